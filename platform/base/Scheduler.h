@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/base/Executor.h"
+
+namespace base {
+
+class ManualClock;
+
+// All timed work of every queue goes through here: an item becomes due when the current
+// clock's monotonic time reaches its deadline, and is then posted to its executor. With the
+// system clock a background thread watches deadlines; with a manual clock nothing is due
+// until ManualClock::advance() moves time.
+class Scheduler {
+ public:
+  using Id = uint64_t;
+
+  static Scheduler& shared();
+
+  // Schedules `work` on `target` at monotonic time `deadline`. Returns an id for cancel().
+  Id schedule(double deadline, std::shared_ptr<Executor> target, Task work);
+  Id scheduleAfter(double seconds, std::shared_ptr<Executor> target, Task work);
+  // Answers true when the item was still waiting (it will not run).
+  bool cancel(Id id);
+  bool isPending(Id id) const;
+  // Wakes the watcher after the clock was swapped.
+  void clockChanged();
+
+  // Used by ManualClock::advance.
+  void advanceManual(ManualClock& clock, double target);
+
+  Scheduler();
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace base
