@@ -1,0 +1,114 @@
+#include "platform/base/NotificationCenter.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
+
+namespace base {
+
+struct NotificationCenter::Impl {
+  struct Observer {
+    ObserverId id;
+    const void* owner;
+    std::string name;
+    const void* object;
+    std::shared_ptr<Callback> callback;
+    std::shared_ptr<DispatchQueue> queue;
+    // Cleared on removal, so an observer removed while a post is under way is not called.
+    std::shared_ptr<std::atomic<bool>> active;
+  };
+  std::mutex mutex;
+  std::vector<Observer> observers;
+  ObserverId nextId = 1;
+
+  template <typename Pred>
+  void removeIf(Pred pred) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = observers.begin(); it != observers.end();) {
+      if (pred(*it)) {
+        it->active->store(false);
+        it = observers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+  static auto* center = new NotificationCenter();
+  return *center;
+}
+
+NotificationCenter::NotificationCenter() : impl_(std::make_shared<Impl>()) {}
+NotificationCenter::~NotificationCenter() = default;
+
+NotificationCenter::ObserverId NotificationCenter::addObserver(
+    const void* owner, std::string name, const void* object, Callback callback,
+    std::shared_ptr<DispatchQueue> queue) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const ObserverId id = impl_->nextId++;
+  impl_->observers.push_back({id, owner, std::move(name), object,
+                              std::make_shared<Callback>(std::move(callback)), std::move(queue),
+                              std::make_shared<std::atomic<bool>>(true)});
+  return id;
+}
+
+void NotificationCenter::removeObserver(ObserverId id) {
+  impl_->removeIf([id](const Impl::Observer& o) { return o.id == id; });
+}
+
+void NotificationCenter::removeObserver(const void* owner) {
+  if (!owner) return;
+  impl_->removeIf([owner](const Impl::Observer& o) { return o.owner == owner; });
+}
+
+void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
+  if (!owner) return;
+  impl_->removeIf(
+      [owner, &name](const Impl::Observer& o) { return o.owner == owner && o.name == name; });
+}
+
+void NotificationCenter::post(const Notification& notification) {
+  std::vector<Impl::Observer> matching;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    for (const auto& o : impl_->observers) {
+      if ((o.name.empty() || o.name == notification.name) &&
+          (!o.object || o.object == notification.object)) {
+        matching.push_back(o);
+      }
+    }
+  }
+  for (const auto& o : matching) {
+    if (!o.active->load()) continue;
+    if (o.queue) {
+      o.queue->async([o, notification] {
+        if (o.active->load()) (*o.callback)(notification);
+      });
+    } else {
+      (*o.callback)(notification);
+    }
+  }
+}
+
+void NotificationCenter::post(std::string name, const void* object, Value userInfo) {
+  post(Notification{std::move(name), object, std::move(userInfo)});
+}
+
+void NotificationCenter::postOnMainQueue(std::string name, const void* object, Value userInfo) {
+  Notification note{std::move(name), object, std::move(userInfo)};
+  if (RunLoop::isMainThread()) {
+    post(note);
+    return;
+  }
+  std::weak_ptr<Impl> alive = impl_;
+  RunLoop::main().post([this, alive, note = std::move(note)] {
+    if (alive.lock()) post(note);
+  });
+}
+
+}  // namespace base

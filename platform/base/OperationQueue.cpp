@@ -1,0 +1,104 @@
+#include "platform/base/OperationQueue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/base/ThreadPool.h"
+
+namespace base {
+
+void Operation::start() {
+  if (finished_.load() || executing_.exchange(true)) return;
+  if (!cancelled_.load()) main();
+  executing_ = false;
+  finished_ = true;
+  if (completion_) completion_();
+}
+
+struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl> {
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::deque<std::shared_ptr<Operation>> waiting;
+  int running = 0;
+  int width = -1;
+
+  // "As many as the machine likes" still has a ceiling so a flood of blocking operations
+  // cannot spawn threads without end.
+  int effectiveWidth() const { return width > 0 ? width : 64; }
+
+  void pump() {
+    std::vector<std::shared_ptr<Operation>> starting;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      while (!waiting.empty() && running < effectiveWidth()) {
+        starting.push_back(std::move(waiting.front()));
+        waiting.pop_front();
+        ++running;
+      }
+    }
+    for (auto& op : starting) {
+      ThreadPool::shared().submit([self = shared_from_this(), op] {
+        op->start();
+        {
+          std::lock_guard<std::mutex> lock(self->mutex);
+          --self->running;
+        }
+        self->idle.notify_all();
+        self->pump();
+      });
+    }
+  }
+};
+
+OperationQueue::OperationQueue(std::string name, int maxConcurrentOperationCount)
+    : name_(std::move(name)), impl_(std::make_shared<Impl>()) {
+  impl_->width = maxConcurrentOperationCount;
+}
+
+OperationQueue::~OperationQueue() {
+  waitUntilAllOperationsAreFinished();
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->width = count;
+  }
+  impl_->pump();
+}
+
+int OperationQueue::maxConcurrentOperationCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->width;
+}
+
+void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
+  if (!operation) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->waiting.push_back(std::move(operation));
+  }
+  impl_->pump();
+}
+
+void OperationQueue::addOperation(std::function<void()> block) {
+  addOperation(BlockOperation::make(std::move(block)));
+}
+
+void OperationQueue::cancelAllOperations() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  for (auto& op : impl_->waiting) op->cancel();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished() {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  impl_->idle.wait(lock, [&] { return impl_->waiting.empty() && impl_->running == 0; });
+}
+
+size_t OperationQueue::operationCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->waiting.size() + static_cast<size_t>(impl_->running);
+}
+
+}  // namespace base
