@@ -1,0 +1,377 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/net/CookieJar.h"
+#include "platform/net/CurlGlobal.h"
+
+namespace net {
+
+namespace {
+
+std::mutex gSettingsMutex;
+std::string gCaFile;
+std::atomic<bool> gDebug{false};
+
+bool debugEnabled() {
+  if (gDebug.load())
+    return true;
+  static const bool fromEnv = [] {
+    const char* v = std::getenv("CASTNOVA_HTTP_DEBUG");
+    return v && *v && std::string(v) != "0";
+  }();
+  return fromEnv;
+}
+
+bool hasLineBreak(const std::string& s) {
+  return s.find_first_of("\r\n") != std::string::npos;
+}
+
+bool validToken(const std::string& s) {
+  if (s.empty())
+    return false;
+  for (unsigned char c : s) {
+    if (c <= 32 || c >= 127 || c == ':')
+      return false;
+  }
+  return true;
+}
+
+struct Transfer {
+  const HttpRequest* request = nullptr;
+  HttpResponse* response = nullptr;
+  bool tooLarge = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->response->body.size() + n > t->request->maxResponseBytes) {
+    t->tooLarge = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  t->response->body.append(data, n);
+  return n;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.remove_suffix(1);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line: an interim (100) or redirect reply came before; keep only the last.
+    t->response->headers.clear();
+    return n;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0)
+    return n;
+  std::string_view name = line.substr(0, colon);
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+    value.remove_suffix(1);
+  t->response->headers.add(std::string(name), std::string(value));
+  return n;
+}
+
+// Writes header lines and connection notes only; the query part of request lines and the
+// values of cookie and authorisation fields are masked.
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
+  if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+    return 0;
+  std::string text(data, size);
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    start = end == std::string::npos ? text.size() : end + 1;
+    while (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.empty())
+      continue;
+    if (type == CURLINFO_HEADER_OUT) {
+      size_t q = line.find('?');
+      size_t sp = line.rfind(" HTTP/");
+      if (q != std::string::npos && sp != std::string::npos && q < sp)
+        line = line.substr(0, q) + "?<query>" + line.substr(sp);
+    }
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      if (HttpHeaders::sameName(name, "Cookie") || HttpHeaders::sameName(name, "Set-Cookie") ||
+          HttpHeaders::sameName(name, "Authorization") || HttpHeaders::sameName(name, "Location")) {
+        line = name + ": <masked>";
+      }
+    }
+    const char* prefix = type == CURLINFO_TEXT ? "* " : (type == CURLINFO_HEADER_IN ? "< " : "> ");
+    out += prefix + line + "\n";
+  }
+  std::fputs(out.c_str(), stderr);
+  return 0;
+}
+
+HttpErrorKind kindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpErrorKind::Timeout;
+    case CURLE_COULDNT_CONNECT:
+      return HttpErrorKind::CannotConnect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpErrorKind::CannotResolve;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+      return HttpErrorKind::Tls;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return HttpErrorKind::Cancelled;
+    default:
+      return HttpErrorKind::Other;
+  }
+}
+
+HttpResult failure(HttpErrorKind kind, std::string message) {
+  HttpResult r;
+  r.error = HttpError{kind, std::move(message)};
+  return r;
+}
+
+struct CurlHandles {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  curl_slist* headers = nullptr;
+  ~CurlHandles() {
+    if (multi && easy)
+      curl_multi_remove_handle(multi, easy);
+    if (multi)
+      curl_multi_cleanup(multi);
+    if (easy)
+      curl_easy_cleanup(easy);
+    if (headers)
+      curl_slist_free_all(headers);
+  }
+};
+
+}  // namespace
+
+const char* toString(HttpErrorKind kind) {
+  switch (kind) {
+    case HttpErrorKind::Timeout:
+      return "timeout";
+    case HttpErrorKind::CannotConnect:
+      return "cannot connect";
+    case HttpErrorKind::CannotResolve:
+      return "cannot resolve";
+    case HttpErrorKind::Tls:
+      return "tls";
+    case HttpErrorKind::Cancelled:
+      return "cancelled";
+    case HttpErrorKind::Other:
+      return "other";
+  }
+  return "other";
+}
+
+void HttpClient::setCaFile(std::string path) {
+  std::lock_guard<std::mutex> lock(gSettingsMutex);
+  gCaFile = std::move(path);
+}
+
+std::string HttpClient::caFile() {
+  {
+    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    if (!gCaFile.empty())
+      return gCaFile;
+  }
+  const char* env = std::getenv("CASTNOVA_CA_FILE");
+  return env ? std::string(env) : std::string();
+}
+
+void HttpClient::setDebugLogging(bool on) {
+  gDebug = on;
+}
+
+HttpResult HttpClient::get(const std::string& url, double timeoutSeconds) {
+  HttpRequest request;
+  request.url = url;
+  request.timeoutSeconds = timeoutSeconds;
+  return send(request);
+}
+
+HttpResult HttpClient::send(const HttpRequest& request) {
+  CurlGlobal::ensureInitialised();
+  if (request.url.empty() || hasLineBreak(request.url))
+    return failure(HttpErrorKind::Other, "invalid URL");
+  if (!validToken(request.method))
+    return failure(HttpErrorKind::Other, "invalid method");
+  for (const auto& [name, value] : request.headers) {
+    if (!validToken(name) || hasLineBreak(value))
+      return failure(HttpErrorKind::Other, "invalid header field");
+  }
+
+  const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60.0;
+  CurlHandles h;
+  h.easy = curl_easy_init();
+  h.multi = curl_multi_init();
+  if (!h.easy || !h.multi)
+    return failure(HttpErrorKind::Other, "cannot create a transfer");
+
+  HttpResult result;
+  Transfer transfer{&request, &result.response, false};
+  char errorText[CURL_ERROR_SIZE] = {0};
+  CURL* e = h.easy;
+
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(e, CURLOPT_SHARE, CookieJar::shared().shareHandle());
+  curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, no file
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, request.maxRedirects)));
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  std::string ca = caFile();
+  if (!ca.empty())
+    curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
+  const long timeoutMs = static_cast<long>(std::ceil(timeout * 1000.0));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  // libcurl's own stall check works in whole seconds; the loop below enforces the exact time.
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
+  if (debugEnabled()) {
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+  }
+
+  const std::string& method = request.method;
+  if (method == "GET") {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    if (method != "POST")
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST" || !request.body.empty()) {
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+    }
+  }
+
+  // No "Expect: 100-continue" round trip for large bodies unless the caller asks for one.
+  if (!request.headers.has("Expect"))
+    h.headers = curl_slist_append(h.headers, "Expect:");
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" sends an empty field; "Name:" removes libcurl's own field of that name.
+    std::string line = value.empty() ? name + ":" : name + ": " + value;
+    h.headers = curl_slist_append(h.headers, line.c_str());
+  }
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.headers);
+
+  if (curl_multi_add_handle(h.multi, e) != CURLM_OK)
+    return failure(HttpErrorKind::Other, "cannot start the transfer");
+
+  using Clock = std::chrono::steady_clock;
+  auto lastActivity = Clock::now();
+  curl_off_t lastMoved = -1;
+  std::optional<HttpError> stopped;
+  while (true) {
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(h.multi, &running);
+    if (mc != CURLM_OK) {
+      stopped = HttpError{HttpErrorKind::Other, curl_multi_strerror(mc)};
+      break;
+    }
+    if (running == 0)
+      break;
+    curl_off_t up = 0, down = 0;
+    long headerBytes = 0;
+    curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &headerBytes);
+    curl_off_t moved = up + down + headerBytes;
+    auto now = Clock::now();
+    if (moved != lastMoved) {
+      lastMoved = moved;
+      lastActivity = now;
+    }
+    if (request.isCancelled && request.isCancelled()) {
+      stopped = HttpError{HttpErrorKind::Cancelled, "the request was cancelled"};
+      break;
+    }
+    double idle = std::chrono::duration<double>(now - lastActivity).count();
+    if (idle >= timeout) {
+      stopped = HttpError{HttpErrorKind::Timeout, "no data for the request's time-out"};
+      break;
+    }
+    int waitMs = static_cast<int>(std::ceil((timeout - idle) * 1000.0));
+    waitMs = std::clamp(waitMs, 1, 100);
+    curl_multi_poll(h.multi, nullptr, 0, waitMs, nullptr);
+  }
+
+  if (stopped) {
+    result.error = std::move(stopped);
+    result.response = HttpResponse{};
+    return result;
+  }
+
+  CURLcode code = CURLE_OK;
+  int queued = 0;
+  while (CURLMsg* msg = curl_multi_info_read(h.multi, &queued)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == e)
+      code = msg->data.result;
+  }
+  if (transfer.tooLarge) {
+    result.error = HttpError{HttpErrorKind::Other, "the reply is larger than allowed"};
+    result.response = HttpResponse{};
+    return result;
+  }
+  if (code != CURLE_OK) {
+    std::string message = errorText[0] ? std::string(errorText) : curl_easy_strerror(code);
+    result.error = HttpError{kindOf(code), std::move(message)};
+    result.response = HttpResponse{};
+    return result;
+  }
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  result.response.status = static_cast<int>(status);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    result.response.finalUrl = effective;
+  return result;
+}
+
+}  // namespace net

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/net/HttpHeaders.h"
+
+namespace net {
+
+// Why a request got no HTTP reply. An HTTP status of 404 or 500 is a reply, not an error.
+enum class HttpErrorKind {
+  Timeout,        // nothing moved for the request's time-out (connecting included)
+  CannotConnect,  // refused or unreachable
+  CannotResolve,  // the host name is unknown
+  Tls,            // handshake or certificate failure
+  Cancelled,      // the request's cancel check answered true
+  Other,          // anything else: malformed reply, too many redirects, reply too large...
+};
+
+const char* toString(HttpErrorKind kind);
+
+struct HttpError {
+  HttpErrorKind kind = HttpErrorKind::Other;
+  // A readable cause. Never holds the request's URL, query or body: those may carry keys.
+  std::string message;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  // Sent in order, after the client's own defaults. A field with an empty value removes the
+  // client's default field of that name (e.g. the Content-Type a POST body would get).
+  HttpHeaders headers;
+  std::string body;
+  // Idle time-out in seconds: the request fails when no byte has moved for this long, and
+  // connecting may take no longer. Zero or less means 60 s.
+  double timeoutSeconds = 60.0;
+  bool followRedirects = true;
+  int maxRedirects = 10;
+  // A reply body larger than this fails the request instead of filling memory.
+  size_t maxResponseBytes = size_t{64} << 20;
+  // Checked while the request runs (at least every 100 ms); true aborts it as Cancelled.
+  std::function<bool()> isCancelled;
+};
+
+struct HttpResponse {
+  int status = 0;
+  // The fields of the final reply (after redirects); look-ups ignore case.
+  HttpHeaders headers;
+  // Decoded when the reply came gzip or deflate encoded.
+  std::string body;
+  std::string finalUrl;
+};
+
+// Either a reply (whatever its status) or a transport error, never both.
+struct HttpResult {
+  std::optional<HttpError> error;
+  HttpResponse response;
+
+  bool ok() const { return !error.has_value(); }
+  int status() const { return response.status; }
+};
+
+// Synchronous HTTP over libcurl: send() blocks the calling thread until the reply, an error,
+// the idle time-out or cancellation. Safe from any number of threads at once. Every request
+// of the process shares one cookie jar (CookieJar::shared()). TLS peers and host names are
+// always verified.
+class HttpClient {
+ public:
+  static HttpResult send(const HttpRequest& request);
+  static HttpResult get(const std::string& url, double timeoutSeconds = 60.0);
+
+  // The CA bundle used to verify servers. Empty (the default) means the environment setting
+  // CASTNOVA_CA_FILE when set, else the system's bundle.
+  static void setCaFile(std::string path);
+  static std::string caFile();
+
+  // Protocol tracing to stderr for debugging: connection notes and header fields, with the
+  // query part of request lines and cookie values masked; bodies are never written. Off by
+  // default; the environment setting CASTNOVA_HTTP_DEBUG=1 also turns it on.
+  static void setDebugLogging(bool on);
+};
+
+}  // namespace net
