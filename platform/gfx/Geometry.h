@@ -60,12 +60,15 @@ struct Rect {
     const Rect a = standardized(), b = o.standardized();
     const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
     const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
-    if (x1 <= x0 || y1 <= y0) return {};
+    if (x1 <= x0 || y1 <= y0)
+      return {};
     return {x0, y0, x1 - x0, y1 - y0};
   }
   Rect unionWith(const Rect& o) const {
-    if (isEmpty()) return o;
-    if (o.isEmpty()) return *this;
+    if (isEmpty())
+      return o;
+    if (o.isEmpty())
+      return *this;
     const Rect a = standardized(), b = o.standardized();
     const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
     return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
@@ -104,8 +107,8 @@ struct AffineTransform {
 
   // this, then `t` (as the phone's concat(this, t)).
   AffineTransform concat(const AffineTransform& t) const {
-    return {a * t.a + b * t.c,         a * t.b + b * t.d,         c * t.a + d * t.c,
-            c * t.b + d * t.d,         tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
   }
   AffineTransform translated(double x, double y) const { return translation(x, y).concat(*this); }
   AffineTransform scaled(double sx, double sy) const { return scale(sx, sy).concat(*this); }
@@ -114,9 +117,9 @@ struct AffineTransform {
   bool isInvertible() const { return std::abs(determinant()) > 1e-12; }
   AffineTransform inverted() const {
     const double det = determinant();
-    if (std::abs(det) <= 1e-12) return *this;
-    return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det,
-            (b * tx - a * ty) / det};
+    if (std::abs(det) <= 1e-12)
+      return *this;
+    return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
   }
   Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   Size apply(Size s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }

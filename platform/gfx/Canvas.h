@@ -1,0 +1,206 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/Path.h"
+
+typedef struct _cairo cairo_t;
+
+namespace gfx {
+
+// Porter-Duff and separable blend modes, as the phone names them.
+enum class BlendMode {
+  Normal,
+  Multiply,
+  Screen,
+  Overlay,
+  Darken,
+  Lighten,
+  ColorDodge,
+  ColorBurn,
+  SoftLight,
+  HardLight,
+  Difference,
+  Exclusion,
+  Hue,
+  Saturation,
+  Color,
+  Luminosity,
+  Clear,
+  Copy,
+  SourceIn,
+  SourceOut,
+  SourceAtop,
+  DestinationOver,
+  DestinationIn,
+  DestinationOut,
+  DestinationAtop,
+  Xor,
+  PlusLighter,
+};
+
+enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
+
+struct GradientStop {
+  double location = 0;  // 0...1 along the gradient
+  gfx::Color color;
+};
+
+struct Shadow {
+  Size offset;       // points, not affected by the current transform (as on the phone)
+  double blur = 0;   // blur radius in points
+  gfx::Color color;  // clear = no shadow
+  bool operator==(const Shadow&) const = default;
+};
+
+// Draws into an ARGB32 Cairo surface. Coordinates are points with y growing downwards; the
+// canvas scales them by its pixel scale. Graphics state (transform, clip, fill and stroke colour,
+// line settings, blend mode, alpha, shadow) is saved and restored as a stack.
+//
+// Drawing happens on the current path (moveTo/lineTo/... then fillPath/strokePath, as on the
+// phone) or with whole Paths (fill(path), stroke(path)).
+class Canvas {
+ public:
+  // Draws into `surface` (an ARGB32 image surface whose pixels are `scale` per point). Takes a
+  // reference on the surface.
+  Canvas(cairo_surface_t* surface, double scale);
+  // Wraps an existing context whose user space is already in pixels; takes a reference.
+  Canvas(cairo_t* cr, double scale);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  double scale() const { return scale_; }
+  // Size of the target in points (zero when it is not an image surface).
+  Size size() const;
+  cairo_t* native() const { return cr_; }
+  cairo_surface_t* targetSurface() const;
+
+  // --- state
+  void save();
+  void restore();
+  // Depth of save() calls not yet restored.
+  int saveDepth() const;
+
+  void translate(double dx, double dy);
+  void scaleBy(double sx, double sy);
+  void rotate(double radians);
+  void concat(const AffineTransform& t);
+  // The current transform from points to the canvas's points (the pixel scale left out).
+  AffineTransform transform() const;
+  void setTransform(const AffineTransform& t);
+
+  void setFillColor(gfx::Color c);
+  void setStrokeColor(gfx::Color c);
+  gfx::Color fillColor() const;
+  gfx::Color strokeColor() const;
+  void setLineWidth(double width);
+  double lineWidth() const;
+  void setLineCap(LineCap cap);
+  void setLineJoin(LineJoin join);
+  LineJoin lineJoin() const;
+  void setMiterLimit(double limit);
+  // Empty lengths: a solid line.
+  void setLineDash(double phase, std::span<const double> lengths);
+  void setBlendMode(BlendMode mode);
+  BlendMode blendMode() const;
+  // Global alpha multiplied into everything drawn.
+  void setAlpha(double alpha);
+  double alpha() const;
+  void setShadow(Size offset, double blur, gfx::Color color);
+  void setShadow(const Shadow& shadow) { setShadow(shadow.offset, shadow.blur, shadow.color); }
+  void clearShadow();
+  Shadow shadow() const;
+  void setAntialias(bool on);
+
+  // --- the current path
+  void beginPath();
+  void moveTo(Point p);
+  void lineTo(Point p);
+  void quadTo(Point control, Point end);
+  void curveTo(Point control1, Point control2, Point end);
+  void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
+  void addArcTo(Point p1, Point p2, double radius);
+  void closePath();
+  void addRect(const Rect& r);
+  void addRoundedRect(const Rect& r, double radius, RectCorner corners = RectCorner::All);
+  void addEllipse(const Rect& r);
+  void addPath(const Path& path);
+  const Path& currentPath() const { return path_; }
+  bool isPathEmpty() const { return path_.isEmpty(); }
+
+  // Each of these consumes the current path.
+  void fillPath(FillRule rule = FillRule::Winding);
+  void strokePath();
+  // Fill, then stroke over it.
+  void fillAndStrokePath(FillRule rule = FillRule::Winding);
+  // Intersects the clip with the current path.
+  void clip(FillRule rule = FillRule::Winding);
+
+  // --- whole shapes (the current path is left alone)
+  void fill(const Path& path, FillRule rule = FillRule::Winding);
+  void stroke(const Path& path);
+  void fillRect(const Rect& r);
+  void strokeRect(const Rect& r);
+  // Makes the rect fully transparent, whatever the blend mode.
+  void clearRect(const Rect& r);
+  void fillEllipse(const Rect& r);
+  void strokeEllipse(const Rect& r);
+  void strokeLine(Point from, Point to);
+  void clipToRect(const Rect& r);
+  void clipToPath(const Path& path, FillRule rule = FillRule::Winding);
+  // Bounds of the clip in points (in the current coordinates).
+  Rect clipBounds() const;
+
+  // Everything drawn until the matching end is composited as one group, with the alpha, blend
+  // mode and shadow in force at begin.
+  void beginTransparencyLayer(double alpha = 1.0);
+  void endTransparencyLayer();
+
+  // Fills the clip with a linear gradient along start -> end. Extending continues the end
+  // colours beyond the ends; without it nothing is drawn there.
+  void drawLinearGradient(std::span<const GradientStop> stops,
+                          Point start,
+                          Point end,
+                          bool extendBefore = true,
+                          bool extendAfter = true);
+  void drawRadialGradient(std::span<const GradientStop> stops,
+                          Point startCenter,
+                          double startRadius,
+                          Point endCenter,
+                          double endRadius);
+
+  void drawImage(const Image& image, const Rect& rect);
+  void drawImage(const Image& image, Point topLeft);
+  // Draws `image` over `rect` as a mask: the fill colour shows where the image is opaque.
+  void fillMask(const Image& mask, const Rect& rect);
+
+  // Runs `draw` on the raw context with the canvas's shadow, blend mode and alpha applied; for
+  // drawing code that speaks Cairo directly (text runs). `draw` sets its own source.
+  void drawWithEffects(const std::function<void(cairo_t*)>& draw);
+
+  void flush();
+
+ private:
+  struct State;
+  State& state();
+  const State& state() const;
+  void applyStroke() const;
+  void replay(const Path& path) const;
+  void paintOp(const std::function<void(cairo_t*)>& draw);
+
+  cairo_t* cr_ = nullptr;
+  double scale_ = 1;
+  Path path_;
+  std::vector<std::unique_ptr<State>> states_;
+  std::vector<int> layerDepths_;
+};
+
+}  // namespace gfx

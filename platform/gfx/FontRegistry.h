@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gfx {
+
+// Fonts added for this process only (the app's own font files), visible to Font::named and to
+// text layout from then on. Safe to call from any thread.
+class FontRegistry {
+ public:
+  // Registers a TrueType/OpenType file and answers the full name of its (first) face, or nullopt
+  // when the file is missing or is not a font. Registering the same file again answers the same
+  // name.
+  static std::optional<std::string> registerFile(const std::filesystem::path& path);
+  // Full names registered so far, in order.
+  static std::vector<std::string> registeredNames();
+  // Bumped on every successful registration; layout caches compare it.
+  static unsigned generation();
+};
+
+}  // namespace gfx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+
+namespace gfx {
+
+// Draws into a new bitmap of a size in points at a scale, then hands the result out as an
+// Image. Transparent where nothing is drawn unless opaque (then it starts black, and the image
+// reports no alpha).
+class ImageContext {
+ public:
+  ImageContext(Size size, double scale, bool opaque = false);
+  ~ImageContext();
+  ImageContext(const ImageContext&) = delete;
+  ImageContext& operator=(const ImageContext&) = delete;
+
+  // False when the size is empty or too large to allocate; canvas() then draws nowhere and
+  // makeImage() answers null.
+  bool isValid() const;
+  Canvas& canvas() { return *canvas_; }
+  Size size() const { return size_; }
+  double scale() const { return scale_; }
+  // The image of what was drawn so far; drawing may go on (later images are separate copies).
+  ImagePtr makeImage() const;
+
+  // Opens a context, runs `draw`, answers the image.
+  static ImagePtr draw(Size size,
+                       double scale,
+                       const std::function<void(Canvas&)>& draw,
+                       bool opaque = false);
+
+ private:
+  Size size_;
+  double scale_;
+  bool opaque_;
+  cairo_surface_t* surface_ = nullptr;
+  std::unique_ptr<Canvas> canvas_;
+};
+
+}  // namespace gfx
