@@ -273,10 +273,9 @@ Semaphore::Semaphore(long value) : impl_(std::make_unique<Impl>()) {
 Semaphore::~Semaphore() = default;
 
 void Semaphore::signal() {
-  {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    ++impl_->value;
-  }
+  // Notify under the lock: a waiter that wakes may destroy the semaphore at once.
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  ++impl_->value;
   impl_->cv.notify_one();
 }
 

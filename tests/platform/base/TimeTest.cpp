@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
+
+namespace base {
+namespace {
+
+// Records events from any thread, in the order they happen.
+class Trace {
+ public:
+  void add(std::string event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+  std::vector<std::string> events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+TEST(ManualClockTest, WallAndMonotonicMoveTogether) {
+  ScopedManualClock clock(1000000.0);
+  const double mono = Clock::current().monotonic();
+  EXPECT_DOUBLE_EQ(Clock::current().wallTime(), 1000000.0);
+  clock.advance(2.5);
+  EXPECT_DOUBLE_EQ(Clock::current().monotonic(), mono + 2.5);
+  EXPECT_DOUBLE_EQ(Clock::current().wallTime(), 1000002.5);
+  EXPECT_DOUBLE_EQ(Clock::current().timeIntervalSince2001(), 1000002.5 - 978307200.0);
+  // Setting the date moves only the wall clock.
+  clock->setWallTime(5.0);
+  EXPECT_DOUBLE_EQ(Clock::current().wallTime(), 5.0);
+  EXPECT_DOUBLE_EQ(Clock::current().monotonic(), mono + 2.5);
+}
+
+TEST(ManualClockTest, ScopeRestoresPreviousClock) {
+  Clock* before = &Clock::current();
+  {
+    ScopedManualClock clock;
+    EXPECT_NE(&Clock::current(), before);
+    EXPECT_NE(Clock::current().asManual(), nullptr);
+  }
+  EXPECT_EQ(&Clock::current(), before);
+}
+
+TEST(ManualClockTest, RunsMainAndBackgroundWorkInDeadlineOrder) {
+  ScopedManualClock clock;
+  Trace trace;
+  auto serial = DispatchQueue::makeSerial("test.serial");
+  auto oneShot = Timer::scheduled(3.0, false, [&](Timer&) { trace.add("timer@3"); });
+  DelayedCall delayed;
+  delayed.schedule(1.0, [&] { trace.add("delayed@1"); });
+  serial->after(2.0, [&] {
+    trace.add("serial@2");
+    // Background work that posts back to the main queue lands before later timers.
+    DispatchQueue::main()->async([&] { trace.add("main-from-serial@2"); });
+  });
+  DispatchQueue::main()->after(4.0, [&] { trace.add("main-after@4"); });
+  DispatchQueue::global()->after(5.0, [&] { trace.add("global@5"); });
+
+  clock.advance(2.9);
+  EXPECT_EQ(trace.events(), (std::vector<std::string>{"delayed@1", "serial@2",
+                                                       "main-from-serial@2"}));
+  clock.advance(10);
+  EXPECT_EQ(trace.events(),
+            (std::vector<std::string>{"delayed@1", "serial@2", "main-from-serial@2", "timer@3",
+                                      "main-after@4", "global@5"}));
+  EXPECT_FALSE(oneShot->isValid());
+}
+
+TEST(ManualClockTest, WorkSeesItsOwnDeadlineAsNow) {
+  ScopedManualClock clock;
+  const double start = Clock::current().monotonic();
+  std::vector<double> seen;
+  auto timer = Timer::scheduled(1.5, true,
+                                [&](Timer&) { seen.push_back(Clock::current().monotonic() - start); });
+  clock.advance(5);
+  EXPECT_EQ(seen, (std::vector<double>{1.5, 3.0, 4.5}));
+  timer->invalidate();
+}
+
+TEST(TimerTest, RepeatingTimerFiresUntilInvalidated) {
+  ScopedManualClock clock;
+  int fired = 0;
+  std::weak_ptr<Timer> weak;
+  {
+    auto timer = Timer::scheduled(0.1, true, [&](Timer& t) {
+      if (++fired == 5) t.invalidate();
+    });
+    weak = timer;
+  }
+  // The run loop keeps a valid timer alive though nobody else holds it.
+  EXPECT_FALSE(weak.expired());
+  clock.advance(2.0);
+  EXPECT_EQ(fired, 5);
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(TimerTest, FireAndRescheduleAndNonPositiveInterval) {
+  ScopedManualClock clock;
+  int fired = 0;
+  auto timer = Timer::scheduled(10, false, [&](Timer&) { ++fired; });
+  timer->setFireAfter(1);
+  clock.advance(1);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(timer->isValid());
+
+  auto repeating = Timer::scheduled(10, true, [&](Timer&) { ++fired; });
+  repeating->fire();  // a manual fire leaves a repeating timer's schedule alone
+  EXPECT_EQ(fired, 2);
+  EXPECT_TRUE(repeating->isValid());
+  repeating->invalidate();
+  clock.advance(20);
+  EXPECT_EQ(fired, 2);
+
+  auto tiny = Timer::scheduled(0, false, [&](Timer&) { ++fired; });
+  EXPECT_GT(tiny->interval(), 0);
+  clock.advance(0.001);
+  EXPECT_EQ(fired, 3);
+}
+
+TEST(TimerTest, DefaultModeTimerWaitsForTrackingToEnd) {
+  ScopedManualClock clock;
+  std::vector<std::string> fired;
+  auto defaultTimer = Timer::scheduled(1, false, [&](Timer&) { fired.push_back("default"); });
+  auto commonTimer = Timer::scheduled(1, false, [&](Timer&) { fired.push_back("common"); },
+                                      RunLoopMode::Common);
+  RunLoop::main().setMode(RunLoopMode::Tracking);
+  clock.advance(2);
+  EXPECT_EQ(fired, (std::vector<std::string>{"common"}));
+  RunLoop::main().setMode(RunLoopMode::Default);
+  EXPECT_EQ(fired, (std::vector<std::string>{"common", "default"}));
+}
+
+TEST(DelayedCallTest, RescheduleReplacesAndCancelStops) {
+  ScopedManualClock clock;
+  int runs = 0;
+  DelayedCall call;
+  call.schedule(3, [&] { ++runs; });
+  clock.advance(2);
+  call.schedule(3, [&] { ++runs; });  // restarted: now due at 5
+  clock.advance(2);
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(call.isPending());
+  clock.advance(1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(call.isPending());
+
+  call.schedule(1, [&] { ++runs; });
+  call.cancel();
+  clock.advance(5);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(DelayedCallTest, DestroyingTheOwnerCancels) {
+  ScopedManualClock clock;
+  int runs = 0;
+  {
+    DelayedCall call;
+    call.schedule(1, [&] { ++runs; });
+  }
+  clock.advance(2);
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(RunLoopTest, RunForAdvancesTheManualClockAndRunUntilWaitsForThreads) {
+  ScopedManualClock clock;
+  int fired = 0;
+  auto timer = Timer::scheduled(1, false, [&](Timer&) { ++fired; });
+  RunLoop::main().runFor(1);
+  EXPECT_EQ(fired, 1);
+
+  std::atomic<bool> done{false};
+  DispatchQueue::global()->async([&] {
+    DispatchQueue::main()->async([&] { done = true; });
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 10));
+  EXPECT_FALSE(RunLoop::main().runUntil([] { return false; }, 0.01));
+}
+
+TEST(RunLoopTest, SystemClockTimersFireInRealTime) {
+  // The one test on the real clock: it checks the watcher thread, with a tiny interval.
+  int fired = 0;
+  auto timer = Timer::scheduled(0.001, false, [&](Timer&) { ++fired; });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired == 1; }, 10));
+}
+
+}  // namespace
+}  // namespace base
