@@ -37,7 +37,11 @@ class Value {
   Value(unsigned long long i);
   Value(double d) : data_(d) {}
   Value(float f) : data_(double{f}) {}
-  Value(const char* s) : data_(std::string(s)) {}
+  // A null pointer makes a null value rather than a crash.
+  Value(const char* s) {
+    if (s)
+      data_ = std::string(s);
+  }
   Value(std::string s) : data_(std::move(s)) {}
   Value(std::string_view s) : data_(std::string(s)) {}
   Value(Bytes b) : data_(std::move(b)) {}
@@ -71,7 +75,7 @@ class Value {
   float floatValue() const { return static_cast<float>(doubleValue()); }
   bool boolValue() const;
   // The "%@" text: a text as itself, a number as the platform prints it (an integral double
-  // without ".0", a bool as 1 or 0), null as "".
+  // without ".0", a bool as 1 or 0), a date as "2026-01-01 00:00:00 +0000", anything else "".
   std::string stringValue() const;
 
   // Direct access; the caller has checked the type (a wrong type answers an empty value).
@@ -91,7 +95,8 @@ class Value {
   const Value& operator[](size_t index) const;
   const Value& at(size_t index) const { return (*this)[index]; }
 
-  // Mutation: set() and remove() make this a dictionary, push() an array.
+  // Mutation: set() makes this a dictionary and push() an array (replacing any other kind);
+  // remove() only acts on a dictionary.
   Value& set(std::string key, Value value);
   bool remove(std::string_view key);
   Value& push(Value value);
@@ -106,7 +111,15 @@ class Value {
   static const Value& null();
 
  private:
-  std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, Bytes, Date, Array,
+  std::variant<std::monostate,
+               bool,
+               int64_t,
+               uint64_t,
+               double,
+               std::string,
+               Bytes,
+               Date,
+               Array,
                Dictionary>
       data_;
 };

@@ -1,0 +1,244 @@
+#include "platform/base/FileUtil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace base {
+
+namespace {
+
+void setError(std::string* error, const std::string& what, const FileUtil::Path& path, int code) {
+  if (error)
+    *error = what + " " + path.string() + ": " + std::strerror(code);
+}
+
+void setError(std::string* error,
+              const std::string& what,
+              const FileUtil::Path& path,
+              const std::error_code& ec) {
+  if (error)
+    *error = what + " " + path.string() + ": " + ec.message();
+}
+
+bool writeAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileUtil::exists(const Path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool FileUtil::isFolder(const Path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileUtil::isFile(const Path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileUtil::makeFolders(const Path& path, mode_t mode, std::string* error) {
+  if (path.empty()) {
+    if (error)
+      *error = "cannot make a folder with an empty path";
+    return false;
+  }
+  if (isFolder(path))
+    return true;
+  const Path parent = path.parent_path();
+  if (!parent.empty() && parent != path && !isFolder(parent)) {
+    if (!makeFolders(parent, mode, error))
+      return false;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    const int code = errno;
+    if (code == EEXIST && isFolder(path))
+      return true;
+    setError(error, "cannot make folder", path, code);
+    return false;
+  }
+  // mkdir applies the umask; the caller asked for exactly `mode`.
+  ::chmod(path.c_str(), mode);
+  return true;
+}
+
+bool FileUtil::remove(const Path& path, std::string* error) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) {
+    setError(error, "cannot remove", path, ec);
+    return false;
+  }
+  return true;
+}
+
+bool FileUtil::move(const Path& from, const Path& to, std::string* error) {
+  if (::rename(from.c_str(), to.c_str()) == 0)
+    return true;
+  const int code = errno;
+  if (code != EXDEV) {
+    setError(error, "cannot move " + from.string() + " to", to, code);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::copy(
+      from, to,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      ec);
+  if (ec) {
+    setError(error, "cannot copy " + from.string() + " to", to, ec);
+    return false;
+  }
+  return remove(from, error);
+}
+
+std::optional<std::string> FileUtil::readFile(const Path& path,
+                                              std::string* error,
+                                              uint64_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    setError(error, "cannot open", path, errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error)
+      *error = "not a regular file: " + path.string();
+    return std::nullopt;
+  }
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    if (error)
+      *error = "file too large: " + path.string();
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      const int code = errno;
+      ::close(fd);
+      setError(error, "cannot read", path, code);
+      return std::nullopt;
+    }
+    if (n == 0)
+      break;
+    if (out.size() + static_cast<size_t>(n) > limit) {
+      ::close(fd);
+      if (error)
+        *error = "file too large: " + path.string();
+      return std::nullopt;
+    }
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+bool FileUtil::writeFileAtomically(const Path& path,
+                                   std::string_view data,
+                                   mode_t mode,
+                                   std::string* error) {
+  if (path.filename().empty()) {
+    if (error)
+      *error = "not a file path: " + path.string();
+    return false;
+  }
+  Path folder = path.parent_path();
+  if (folder.empty())
+    folder = ".";
+  // mkstemp creates the file 0600 and only we can open it until the rename.
+  std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    setError(error, "cannot create a temporary file in", folder, errno);
+    return false;
+  }
+  auto fail = [&](const char* what, int code) {
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    setError(error, what, path, code);
+    return false;
+  };
+  if (::fchmod(fd, mode) != 0)
+    return fail("cannot set the mode of", errno);
+  if (!writeAll(fd, data))
+    return fail("cannot write", errno);
+  if (::fsync(fd) != 0)
+    return fail("cannot flush", errno);
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(pattern.c_str());
+    setError(error, "cannot close", path, code);
+    return false;
+  }
+  if (::rename(pattern.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(pattern.c_str());
+    setError(error, "cannot replace", path, code);
+    return false;
+  }
+  // Make the rename itself durable.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+std::vector<std::string> FileUtil::listFolder(const Path& path, std::string* error) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path, ec);
+  if (ec) {
+    setError(error, "cannot list", path, ec);
+    return names;
+  }
+  // Range-for would throw on a failing step; step by hand with an error code instead.
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec)
+      break;
+    names.push_back(it->path().filename().string());
+  }
+  if (ec)
+    setError(error, "cannot list", path, ec);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<mode_t> FileUtil::permissions(const Path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return std::nullopt;
+  return static_cast<mode_t>(st.st_mode & 07777);
+}
+
+}  // namespace base

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+// Small file-system helpers that report failure instead of throwing. Every call that can fail
+// takes an optional `error` that receives a short text naming the path and the cause.
+class FileUtil {
+ public:
+  using Path = std::filesystem::path;
+
+  // Files larger than this are refused by readFile unless a larger limit is given.
+  static constexpr uint64_t kDefaultReadLimit = 256ull * 1024 * 1024;
+
+  static bool exists(const Path& path);
+  static bool isFolder(const Path& path);
+  static bool isFile(const Path& path);
+
+  // Creates the folder and any missing parents with `mode` (parents that already exist keep
+  // theirs). True when the folder exists afterwards.
+  static bool makeFolders(const Path& path, mode_t mode = 0700, std::string* error = nullptr);
+
+  // Removes a file or a whole folder tree. True when nothing is left (also when nothing was
+  // there).
+  static bool remove(const Path& path, std::string* error = nullptr);
+
+  // Renames `from` to `to`, replacing a file at `to`; falls back to copy and remove across
+  // file systems.
+  static bool move(const Path& from, const Path& to, std::string* error = nullptr);
+
+  // The whole content of a regular file; nullopt when missing, unreadable, not a regular
+  // file or larger than `limit`.
+  static std::optional<std::string> readFile(const Path& path,
+                                             std::string* error = nullptr,
+                                             uint64_t limit = kDefaultReadLimit);
+
+  // Writes `data` to a temporary file next to `path` created with `mode`, flushes it to disk
+  // and renames it over `path`: a reader sees the old content or the new one, never a part.
+  // The final file has exactly `mode`, whatever the umask.
+  static bool writeFileAtomically(const Path& path,
+                                  std::string_view data,
+                                  mode_t mode = 0600,
+                                  std::string* error = nullptr);
+
+  // Names (not paths) of the entries of a folder, sorted; empty when it cannot be read.
+  static std::vector<std::string> listFolder(const Path& path, std::string* error = nullptr);
+
+  // The permission bits of a file or folder (e.g. 0600), or nullopt when it does not exist.
+  static std::optional<mode_t> permissions(const Path& path);
+};
+
+}  // namespace base

@@ -1,0 +1,228 @@
+#include "platform/base/Json.h"
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/base/PropertyList.h"
+
+namespace base {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Builds a Value straight from the parser's events, so no intermediate json tree is made and
+// the nesting depth is checked before a container is opened.
+class ValueBuilder final : public nlohmann::json_sax<json> {
+ public:
+  explicit ValueBuilder(const Json::ParseOptions& options) : options_(options) {}
+
+  bool null() override { return add(Value()); }
+  bool boolean(bool v) override { return add(Value(v)); }
+  bool number_integer(number_integer_t v) override { return add(Value(int64_t{v})); }
+  bool number_unsigned(number_unsigned_t v) override {
+    return add(Value(static_cast<unsigned long long>(v)));
+  }
+  bool number_float(number_float_t v, const string_t&) override { return add(Value(v)); }
+  bool string(string_t& v) override { return add(Value(std::move(v))); }
+  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+
+  bool start_object(std::size_t) override { return open(Value(Value::Dictionary())); }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Value(Value::Array())); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t,
+                   const std::string&,
+                   const nlohmann::detail::exception& ex) override {
+    std::string message = ex.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    if (!message.empty() && message[0] == '[') {
+      const size_t end = message.find("] ");
+      if (end != std::string::npos)
+        message.erase(0, end + 2);
+    }
+    return fail(message);
+  }
+
+  bool done() const { return done_ && error_.empty(); }
+  Value& root() { return root_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    Value container;
+    std::string key;  // where the container goes in its parent object
+  };
+
+  bool fail(std::string message) {
+    if (error_.empty())
+      error_ = std::move(message);
+    return false;
+  }
+
+  bool place(Value v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      done_ = true;
+      return true;
+    }
+    Value& parent = stack_.back().container;
+    if (parent.isArray()) {
+      parent.arrayItems().push_back(std::move(v));
+    } else {
+      parent.dictionaryItems().insert_or_assign(std::move(key_), std::move(v));
+      key_.clear();
+    }
+    return true;
+  }
+
+  bool add(Value v) {
+    if (stack_.empty() && !options_.allowFragments) {
+      return fail("the top level must be an object or an array");
+    }
+    return place(std::move(v));
+  }
+
+  bool open(Value container) {
+    if (static_cast<int>(stack_.size()) >= options_.maxDepth) {
+      return fail("nested deeper than " + std::to_string(options_.maxDepth) + " levels");
+    }
+    stack_.push_back(Frame{std::move(container), std::move(key_)});
+    key_.clear();
+    return true;
+  }
+
+  bool close() {
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    key_ = std::move(frame.key);
+    return place(std::move(frame.container));
+  }
+
+  const Json::ParseOptions& options_;
+  std::vector<Frame> stack_;
+  std::string key_;
+  Value root_;
+  bool done_ = false;
+  std::string error_;
+};
+
+std::string isoDate(double secondsSince1970) {
+  return PropertyList::formatDate(secondsSince1970);
+}
+
+}  // namespace
+
+std::optional<Value> Json::parse(std::string_view text, std::string* error) {
+  return parse(text, ParseOptions{}, error);
+}
+
+std::optional<Value> Json::parseFragment(std::string_view text, std::string* error) {
+  ParseOptions options;
+  options.allowFragments = true;
+  return parse(text, options, error);
+}
+
+std::optional<Value> Json::parse(std::string_view text,
+                                 const ParseOptions& options,
+                                 std::string* error) {
+  ValueBuilder builder(options);
+  try {
+    json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true);
+  } catch (const std::exception& ex) {
+    if (error)
+      *error = ex.what();
+    return std::nullopt;
+  }
+  if (!builder.done()) {
+    if (error)
+      *error = builder.error().empty() ? "incomplete JSON text" : builder.error();
+    return std::nullopt;
+  }
+  return std::move(builder.root());
+}
+
+json Json::toJson(const Value& value) {
+  switch (value.type()) {
+    case Value::Type::Null:
+      return nullptr;
+    case Value::Type::Bool:
+      return value.boolValue();
+    case Value::Type::Integer:
+      return value.intValue();
+    case Value::Type::Unsigned:
+      return value.unsignedValue();
+    case Value::Type::Double:
+      return value.doubleValue();
+    case Value::Type::String:
+      return value.string();
+    case Value::Type::Bytes:
+      return PropertyList::encodeBase64(value.bytes());
+    case Value::Type::Date:
+      return isoDate(value.date().secondsSince1970);
+    case Value::Type::Array: {
+      json out = json::array();
+      for (const Value& item : value.arrayItems())
+        out.push_back(toJson(item));
+      return out;
+    }
+    case Value::Type::Dictionary: {
+      json out = json::object();
+      for (const auto& [k, v] : value.dictionaryItems())
+        out[k] = toJson(v);
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+Value Json::fromJson(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null:
+    case json::value_t::discarded:
+      return Value();
+    case json::value_t::boolean:
+      return Value(j.get<bool>());
+    case json::value_t::number_integer:
+      return Value(j.get<int64_t>());
+    case json::value_t::number_unsigned:
+      return Value(static_cast<unsigned long long>(j.get<uint64_t>()));
+    case json::value_t::number_float:
+      return Value(j.get<double>());
+    case json::value_t::string:
+      return Value(j.get_ref<const std::string&>());
+    case json::value_t::binary: {
+      const auto& b = j.get_binary();
+      return Value(Value::Bytes(b.begin(), b.end()));
+    }
+    case json::value_t::array: {
+      Value::Array items;
+      items.reserve(j.size());
+      for (const auto& item : j)
+        items.push_back(fromJson(item));
+      return Value(std::move(items));
+    }
+    case json::value_t::object: {
+      Value::Dictionary items;
+      for (auto it = j.begin(); it != j.end(); ++it)
+        items.emplace(it.key(), fromJson(it.value()));
+      return Value(std::move(items));
+    }
+  }
+  return Value();
+}
+
+std::string Json::write(const Value& value, bool pretty) {
+  try {
+    return toJson(value).dump(pretty ? 2 : -1, ' ', false, json::error_handler_t::replace);
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+}  // namespace base

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/Value.h"
+
+namespace base {
+
+// JSON text to and from Value. Integers that fit a signed 64-bit integer read as Integer,
+// larger non-negative ones as Unsigned, numbers with a fraction or exponent as Double, and
+// true/false as Bool, so the kinds stay apart on the way back out.
+//
+// Parsing never throws: a failure answers nullopt and, when asked, a short error text.
+class Json {
+ public:
+  static constexpr int kDefaultMaxDepth = 64;
+
+  struct ParseOptions {
+    // Accept any value at the top level ("12", "\"ok\"", "null"), not only an object or array.
+    bool allowFragments = false;
+    // Deepest nesting of arrays and objects accepted; deeper input is an error.
+    int maxDepth = kDefaultMaxDepth;
+  };
+
+  // Parses a whole text whose top level is an object or an array.
+  static std::optional<Value> parse(std::string_view text, std::string* error = nullptr);
+  static std::optional<Value> parse(std::string_view text,
+                                    const ParseOptions& options,
+                                    std::string* error = nullptr);
+  // Parses a whole text with any value at the top level.
+  static std::optional<Value> parseFragment(std::string_view text, std::string* error = nullptr);
+
+  // Compact ("{"a":1}") or pretty (two-space indent) text. Bytes are written as base64 text,
+  // dates as ISO 8601 text ("2026-01-01T00:00:00Z"), a non-finite double as null, and text
+  // that is not valid UTF-8 with U+FFFD in place of the bad bytes.
+  static std::string write(const Value& value, bool pretty = false);
+
+  // Conversions for code that works with nlohmann::json directly.
+  static nlohmann::json toJson(const Value& value);
+  static Value fromJson(const nlohmann::json& json);
+};
+
+}  // namespace base

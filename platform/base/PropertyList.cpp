@@ -1,0 +1,832 @@
+#include "platform/base/PropertyList.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/base/FileUtil.h"
+
+namespace base {
+
+namespace {
+
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+bool isXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isXmlSpace(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && isXmlSpace(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (Howard Hinnant's algorithms).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+unsigned daysInMonth(int64_t y, unsigned m) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m == 2) {
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return leap ? 29 : 28;
+  }
+  return kDays[m - 1];
+}
+
+// Seconds of 0001-01-01T00:00:00Z and of the first second after 9999-12-31T23:59:59.999Z.
+const double kFirstDate = static_cast<double>(daysFromCivil(1, 1, 1)) * 86400.0;
+const double kEndDate = static_cast<double>(daysFromCivil(10000, 1, 1)) * 86400.0;
+
+std::string textOfReal(double d) {
+  if (std::isnan(d))
+    return "nan";
+  if (std::isinf(d))
+    return d > 0 ? "+infinity" : "-infinity";
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+  return std::string(buffer, result.ptr);
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default: {
+        const auto u = static_cast<unsigned char>(c);
+        // Carriage returns and control characters would be lost to XML's line-end and
+        // character rules; numeric references keep them.
+        if (u < 0x20 && c != '\n' && c != '\t') {
+          out += "&#" + std::to_string(u) + ";";
+        } else {
+          out.push_back(c);
+        }
+      }
+    }
+  }
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void writeValue(std::string& out, const Value& value, int indent) {
+  const std::string pad(static_cast<size_t>(indent), '\t');
+  switch (value.type()) {
+    case Value::Type::Null:
+      return;
+    case Value::Type::Bool:
+      out += pad + (value.boolValue() ? "<true/>\n" : "<false/>\n");
+      return;
+    case Value::Type::Integer:
+    case Value::Type::Unsigned:
+      out += pad + "<integer>" + value.stringValue() + "</integer>\n";
+      return;
+    case Value::Type::Double:
+      out += pad + "<real>" + textOfReal(value.doubleValue()) + "</real>\n";
+      return;
+    case Value::Type::String:
+      out += pad + "<string>";
+      appendEscaped(out, value.string());
+      out += "</string>\n";
+      return;
+    case Value::Type::Bytes:
+      out += pad + "<data>" + PropertyList::encodeBase64(value.bytes()) + "</data>\n";
+      return;
+    case Value::Type::Date:
+      out += pad + "<date>" + PropertyList::formatDate(value.date().secondsSince1970) + "</date>\n";
+      return;
+    case Value::Type::Array:
+      if (value.empty()) {
+        out += pad + "<array/>\n";
+        return;
+      }
+      out += pad + "<array>\n";
+      for (const Value& item : value.arrayItems())
+        writeValue(out, item, indent + 1);
+      out += pad + "</array>\n";
+      return;
+    case Value::Type::Dictionary:
+      if (value.empty()) {
+        out += pad + "<dict/>\n";
+        return;
+      }
+      out += pad + "<dict>\n";
+      for (const auto& [key, item] : value.dictionaryItems()) {
+        if (item.isNull())
+          continue;
+        out += pad + "\t<key>";
+        appendEscaped(out, key);
+        out += "</key>\n";
+        writeValue(out, item, indent + 1);
+      }
+      out += pad + "</dict>\n";
+      return;
+  }
+}
+
+// A small XML reader for exactly the property-list vocabulary. It keeps a position into the
+// text and stops at the first fault with a message; recursion is bounded by kMaxDepth.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  std::optional<Value> readDocument() {
+    skipMisc();
+    Tag tag;
+    if (!readTag(tag))
+      return std::nullopt;
+    std::optional<Value> root;
+    if (tag.name == "plist" && !tag.closing) {
+      if (tag.selfClosing)
+        return fail("empty property list");
+      skipMisc();
+      Tag inner;
+      if (!readTag(inner))
+        return std::nullopt;
+      if (inner.closing)
+        return fail("empty property list");
+      root = readValue(inner, 1);
+      if (!root)
+        return std::nullopt;
+      skipMisc();
+      if (!expectClosing("plist"))
+        return std::nullopt;
+    } else {
+      root = readValue(tag, 1);
+      if (!root)
+        return std::nullopt;
+    }
+    skipMisc();
+    if (pos_ < text_.size())
+      return fail("unexpected content after the property list");
+    return root;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Tag {
+    std::string name;
+    bool closing = false;      // </name>
+    bool selfClosing = false;  // <name/>
+  };
+
+  std::nullopt_t fail(const std::string& message) {
+    if (error_.empty()) {
+      size_t line = 1;
+      for (size_t i = 0; i < pos_ && i < text_.size(); ++i) {
+        if (text_[i] == '\n')
+          ++line;
+      }
+      error_ = "line " + std::to_string(line) + ": " + message;
+    }
+    return std::nullopt;
+  }
+
+  bool startsWith(std::string_view prefix) const {
+    return text_.substr(pos_).substr(0, prefix.size()) == prefix;
+  }
+
+  // Skips white space, comments, processing instructions and a document type declaration.
+  bool skipMisc() {
+    for (;;) {
+      while (pos_ < text_.size() && isXmlSpace(text_[pos_]))
+        ++pos_;
+      if (startsWith("<?")) {
+        if (!skipPast("?>"))
+          return false;
+      } else if (startsWith("<!--")) {
+        if (!skipPast("-->"))
+          return false;
+      } else if (startsWith("<!DOCTYPE")) {
+        if (!skipDoctype())
+          return false;
+      } else {
+        return true;
+      }
+    }
+  }
+
+  bool skipPast(std::string_view end) {
+    const size_t found = text_.find(end, pos_);
+    if (found == std::string_view::npos) {
+      pos_ = text_.size();
+      fail("unterminated markup");
+      return false;
+    }
+    pos_ = found + end.size();
+    return true;
+  }
+
+  bool skipDoctype() {
+    int brackets = 0;
+    char quote = 0;
+    for (; pos_ < text_.size(); ++pos_) {
+      const char c = text_[pos_];
+      if (quote) {
+        if (c == quote)
+          quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '[') {
+        ++brackets;
+      } else if (c == ']') {
+        --brackets;
+      } else if (c == '>' && brackets <= 0) {
+        ++pos_;
+        return true;
+      }
+    }
+    fail("unterminated document type declaration");
+    return false;
+  }
+
+  static bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == ':' || c == '.';
+  }
+
+  // Reads "<name attr="..."...>", "<name/>" or "</name>"; attributes are checked for form
+  // and ignored.
+  bool readTag(Tag& tag) {
+    if (pos_ >= text_.size()) {
+      fail("unexpected end of the document");
+      return false;
+    }
+    if (text_[pos_] != '<') {
+      fail("expected an element");
+      return false;
+    }
+    ++pos_;
+    tag = Tag{};
+    if (pos_ < text_.size() && text_[pos_] == '/') {
+      tag.closing = true;
+      ++pos_;
+    }
+    const size_t nameStart = pos_;
+    while (pos_ < text_.size() && isNameChar(text_[pos_]))
+      ++pos_;
+    tag.name = std::string(text_.substr(nameStart, pos_ - nameStart));
+    if (tag.name.empty()) {
+      fail("expected an element name");
+      return false;
+    }
+    for (;;) {
+      while (pos_ < text_.size() && isXmlSpace(text_[pos_]))
+        ++pos_;
+      if (pos_ >= text_.size()) {
+        fail("unterminated element <" + tag.name + ">");
+        return false;
+      }
+      const char c = text_[pos_];
+      if (c == '>') {
+        ++pos_;
+        return true;
+      }
+      if (c == '/' && !tag.closing && pos_ + 1 < text_.size() && text_[pos_ + 1] == '>') {
+        tag.selfClosing = true;
+        pos_ += 2;
+        return true;
+      }
+      if (tag.closing || !isNameChar(c)) {
+        fail("malformed element <" + tag.name + ">");
+        return false;
+      }
+      while (pos_ < text_.size() && isNameChar(text_[pos_]))
+        ++pos_;
+      while (pos_ < text_.size() && isXmlSpace(text_[pos_]))
+        ++pos_;
+      if (pos_ >= text_.size() || text_[pos_] != '=') {
+        fail("malformed attribute in <" + tag.name + ">");
+        return false;
+      }
+      ++pos_;
+      while (pos_ < text_.size() && isXmlSpace(text_[pos_]))
+        ++pos_;
+      if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) {
+        fail("malformed attribute in <" + tag.name + ">");
+        return false;
+      }
+      const char quote = text_[pos_++];
+      const size_t end = text_.find(quote, pos_);
+      if (end == std::string_view::npos) {
+        fail("unterminated attribute in <" + tag.name + ">");
+        return false;
+      }
+      pos_ = end + 1;
+    }
+  }
+
+  bool expectClosing(std::string_view name) {
+    Tag tag;
+    if (!readTag(tag))
+      return false;
+    if (!tag.closing || tag.name != name) {
+      fail("expected </" + std::string(name) + ">");
+      return false;
+    }
+    return true;
+  }
+
+  // Character data up to the next element, with references decoded, CDATA sections taken as
+  // they stand, comments dropped and line ends normalised to "\n".
+  bool readText(std::string& out) {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '<') {
+        if (startsWith("<![CDATA[")) {
+          pos_ += 9;
+          const size_t end = text_.find("]]>", pos_);
+          if (end == std::string_view::npos) {
+            fail("unterminated CDATA section");
+            return false;
+          }
+          appendNormalised(out, text_.substr(pos_, end - pos_));
+          pos_ = end + 3;
+          continue;
+        }
+        if (startsWith("<!--")) {
+          if (!skipPast("-->"))
+            return false;
+          continue;
+        }
+        return true;
+      }
+      if (c == '&') {
+        if (!readReference(out))
+          return false;
+        continue;
+      }
+      const size_t next = text_.find_first_of("<&", pos_);
+      const size_t end = next == std::string_view::npos ? text_.size() : next;
+      appendNormalised(out, text_.substr(pos_, end - pos_));
+      pos_ = end;
+    }
+    fail("unexpected end of the document");
+    return false;
+  }
+
+  static void appendNormalised(std::string& out, std::string_view chunk) {
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      if (chunk[i] == '\r') {
+        out.push_back('\n');
+        if (i + 1 < chunk.size() && chunk[i + 1] == '\n')
+          ++i;
+      } else {
+        out.push_back(chunk[i]);
+      }
+    }
+  }
+
+  bool readReference(std::string& out) {
+    const size_t end = text_.find(';', pos_);
+    if (end == std::string_view::npos || end - pos_ > 12) {
+      fail("malformed character reference");
+      return false;
+    }
+    const std::string_view name = text_.substr(pos_ + 1, end - pos_ - 1);
+    pos_ = end + 1;
+    if (name == "lt") {
+      out.push_back('<');
+    } else if (name == "gt") {
+      out.push_back('>');
+    } else if (name == "amp") {
+      out.push_back('&');
+    } else if (name == "quot") {
+      out.push_back('"');
+    } else if (name == "apos") {
+      out.push_back('\'');
+    } else if (name.size() > 1 && name[0] == '#') {
+      std::string_view digits = name.substr(1);
+      int base = 10;
+      if (digits[0] == 'x' || digits[0] == 'X') {
+        base = 16;
+        digits.remove_prefix(1);
+      }
+      uint32_t cp = 0;
+      auto result = std::from_chars(digits.data(), digits.data() + digits.size(), cp, base);
+      if (digits.empty() || result.ec != std::errc() ||
+          result.ptr != digits.data() + digits.size() || cp > 0x10FFFF ||
+          (cp >= 0xD800 && cp <= 0xDFFF)) {
+        fail("bad character reference &" + std::string(name) + ";");
+        return false;
+      }
+      appendUtf8(out, cp);
+    } else {
+      fail("unknown entity &" + std::string(name) + ";");
+      return false;
+    }
+    return true;
+  }
+
+  // The text content of a simple element whose start tag has been read.
+  bool readSimple(const Tag& tag, std::string& out) {
+    if (tag.selfClosing)
+      return true;
+    if (!readText(out))
+      return false;
+    return expectClosing(tag.name);
+  }
+
+  std::optional<Value> readValue(const Tag& tag, int depth) {
+    if (tag.closing)
+      return fail("unexpected </" + tag.name + ">");
+    if (depth > PropertyList::kMaxDepth)
+      return fail("nested too deeply");
+    const std::string& name = tag.name;
+    if (name == "dict")
+      return readDict(tag, depth);
+    if (name == "array")
+      return readArray(tag, depth);
+    if (name == "true" || name == "false") {
+      if (!tag.selfClosing) {
+        std::string content;
+        if (!readSimple(tag, content))
+          return std::nullopt;
+        if (!trim(content).empty())
+          return fail("<" + name + "> takes no content");
+      }
+      return Value(name == "true");
+    }
+    std::string content;
+    if (!readSimple(tag, content))
+      return std::nullopt;
+    if (name == "string")
+      return Value(std::move(content));
+    if (name == "integer")
+      return readInteger(trim(content));
+    if (name == "real")
+      return readReal(trim(content));
+    if (name == "data") {
+      auto bytes = PropertyList::decodeBase64(content);
+      if (!bytes)
+        return fail("bad base64 in <data>");
+      return Value(std::move(*bytes));
+    }
+    if (name == "date") {
+      auto seconds = PropertyList::parseDate(trim(content));
+      if (!seconds)
+        return fail("bad date \"" + std::string(trim(content)).substr(0, 40) + "\"");
+      return Value(Value::Date{*seconds});
+    }
+    return fail("unknown element <" + name + ">");
+  }
+
+  std::optional<Value> readDict(const Tag& tag, int depth) {
+    Value::Dictionary items;
+    if (tag.selfClosing)
+      return Value(std::move(items));
+    for (;;) {
+      if (!skipMisc())
+        return std::nullopt;
+      Tag keyTag;
+      if (!readTag(keyTag))
+        return std::nullopt;
+      if (keyTag.closing) {
+        if (keyTag.name != "dict")
+          return fail("expected </dict>");
+        return Value(std::move(items));
+      }
+      if (keyTag.name != "key")
+        return fail("expected <key> in <dict>");
+      std::string key;
+      if (!readSimple(keyTag, key))
+        return std::nullopt;
+      if (!skipMisc())
+        return std::nullopt;
+      Tag valueTag;
+      if (!readTag(valueTag))
+        return std::nullopt;
+      if (valueTag.closing)
+        return fail("key \"" + key.substr(0, 40) + "\" has no value");
+      auto value = readValue(valueTag, depth + 1);
+      if (!value)
+        return std::nullopt;
+      items.insert_or_assign(std::move(key), std::move(*value));
+    }
+  }
+
+  std::optional<Value> readArray(const Tag& tag, int depth) {
+    Value::Array items;
+    if (tag.selfClosing)
+      return Value(std::move(items));
+    for (;;) {
+      if (!skipMisc())
+        return std::nullopt;
+      Tag itemTag;
+      if (!readTag(itemTag))
+        return std::nullopt;
+      if (itemTag.closing) {
+        if (itemTag.name != "array")
+          return fail("expected </array>");
+        return Value(std::move(items));
+      }
+      auto value = readValue(itemTag, depth + 1);
+      if (!value)
+        return std::nullopt;
+      items.push_back(std::move(*value));
+    }
+  }
+
+  std::optional<Value> readInteger(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+      negative = digits[0] == '-';
+      digits.remove_prefix(1);
+    }
+    uint64_t magnitude = 0;
+    auto result = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
+      return fail("bad integer \"" + std::string(text.substr(0, 40)) + "\"");
+    }
+    if (negative) {
+      if (magnitude > (uint64_t{1} << 63))
+        return fail("integer out of range");
+      return Value(magnitude == (uint64_t{1} << 63) ? INT64_MIN : -static_cast<int64_t>(magnitude));
+    }
+    return Value(static_cast<unsigned long long>(magnitude));
+  }
+
+  std::optional<Value> readReal(std::string_view text) {
+    std::string lower;
+    for (char c : text)
+      lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    if (lower == "nan")
+      return Value(std::nan(""));
+    if (lower == "inf" || lower == "+inf" || lower == "infinity" || lower == "+infinity") {
+      return Value(HUGE_VAL);
+    }
+    if (lower == "-inf" || lower == "-infinity")
+      return Value(-HUGE_VAL);
+    std::string_view digits = text;
+    if (!digits.empty() && digits[0] == '+')
+      digits.remove_prefix(1);
+    double d = 0;
+    auto result = std::from_chars(digits.data(), digits.data() + digits.size(), d,
+                                  std::chars_format::general);
+    if (digits.empty() || result.ptr != digits.data() + digits.size() ||
+        (result.ec != std::errc() && result.ec != std::errc::result_out_of_range)) {
+      return fail("bad real \"" + std::string(text.substr(0, 40)) + "\"");
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+      d = std::strtod(std::string(digits).c_str(), nullptr);
+    }
+    return Value(d);
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string PropertyList::writeXml(const Value& root) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<plist version=\"1.0\">\n";
+  if (root.isNull()) {
+    out += "<dict/>\n";
+  } else {
+    writeValue(out, root, 0);
+  }
+  out += "</plist>\n";
+  return out;
+}
+
+std::optional<Value> PropertyList::readXml(std::string_view text, std::string* error) {
+  Reader reader(text);
+  try {
+    auto value = reader.readDocument();
+    if (!value && error)
+      *error = reader.error();
+    return value;
+  } catch (const std::exception& ex) {
+    if (error)
+      *error = ex.what();
+    return std::nullopt;
+  }
+}
+
+std::optional<Value> PropertyList::readFile(const std::filesystem::path& path, std::string* error) {
+  auto text = FileUtil::readFile(path, error, kMaxFileSize);
+  if (!text)
+    return std::nullopt;
+  std::string parseError;
+  auto value = readXml(*text, &parseError);
+  if (!value && error)
+    *error = path.string() + ": " + parseError;
+  return value;
+}
+
+bool PropertyList::writeFile(const std::filesystem::path& path,
+                             const Value& root,
+                             mode_t mode,
+                             std::string* error) {
+  return FileUtil::writeFileAtomically(path, writeXml(root), mode, error);
+}
+
+std::string PropertyList::encodeBase64(const Value::Bytes& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t n = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
+    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
+    out.push_back(kBase64Alphabet[(n >> 6) & 63]);
+    out.push_back(kBase64Alphabet[n & 63]);
+  }
+  const size_t left = bytes.size() - i;
+  if (left > 0) {
+    uint32_t n = uint32_t{bytes[i]} << 16;
+    if (left == 2)
+      n |= uint32_t{bytes[i + 1]} << 8;
+    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
+    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
+    out.push_back(left == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::optional<Value::Bytes> PropertyList::decodeBase64(std::string_view text) {
+  Value::Bytes out;
+  out.reserve(text.size() / 4 * 3);
+  uint32_t accumulator = 0;
+  int bits = 0;
+  int padding = 0;
+  size_t symbols = 0;
+  for (char c : text) {
+    if (isXmlSpace(c))
+      continue;
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    if (padding > 0)
+      return std::nullopt;  // data after the padding
+    int v;
+    if (c >= 'A' && c <= 'Z') {
+      v = c - 'A';
+    } else if (c >= 'a' && c <= 'z') {
+      v = c - 'a' + 26;
+    } else if (c >= '0' && c <= '9') {
+      v = c - '0' + 52;
+    } else if (c == '+') {
+      v = 62;
+    } else if (c == '/') {
+      v = 63;
+    } else {
+      return std::nullopt;
+    }
+    ++symbols;
+    accumulator = (accumulator << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>((accumulator >> bits) & 0xFF));
+    }
+  }
+  if (symbols % 4 == 1 || padding > 2)
+    return std::nullopt;
+  if (padding > 0 && (symbols + static_cast<size_t>(padding)) % 4 != 0)
+    return std::nullopt;
+  return out;
+}
+
+std::string PropertyList::formatDate(double secondsSince1970) {
+  double seconds = secondsSince1970;
+  if (std::isnan(seconds))
+    seconds = 0;
+  if (seconds < kFirstDate)
+    seconds = kFirstDate;
+  if (seconds >= kEndDate)
+    seconds = kEndDate - 1;
+  double whole = std::floor(seconds);
+  int64_t millis = std::llround((seconds - whole) * 1000.0);
+  if (millis >= 1000) {
+    whole += 1;
+    millis = 0;
+  }
+  if (whole >= kEndDate) {
+    whole = kEndDate - 1;
+    millis = 999;
+  }
+  const auto total = static_cast<int64_t>(whole);
+  int64_t days = total / 86400;
+  int64_t rest = total % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    days -= 1;
+  }
+  int64_t y;
+  unsigned m, d;
+  civilFromDays(days, y, m, d);
+  char buffer[48];
+  int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld",
+                        static_cast<long long>(y), m, d, static_cast<long long>(rest / 3600),
+                        static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  std::string out(buffer, static_cast<size_t>(n));
+  if (millis > 0) {
+    std::snprintf(buffer, sizeof buffer, ".%03lld", static_cast<long long>(millis));
+    out += buffer;
+    while (out.back() == '0')
+      out.pop_back();
+  }
+  out.push_back('Z');
+  return out;
+}
+
+std::optional<double> PropertyList::parseDate(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SS[.f+]Z
+  auto number = [&](size_t at, size_t count, int& out) {
+    if (at + count > text.size())
+      return false;
+    out = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9')
+        return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int year, month, day, hour, minute, second;
+  if (text.size() < 20 || !number(0, 4, year) || text[4] != '-' || !number(5, 2, month) ||
+      text[7] != '-' || !number(8, 2, day) || text[10] != 'T' || !number(11, 2, hour) ||
+      text[13] != ':' || !number(14, 2, minute) || text[16] != ':' || !number(17, 2, second)) {
+    return std::nullopt;
+  }
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)) || hour > 23 ||
+      minute > 59 || second > 60) {
+    return std::nullopt;
+  }
+  size_t i = 19;
+  double fraction = 0;
+  if (text[i] == '.') {
+    const size_t start = i;
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i;
+    if (i == start + 1)
+      return std::nullopt;
+    const std::string digits = "0" + std::string(text.substr(start, i - start));
+    std::from_chars(digits.data(), digits.data() + digits.size(), fraction);
+  }
+  if (i + 1 != text.size() || text[i] != 'Z')
+    return std::nullopt;
+  const int64_t days =
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+}
+
+}  // namespace base
