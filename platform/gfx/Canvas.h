@@ -133,8 +133,9 @@ class Canvas {
   void addRoundedRect(const Rect& r, double radius, RectCorner corners = RectCorner::All);
   void addEllipse(const Rect& r);
   void addPath(const Path& path);
-  const Path& currentPath() const { return path_; }
-  bool isPathEmpty() const { return path_.isEmpty(); }
+  // The current path in the current coordinates.
+  Path currentPath() const;
+  bool isPathEmpty() const;
 
   // Each of these consumes the current path.
   void fillPath(FillRule rule = FillRule::Winding);
@@ -192,15 +193,25 @@ class Canvas {
   struct State;
   State& state();
   const State& state() const;
-  void applyStroke() const;
-  void replay(const Path& path) const;
-  void paintOp(const std::function<void(cairo_t*)>& draw);
+  // Draws with the state's shadow, alpha and blend mode. `draw` paints on the context it is
+  // given, multiplying its colours by the alpha it is given; `shape` (optional) sets the path
+  // that bounds the operation for blend modes that would otherwise touch the whole clip.
+  void paintOp(const std::function<void(cairo_t*, double)>& draw,
+               const std::function<void(cairo_t*)>& shape);
+  void drawShadow(const std::function<void(cairo_t*, double)>& draw);
+  void fillCurrent(FillRule rule, bool preserve);
+  void strokeCurrent(bool preserve);
 
   cairo_t* cr_ = nullptr;
   double scale_ = 1;
-  Path path_;
   std::vector<std::unique_ptr<State>> states_;
-  std::vector<int> layerDepths_;
+  struct Layer {
+    int depth;  // save depth opened by the layer
+    double alpha;
+    BlendMode blend;
+    Shadow shadow;
+  };
+  std::vector<Layer> layers_;
 };
 
 }  // namespace gfx

@@ -1,0 +1,911 @@
+#include "platform/gfx/Canvas.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+namespace gfx {
+
+struct Canvas::State {
+  gfx::Color fill = gfx::Color::blackColor();
+  gfx::Color stroke = gfx::Color::blackColor();
+  double alpha = 1;
+  BlendMode blend = BlendMode::Normal;
+  Shadow shadow;
+  LineJoin join = LineJoin::Miter;
+};
+
+namespace {
+
+cairo_operator_t toCairo(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Normal:
+      return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply:
+      return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen:
+      return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay:
+      return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken:
+      return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten:
+      return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge:
+      return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn:
+      return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::SoftLight:
+      return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight:
+      return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference:
+      return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion:
+      return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue:
+      return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation:
+      return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color:
+      return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity:
+      return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Clear:
+      return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy:
+      return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn:
+      return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut:
+      return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop:
+      return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver:
+      return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn:
+      return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut:
+      return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationAtop:
+      return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::Xor:
+      return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusLighter:
+      return CAIRO_OPERATOR_ADD;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+// Cairo lets these operators clear the destination outside the drawn shape; drawing on the
+// phone only ever touches what the shape covers, so they are clipped to the shape first.
+bool isUnbounded(cairo_operator_t op) {
+  return op == CAIRO_OPERATOR_IN || op == CAIRO_OPERATOR_OUT || op == CAIRO_OPERATOR_DEST_IN ||
+         op == CAIRO_OPERATOR_DEST_ATOP;
+}
+
+void setSource(cairo_t* cr, gfx::Color c, double alpha) {
+  cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha() * alpha);
+}
+
+void replayPath(cairo_t* cr, const Path& path) {
+  for (const Path::Element& e : path.elements()) {
+    switch (e.op) {
+      case Path::Op::Move:
+        cairo_move_to(cr, e.p[0].x, e.p[0].y);
+        break;
+      case Path::Op::Line:
+        cairo_line_to(cr, e.p[0].x, e.p[0].y);
+        break;
+      case Path::Op::Curve:
+        cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
+        break;
+      case Path::Op::Close:
+        cairo_close_path(cr);
+        break;
+    }
+  }
+}
+
+// Line settings and fill rule, so that a scratch context strokes like the canvas.
+void copySettings(cairo_t* from, cairo_t* to) {
+  cairo_set_line_width(to, cairo_get_line_width(from));
+  cairo_set_line_cap(to, cairo_get_line_cap(from));
+  cairo_set_line_join(to, cairo_get_line_join(from));
+  cairo_set_miter_limit(to, cairo_get_miter_limit(from));
+  cairo_set_fill_rule(to, cairo_get_fill_rule(from));
+  cairo_set_antialias(to, cairo_get_antialias(from));
+  const int n = cairo_get_dash_count(from);
+  if (n > 0) {
+    std::vector<double> dashes(n);
+    double offset = 0;
+    cairo_get_dash(from, dashes.data(), &offset);
+    cairo_set_dash(to, dashes.data(), n, offset);
+  }
+}
+
+// Three box blurs approximate a Gaussian of the given sigma (pixels), on an A8 surface.
+void blurAlpha(cairo_surface_t* surface, double sigma) {
+  if (sigma < 0.25)
+    return;
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface);
+  const int h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int r =
+      std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  std::vector<int> line(std::max(w, h));
+  std::vector<int> out(std::max(w, h));
+  auto pass = [&](int count, auto get, auto set) {
+    for (int i = 0; i < count; ++i)
+      line[i] = get(i);
+    int sum = 0;
+    for (int i = -r; i <= r; ++i)
+      sum += (i >= 0 && i < count) ? line[i] : 0;
+    const int window = 2 * r + 1;
+    for (int i = 0; i < count; ++i) {
+      out[i] = (sum + window / 2) / window;
+      const int add = i + r + 1, drop = i - r;
+      if (add < count)
+        sum += line[add];
+      if (drop >= 0)
+        sum -= line[drop];
+    }
+    for (int i = 0; i < count; ++i)
+      set(i, out[i]);
+  };
+  for (int iteration = 0; iteration < 3; ++iteration) {
+    for (int y = 0; y < h; ++y) {
+      unsigned char* row = data + static_cast<size_t>(y) * stride;
+      pass(
+          w, [&](int x) { return int(row[x]); },
+          [&](int x, int v) { row[x] = static_cast<unsigned char>(v); });
+    }
+    for (int x = 0; x < w; ++x) {
+      pass(
+          h, [&](int y) { return int(data[static_cast<size_t>(y) * stride + x]); },
+          [&](int y, int v) {
+            data[static_cast<size_t>(y) * stride + x] = static_cast<unsigned char>(v);
+          });
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+// The current path with the context's current transform, kept while other paths are drawn.
+struct SavedPath {
+  explicit SavedPath(cairo_t* c) : cr(c), path(cairo_copy_path(c)) { cairo_new_path(c); }
+  ~SavedPath() {
+    cairo_new_path(cr);
+    if (path->status == CAIRO_STATUS_SUCCESS)
+      cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+  }
+  SavedPath(const SavedPath&) = delete;
+  SavedPath& operator=(const SavedPath&) = delete;
+  cairo_t* cr;
+  cairo_path_t* path;
+};
+
+}  // namespace
+
+Canvas::Canvas(cairo_surface_t* surface, double scale)
+    : cr_(cairo_create(surface)), scale_(scale > 0 ? scale : 1) {
+  cairo_scale(cr_, scale_, scale_);
+  cairo_set_line_width(cr_, 1.0);
+  states_.push_back(std::make_unique<State>());
+}
+
+Canvas::Canvas(cairo_t* cr, double scale)
+    : cr_(cairo_reference(cr)), scale_(scale > 0 ? scale : 1) {
+  cairo_scale(cr_, scale_, scale_);
+  cairo_set_line_width(cr_, 1.0);
+  states_.push_back(std::make_unique<State>());
+}
+
+Canvas::~Canvas() {
+  while (!layers_.empty())
+    endTransparencyLayer();
+  while (states_.size() > 1)
+    restore();
+  cairo_destroy(cr_);
+}
+
+Canvas::State& Canvas::state() {
+  return *states_.back();
+}
+
+const Canvas::State& Canvas::state() const {
+  return *states_.back();
+}
+
+Size Canvas::size() const {
+  cairo_surface_t* s = cairo_get_target(cr_);
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE)
+    return {};
+  return {cairo_image_surface_get_width(s) / scale_, cairo_image_surface_get_height(s) / scale_};
+}
+
+cairo_surface_t* Canvas::targetSurface() const {
+  return cairo_get_target(cr_);
+}
+
+void Canvas::save() {
+  cairo_save(cr_);
+  states_.push_back(std::make_unique<State>(state()));
+}
+
+void Canvas::restore() {
+  if (states_.size() <= 1)
+    return;
+  if (!layers_.empty() && saveDepth() <= layers_.back().depth) {
+    // The save that opened a transparency layer is undone by ending the layer.
+    return;
+  }
+  cairo_restore(cr_);
+  states_.pop_back();
+}
+
+int Canvas::saveDepth() const {
+  return static_cast<int>(states_.size()) - 1;
+}
+
+void Canvas::translate(double dx, double dy) {
+  cairo_translate(cr_, dx, dy);
+}
+
+void Canvas::scaleBy(double sx, double sy) {
+  if (sx == 0 || sy == 0)
+    return;  // a singular transform would put the context in error
+  cairo_scale(cr_, sx, sy);
+}
+
+void Canvas::rotate(double radians) {
+  cairo_rotate(cr_, radians);
+}
+
+void Canvas::concat(const AffineTransform& t) {
+  if (!t.isInvertible())
+    return;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  cairo_transform(cr_, &m);
+}
+
+AffineTransform Canvas::transform() const {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  return {m.xx / scale_, m.yx / scale_, m.xy / scale_, m.yy / scale_, m.x0 / scale_, m.y0 / scale_};
+}
+
+void Canvas::setTransform(const AffineTransform& t) {
+  if (!t.isInvertible())
+    return;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a * scale_, t.b * scale_, t.c * scale_, t.d * scale_, t.tx * scale_,
+                    t.ty * scale_);
+  cairo_set_matrix(cr_, &m);
+}
+
+void Canvas::setFillColor(gfx::Color c) {
+  state().fill = c;
+}
+
+void Canvas::setStrokeColor(gfx::Color c) {
+  state().stroke = c;
+}
+
+gfx::Color Canvas::fillColor() const {
+  return state().fill;
+}
+
+gfx::Color Canvas::strokeColor() const {
+  return state().stroke;
+}
+
+void Canvas::setLineWidth(double width) {
+  cairo_set_line_width(cr_, std::max(0.0, width));
+}
+
+double Canvas::lineWidth() const {
+  return cairo_get_line_width(cr_);
+}
+
+void Canvas::setLineCap(LineCap cap) {
+  cairo_set_line_cap(cr_, cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                          : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                   : CAIRO_LINE_CAP_BUTT);
+}
+
+void Canvas::setLineJoin(LineJoin join) {
+  state().join = join;
+  cairo_set_line_join(cr_, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                           : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                     : CAIRO_LINE_JOIN_MITER);
+}
+
+LineJoin Canvas::lineJoin() const {
+  return state().join;
+}
+
+void Canvas::setMiterLimit(double limit) {
+  cairo_set_miter_limit(cr_, limit);
+}
+
+void Canvas::setLineDash(double phase, std::span<const double> lengths) {
+  bool valid = !lengths.empty();
+  double total = 0;
+  for (double l : lengths) {
+    if (l < 0 || !std::isfinite(l))
+      valid = false;
+    total += l;
+  }
+  if (!valid || total <= 0) {
+    cairo_set_dash(cr_, nullptr, 0, 0);
+    return;
+  }
+  cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
+void Canvas::setBlendMode(BlendMode mode) {
+  state().blend = mode;
+}
+
+BlendMode Canvas::blendMode() const {
+  return state().blend;
+}
+
+void Canvas::setAlpha(double alpha) {
+  state().alpha = std::clamp(alpha, 0.0, 1.0);
+}
+
+double Canvas::alpha() const {
+  return state().alpha;
+}
+
+void Canvas::setShadow(Size offset, double blur, gfx::Color color) {
+  state().shadow = Shadow{offset, std::max(0.0, blur), color};
+}
+
+void Canvas::clearShadow() {
+  state().shadow = Shadow{};
+}
+
+Shadow Canvas::shadow() const {
+  return state().shadow;
+}
+
+void Canvas::setAntialias(bool on) {
+  cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+// ---------------------------------------------------------------- current path
+
+void Canvas::beginPath() {
+  cairo_new_path(cr_);
+}
+
+void Canvas::moveTo(Point p) {
+  cairo_move_to(cr_, p.x, p.y);
+}
+
+void Canvas::lineTo(Point p) {
+  cairo_line_to(cr_, p.x, p.y);
+}
+
+void Canvas::quadTo(Point control, Point end) {
+  double x = control.x, y = control.y;
+  if (cairo_has_current_point(cr_))
+    cairo_get_current_point(cr_, &x, &y);
+  const Point start{x, y};
+  cairo_curve_to(cr_, start.x + (control.x - start.x) * 2 / 3,
+                 start.y + (control.y - start.y) * 2 / 3, end.x + (control.x - end.x) * 2 / 3,
+                 end.y + (control.y - end.y) * 2 / 3, end.x, end.y);
+}
+
+void Canvas::curveTo(Point c1, Point c2, Point end) {
+  cairo_curve_to(cr_, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+}
+
+void Canvas::addArc(Point center,
+                    double radius,
+                    double startAngle,
+                    double endAngle,
+                    bool clockwise) {
+  Path p;
+  if (cairo_has_current_point(cr_)) {
+    double x, y;
+    cairo_get_current_point(cr_, &x, &y);
+    p.moveTo({x, y});
+  }
+  p.addArc(center, radius, startAngle, endAngle, clockwise);
+  replayPath(cr_, p);
+}
+
+void Canvas::addArcTo(Point p1, Point p2, double radius) {
+  Path p;
+  if (cairo_has_current_point(cr_)) {
+    double x, y;
+    cairo_get_current_point(cr_, &x, &y);
+    p.moveTo({x, y});
+  }
+  p.addArcTo(p1, p2, radius);
+  replayPath(cr_, p);
+}
+
+void Canvas::closePath() {
+  cairo_close_path(cr_);
+}
+
+void Canvas::addRect(const Rect& r) {
+  replayPath(cr_, Path::rect(r));
+}
+
+void Canvas::addRoundedRect(const Rect& r, double radius, RectCorner corners) {
+  replayPath(cr_, Path::roundedRect(r, radius, corners));
+}
+
+void Canvas::addEllipse(const Rect& r) {
+  replayPath(cr_, Path::ellipse(r));
+}
+
+void Canvas::addPath(const Path& path) {
+  replayPath(cr_, path);
+}
+
+Path Canvas::currentPath() const {
+  Path out;
+  cairo_path_t* p = cairo_copy_path(cr_);
+  if (p->status == CAIRO_STATUS_SUCCESS) {
+    for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
+      const cairo_path_data_t* d = &p->data[i];
+      switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+          out.moveTo({d[1].point.x, d[1].point.y});
+          break;
+        case CAIRO_PATH_LINE_TO:
+          out.lineTo({d[1].point.x, d[1].point.y});
+          break;
+        case CAIRO_PATH_CURVE_TO:
+          out.curveTo({d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y},
+                      {d[3].point.x, d[3].point.y});
+          break;
+        case CAIRO_PATH_CLOSE_PATH:
+          out.close();
+          break;
+      }
+    }
+  }
+  cairo_path_destroy(p);
+  return out;
+}
+
+bool Canvas::isPathEmpty() const {
+  return !cairo_has_current_point(cr_);
+}
+
+// ---------------------------------------------------------------- painting
+
+void Canvas::drawShadow(const std::function<void(cairo_t*, double)>& draw) {
+  const Shadow& sh = state().shadow;
+  // Work in device pixels over the clip, grown so that shapes outside it can still cast into it.
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  double x0, y0, x1, y1;
+  cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+  cairo_restore(cr_);
+  const double dx = sh.offset.width * scale_, dy = sh.offset.height * scale_;
+  const double blurPx = sh.blur * scale_;
+  const double grow = blurPx * 2 + 1;
+  const double sx0 = std::floor(x0 - dx - grow), sy0 = std::floor(y0 - dy - grow);
+  const double sx1 = std::ceil(x1 - dx + grow), sy1 = std::ceil(y1 - dy + grow);
+  const int w = static_cast<int>(sx1 - sx0), h = static_cast<int>(sy1 - sy0);
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+    return;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  cairo_t* m = cairo_create(mask);
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr_, &ctm);
+  cairo_translate(m, -sx0, -sy0);
+  cairo_transform(m, &ctm);
+  copySettings(cr_, m);
+  draw(m, 1.0);
+  cairo_destroy(m);
+  blurAlpha(mask, blurPx / 2);
+
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  setSource(cr_, sh.color, state().alpha);
+  cairo_set_operator(cr_, toCairo(state().blend) == CAIRO_OPERATOR_CLEAR ? CAIRO_OPERATOR_OVER
+                                                                         : toCairo(state().blend));
+  cairo_mask_surface(cr_, mask, sx0 + dx, sy0 + dy);
+  cairo_restore(cr_);
+  cairo_surface_destroy(mask);
+}
+
+void Canvas::paintOp(const std::function<void(cairo_t*, double)>& draw,
+                     const std::function<void(cairo_t*)>& shape) {
+  const State& s = state();
+  if (!s.shadow.color.isClear() && s.blend != BlendMode::Clear)
+    drawShadow(draw);
+  const cairo_operator_t op = toCairo(s.blend);
+  cairo_save(cr_);
+  if (isUnbounded(op) && shape) {
+    cairo_new_path(cr_);
+    shape(cr_);
+    cairo_clip(cr_);
+  }
+  cairo_set_operator(cr_, op);
+  draw(cr_, s.alpha);
+  cairo_restore(cr_);
+}
+
+void Canvas::drawWithEffects(const std::function<void(cairo_t*)>& draw) {
+  SavedPath keep(cr_);
+  paintOp(
+      [&](cairo_t* cr, double alpha) {
+        if (alpha >= 1) {
+          draw(cr);
+          return;
+        }
+        const cairo_operator_t op = cairo_get_operator(cr);
+        cairo_push_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        draw(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, op);
+        cairo_paint_with_alpha(cr, alpha);
+      },
+      nullptr);
+}
+
+void Canvas::fillCurrent(FillRule rule, bool preserve) {
+  cairo_path_t* path = cairo_copy_path(cr_);
+  if (!preserve)
+    cairo_new_path(cr_);
+  const cairo_fill_rule_t fr =
+      rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+  const gfx::Color color = state().fill;
+  {
+    SavedPath keep(cr_);
+    paintOp(
+        [&](cairo_t* cr, double alpha) {
+          cairo_new_path(cr);
+          cairo_append_path(cr, path);
+          cairo_set_fill_rule(cr, fr);
+          setSource(cr, color, alpha);
+          cairo_fill(cr);
+        },
+        [&](cairo_t* cr) {
+          cairo_append_path(cr, path);
+          cairo_set_fill_rule(cr, fr);
+        });
+  }
+  cairo_path_destroy(path);
+}
+
+void Canvas::strokeCurrent(bool preserve) {
+  cairo_path_t* path = cairo_copy_path(cr_);
+  if (!preserve)
+    cairo_new_path(cr_);
+  const gfx::Color color = state().stroke;
+  {
+    SavedPath keep(cr_);
+    paintOp(
+        [&](cairo_t* cr, double alpha) {
+          cairo_new_path(cr);
+          cairo_append_path(cr, path);
+          setSource(cr, color, alpha);
+          cairo_stroke(cr);
+        },
+        [&](cairo_t* cr) {
+          // Bounded by the stroke's extents: close enough for the rare masked stroke.
+          cairo_append_path(cr, path);
+          double x0, y0, x1, y1;
+          cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+          cairo_new_path(cr);
+          cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        });
+  }
+  cairo_path_destroy(path);
+}
+
+void Canvas::fillPath(FillRule rule) {
+  fillCurrent(rule, false);
+}
+
+void Canvas::strokePath() {
+  strokeCurrent(false);
+}
+
+void Canvas::fillAndStrokePath(FillRule rule) {
+  fillCurrent(rule, true);
+  strokeCurrent(false);
+}
+
+void Canvas::clip(FillRule rule) {
+  cairo_set_fill_rule(
+      cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr_);
+}
+
+void Canvas::fill(const Path& path, FillRule rule) {
+  SavedPath keep(cr_);
+  replayPath(cr_, path);
+  fillCurrent(rule, false);
+}
+
+void Canvas::stroke(const Path& path) {
+  SavedPath keep(cr_);
+  replayPath(cr_, path);
+  strokeCurrent(false);
+}
+
+void Canvas::fillRect(const Rect& r) {
+  fill(Path::rect(r));
+}
+
+void Canvas::strokeRect(const Rect& r) {
+  stroke(Path::rect(r));
+}
+
+void Canvas::clearRect(const Rect& r) {
+  SavedPath keep(cr_);
+  cairo_save(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+  replayPath(cr_, Path::rect(r));
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void Canvas::fillEllipse(const Rect& r) {
+  fill(Path::ellipse(r));
+}
+
+void Canvas::strokeEllipse(const Rect& r) {
+  stroke(Path::ellipse(r));
+}
+
+void Canvas::strokeLine(Point from, Point to) {
+  Path p;
+  p.moveTo(from);
+  p.lineTo(to);
+  stroke(p);
+}
+
+void Canvas::clipToRect(const Rect& r) {
+  clipToPath(Path::rect(r));
+}
+
+void Canvas::clipToPath(const Path& path, FillRule rule) {
+  SavedPath keep(cr_);
+  replayPath(cr_, path);
+  clip(rule);
+}
+
+Rect Canvas::clipBounds() const {
+  double x0, y0, x1, y1;
+  cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// ---------------------------------------------------------------- layers
+
+void Canvas::beginTransparencyLayer(double alpha) {
+  save();
+  layers_.push_back(Layer{saveDepth(), std::clamp(alpha, 0.0, 1.0) * state().alpha, state().blend,
+                          state().shadow});
+  cairo_push_group(cr_);
+  // Inside the layer drawing starts plain; the layer's effects apply once, at the end.
+  state().alpha = 1;
+  state().blend = BlendMode::Normal;
+  state().shadow = Shadow{};
+}
+
+void Canvas::endTransparencyLayer() {
+  if (layers_.empty())
+    return;
+  const Layer layer = layers_.back();
+  // Undo saves left open inside the layer.
+  while (saveDepth() > layer.depth) {
+    cairo_restore(cr_);
+    states_.pop_back();
+  }
+  cairo_pattern_t* group = cairo_pop_group(cr_);
+  layers_.pop_back();
+  state().alpha = layer.alpha;
+  state().blend = layer.blend;
+  state().shadow = layer.shadow;
+  {
+    SavedPath keep(cr_);
+    // The group's pattern follows user space, so it lines up on scratch contexts too.
+    paintOp(
+        [&](cairo_t* cr, double alpha) {
+          cairo_set_source(cr, group);
+          cairo_paint_with_alpha(cr, alpha);
+        },
+        nullptr);
+  }
+  cairo_pattern_destroy(group);
+  cairo_restore(cr_);
+  states_.pop_back();
+}
+
+// ---------------------------------------------------------------- gradients and images
+
+void Canvas::drawLinearGradient(std::span<const GradientStop> stops,
+                                Point start,
+                                Point end,
+                                bool extendBefore,
+                                bool extendAfter) {
+  if (stops.empty())
+    return;
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+  for (const GradientStop& s : stops)
+    cairo_pattern_add_color_stop_rgba(pattern, std::clamp(s.location, 0.0, 1.0), s.color.red(),
+                                      s.color.green(), s.color.blue(), s.color.alpha());
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  SavedPath keep(cr_);
+  save();
+  if (!extendBefore || !extendAfter) {
+    const double len = std::hypot(end.x - start.x, end.y - start.y);
+    if (len > 0) {
+      const double ux = (end.x - start.x) / len, uy = (end.y - start.y) / len;
+      const double nx = -uy, ny = ux;
+      constexpr double kFar = 1e6;
+      const double t0 = extendBefore ? -kFar : 0, t1 = extendAfter ? len + kFar : len;
+      Path band;
+      band.moveTo({start.x + ux * t0 + nx * kFar, start.y + uy * t0 + ny * kFar});
+      band.lineTo({start.x + ux * t1 + nx * kFar, start.y + uy * t1 + ny * kFar});
+      band.lineTo({start.x + ux * t1 - nx * kFar, start.y + uy * t1 - ny * kFar});
+      band.lineTo({start.x + ux * t0 - nx * kFar, start.y + uy * t0 - ny * kFar});
+      band.close();
+      clipToPath(band);
+    }
+  }
+  paintOp(
+      [&](cairo_t* cr, double alpha) {
+        cairo_set_source(cr, pattern);
+        cairo_paint_with_alpha(cr, alpha);
+      },
+      nullptr);
+  restore();
+  cairo_pattern_destroy(pattern);
+}
+
+void Canvas::drawRadialGradient(std::span<const GradientStop> stops,
+                                Point startCenter,
+                                double startRadius,
+                                Point endCenter,
+                                double endRadius) {
+  if (stops.empty())
+    return;
+  cairo_pattern_t* pattern =
+      cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius),
+                                  endCenter.x, endCenter.y, std::max(0.0, endRadius));
+  for (const GradientStop& s : stops)
+    cairo_pattern_add_color_stop_rgba(pattern, std::clamp(s.location, 0.0, 1.0), s.color.red(),
+                                      s.color.green(), s.color.blue(), s.color.alpha());
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  SavedPath keep(cr_);
+  paintOp(
+      [&](cairo_t* cr, double alpha) {
+        cairo_set_source(cr, pattern);
+        cairo_paint_with_alpha(cr, alpha);
+      },
+      nullptr);
+  cairo_pattern_destroy(pattern);
+}
+
+namespace {
+
+// Paints the pixel rect `src` of `surface` into the point rect `dst`.
+void paintSlice(cairo_t* cr,
+                cairo_surface_t* surface,
+                const Rect& src,
+                const Rect& dst,
+                double alpha) {
+  if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
+    return;
+  cairo_surface_t* sub =
+      cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(sub);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, src.width() / dst.width(), src.height() / dst.height());
+  cairo_matrix_translate(&m, -dst.x(), -dst.y());
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+  cairo_clip(cr);
+  cairo_set_source(cr, pattern);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(sub);
+}
+
+void paintImage(cairo_t* cr, const Image& image, const Rect& rect, double alpha) {
+  cairo_surface_t* surface = image.surface();
+  const double pw = image.pixelWidth(), ph = image.pixelHeight(), s = image.scale();
+  if (!image.isResizable()) {
+    paintSlice(cr, surface, {0, 0, pw, ph}, rect, alpha);
+    return;
+  }
+  const EdgeInsets caps = image.capInsets();
+  const Rect r = rect.standardized();
+  // Caps shrink in proportion when the rect is smaller than the two caps together.
+  double l = caps.left, rr = caps.right, t = caps.top, b = caps.bottom;
+  if (l + rr > r.width() && l + rr > 0) {
+    const double f = r.width() / (l + rr);
+    l *= f;
+    rr *= f;
+  }
+  if (t + b > r.height() && t + b > 0) {
+    const double f = r.height() / (t + b);
+    t *= f;
+    b *= f;
+  }
+  const double sxs[4] = {0, caps.left * s, pw - caps.right * s, pw};
+  const double sys[4] = {0, caps.top * s, ph - caps.bottom * s, ph};
+  const double dxs[4] = {r.minX(), r.minX() + l, r.maxX() - rr, r.maxX()};
+  const double dys[4] = {r.minY(), r.minY() + t, r.maxY() - b, r.maxY()};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      paintSlice(cr, surface, {sxs[i], sys[j], sxs[i + 1] - sxs[i], sys[j + 1] - sys[j]},
+                 {dxs[i], dys[j], dxs[i + 1] - dxs[i], dys[j + 1] - dys[j]}, alpha);
+}
+
+}  // namespace
+
+void Canvas::drawImage(const Image& image, const Rect& rect) {
+  if (rect.isEmpty() && !(rect.width() < 0 || rect.height() < 0))
+    return;
+  SavedPath keep(cr_);
+  const Rect r = rect.standardized();
+  paintOp([&](cairo_t* cr, double alpha) { paintImage(cr, image, r, alpha); },
+          [&](cairo_t* cr) { cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height()); });
+}
+
+void Canvas::drawImage(const Image& image, Point topLeft) {
+  drawImage(image, Rect{topLeft, image.size()});
+}
+
+void Canvas::fillMask(const Image& mask, const Rect& rect) {
+  const Rect r = rect.standardized();
+  if (r.isEmpty())
+    return;
+  SavedPath keep(cr_);
+  const gfx::Color color = state().fill;
+  paintOp(
+      [&](cairo_t* cr, double alpha) {
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.surface());
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, mask.pixelWidth() / r.width(), mask.pixelHeight() / r.height());
+        cairo_matrix_translate(&m, -r.x(), -r.y());
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_clip(cr);
+        setSource(cr, color, alpha);
+        cairo_mask(cr, pattern);
+        cairo_restore(cr);
+        cairo_pattern_destroy(pattern);
+      },
+      [&](cairo_t* cr) { cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height()); });
+}
+
+void Canvas::flush() {
+  cairo_surface_flush(cairo_get_target(cr_));
+}
+
+}  // namespace gfx
