@@ -1,0 +1,514 @@
+#include "platform/net/AsyncSocket.h"
+
+#include <asio.hpp>
+#include <cctype>
+#include <deque>
+#include <thread>
+
+#include "platform/base/Scheduler.h"
+
+namespace net {
+
+namespace {
+
+// The one I/O thread every socket's transport runs on. It is never torn down: handlers may
+// still be queued when the process exits, and the thread ends with the process.
+class IoThread {
+ public:
+  static asio::io_context& context() {
+    static IoThread* instance = new IoThread();
+    return instance->io_;
+  }
+
+ private:
+  IoThread() : guard_(asio::make_work_guard(io_)) {
+    std::thread([this] {
+      for (;;) {
+        try {
+          io_.run();
+          return;
+        } catch (...) {
+          // A handler must not take the transport down; keep serving the others.
+        }
+      }
+    }).detach();
+  }
+
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+};
+
+constexpr size_t kChunkSize = 64 * 1024;
+
+}  // namespace
+
+struct AsyncSocket::Read {
+  uint64_t id = 0;
+  bool toLength = false;
+  size_t length = 0;
+  double timeout = kNoTimeout;
+  long tag = 0;
+  base::Scheduler::Id timer = 0;
+  bool timerStarted = false;
+};
+
+struct AsyncSocket::Write {
+  uint64_t id = 0;
+  std::vector<uint8_t> bytes;
+  double timeout = kNoTimeout;
+  long tag = 0;
+  base::Scheduler::Id timer = 0;
+};
+
+struct AsyncSocket::Connection {
+  explicit Connection(asio::io_context& io) : socket(io), resolver(io), chunk(kChunkSize) {}
+
+  asio::ip::tcp::socket socket;
+  asio::ip::tcp::resolver resolver;
+  uint64_t generation = 0;
+  std::deque<Read> reads;
+  std::deque<Write> writes;
+  // Received bytes not yet handed to a read live in buffer[bufferStart, end).
+  std::vector<uint8_t> buffer;
+  size_t bufferStart = 0;
+  std::vector<uint8_t> chunk;
+  bool reading = false;
+  bool writing = false;
+  uint64_t nextId = 1;
+  base::Scheduler::Id connectTimer = 0;
+
+  size_t buffered() const { return buffer.size() - bufferStart; }
+  std::vector<uint8_t> take(size_t n) {
+    std::vector<uint8_t> out(buffer.begin() + static_cast<std::ptrdiff_t>(bufferStart),
+                             buffer.begin() + static_cast<std::ptrdiff_t>(bufferStart + n));
+    bufferStart += n;
+    if (bufferStart == buffer.size()) {
+      buffer.clear();
+      bufferStart = 0;
+    } else if (bufferStart > buffer.size() / 2) {
+      buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bufferStart));
+      bufferStart = 0;
+    }
+    return out;
+  }
+  void cancelTimers() {
+    auto& scheduler = base::Scheduler::shared();
+    if (connectTimer)
+      scheduler.cancel(connectTimer);
+    connectTimer = 0;
+    for (auto& read : reads) {
+      if (read.timer)
+        scheduler.cancel(read.timer);
+    }
+    for (auto& write : writes) {
+      if (write.timer)
+        scheduler.cancel(write.timer);
+    }
+  }
+};
+
+std::shared_ptr<AsyncSocket> AsyncSocket::make(std::weak_ptr<AsyncSocketDelegate> delegate,
+                                               std::shared_ptr<base::DispatchQueue> queue) {
+  return std::make_shared<AsyncSocket>(std::move(delegate), std::move(queue));
+}
+
+AsyncSocket::AsyncSocket(std::weak_ptr<AsyncSocketDelegate> delegate,
+                         std::shared_ptr<base::DispatchQueue> queue)
+    : delegate_(std::move(delegate)), queue_(std::move(queue)) {
+  if (!queue_)
+    queue_ = base::DispatchQueue::makeSerial("net.asyncsocket");
+}
+
+AsyncSocket::~AsyncSocket() {
+  std::shared_ptr<Connection> connection;
+  {
+    std::lock_guard lock(mutex_);
+    connection = std::move(connection_);
+    if (connection)
+      connection->cancelTimers();
+  }
+  if (connection) {
+    asio::post(IoThread::context(), [connection] {
+      asio::error_code ignored;
+      connection->resolver.cancel();
+      connection->socket.close(ignored);
+    });
+  }
+}
+
+bool AsyncSocket::isValidHost(const std::string& host) {
+  if (host.empty() || host.size() > 253)
+    return false;
+  std::string text = host;
+  if (text.front() == '[') {
+    if (text.size() < 3 || text.back() != ']')
+      return false;
+    text = text.substr(1, text.size() - 2);
+  }
+  if (text.find(':') != std::string::npos) {
+    asio::error_code error;
+    asio::ip::make_address_v6(text, error);
+    return !error;
+  }
+  if (text.front() == '.' || text.front() == '-' || text.find("..") != std::string::npos) {
+    return false;
+  }
+  for (unsigned char c : text) {
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.')
+      return false;
+  }
+  return true;
+}
+
+bool AsyncSocket::connect(const std::string& host, uint16_t port, double timeoutSeconds) {
+  if (port == 0 || !isValidHost(host))
+    return false;
+  std::string resolveHost = host;
+  if (resolveHost.front() == '[')
+    resolveHost = resolveHost.substr(1, resolveHost.size() - 2);
+
+  std::shared_ptr<Connection> connection;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::Connecting || state_ == State::Connected)
+      return false;
+    ++generation_;
+    state_ = State::Connecting;
+    host_ = host;
+    port_ = port;
+    connection = std::make_shared<Connection>(IoThread::context());
+    connection->generation = generation_;
+    connection_ = connection;
+    if (timeoutSeconds >= 0) {
+      uint64_t generation = generation_;
+      std::weak_ptr<AsyncSocket> weak = weak_from_this();
+      connection->connectTimer =
+          base::Scheduler::shared().scheduleAfter(timeoutSeconds, queue_, [weak, generation] {
+            auto self = weak.lock();
+            if (!self)
+              return;
+            std::lock_guard relock(self->mutex_);
+            if (self->generation_ == generation && self->state_ == State::Connecting) {
+              self->failLocked(generation,
+                               SocketError{SocketError::Code::ConnectTimeout, "connect timed out"});
+            }
+          });
+    }
+  }
+  startConnect(std::move(connection), std::move(resolveHost), port);
+  return true;
+}
+
+void AsyncSocket::startConnect(std::shared_ptr<Connection> connection,
+                               std::string host,
+                               uint16_t port) {
+  std::weak_ptr<AsyncSocket> weak = weak_from_this();
+  asio::post(IoThread::context(), [weak, connection, host = std::move(host), port] {
+    connection->resolver.async_resolve(
+        host, std::to_string(port),
+        [weak, connection](const asio::error_code& error,
+                           asio::ip::tcp::resolver::results_type results) {
+          auto self = weak.lock();
+          if (!self)
+            return;
+          std::lock_guard lock(self->mutex_);
+          if (self->connection_ != connection || self->state_ != State::Connecting)
+            return;
+          if (error) {
+            self->failLocked(connection->generation,
+                             SocketError{SocketError::Code::ConnectFailed, error.message()});
+            return;
+          }
+          asio::async_connect(
+              connection->socket, results,
+              [weak, connection](const asio::error_code& connectError,
+                                 const asio::ip::tcp::endpoint&) {
+                auto inner = weak.lock();
+                if (!inner)
+                  return;
+                std::lock_guard relock(inner->mutex_);
+                if (inner->connection_ != connection || inner->state_ != State::Connecting) {
+                  return;
+                }
+                if (connectError) {
+                  inner->failLocked(
+                      connection->generation,
+                      SocketError{SocketError::Code::ConnectFailed, connectError.message()});
+                  return;
+                }
+                asio::error_code ignored;
+                connection->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+                if (connection->connectTimer) {
+                  base::Scheduler::shared().cancel(connection->connectTimer);
+                  connection->connectTimer = 0;
+                }
+                inner->state_ = State::Connected;
+                std::string connectedHost = inner->host_;
+                uint16_t connectedPort = inner->port_;
+                uint64_t generation = connection->generation;
+                inner->deliver(
+                    generation, false,
+                    [connectedHost, connectedPort](AsyncSocketDelegate& d, AsyncSocket& s) {
+                      d.socketDidConnect(s, connectedHost, connectedPort);
+                    });
+                inner->pumpLocked();
+              });
+        });
+  });
+}
+
+void AsyncSocket::readToLength(size_t length, double timeoutSeconds, long tag) {
+  if (length == 0) {
+    readAvailable(timeoutSeconds, tag);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (!connection_ || (state_ != State::Connecting && state_ != State::Connected))
+    return;
+  Read read;
+  read.id = connection_->nextId++;
+  read.toLength = true;
+  read.length = length;
+  read.timeout = timeoutSeconds;
+  read.tag = tag;
+  connection_->reads.push_back(read);
+  schedulePumpLocked();
+}
+
+void AsyncSocket::readAvailable(double timeoutSeconds, long tag) {
+  std::lock_guard lock(mutex_);
+  if (!connection_ || (state_ != State::Connecting && state_ != State::Connected))
+    return;
+  Read read;
+  read.id = connection_->nextId++;
+  read.timeout = timeoutSeconds;
+  read.tag = tag;
+  connection_->reads.push_back(read);
+  schedulePumpLocked();
+}
+
+void AsyncSocket::write(std::vector<uint8_t> bytes, double timeoutSeconds, long tag) {
+  std::lock_guard lock(mutex_);
+  if (!connection_ || (state_ != State::Connecting && state_ != State::Connected))
+    return;
+  Write write;
+  write.id = connection_->nextId++;
+  write.bytes = std::move(bytes);
+  write.timeout = timeoutSeconds;
+  write.tag = tag;
+  connection_->writes.push_back(std::move(write));
+  schedulePumpLocked();
+}
+
+void AsyncSocket::disconnect() {
+  std::lock_guard lock(mutex_);
+  if (state_ != State::Connecting && state_ != State::Connected)
+    return;
+  failLocked(generation_, std::nullopt);
+}
+
+bool AsyncSocket::isConnected() const {
+  std::lock_guard lock(mutex_);
+  return state_ == State::Connected;
+}
+
+bool AsyncSocket::isDisconnected() const {
+  std::lock_guard lock(mutex_);
+  return state_ == State::Idle || state_ == State::Disconnected;
+}
+
+void AsyncSocket::schedulePumpLocked() {
+  if (state_ != State::Connected)
+    return;  // the connect handler pumps once connected
+  std::weak_ptr<AsyncSocket> weak = weak_from_this();
+  std::shared_ptr<Connection> connection = connection_;
+  asio::post(IoThread::context(), [weak, connection] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    std::lock_guard lock(self->mutex_);
+    if (self->connection_ == connection)
+      self->pumpLocked();
+  });
+}
+
+void AsyncSocket::pumpLocked() {
+  if (state_ != State::Connected || !connection_)
+    return;
+  std::shared_ptr<Connection> connection = connection_;
+  serveReadsLocked();
+  if (state_ != State::Connected)
+    return;
+  std::weak_ptr<AsyncSocket> weak = weak_from_this();
+
+  if (!connection->reads.empty() && !connection->reading) {
+    connection->reading = true;
+    connection->socket.async_read_some(
+        asio::buffer(connection->chunk),
+        [weak, connection](const asio::error_code& error, size_t count) {
+          auto self = weak.lock();
+          if (!self)
+            return;
+          std::lock_guard lock(self->mutex_);
+          if (self->connection_ != connection || self->state_ != State::Connected)
+            return;
+          connection->reading = false;
+          if (error) {
+            bool eof = error == asio::error::eof || error == asio::error::connection_reset;
+            self->failLocked(
+                connection->generation,
+                SocketError{eof ? SocketError::Code::ClosedByRemote : SocketError::Code::Io,
+                            eof ? "socket closed by remote peer" : error.message()});
+            return;
+          }
+          connection->buffer.insert(connection->buffer.end(), connection->chunk.begin(),
+                                    connection->chunk.begin() + static_cast<std::ptrdiff_t>(count));
+          self->pumpLocked();
+        });
+  }
+
+  if (!connection->writes.empty() && !connection->writing) {
+    connection->writing = true;
+    Write& head = connection->writes.front();
+    startWriteTimerLocked();
+    asio::async_write(connection->socket, asio::buffer(head.bytes),
+                      [weak, connection](const asio::error_code& error, size_t) {
+                        auto self = weak.lock();
+                        if (!self)
+                          return;
+                        std::lock_guard lock(self->mutex_);
+                        if (self->connection_ != connection || self->state_ != State::Connected)
+                          return;
+                        connection->writing = false;
+                        if (error) {
+                          self->failLocked(connection->generation,
+                                           SocketError{SocketError::Code::Io, error.message()});
+                          return;
+                        }
+                        Write done = std::move(connection->writes.front());
+                        connection->writes.pop_front();
+                        if (done.timer)
+                          base::Scheduler::shared().cancel(done.timer);
+                        long tag = done.tag;
+                        self->deliver(connection->generation, false,
+                                      [tag](AsyncSocketDelegate& d, AsyncSocket& s) {
+                                        d.socketDidWrite(s, tag);
+                                      });
+                        self->pumpLocked();
+                      });
+  }
+}
+
+void AsyncSocket::serveReadsLocked() {
+  Connection& connection = *connection_;
+  while (!connection.reads.empty()) {
+    Read& read = connection.reads.front();
+    size_t available = connection.buffered();
+    bool ready = read.toLength ? available >= read.length : available > 0;
+    if (ready) {
+      std::vector<uint8_t> data = connection.take(read.toLength ? read.length : available);
+      if (read.timer)
+        base::Scheduler::shared().cancel(read.timer);
+      long tag = read.tag;
+      connection.reads.pop_front();
+      deliver(connection.generation, false,
+              [tag, data = std::move(data)](AsyncSocketDelegate& d, AsyncSocket& s) mutable {
+                d.socketDidRead(s, std::move(data), tag);
+              });
+      continue;
+    }
+    startReadTimerLocked();
+    break;
+  }
+}
+
+void AsyncSocket::startReadTimerLocked() {
+  Read& read = connection_->reads.front();
+  if (read.timerStarted || read.timeout < 0)
+    return;
+  read.timerStarted = true;
+  std::weak_ptr<AsyncSocket> weak = weak_from_this();
+  uint64_t generation = connection_->generation;
+  uint64_t id = read.id;
+  read.timer =
+      base::Scheduler::shared().scheduleAfter(read.timeout, queue_, [weak, generation, id] {
+        auto self = weak.lock();
+        if (!self)
+          return;
+        std::lock_guard lock(self->mutex_);
+        if (!self->connection_ || self->connection_->generation != generation ||
+            self->state_ != State::Connected || self->connection_->reads.empty() ||
+            self->connection_->reads.front().id != id) {
+          return;
+        }
+        self->failLocked(generation, SocketError{SocketError::Code::ReadTimeout, "read timed out"});
+      });
+}
+
+void AsyncSocket::startWriteTimerLocked() {
+  Write& write = connection_->writes.front();
+  if (write.timer || write.timeout < 0)
+    return;
+  std::weak_ptr<AsyncSocket> weak = weak_from_this();
+  uint64_t generation = connection_->generation;
+  uint64_t id = write.id;
+  write.timer =
+      base::Scheduler::shared().scheduleAfter(write.timeout, queue_, [weak, generation, id] {
+        auto self = weak.lock();
+        if (!self)
+          return;
+        std::lock_guard lock(self->mutex_);
+        if (!self->connection_ || self->connection_->generation != generation ||
+            self->state_ != State::Connected || self->connection_->writes.empty() ||
+            self->connection_->writes.front().id != id) {
+          return;
+        }
+        self->failLocked(generation,
+                         SocketError{SocketError::Code::WriteTimeout, "write timed out"});
+      });
+}
+
+void AsyncSocket::failLocked(uint64_t generation, std::optional<SocketError> error) {
+  if (generation != generation_ || (state_ != State::Connecting && state_ != State::Connected)) {
+    return;
+  }
+  state_ = State::Disconnected;
+  std::shared_ptr<Connection> connection = std::move(connection_);
+  if (connection) {
+    connection->cancelTimers();
+    asio::post(IoThread::context(), [connection] {
+      asio::error_code ignored;
+      connection->resolver.cancel();
+      connection->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      connection->socket.close(ignored);
+    });
+  }
+  deliver(generation, true,
+          [error](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidDisconnect(s, error); });
+}
+
+void AsyncSocket::deliver(uint64_t generation,
+                          bool isDisconnect,
+                          std::function<void(AsyncSocketDelegate&, AsyncSocket&)> event) {
+  auto self = weak_from_this().lock();
+  if (!self)
+    return;
+  queue_->async([self, generation, isDisconnect, event = std::move(event)] {
+    {
+      // An event of a connection that has since ended (or been replaced) is dropped: a
+      // delegate never hears of reads after the disconnect it was told about, nor of an old
+      // connection's end after it started a new one.
+      std::lock_guard lock(self->mutex_);
+      if (self->generation_ != generation)
+        return;
+      if (!isDisconnect &&
+          (self->state_ != State::Connecting && self->state_ != State::Connected)) {
+        return;
+      }
+    }
+    if (auto delegate = self->delegate_.lock())
+      event(*delegate, *self);
+  });
+}
+
+}  // namespace net

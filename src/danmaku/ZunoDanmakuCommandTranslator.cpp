@@ -1,0 +1,167 @@
+#include "danmaku/ZunoDanmakuCommandTranslator.h"
+
+#include <string_view>
+
+#include "danmaku/ZunoDanmakuNotifications.h"
+#include "danmaku/ZunoDanmakuV2Decoder.h"
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
+
+namespace {
+
+int32_t readBE32(const uint8_t* p) {
+  return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
+                              (uint32_t{p[2]} << 8) | uint32_t{p[3]});
+}
+
+std::string_view asText(const uint8_t* data, size_t size) {
+  return size ? std::string_view(reinterpret_cast<const char*>(data), size) : std::string_view();
+}
+
+// The plain text of a scalar, as the comment's parameter string writes it.
+std::optional<std::string> scalarText(const base::Value& value) {
+  if (value.isString() || value.isNumber())
+    return value.stringValue();
+  return std::nullopt;
+}
+
+ZunoDanmakuNotice comment(int64_t roomId, std::string text) {
+  return {ZunoReceiveDanmakuNotification,
+          base::Value::dictionary({{"cid", base::Value(roomId)}, {"danmaku", std::move(text)}})};
+}
+
+}  // namespace
+
+ZunoDanmakuNotice ZunoDanmakuCommandTranslator::viewerCount(int32_t count) {
+  return {ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", count}})};
+}
+
+std::optional<std::string> ZunoDanmakuCommandTranslator::commentArrayText(const base::Value& info) {
+  if (!info.isArray() || info.size() < 3)
+    return std::nullopt;
+  const base::Value& parameters = info[0];
+  const base::Value& sender = info[2];
+  if (!parameters.isArray() || !sender.isArray() || sender.size() < 2)
+    return std::nullopt;
+  auto text = scalarText(info[1]);
+  if (!text)
+    return std::nullopt;
+
+  std::string joined;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (i)
+      joined += ',';
+    joined += parameters[i].stringValue();
+  }
+  base::Value senderCopy = sender;
+  senderCopy.arrayItems()[1] = base::Value(scalarText(sender[1]).value_or(std::string()));
+
+  base::Value array = base::Value::array(
+      {base::Value(std::move(joined)), base::Value(std::move(*text)), std::move(senderCopy)});
+  return base::Json::write(array);
+}
+
+std::optional<base::Value> ZunoDanmakuCommandTranslator::parseCommand(const uint8_t* data,
+                                                                      size_t size) {
+  if (size == 0)
+    return std::nullopt;
+  auto parsed = base::Json::parse(asText(data, size));
+  if (!parsed || !parsed->isDictionary() || !(*parsed)["cmd"].isString())
+    return std::nullopt;
+  return parsed;
+}
+
+std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::command(Version version,
+                                                                     const base::Value& message,
+                                                                     int64_t roomId) {
+  std::vector<ZunoDanmakuNotice> out;
+  if (!message.isDictionary() || !message["cmd"].isString())
+    return out;
+  const std::string& cmd = message["cmd"].string();
+
+  if (cmd == "DANMU_MSG") {
+    auto text = commentArrayText(message["info"]);
+    if (!text)
+      return out;
+    out.push_back(comment(roomId, std::move(*text)));
+    if (version == Version::Second) {
+      out.push_back({ZunoLiveRecieveDanmuDicNotification, message});
+      out.push_back({ZunoLiveDidReceiveMessageNotification, message});
+    }
+    return out;
+  }
+
+  if (version == Version::First) {
+    if (cmd == "PREPARING" || cmd == "END" || cmd == "CLOSE" || cmd == "BLOCK" ||
+        cmd == "ROOM_LOCK") {
+      out.push_back({ZunoMediaPlayerEndLiveNotification, base::Value()});
+    }
+    return out;
+  }
+
+  if (cmd == "SEND_GIFT") {
+    out.push_back({ZunoLiveDidReceiveGiftNotification, message});
+    out.push_back({ZunoLiveDidReceiveMessageNotification, message});
+  } else if (cmd == "WELCOME") {
+    out.push_back({ZunoLiveLordEnterNotification, message});
+    out.push_back({ZunoLiveDidReceiveMessageNotification, message});
+  } else if (cmd == "END" || cmd == "CLOSE" || cmd == "BLOCK") {
+    out.push_back({ZunoMediaPlayerEndLiveNotification, message});
+  } else if (cmd == "PREPARING") {
+    out.push_back({ZunoWebLiveRoomCutOffNotification, message});
+  } else if (cmd == "CUT_OFF") {
+    out.push_back({ZunoMediaPlayerCutOffNotification, message});
+  } else if (cmd == "ROOM_LOCK") {
+    out.push_back({ZunoLiveLockRoomNotification, message});
+  }
+  return out;
+}
+
+std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::firstVersionPacket(
+    uint16_t type,
+    const uint8_t* packet,
+    size_t length,
+    int64_t roomId) {
+  std::vector<ZunoDanmakuNotice> out;
+  switch (type) {
+    case 1:
+      if (length >= 6)
+        out.push_back(viewerCount(readBE32(packet + 2)));
+      break;
+    case 2: {
+      if (length < 4)
+        break;
+      std::string_view text = asText(packet + 4, length - 4);
+      if (base::Text::isValidUtf8(text))
+        out.push_back(comment(roomId, std::string(text)));
+      break;
+    }
+    case 4: {
+      if (length < 4)
+        break;
+      if (auto message = parseCommand(packet + 4, length - 4)) {
+        out = command(Version::First, *message, roomId);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return out;
+}
+
+std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::secondVersionFrame(int32_t operation,
+                                                                                const uint8_t* body,
+                                                                                size_t length,
+                                                                                int64_t roomId) {
+  std::vector<ZunoDanmakuNotice> out;
+  if (operation == ZunoDanmakuV2Decoder::kOpViewerCount) {
+    if (length >= 4)
+      out.push_back(viewerCount(readBE32(body)));
+  } else if (operation == ZunoDanmakuV2Decoder::kOpCommand) {
+    if (auto message = parseCommand(body, length)) {
+      out = command(Version::Second, *message, roomId);
+    }
+  }
+  return out;
+}

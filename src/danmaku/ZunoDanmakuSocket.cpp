@@ -1,0 +1,98 @@
+#include "danmaku/ZunoDanmakuSocket.h"
+
+#include <mutex>
+
+#include "danmaku/ZunoDanmakuCommandTranslator.h"
+
+namespace {
+
+std::mutex& defaultServerMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The service's comment server for rooms without one of their own.
+std::string& defaultHost() {
+  static std::string host = "comment.castnova.live";
+  return host;
+}
+
+uint16_t& defaultPort() {
+  static uint16_t port = ZunoDanmakuSocket::kDefaultCommentPort;
+  return port;
+}
+
+void appendBE32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+}  // namespace
+
+void ZunoDanmakuSocket::setDefaultCommentServer(std::string host, uint16_t port) {
+  std::lock_guard lock(defaultServerMutex());
+  defaultHost() = std::move(host);
+  defaultPort() = port;
+}
+
+std::string ZunoDanmakuSocket::defaultCommentHost() {
+  std::lock_guard lock(defaultServerMutex());
+  return defaultHost();
+}
+
+uint16_t ZunoDanmakuSocket::defaultCommentPort() {
+  std::lock_guard lock(defaultServerMutex());
+  return defaultPort();
+}
+
+std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWitCid(int64_t cid, int64_t mid) {
+  return initWitCid(cid, mid, std::string());
+}
+
+std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWitCid(int64_t cid,
+                                                                 int64_t mid,
+                                                                 const std::string& socketServer) {
+  std::string host = socketServer.empty() ? defaultCommentHost() : socketServer;
+  return std::make_shared<ZunoDanmakuSocket>(cid, mid, std::move(host), defaultCommentPort());
+}
+
+ZunoDanmakuSocket::ZunoDanmakuSocket(int64_t cid, int64_t mid, std::string host, uint16_t port)
+    : ZunoDanmakuSocketBase(cid, mid, std::move(host), port) {}
+
+std::vector<uint8_t> ZunoDanmakuSocket::helloPacket(int64_t cid, int64_t mid) {
+  std::vector<uint8_t> out = {0x01, 0x01, 0x00, 0x0C};
+  appendBE32(out, static_cast<uint32_t>(cid));
+  appendBE32(out, static_cast<uint32_t>(mid));
+  return out;
+}
+
+std::vector<uint8_t> ZunoDanmakuSocket::echoPacket() {
+  return {0x01, 0x02, 0x00, 0x04};
+}
+
+void ZunoDanmakuSocket::willOpen() {
+  // Bytes left over from a dropped connection belong to no packet of the new one.
+  decoder_.reset();
+}
+
+void ZunoDanmakuSocket::didOpen() {
+  transport().readAvailable(kFirstReadTimeout, 0);
+  send(helloPacket(cid(), mid()));
+  startKeepAlive(echoPacket(), kKeepAliveInterval);
+}
+
+void ZunoDanmakuSocket::didReceive(std::vector<uint8_t> data, long) {
+  std::vector<ZunoDanmakuNotice> notices;
+  int64_t room = cid();
+  decoder_.feed(data.data(), data.size(),
+                [&notices, room](uint16_t type, const uint8_t* packet, size_t length) {
+                  auto more =
+                      ZunoDanmakuCommandTranslator::firstVersionPacket(type, packet, length, room);
+                  for (auto& notice : more)
+                    notices.push_back(std::move(notice));
+                });
+  post(std::move(notices));
+  transport().readAvailable(kReadTimeout, 0);
+}

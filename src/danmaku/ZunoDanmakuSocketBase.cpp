@@ -1,0 +1,181 @@
+#include "danmaku/ZunoDanmakuSocketBase.h"
+
+#include <algorithm>
+
+#include "platform/base/NotificationCenter.h"
+
+ZunoDanmakuSocketBase::ZunoDanmakuSocketBase(int64_t cid,
+                                             int64_t mid,
+                                             std::string host,
+                                             uint16_t port)
+    : cid_(cid),
+      mid_(mid),
+      host_(std::move(host)),
+      port_(port),
+      queue_(base::DispatchQueue::makeSerial("danmaku")),
+      closed_(std::make_shared<std::atomic<bool>>(false)) {}
+
+ZunoDanmakuSocketBase::~ZunoDanmakuSocketBase() {
+  closed_->store(true);
+  keepAlive_.cancel();
+  reconnect_.cancel();
+  if (transport_)
+    transport_->disconnect();
+}
+
+void ZunoDanmakuSocketBase::connect() {
+  std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
+  queue_->async([weak] {
+    auto self = weak.lock();
+    // One connect per socket: a closed socket stays closed, a started one keeps itself up.
+    if (!self || self->closed_->load() || self->started_)
+      return;
+    self->started_ = true;
+    self->open();
+  });
+}
+
+void ZunoDanmakuSocketBase::close() {
+  closed_->store(true);
+  std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
+  queue_->async([weak] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    self->running_ = false;
+    self->reconnect_.cancel();
+    self->keepAlive_.cancel();
+    self->openConnection_ = 0;
+    if (self->transport_)
+      self->transport_->disconnect();
+  });
+}
+
+void ZunoDanmakuSocketBase::open() {
+  if (closed_->load())
+    return;
+  established_ = false;
+  willOpen();
+  if (!keepsTransport() || !transport_) {
+    if (transport_)
+      transport_->disconnect();
+    transport_ = net::AsyncSocket::make(weak_from_this(), queue_);
+  }
+  if (!transport_->connect(host_, port_, kConnectTimeout))
+    attemptFailed();
+}
+
+void ZunoDanmakuSocketBase::attemptFailed() {
+  double delay = running_ ? std::max(reconnectDelay(), static_cast<double>(backoff_))
+                          : static_cast<double>(backoff_);
+  backoff_ = std::min(backoff_ * 2, kMaxBackoff);
+  scheduleReconnect(delay);
+}
+
+void ZunoDanmakuSocketBase::scheduleReconnect(double delay) {
+  if (closed_->load())
+    return;
+  reconnect_.cancel();
+  std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
+  reconnect_ = queue_->after(delay, [weak] {
+    auto self = weak.lock();
+    if (!self || self->closed_->load())
+      return;
+    self->open();
+  });
+}
+
+void ZunoDanmakuSocketBase::socketDidConnect(net::AsyncSocket& socket,
+                                             const std::string&,
+                                             uint16_t) {
+  if (&socket != transport_.get())
+    return;
+  if (closed_->load()) {
+    socket.disconnect();
+    return;
+  }
+  established_ = true;
+  running_ = true;
+  backoff_ = 1;
+  openConnection_ = ++connectionCount_;
+  didOpen();
+}
+
+void ZunoDanmakuSocketBase::socketDidRead(net::AsyncSocket& socket,
+                                          std::vector<uint8_t> data,
+                                          long tag) {
+  if (&socket != transport_.get() || closed_->load() || !openConnection_)
+    return;
+  didReceive(std::move(data), tag);
+}
+
+void ZunoDanmakuSocketBase::socketDidDisconnect(net::AsyncSocket& socket,
+                                                std::optional<net::SocketError>) {
+  if (&socket != transport_.get())
+    return;
+  openConnection_ = 0;
+  keepAlive_.cancel();
+  if (closed_->load())
+    return;
+  if (established_) {
+    scheduleReconnect(reconnectDelay());
+  } else {
+    attemptFailed();
+  }
+}
+
+void ZunoDanmakuSocketBase::send(std::vector<uint8_t> bytes) {
+  if (transport_ && openConnection_) {
+    transport_->write(std::move(bytes), net::AsyncSocket::kNoTimeout, 0);
+  }
+}
+
+void ZunoDanmakuSocketBase::dropConnection() {
+  if (transport_)
+    transport_->disconnect();
+}
+
+void ZunoDanmakuSocketBase::startKeepAlive(std::vector<uint8_t> packet, double firstDelay) {
+  if (!openConnection_ || closed_->load())
+    return;
+  keepAlive_.cancel();
+  uint64_t loop = ++keepAliveLoop_;
+  uint64_t connection = openConnection_;
+  keepAliveConnection_ = connection;
+  if (firstDelay <= 0) {
+    keepAliveTick(connection, loop, std::move(packet));
+    return;
+  }
+  std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
+  keepAlive_ = queue_->after(firstDelay, [weak, connection, loop, packet = std::move(packet)] {
+    if (auto self = weak.lock())
+      self->keepAliveTick(connection, loop, packet);
+  });
+}
+
+void ZunoDanmakuSocketBase::keepAliveTick(uint64_t connection,
+                                          uint64_t loop,
+                                          std::vector<uint8_t> packet) {
+  // A round of a loop that was replaced, or of a connection that has ended, ends its loop.
+  if (closed_->load() || !running_ || connection != openConnection_ || loop != keepAliveLoop_) {
+    return;
+  }
+  send(packet);
+  std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
+  keepAlive_ = queue_->after(kKeepAliveInterval, [weak, connection, loop, packet] {
+    if (auto self = weak.lock())
+      self->keepAliveTick(connection, loop, packet);
+  });
+}
+
+void ZunoDanmakuSocketBase::post(std::vector<ZunoDanmakuNotice> notices) {
+  if (notices.empty() || closed_->load())
+    return;
+  base::DispatchQueue::main()->async([closed = closed_, notices = std::move(notices)] {
+    for (const auto& notice : notices) {
+      if (closed->load())
+        return;
+      base::NotificationCenter::defaultCenter().post(notice.name, nullptr, notice.userInfo);
+    }
+  });
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "danmaku/ZunoDanmakuNotice.h"
+#include "danmaku/ZunoDanmakuSocketProtocol.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/net/AsyncSocket.h"
+
+// What both comment socket versions share: the serial "danmaku" queue on which every callback,
+// timer and state change of the socket runs; the connection lifecycle with reconnects and
+// back-off; the keep-alive loop (one per connection); and posting notices on the main queue.
+//
+// Reconnecting: a connection that was established and then dropped is re-opened after the
+// version's delay. An attempt that fails to connect (refused at once, or ended before it was
+// established) is retried too, after a back-off that starts at 1 s and doubles up to 64 s;
+// while reconnecting the version's delay is the floor. An established connection resets the
+// back-off. After close() nothing is re-opened and nothing more is posted.
+class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
+                              public net::AsyncSocketDelegate,
+                              public std::enable_shared_from_this<ZunoDanmakuSocketBase> {
+ public:
+  static constexpr double kConnectTimeout = 30;
+  static constexpr double kFirstReadTimeout = 10;
+  static constexpr double kReadTimeout = 40;
+  static constexpr double kKeepAliveInterval = 30;
+  static constexpr int kMaxBackoff = 64;
+
+  ~ZunoDanmakuSocketBase() override;
+
+  void connect() override;
+  void close() override;
+
+  int64_t cid() const { return cid_; }
+  int64_t mid() const { return mid_; }
+  const std::string& host() const { return host_; }
+  uint16_t port() const { return port_; }
+  const std::shared_ptr<base::DispatchQueue>& queue() const { return queue_; }
+  bool isClosed() const { return closed_->load(); }
+  // Read on the socket's queue (tests use queue()->sync).
+  bool isRunning() const { return running_; }
+  int retryInterval() const { return backoff_; }
+
+  // net::AsyncSocketDelegate
+  void socketDidConnect(net::AsyncSocket& socket, const std::string& host, uint16_t port) override;
+  void socketDidRead(net::AsyncSocket& socket, std::vector<uint8_t> data, long tag) override;
+  void socketDidDisconnect(net::AsyncSocket& socket,
+                           std::optional<net::SocketError> error) override;
+
+ protected:
+  ZunoDanmakuSocketBase(int64_t cid, int64_t mid, std::string host, uint16_t port);
+
+  // Hooks, all called on queue().
+  // True when one transport socket is kept across reconnects, false for a new one each time.
+  virtual bool keepsTransport() const = 0;
+  // Delay before re-opening a connection that was established and then dropped.
+  virtual double reconnectDelay() const = 0;
+  // A fresh connection is about to be opened: forget what the previous one left.
+  virtual void willOpen() = 0;
+  // The connection is up: greet the server and issue the first read.
+  virtual void didOpen() = 0;
+  virtual void didReceive(std::vector<uint8_t> data, long tag) = 0;
+
+  net::AsyncSocket& transport() { return *transport_; }
+  void send(std::vector<uint8_t> bytes);
+  // Ends the current connection (a reconnect follows while running).
+  void dropConnection();
+  // Starts the connection's keep-alive loop, replacing any loop it had: `packet` is sent
+  // after `firstDelay` seconds and then every kKeepAliveInterval while the connection lasts.
+  void startKeepAlive(std::vector<uint8_t> packet, double firstDelay);
+  // Posts the notices, in order, on the main queue, unless the socket is closed by then.
+  void post(std::vector<ZunoDanmakuNotice> notices);
+  bool hasOpenConnection() const { return openConnection_ != 0; }
+  bool keepAliveRunning() const {
+    return openConnection_ && keepAliveConnection_ == openConnection_;
+  }
+
+ private:
+  void open();
+  void attemptFailed();
+  void scheduleReconnect(double delay);
+  void keepAliveTick(uint64_t connection, uint64_t loop, std::vector<uint8_t> packet);
+
+  const int64_t cid_;
+  const int64_t mid_;
+  const std::string host_;
+  const uint16_t port_;
+  std::shared_ptr<base::DispatchQueue> queue_;
+  // Shared with the main-queue blocks that post notices, so they see close() at once.
+  std::shared_ptr<std::atomic<bool>> closed_;
+
+  // State below is touched on queue_ only.
+  std::shared_ptr<net::AsyncSocket> transport_;
+  bool started_ = false;
+  bool running_ = false;
+  bool established_ = false;  // the current attempt reached the connected state
+  int backoff_ = 1;
+  uint64_t connectionCount_ = 0;
+  uint64_t openConnection_ = 0;  // id of the live connection, 0 when none
+  uint64_t keepAliveLoop_ = 0;
+  uint64_t keepAliveConnection_ = 0;  // the connection the current loop runs on
+  base::WorkHandle keepAlive_;
+  base::WorkHandle reconnect_;
+};

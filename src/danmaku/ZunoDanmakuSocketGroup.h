@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "danmaku/ZunoDanmakuSocketProtocol.h"
+#include "platform/base/Value.h"
+
+// Makes and closes the comment sockets. The protocol version is chosen here and nowhere else:
+// a room whose meta names a comment-server host gets a second-version socket to that host and
+// port, any other room a first-version socket to the default comment server.
+class ZunoDanmakuSocketGroup {
+ public:
+  static ZunoDanmakuSocketGroup& sharedZunoDanmakuSocketGroup();
+
+  // Makes a socket that is not yet connected and adds it to the group. `port` is what the room
+  // meta gives (usually a text); its integer value is used, and only for the second version.
+  std::shared_ptr<ZunoDanmakuSocketProtocol> newZunoDanmakuSocketWitCid(int64_t cid,
+                                                                        int64_t mid,
+                                                                        const std::string& server,
+                                                                        const base::Value& port);
+
+  // Closes every socket of the shared group; closed sockets leave the group.
+  static void closeSocket(const std::shared_ptr<ZunoDanmakuSocketProtocol>& socket);
+  void closeSocketInGroup(const std::shared_ptr<ZunoDanmakuSocketProtocol>& socket);
+
+  // The sockets made and not yet closed, in creation order.
+  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> socketGroup() const;
+
+  ZunoDanmakuSocketGroup() = default;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> sockets_;
+};

@@ -1,0 +1,73 @@
+#include "danmaku/ZunoDanmakuSocketV2.h"
+
+#include "danmaku/ZunoDanmakuCommandTranslator.h"
+#include "platform/base/Json.h"
+
+std::shared_ptr<ZunoDanmakuSocketV2> ZunoDanmakuSocketV2::initWitCid(
+    int64_t cid,
+    int64_t mid,
+    const std::string& socketServer,
+    int32_t port) {
+  return std::make_shared<ZunoDanmakuSocketV2>(cid, mid, socketServer,
+                                               static_cast<uint16_t>(port & 0xFFFF));
+}
+
+ZunoDanmakuSocketV2::ZunoDanmakuSocketV2(int64_t cid, int64_t mid, std::string host, uint16_t port)
+    : ZunoDanmakuSocketBase(cid, mid, std::move(host), port) {}
+
+std::vector<uint8_t> ZunoDanmakuSocketV2::heartbeatPacket() {
+  return ZunoDanmakuV2Decoder::encode(ZunoDanmakuV2Decoder::kOpHeartbeat);
+}
+
+std::vector<uint8_t> ZunoDanmakuSocketV2::handshakePacket(int64_t cid, int64_t mid) {
+  // Keys are written in order, so "roomid" comes before "uid".
+  std::string body = base::Json::write(
+      base::Value::dictionary({{"roomid", base::Value(cid)}, {"uid", base::Value(mid)}}));
+  return ZunoDanmakuV2Decoder::encode(ZunoDanmakuV2Decoder::kOpHandshake,
+                                      reinterpret_cast<const uint8_t*>(body.data()), body.size());
+}
+
+void ZunoDanmakuSocketV2::attatch() {
+  std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
+  queue()->async([weak] {
+    auto self = std::static_pointer_cast<ZunoDanmakuSocketV2>(weak.lock());
+    if (self)
+      self->startKeepAlive(heartbeatPacket(), 0);
+  });
+}
+
+void ZunoDanmakuSocketV2::willOpen() {
+  decoder_.reset();
+}
+
+void ZunoDanmakuSocketV2::didOpen() {
+  decoder_.reset();
+  transport().readToLength(decoder_.wantedLength(), kFirstReadTimeout, decoder_.wantedTag());
+  send(handshakePacket(cid(), mid()));
+}
+
+void ZunoDanmakuSocketV2::didReceive(std::vector<uint8_t> data, long tag) {
+  if (tag != decoder_.wantedTag())
+    return;
+  std::vector<ZunoDanmakuNotice> notices;
+  bool heartbeat = false;
+  int64_t room = cid();
+  bool ok = decoder_.consume(
+      data.data(), data.size(),
+      [&notices, &heartbeat, room](int32_t operation, const uint8_t* body, size_t length) {
+        if (operation == ZunoDanmakuV2Decoder::kOpHandshakeReply) {
+          heartbeat = true;
+          return;
+        }
+        notices = ZunoDanmakuCommandTranslator::secondVersionFrame(operation, body, length, room);
+      });
+  if (!ok) {
+    dropConnection();
+    return;
+  }
+  post(std::move(notices));
+  // One heartbeat loop per connection: a repeated handshake reply starts no second loop.
+  if (heartbeat && !keepAliveRunning())
+    startKeepAlive(heartbeatPacket(), 0);
+  transport().readToLength(decoder_.wantedLength(), kReadTimeout, decoder_.wantedTag());
+}

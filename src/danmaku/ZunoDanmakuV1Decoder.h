@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Splits the first comment protocol's byte stream into packets. A packet starts with a 2-byte
+// big-endian type; its length comes from a table by type, or (table length 0) from its own
+// 2-byte length at offset 2, which counts the 4 header bytes. Bytes that cannot be framed (an
+// unlisted type, or a self-declared length shorter than the header) clear the buffer, and
+// framing starts again with the next bytes that arrive.
+//
+// Pure: no socket, no clock. The socket feeds it what it reads; fuzzing feeds it anything.
+class ZunoDanmakuV1Decoder {
+ public:
+  static constexpr size_t kHeaderLength = 4;
+  static constexpr int kUnlisted = -1;
+  static constexpr int kSelfLength = 0;
+
+  // Called for each complete packet, in order; `packet` points at its first byte (the type)
+  // and stays valid only during the call.
+  using PacketHandler = std::function<void(uint16_t type, const uint8_t* packet, size_t length)>;
+
+  // The packet-length table: -1 unlisted, 0 carries its own length, else the fixed length.
+  static int tableLength(uint16_t type);
+
+  // Appends `size` bytes and hands over every packet that is complete.
+  void feed(const uint8_t* data, size_t size, const PacketHandler& onPacket);
+  // Drops everything buffered (a new connection starts clean).
+  void reset();
+
+  size_t buffered() const { return buffer_.size(); }
+  // How often unframeable bytes cleared the buffer.
+  size_t framingErrors() const { return framingErrors_; }
+
+ private:
+  // Walks [data, data + size) by offset; answers how many bytes were consumed, or size when a
+  // framing error discarded the rest.
+  size_t walk(const uint8_t* data, size_t size, const PacketHandler& onPacket, bool& failed);
+
+  std::vector<uint8_t> buffer_;
+  size_t framingErrors_ = 0;
+};

@@ -1,0 +1,185 @@
+#include "site-sim/CommentServer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace sitesim {
+
+class CommentServer::Session final : public TcpSession {
+ public:
+  Session(asio::ip::tcp::socket socket, CommentServer& server)
+      : TcpSession(std::move(socket)), server_(server) {}
+
+  std::string buffer;
+
+ protected:
+  void onData(std::string_view bytes) override { server_.handle(*this, bytes); }
+
+ private:
+  CommentServer& server_;
+};
+
+CommentServer::CommentServer()
+    : tcp_([this](asio::ip::tcp::socket socket) -> std::shared_ptr<TcpSession> {
+        return std::make_shared<Session>(std::move(socket), *this);
+      }) {}
+
+CommentServer::~CommentServer() {
+  stop();
+}
+
+bool CommentServer::start(uint16_t port, std::string* error) {
+  return tcp_.start(port, error);
+}
+
+void CommentServer::stop() {
+  tcp_.stop();
+}
+
+void CommentServer::setScript(std::vector<std::string> packets) {
+  std::lock_guard lock(mutex_);
+  script_ = std::move(packets);
+}
+
+void CommentServer::handle(Session& session, std::string_view bytes) {
+  session.buffer.append(bytes);
+  std::vector<ClientEvent> found = parseClient(session.buffer);
+  std::vector<std::string> script;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& event : found)
+      events_.push_back(event);
+    script = script_;
+  }
+  bool silent = silent_.load();
+  for (const auto& event : found) {
+    if (silent)
+      continue;
+    if (event.kind == ClientEvent::Kind::Greeting) {
+      std::vector<std::string> packets{greetingReply()};
+      packets.insert(packets.end(), script.begin(), script.end());
+      for (auto& packet : packets)
+        session.send(std::move(packet));
+    } else if (event.kind == ClientEvent::Kind::KeepAlive) {
+      session.send(viewerCountPacket(viewerCount_.load()));
+    } else if (event.kind == ClientEvent::Kind::Malformed) {
+      // A real server hangs up on a client it cannot understand.
+      session.close();
+    }
+  }
+}
+
+std::vector<std::shared_ptr<TcpSession>> CommentServer::openSessions() const {
+  std::vector<std::shared_ptr<TcpSession>> open;
+  for (auto& session : tcp_.sessions()) {
+    if (session->isOpen())
+      open.push_back(session);
+  }
+  return open;
+}
+
+void CommentServer::sendToAll(const std::string& bytes) {
+  for (auto& session : openSessions())
+    session->send(bytes);
+}
+
+void CommentServer::sendSplitToAll(const std::string& bytes, std::vector<size_t> offsets) {
+  for (auto& session : openSessions())
+    session->sendSplit(bytes, offsets);
+}
+
+void CommentServer::sendTogetherToAll(const std::vector<std::string>& packets) {
+  for (auto& session : openSessions())
+    session->sendTogether(packets);
+}
+
+void CommentServer::dropAll() {
+  for (auto& session : openSessions())
+    session->drop();
+}
+
+void CommentServer::closeAll() {
+  for (auto& session : openSessions())
+    session->close();
+}
+
+size_t CommentServer::openCount() const {
+  return openSessions().size();
+}
+
+namespace {
+
+size_t countKind(const std::vector<CommentServer::ClientEvent>& events,
+                 CommentServer::ClientEvent::Kind kind) {
+  size_t n = 0;
+  for (const auto& event : events)
+    n += event.kind == kind;
+  return n;
+}
+
+}  // namespace
+
+size_t CommentServer::greetingCount() const {
+  std::lock_guard lock(mutex_);
+  return countKind(events_, ClientEvent::Kind::Greeting);
+}
+
+size_t CommentServer::keepAliveCount() const {
+  std::lock_guard lock(mutex_);
+  return countKind(events_, ClientEvent::Kind::KeepAlive);
+}
+
+size_t CommentServer::malformedCount() const {
+  std::lock_guard lock(mutex_);
+  return countKind(events_, ClientEvent::Kind::Malformed);
+}
+
+std::vector<CommentServer::ClientEvent> CommentServer::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<std::string> CommentServer::greetings() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& event : events_) {
+    if (event.kind == ClientEvent::Kind::Greeting)
+      out.push_back(event.raw);
+  }
+  return out;
+}
+
+std::string CommentServer::danmuMessage(const std::string& text,
+                                        const std::string& sender,
+                                        int64_t senderId) {
+  nlohmann::json message = {{"cmd", "DANMU_MSG"},
+                            {"info",
+                             {{0, 1, 25, 16777215, 1767225600, -1, 0, "c0ffee", 0},
+                              text,
+                              {senderId, sender, 0, 0, 0, 10000, 1, ""},
+                              {12, "medal", "anchor", 1000, 6809855},
+                              {10, 0, 9868950, ">50000"}}}};
+  return message.dump();
+}
+
+std::vector<std::string> CommentServer::sampleCommands() {
+  std::vector<std::string> out;
+  out.push_back(danmuMessage("hello anchor", "viewer"));
+  out.push_back(nlohmann::json{{"cmd", "SEND_GIFT"},
+                               {"data",
+                                {{"giftName", "flower"},
+                                 {"num", 3},
+                                 {"uname", "fan"},
+                                 {"uid", 2002},
+                                 {"giftId", 1},
+                                 {"price", 100}}}}
+                    .dump());
+  out.push_back(nlohmann::json{{"cmd", "WELCOME"},
+                               {"data", {{"uid", 3003}, {"uname", "lord"}, {"isadmin", 0}}}}
+                    .dump());
+  for (const char* cmd : {"PREPARING", "END", "CLOSE", "BLOCK", "ROOM_LOCK", "CUT_OFF"}) {
+    out.push_back(nlohmann::json{{"cmd", cmd}, {"msg", std::string("room command ") + cmd}}.dump());
+  }
+  return out;
+}
+
+}  // namespace sitesim

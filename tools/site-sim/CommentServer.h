@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "site-sim/TcpServer.h"
+
+namespace sitesim {
+
+// What both comment-server versions share: a TCP listener on 127.0.0.1, a script of packets
+// each client gets once its greeting (hello or handshake) is answered, answers to keep-alives,
+// a record of what clients sent, and fault injection (packets split at any byte, several in one
+// write, raw malformed bytes, silence, dropped connections).
+class CommentServer {
+ public:
+  // One thing a client sent, as the version's parser found it.
+  struct ClientEvent {
+    enum class Kind { Greeting, KeepAlive, Other, Malformed };
+    Kind kind = Kind::Other;
+    std::string raw;  // the whole packet
+    int64_t roomId = 0;
+    int64_t userId = 0;
+  };
+
+  virtual ~CommentServer();
+  CommentServer(const CommentServer&) = delete;
+  CommentServer& operator=(const CommentServer&) = delete;
+
+  bool start(uint16_t port = 0, std::string* error = nullptr);
+  void stop();
+  bool isRunning() const { return tcp_.isRunning(); }
+  uint16_t port() const { return tcp_.port(); }
+
+  // Packets sent to each client right after its greeting is answered.
+  void setScript(std::vector<std::string> packets);
+  // A silent server answers nothing and sends no script (the connection stays open).
+  void setSilent(bool silent) { silent_ = silent; }
+  // The count sent in answer to greetings and keep-alives.
+  void setViewerCount(int32_t count) { viewerCount_ = count; }
+
+  // Sending to every open connection.
+  void sendToAll(const std::string& bytes);
+  // Cut at the given offsets, each piece arriving on its own.
+  void sendSplitToAll(const std::string& bytes, std::vector<size_t> offsets);
+  // Several packets in one write.
+  void sendTogetherToAll(const std::vector<std::string>& packets);
+  // Resets every connection at once.
+  void dropAll();
+  // Closes every connection after what is queued has been written.
+  void closeAll();
+
+  // Packets of this version.
+  virtual std::string viewerCountPacket(int32_t count) const = 0;
+  virtual std::string commandPacket(const std::string& json) const = 0;
+
+  // What clients did.
+  size_t acceptedCount() const { return tcp_.acceptedCount(); }
+  size_t openCount() const;
+  size_t greetingCount() const;
+  size_t keepAliveCount() const;
+  size_t malformedCount() const;
+  std::vector<ClientEvent> events() const;
+  std::vector<std::string> greetings() const;
+
+  // One JSON text for every command a room can receive, in a fixed order: "DANMU_MSG",
+  // "SEND_GIFT", "WELCOME", "PREPARING", "END", "CLOSE", "BLOCK", "ROOM_LOCK", "CUT_OFF".
+  static std::vector<std::string> sampleCommands();
+  // A comment message with the given text and sender name.
+  static std::string danmuMessage(const std::string& text,
+                                  const std::string& sender,
+                                  int64_t senderId = 1001);
+
+ protected:
+  CommentServer();
+
+  // Takes whole client packets off the front of `buffer`, leaving an incomplete tail.
+  virtual std::vector<ClientEvent> parseClient(std::string& buffer) const = 0;
+  // What a greeting is answered with (before the script).
+  virtual std::string greetingReply() const = 0;
+
+ private:
+  class Session;
+  friend class Session;
+  void handle(Session& session, std::string_view bytes);
+  std::vector<std::shared_ptr<TcpSession>> openSessions() const;
+
+  TcpServer tcp_;
+  std::atomic<bool> silent_{false};
+  std::atomic<int32_t> viewerCount_{1};
+  mutable std::mutex mutex_;
+  std::vector<std::string> script_;
+  std::vector<ClientEvent> events_;
+};
+
+}  // namespace sitesim
