@@ -1,0 +1,366 @@
+// The HTTP client against the site simulator on loopback.
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "platform/net/CookieJar.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/MultipartForm.h"
+#include "platform/net/UrlQuery.h"
+#include "site-sim/SiteSim.h"
+
+namespace {
+
+using net::HttpClient;
+using net::HttpErrorKind;
+using net::HttpRequest;
+using sitesim::Reply;
+using sitesim::Request;
+
+std::string randomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (auto& c : out)
+    c = static_cast<char>(gen() & 0xFF);
+  return out;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sim_ = new sitesim::SiteSim();
+    std::string error;
+    ASSERT_TRUE(sim_->start(0, &error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete sim_;
+    sim_ = nullptr;
+  }
+  void SetUp() override {
+    http().clearRequests();
+    http().clearScripts();
+    net::CookieJar::shared().clear();
+  }
+
+  static sitesim::HttpServer& http() { return sim_->http(); }
+  static std::string url(const std::string& path) { return sim_->origin() + path; }
+
+  static sitesim::SiteSim* sim_;
+};
+
+sitesim::SiteSim* HttpClientTest::sim_ = nullptr;
+
+TEST_F(HttpClientTest, StatusesAreRepliesNotErrors) {
+  for (int status : {200, 201, 404, 500, 503}) {
+    std::string path = "/status/" + std::to_string(status);
+    http().route("GET", path, [status](const Request&) {
+      return Reply::text("body " + std::to_string(status), status);
+    });
+    auto result = HttpClient::get(url(path), 5);
+    ASSERT_TRUE(result.ok()) << status << ": " << result.error->message;
+    EXPECT_EQ(result.status(), status);
+    EXPECT_EQ(result.response.body, "body " + std::to_string(status));
+    EXPECT_EQ(result.response.finalUrl, url(path));
+  }
+  // No route at all: the simulator's own 404.
+  auto missing = HttpClient::get(url("/no/such/route"), 5);
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing.status(), 404);
+}
+
+TEST_F(HttpClientTest, SendsMethodHeadersQueryAndBody) {
+  http().route("*", "/echo", [](const Request& r) {
+    return Reply::text(r.method + "|" + r.body).header("X-Reply-Field", "yes");
+  });
+  HttpRequest request;
+  request.method = "PUT";
+  request.url = net::UrlQuery::appendTo(url("/echo"), {{"b", "x y&z=1"}, {"a", "\xE4\xB8\xAD"}});
+  request.headers.add("X-First", "1");
+  request.headers.add("X-Second", "2");
+  request.body = "payload";
+  auto result = HttpClient::send(request);
+  ASSERT_TRUE(result.ok()) << result.error->message;
+  EXPECT_EQ(result.response.body, "PUT|payload");
+  EXPECT_EQ(result.response.headers.get("x-reply-field").value_or(""), "yes");
+
+  auto seen = http().requestsTo("/echo");
+  ASSERT_EQ(seen.size(), 1u);
+  const Request& r = seen[0];
+  EXPECT_EQ(r.rawQuery, "b=x%20y%26z%3D1&a=%E4%B8%AD");
+  ASSERT_EQ(r.query.size(), 2u);
+  EXPECT_EQ(r.query[0], (std::pair<std::string, std::string>{"b", "x y&z=1"}));
+  EXPECT_EQ(r.query[1].second, "\xE4\xB8\xAD");
+  EXPECT_EQ(r.headerOr("X-First"), "1");
+  EXPECT_EQ(r.headerOr("X-Second"), "2");
+  EXPECT_FALSE(r.header("Expect").has_value());
+}
+
+TEST_F(HttpClientTest, DecodesGzipReplies) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += "line " + std::to_string(i) + " of a compressible reply\n";
+  http().route("GET", "/gz", [text](const Request&) { return Reply::text(text).gzipped(); });
+  auto result = HttpClient::get(url("/gz"), 5);
+  ASSERT_TRUE(result.ok()) << result.error->message;
+  EXPECT_EQ(result.response.body, text);
+  EXPECT_EQ(result.response.headers.get("Content-Encoding").value_or(""), "gzip");
+  EXPECT_NE(http().requestsTo("/gz").at(0).headerOr("Accept-Encoding").find("gzip"),
+            std::string::npos);
+}
+
+TEST_F(HttpClientTest, CookiesGoWithLaterRequestsOnAnyThread) {
+  http().route("GET", "/login", [](const Request& r) {
+    return Reply::text("in").setCookie("sid", r.queryValue("who").value_or("?"), "Path=/");
+  });
+  http().route("GET", "/whoami",
+               [](const Request& r) { return Reply::text(r.cookie("sid").value_or("nobody")); });
+
+  EXPECT_EQ(HttpClient::get(url("/whoami"), 5).response.body, "nobody");
+  ASSERT_TRUE(HttpClient::get(url("/login?who=alice"), 5).ok());
+  EXPECT_EQ(HttpClient::get(url("/whoami"), 5).response.body, "alice");
+  EXPECT_EQ(net::CookieJar::shared().value("sid").value_or(""), "alice");
+
+  // A cookie stored by a request on another thread goes with the main thread's next request,
+  // and the other way round.
+  std::string seenByThread;
+  std::thread worker([&] {
+    seenByThread = HttpClient::get(url("/whoami"), 5).response.body;
+    HttpClient::get(url("/login?who=bob"), 5);
+  });
+  worker.join();
+  EXPECT_EQ(seenByThread, "alice");
+  EXPECT_EQ(HttpClient::get(url("/whoami"), 5).response.body, "bob");
+
+  auto cookies = net::CookieJar::shared().cookies();
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0].domain, "127.0.0.1");
+  EXPECT_EQ(cookies[0].path, "/");
+  EXPECT_EQ(cookies[0].name, "sid");
+
+  net::CookieJar::shared().clear();
+  EXPECT_TRUE(net::CookieJar::shared().cookies().empty());
+  EXPECT_EQ(HttpClient::get(url("/whoami"), 5).response.body, "nobody");
+
+  net::CookieJar::shared().set("127.0.0.1", "sid", "carol");
+  EXPECT_EQ(HttpClient::get(url("/whoami"), 5).response.body, "carol");
+}
+
+TEST_F(HttpClientTest, ManyThreadsShareTheJarSafely) {
+  http().route("GET", "/count", [](const Request& r) {
+    int n = std::stoi(r.cookie("n").value_or("0"));
+    return Reply::text(std::to_string(n)).setCookie("t" + r.queryValue("t").value_or(""), "1");
+  });
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        auto result = HttpClient::get(url("/count?t=" + std::to_string(t)), 5);
+        if (!result.ok() || result.status() != 200)
+          ++failures;
+      }
+    });
+  }
+  for (auto& th : threads)
+    th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(net::CookieJar::shared().cookies().size(), 8u);
+}
+
+TEST_F(HttpClientTest, MultipartBodyArrivesIntact) {
+  http().route("POST", "/upload", [](const Request&) { return Reply::text("ok"); });
+  // Binary data holding CR LF, NUL and a fake boundary line must survive unchanged.
+  std::string image =
+      randomBytes(200 * 1024, 7) + "\r\n--not-the-boundary\r\n" + std::string(1, '\0');
+  net::MultipartForm form;
+  form.addField("title", "\xE7\x9B\xB4\xE6\x92\xAD title");
+  form.addFile("img_file", "cover.jpg", "image/jpeg", image);
+  HttpRequest request;
+  request.url = url("/upload");
+  form.applyTo(request);
+  auto result = HttpClient::send(request);
+  ASSERT_TRUE(result.ok()) << result.error->message;
+  EXPECT_EQ(result.status(), 200);
+
+  auto seen = http().requestsTo("/upload");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].headerOr("Content-Type"), form.contentType());
+  auto parts = seen[0].multipartParts();
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].name, "title");
+  EXPECT_FALSE(parts[0].filename.has_value());
+  EXPECT_EQ(parts[0].bytes, "\xE7\x9B\xB4\xE6\x92\xAD title");
+  EXPECT_EQ(parts[1].name, "img_file");
+  EXPECT_EQ(parts[1].filename.value_or(""), "cover.jpg");
+  EXPECT_EQ(parts[1].contentType, "image/jpeg");
+  EXPECT_EQ(parts[1].bytes, image);
+}
+
+TEST_F(HttpClientTest, IdleTimeOutEndsAHeldReply) {
+  http().route("GET", "/slow", [](const Request&) { return Reply::text("late").delayed(5.0); });
+  HttpRequest request;
+  request.url = url("/slow");
+  request.timeoutSeconds = 0.5;
+  auto started = std::chrono::steady_clock::now();
+  auto result = HttpClient::send(request);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error->kind, HttpErrorKind::Timeout);
+  EXPECT_EQ(result.status(), 0);
+  EXPECT_GE(took, 0.45);
+  EXPECT_LT(took, 3.0);  // well before the reply would have come
+  EXPECT_EQ(result.error->message.find("/slow"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, CancelStopsARunningRequest) {
+  http().route("GET", "/held", [](const Request&) { return Reply::text("late").delayed(5.0); });
+  HttpRequest request;
+  request.url = url("/held");
+  request.timeoutSeconds = 30;
+  int checks = 0;
+  request.isCancelled = [&checks] { return ++checks > 3; };
+  auto result = HttpClient::send(request);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error->kind, HttpErrorKind::Cancelled);
+}
+
+TEST_F(HttpClientTest, TransportFailuresAreErrorsOfTheirKind) {
+  // A port that was free a moment ago: nothing listens there.
+  uint16_t closedPort = 0;
+  {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    closedPort = acceptor.local_endpoint().port();
+  }
+  auto refused =
+      HttpClient::get("http://127.0.0.1:" + std::to_string(closedPort) + "/x?key=secret", 5);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error->kind, HttpErrorKind::CannotConnect);
+  EXPECT_EQ(refused.error->message.find("secret"), std::string::npos);
+
+  http().script("GET", "/hangup", Reply::closeConnection());
+  auto hangup = HttpClient::get(url("/hangup"), 5);
+  ASSERT_FALSE(hangup.ok());
+  EXPECT_EQ(hangup.error->kind, HttpErrorKind::Other);
+
+  auto unknownScheme = HttpClient::get("ftp://127.0.0.1/file", 5);
+  ASSERT_FALSE(unknownScheme.ok());
+  EXPECT_EQ(unknownScheme.error->kind, HttpErrorKind::Other);
+}
+
+TEST_F(HttpClientTest, RefusesHeaderInjection) {
+  HttpRequest request;
+  request.url = url("/echo-injection");
+  request.headers.add("X-Name", "value\r\nX-Injected: 1");
+  auto result = HttpClient::send(request);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error->kind, HttpErrorKind::Other);
+  EXPECT_EQ(http().requestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsWithinBounds) {
+  http().route("GET", "/r1", [](const Request&) { return Reply::redirect("/r2"); });
+  http().route("GET", "/r2", [](const Request&) { return Reply::redirect("/final", 301); });
+  http().route("GET", "/final",
+               [](const Request&) { return Reply::text("arrived").header("X-Final", "1"); });
+  http().route("GET", "/loop", [](const Request&) { return Reply::redirect("/loop"); });
+
+  auto result = HttpClient::get(url("/r1"), 5);
+  ASSERT_TRUE(result.ok()) << result.error->message;
+  EXPECT_EQ(result.status(), 200);
+  EXPECT_EQ(result.response.body, "arrived");
+  EXPECT_EQ(result.response.finalUrl, url("/final"));
+  EXPECT_TRUE(result.response.headers.has("X-Final"));
+  EXPECT_FALSE(result.response.headers.has("Location"));  // only the final reply's fields
+
+  HttpRequest noFollow;
+  noFollow.url = url("/r1");
+  noFollow.followRedirects = false;
+  auto first = HttpClient::send(noFollow);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first.status(), 302);
+  EXPECT_EQ(first.response.headers.get("location").value_or(""), "/r2");
+
+  HttpRequest looping;
+  looping.url = url("/loop");
+  looping.maxRedirects = 3;
+  auto loop = HttpClient::send(looping);
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.error->kind, HttpErrorKind::Other);
+  EXPECT_EQ(http().requestsTo("/loop").size(), 4u);
+}
+
+TEST_F(HttpClientTest, PostRedirectedBy303BecomesGet) {
+  http().route("POST", "/form", [](const Request&) { return Reply::redirect("/done", 303); });
+  http().route("GET", "/done", [](const Request& r) { return Reply::text(r.method); });
+  HttpRequest request;
+  request.method = "POST";
+  request.url = url("/form");
+  request.body = "a=1";
+  auto result = HttpClient::send(request);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.response.body, "GET");
+}
+
+TEST_F(HttpClientTest, LargeBodiesBothWaysAndTheReplyLimit) {
+  http().route("POST", "/mirror",
+               [](const Request& r) { return Reply::bytes(r.body, "application/octet-stream"); });
+  HttpRequest request;
+  request.method = "POST";
+  request.url = url("/mirror");
+  request.body = randomBytes(8 * 1024 * 1024, 11);
+  auto result = HttpClient::send(request);
+  ASSERT_TRUE(result.ok()) << result.error->message;
+  EXPECT_EQ(result.response.body.size(), request.body.size());
+  EXPECT_TRUE(result.response.body == request.body);
+
+  request.maxResponseBytes = 1024 * 1024;
+  auto limited = HttpClient::send(request);
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(limited.error->kind, HttpErrorKind::Other);
+  EXPECT_TRUE(limited.response.body.empty());
+}
+
+TEST_F(HttpClientTest, HeadAndEmptyHeaderValueRemovesDefault) {
+  http().route("GET", "/head", [](const Request&) { return Reply::text("0123456789"); });
+  HttpRequest head;
+  head.method = "HEAD";
+  head.url = url("/head");
+  auto result = HttpClient::send(head);
+  ASSERT_TRUE(result.ok()) << result.error->message;
+  EXPECT_EQ(result.status(), 200);
+  EXPECT_TRUE(result.response.body.empty());
+  EXPECT_EQ(result.response.headers.get("Content-Length").value_or(""), "10");
+
+  // A POST without a content type of its own, as the analytics upload sends it.
+  http().route("POST", "/vv/app", [](const Request&) { return Reply::withStatus(200); });
+  HttpRequest post;
+  post.method = "POST";
+  post.url = url("/vv/app");
+  post.body = "header\x01record\x02";
+  post.headers.add("Content-Encoding", "gzip");
+  post.headers.add("Content-Type", "");
+  ASSERT_TRUE(HttpClient::send(post).ok());
+  auto seen = http().requestsTo("/vv/app");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].header("Content-Type").has_value());
+  EXPECT_EQ(seen[0].body, "header\x01record\x02");
+  EXPECT_FALSE(seen[0].gzipDecoded);
+}
+
+TEST_F(HttpClientTest, CaFileSettingOverridesEnvironment) {
+  setenv("CASTNOVA_CA_FILE", "/tmp/from-env.pem", 1);
+  EXPECT_EQ(HttpClient::caFile(), "/tmp/from-env.pem");
+  HttpClient::setCaFile("/tmp/set.pem");
+  EXPECT_EQ(HttpClient::caFile(), "/tmp/set.pem");
+  HttpClient::setCaFile("");
+  unsetenv("CASTNOVA_CA_FILE");
+  EXPECT_EQ(HttpClient::caFile(), "");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "site-sim/Reply.h"
+#include "site-sim/Request.h"
+
+namespace sitesim {
+
+// An HTTP/1.1 server on 127.0.0.1 for tests and the run script. It serves on a thread of its
+// own; handlers run on that thread one at a time and must not block (a reply that should come
+// late says so with Reply::delaySeconds). Connections are kept alive; request bodies may come
+// with Content-Length or chunked, and gzip bodies are decoded. Every request is recorded.
+class HttpServer {
+ public:
+  using Handler = std::function<Reply(const Request&)>;
+
+  HttpServer();
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Listens on 127.0.0.1:`port` (0: a free port the system picks). False, with the reason in
+  // `*error` when given, when it cannot listen.
+  bool start(uint16_t port = 0, std::string* error = nullptr);
+  // Closes the listener and every connection and joins the thread. Safe to call twice.
+  void stop();
+  bool isRunning() const;
+  uint16_t port() const;
+  // "http://127.0.0.1:PORT"
+  std::string origin() const;
+
+  // Routes. `method` "*" takes any method; a GET route also answers HEAD. An exact route wins
+  // over a prefix route; among prefixes the longest wins. Routes may change while running.
+  void route(std::string method, std::string path, Handler handler);
+  void routePrefix(std::string method, std::string prefix, Handler handler);
+  // A canned reply for the next `times` requests to exactly `path`; scripts go before routes
+  // and are used in the order given.
+  void script(std::string method, std::string path, Reply reply, int times = 1);
+  void clearScripts();
+
+  std::vector<Request> requests() const;
+  std::vector<Request> requestsTo(std::string_view path) const;
+  size_t requestCount() const;
+  void clearRequests();
+  // Connections accepted since start (to see keep-alive at work).
+  size_t connectionCount() const;
+
+  // Larger request bodies are refused with 413. Default 64 MiB.
+  void setMaxBodyBytes(size_t bytes);
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace sitesim
