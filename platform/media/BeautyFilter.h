@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/media/VideoFrame.h"
+
+namespace media {
+
+// Skin smoothing that keeps edges: a self-guided filter on the luma plane. Flat areas (low local
+// variance, like skin) are averaged; areas of high variance (eyes, hair, outlines) keep their
+// detail. The level (0 to 1) widens the window and raises the variance below which a region
+// counts as flat. Cost is constant per pixel whatever the level (running box sums).
+class BeautyFilter {
+ public:
+  void apply(VideoFrame& frame, double level);
+
+ private:
+  template <typename In, typename Acc, typename Out>
+  void boxMean(const In* src, Out* dst, int w, int h, int r, std::vector<Acc>& col);
+
+  std::vector<int> colI_;
+  std::vector<int> colII_;
+  std::vector<float> colF_;
+  std::vector<float> meanI_, meanII_, a_, b_, meanA_, meanB_;
+  std::vector<int> sq_;
+};
+
+}  // namespace media

@@ -1,0 +1,409 @@
+#include "platform/media/LiveSession.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/base/RunLoop.h"
+#include "platform/media/AacEncoder.h"
+#include "platform/media/H264Encoder.h"
+#include "platform/media/LiveAudioCapture.h"
+#include "platform/media/LiveVideoCapture.h"
+#include "platform/media/RtmpLog.h"
+#include "platform/media/RtmpPublisher.h"
+#include "platform/media/VideoPipeline.h"
+
+namespace media {
+
+namespace {
+int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+// Encoder state, touched only by the capture threads (video by the video thread, audio by the
+// audio thread).
+struct LiveSession::EncoderState {
+  H264Encoder h264;
+  uint64_t videoEpoch = 0;
+  std::atomic<bool> wantKeyframe{false};
+  AacEncoder aac;
+  uint64_t audioEpoch = 0;
+  int64_t audioStartMs = 0;
+  int64_t audioPackets = 0;
+  std::vector<float> silence;
+  std::vector<AacEncoder::Packet> packets;
+};
+
+std::shared_ptr<LiveSession> LiveSession::make(const LiveAudioConfiguration& audio,
+                                               const LiveVideoConfiguration& video,
+                                               LiveSessionOptions options) {
+  std::shared_ptr<LiveSession> s(new LiveSession(audio, video, std::move(options)));
+  std::weak_ptr<LiveSession> weak = s;
+  s->queue_.setDropHandler([raw = s.get(), weak](int frames) {
+    // On the video thread: start a new group of pictures as soon as possible.
+    raw->encoders_->wantKeyframe = true;
+    raw->report([frames](LiveSessionDelegate& d, LiveSession& self) {
+      d.liveSessionDidDropVideo(self, frames);
+    });
+  });
+  return s;
+}
+
+LiveSession::LiveSession(const LiveAudioConfiguration& audio,
+                         const LiveVideoConfiguration& video,
+                         LiveSessionOptions options)
+    : audio_(audio),
+      video_(video),
+      options_(std::move(options)),
+      queue_(options_.maxQueueDelayMs),
+      encoders_(std::make_unique<EncoderState>()) {
+  RtmpLog::install();
+  videoCapture_ = std::make_unique<LiveVideoCapture>(video_, options_.useCaptureDevices);
+  audioCapture_ = std::make_unique<LiveAudioCapture>(audio_, options_.useCaptureDevices);
+  pipeline_ = std::make_unique<VideoPipeline>(video_.videoWidth, video_.videoHeight);
+  videoCapture_->setFrameHandler([this](VideoFrame& f) { onVideoFrame(f); });
+  audioCapture_->setSampleHandler([this](const float* s, int n, int64_t t) { onAudio(s, n, t); });
+  sender_ = std::thread([this] { senderLoop(); });
+}
+
+LiveSession::~LiveSession() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    wantPublish_ = false;
+    ++request_;
+  }
+  cv_.notify_all();
+  queue_.close();
+  if (sender_.joinable())
+    sender_.join();
+  videoCapture_->setRunning(false);
+  audioCapture_->setRunning(false);
+}
+
+void LiveSession::setDelegate(std::weak_ptr<LiveSessionDelegate> delegate) {
+  delegate_ = std::move(delegate);
+}
+
+void LiveSession::report(std::function<void(LiveSessionDelegate&, LiveSession&)> call) {
+  std::weak_ptr<LiveSession> weak = weak_from_this();
+  base::RunLoop::main().post([weak, call = std::move(call)] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    if (auto d = self->delegate_.lock())
+      call(*d, *self);
+  });
+}
+
+bool LiveSession::setRunning(bool running) {
+  if (running && !videoCapture_->running() && options_.interfaceOrientation) {
+    const InterfaceOrientation o = options_.interfaceOrientation();
+    const bool ok = video_.landscape ? isLandscape(o) : isPortrait(o);
+    if (!ok) {
+      lastError_ = video_.landscape
+                       ? "capture not started: the session is landscape but the status bar is not"
+                       : "capture not started: the session is portrait but the status bar is not";
+      return false;
+    }
+  }
+  lastError_.clear();
+  videoCapture_->setRunning(running);
+  audioCapture_->setRunning(running);
+  return true;
+}
+
+bool LiveSession::running() const {
+  return videoCapture_->running();
+}
+
+void LiveSession::setPreView(std::shared_ptr<PreviewTarget> view) {
+  std::lock_guard lock(previewMutex_);
+  preview_ = std::move(view);
+}
+
+std::shared_ptr<PreviewTarget> LiveSession::preView() const {
+  std::lock_guard lock(previewMutex_);
+  return preview_;
+}
+
+CaptureDevicePosition LiveSession::captureDevicePosition() const {
+  return videoCapture_->captureDevicePosition();
+}
+void LiveSession::setCaptureDevicePosition(CaptureDevicePosition p) {
+  videoCapture_->setCaptureDevicePosition(p);
+}
+bool LiveSession::beautyFace() const {
+  return pipeline_->beautyFace();
+}
+void LiveSession::setBeautyFace(bool on) {
+  pipeline_->setBeautyFace(on);
+}
+double LiveSession::beautyLevel() const {
+  return pipeline_->beautyLevel();
+}
+void LiveSession::setBeautyLevel(double level) {
+  pipeline_->setBeautyLevel(level);
+}
+bool LiveSession::torch() const {
+  return videoCapture_->torch();
+}
+void LiveSession::setTorch(bool on) {
+  videoCapture_->setTorch(on);
+}
+std::shared_ptr<const WatermarkImage> LiveSession::warterMarkView() const {
+  return pipeline_->watermark();
+}
+void LiveSession::setWarterMarkView(std::shared_ptr<const WatermarkImage> image) {
+  pipeline_->setWatermark(std::move(image));
+}
+void LiveSession::focusAtPoint(gfx::Point p) {
+  videoCapture_->focusAtPoint(p);
+}
+void LiveSession::exposeAtPoint(gfx::Point p) {
+  videoCapture_->exposeAtPoint(p);
+}
+
+LiveState LiveSession::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void LiveSession::setState(LiveState s) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ == s)
+      return;
+    state_ = s;
+  }
+  report([s](LiveSessionDelegate& d, LiveSession& self) { d.liveSessionStateDidChange(self, s); });
+}
+
+void LiveSession::startLive(const LiveStreamInfo& stream) {
+  {
+    std::lock_guard lock(mutex_);
+    if (wantPublish_)
+      return;  // already connecting or pushing
+    wantPublish_ = true;
+    url_ = stream.url;
+    ++request_;
+  }
+  setState(LiveState::Pending);
+  cv_.notify_all();
+}
+
+void LiveSession::stopLive() {
+  bool idle;
+  {
+    std::lock_guard lock(mutex_);
+    idle = !wantPublish_;
+    wantPublish_ = false;
+    ++request_;
+  }
+  cv_.notify_all();
+  queue_.close();  // wakes the sender
+  if (idle && state() == LiveState::Error)
+    setState(LiveState::Stop);
+}
+
+bool LiveSession::stopRequested(uint64_t request) {
+  std::lock_guard lock(mutex_);
+  return quit_ || request_ != request;
+}
+
+bool LiveSession::pushTag(FlvTag tag, uint64_t epoch) {
+  std::lock_guard lock(epochMutex_);
+  if (epoch == 0 || epoch != epoch_.load())
+    return false;
+  queue_.push(std::move(tag));
+  return true;
+}
+
+void LiveSession::senderLoop() {
+  std::unique_lock lock(mutex_);
+  uint64_t handled = 0;
+  while (!quit_) {
+    cv_.wait(lock, [&] { return quit_ || request_ != handled; });
+    if (quit_)
+      break;
+    handled = request_;
+    const bool want = wantPublish_;
+    const std::string url = url_;
+    lock.unlock();
+    if (want)
+      publish(url, handled);
+    lock.lock();
+  }
+}
+
+void LiveSession::publish(const std::string& url, uint64_t request) {
+  RtmpPublisher publisher;
+  bool everPublished = false;
+  int attempts = 0;
+  std::string error;
+  auto fail = [&](const std::string& why) {
+    {
+      std::lock_guard lock(mutex_);
+      if (request_ == request)
+        wantPublish_ = false;
+    }
+    report([why](LiveSessionDelegate& d, LiveSession& self) { d.liveSessionDidFail(self, why); });
+    setState(LiveState::Error);
+  };
+  for (;;) {
+    if (stopRequested(request))
+      break;
+    setState(LiveState::Pending);
+    if (!publisher.connect(url, options_.connectTimeoutSeconds, &error)) {
+      if (stopRequested(request))
+        break;
+      if (everPublished && attempts < options_.reconnectCount) {
+        ++attempts;
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, std::chrono::duration<double>(options_.reconnectIntervalSeconds),
+                     [&] { return quit_ || request_ != request; });
+        continue;
+      }
+      fail(error);
+      return;
+    }
+    if (stopRequested(request))
+      break;
+    // The stream is published: metadata first, then the media from now on.
+    FlvTag meta = FlvTag::metadata(video_.videoWidth, video_.videoHeight, video_.videoFrameRate,
+                                   double(video_.videoBitRate) / 1000.0, audio_.audioSampleRate,
+                                   audio_.numberOfChannels, double(audio_.audioBitRate) / 1000.0);
+    bool broken = !publisher.send(meta, &error);
+    if (!broken) {
+      std::lock_guard lock(epochMutex_);
+      queue_.clear();
+      queue_.reopen();
+      originMs_ = steadyMs();
+      epoch_ = nextEpoch_++;
+      setState(LiveState::Start);
+      everPublished = true;
+      attempts = 0;
+    }
+    while (!broken && !stopRequested(request)) {
+      if (auto tag = queue_.pop(0.05)) {
+        if (!publisher.send(*tag, &error))
+          broken = true;
+      }
+      if (!broken && !publisher.service(&error))
+        broken = true;
+    }
+    {
+      std::lock_guard lock(epochMutex_);
+      epoch_ = 0;
+      queue_.clear();
+    }
+    publisher.close();
+    if (!broken)
+      break;  // stopped on request
+    if (attempts < options_.reconnectCount) {
+      ++attempts;
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, std::chrono::duration<double>(options_.reconnectIntervalSeconds),
+                   [&] { return quit_ || request_ != request; });
+      continue;
+    }
+    fail(error);
+    return;
+  }
+  publisher.close();
+  {
+    std::lock_guard lock(epochMutex_);
+    epoch_ = 0;
+    queue_.clear();
+  }
+  bool quitting;
+  {
+    std::lock_guard lock(mutex_);
+    quitting = quit_;
+  }
+  if (!quitting)
+    setState(LiveState::Stop);
+}
+
+void LiveSession::onVideoFrame(VideoFrame& captured) {
+  const VideoFrame& frame = pipeline_->process(captured);
+  if (auto view = preView())
+    view->displayFrame(frame);
+  const uint64_t epoch = epoch_.load();
+  if (epoch == 0)
+    return;
+  auto& e = *encoders_;
+  const int64_t ts = frame.timeMs - originMs_.load();
+  if (ts < 0)
+    return;  // captured before the stream was published
+  if (e.videoEpoch != epoch) {
+    H264Encoder::Settings s;
+    s.width = video_.videoWidth;
+    s.height = video_.videoHeight;
+    s.frameRate = video_.videoFrameRate;
+    s.bitRate = video_.videoBitRate;
+    s.keyframeInterval = video_.videoMaxKeyframeInterval;
+    s.preset = options_.x264Preset;
+    std::string error;
+    if (!e.h264.open(s, &error)) {
+      std::fprintf(stderr, "media: %s\n", error.c_str());
+      return;
+    }
+    e.videoEpoch = epoch;
+    e.wantKeyframe = false;
+    if (!pushTag(FlvTag::avcSequenceHeader(e.h264.decoderConfiguration(), uint32_t(ts)), epoch))
+      return;
+  }
+  if (e.wantKeyframe.exchange(false))
+    e.h264.forceKeyframe();
+  H264Encoder::Packet packet;
+  if (!e.h264.encode(frame, packet) || packet.data.empty())
+    return;
+  pushTag(FlvTag::avcFrame(packet.data, packet.keyframe, uint32_t(ts)), epoch);
+}
+
+void LiveSession::onAudio(const float* samples, int frames, int64_t timeMs) {
+  const uint64_t epoch = epoch_.load();
+  if (epoch == 0)
+    return;
+  auto& e = *encoders_;
+  const int64_t origin = originMs_.load();
+  const int64_t endMs = timeMs + int64_t(frames) * 1000 / audio_.audioSampleRate;
+  if (endMs <= origin)
+    return;  // all before the stream was published
+  if (e.audioEpoch != epoch) {
+    std::string error;
+    if (!e.aac.open(audio_.audioSampleRate, audio_.numberOfChannels, audio_.audioBitRate, &error)) {
+      std::fprintf(stderr, "media: %s\n", error.c_str());
+      return;
+    }
+    e.audioEpoch = epoch;
+    e.audioStartMs = std::max<int64_t>(0, timeMs - origin);
+    e.audioPackets = 0;
+    if (!pushTag(FlvTag::aacSequenceHeader(e.aac.audioSpecificConfig(), audio_.audioSampleRate,
+                                           audio_.numberOfChannels, uint32_t(e.audioStartMs)),
+                 epoch))
+      return;
+  }
+  const float* input = samples;
+  if (muted_.load()) {
+    // Muted audio keeps flowing as silence so the timestamps run on.
+    e.silence.assign(size_t(frames) * audio_.numberOfChannels, 0.0f);
+    input = e.silence.data();
+  }
+  e.packets.clear();
+  if (!e.aac.encode(input, frames, e.packets))
+    return;
+  for (auto& p : e.packets) {
+    const int64_t ts =
+        e.audioStartMs + e.audioPackets * e.aac.frameSize() * 1000 / audio_.audioSampleRate;
+    ++e.audioPackets;
+    pushTag(FlvTag::aacFrame(p.data, audio_.audioSampleRate, audio_.numberOfChannels, uint32_t(ts)),
+            epoch);
+  }
+}
+
+}  // namespace media

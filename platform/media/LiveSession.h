@@ -1,0 +1,141 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/gfx/Geometry.h"
+#include "platform/media/LiveAudioConfiguration.h"
+#include "platform/media/LiveSessionDelegate.h"
+#include "platform/media/LiveTypes.h"
+#include "platform/media/LiveVideoConfiguration.h"
+#include "platform/media/PreviewTarget.h"
+#include "platform/media/SendQueue.h"
+#include "platform/media/WatermarkImage.h"
+
+namespace media {
+
+class LiveAudioCapture;
+class LiveVideoCapture;
+class VideoPipeline;
+
+// Tuning of a session beyond the audio and video configuration.
+struct LiveSessionOptions {
+  // Use /dev/video* and the microphone when present; off gives synthetic sources.
+  bool useCaptureDevices = true;
+  // Reconnection after an established push broke; a first connection that fails is an error
+  // at once.
+  int reconnectCount = 3;
+  double reconnectIntervalSeconds = 1.0;
+  int connectTimeoutSeconds = 5;
+  // Media the send queue may hold before video is dropped.
+  uint32_t maxQueueDelayMs = 1000;
+  std::string x264Preset = "veryfast";
+  // The status bar's orientation when capture starts; empty means no screen (tools, tests).
+  std::function<InterfaceOrientation()> interfaceOrientation;
+};
+
+// One broadcast session of the live-streaming kit: capture, processing, encoding and RTMP
+// publishing, each on the kit's own threads; state reports reach the delegate on the main
+// queue. Methods are called on the main thread.
+class LiveSession : public std::enable_shared_from_this<LiveSession> {
+ public:
+  static std::shared_ptr<LiveSession> make(const LiveAudioConfiguration& audio,
+                                           const LiveVideoConfiguration& video,
+                                           LiveSessionOptions options = {});
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  const LiveAudioConfiguration& audioConfiguration() const { return audio_; }
+  const LiveVideoConfiguration& videoConfiguration() const { return video_; }
+
+  void setDelegate(std::weak_ptr<LiveSessionDelegate> delegate);
+
+  // Starts or stops capture. Starting refuses (answers false, lastError() says why, nothing
+  // runs) when the configured orientation disagrees with the status bar's.
+  bool setRunning(bool running);
+  bool running() const;
+  const std::string& lastError() const { return lastError_; }
+
+  void setPreView(std::shared_ptr<PreviewTarget> view);
+  std::shared_ptr<PreviewTarget> preView() const;
+
+  CaptureDevicePosition captureDevicePosition() const;
+  void setCaptureDevicePosition(CaptureDevicePosition position);
+  bool beautyFace() const;
+  void setBeautyFace(bool on);
+  double beautyLevel() const;
+  void setBeautyLevel(double level);
+  bool torch() const;
+  void setTorch(bool on);
+  bool muted() const { return muted_.load(); }
+  void setMuted(bool muted) { muted_ = muted; }
+  std::shared_ptr<const WatermarkImage> warterMarkView() const;
+  void setWarterMarkView(std::shared_ptr<const WatermarkImage> image);
+
+  // Focus and exposure at a point in unit coordinates of the picture.
+  void focusAtPoint(gfx::Point point);
+  void exposeAtPoint(gfx::Point point);
+
+  // Starts publishing (state 1, then 2 or 4). Does nothing while a push is already wanted
+  // (connecting or pushing).
+  void startLive(const LiveStreamInfo& stream);
+  // Stops publishing; state 3 follows once the stream is closed.
+  void stopLive();
+
+  LiveState state() const;
+  uint64_t droppedVideoFrames() const { return queue_.droppedVideoFrames(); }
+  LiveVideoCapture& videoCapture() { return *videoCapture_; }
+
+ private:
+  LiveSession(const LiveAudioConfiguration& audio,
+              const LiveVideoConfiguration& video,
+              LiveSessionOptions options);
+  void setState(LiveState state);
+  void report(std::function<void(LiveSessionDelegate&, LiveSession&)> call);
+  void senderLoop();
+  void publish(const std::string& url, uint64_t request);
+  bool stopRequested(uint64_t request);
+  bool pushTag(FlvTag tag, uint64_t epoch);
+  void onVideoFrame(VideoFrame& frame);
+  void onAudio(const float* samples, int frames, int64_t timeMs);
+
+  const LiveAudioConfiguration audio_;
+  const LiveVideoConfiguration video_;
+  const LiveSessionOptions options_;
+  std::string lastError_;
+
+  std::unique_ptr<LiveVideoCapture> videoCapture_;
+  std::unique_ptr<LiveAudioCapture> audioCapture_;
+  std::unique_ptr<VideoPipeline> pipeline_;
+  std::atomic<bool> muted_{false};
+  mutable std::mutex previewMutex_;
+  std::shared_ptr<PreviewTarget> preview_;
+  std::weak_ptr<LiveSessionDelegate> delegate_;
+
+  // Publishing: the sender thread owns the connection.
+  SendQueue queue_;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::thread sender_;
+  bool quit_ = false;
+  bool wantPublish_ = false;
+  uint64_t request_ = 0;
+  std::string url_;
+  LiveState state_ = LiveState::Ready;
+  // Non-zero while a stream is published: media of that epoch goes to the queue.
+  std::mutex epochMutex_;
+  std::atomic<uint64_t> epoch_{0};
+  std::atomic<int64_t> originMs_{0};
+  uint64_t nextEpoch_ = 1;
+
+  struct EncoderState;
+  std::unique_ptr<EncoderState> encoders_;
+};
+
+}  // namespace media

@@ -1,0 +1,100 @@
+#include "platform/media/RtmpLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+extern "C" {
+#include <librtmp/log.h>
+}
+
+namespace media {
+
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::multiset<std::string> secrets;
+  std::function<void(const std::string&)> sink;
+};
+
+LogState& state() {
+  static LogState* s = new LogState;  // lives for the process: librtmp may log at exit
+  return *s;
+}
+
+void callback(int level, const char* fmt, va_list args) {
+  if (level > RTMP_LOGWARNING)
+    return;
+  char buf[1024];
+  vsnprintf(buf, sizeof buf, fmt, args);
+  RtmpLog::emit(level, buf);
+}
+
+}  // namespace
+
+void RtmpLog::install() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RTMP_LogSetLevel(RTMP_LOGERROR);
+    RTMP_LogSetCallback(callback);
+  });
+}
+
+void RtmpLog::addSecret(const std::string& secret) {
+  if (secret.empty())
+    return;
+  std::lock_guard lock(state().mutex);
+  state().secrets.insert(secret);
+}
+
+void RtmpLog::removeSecret(const std::string& secret) {
+  std::lock_guard lock(state().mutex);
+  auto it = state().secrets.find(secret);
+  if (it != state().secrets.end())
+    state().secrets.erase(it);
+}
+
+std::string RtmpLog::redact(const std::string& line) {
+  std::string out = line;
+  {
+    std::lock_guard lock(state().mutex);
+    for (const auto& s : state().secrets) {
+      for (size_t pos = out.find(s); pos != std::string::npos; pos = out.find(s, pos + 3))
+        out.replace(pos, s.size(), "***");
+    }
+  }
+  // Any address that slipped through: keep the scheme, hide the rest up to white space.
+  for (const char* scheme : {"rtmp://", "rtmps://", "rtmpt://", "rtmpe://"}) {
+    for (size_t pos = out.find(scheme); pos != std::string::npos; pos = out.find(scheme, pos + 1)) {
+      const size_t start = pos + std::char_traits<char>::length(scheme);
+      size_t end = out.find_first_of(" \t\r\n\"'", start);
+      if (end == std::string::npos)
+        end = out.size();
+      out.replace(start, end - start, "***");
+    }
+  }
+  return out;
+}
+
+void RtmpLog::setSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(state().mutex);
+  state().sink = std::move(sink);
+}
+
+void RtmpLog::emit(int level, const std::string& line) {
+  const std::string safe =
+      "rtmp" + std::string(level <= RTMP_LOGERROR ? " error: " : ": ") + redact(line);
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard lock(state().mutex);
+    sink = state().sink;
+  }
+  if (sink)
+    sink(safe);
+  else
+    std::fprintf(stderr, "%s\n", safe.c_str());
+}
+
+}  // namespace media

@@ -1,0 +1,277 @@
+#include "platform/media/RtmpPublisher.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/media/RtmpLog.h"
+
+extern "C" {
+#include <librtmp/rtmp.h>
+}
+
+namespace media {
+
+namespace {
+
+// Blocks SIGPIPE on this thread while librtmp writes to a socket the peer may have closed, then
+// takes away a SIGPIPE that became pending and restores the mask.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SigpipeGuard() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    const timespec zero{0, 0};
+    while (sigtimedwait(&set, nullptr, &zero) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t old_;
+};
+
+// Finds an AMF0 "key": "value" string pair in an encoded command.
+std::string findAmfString(const uint8_t* body, size_t size, const std::string& key) {
+  std::vector<uint8_t> pattern = {uint8_t(key.size() >> 8), uint8_t(key.size())};
+  pattern.insert(pattern.end(), key.begin(), key.end());
+  pattern.push_back(0x02);
+  for (size_t i = 0; i + pattern.size() + 2 <= size; ++i) {
+    if (std::memcmp(body + i, pattern.data(), pattern.size()) != 0)
+      continue;
+    const size_t at = i + pattern.size();
+    const size_t len = (size_t(body[at]) << 8) | body[at + 1];
+    if (at + 2 + len > size)
+      return {};
+    return std::string(reinterpret_cast<const char*>(body + at + 2), len);
+  }
+  return {};
+}
+
+std::string commandName(const uint8_t* body, size_t size) {
+  if (size < 3 || body[0] != 0x02)
+    return {};
+  const size_t len = (size_t(body[1]) << 8) | body[2];
+  if (3 + len > size)
+    return {};
+  return std::string(reinterpret_cast<const char*>(body + 3), len);
+}
+
+bool sendRaw(RTMP* r,
+             uint8_t type,
+             int channel,
+             uint32_t timestamp,
+             const uint8_t* data,
+             size_t size) {
+  RTMPPacket packet;
+  RTMPPacket_Reset(&packet);
+  if (!RTMPPacket_Alloc(&packet, uint32_t(size)))
+    return false;
+  packet.m_packetType = type;
+  packet.m_nChannel = channel;
+  packet.m_headerType = RTMP_PACKET_SIZE_LARGE;  // absolute time; librtmp extends past 24 bits
+  packet.m_nTimeStamp = timestamp;
+  packet.m_hasAbsTimestamp = 1;
+  packet.m_nInfoField2 = r->m_stream_id;
+  packet.m_nBodySize = uint32_t(size);
+  if (size)
+    std::memcpy(packet.m_body, data, size);
+  const int ok = RTMP_SendPacket(r, &packet, 0);
+  RTMPPacket_Free(&packet);
+  return ok != 0;
+}
+
+}  // namespace
+
+RtmpPublisher::RtmpPublisher() {
+  RtmpLog::install();
+}
+
+RtmpPublisher::~RtmpPublisher() {
+  close();
+}
+
+bool RtmpPublisher::isValidUrl(const std::string& url) {
+  size_t start = 0;
+  if (url.rfind("rtmp://", 0) == 0)
+    start = 7;
+  else if (url.rfind("rtmps://", 0) == 0)
+    start = 8;
+  else
+    return false;
+  if (url.size() > 2048)
+    return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+      return false;
+  // host / application / stream
+  const size_t slash = url.find('/', start);
+  if (slash == std::string::npos || slash == start)
+    return false;
+  const size_t slash2 = url.find('/', slash + 1);
+  return slash2 != std::string::npos && slash2 > slash + 1 && slash2 + 1 < url.size();
+}
+
+bool RtmpPublisher::connect(const std::string& url, int timeoutSeconds, std::string* error) {
+  close();
+  auto fail = [&](const char* why) {
+    if (error)
+      *error = why;
+    close();
+    return false;
+  };
+  if (!isValidUrl(url))
+    return fail("not an rtmp:// or rtmps:// push address");
+  url_ = url;
+  key_ = url.substr(url.rfind('/') + 1);
+  RtmpLog::addSecret(url_);
+  RtmpLog::addSecret(key_);
+  SigpipeGuard guard;
+  rtmp_ = RTMP_Alloc();
+  if (!rtmp_)
+    return fail("out of memory");
+  RTMP_Init(rtmp_);
+  if (!RTMP_SetupURL(rtmp_, url_.data()))
+    return fail("push address not understood");
+  RTMP_EnableWrite(rtmp_);
+  rtmp_->Link.timeout = timeoutSeconds > 0 ? timeoutSeconds : 10;
+  if (!RTMP_Connect(rtmp_, nullptr))
+    return fail("could not connect to the RTMP server");
+  // A stalled network must not block the sender for ever.
+  timeval tv{rtmp_->Link.timeout, 0};
+  setsockopt(RTMP_Socket(rtmp_), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (!RTMP_ConnectStream(rtmp_, 0))
+    return fail("the RTMP server refused the stream");
+  // Larger chunks: fewer headers and system calls at 1.2 Mbit/s.
+  const uint32_t chunk = 4096;
+  const uint8_t body[4] = {uint8_t(chunk >> 24), uint8_t(chunk >> 16), uint8_t(chunk >> 8),
+                           uint8_t(chunk)};
+  if (!sendRaw(rtmp_, RTMP_PACKET_TYPE_CHUNK_SIZE, 0x02, 0, body, 4))
+    return fail("the RTMP connection broke");
+  rtmp_->m_outChunkSize = int(chunk);
+  return true;
+}
+
+bool RtmpPublisher::isConnected() const {
+  return rtmp_ && RTMP_IsConnected(rtmp_);
+}
+
+bool RtmpPublisher::send(const FlvTag& tag, std::string* error) {
+  if (!isConnected()) {
+    if (error)
+      *error = "not connected";
+    return false;
+  }
+  SigpipeGuard guard;
+  bool ok;
+  if (tag.type == FlvTag::Type::Script) {
+    std::vector<uint8_t> body;
+    amf0::putString(body, "@setDataFrame");
+    body.insert(body.end(), tag.body.begin(), tag.body.end());
+    ok = sendRaw(rtmp_, RTMP_PACKET_TYPE_INFO, 0x04, tag.timestampMs, body.data(), body.size());
+  } else {
+    ok = sendRaw(rtmp_, uint8_t(tag.type), tag.isAudio() ? 0x05 : 0x06, tag.timestampMs,
+                 tag.body.data(), tag.body.size());
+  }
+  if (!ok && error)
+    *error = "sending to the RTMP server failed";
+  return ok;
+}
+
+bool RtmpPublisher::handleIncoming(std::string* error) {
+  RTMPPacket packet;
+  std::memset(&packet, 0, sizeof packet);
+  bool ok = true;
+  while (RTMP_ReadPacket(rtmp_, &packet)) {
+    if (!RTMPPacket_IsReady(&packet))
+      continue;
+    if (packet.m_packetType == RTMP_PACKET_TYPE_INVOKE && packet.m_body) {
+      const auto* body = reinterpret_cast<const uint8_t*>(packet.m_body);
+      const std::string name = commandName(body, packet.m_nBodySize);
+      if (name == "close") {
+        if (error)
+          *error = "the RTMP server closed the stream";
+        ok = false;
+      } else if (name == "onStatus") {
+        const std::string level = findAmfString(body, packet.m_nBodySize, "level");
+        const std::string code = findAmfString(body, packet.m_nBodySize, "code");
+        if (level == "error" || code == "NetStream.Unpublish.Success" ||
+            code == "NetConnection.Connect.Closed") {
+          if (error)
+            *error = "the RTMP server ended the stream (" + RtmpLog::redact(code) + ")";
+          ok = false;
+        }
+      }
+    }
+    if (ok)
+      RTMP_ClientPacket(rtmp_, &packet);
+    RTMPPacket_Free(&packet);
+    return ok;
+  }
+  RTMPPacket_Free(&packet);
+  if (!RTMP_IsConnected(rtmp_)) {
+    if (error)
+      *error = "the RTMP server closed the connection";
+    return false;
+  }
+  return true;
+}
+
+bool RtmpPublisher::service(std::string* error) {
+  if (!isConnected()) {
+    if (error)
+      *error = "not connected";
+    return false;
+  }
+  SigpipeGuard guard;
+  for (int rounds = 0; rounds < 64; ++rounds) {
+    if (rtmp_->m_sb.sb_size <= 0) {
+      pollfd fd{RTMP_Socket(rtmp_), POLLIN, 0};
+      const int n = poll(&fd, 1, 0);
+      if (n <= 0)
+        return true;
+      if (fd.revents & (POLLERR | POLLNVAL)) {
+        if (error)
+          *error = "the RTMP connection broke";
+        return false;
+      }
+      if (fd.revents & POLLHUP && !(fd.revents & POLLIN)) {
+        if (error)
+          *error = "the RTMP server closed the connection";
+        return false;
+      }
+    }
+    if (!handleIncoming(error))
+      return false;
+  }
+  return true;
+}
+
+void RtmpPublisher::close() {
+  if (rtmp_) {
+    SigpipeGuard guard;
+    // librtmp sends FCUnpublish and deleteStream for a published stream before closing.
+    RTMP_Close(rtmp_);
+    RTMP_Free(rtmp_);
+    rtmp_ = nullptr;
+  }
+  if (!url_.empty())
+    RtmpLog::removeSecret(url_);
+  if (!key_.empty())
+    RtmpLog::removeSecret(key_);
+  url_.clear();
+  key_.clear();
+}
+
+}  // namespace media

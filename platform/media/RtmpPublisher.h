@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "platform/media/FlvTag.h"
+
+struct RTMP;
+
+namespace media {
+
+// One RTMP publishing connection through librtmp: connect, createStream and publish; sends FLV
+// tags as RTMP messages; reads and answers what the server sends (window acknowledgements,
+// pings, status and close commands); on close sends FCUnpublish and deleteStream. Blocking: it
+// is driven by the kit's sender thread. SIGPIPE from a dead peer is swallowed.
+class RtmpPublisher {
+ public:
+  RtmpPublisher();
+  ~RtmpPublisher();
+  RtmpPublisher(const RtmpPublisher&) = delete;
+  RtmpPublisher& operator=(const RtmpPublisher&) = delete;
+
+  // Answers false with a reason (never containing the address) when the address is not an
+  // rtmp:// or rtmps:// URL, the server cannot be reached or refuses the stream.
+  bool connect(const std::string& url, int timeoutSeconds, std::string* error);
+  bool isConnected() const;
+  bool send(const FlvTag& tag, std::string* error);
+  // Handles whatever the server has sent without blocking for more. Answers false when the
+  // server closed the connection or reported an error status.
+  bool service(std::string* error);
+  void close();
+
+  // Whether a push address is acceptable at all (scheme, host, application and stream key).
+  static bool isValidUrl(const std::string& url);
+
+ private:
+  bool handleIncoming(std::string* error);
+
+  RTMP* rtmp_ = nullptr;
+  std::string url_;  // librtmp keeps pointers into this buffer
+  std::string key_;
+};
+
+}  // namespace media
