@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/base/AppFolders.h"
+#include "platform/base/FileUtil.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using base::AppFolders;
+using base::FileUtil;
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name))
+      old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(FileUtilTest, MakesFoldersWithTheirModeAndListsThem) {
+  testsupport::TempDir dir;
+  const auto deep = dir.path() / "a" / "b" / "c";
+  ASSERT_TRUE(FileUtil::makeFolders(deep, 0700));
+  EXPECT_TRUE(FileUtil::isFolder(deep));
+  EXPECT_EQ(FileUtil::permissions(deep), mode_t{0700});
+  EXPECT_EQ(FileUtil::permissions(dir.path() / "a"), mode_t{0700});
+  EXPECT_TRUE(FileUtil::makeFolders(deep));  // already there
+
+  ASSERT_TRUE(FileUtil::writeFileAtomically(dir.path() / "a" / "z.txt", "z"));
+  ASSERT_TRUE(FileUtil::writeFileAtomically(dir.path() / "a" / "m.txt", "m"));
+  EXPECT_EQ(FileUtil::listFolder(dir.path() / "a"),
+            (std::vector<std::string>{"b", "m.txt", "z.txt"}));
+
+  std::string error;
+  EXPECT_TRUE(FileUtil::listFolder(dir.path() / "none", &error).empty());
+  EXPECT_FALSE(error.empty());
+  // A file in the way of a folder.
+  EXPECT_FALSE(FileUtil::makeFolders(dir.path() / "a" / "z.txt" / "sub", 0700, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(FileUtilTest, WritesReadsMovesAndRemoves) {
+  testsupport::TempDir dir;
+  const auto file = dir.path() / "f.bin";
+  const std::string content("bytes\0with nul", 14);
+  ASSERT_TRUE(FileUtil::writeFileAtomically(file, content, 0640));
+  EXPECT_TRUE(FileUtil::exists(file));
+  EXPECT_TRUE(FileUtil::isFile(file));
+  EXPECT_FALSE(FileUtil::isFolder(file));
+  EXPECT_EQ(FileUtil::permissions(file), mode_t{0640});
+  EXPECT_EQ(FileUtil::readFile(file), content);
+
+  // Replacing keeps no temporary files behind.
+  ASSERT_TRUE(FileUtil::writeFileAtomically(file, "second"));
+  EXPECT_EQ(FileUtil::readFile(file), "second");
+  EXPECT_EQ(FileUtil::permissions(file), mode_t{0600});
+  EXPECT_EQ(FileUtil::listFolder(dir.path()), std::vector<std::string>{"f.bin"});
+
+  const auto moved = dir.path() / "g.bin";
+  ASSERT_TRUE(FileUtil::move(file, moved));
+  EXPECT_FALSE(FileUtil::exists(file));
+  EXPECT_EQ(FileUtil::readFile(moved), "second");
+
+  ASSERT_TRUE(FileUtil::makeFolders(dir.path() / "tree" / "leaf"));
+  ASSERT_TRUE(FileUtil::writeFileAtomically(dir.path() / "tree" / "leaf" / "x", "x"));
+  EXPECT_TRUE(FileUtil::remove(dir.path() / "tree"));
+  EXPECT_FALSE(FileUtil::exists(dir.path() / "tree"));
+  EXPECT_TRUE(FileUtil::remove(dir.path() / "tree"));  // nothing there is fine
+}
+
+TEST(FileUtilTest, FailuresAnswerAnErrorText) {
+  testsupport::TempDir dir;
+  std::string error;
+  EXPECT_FALSE(FileUtil::readFile(dir.path() / "missing", &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+  EXPECT_FALSE(FileUtil::readFile(dir.path(), &error));  // a folder
+  EXPECT_FALSE(error.empty());
+
+  ASSERT_TRUE(FileUtil::writeFileAtomically(dir.path() / "big", std::string(100, 'x')));
+  EXPECT_FALSE(FileUtil::readFile(dir.path() / "big", &error, 99));
+  EXPECT_NE(error.find("too large"), std::string::npos);
+  EXPECT_TRUE(FileUtil::readFile(dir.path() / "big", &error, 100));
+
+  error.clear();
+  EXPECT_FALSE(FileUtil::writeFileAtomically(dir.path() / "no" / "such" / "f", "x", 0600, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(FileUtil::move(dir.path() / "missing", dir.path() / "other", &error));
+  EXPECT_FALSE(FileUtil::permissions(dir.path() / "missing"));
+}
+
+class AppFoldersTest : public ::testing::Test {
+ protected:
+  void TearDown() override { AppFolders::setHome({}); }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(AppFoldersTest, FoldersLiveUnderTheHomeAndArePrivate) {
+  const auto home = dir_.path() / "home";
+  AppFolders::setHome(home);
+  EXPECT_EQ(AppFolders::home(), home);
+  EXPECT_EQ(AppFolders::documents(), home / "Documents");
+  EXPECT_EQ(AppFolders::library(), home / "Library");
+  EXPECT_EQ(AppFolders::caches(), home / "Library" / "Caches");
+  EXPECT_EQ(AppFolders::preferences(), home / "Library" / "Preferences");
+  for (const auto& folder : {home, home / "Documents", home / "Library", home / "Library/Caches",
+                             home / "Library/Preferences"}) {
+    EXPECT_TRUE(FileUtil::isFolder(folder)) << folder;
+    EXPECT_EQ(FileUtil::permissions(folder), mode_t{0700}) << folder;
+  }
+}
+
+TEST_F(AppFoldersTest, AnOpenPreferencesFolderIsClosedDown) {
+  const auto prefs = dir_.path() / "Library" / "Preferences";
+  ASSERT_TRUE(FileUtil::makeFolders(prefs, 0755));
+  AppFolders::setHome(dir_.path());
+  EXPECT_EQ(AppFolders::preferences(), prefs);
+  EXPECT_EQ(FileUtil::permissions(prefs), mode_t{0700});
+}
+
+TEST_F(AppFoldersTest, HomeComesFromTheEnvironmentWithoutAnOverride) {
+  AppFolders::setHome({});
+  {
+    ScopedEnv home("CASTNOVA_HOME", (dir_.path() / "env-home").c_str());
+    EXPECT_EQ(AppFolders::home(), dir_.path() / "env-home");
+  }
+  {
+    ScopedEnv home("CASTNOVA_HOME", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", dir_.str().c_str());
+    EXPECT_EQ(AppFolders::home(), dir_.path() / "Castnova");
+  }
+  {
+    ScopedEnv home("CASTNOVA_HOME", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv user("HOME", dir_.str().c_str());
+    EXPECT_EQ(AppFolders::home(), dir_.path() / ".local" / "share" / "Castnova");
+  }
+}
+
+TEST_F(AppFoldersTest, ResourcesComeFromTheEnvironmentOrTheSourceTree) {
+  {
+    ScopedEnv resources("CASTNOVA_RESOURCES", "/opt/castnova/resources");
+    EXPECT_EQ(AppFolders::resources(), "/opt/castnova/resources");
+    EXPECT_EQ(AppFolders::resource("images/a.png"), "/opt/castnova/resources/images/a.png");
+  }
+  ScopedEnv resources("CASTNOVA_RESOURCES", nullptr);
+  EXPECT_EQ(AppFolders::resources(), std::filesystem::path(CASTNOVA_SOURCE_DIR) / "resources");
+}
+
+TEST_F(AppFoldersTest, BundleIdentifierHasADefault) {
+  EXPECT_EQ(AppFolders::bundleIdentifier(), "Castnova");
+  AppFolders::setBundleIdentifier("org.example.app");
+  EXPECT_EQ(AppFolders::bundleIdentifier(), "org.example.app");
+  AppFolders::setBundleIdentifier("");
+  EXPECT_EQ(AppFolders::bundleIdentifier(), "Castnova");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/base/Json.h"
+
+namespace {
+
+using base::Json;
+using base::Value;
+
+TEST(JsonTest, KeepsNumberKindsApart) {
+  auto v = Json::parse(
+      R"({"i":1,"n":-1,"u":18446744073709551615,"d":1.0,"e":2e3,"b":true,"s":"x","z":null,)"
+      R"("a":[],"o":{},"big":123456789012345678901234567890})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)["i"].type(), Value::Type::Integer);
+  EXPECT_EQ((*v)["n"].type(), Value::Type::Integer);
+  EXPECT_EQ((*v)["u"].type(), Value::Type::Unsigned);
+  EXPECT_EQ((*v)["u"].unsignedValue(), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ((*v)["d"].type(), Value::Type::Double);
+  EXPECT_EQ((*v)["e"].type(), Value::Type::Double);
+  EXPECT_EQ((*v)["b"].type(), Value::Type::Bool);
+  EXPECT_EQ((*v)["s"].type(), Value::Type::String);
+  EXPECT_TRUE(v->contains("z"));
+  EXPECT_TRUE((*v)["z"].isNull());
+  EXPECT_TRUE((*v)["a"].isArray());
+  EXPECT_TRUE((*v)["o"].isDictionary());
+  EXPECT_EQ((*v)["big"].type(), Value::Type::Double);
+
+  // And back out: 1.0 stays a double, true stays a bool, not 1.
+  EXPECT_EQ(Json::write(Value::array({Value(1), Value(1.0), Value(true)})), "[1,1.0,true]");
+  const std::string text = Json::write(*v);
+  auto again = Json::parse(text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Json::write(*again), text);
+  EXPECT_EQ((*again)["d"].type(), Value::Type::Double);
+  EXPECT_EQ((*again)["u"].type(), Value::Type::Unsigned);
+}
+
+TEST(JsonTest, WritesCompactAndPretty) {
+  const Value v = Value::dictionary({{"b", "x"}, {"a", Value::array({1, 2.5, true, nullptr})}});
+  EXPECT_EQ(Json::write(v), R"({"a":[1,2.5,true,null],"b":"x"})");
+  EXPECT_EQ(Json::write(v, true),
+            "{\n  \"a\": [\n    1,\n    2.5,\n    true,\n    null\n  ],\n  \"b\": \"x\"\n}");
+}
+
+TEST(JsonTest, WritesWhatJsonCannotHoldWithoutThrowing) {
+  Value v = Value::dictionary({{"bytes", Value(Value::Bytes{'h', 'i', '!'})},
+                               {"date", Value(Value::Date{1767225600})},
+                               {"nan", Value(std::nan(""))},
+                               {"bad", Value(std::string("a\xff"))}});
+  EXPECT_EQ(Json::write(v),
+            "{\"bad\":\"a\xEF\xBF\xBD\",\"bytes\":\"aGkh\",\"date\":\"2026-01-01T00:00:00Z\","
+            "\"nan\":null}");
+}
+
+TEST(JsonTest, DecodesEscapesAndUnicode) {
+  auto v = Json::parse(R"(["\u00e9\ud83d\ude00", "a\"b\\c\n", "直播"])");
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)[size_t{0}].string(), "\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ((*v)[size_t{1}].string(), "a\"b\\c\n");
+  EXPECT_EQ((*v)[size_t{2}].string(), "直播");
+}
+
+TEST(JsonTest, DuplicateKeysKeepTheLastValue) {
+  auto v = Json::parse(R"({"a":1,"a":2})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)["a"], Value(2));
+}
+
+TEST(JsonTest, RejectsMalformedTextWithAnErrorText) {
+  const std::string cases[] = {
+      "",           "   ",
+      "{",          "[1,]",
+      "{\"a\":}",   "{'a':1}",
+      "[1] x",      "[1][2]",
+      "[\"\xff\"]", "[\"\\ud800\"]",
+      "{\"a\":1,}", "[01]",
+      "[NaN]",      std::string("[1,\0 2]", 7),
+  };
+  for (const auto& text : cases) {
+    std::string error;
+    EXPECT_FALSE(Json::parse(text, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
+  }
+}
+
+TEST(JsonTest, TopLevelMustBeAContainerUnlessFragmentsAreAllowed) {
+  const char* fragments[] = {"12", "-3.5", "\"ok\"", "true", "null"};
+  for (const char* text : fragments) {
+    std::string error;
+    EXPECT_FALSE(Json::parse(text, &error)) << text;
+    EXPECT_NE(error.find("top level"), std::string::npos) << error;
+  }
+  EXPECT_EQ(Json::parseFragment("12"), Value(12));
+  EXPECT_EQ(Json::parseFragment(" \"ok\" "), Value("ok"));
+  auto null = Json::parseFragment("null");
+  ASSERT_TRUE(null);
+  EXPECT_TRUE(null->isNull());
+  EXPECT_FALSE(Json::parseFragment("12 13"));
+  EXPECT_FALSE(Json::parseFragment(""));
+}
+
+std::string nested(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') +
+         std::string(static_cast<size_t>(depth), ']');
+}
+
+TEST(JsonTest, NestingIsBounded) {
+  EXPECT_TRUE(Json::parse(nested(64)));
+  std::string error;
+  EXPECT_FALSE(Json::parse(nested(65), &error));
+  EXPECT_NE(error.find("nested deeper than 64"), std::string::npos) << error;
+  // Far deeper input stops at the limit without exhausting the stack.
+  EXPECT_FALSE(Json::parse(std::string(1000000, '[')));
+
+  Json::ParseOptions options;
+  options.maxDepth = 3;
+  EXPECT_TRUE(Json::parse(R"({"a":{"b":[1]}})", options));
+  EXPECT_FALSE(Json::parse(R"({"a":{"b":[[1]]}})", options));
+}
+
+TEST(JsonTest, ConvertsToAndFromNlohmann) {
+  const nlohmann::json j = nlohmann::json::parse(R"({"a":[1,-2,2.5,"x",false,null]})");
+  const Value v = Json::fromJson(j);
+  EXPECT_EQ((*v.find("a"))[size_t{2}].type(), Value::Type::Double);
+  EXPECT_EQ(Json::toJson(v), j);
+}
+
+}  // namespace
