@@ -1,0 +1,202 @@
+#include "platform/gfx/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <strings.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/TextEngine.h"
+
+namespace gfx {
+namespace {
+
+std::string fcString(FcPattern* p, const char* object, int index = 0) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(p, object, index, &value) == FcResultMatch && value)
+    return reinterpret_cast<const char*>(value);
+  return {};
+}
+
+bool sameName(const std::string& a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), b.size()) == 0;
+}
+
+Font::Face faceFromPattern(FcPattern* p) {
+  Font::Face face;
+  face.family = fcString(p, FC_FAMILY);
+  face.fullName = fcString(p, FC_FULLNAME);
+  face.postscriptName = fcString(p, FC_POSTSCRIPT_NAME);
+  face.style = fcString(p, FC_STYLE);
+  int weight = FC_WEIGHT_REGULAR;
+  if (FcPatternGetInteger(p, FC_WEIGHT, 0, &weight) == FcResultMatch)
+    face.weight = FcWeightToOpenType(weight);
+  int slant = FC_SLANT_ROMAN;
+  if (FcPatternGetInteger(p, FC_SLANT, 0, &slant) == FcResultMatch)
+    face.italic = slant != FC_SLANT_ROMAN;
+  if (face.fullName.empty())
+    face.fullName = face.family + (face.style.empty() ? "" : " " + face.style);
+  return face;
+}
+
+// Faces whose `object` (full name, PostScript name or family) is exactly `name`.
+std::optional<Font::Face> findFace(const char* object, std::string_view name, bool preferRegular) {
+  const std::string wanted(name);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(wanted.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_STYLE,
+                                          FC_WEIGHT, FC_SLANT, FC_FILE, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  std::optional<Font::Face> found;
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* p = set->fonts[i];
+      bool exact = false;
+      for (int k = 0; !exact; ++k) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(p, object, k, &value) != FcResultMatch)
+          break;
+        exact = value && sameName(reinterpret_cast<const char*>(value), name);
+      }
+      if (!exact)
+        continue;
+      Font::Face face = faceFromPattern(p);
+      if (std::string_view(object) == FC_FULLNAME)
+        face.fullName = wanted;
+      if (!found || (preferRegular && std::abs(face.weight - 400) < std::abs(found->weight - 400) &&
+                     !face.italic))
+        found = face;
+      if (!preferRegular)
+        break;
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+std::mutex& cacheMutex() {
+  static std::mutex m;
+  return m;
+}
+
+FontPtr cachedFont(const Font::Face& face, double size) {
+  if (!(size > 0) || size > 10000)
+    size = size > 10000 ? 10000 : 12;
+  const std::string key = face.family + "|" + face.fullName + "|" + std::to_string(face.weight) +
+                          "|" + (face.italic ? "i" : "r") + "|" + std::to_string(size);
+  std::lock_guard<std::mutex> lock(cacheMutex());
+  static std::map<std::string, FontPtr> cache;
+  if (auto it = cache.find(key); it != cache.end())
+    return it->second;
+  if (cache.size() > 1024)
+    cache.clear();
+  auto font = std::make_shared<const Font>(face, size);
+  cache.emplace(key, font);
+  return font;
+}
+
+Font::Face systemFace(bool bold) {
+  static const Font::Face regular = [] {
+    std::optional<Font::Face> f = findFace(FC_FAMILY, Font::kSystemFamily, true);
+    if (!f) {
+      Font::Face fallback;
+      fallback.family = Font::kSystemFamily;
+      fallback.fullName = Font::kSystemFamily;
+      return fallback;
+    }
+    return *f;
+  }();
+  Font::Face face = regular;
+  if (bold) {
+    face.weight = 700;
+    face.fullName = face.family + " Bold";
+    if (!face.postscriptName.empty())
+      face.postscriptName += "-Bold";
+  }
+  return face;
+}
+
+}  // namespace
+
+Font::Font(const Face& face, double pointSize)
+    : family_(face.family),
+      fullName_(face.fullName),
+      postscriptName_(face.postscriptName),
+      style_(face.style),
+      weight_(face.weight),
+      italic_(face.italic),
+      pointSize_(pointSize) {
+  description_ = pango_font_description_new();
+  pango_font_description_set_family(description_, family_.c_str());
+  pango_font_description_set_weight(description_, static_cast<PangoWeight>(weight_));
+  pango_font_description_set_style(description_, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(description_, pointSize_ * PANGO_SCALE);
+
+  PangoContext* context = TextEngine::context();
+  PangoFontMetrics* m = pango_context_get_metrics(context, description_, nullptr);
+  if (m) {
+    const double ascent = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
+    const double descent = pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
+    const double height = pango_font_metrics_get_height(m) / double(PANGO_SCALE);
+    metrics_.ascender = ascent;
+    metrics_.descender = -descent;
+    metrics_.lineHeight = height > 0 ? height : ascent + descent;
+    metrics_.underlinePosition =
+        -pango_font_metrics_get_underline_position(m) / double(PANGO_SCALE);
+    metrics_.underlineThickness =
+        pango_font_metrics_get_underline_thickness(m) / double(PANGO_SCALE);
+    pango_font_metrics_unref(m);
+  }
+  // Cap and x heights from the ink of "H" and "x".
+  PangoLayout* layout = pango_layout_new(context);
+  pango_layout_set_font_description(layout, description_);
+  auto inkHeight = [&](const char* text) {
+    pango_layout_set_text(layout, text, -1);
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    return (pango_layout_get_baseline(layout) - ink.y) / double(PANGO_SCALE);
+  };
+  metrics_.capHeight = inkHeight("H");
+  metrics_.xHeight = inkHeight("x");
+  g_object_unref(layout);
+}
+
+Font::~Font() {
+  pango_font_description_free(description_);
+}
+
+FontPtr Font::systemFont(double pointSize) {
+  return cachedFont(systemFace(false), pointSize);
+}
+
+FontPtr Font::boldSystemFont(double pointSize) {
+  return cachedFont(systemFace(true), pointSize);
+}
+
+FontPtr Font::named(std::string_view name, double pointSize) {
+  if (name.empty() || name.size() > 512 || name.find('\0') != std::string_view::npos)
+    return nullptr;
+  std::optional<Face> face = findFace(FC_FULLNAME, name, false);
+  if (!face)
+    face = findFace(FC_POSTSCRIPT_NAME, name, false);
+  if (!face)
+    return nullptr;
+  return cachedFont(*face, pointSize);
+}
+
+FontPtr Font::withSize(double pointSize) const {
+  Face face{family_, fullName_, postscriptName_, style_, weight_, italic_};
+  return cachedFont(face, pointSize);
+}
+
+bool Font::operator==(const Font& o) const {
+  return family_ == o.family_ && fullName_ == o.fullName_ && weight_ == o.weight_ &&
+         italic_ == o.italic_ && pointSize_ == o.pointSize_;
+}
+
+}  // namespace gfx

@@ -1,0 +1,79 @@
+#include "platform/gfx/FontRegistry.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace gfx {
+namespace {
+
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, std::string>& registeredByPath() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+
+std::vector<std::string>& registeredOrder() {
+  static std::vector<std::string> v;
+  return v;
+}
+
+std::atomic<unsigned> gGeneration{0};
+
+}  // namespace
+
+std::optional<std::string> FontRegistry::registerFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+  if (ec || !std::filesystem::is_regular_file(canonical, ec))
+    return std::nullopt;
+  const std::string file = canonical.string();
+
+  std::lock_guard<std::mutex> lock(registryMutex());
+  if (auto it = registeredByPath().find(file); it != registeredByPath().end())
+    return it->second;
+
+  // Read the face first: this both proves the file is a font and gives its names.
+  int count = 0;
+  FcPattern* face =
+      FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count);
+  if (!face)
+    return std::nullopt;
+  std::string name;
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(face, FC_FULLNAME, 0, &value) == FcResultMatch && value) {
+    name = reinterpret_cast<const char*>(value);
+  } else if (FcPatternGetString(face, FC_FAMILY, 0, &value) == FcResultMatch && value) {
+    name = reinterpret_cast<const char*>(value);
+    FcChar8* style = nullptr;
+    if (FcPatternGetString(face, FC_STYLE, 0, &style) == FcResultMatch && style)
+      name += std::string(" ") + reinterpret_cast<const char*>(style);
+  }
+  FcPatternDestroy(face);
+  if (name.empty())
+    return std::nullopt;
+
+  if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())))
+    return std::nullopt;
+  registeredByPath()[file] = name;
+  registeredOrder().push_back(name);
+  gGeneration.fetch_add(1);
+  return name;
+}
+
+std::vector<std::string> FontRegistry::registeredNames() {
+  std::lock_guard<std::mutex> lock(registryMutex());
+  return registeredOrder();
+}
+
+unsigned FontRegistry::generation() {
+  return gGeneration.load();
+}
+
+}  // namespace gfx
