@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/base/Crypto.h"
 #include "platform/base/PropertyList.h"
 
 namespace base {
@@ -162,7 +163,7 @@ json Json::toJson(const Value& value) {
     case Value::Type::String:
       return value.string();
     case Value::Type::Bytes:
-      return PropertyList::encodeBase64(value.bytes());
+      return Crypto::base64Encode(Crypto::ByteView(value.bytes()));
     case Value::Type::Date:
       return isoDate(value.date().secondsSince1970);
     case Value::Type::Array: {

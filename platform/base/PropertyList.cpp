@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/base/Crypto.h"
 #include "platform/base/FileUtil.h"
 
 namespace base {
 
 namespace {
-
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 bool isXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -137,7 +135,7 @@ void writeValue(std::string& out, const Value& value, int indent) {
       out += "</string>\n";
       return;
     case Value::Type::Bytes:
-      out += pad + "<data>" + PropertyList::encodeBase64(value.bytes()) + "</data>\n";
+      out += pad + "<data>" + Crypto::base64Encode(Crypto::ByteView(value.bytes())) + "</data>\n";
       return;
     case Value::Type::Date:
       out += pad + "<date>" + PropertyList::formatDate(value.date().secondsSince1970) + "</date>\n";
@@ -505,7 +503,7 @@ class Reader {
     if (name == "real")
       return readReal(trim(content));
     if (name == "data") {
-      auto bytes = PropertyList::decodeBase64(content);
+      auto bytes = Crypto::base64Decode(content);
       if (!bytes)
         return fail("bad base64 in <data>");
       return Value(std::move(*bytes));
@@ -672,75 +670,6 @@ bool PropertyList::writeFile(const std::filesystem::path& path,
                              mode_t mode,
                              std::string* error) {
   return FileUtil::writeFileAtomically(path, writeXml(root), mode, error);
-}
-
-std::string PropertyList::encodeBase64(const Value::Bytes& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t n = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 6) & 63]);
-    out.push_back(kBase64Alphabet[n & 63]);
-  }
-  const size_t left = bytes.size() - i;
-  if (left > 0) {
-    uint32_t n = uint32_t{bytes[i]} << 16;
-    if (left == 2)
-      n |= uint32_t{bytes[i + 1]} << 8;
-    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
-    out.push_back(left == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=');
-    out.push_back('=');
-  }
-  return out;
-}
-
-std::optional<Value::Bytes> PropertyList::decodeBase64(std::string_view text) {
-  Value::Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  uint32_t accumulator = 0;
-  int bits = 0;
-  int padding = 0;
-  size_t symbols = 0;
-  for (char c : text) {
-    if (isXmlSpace(c))
-      continue;
-    if (c == '=') {
-      ++padding;
-      continue;
-    }
-    if (padding > 0)
-      return std::nullopt;  // data after the padding
-    int v;
-    if (c >= 'A' && c <= 'Z') {
-      v = c - 'A';
-    } else if (c >= 'a' && c <= 'z') {
-      v = c - 'a' + 26;
-    } else if (c >= '0' && c <= '9') {
-      v = c - '0' + 52;
-    } else if (c == '+') {
-      v = 62;
-    } else if (c == '/') {
-      v = 63;
-    } else {
-      return std::nullopt;
-    }
-    ++symbols;
-    accumulator = (accumulator << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>((accumulator >> bits) & 0xFF));
-    }
-  }
-  if (symbols % 4 == 1 || padding > 2)
-    return std::nullopt;
-  if (padding > 0 && (symbols + static_cast<size_t>(padding)) % 4 != 0)
-    return std::nullopt;
-  return out;
 }
 
 std::string PropertyList::formatDate(double secondsSince1970) {

@@ -38,10 +38,7 @@ class PropertyList {
                         mode_t mode = 0600,
                         std::string* error = nullptr);
 
-  // Helpers of the format, shared with JSON writing.
-  static std::string encodeBase64(const Value::Bytes& bytes);
-  // White space is skipped; final padding may be missing; anything else is refused.
-  static std::optional<Value::Bytes> decodeBase64(std::string_view text);
+  // Date texts of the format, shared with JSON writing.
   // "2026-01-01T00:00:00Z", with milliseconds (".25") when there is a fraction.
   static std::string formatDate(double secondsSince1970);
   // "YYYY-MM-DDTHH:MM:SS[.fraction]Z".

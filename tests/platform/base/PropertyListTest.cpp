@@ -177,28 +177,6 @@ TEST(PropertyListTest, DeepButAllowedNestingReads) {
   EXPECT_TRUE(PropertyList::readXml(doc(nestedArrays(200))));
 }
 
-TEST(PropertyListTest, Base64MatchesTheStandardVectors) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-  };
-  for (const auto& [plain, encoded] : cases) {
-    const Value::Bytes bytes(plain, plain + std::char_traits<char>::length(plain));
-    EXPECT_EQ(PropertyList::encodeBase64(bytes), encoded);
-    EXPECT_EQ(PropertyList::decodeBase64(encoded), bytes);
-  }
-  EXPECT_EQ(PropertyList::decodeBase64("Zm9vYg"), (Value::Bytes{'f', 'o', 'o', 'b'}));
-  EXPECT_FALSE(PropertyList::decodeBase64("Zg==Zg=="));
-  EXPECT_FALSE(PropertyList::decodeBase64("Zg==="));
-  EXPECT_FALSE(PropertyList::decodeBase64("Z"));
-  EXPECT_FALSE(PropertyList::decodeBase64("Zm9v-"));
-}
-
 TEST(PropertyListTest, DatesAreIsoTextInUtc) {
   const std::pair<double, const char*> cases[] = {
       {0, "1970-01-01T00:00:00Z"},
