@@ -39,6 +39,9 @@ class IoThread {
 };
 
 constexpr size_t kChunkSize = 64 * 1024;
+// With no read queued the transport keeps reading (so that a peer's close is noticed at once)
+// until this much is waiting; beyond it the peer waits for the application to read.
+constexpr size_t kMaxUnrequested = 1024 * 1024;
 
 }  // namespace
 
@@ -272,6 +275,8 @@ void AsyncSocket::readToLength(size_t length, double timeoutSeconds, long tag) {
   read.timeout = timeoutSeconds;
   read.tag = tag;
   connection_->reads.push_back(read);
+  if (state_ == State::Connected)
+    serveReadsLocked();
   schedulePumpLocked();
 }
 
@@ -284,6 +289,8 @@ void AsyncSocket::readAvailable(double timeoutSeconds, long tag) {
   read.timeout = timeoutSeconds;
   read.tag = tag;
   connection_->reads.push_back(read);
+  if (state_ == State::Connected)
+    serveReadsLocked();
   schedulePumpLocked();
 }
 
@@ -341,7 +348,8 @@ void AsyncSocket::pumpLocked() {
     return;
   std::weak_ptr<AsyncSocket> weak = weak_from_this();
 
-  if (!connection->reads.empty() && !connection->reading) {
+  bool wanted = !connection->reads.empty() || connection->buffered() < kMaxUnrequested;
+  if (wanted && !connection->reading) {
     connection->reading = true;
     connection->socket.async_read_some(
         asio::buffer(connection->chunk),
@@ -473,6 +481,8 @@ void AsyncSocket::failLocked(uint64_t generation, std::optional<SocketError> err
     return;
   }
   state_ = State::Disconnected;
+  if (!error)
+    locallyEnded_ = generation;
   std::shared_ptr<Connection> connection = std::move(connection_);
   if (connection) {
     connection->cancelTimers();
@@ -495,16 +505,14 @@ void AsyncSocket::deliver(uint64_t generation,
     return;
   queue_->async([self, generation, isDisconnect, event = std::move(event)] {
     {
-      // An event of a connection that has since ended (or been replaced) is dropped: a
-      // delegate never hears of reads after the disconnect it was told about, nor of an old
-      // connection's end after it started a new one.
+      // A delegate hears nothing more of a connection once it has disconnected it itself, and
+      // nothing of an old connection once it has started a new one. Reads that completed
+      // before the peer closed are still delivered, ahead of the disconnect.
       std::lock_guard lock(self->mutex_);
       if (self->generation_ != generation)
         return;
-      if (!isDisconnect &&
-          (self->state_ != State::Connecting && self->state_ != State::Connected)) {
+      if (!isDisconnect && self->locallyEnded_ == generation)
         return;
-      }
     }
     if (auto delegate = self->delegate_.lock())
       event(*delegate, *self);

@@ -46,7 +46,7 @@ class AsyncSocketDelegate {
 // a manual clock in tests drives them. All methods may be called from any thread.
 //
 // A socket may connect again after it has disconnected; events of an earlier connection are
-// never delivered after a later connect().
+// never delivered after a later connect(), and none but the disconnect after disconnect().
 class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
  public:
   // A negative time-out means none.
@@ -107,6 +107,7 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   mutable std::mutex mutex_;
   State state_ = State::Idle;
   uint64_t generation_ = 0;
+  uint64_t locallyEnded_ = 0;  // the generation that disconnect() ended
   std::shared_ptr<Connection> connection_;
   std::string host_;
   uint16_t port_ = 0;
