@@ -181,7 +181,7 @@ std::string FtfEncoder::encode(const std::string& sourcePath,
           return "cubic outlines are not supported";
         contour.shape.push_back(static_cast<int32_t>(o.points[i].x) - contour.anchorX);
         contour.shape.push_back(ascender - static_cast<int32_t>(o.points[i].y) - contour.anchorY);
-        contour.shape.push_back(tagBits | (i == last ? 0x80 : 0));
+        contour.shape.push_back(tagBits);  // the last point of a piece always ends a contour
       }
       ++shapeUses[contour.shape];
       contours[g].push_back(std::move(contour));
