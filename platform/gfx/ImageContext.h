@@ -38,6 +38,7 @@ class ImageContext {
   Size size_;
   double scale_;
   bool opaque_;
+  bool valid_ = false;
   cairo_surface_t* surface_ = nullptr;
   std::unique_ptr<Canvas> canvas_;
 };

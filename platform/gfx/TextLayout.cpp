@@ -1,0 +1,517 @@
+#include "platform/gfx/TextLayout.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+#include "platform/gfx/TextEngine.h"
+
+namespace gfx {
+namespace {
+
+constexpr double kScale = PANGO_SCALE;
+
+bool bounded(double v) {
+  return v > 0 && std::isfinite(v);
+}
+
+int toPango(double points) {
+  const double v = points * kScale;
+  if (v >= 2147483647.0)
+    return 2147483647;
+  return static_cast<int>(std::lround(v));
+}
+
+bool hasParagraphBreak(const std::string& s) {
+  return s.find_first_of("\n\r") != std::string::npos ||
+         s.find("\xE2\x80\xA9") != std::string::npos;
+}
+
+// One shaped run of a visible line, in layout coordinates.
+struct GlyphRun {
+  PangoGlyphItem* item;
+  double x;         // left of the run
+  double baseline;  // y of the baseline
+  double top;       // top of the run's line
+  double width;
+  double lineHeight;
+  const TextAttributes* attributes;
+};
+
+void setColor(cairo_t* cr, Color c) {
+  cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+}
+
+}  // namespace
+
+struct TextLayout::Impl {
+  PangoLayout* layout = nullptr;
+  int visibleLines = 0;
+  bool truncated = false;
+  Size size;
+  double clipWidth = 0;  // > 0: drawing is cut at this width (single-line clipping)
+
+  ~Impl() {
+    if (layout)
+      g_object_unref(layout);
+  }
+};
+
+TextLayout::TextLayout() = default;
+TextLayout::TextLayout(AttributedString text) : text_(std::move(text)) {}
+TextLayout::TextLayout(std::string utf8, FontPtr font, Color color)
+    : text_(std::move(utf8)), defaultFont_(std::move(font)), defaultColor_(color) {}
+TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+
+void TextLayout::invalidate() {
+  impl_.reset();
+}
+
+void TextLayout::setText(AttributedString text) {
+  text_ = std::move(text);
+  invalidate();
+}
+
+void TextLayout::setDefaultFont(FontPtr font) {
+  defaultFont_ = std::move(font);
+  invalidate();
+}
+
+void TextLayout::setDefaultColor(Color color) {
+  defaultColor_ = color;
+}
+
+void TextLayout::setMaxSize(Size size) {
+  if (size == maxSize_)
+    return;
+  maxSize_ = size;
+  invalidate();
+}
+
+void TextLayout::setMaxWidth(double width) {
+  setMaxSize({width, maxSize_.height});
+}
+
+void TextLayout::setMaxLines(int lines) {
+  lines = std::max(0, lines);
+  if (lines == maxLines_)
+    return;
+  maxLines_ = lines;
+  invalidate();
+}
+
+void TextLayout::setAlignment(TextAlignment alignment) {
+  if (alignment == alignment_)
+    return;
+  alignment_ = alignment;
+  invalidate();
+}
+
+void TextLayout::setLineBreakMode(LineBreakMode mode) {
+  if (mode == lineBreakMode_)
+    return;
+  lineBreakMode_ = mode;
+  invalidate();
+}
+
+void TextLayout::setLineSpacing(double spacing) {
+  if (spacing == lineSpacing_)
+    return;
+  lineSpacing_ = spacing;
+  invalidate();
+}
+
+TextLayout::Impl& TextLayout::laidOut() const {
+  if (impl_)
+    return *impl_;
+  auto impl = std::make_unique<Impl>();
+  PangoLayout* layout = pango_layout_new(TextEngine::context());
+  impl->layout = layout;
+  const std::string& s = text_.string();
+  pango_layout_set_text(layout, s.data(), static_cast<int>(s.size()));
+  const FontPtr base = defaultFont_ ? defaultFont_ : Font::systemFont(12);
+  pango_layout_set_font_description(layout, base->pangoDescription());
+
+  PangoAttrList* attrs = pango_attr_list_new();
+  for (const AttributedString::Run& run : text_.runs()) {
+    const auto start = static_cast<guint>(run.byteStart), end = static_cast<guint>(run.byteEnd);
+    auto insert = [&](PangoAttribute* a) {
+      a->start_index = start;
+      a->end_index = end;
+      pango_attr_list_insert(attrs, a);
+    };
+    const TextAttributes& a = run.attributes;
+    if (a.font)
+      insert(pango_attr_font_desc_new(a.font->pangoDescription()));
+    if (a.kern != 0)
+      insert(pango_attr_letter_spacing_new(toPango(a.kern)));
+    if (a.attachment) {
+      const TextAttachment& att = *a.attachment;
+      Rect b = att.bounds;
+      if (b.isEmpty() && att.image)
+        b = Rect{0, 0, att.image->size().width, att.image->size().height};
+      PangoRectangle logical{toPango(b.x()), toPango(-(b.y() + b.height())), toPango(b.width()),
+                             toPango(b.height())};
+      insert(pango_attr_shape_new(&logical, &logical));
+    }
+  }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+
+  switch (alignment_) {
+    case TextAlignment::Left:
+    case TextAlignment::Natural:
+    case TextAlignment::Justified:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+      break;
+    case TextAlignment::Center:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+      break;
+    case TextAlignment::Right:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+      break;
+  }
+  pango_layout_set_justify(layout, alignment_ == TextAlignment::Justified);
+  if (lineSpacing_ != 0)
+    pango_layout_set_spacing(layout, toPango(lineSpacing_));
+
+  const bool widthBounded = bounded(maxSize_.width);
+  const bool singleLineClip = maxLines_ == 1 && lineBreakMode_ == LineBreakMode::Clip;
+  if (widthBounded && !singleLineClip) {
+    pango_layout_set_width(layout, toPango(maxSize_.width));
+    pango_layout_set_wrap(
+        layout, lineBreakMode_ == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  } else if (singleLineClip && widthBounded) {
+    impl->clipWidth = maxSize_.width;
+  }
+
+  // How many lines fit the line limit and the height.
+  auto lineBottoms = [&]() {
+    std::vector<double> bottoms;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+      int y0 = 0, y1 = 0;
+      pango_layout_iter_get_line_yrange(it, &y0, &y1);
+      bottoms.push_back(y1 / kScale);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    return bottoms;
+  };
+  std::vector<double> bottoms = lineBottoms();
+  const int total = static_cast<int>(bottoms.size());
+  int limit = total;
+  if (maxLines_ > 0)
+    limit = std::min(limit, maxLines_);
+  if (bounded(maxSize_.height)) {
+    int fit = 0;
+    while (fit < limit && bottoms[fit] <= maxSize_.height + 1e-6)
+      ++fit;
+    limit = std::max(1, fit);
+  }
+  impl->truncated = limit < total;
+  const bool truncating = lineBreakMode_ == LineBreakMode::TruncateHead ||
+                          lineBreakMode_ == LineBreakMode::TruncateTail ||
+                          lineBreakMode_ == LineBreakMode::TruncateMiddle;
+  if (truncating && (widthBounded || impl->truncated)) {
+    pango_layout_set_ellipsize(
+        layout, lineBreakMode_ == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                : lineBreakMode_ == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                  : PANGO_ELLIPSIZE_END);
+    if (impl->truncated) {
+      if (!hasParagraphBreak(s)) {
+        pango_layout_set_height(layout, -limit);
+      } else {
+        // A negative height counts lines per paragraph; give the height of the lines instead,
+        // with a little slack so the last one is not dropped by rounding.
+        const double lineHeight = limit > 0 ? bottoms[limit - 1] / limit : 0;
+        pango_layout_set_height(layout, toPango(bottoms[limit - 1] + lineHeight / 3));
+      }
+    }
+    if (pango_layout_is_ellipsized(layout))
+      impl->truncated = true;
+    bottoms = lineBottoms();
+  }
+  impl->visibleLines = std::min<int>(limit, static_cast<int>(bottoms.size()));
+  if (s.empty())
+    impl->visibleLines = 0;
+
+  double width = 0;
+  for (int i = 0; i < impl->visibleLines; ++i) {
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    width = std::max(width, logical.width / kScale);
+  }
+  if (impl->clipWidth > 0 && width > impl->clipWidth) {
+    width = impl->clipWidth;
+    impl->truncated = true;
+  }
+  impl->size = impl->visibleLines > 0 ? Size{width, bottoms[impl->visibleLines - 1]} : Size{};
+  impl_ = std::move(impl);
+  return *impl_;
+}
+
+Size TextLayout::size() const {
+  return laidOut().size;
+}
+
+int TextLayout::lineCount() const {
+  return laidOut().visibleLines;
+}
+
+bool TextLayout::isTruncated() const {
+  return laidOut().truncated;
+}
+
+double TextLayout::firstBaseline() const {
+  return pango_layout_get_baseline(laidOut().layout) / kScale;
+}
+
+std::vector<Rect> TextLayout::lineRects() const {
+  Impl& im = laidOut();
+  std::vector<Rect> rects;
+  if (im.visibleLines == 0)
+    return rects;
+  PangoLayoutIter* it = pango_layout_get_iter(im.layout);
+  int index = 0;
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    rects.push_back(
+        {logical.x / kScale, logical.y / kScale, logical.width / kScale, logical.height / kScale});
+  } while (++index < im.visibleLines && pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return rects;
+}
+
+size_t TextLayout::indexAtPoint(Point p) const {
+  Impl& im = laidOut();
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(im.layout, toPango(p.x), toPango(p.y), &index, &trailing);
+  const std::string& s = text_.string();
+  size_t byte = std::min(static_cast<size_t>(std::max(index, 0)), s.size());
+  const char* pos = s.c_str() + byte;
+  for (int i = 0; i < trailing && static_cast<size_t>(pos - s.c_str()) < s.size(); ++i)
+    pos = g_utf8_next_char(pos);
+  byte = std::min(static_cast<size_t>(pos - s.c_str()), s.size());
+  return text_.utf16Index(byte);
+}
+
+Rect TextLayout::caretRect(size_t utf16Index) const {
+  Impl& im = laidOut();
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(im.layout, static_cast<int>(text_.byteOffset(utf16Index)), &strong,
+                              nullptr);
+  return {strong.x / kScale, strong.y / kScale, strong.width / kScale, strong.height / kScale};
+}
+
+void TextLayout::drawInRect(Canvas& canvas, const Rect& rect, const TextDrawOptions& options) {
+  setMaxSize(rect.size);
+  canvas.save();
+  canvas.clipToRect(rect);
+  draw(canvas, rect.origin, options);
+  canvas.restore();
+}
+
+void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& options) const {
+  Impl& im = laidOut();
+  if (im.visibleLines == 0)
+    return;
+
+  // Gather the glyph runs of the visible lines with their attributes.
+  std::vector<GlyphRun> runs;
+  const auto& textRuns = text_.runs();
+  static const TextAttributes kNone;
+  auto attributesFor = [&](int byte) -> const TextAttributes* {
+    for (const AttributedString::Run& r : textRuns)
+      if (static_cast<size_t>(byte) >= r.byteStart && static_cast<size_t>(byte) < r.byteEnd)
+        return &r.attributes;
+    return textRuns.empty() ? &kNone : &textRuns.back().attributes;
+  };
+  PangoLayoutIter* it = pango_layout_get_iter(im.layout);
+  int line = 0;
+  bool more = true;
+  while (more && line < im.visibleLines) {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+    if (run) {
+      PangoRectangle logical, lineLogical;
+      pango_layout_iter_get_run_extents(it, nullptr, &logical);
+      pango_layout_iter_get_line_extents(it, nullptr, &lineLogical);
+      runs.push_back(GlyphRun{run, logical.x / kScale, pango_layout_iter_get_baseline(it) / kScale,
+                              lineLogical.y / kScale, logical.width / kScale,
+                              lineLogical.height / kScale, attributesFor(run->item->offset)});
+      more = pango_layout_iter_next_run(it);
+    } else {
+      ++line;
+      more = pango_layout_iter_next_run(it);
+    }
+  }
+  pango_layout_iter_free(it);
+
+  const double canvasLineWidth = canvas.lineWidth();
+  const Color defaultColor = defaultColor_;
+  auto fillColorOf = [&](const TextAttributes& a) {
+    return options.fillColor ? *options.fillColor : a.foregroundColor.value_or(defaultColor);
+  };
+  auto modeOf = [&](const TextAttributes& a) {
+    if (options.mode != TextDrawMode::Fill)
+      return options.mode;
+    if (a.strokeWidth > 0)
+      return TextDrawMode::Stroke;
+    if (a.strokeWidth < 0)
+      return TextDrawMode::StrokeThenFill;
+    return TextDrawMode::Fill;
+  };
+
+  auto paint = [&](cairo_t* cr, bool shadowed) {
+    cairo_save(cr);
+    cairo_translate(cr, origin.x, origin.y);
+    auto selected = [&](const GlyphRun& r) { return r.attributes->shadow.has_value() == shadowed; };
+    // Backgrounds under everything.
+    for (const GlyphRun& r : runs) {
+      if (!selected(r) || !r.attributes->backgroundColor)
+        continue;
+      setColor(cr, *r.attributes->backgroundColor);
+      cairo_rectangle(cr, r.x, r.top, r.width, r.lineHeight);
+      cairo_fill(cr);
+    }
+    auto strokeRun = [&](const GlyphRun& r) {
+      const TextAttributes& a = *r.attributes;
+      if (a.attachment)
+        return;
+      const double width = options.strokeWidth  ? *options.strokeWidth
+                           : a.strokeWidth != 0 ? std::abs(a.strokeWidth)
+                                                : canvasLineWidth;
+      if (width <= 0)
+        return;
+      const Color color =
+          options.strokeColor ? *options.strokeColor : a.strokeColor.value_or(fillColorOf(a));
+      cairo_new_path(cr);
+      cairo_move_to(cr, r.x, r.baseline);
+      pango_cairo_glyph_string_path(cr, r.item->item->analysis.font, r.item->glyphs);
+      setColor(cr, color);
+      cairo_set_line_width(cr, width);
+      cairo_stroke(cr);
+    };
+    auto fillRun = [&](const GlyphRun& r) {
+      const TextAttributes& a = *r.attributes;
+      const Color color = fillColorOf(a);
+      if (a.attachment) {
+        const TextAttachment& att = *a.attachment;
+        if (!att.image)
+          return;
+        Rect b = att.bounds;
+        if (b.isEmpty())
+          b = Rect{0, 0, att.image->size().width, att.image->size().height};
+        cairo_save(cr);
+        const Rect dst{r.x + b.x(), r.baseline - b.y() - b.height(), b.width(), b.height()};
+        cairo_new_path(cr);
+        cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+        cairo_clip(cr);
+        cairo_translate(cr, dst.x(), dst.y());
+        cairo_scale(cr, dst.width() / att.image->pixelWidth(),
+                    dst.height() / att.image->pixelHeight());
+        cairo_set_source_surface(cr, att.image->surface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return;
+      }
+      setColor(cr, color);
+      cairo_new_path(cr);
+      cairo_move_to(cr, r.x, r.baseline);
+      pango_cairo_show_glyph_string(cr, r.item->item->analysis.font, r.item->glyphs);
+    };
+    auto decorate = [&](const GlyphRun& r) {
+      const TextAttributes& a = *r.attributes;
+      if (a.underline == UnderlineStyle::None && !a.strikethrough)
+        return;
+      const FontPtr font = a.font ? a.font : (defaultFont_ ? defaultFont_ : Font::systemFont(12));
+      const Color color = a.underlineColor.value_or(fillColorOf(a));
+      setColor(cr, color);
+      double thickness = std::max(font->underlineThickness(), font->pointSize() / 18);
+      if (a.underline == UnderlineStyle::Thick)
+        thickness *= 2;
+      if (a.underline != UnderlineStyle::None) {
+        const double y = r.baseline + std::max(font->underlinePosition(), thickness);
+        cairo_rectangle(cr, r.x, y, r.width, thickness);
+        if (a.underline == UnderlineStyle::Double)
+          cairo_rectangle(cr, r.x, y + thickness * 2, r.width, thickness);
+        cairo_fill(cr);
+      }
+      if (a.strikethrough) {
+        cairo_rectangle(cr, r.x, r.baseline - font->xHeight() / 2 - thickness / 2, r.width,
+                        thickness);
+        cairo_fill(cr);
+      }
+    };
+    for (const GlyphRun& r : runs) {
+      const TextDrawMode m = modeOf(*r.attributes);
+      if (selected(r) && (m == TextDrawMode::Stroke || m == TextDrawMode::StrokeThenFill))
+        strokeRun(r);
+    }
+    for (const GlyphRun& r : runs) {
+      if (!selected(r))
+        continue;
+      const TextDrawMode m = modeOf(*r.attributes);
+      if (m != TextDrawMode::Stroke || r.attributes->attachment)
+        fillRun(r);
+      decorate(r);
+    }
+    for (const GlyphRun& r : runs) {
+      if (selected(r) && modeOf(*r.attributes) == TextDrawMode::FillThenStroke)
+        strokeRun(r);
+    }
+    cairo_restore(cr);
+  };
+
+  canvas.save();
+  if (im.clipWidth > 0)
+    canvas.clipToRect({origin.x, origin.y, im.clipWidth, im.size.height});
+  bool anyPlain = false;
+  std::vector<Shadow> shadows;
+  for (const GlyphRun& r : runs) {
+    if (!r.attributes->shadow) {
+      anyPlain = true;
+    } else if (std::find(shadows.begin(), shadows.end(), *r.attributes->shadow) == shadows.end()) {
+      shadows.push_back(*r.attributes->shadow);
+    }
+  }
+  if (!shadows.empty()) {
+    // Runs with a shadow of their own: the first one's shadow serves them all (texts mix
+    // shadows rarely), drawn under the plain runs.
+    canvas.save();
+    canvas.setShadow(shadows.front());
+    canvas.drawWithEffects([&](cairo_t* cr) { paint(cr, true); });
+    canvas.restore();
+  }
+  if (anyPlain)
+    canvas.drawWithEffects([&](cairo_t* cr) { paint(cr, false); });
+  canvas.restore();
+}
+
+Size TextLayout::measure(const AttributedString& text,
+                         Size maxSize,
+                         LineBreakMode mode,
+                         int maxLines) {
+  TextLayout layout(text);
+  layout.setMaxSize(maxSize);
+  layout.setLineBreakMode(mode);
+  layout.setMaxLines(maxLines);
+  return layout.size();
+}
+
+Size TextLayout::measure(std::string_view utf8,
+                         const FontPtr& font,
+                         Size maxSize,
+                         LineBreakMode mode,
+                         int maxLines) {
+  TextAttributes attributes;
+  attributes.font = font;
+  return measure(AttributedString(std::string(utf8), attributes), maxSize, mode, maxLines);
+}
+
+}  // namespace gfx
