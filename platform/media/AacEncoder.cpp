@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 namespace media {
@@ -30,6 +31,7 @@ bool AacEncoder::open(int sampleRate, int channels, int64_t bitRate, std::string
   };
   if (sampleRate <= 0 || channels < 1 || channels > 2 || bitRate <= 0)
     return fail("invalid AAC settings");
+  av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are not for the user's log
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec)
     return fail("no AAC encoder in libavcodec");

@@ -283,14 +283,20 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
       queue_.reopen();
       originMs_ = steadyMs();
       epoch_ = nextEpoch_++;
+      sentVideoFrames_ = 0;
+      sentMediaMs_ = 0;
       setState(LiveState::Start);
       everPublished = true;
       attempts = 0;
     }
     while (!broken && !stopRequested(request)) {
       if (auto tag = queue_.pop(0.05)) {
-        if (!publisher.send(*tag, &error))
+        if (!publisher.send(*tag, &error)) {
           broken = true;
+        } else if (tag->isVideo() && !tag->sequenceHeader) {
+          ++sentVideoFrames_;
+          sentMediaMs_ = tag->timestampMs;
+        }
       }
       if (!broken && !publisher.service(&error))
         broken = true;

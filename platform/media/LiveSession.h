@@ -90,6 +90,9 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
 
   LiveState state() const;
   uint64_t droppedVideoFrames() const { return queue_.droppedVideoFrames(); }
+  // Of the current (or last) published stream: video frames sent and the media time reached.
+  uint64_t sentVideoFrames() const { return sentVideoFrames_.load(); }
+  int64_t sentMediaMs() const { return sentMediaMs_.load(); }
   LiveVideoCapture& videoCapture() { return *videoCapture_; }
 
  private:
@@ -133,6 +136,8 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   std::atomic<uint64_t> epoch_{0};
   std::atomic<int64_t> originMs_{0};
   uint64_t nextEpoch_ = 1;
+  std::atomic<uint64_t> sentVideoFrames_{0};
+  std::atomic<int64_t> sentMediaMs_{0};
 
   struct EncoderState;
   std::unique_ptr<EncoderState> encoders_;

@@ -1,0 +1,241 @@
+// Publishes the kit's synthetic media to a local nginx RTMP ingest and checks what nginx
+// recorded with ffprobe: sizes, rates, key-frame spacing, audio format, bit rate, the start of
+// audio against video, and the watermark in decoded pictures.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "NginxRtmpServer.h"
+#include "platform/base/RunLoop.h"
+#include "platform/media/LiveSession.h"
+
+namespace {
+
+using media::LiveState;
+
+class StateRecorder : public media::LiveSessionDelegate {
+ public:
+  void liveSessionStateDidChange(media::LiveSession&, LiveState state) override {
+    onMain = onMain && std::this_thread::get_id() == mainThread;
+    states.push_back(int(state));
+  }
+  void liveSessionDidFail(media::LiveSession&, const std::string& reason) override {
+    failures.push_back(reason);
+  }
+  bool last(LiveState s) const { return !states.empty() && states.back() == int(s); }
+
+  std::thread::id mainThread = std::this_thread::get_id();
+  bool onMain = true;
+  std::vector<int> states;
+  std::vector<std::string> failures;
+};
+
+bool waitFor(const std::function<bool()>& predicate, double seconds) {
+  return base::RunLoop::main().runUntil(predicate, seconds);
+}
+
+std::shared_ptr<media::WatermarkImage> redBlock(int x, int y, int w, int h) {
+  auto wm = std::make_shared<media::WatermarkImage>();
+  wm->width = w;
+  wm->height = h;
+  wm->rgba.resize(size_t(w) * h * 4);
+  for (size_t i = 0; i < wm->rgba.size(); i += 4) {
+    wm->rgba[i] = 255;
+    wm->rgba[i + 3] = 255;
+  }
+  wm->x = x;
+  wm->y = y;
+  return wm;
+}
+
+struct StreamFacts {
+  std::string videoCodec, audioCodec;
+  int width = 0, height = 0, channels = 0, sampleRate = 0;
+  int videoFrames = 0, maxKeyGap = 0;
+  bool firstIsKey = false;
+  double firstVideo = -1, firstAudio = -1, lastVideo = 0;
+  double videoBytes = 0;
+};
+
+StreamFacts probe(const std::filesystem::path& file) {
+  StreamFacts f;
+  const std::string text = testsupport::ffprobeJson(file);
+  if (text.empty())
+    return f;
+  const auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded())
+    return f;
+  int videoIndex = -1, audioIndex = -1;
+  for (const auto& s : j.value("streams", nlohmann::json::array())) {
+    if (s.value("codec_type", "") == "video") {
+      videoIndex = s.value("index", -1);
+      f.videoCodec = s.value("codec_name", "");
+      f.width = s.value("width", 0);
+      f.height = s.value("height", 0);
+    } else if (s.value("codec_type", "") == "audio") {
+      audioIndex = s.value("index", -1);
+      f.audioCodec = s.value("codec_name", "");
+      f.channels = s.value("channels", 0);
+      f.sampleRate = std::stoi(s.value("sample_rate", "0"));
+    }
+  }
+  int sinceKey = 0;
+  for (const auto& p : j.value("packets", nlohmann::json::array())) {
+    const double t = std::stod(p.value("pts_time", "0"));
+    if (p.value("stream_index", -2) == videoIndex) {
+      const bool key = p.value("flags", "").find('K') != std::string::npos;
+      if (f.videoFrames == 0) {
+        f.firstIsKey = key;
+        f.firstVideo = t;
+      }
+      ++f.videoFrames;
+      f.lastVideo = t;
+      f.videoBytes += std::stod(p.value("size", "0"));
+      sinceKey = key ? 0 : sinceKey + 1;
+      f.maxKeyGap = std::max(f.maxKeyGap, sinceKey + 1);
+    } else if (p.value("stream_index", -2) == audioIndex && f.firstAudio < 0) {
+      f.firstAudio = t;
+    }
+  }
+  return f;
+}
+
+class LivePushE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+    if (!why.empty())
+      GTEST_SKIP() << why;
+    ASSERT_TRUE(server_.start()) << server_.errorLog();
+  }
+
+  std::shared_ptr<media::LiveSession> makeSession(int w, int h, int reconnects) {
+    media::LiveVideoConfiguration video;
+    video.videoWidth = w;
+    video.videoHeight = h;
+    media::LiveSessionOptions options;
+    options.useCaptureDevices = false;
+    options.reconnectCount = reconnects;
+    options.reconnectIntervalSeconds = 0.2;
+    auto s = media::LiveSession::make(media::LiveAudioConfiguration{}, video, options);
+    s->setDelegate(recorder_);
+    return s;
+  }
+
+  testsupport::NginxRtmpServer server_;
+  std::shared_ptr<StateRecorder> recorder_ = std::make_shared<StateRecorder>();
+};
+
+TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
+  auto session = makeSession(480, 860, 0);
+  ASSERT_TRUE(session->setRunning(true));
+  session->setBeautyFace(true);
+  session->setWarterMarkView(redBlock(40, 80, 120, 60));
+  session->startLive({server_.url("e2e-key")});
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Start); }, 10))
+      << ::testing::PrintToString(recorder_->states) << server_.errorLog();
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 5000; }, 15));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 3}));
+
+  // Again on the same session, without a new one.
+  session->startLive({server_.url("e2e-key")});
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Start); }, 10));
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+  EXPECT_TRUE(recorder_->onMain);
+  EXPECT_EQ(session->droppedVideoFrames(), 0u);
+  session->setRunning(false);
+  server_.stop();
+
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 2u) << server_.errorLog();
+  const StreamFacts f = probe(files[0]);
+  EXPECT_EQ(f.videoCodec, "h264");
+  EXPECT_EQ(f.width, 480);
+  EXPECT_EQ(f.height, 860);
+  EXPECT_EQ(f.audioCodec, "aac");
+  EXPECT_EQ(f.channels, 2);
+  EXPECT_EQ(f.sampleRate, 44100);
+  EXPECT_TRUE(f.firstIsKey);
+  EXPECT_LE(f.maxKeyGap, 50);
+  const double seconds = f.lastVideo - f.firstVideo + 0.04;
+  EXPECT_GE(seconds, 4.9);
+  const double fps = f.videoFrames / seconds;
+  EXPECT_NEAR(fps, 25.0, 1.5) << f.videoFrames << " frames in " << seconds << " s";
+  const double bitRate = f.videoBytes * 8 / seconds;
+  EXPECT_GT(bitRate, 0.8 * 1228800) << bitRate;
+  EXPECT_LT(bitRate, 1.4 * 1228800) << bitRate;
+  EXPECT_NEAR(f.firstAudio, f.firstVideo, 0.1);
+
+  // The watermark is burnt into the pictures: red where it was placed, not red elsewhere.
+  const auto pic = testsupport::decodeFrameI420(files[0], 2.0);
+  ASSERT_EQ(pic.size(), size_t(480 * 860 * 3 / 2));
+  const uint8_t* v = pic.data() + 480 * 860 + 240 * 430;
+  EXPECT_GT(v[(110 / 2) * 240 + 100 / 2], 200);  // V of red is about 240
+  EXPECT_LT(v[(600 / 2) * 240 + 400 / 2], 180);
+
+  const StreamFacts again = probe(files[1]);
+  EXPECT_EQ(again.width, 480);
+  EXPECT_TRUE(again.firstIsKey);
+  EXPECT_NEAR(again.firstAudio, again.firstVideo, 0.1);
+}
+
+TEST_F(LivePushE2e, PushesTheLargeSizeInLandscape) {
+  media::LiveVideoConfiguration video;
+  video.videoWidth = 1280;
+  video.videoHeight = 720;
+  video.landscape = true;
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  options.interfaceOrientation = [] { return media::InterfaceOrientation::LandscapeRight; };
+  auto session = media::LiveSession::make({}, video, options);
+  session->setDelegate(recorder_);
+  ASSERT_TRUE(session->setRunning(true)) << session->lastError();
+  session->startLive({server_.url("wide")});
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  session->setRunning(false);
+  server_.stop();
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 1u);
+  const StreamFacts f = probe(files[0]);
+  EXPECT_EQ(f.width, 1280);
+  EXPECT_EQ(f.height, 720);
+}
+
+TEST_F(LivePushE2e, WrongAddressGivesError) {
+  auto session = makeSession(480, 860, 3);
+  ASSERT_TRUE(session->setRunning(true));
+  // Nothing listens on that port.
+  session->startLive(
+      {"rtmp://127.0.0.1:" + std::to_string(testsupport::NginxRtmpServer::freePort()) + "/live/k"});
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Error); }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 4}));
+  ASSERT_FALSE(recorder_->failures.empty());
+  EXPECT_EQ(recorder_->failures[0].find("127.0.0.1"), std::string::npos);
+
+  // Not an RTMP address at all.
+  session->startLive({"http://127.0.0.1/live/k"});
+  ASSERT_TRUE(waitFor([&] { return recorder_->states.size() == 4; }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 4, 1, 4}));
+}
+
+TEST_F(LivePushE2e, StoppedServerGivesErrorAfterTheReconnectionAttempts) {
+  auto session = makeSession(480, 860, 2);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server_.url("gone")});
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 500; }, 10));
+  server_.stop();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Error); }, 15))
+      << ::testing::PrintToString(recorder_->states);
+  // Pushing, then the attempts to reconnect, then the error.
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 1, 4}));
+}
+
+}  // namespace

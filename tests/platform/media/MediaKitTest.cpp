@@ -1,0 +1,480 @@
+// The kit's parts one by one: FLV tags, the send queue's drop rule, log redaction, picture
+// processing, encoders into a real FLV file read back by ffprobe, and the camera's focus and
+// exposure at a point.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "NginxRtmpServer.h"
+#include "platform/base/RunLoop.h"
+#include "platform/media/AacEncoder.h"
+#include "platform/media/BeautyFilter.h"
+#include "platform/media/FlvTag.h"
+#include "platform/media/FrameScaler.h"
+#include "platform/media/H264Encoder.h"
+#include "platform/media/LiveAudioCapture.h"
+#include "platform/media/LiveSession.h"
+#include "platform/media/LiveVideoCapture.h"
+#include "platform/media/RtmpLog.h"
+#include "platform/media/RtmpPublisher.h"
+#include "platform/media/SendQueue.h"
+#include "platform/media/SyntheticPicture.h"
+#include "platform/media/WatermarkBlender.h"
+
+extern "C" {
+#include <librtmp/log.h>
+}
+
+namespace {
+
+using media::FlvTag;
+
+TEST(FlvTagTest, SerializesHeaderWithExtendedTimestampAndPreviousSize) {
+  FlvTag t = FlvTag::avcFrame({0, 0, 0, 1, 0x65}, true, 0x01234567);
+  const auto bytes = t.serialize();
+  ASSERT_EQ(bytes.size(), 11 + t.body.size() + 4);
+  EXPECT_EQ(bytes[0], 9);
+  EXPECT_EQ(bytes[3], t.body.size());
+  // Lower 24 bits, then the upper 8 in the extended byte.
+  EXPECT_EQ(bytes[4], 0x23);
+  EXPECT_EQ(bytes[5], 0x45);
+  EXPECT_EQ(bytes[6], 0x67);
+  EXPECT_EQ(bytes[7], 0x01);
+  EXPECT_EQ(bytes[bytes.size() - 1], 11 + t.body.size());
+}
+
+TEST(FlvTagTest, MarksKeyFramesAndSequenceHeaders) {
+  struct Case {
+    FlvTag tag;
+    uint8_t first, second;
+    bool key, header;
+  } cases[] = {
+      {FlvTag::avcSequenceHeader({1, 0x64, 0, 0x1f}, 0), 0x17, 0, true, true},
+      {FlvTag::avcFrame({1}, true, 40), 0x17, 1, true, false},
+      {FlvTag::avcFrame({1}, false, 80), 0x27, 1, false, false},
+      {FlvTag::aacSequenceHeader({0x12, 0x10}, 44100, 2, 0), 0xAF, 0, false, true},
+      {FlvTag::aacFrame({1, 2}, 44100, 2, 23), 0xAF, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_GE(c.tag.body.size(), 2u);
+    EXPECT_EQ(c.tag.body[0], c.first);
+    EXPECT_EQ(c.tag.body[1], c.second);
+    EXPECT_EQ(c.tag.keyframe, c.key);
+    EXPECT_EQ(c.tag.sequenceHeader, c.header);
+  }
+}
+
+FlvTag video(uint32_t ms, bool key) {
+  return FlvTag::avcFrame({1, 2, 3}, key, ms);
+}
+FlvTag audio(uint32_t ms) {
+  return FlvTag::aacFrame({1, 2}, 44100, 2, ms);
+}
+
+TEST(SendQueueTest, DropsQueuedInterFramesButNeverAudioOrKeyFramesWhenBehind) {
+  media::SendQueue q(300);
+  int reported = 0;
+  q.setDropHandler([&](int n) { reported += n; });
+  q.push(FlvTag::avcSequenceHeader({1}, 0));
+  q.push(video(0, true));
+  for (uint32_t t = 40; t <= 280; t += 40) {
+    q.push(video(t, false));
+    q.push(audio(t));
+  }
+  EXPECT_EQ(q.droppedVideoFrames(), 0u);
+  // Past 300 ms of queued media: the next inter frame finds the network behind.
+  q.push(video(320, false));
+  q.push(video(360, false));  // depends on a dropped one: dropped too
+  q.push(audio(360));
+  q.push(video(400, true));  // a key frame: the stream can go on from here
+  EXPECT_EQ(q.droppedVideoFrames(), 9u);
+  EXPECT_EQ(reported, 9);
+  std::vector<std::pair<int, uint32_t>> left;
+  while (auto t = q.pop(0))
+    left.push_back({int(t->type), t->timestampMs});
+  // The network caught up: inter frames flow again.
+  q.push(video(440, false));
+  while (auto t = q.pop(0))
+    left.push_back({int(t->type), t->timestampMs});
+  EXPECT_EQ(q.droppedVideoFrames(), 9u);
+  int audioCount = 0, keyCount = 0;
+  for (auto& [type, ms] : left) {
+    if (type == 8)
+      ++audioCount;
+    if (type == 9 && (ms == 0 || ms == 400))
+      ++keyCount;
+  }
+  EXPECT_EQ(audioCount, 8);
+  EXPECT_EQ(keyCount, 3);  // sequence header and both key frames
+  EXPECT_EQ(left.back(), (std::pair<int, uint32_t>{9, 440}));
+}
+
+TEST(SendQueueTest, CloseWakesAWaiterAndClearStartsAfresh) {
+  media::SendQueue q;
+  q.push(audio(0));
+  q.close();
+  EXPECT_FALSE(q.pop(5).has_value());  // closed: answers at once
+  q.reopen();
+  q.clear();
+  EXPECT_EQ(q.size(), 0u);
+  q.push(audio(1));
+  EXPECT_TRUE(q.pop(0).has_value());
+}
+
+TEST(RtmpLogTest, LibrtmpLinesNeverCarryTheAddressOrKey) {
+  media::RtmpLog::install();
+  std::vector<std::string> lines;
+  media::RtmpLog::setSink([&](const std::string& l) { lines.push_back(l); });
+  media::RtmpLog::addSecret("s3cr3t-key");
+  RTMP_Log(RTMP_LOGERROR, "failed for %s and %s", "rtmp://host:1935/live/s3cr3t-key",
+           "playpath s3cr3t-key");
+  RTMP_Log(RTMP_LOGDEBUG, "debug lines are not shown: %s", "s3cr3t-key");
+  media::RtmpLog::setSink(nullptr);
+  media::RtmpLog::removeSecret("s3cr3t-key");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find("s3cr3t"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("host:1935"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("rtmp://***"), std::string::npos) << lines[0];
+}
+
+TEST(RtmpPublisherTest, AcceptsOnlyCompleteRtmpAddresses) {
+  const std::pair<const char*, bool> cases[] = {
+      {"rtmp://127.0.0.1:1935/live/key", true},   {"rtmps://example.test/app/key?token=1", true},
+      {"http://127.0.0.1/live/key", false},       {"rtmp://127.0.0.1/live/", false},
+      {"rtmp://127.0.0.1/live", false},           {"rtmp:///live/key", false},
+      {"rtmp://host/live/key with space", false}, {"", false},
+  };
+  for (auto& [url, ok] : cases)
+    EXPECT_EQ(media::RtmpPublisher::isValidUrl(url), ok) << url;
+  media::RtmpPublisher p;
+  std::string error;
+  EXPECT_FALSE(p.connect("ftp://x/y/z", 1, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(p.send(FlvTag::aacFrame({1}, 44100, 2, 0), &error));
+}
+
+double stddevRegion(const media::VideoFrame& f, int x0, int y0, int w, int h) {
+  double s = 0, ss = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const double v = f.y()[y * f.strideY() + x];
+      s += v;
+      ss += v * v;
+    }
+  const double n = double(w) * h;
+  return std::sqrt(std::max(0.0, ss / n - (s / n) * (s / n)));
+}
+
+media::VideoFrame noisyStep(int w, int h) {
+  // Left half dark, right half bright, both with fine grain like skin texture.
+  media::VideoFrame f(w, h);
+  f.fill(0, 128, 128);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> d(-6, 6);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      f.y()[y * w + x] = uint8_t((x < w / 2 ? 60 : 190) + d(rng));
+  return f;
+}
+
+TEST(BeautyFilterTest, SmoothsFlatAreasAndKeepsEdges) {
+  double previous = 1e9;
+  for (double level : {0.0, 0.5, 1.0}) {
+    media::VideoFrame f = noisyStep(320, 240);
+    const double before = stddevRegion(f, 20, 20, 100, 100);
+    media::BeautyFilter().apply(f, level);
+    const double after = stddevRegion(f, 20, 20, 100, 100);
+    EXPECT_LT(after, before) << level;
+    EXPECT_LE(after, previous + 1e-9) << "a higher level smooths at least as much";
+    previous = after;
+    // The edge stays sharp: two pixels either side keep their levels.
+    const int row = 120 * 320;
+    EXPECT_NEAR(f.y()[row + 157], 60, 12) << level;
+    EXPECT_NEAR(f.y()[row + 162], 190, 12) << level;
+  }
+  media::VideoFrame tiny(2, 2);
+  tiny.fill(100, 128, 128);
+  media::BeautyFilter().apply(tiny, 1.0);  // tiny pictures and NaN levels are safe
+  media::BeautyFilter().apply(tiny, std::nan(""));
+  EXPECT_EQ(tiny.y()[0], 100);
+}
+
+std::shared_ptr<media::WatermarkImage> solid(int w,
+                                             int h,
+                                             uint8_t r,
+                                             uint8_t g,
+                                             uint8_t b,
+                                             uint8_t a) {
+  auto img = std::make_shared<media::WatermarkImage>();
+  img->width = w;
+  img->height = h;
+  img->rgba.resize(size_t(w) * h * 4);
+  for (size_t i = 0; i < img->rgba.size(); i += 4) {
+    img->rgba[i] = r;
+    img->rgba[i + 1] = g;
+    img->rgba[i + 2] = b;
+    img->rgba[i + 3] = a;
+  }
+  return img;
+}
+
+TEST(WatermarkBlenderTest, BlendsAtItsFrameAndClipsToThePicture) {
+  media::VideoFrame f(200, 100);
+  f.fill(16, 128, 128);  // black
+  auto img = solid(10, 10, 255, 255, 255, 255);
+  img->x = 20;
+  img->y = 10;
+  img->frameWidth = 40;  // drawn larger than the image
+  img->frameHeight = 20;
+  media::WatermarkBlender b;
+  b.setImage(img);
+  b.blend(f);
+  EXPECT_EQ(f.y()[15 * 200 + 30], 235);  // inside: white
+  EXPECT_EQ(f.y()[15 * 200 + 59], 235);
+  EXPECT_EQ(f.y()[15 * 200 + 61], 16);  // right of the frame
+  EXPECT_EQ(f.y()[35 * 200 + 30], 16);  // below it
+
+  // Half transparent: half way between.
+  f.fill(16, 128, 128);
+  b.setImage(solid(4, 4, 255, 255, 255, 128));
+  b.blend(f);
+  EXPECT_NEAR(f.y()[1 * 200 + 1], 126, 2);
+
+  // Hanging over the corner, or an image whose buffer is too short: no harm.
+  auto over = solid(50, 50, 255, 0, 0, 255);
+  over->x = 180;
+  over->y = -20;
+  b.setImage(over);
+  b.blend(f);
+  auto broken = solid(50, 50, 255, 0, 0, 255);
+  broken->rgba.resize(10);
+  b.setImage(broken);
+  EXPECT_FALSE(b.hasImage());
+  b.setImage(nullptr);
+  EXPECT_FALSE(b.hasImage());
+}
+
+TEST(FrameScalerTest, CropsToTheTargetAspectBeforeScaling) {
+  struct Case {
+    int w, h, tw, th, x, y, cw, ch;
+  } cases[] = {
+      {720, 1280, 720, 1280, 0, 0, 720, 1280},   // same size
+      {1280, 720, 720, 1280, 438, 0, 404, 720},  // landscape camera into a portrait push
+      {720, 1280, 480, 860, 2, 0, 714, 1280},    // slightly narrower target
+      {720, 1280, 1280, 720, 0, 438, 720, 404},
+  };
+  for (const auto& c : cases) {
+    int x, y, cw, ch;
+    media::FrameScaler::cropRect(c.w, c.h, c.tw, c.th, x, y, cw, ch);
+    EXPECT_EQ(x, c.x) << c.w << "x" << c.h << " -> " << c.tw << "x" << c.th;
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(cw, c.cw);
+    EXPECT_EQ(ch, c.ch);
+  }
+  media::VideoFrame src(720, 1280), dst(480, 860);
+  src.fill(50, 128, 128);
+  // A bright band through the middle stays in the middle.
+  for (int y = 600; y < 680; ++y)
+    for (int x = 0; x < 720; ++x)
+      src.y()[y * 720 + x] = 200;
+  src.timeMs = 1234;
+  media::FrameScaler s;
+  ASSERT_TRUE(s.scale(src, dst));
+  EXPECT_EQ(dst.timeMs, 1234);
+  EXPECT_GT(dst.y()[430 * 480 + 240], 190);
+  EXPECT_LT(dst.y()[100 * 480 + 240], 60);
+}
+
+// Encodes synthetic audio and video into an FLV file, with the clock starting just below the
+// 24-bit limit so that the extended timestamp byte is exercised, and reads it back.
+TEST(EncodersTest, ProduceAnFlvThatFfprobeReadsAcrossThe24BitTimestampLimit) {
+  media::H264Encoder h264;
+  media::H264Encoder::Settings s;
+  s.width = 320;
+  s.height = 576;
+  s.keyframeInterval = 50;
+  ASSERT_TRUE(h264.open(s));
+  media::AacEncoder aac;
+  ASSERT_TRUE(aac.open(44100, 2, 64000));
+  EXPECT_GE(aac.audioSpecificConfig().size(), 2u);
+
+  testsupport::TempDir dir;
+  const auto path = dir.path() / "clip.flv";
+  std::ofstream out(path, std::ios::binary);
+  auto write = [&](const FlvTag& t) {
+    const auto b = t.serialize();
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  };
+  const auto header = FlvTag::fileHeader(true, true);
+  out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+  const uint32_t base = 0xFFFFFF - 1000;
+  write(FlvTag::metadata(320, 576, 25, 1228.8, 44100, 2, 64));
+  write(FlvTag::avcSequenceHeader(h264.decoderConfiguration(), base));
+  write(FlvTag::aacSequenceHeader(aac.audioSpecificConfig(), 44100, 2, base));
+  media::SyntheticPicture picture;
+  media::VideoFrame frame(320, 576);
+  std::vector<float> pcm(1024 * 2);
+  std::vector<media::AacEncoder::Packet> packets;
+  int64_t audioPackets = 0, samples = 0;
+  int keyframes = 0;
+  for (int i = 0; i < 75; ++i) {  // 3 s
+    const uint32_t ms = base + uint32_t(i * 40);
+    picture.render(frame, i * 0.04, false, false);
+    media::H264Encoder::Packet p;
+    ASSERT_TRUE(h264.encode(frame, p));
+    ASSERT_FALSE(p.data.empty());
+    keyframes += p.keyframe;
+    if (i == 0) {
+      EXPECT_TRUE(p.keyframe);
+    }
+    write(FlvTag::avcFrame(p.data, p.keyframe, ms));
+    while (samples * 1000 / 44100 <= (i + 1) * 40) {
+      media::LiveAudioCapture::tone(pcm.data(), 1024, 2, 44100, samples);
+      samples += 1024;
+      packets.clear();
+      ASSERT_TRUE(aac.encode(pcm.data(), 1024, packets));
+      for (auto& a : packets)
+        write(FlvTag::aacFrame(a.data, 44100, 2,
+                               base + uint32_t(audioPackets++ * 1024 * 1000 / 44100)));
+    }
+  }
+  EXPECT_EQ(keyframes, 2);  // frames 0 and 50
+  out.close();
+
+  const auto j = nlohmann::json::parse(testsupport::ffprobeJson(path), nullptr, false);
+  ASSERT_FALSE(j.is_discarded());
+  int videoPackets = 0;
+  double last = -1;
+  bool monotonic = true;
+  for (const auto& p : j["packets"]) {
+    if (p.value("codec_type", "") != "video")
+      continue;
+    const double t = std::stod(p.value("pts_time", "0"));
+    monotonic = monotonic && t > last;
+    last = t;
+    ++videoPackets;
+  }
+  EXPECT_EQ(videoPackets, 75);
+  EXPECT_TRUE(monotonic);
+  EXPECT_NEAR(last, (base + 74 * 40) / 1000.0, 0.002);
+  bool sawAac = false;
+  for (const auto& st : j["streams"]) {
+    if (st.value("codec_name", "") != "aac")
+      continue;
+    sawAac = true;
+    EXPECT_EQ(st.value("channels", 0), 2);
+    EXPECT_EQ(st.value("sample_rate", ""), "44100");
+  }
+  EXPECT_TRUE(sawAac);
+}
+
+class CaptureFocusTest : public ::testing::Test {
+ protected:
+  std::vector<std::shared_ptr<media::CaptureDevice>> devices =
+      media::CaptureDevice::videoDevices(false);
+  media::LiveVideoCapture capture{media::LiveVideoConfiguration{}, devices};
+};
+
+TEST_F(CaptureFocusTest, FocusScansOnceAtThePointWhereSupported) {
+  auto back = capture.device();
+  ASSERT_EQ(back->position(), media::CaptureDevicePosition::Back);
+  capture.focusAtPoint({0.25, 0.75});
+  EXPECT_EQ(back->focusPointOfInterest(), (gfx::Point{0.25, 0.75}));
+  EXPECT_EQ(back->focusMode(), media::FocusMode::AutoFocus);
+
+  // The front camera has no focus point: nothing changes.
+  capture.setCaptureDevicePosition(media::CaptureDevicePosition::Front);
+  auto front = capture.device();
+  capture.focusAtPoint({0.1, 0.1});
+  EXPECT_EQ(front->focusPointOfInterest(), (gfx::Point{0.5, 0.5}));
+
+  // A device that refuses its configuration lock stays as it was.
+  capture.setCaptureDevicePosition(media::CaptureDevicePosition::Back);
+  back->setRefusesLock(true);
+  capture.focusAtPoint({0.9, 0.9});
+  capture.exposeAtPoint({0.9, 0.9});
+  EXPECT_EQ(back->focusPointOfInterest(), (gfx::Point{0.25, 0.75}));
+  EXPECT_EQ(back->exposurePointOfInterest(), (gfx::Point{0.5, 0.5}));
+}
+
+TEST_F(CaptureFocusTest, ExposureFollowsThePointUntilSettledThenLocksOnTheMainQueue) {
+  auto d = capture.device();
+  capture.exposeAtPoint({0.3, 0.6});
+  EXPECT_EQ(d->exposurePointOfInterest(), (gfx::Point{0.3, 0.6}));
+  EXPECT_EQ(d->exposureMode(), media::ExposureMode::ContinuousAutoExposure);
+  EXPECT_TRUE(d->isAdjustingExposure());
+  for (int i = 0; i < media::CaptureDevice::kExposureSettleFrames; ++i)
+    d->frameCaptured();
+  EXPECT_FALSE(d->isAdjustingExposure());
+  // The lock waits for the main queue.
+  EXPECT_EQ(d->exposureMode(), media::ExposureMode::ContinuousAutoExposure);
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(d->exposureMode(), media::ExposureMode::Locked);
+
+  // Another observer's settling is not ours to act on.
+  int others = 0;
+  int token;
+  d->addExposureObserver(&token, [&](bool, const void* ctx) { others += ctx == &token; });
+  capture.exposeAtPoint({0.5, 0.5});
+  for (int i = 0; i < media::CaptureDevice::kExposureSettleFrames; ++i)
+    d->frameCaptured();
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(others, 1);
+  EXPECT_EQ(d->exposureMode(), media::ExposureMode::Locked);
+}
+
+TEST_F(CaptureFocusTest, TorchOnlyOnACameraThatHasOne) {
+  capture.setTorch(true);
+  EXPECT_TRUE(capture.torch());
+  capture.setCaptureDevicePosition(media::CaptureDevicePosition::Front);
+  capture.setTorch(true);
+  EXPECT_FALSE(capture.torch());
+}
+
+TEST(LiveSessionTest, RefusesToCaptureWhenTheOrientationDisagrees) {
+  struct Case {
+    bool landscape;
+    media::InterfaceOrientation bar;
+    bool starts;
+  } cases[] = {
+      {false, media::InterfaceOrientation::Portrait, true},
+      {false, media::InterfaceOrientation::PortraitUpsideDown, true},
+      {false, media::InterfaceOrientation::LandscapeLeft, false},
+      {true, media::InterfaceOrientation::LandscapeRight, true},
+      {true, media::InterfaceOrientation::Portrait, false},
+      {true, media::InterfaceOrientation::Unknown, false},
+  };
+  for (const auto& c : cases) {
+    media::LiveVideoConfiguration video;
+    video.landscape = c.landscape;
+    media::LiveSessionOptions options;
+    options.useCaptureDevices = false;
+    options.interfaceOrientation = [bar = c.bar] { return bar; };
+    auto s = media::LiveSession::make({}, video, options);
+    EXPECT_EQ(s->setRunning(true), c.starts) << c.landscape << " " << int(c.bar);
+    EXPECT_EQ(s->running(), c.starts);
+    EXPECT_EQ(s->lastError().empty(), c.starts);
+    s->setRunning(false);
+  }
+}
+
+TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  auto s = media::LiveSession::make({}, {}, options);
+  EXPECT_FALSE(s->beautyFace());
+  EXPECT_DOUBLE_EQ(s->beautyLevel(), 0.5);
+  EXPECT_EQ(s->captureDevicePosition(), media::CaptureDevicePosition::Back);
+  s->setBeautyLevel(7);
+  EXPECT_DOUBLE_EQ(s->beautyLevel(), 1.0);
+  s->setMuted(true);
+  EXPECT_TRUE(s->muted());
+  s->stopLive();
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(s->state(), media::LiveState::Ready);
+}
+
+}  // namespace
