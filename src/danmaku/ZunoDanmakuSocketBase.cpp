@@ -23,6 +23,30 @@ ZunoDanmakuSocketBase::~ZunoDanmakuSocketBase() {
     transport_->disconnect();
 }
 
+bool ZunoDanmakuSocketBase::isRunning() const {
+  bool value = false;
+  queue_->sync([&] { value = running_; });
+  return value;
+}
+
+bool ZunoDanmakuSocketBase::isConnectionOpen() const {
+  bool value = false;
+  queue_->sync([&] { value = openConnection_ != 0; });
+  return value;
+}
+
+bool ZunoDanmakuSocketBase::isReconnectPending() const {
+  bool value = false;
+  queue_->sync([&] { value = reconnect_.isPending(); });
+  return value;
+}
+
+int ZunoDanmakuSocketBase::retryInterval() const {
+  int value = 0;
+  queue_->sync([&] { value = backoff_; });
+  return value;
+}
+
 void ZunoDanmakuSocketBase::connect() {
   std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
   queue_->async([weak] {

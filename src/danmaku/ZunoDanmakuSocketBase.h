@@ -41,9 +41,12 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   uint16_t port() const { return port_; }
   const std::shared_ptr<base::DispatchQueue>& queue() const { return queue_; }
   bool isClosed() const { return closed_->load(); }
-  // Read on the socket's queue (tests use queue()->sync).
-  bool isRunning() const { return running_; }
-  int retryInterval() const { return backoff_; }
+  // Snapshots taken on the socket's queue (for diagnostics and tests; not from the queue).
+  bool isRunning() const;
+  bool isConnectionOpen() const;
+  bool isReconnectPending() const;
+  // The back-off before the next failed attempt is retried.
+  int retryInterval() const;
 
   // net::AsyncSocketDelegate
   void socketDidConnect(net::AsyncSocket& socket, const std::string& host, uint16_t port) override;
