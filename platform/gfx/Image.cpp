@@ -230,7 +230,10 @@ bool runJpegDecode(JpegState* st) {
   st->err.truncated = false;
   st->err.message[0] = 0;
   if (setjmp(st->err.jump)) {
-    st->error = std::string("bad JPEG data: ") + st->err.message;
+    // Running out of data makes the reader see a fake end marker and fail later with a
+    // confusing reason; the real cause is the missing data.
+    st->error = st->err.truncated ? std::string("truncated JPEG data")
+                                  : std::string("bad JPEG data: ") + st->err.message;
     return false;
   }
   jpeg_create_decompress(cinfo);

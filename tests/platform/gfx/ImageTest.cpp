@@ -1,1 +1,237 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCompare.h"
+#include "platform/gfx/ImageContext.h"
+#include "support/TestSupport.h"
+
+namespace gfx {
+namespace {
+
+// A picture with a different colour in every pixel and a varying alpha.
+ImagePtr gradientImage(int w, int h) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      rgba.push_back(static_cast<uint8_t>(x * 255 / std::max(1, w - 1)));
+      rgba.push_back(static_cast<uint8_t>(y * 255 / std::max(1, h - 1)));
+      rgba.push_back(128);
+      rgba.push_back(255);
+    }
+  return Image::fromRGBA(w, h, rgba);
+}
+
+int gifWrite(GifFileType* gif, const GifByteType* data, int length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+
+// A 4x2 GIF: left half red, right half transparent (palette index 1).
+std::vector<uint8_t> makeGif() {
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, gifWrite, &error);
+  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, 4, 2, 2, 0, map);
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = 1;
+  gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+  GifByteType ext[4];
+  EGifGCBToExtension(&gcb, ext);
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+  EGifPutImageDesc(gif, 0, 0, 4, 2, false, nullptr);
+  GifPixelType row[4] = {0, 0, 1, 1};
+  for (int y = 0; y < 2; ++y)
+    EGifPutLine(gif, row, 4);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(ImageTest, PngRoundTripKeepsPixelsAndAlpha) {
+  std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 200};
+  ImagePtr image = Image::fromRGBA(2, 2, rgba, 2.0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (Size{1, 1}));
+  const std::vector<uint8_t> png = image->encodePNG();
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(Image::sniffFormat(png), ImageFormat::PNG);
+  std::string error;
+  ImagePtr back = Image::decode(png, 1.0, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->pixelAt(0, 0), Color::rgba8(255, 0, 0, 255));
+  EXPECT_EQ(back->pixelAt(1, 1).alpha8(), 200);
+  EXPECT_EQ(back->pixelAt(0, 1).alpha8(), 0);
+  const Color half = back->pixelAt(1, 0);
+  EXPECT_EQ(half.alpha8(), 128);
+  EXPECT_NEAR(half.green8(), 255, 2);  // premultiplied storage loses a little
+  EXPECT_TRUE(ImageCompare::compare(*back, *image, {1, 0, {}}));
+}
+
+TEST(ImageTest, JpegRoundTripIsCloseAndQualityChangesSize) {
+  ImagePtr image = gradientImage(64, 48);
+  const std::vector<uint8_t> best = image->encodeJPEG(1.0);
+  const std::vector<uint8_t> worst = image->encodeJPEG(0.1);
+  ASSERT_FALSE(best.empty());
+  ASSERT_FALSE(worst.empty());
+  EXPECT_LT(worst.size(), best.size());
+  std::string error;
+  ImagePtr back = Image::decode(best, 1.0, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->pixelWidth(), 64);
+  EXPECT_FALSE(back->hasAlpha());
+  EXPECT_TRUE(ImageCompare::compare(*back, *image, {12, 0.01, {}}));
+}
+
+TEST(ImageTest, GifFirstFrameWithTransparency) {
+  const std::vector<uint8_t> gif = makeGif();
+  std::string error;
+  ImagePtr image = Image::decode(gif, 1.0, &error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_EQ(image->pixelWidth(), 4);
+  EXPECT_EQ(image->pixelHeight(), 2);
+  EXPECT_EQ(image->pixelAt(0, 0), Color::redColor());
+  EXPECT_TRUE(image->pixelAt(3, 1).isClear());
+}
+
+std::vector<uint8_t> withPngSize(std::vector<uint8_t> png, uint32_t w, uint32_t h) {
+  // IHDR data starts at byte 16; its CRC covers type and data (bytes 12..28).
+  auto put = [&](size_t at, uint32_t v) {
+    png[at] = v >> 24;
+    png[at + 1] = (v >> 16) & 0xff;
+    png[at + 2] = (v >> 8) & 0xff;
+    png[at + 3] = v & 0xff;
+  };
+  put(16, w);
+  put(20, h);
+  put(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+  return png;
+}
+
+TEST(ImageTest, RefusesBadTruncatedAndOversizedInput) {
+  const std::vector<uint8_t> png = gradientImage(32, 32)->encodePNG();
+  const std::vector<uint8_t> jpeg = gradientImage(200, 200)->encodeJPEG(0.9);
+  const std::vector<uint8_t> gif = makeGif();
+  std::vector<uint8_t> hugeGif = gif;
+  hugeGif[6] = hugeGif[7] = 0xff;  // logical screen 65535 wide
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", {}, "no image data"},
+      {"garbage", {'h', 'e', 'l', 'l', 'o'}, "unknown image format"},
+      {"truncated png", {png.begin(), png.begin() + png.size() / 2}, "truncated PNG"},
+      {"truncated jpeg", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, "truncated JPEG"},
+      {"jpeg cut in its tables", {jpeg.begin(), jpeg.begin() + 300}, "truncated JPEG"},
+      {"truncated gif", {gif.begin(), gif.begin() + gif.size() - 8}, "GIF"},
+      {"huge png", withPngSize(png, 20000, 20000), "too large"},
+      {"wide png", withPngSize(png, 9000, 10), "too large"},
+      {"huge gif", hugeGif, "too large"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Image::decode(c.data, 1.0, &error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+  }
+  ImageDecodeLimits tight;
+  tight.maxPixels = 100;
+  std::string error;
+  EXPECT_FALSE(Image::decode(png, 1.0, &error, tight));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+TEST(ImageTest, NamedImagesPickScaleVariantsFromResources) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "images");
+  ASSERT_TRUE(gradientImage(8, 6)->writePNG(dir.path() / "images" / "icon@2x.png"));
+  ASSERT_TRUE(gradientImage(4, 3)->writePNG(dir.path() / "images" / "icon.png"));
+  std::ofstream(dir.path() / "images" / "broken.png") << "not a picture";
+  setenv("CASTNOVA_RESOURCES", dir.str().c_str(), 1);
+  ImagePtr retina = Image::named("icon", 2.0);
+  ASSERT_TRUE(retina);
+  EXPECT_EQ(retina->scale(), 2.0);
+  EXPECT_EQ(retina->size(), (Size{4, 3}));
+  ImagePtr plain = Image::named("icon", 1.0);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->scale(), 1.0);
+  EXPECT_EQ(plain->size(), (Size{4, 3}));
+  EXPECT_TRUE(Image::named("icon.png"));
+  EXPECT_FALSE(Image::named("missing"));
+  EXPECT_FALSE(Image::named("broken"));
+  EXPECT_FALSE(Image::named("../images/icon"));
+  EXPECT_FALSE(Image::named(""));
+  unsetenv("CASTNOVA_RESOURCES");
+}
+
+TEST(ImageTest, CapInsetsStretchOnlyTheMiddle) {
+  // 3x3: red corners, blue edges, green middle.
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const bool cx = x == 1, cy = y == 1;
+      const Color c = cx && cy     ? Color::greenColor()
+                      : (cx || cy) ? Color::blueColor()
+                                   : Color::redColor();
+      rgba.insert(rgba.end(), {uint8_t(c.red8()), uint8_t(c.green8()), uint8_t(c.blue8()), 255});
+    }
+  ImagePtr tile = Image::fromRGBA(3, 3, rgba)->resizable({1, 1, 1, 1});
+  ImagePtr out = ImageContext::draw({30, 20}, 1, [&](Canvas& c) {
+    tile->drawInRect(c, {0, 0, 30, 20});
+  });
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->pixelAt(0, 0), Color::redColor());
+  EXPECT_EQ(out->pixelAt(29, 19), Color::redColor());
+  EXPECT_EQ(out->pixelAt(15, 0), Color::blueColor());
+  EXPECT_EQ(out->pixelAt(0, 10), Color::blueColor());
+  EXPECT_EQ(out->pixelAt(15, 10), Color::greenColor());
+  EXPECT_EQ(out->pixelAt(2, 2), Color::greenColor());
+}
+
+TEST(ImageTest, ImageContextsAndComparison) {
+  ImagePtr dot = ImageContext::draw({2, 2}, 3, [](Canvas& c) {
+    c.setFillColor(Color::redColor());
+    c.fillRect({0, 0, 1, 1});
+  });
+  ASSERT_TRUE(dot);
+  EXPECT_EQ(dot->pixelWidth(), 6);
+  EXPECT_EQ(dot->colorAtPoint({0.5, 0.5}), Color::redColor());
+  EXPECT_TRUE(dot->colorAtPoint({1.5, 1.5}).isClear());
+  EXPECT_FALSE(ImageContext::draw({0, 10}, 2, [](Canvas&) {}));
+  EXPECT_FALSE(ImageContext::draw({1e9, 1e9}, 2, [](Canvas&) {}));
+
+  testsupport::TempDir dir;
+  ImagePtr other = ImageContext::draw({2, 2}, 3, [](Canvas& c) {
+    c.setFillColor(Color::redColor());
+    c.fillRect({0, 0, 2, 1});
+  });
+  ImageCompare::Options options;
+  options.diffPath = dir.path() / "diff.png";
+  const ImageCompare::Result r = ImageCompare::compare(*other, *dot, options);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.differingPixels, 9);
+  EXPECT_NEAR(r.differingShare, 0.25, 1e-9);
+  EXPECT_TRUE(std::filesystem::exists(options.diffPath)) << r.message;
+  options.maxDifferingShare = 0.3;
+  EXPECT_TRUE(ImageCompare::compare(*other, *dot, options));
+
+  const auto reference = dir.path() / "dot.png";
+  ASSERT_TRUE(dot->writePNG(reference));
+  EXPECT_TRUE(ImageCompare::compareWithFile(*dot, reference, {}));
+  const ImageCompare::Result bad = ImageCompare::compareWithFile(*other, reference, {});
+  EXPECT_FALSE(bad);
+  EXPECT_NE(bad.message.find("dot.actual.png"), std::string::npos) << bad.message;
+}
+
+}  // namespace
+}  // namespace gfx
