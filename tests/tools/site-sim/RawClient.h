@@ -1,0 +1,32 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace sitesimtest {
+
+// A blocking loopback client that writes exact bytes, for driving the simulator's servers
+// with input no well-behaved client would send.
+class RawClient {
+ public:
+  explicit RawClient(uint16_t port);
+
+  void write(const std::string& bytes);
+  // One HTTP reply: the head and as many body bytes as Content-Length says.
+  std::string readReply();
+  // The head of a reply only (e.g. an interim 100 Continue).
+  std::string readHead();
+  // Whatever arrives in one read; empty with `error` set at end of stream or on an error.
+  std::string readSome(std::error_code& error);
+  // Everything until the server closes.
+  std::string readToEnd();
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  std::string pending_;
+};
+
+}  // namespace sitesimtest
