@@ -1,0 +1,215 @@
+#include "platform/ui/Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+extern char** environ;
+
+namespace ui {
+
+namespace {
+void post(const char* name) {
+  base::NotificationCenter::defaultCenter().post(name, &Application::shared());
+}
+
+// The scheme of a URL, lower case, or empty when there is none.
+std::string schemeOf(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos || colon == 0)
+    return {};
+  std::string scheme = url.substr(0, colon);
+  for (char c : scheme) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return {};
+  }
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme;
+}
+
+bool isBrowserScheme(const std::string& scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+// Starts the desktop's URL handler with the URL as its only argument: no shell sees it.
+bool launchBrowser(const std::string& url) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      return false;
+  }
+  std::string program = "xdg-open";
+  std::string argument = url;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+    return false;
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+}  // namespace
+
+Application& Application::shared() {
+  static Application* app = new Application();
+  return *app;
+}
+
+bool Application::launch(const base::Value& options) {
+  if (launched_)
+    return true;
+  launched_ = true;
+  bool ok = true;
+  if (delegate_)
+    ok = delegate_->didFinishLaunching(*this, options);
+  post(kApplicationDidFinishLaunchingNotification);
+  becomeActive();
+  return ok;
+}
+
+void Application::resignActive() {
+  if (state_ != ApplicationState::Active)
+    return;
+  state_ = ApplicationState::Inactive;
+  if (delegate_)
+    delegate_->willResignActive(*this);
+  post(kApplicationWillResignActiveNotification);
+}
+
+void Application::becomeActive() {
+  if (state_ == ApplicationState::Active)
+    return;
+  if (state_ == ApplicationState::Background)
+    enterForeground();
+  state_ = ApplicationState::Active;
+  if (delegate_)
+    delegate_->didBecomeActive(*this);
+  post(kApplicationDidBecomeActiveNotification);
+}
+
+void Application::enterBackground() {
+  if (state_ == ApplicationState::Background)
+    return;
+  if (state_ == ApplicationState::Active)
+    resignActive();
+  state_ = ApplicationState::Background;
+  if (delegate_)
+    delegate_->didEnterBackground(*this);
+  post(kApplicationDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground() {
+  if (state_ != ApplicationState::Background)
+    return;
+  state_ = ApplicationState::Inactive;
+  if (delegate_)
+    delegate_->willEnterForeground(*this);
+  post(kApplicationWillEnterForegroundNotification);
+}
+
+void Application::terminate() {
+  if (delegate_)
+    delegate_->willTerminate(*this);
+  post(kApplicationWillTerminateNotification);
+}
+
+void Application::receiveMemoryWarning() {
+  if (delegate_)
+    delegate_->didReceiveMemoryWarning(*this);
+  post(kApplicationDidReceiveMemoryWarningNotification);
+}
+
+bool Application::handleOpenURL(const std::string& url, const base::Value& options) {
+  return delegate_ && delegate_->openURL(*this, url, options);
+}
+
+bool Application::canOpenURL(const std::string& url) const {
+  const std::string scheme = schemeOf(url);
+  if (scheme.empty())
+    return false;
+  if (isBrowserScheme(scheme))
+    return true;
+  return std::find(installedSchemes_.begin(), installedSchemes_.end(), scheme) !=
+         installedSchemes_.end();
+}
+
+bool Application::openURL(const std::string& url) {
+  if (!canOpenURL(url))
+    return false;
+  bool ok;
+  if (opener_) {
+    ok = opener_(url);
+  } else {
+    ok = isBrowserScheme(schemeOf(url)) && launchBrowser(url);
+  }
+  if (ok)
+    opened_.push_back(url);
+  return ok;
+}
+
+void Application::registerInstalledScheme(const std::string& scheme) {
+  std::string lower = schemeOf(scheme + ":");
+  if (!lower.empty() && std::find(installedSchemes_.begin(), installedSchemes_.end(), lower) ==
+                            installedSchemes_.end()) {
+    installedSchemes_.push_back(lower);
+  }
+}
+
+void Application::unregisterInstalledScheme(const std::string& scheme) {
+  const std::string lower = schemeOf(scheme + ":");
+  installedSchemes_.erase(std::remove(installedSchemes_.begin(), installedSchemes_.end(), lower),
+                          installedSchemes_.end());
+}
+
+InterfaceOrientation Application::statusBarOrientation() const {
+  return Screen::main().orientation();
+}
+
+void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+  if (orientation == Screen::main().orientation())
+    return;
+  Screen::main().setOrientation(orientation);
+  post(kApplicationDidChangeStatusBarOrientationNotification);
+}
+
+StatusBarStyle Application::statusBarStyle() const {
+  return static_cast<StatusBarStyle>(statusBarStyle_);
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style) {
+  statusBarStyle_ = static_cast<int>(style);
+}
+
+std::shared_ptr<Window> Application::keyWindow() const {
+  return Window::keyWindow();
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+  return Window::windows();
+}
+
+void Application::reset() {
+  delegate_.reset();
+  state_ = ApplicationState::Inactive;
+  launched_ = false;
+  opener_ = nullptr;
+  opened_.clear();
+  installedSchemes_.clear();
+  idleTimerDisabled_ = false;
+  statusBarHidden_ = false;
+  statusBarStyle_ = 0;
+  networkActivity_ = false;
+  badge_ = 0;
+  ignoringEvents_ = 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Value.h"
+#include "platform/ui/Screen.h"
+
+namespace ui {
+
+class Application;
+class Window;
+enum class StatusBarStyle;
+
+inline constexpr const char* kApplicationDidFinishLaunchingNotification =
+    "ApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification =
+    "ApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification =
+    "ApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "ApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "ApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification =
+    "ApplicationWillTerminateNotification";
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
+    "ApplicationDidReceiveMemoryWarningNotification";
+inline constexpr const char* kApplicationDidChangeStatusBarOrientationNotification =
+    "ApplicationDidChangeStatusBarOrientationNotification";
+
+// The application's side of the life cycle. All optional.
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual bool didFinishLaunching(Application& app, const base::Value& options) {
+    (void)app;
+    (void)options;
+    return true;
+  }
+  virtual void willResignActive(Application& app) { (void)app; }
+  virtual void didBecomeActive(Application& app) { (void)app; }
+  virtual void didEnterBackground(Application& app) { (void)app; }
+  virtual void willEnterForeground(Application& app) { (void)app; }
+  virtual void willTerminate(Application& app) { (void)app; }
+  virtual void didReceiveMemoryWarning(Application& app) { (void)app; }
+  // A URL handed to this application (another app returning after a share).
+  virtual bool openURL(Application& app, const std::string& url, const base::Value& options) {
+    (void)app;
+    (void)url;
+    (void)options;
+    return false;
+  }
+  // The main window, when the delegate keeps one.
+  virtual std::shared_ptr<Window> window() const { return nullptr; }
+};
+
+enum class ApplicationState { Active, Inactive, Background };
+
+// The one application object: life cycle (driven by the host, or by tests), URLs to other
+// programs, status bar and idle-timer settings.
+class Application {
+ public:
+  static Application& shared();
+
+  // The application keeps its delegate for its whole life (as the program's entry does).
+  void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+  ApplicationState applicationState() const { return state_; }
+
+  // --- life cycle: each calls the delegate, then posts the notification
+  bool launch(const base::Value& options = base::Value());
+  void resignActive();
+  void becomeActive();
+  void enterBackground();
+  void enterForeground();
+  void terminate();
+  void receiveMemoryWarning();
+  // Hands an incoming URL to the delegate.
+  bool handleOpenURL(const std::string& url, const base::Value& options = base::Value());
+
+  // --- URLs to other programs
+  // http, https and mailto go to the system browser (xdg-open, run without a shell); custom
+  // schemes only when registered as installed. Answers whether it went anywhere.
+  bool openURL(const std::string& url);
+  bool canOpenURL(const std::string& url) const;
+  // Schemes of other apps that count as installed ("weixin", ...).
+  void registerInstalledScheme(const std::string& scheme);
+  void unregisterInstalledScheme(const std::string& scheme);
+  // Replaces the browser launch (tests record instead); null puts xdg-open back.
+  void setURLOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
+  // Every URL openURL accepted, in order.
+  const std::vector<std::string>& openedURLs() const { return opened_; }
+
+  // --- settings
+  bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+  void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+  InterfaceOrientation statusBarOrientation() const;
+  void setStatusBarOrientation(InterfaceOrientation orientation);
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+  StatusBarStyle statusBarStyle() const;
+  void setStatusBarStyle(StatusBarStyle style);
+  bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+  void setNetworkActivityIndicatorVisible(bool visible) { networkActivity_ = visible; }
+  int64_t applicationIconBadgeNumber() const { return badge_; }
+  void setApplicationIconBadgeNumber(int64_t n) { badge_ = n; }
+  bool isIgnoringInteractionEvents() const { return ignoringEvents_ > 0; }
+  void beginIgnoringInteractionEvents() { ++ignoringEvents_; }
+  void endIgnoringInteractionEvents() {
+    if (ignoringEvents_ > 0)
+      --ignoringEvents_;
+  }
+
+  std::shared_ptr<Window> keyWindow() const;
+  std::vector<std::shared_ptr<Window>> windows() const;
+
+  // Back to a fresh state (tests).
+  void reset();
+
+ private:
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  ApplicationState state_ = ApplicationState::Inactive;
+  bool launched_ = false;
+  std::function<bool(const std::string&)> opener_;
+  std::vector<std::string> opened_;
+  std::vector<std::string> installedSchemes_;
+  bool idleTimerDisabled_ = false;
+  bool statusBarHidden_ = false;
+  int statusBarStyle_ = 0;
+  bool networkActivity_ = false;
+  int64_t badge_ = 0;
+  int ignoringEvents_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,241 @@
+#include "platform/ui/Button.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/Canvas.h"
+
+namespace ui {
+
+Button::Button(ButtonType type) : Button(gfx::Rect{}, type) {}
+
+Button::Button(const gfx::Rect& frame, ButtonType type)
+    : Control(frame),
+      type_(type),
+      titleLabel_(std::make_shared<Label>()),
+      imageView_(std::make_shared<ImageView>()) {
+  titleLabel_->setFont(gfx::Font::systemFont(type == ButtonType::System ? 15 : 18));
+  titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
+  titleLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
+}
+
+std::shared_ptr<Button> Button::make(ButtonType type) {
+  return std::make_shared<Button>(type);
+}
+
+template <typename T>
+std::optional<T> Button::lookup(const std::map<uint32_t, T>& table, uint32_t state) {
+  auto it = table.find(state);
+  if (it != table.end())
+    return it->second;
+  // Mixed states fall back to their strongest part, then to normal.
+  for (uint32_t part : {ControlStateDisabled, ControlStateSelected, ControlStateHighlighted}) {
+    if (state & part) {
+      it = table.find(part);
+      if (it != table.end())
+        return it->second;
+    }
+  }
+  it = table.find(ControlStateNormal);
+  if (it != table.end())
+    return it->second;
+  return std::nullopt;
+}
+
+void Button::setTitle(std::optional<std::string> title, uint32_t state) {
+  if (title)
+    titles_[state] = *title;
+  else
+    titles_.erase(state);
+  refresh();
+}
+
+std::optional<std::string> Button::title(uint32_t state) const {
+  auto it = titles_.find(state);
+  if (it == titles_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void Button::setAttributedTitle(std::optional<gfx::AttributedString> title, uint32_t state) {
+  if (title)
+    attributedTitles_[state] = *title;
+  else
+    attributedTitles_.erase(state);
+  refresh();
+}
+
+void Button::setTitleColor(std::optional<gfx::Color> color, uint32_t state) {
+  if (color)
+    titleColors_[state] = *color;
+  else
+    titleColors_.erase(state);
+  refresh();
+}
+
+std::optional<gfx::Color> Button::titleColor(uint32_t state) const {
+  auto it = titleColors_.find(state);
+  if (it == titleColors_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void Button::setImage(gfx::ImagePtr image, uint32_t state) {
+  if (image)
+    images_[state] = std::move(image);
+  else
+    images_.erase(state);
+  refresh();
+}
+
+gfx::ImagePtr Button::image(uint32_t state) const {
+  auto it = images_.find(state);
+  return it == images_.end() ? nullptr : it->second;
+}
+
+void Button::setBackgroundImage(gfx::ImagePtr image, uint32_t state) {
+  if (image)
+    backgroundImages_[state] = std::move(image);
+  else
+    backgroundImages_.erase(state);
+  refresh();
+}
+
+gfx::ImagePtr Button::backgroundImage(uint32_t state) const {
+  auto it = backgroundImages_.find(state);
+  return it == backgroundImages_.end() ? nullptr : it->second;
+}
+
+std::string Button::currentTitle() const {
+  if (auto a = lookup(attributedTitles_, state()))
+    return a->string();
+  return lookup(titles_, state()).value_or(std::string());
+}
+
+gfx::Color Button::currentTitleColor() const {
+  if (auto c = lookup(titleColors_, state()))
+    return *c;
+  if (type_ == ButtonType::System) {
+    gfx::Color tint = tintColor();
+    if (!isEnabled())
+      return gfx::Color::fromWhite(0.6);
+    return isHighlighted() ? tint.withAlpha(0.2) : tint;
+  }
+  return gfx::Color::whiteColor();
+}
+
+gfx::ImagePtr Button::currentImage() const {
+  return lookup(images_, state()).value_or(nullptr);
+}
+
+gfx::ImagePtr Button::currentBackgroundImage() const {
+  return lookup(backgroundImages_, state()).value_or(nullptr);
+}
+
+void Button::setContentEdgeInsets(const gfx::EdgeInsets& insets) {
+  contentInsets_ = insets;
+  setNeedsLayout();
+}
+void Button::setTitleEdgeInsets(const gfx::EdgeInsets& insets) {
+  titleInsets_ = insets;
+  setNeedsLayout();
+}
+void Button::setImageEdgeInsets(const gfx::EdgeInsets& insets) {
+  imageInsets_ = insets;
+  setNeedsLayout();
+}
+
+void Button::stateDidChange() {
+  refresh();
+  Control::stateDidChange();
+}
+
+void Button::refresh() {
+  if (!built_ && !weak_from_this().expired()) {
+    built_ = true;
+    addSubview(imageView_);
+    addSubview(titleLabel_);
+  }
+  if (auto a = lookup(attributedTitles_, state())) {
+    titleLabel_->setAttributedText(*a);
+  } else {
+    titleLabel_->setText(lookup(titles_, state()).value_or(std::string()));
+  }
+  titleLabel_->setTextColor(currentTitleColor());
+  imageView_->setImage(currentImage());
+  // A custom button without its own highlighted image darkens its image while pressed.
+  const bool dim = adjustsImage_ && isHighlighted() && !images_.count(ControlStateHighlighted);
+  imageView_->setAlpha(dim ? 0.6 : 1.0);
+  invalidateIntrinsicContentSize();
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+gfx::Size Button::sizeThatFits(gfx::Size) const {
+  const auto image = currentImage();
+  const gfx::Size imageSize = image ? image->size() : gfx::Size{};
+  const gfx::Size titleSize =
+      currentTitle().empty() ? gfx::Size{} : titleLabel_->sizeThatFits({0, 0});
+  double w = imageSize.width + titleSize.width + contentInsets_.left + contentInsets_.right;
+  double h =
+      std::max(imageSize.height, titleSize.height) + contentInsets_.top + contentInsets_.bottom;
+  if (type_ == ButtonType::System)
+    h = std::max(h, 30.0);
+  return {std::ceil(w), std::ceil(h)};
+}
+
+void Button::layoutSubviews() {
+  Control::layoutSubviews();
+  if (!built_)
+    refresh();
+  const gfx::Rect content = bounds().inset(contentInsets_);
+  const auto image = currentImage();
+  gfx::Size imageSize = image ? image->size() : gfx::Size{};
+  gfx::Size titleSize = currentTitle().empty() ? gfx::Size{} : titleLabel_->sizeThatFits({0, 0});
+  // The title gives way to the image when both do not fit.
+  titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));
+  titleSize.height = std::min(titleSize.height, content.height());
+  const double total = imageSize.width + titleSize.width;
+  double x;
+  switch (contentHorizontalAlignment()) {
+    case ContentHorizontalAlignment::Left:
+      x = content.minX();
+      break;
+    case ContentHorizontalAlignment::Right:
+      x = content.maxX() - total;
+      break;
+    case ContentHorizontalAlignment::Fill:
+      if (!image)
+        titleSize.width = content.width();
+      x = content.minX();
+      break;
+    case ContentHorizontalAlignment::Center:
+    default:
+      x = content.minX() + (content.width() - total) / 2;
+      break;
+  }
+  auto yFor = [&](double h) {
+    switch (contentVerticalAlignment()) {
+      case ContentVerticalAlignment::Top:
+        return content.minY();
+      case ContentVerticalAlignment::Bottom:
+        return content.maxY() - h;
+      default:
+        return content.minY() + (content.height() - h) / 2;
+    }
+  };
+  const gfx::Rect imageRect{x, yFor(imageSize.height), imageSize.width, imageSize.height};
+  const gfx::Rect titleRect{x + imageSize.width, yFor(titleSize.height), titleSize.width,
+                            titleSize.height};
+  imageView_->setFrame(imageRect.offsetBy(imageInsets_.left - imageInsets_.right,
+                                          imageInsets_.top - imageInsets_.bottom));
+  titleLabel_->setFrame(titleRect.offsetBy(titleInsets_.left - titleInsets_.right,
+                                           titleInsets_.top - titleInsets_.bottom));
+}
+
+void Button::draw(gfx::Canvas& canvas) {
+  if (auto background = currentBackgroundImage())
+    background->drawInRect(canvas, bounds());
+}
+
+}  // namespace ui

@@ -1,0 +1,59 @@
+#include "platform/ui/DisplayLink.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Timer.h"
+
+namespace ui {
+
+std::shared_ptr<DisplayLink> DisplayLink::make(Callback callback) {
+  return std::make_shared<DisplayLink>(std::move(callback));
+}
+
+DisplayLink::DisplayLink(Callback callback) : callback_(std::move(callback)) {
+  timestamp_ = previous_ = base::Clock::current().monotonic();
+}
+
+DisplayLink::~DisplayLink() {
+  if (timer_)
+    timer_->invalidate();
+}
+
+void DisplayLink::start() {
+  if (!valid_ || timer_)
+    return;
+  timestamp_ = previous_ = base::Clock::current().monotonic();
+  std::weak_ptr<DisplayLink> weak = weak_from_this();
+  timer_ = base::Timer::scheduled(
+      kFrameInterval, true,
+      [weak](base::Timer&) {
+        if (auto self = weak.lock())
+          self->tick();
+      },
+      base::RunLoopMode::Common);
+}
+
+void DisplayLink::setPaused(bool paused) {
+  if (paused) {
+    if (timer_)
+      timer_->invalidate();
+    timer_.reset();
+  } else {
+    start();
+  }
+}
+
+void DisplayLink::invalidate() {
+  setPaused(true);
+  valid_ = false;
+}
+
+void DisplayLink::tick() {
+  previous_ = timestamp_;
+  timestamp_ = base::Clock::current().monotonic();
+  // Keep ourselves alive through a callback that drops the last outside reference.
+  auto keep = shared_from_this();
+  if (callback_)
+    callback_(*this);
+}
+
+}  // namespace ui

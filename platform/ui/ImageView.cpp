@@ -1,0 +1,167 @@
+#include "platform/ui/ImageView.h"
+
+#include <algorithm>
+
+#include "platform/base/Timer.h"
+#include "platform/gfx/Canvas.h"
+
+namespace ui {
+
+ImageView::ImageView(gfx::ImagePtr image) : image_(std::move(image)) {
+  if (image_)
+    setBounds({0, 0, image_->size().width, image_->size().height});
+  setUserInteractionEnabled(false);
+}
+
+ImageView::ImageView(const gfx::Rect& frame) : View(frame) {
+  setUserInteractionEnabled(false);
+}
+
+ImageView::~ImageView() {
+  if (timer_)
+    timer_->invalidate();
+}
+
+void ImageView::setImage(gfx::ImagePtr image) {
+  if (image == image_)
+    return;
+  image_ = std::move(image);
+  invalidateIntrinsicContentSize();
+  setNeedsDisplay();
+}
+
+void ImageView::setHighlightedImage(gfx::ImagePtr image) {
+  highlightedImage_ = std::move(image);
+  setNeedsDisplay();
+}
+
+void ImageView::setHighlighted(bool highlighted) {
+  highlighted_ = highlighted;
+  setNeedsDisplay();
+}
+
+void ImageView::setAnimationImages(std::vector<gfx::ImagePtr> images) {
+  animationImages_ = std::move(images);
+  if (animationImages_.empty())
+    stopAnimating();
+}
+
+void ImageView::startAnimating() {
+  if (animationImages_.empty() || timer_)
+    return;
+  const double perFrame = animationDuration_ > 0
+                              ? animationDuration_ / static_cast<double>(animationImages_.size())
+                              : 1.0 / 30.0;
+  frame_ = 0;
+  runs_ = 0;
+  std::weak_ptr<View> weak = weak_from_this();
+  timer_ = base::Timer::scheduled(
+      perFrame, true,
+      [weak](base::Timer& timer) {
+        auto self = std::static_pointer_cast<ImageView>(weak.lock());
+        if (!self) {
+          timer.invalidate();
+          return;
+        }
+        if (self->animationImages_.empty()) {
+          self->stopAnimating();
+          return;
+        }
+        self->frame_ = (self->frame_ + 1) % self->animationImages_.size();
+        if (self->frame_ == 0 && self->repeatCount_ > 0 && ++self->runs_ >= self->repeatCount_) {
+          self->stopAnimating();
+          return;
+        }
+        self->setNeedsDisplay();
+      },
+      base::RunLoopMode::Common);
+  setNeedsDisplay();
+}
+
+void ImageView::stopAnimating() {
+  if (timer_)
+    timer_->invalidate();
+  timer_.reset();
+  setNeedsDisplay();
+}
+
+gfx::ImagePtr ImageView::displayedImage() const {
+  if (timer_ && !animationImages_.empty())
+    return animationImages_[frame_ % animationImages_.size()];
+  if (highlighted_ && highlightedImage_)
+    return highlightedImage_;
+  return image_;
+}
+
+gfx::Size ImageView::intrinsicContentSize() const {
+  if (!image_)
+    return {-1, -1};
+  return image_->size();
+}
+
+gfx::Size ImageView::sizeThatFits(gfx::Size) const {
+  return image_ ? image_->size() : bounds().size;
+}
+
+void ImageView::didMoveToWindow() {
+  if (!window())
+    stopAnimating();
+}
+
+gfx::Rect ImageView::rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& b) {
+  if (size.width <= 0 || size.height <= 0)
+    return b;
+  const double sx = b.width() / size.width, sy = b.height() / size.height;
+  switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw:
+      return b;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+      const double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+      const double w = size.width * s, h = size.height * s;
+      return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+    }
+    default:
+      break;
+  }
+  double x = b.midX() - size.width / 2, y = b.midY() - size.height / 2;
+  switch (mode) {
+    case ContentMode::Top:
+    case ContentMode::TopLeft:
+    case ContentMode::TopRight:
+      y = b.minY();
+      break;
+    case ContentMode::Bottom:
+    case ContentMode::BottomLeft:
+    case ContentMode::BottomRight:
+      y = b.maxY() - size.height;
+      break;
+    default:
+      break;
+  }
+  switch (mode) {
+    case ContentMode::Left:
+    case ContentMode::TopLeft:
+    case ContentMode::BottomLeft:
+      x = b.minX();
+      break;
+    case ContentMode::Right:
+    case ContentMode::TopRight:
+    case ContentMode::BottomRight:
+      x = b.maxX() - size.width;
+      break;
+    default:
+      break;
+  }
+  return {x, y, size.width, size.height};
+}
+
+void ImageView::draw(gfx::Canvas& canvas) {
+  auto image = displayedImage();
+  if (!image)
+    return;
+  image->drawInRect(canvas, rectForContentMode(contentMode(), image->size(), bounds()));
+}
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/Image.h"
+#include "platform/ui/View.h"
+
+namespace base {
+class Timer;
+}
+
+namespace ui {
+
+// Shows an image fitted by the content mode, or cycles through animation images.
+class ImageView : public View {
+ public:
+  explicit ImageView(gfx::ImagePtr image = nullptr);
+  explicit ImageView(const gfx::Rect& frame);
+  ~ImageView() override;
+  std::string className() const override { return "ImageView"; }
+
+  gfx::ImagePtr image() const { return image_; }
+  void setImage(gfx::ImagePtr image);
+  gfx::ImagePtr highlightedImage() const { return highlightedImage_; }
+  void setHighlightedImage(gfx::ImagePtr image);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+
+  // Frames shown in turn over animationDuration (0: 1/30 s per frame) while animating.
+  const std::vector<gfx::ImagePtr>& animationImages() const { return animationImages_; }
+  void setAnimationImages(std::vector<gfx::ImagePtr> images);
+  double animationDuration() const { return animationDuration_; }
+  void setAnimationDuration(double seconds) { animationDuration_ = seconds; }
+  // 0 repeats for ever.
+  int animationRepeatCount() const { return repeatCount_; }
+  void setAnimationRepeatCount(int count) { repeatCount_ = count; }
+  void startAnimating();
+  void stopAnimating();
+  bool isAnimating() const { return timer_ != nullptr; }
+  // The image on screen now.
+  gfx::ImagePtr displayedImage() const;
+
+  gfx::Size intrinsicContentSize() const override;
+  gfx::Size sizeThatFits(gfx::Size size) const override;
+  void draw(gfx::Canvas& canvas) override;
+  void didMoveToWindow() override;
+
+  // Where content of `size` goes in `bounds` under `mode`.
+  static gfx::Rect rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& bounds);
+
+ private:
+  gfx::ImagePtr image_;
+  gfx::ImagePtr highlightedImage_;
+  bool highlighted_ = false;
+  std::vector<gfx::ImagePtr> animationImages_;
+  double animationDuration_ = 0;
+  int repeatCount_ = 0;
+  size_t frame_ = 0;
+  int runs_ = 0;
+  std::shared_ptr<base::Timer> timer_;
+};
+
+}  // namespace ui

@@ -1,0 +1,132 @@
+#include "platform/ui/Label.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/gfx/Canvas.h"
+
+namespace ui {
+
+Label::Label(const gfx::Rect& frame) : View(frame), font_(gfx::Font::systemFont(17)) {
+  setUserInteractionEnabled(false);
+  setBackgroundColor(std::nullopt);
+}
+
+void Label::textChanged() {
+  invalidateIntrinsicContentSize();
+  setNeedsDisplay();
+}
+
+void Label::setText(std::string text) {
+  text_ = std::move(text);
+  attributed_.reset();
+  textChanged();
+}
+
+void Label::setAttributedText(std::optional<gfx::AttributedString> text) {
+  attributed_ = std::move(text);
+  text_ = attributed_ ? attributed_->string() : std::string();
+  textChanged();
+}
+
+void Label::setFont(gfx::FontPtr font) {
+  font_ = font ? std::move(font) : gfx::Font::systemFont(17);
+  textChanged();
+}
+
+void Label::setTextColor(gfx::Color color) {
+  textColor_ = color;
+  setNeedsDisplay();
+}
+
+void Label::setHighlightedTextColor(std::optional<gfx::Color> color) {
+  highlightedColor_ = color;
+  setNeedsDisplay();
+}
+
+void Label::setHighlighted(bool highlighted) {
+  highlighted_ = highlighted;
+  setNeedsDisplay();
+}
+
+void Label::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  setNeedsDisplay();
+}
+
+void Label::setTextAlignment(gfx::TextAlignment alignment) {
+  alignment_ = alignment;
+  setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines) {
+  lines_ = lines < 0 ? 0 : lines;
+  textChanged();
+}
+
+void Label::setLineBreakMode(gfx::LineBreakMode mode) {
+  breakMode_ = mode;
+  textChanged();
+}
+
+void Label::setDrawOptions(const gfx::TextDrawOptions& options) {
+  drawOptions_ = options;
+  setNeedsDisplay();
+}
+
+void Label::setShadow(std::optional<gfx::Shadow> shadow) {
+  shadow_ = shadow;
+  setNeedsDisplay();
+}
+
+gfx::AttributedString Label::displayText() const {
+  if (attributed_)
+    return *attributed_;
+  gfx::TextAttributes attributes;
+  attributes.font = font_;
+  gfx::Color color = highlighted_ && highlightedColor_ ? *highlightedColor_ : textColor_;
+  if (!enabled_)
+    color = color.withAlpha(color.alpha() * 0.44);
+  attributes.foregroundColor = color;
+  if (shadow_)
+    attributes.shadow = shadow_;
+  return gfx::AttributedString(text_, attributes);
+}
+
+gfx::Size Label::sizeThatFits(gfx::Size size) const {
+  if (text_.empty())
+    return {0, 0};
+  double width = size.width;
+  if (lines_ == 1 || width <= 0)
+    width = 0;
+  gfx::TextLayout layout(displayText());
+  layout.setDefaultFont(font_);
+  layout.setMaxSize({width, 0});
+  layout.setMaxLines(lines_);
+  layout.setLineBreakMode(lines_ == 1 ? gfx::LineBreakMode::Clip : breakMode_);
+  const gfx::Size s = layout.size();
+  return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+gfx::Size Label::intrinsicContentSize() const {
+  const double width =
+      preferredMaxWidth_ > 0 ? preferredMaxWidth_ : std::numeric_limits<double>::infinity();
+  return sizeThatFits({lines_ == 1 ? 0 : width, 0});
+}
+
+void Label::draw(gfx::Canvas& canvas) {
+  if (text_.empty())
+    return;
+  const gfx::Rect b = bounds();
+  gfx::TextLayout layout(displayText());
+  layout.setDefaultFont(font_);
+  layout.setMaxSize({b.width(), b.height()});
+  layout.setMaxLines(lines_);
+  layout.setAlignment(alignment_);
+  layout.setLineBreakMode(breakMode_);
+  const double textHeight = std::min(layout.size().height, b.height());
+  const double y = b.y() + std::max(0.0, (b.height() - textHeight) / 2);
+  layout.drawInRect(canvas, {b.x(), y, b.width(), b.maxY() - y}, drawOptions_);
+}
+
+}  // namespace ui

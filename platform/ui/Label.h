@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/gfx/AttributedString.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+// One or more lines of text, centred vertically in its bounds. Measuring and drawing share one
+// text layout.
+class Label : public View {
+ public:
+  explicit Label(const gfx::Rect& frame = {});
+  std::string className() const override { return "Label"; }
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text);
+  // When set, takes over text, font and colours.
+  const std::optional<gfx::AttributedString>& attributedText() const { return attributed_; }
+  void setAttributedText(std::optional<gfx::AttributedString> text);
+  gfx::FontPtr font() const { return font_; }
+  // Null puts the system font of 17 points back.
+  void setFont(gfx::FontPtr font);
+  gfx::Color textColor() const { return textColor_; }
+  void setTextColor(gfx::Color color);
+  std::optional<gfx::Color> highlightedTextColor() const { return highlightedColor_; }
+  void setHighlightedTextColor(std::optional<gfx::Color> color);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  gfx::TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(gfx::TextAlignment alignment);
+  // 0: as many lines as needed.
+  int numberOfLines() const { return lines_; }
+  void setNumberOfLines(int lines);
+  gfx::LineBreakMode lineBreakMode() const { return breakMode_; }
+  void setLineBreakMode(gfx::LineBreakMode mode);
+  // Outlined text (the comment overlay's stroke-then-fill).
+  const gfx::TextDrawOptions& drawOptions() const { return drawOptions_; }
+  void setDrawOptions(const gfx::TextDrawOptions& options);
+  std::optional<gfx::Shadow> shadow() const { return shadow_; }
+  void setShadow(std::optional<gfx::Shadow> shadow);
+  // Width used for wrapping by constraint layout and sizeToFit (0: the current width).
+  double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
+  void setPreferredMaxLayoutWidth(double width) { preferredMaxWidth_ = width; }
+
+  gfx::Size sizeThatFits(gfx::Size size) const override;
+  gfx::Size intrinsicContentSize() const override;
+  void draw(gfx::Canvas& canvas) override;
+
+  // The text as laid out with all attributes (for subclasses and tests).
+  gfx::AttributedString displayText() const;
+
+ private:
+  void textChanged();
+
+  std::string text_;
+  std::optional<gfx::AttributedString> attributed_;
+  gfx::FontPtr font_;
+  gfx::Color textColor_ = gfx::Color::blackColor();
+  std::optional<gfx::Color> highlightedColor_;
+  bool highlighted_ = false;
+  bool enabled_ = true;
+  gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;
+  int lines_ = 1;
+  gfx::LineBreakMode breakMode_ = gfx::LineBreakMode::TruncateTail;
+  gfx::TextDrawOptions drawOptions_;
+  std::optional<gfx::Shadow> shadow_;
+  double preferredMaxWidth_ = 0;
+};
+
+}  // namespace ui

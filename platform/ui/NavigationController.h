@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+class NavigationController;
+
+class NavigationControllerDelegate {
+ public:
+  virtual ~NavigationControllerDelegate() = default;
+  virtual void willShowViewController(NavigationController& nav,
+                                      ViewController& vc,
+                                      bool animated) {
+    (void)nav;
+    (void)vc;
+    (void)animated;
+  }
+  virtual void didShowViewController(NavigationController& nav, ViewController& vc, bool animated) {
+    (void)nav;
+    (void)vc;
+    (void)animated;
+  }
+};
+
+// A stack of controllers under a navigation bar. Pushing slides the new view in from the right,
+// popping slides it back out; the stack changes at once, the views when the slide ends. A swipe
+// from the left edge pops (interactivePopGestureRecognizer, which can be switched off).
+class NavigationController : public ViewController {
+ public:
+  static constexpr double kTransitionDuration = 0.35;
+  static constexpr double kStatusBarHeight = 20;
+
+  explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
+
+  void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+  // Answers the controller taken off, or null at the root.
+  std::shared_ptr<ViewController> popViewController(bool animated);
+  std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
+  std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* target,
+                                                                   bool animated);
+  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
+  const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
+  std::shared_ptr<ViewController> topViewController() const;
+  // The top controller, or what it presents.
+  std::shared_ptr<ViewController> visibleViewController() const;
+
+  std::shared_ptr<NavigationBar> navigationBar() const { return bar_; }
+  bool isNavigationBarHidden() const { return barHidden_; }
+  void setNavigationBarHidden(bool hidden, bool animated);
+  std::shared_ptr<GestureRecognizer> interactivePopGestureRecognizer() const { return popGesture_; }
+  std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  bool isTransitioning() const { return pendingFinish_ != nullptr; }
+
+  void loadView() override;
+  void viewDidLayoutSubviews() override;
+  std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
+  uint32_t supportedInterfaceOrientations() const override;
+  bool shouldAutorotate() const override;
+  bool prefersStatusBarHidden() const override;
+  StatusBarStyle preferredStatusBarStyle() const override;
+
+  // The frame a controller's view gets in the container.
+  gfx::Rect contentFrame(const ViewController& controller) const;
+
+ private:
+  class PopGestureDelegate;
+  void show(std::shared_ptr<ViewController> from,
+            std::shared_ptr<ViewController> to,
+            bool forward,
+            bool animated,
+            std::vector<std::shared_ptr<ViewController>> removed);
+  void finishPending();
+  void updateBar();
+  double barBottom() const;
+
+  std::vector<std::shared_ptr<ViewController>> stack_;
+  std::shared_ptr<NavigationBar> bar_;
+  bool barHidden_ = false;
+  std::shared_ptr<GestureRecognizer> popGesture_;
+  std::shared_ptr<PopGestureDelegate> popDelegate_;
+  std::weak_ptr<NavigationControllerDelegate> delegate_;
+  std::function<void()> pendingFinish_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace ui

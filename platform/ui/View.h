@@ -1,0 +1,349 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Path.h"
+#include "platform/ui/AnimationOptions.h"
+#include "platform/ui/Responder.h"
+
+namespace gfx {
+class Canvas;
+}
+
+namespace ui {
+
+class Constraint;
+struct LayerAnimation;
+class ConstraintMaker;
+class GestureRecognizer;
+class ViewController;
+class Window;
+
+// How a view's content (an image, a cached drawing) fits its bounds.
+enum class ContentMode {
+  ScaleToFill,
+  ScaleAspectFit,
+  ScaleAspectFill,
+  Redraw,
+  Center,
+  Top,
+  Bottom,
+  Left,
+  Right,
+  TopLeft,
+  TopRight,
+  BottomLeft,
+  BottomRight,
+};
+
+// Which margins and sizes follow the superview when its size changes.
+enum AutoresizingMask : uint32_t {
+  AutoresizingNone = 0,
+  AutoresizingFlexibleLeftMargin = 1 << 0,
+  AutoresizingFlexibleWidth = 1 << 1,
+  AutoresizingFlexibleRightMargin = 1 << 2,
+  AutoresizingFlexibleTopMargin = 1 << 3,
+  AutoresizingFlexibleHeight = 1 << 4,
+  AutoresizingFlexibleBottomMargin = 1 << 5,
+};
+
+// A shape the view's drawing is clipped to, in the view's own coordinates.
+struct MaskShape {
+  gfx::Path path;
+};
+
+// Properties that animations interpolate. Each is carried as a short list of numbers.
+enum class AnimatableProperty { Center, Bounds, Transform, Alpha, BackgroundColor };
+constexpr size_t kAnimatablePropertyCount = 5;
+using AnimationValue = std::vector<double>;
+
+// A rectangle on the screen, in points, and the root of a tree of subviews.
+//
+// Geometry: `center` is where the anchor point sits in the superview; `bounds` is the view's own
+// coordinate space; `transform` applies about the anchor point; `frame` is the bounding box of
+// the transformed bounds in the superview. Model values change at once, even inside an
+// animation; drawing reads the presentation values (in flight while animating).
+//
+// Views live in shared_ptr: a superview owns its subviews, a subview sees its superview weakly.
+class View : public Responder, public std::enable_shared_from_this<View> {
+ public:
+  explicit View(const gfx::Rect& frame = {});
+  ~View() override;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // Convenience for std::make_shared<View>(frame).
+  static std::shared_ptr<View> make(const gfx::Rect& frame = {});
+
+  // The class name shown in descriptions ("Label", "TableViewCellContentView", ...). Subclasses
+  // outside this library answer their own; the default is the demangled C++ name without its
+  // namespace.
+  virtual std::string className() const;
+  // "<Label: 0x55d0c; frame = (10 20; 100 30); tag = 3; hidden = YES; alpha = 0.5>".
+  std::string description() const;
+
+  // --- geometry (model values)
+  gfx::Rect frame() const;
+  virtual void setFrame(const gfx::Rect& frame);
+  gfx::Rect bounds() const { return bounds_; }
+  virtual void setBounds(const gfx::Rect& bounds);
+  gfx::Point center() const { return center_; }
+  void setCenter(gfx::Point center);
+  gfx::AffineTransform transform() const { return transform_; }
+  void setTransform(const gfx::AffineTransform& transform);
+  // Unit point of the bounds that center and transform refer to; (0.5, 0.5) by default.
+  gfx::Point anchorPoint() const { return anchorPoint_; }
+  void setAnchorPoint(gfx::Point anchor);
+
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  bool isHidden() const { return hidden_; }
+  virtual void setHidden(bool hidden);
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+  int64_t tag() const { return tag_; }
+  void setTag(int64_t tag) { tag_ = tag; }
+  // This view or the first descendant (depth first) with `tag`.
+  std::shared_ptr<View> viewWithTag(int64_t tag);
+
+  std::optional<gfx::Color> backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<gfx::Color> color);
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width);
+  gfx::Color borderColor() const { return borderColor_; }
+  void setBorderColor(gfx::Color color);
+  bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  // Drawing of the view and its subviews is clipped to this shape.
+  const std::optional<MaskShape>& mask() const { return mask_; }
+  void setMask(std::optional<MaskShape> mask);
+  ContentMode contentMode() const { return contentMode_; }
+  void setContentMode(ContentMode mode);
+  uint32_t autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(uint32_t mask) { autoresizingMask_ = mask; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+  gfx::Color tintColor() const;
+  void setTintColor(std::optional<gfx::Color> color);
+
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+  void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+  bool isExclusiveTouch() const { return exclusiveTouch_; }
+  void setExclusiveTouch(bool on) { exclusiveTouch_ = on; }
+
+  // --- the tree
+  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  // The window this view is in, or null.
+  Window* window() const;
+  std::shared_ptr<Window> windowShared() const;
+  void addSubview(std::shared_ptr<View> view);
+  void insertSubview(std::shared_ptr<View> view, size_t index);
+  void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
+  void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
+  void bringSubviewToFront(const View* view);
+  void sendSubviewToBack(const View* view);
+  void exchangeSubviews(size_t a, size_t b);
+  void removeFromSuperview();
+  bool isDescendantOf(const View* view) const;
+
+  // Hooks for subclasses around tree changes.
+  virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+  virtual void didMoveToSuperview() {}
+  virtual void willMoveToWindow(Window* newWindow) { (void)newWindow; }
+  virtual void didMoveToWindow() {}
+  virtual void didAddSubview(View* subview) { (void)subview; }
+  virtual void willRemoveSubview(View* subview) { (void)subview; }
+
+  // --- layout
+  // Lays out subviews: the default resolves the constraints of the subviews (see Constraint)
+  // and tells an owning view controller; overrides call it first.
+  virtual void layoutSubviews();
+  void setNeedsLayout();
+  bool needsLayout() const { return needsLayout_; }
+  // Lays out now when needed, then the subviews likewise.
+  void layoutIfNeeded();
+  virtual gfx::Size sizeThatFits(gfx::Size size) const;
+  void sizeToFit();
+  // Natural size, or -1 in a dimension that has none.
+  virtual gfx::Size intrinsicContentSize() const { return {-1, -1}; }
+
+  // Constraints whose first item is this view; resolved by the superview's layoutSubviews.
+  const std::vector<std::shared_ptr<Constraint>>& constraints() const { return constraints_; }
+  void addConstraint(std::shared_ptr<Constraint> constraint);
+  void removeConstraint(const Constraint* constraint);
+  void removeAllConstraints();
+  // Adds the constraints made in `build`; answers them so constants can be changed later.
+  std::vector<std::shared_ptr<Constraint>> makeConstraints(
+      const std::function<void(ConstraintMaker&)>& build);
+  // Removes every constraint of this view, then makes new ones.
+  std::vector<std::shared_ptr<Constraint>> remakeConstraints(
+      const std::function<void(ConstraintMaker&)>& build);
+
+  // --- drawing
+  // Draws the view's own content in its bounds' coordinates (background, border and subviews
+  // are drawn around it by render()).
+  virtual void draw(gfx::Canvas& canvas);
+  // Draws this view and its subtree with presentation values, in the superview's coordinates.
+  void render(gfx::Canvas& canvas);
+  // Draws the subtree as if this view were the root, at its bounds' origin.
+  void renderContent(gfx::Canvas& canvas);
+  void setNeedsDisplay();
+
+  // --- hit testing and conversion (model values)
+  virtual bool pointInside(gfx::Point point, const Event* event = nullptr) const;
+  // The deepest visible, interactive descendant containing `point` (own coordinates).
+  virtual std::shared_ptr<View> hitTest(gfx::Point point, const Event* event = nullptr);
+  // Point of this view's coordinates in `view`'s (null: the window's).
+  gfx::Point convertPointTo(gfx::Point point, const View* view) const;
+  gfx::Point convertPointFrom(gfx::Point point, const View* view) const;
+  gfx::Rect convertRectTo(const gfx::Rect& rect, const View* view) const;
+  gfx::Rect convertRectFrom(const gfx::Rect& rect, const View* view) const;
+  // Maps this view's coordinates to its superview's (model values).
+  gfx::AffineTransform toSuperviewTransform() const;
+
+  // --- gestures
+  void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+  void removeGestureRecognizer(const GestureRecognizer* recognizer);
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+    return gestureRecognizers_;
+  }
+
+  // --- responder chain
+  Responder* nextResponder() const override;
+  // The controller whose view this is, or null.
+  ViewController* viewController() const { return viewController_; }
+  // Ends editing of the first responder within this view; answers whether it resigned.
+  bool endEditing(bool force);
+
+  // --- animations (see Animator for the engine)
+  // Model values change inside `animations` at once; each changed animatable property animates
+  // from its old to its new value over `duration` after `delay`. `completion(finished)` runs
+  // once all of them end, with false when one was interrupted.
+  static void animate(double duration,
+                      double delay,
+                      AnimationOptions options,
+                      const std::function<void()>& animations,
+                      std::function<void(bool)> completion = nullptr);
+  static void animate(double duration,
+                      const std::function<void()>& animations,
+                      std::function<void(bool)> completion = nullptr);
+  // A damped spring: `damping` 0...1 (1 = no overshoot), `velocity` in distances per second.
+  static void animateWithSpring(double duration,
+                                double delay,
+                                double damping,
+                                double velocity,
+                                AnimationOptions options,
+                                const std::function<void()>& animations,
+                                std::function<void(bool)> completion = nullptr);
+  // Key frames: inside `animations`, addKeyframe() blocks run their changes over their part of
+  // the whole duration (relative start and duration in 0...1).
+  static void animateKeyframes(double duration,
+                               double delay,
+                               AnimationOptions options,
+                               const std::function<void()>& animations,
+                               std::function<void(bool)> completion = nullptr);
+  static void addKeyframe(double relativeStart,
+                          double relativeDuration,
+                          const std::function<void()>& animations);
+  // Runs `changes` with no animation even inside an animation block.
+  static void performWithoutAnimation(const std::function<void()>& changes);
+  // Transition of one view's content: `animations` swap content while the view fades or flips.
+  static void transition(const std::shared_ptr<View>& view,
+                         double duration,
+                         AnimationOptions options,
+                         const std::function<void()>& animations,
+                         std::function<void(bool)> completion = nullptr);
+  // Replaces `from` by `to` in from's superview with a fade or flip.
+  static void transition(const std::shared_ptr<View>& from,
+                         const std::shared_ptr<View>& to,
+                         double duration,
+                         AnimationOptions options,
+                         std::function<void(bool)> completion = nullptr);
+  // Layer-style animation: presentation only, the model value stays. Keyed so it can be
+  // replaced or removed.
+  void addAnimation(const std::string& key, const LayerAnimation& animation);
+  void removeAnimation(const std::string& key);
+  // Stops every animation of this view (completions run with finished = false).
+  void removeAllAnimations();
+  bool isAnimating() const;
+  std::vector<std::string> animationKeys() const;
+
+  // Presentation values: what is on screen now.
+  gfx::Point presentationCenter() const;
+  gfx::Rect presentationBounds() const;
+  gfx::Rect presentationFrame() const;
+  gfx::AffineTransform presentationTransform() const;
+  double presentationAlpha() const;
+  std::optional<gfx::Color> presentationBackgroundColor() const;
+
+  // Read and write an animatable property as numbers (for the animation engine).
+  AnimationValue animationValue(AnimatableProperty property) const;
+  void setPresentationOverride(AnimatableProperty property, std::optional<AnimationValue> value);
+  int& animationsBlockingInteraction() { return animationsBlockingInteraction_; }
+
+ protected:
+  // Subclasses that draw into something other than their bounds call this when content changes.
+  void invalidateIntrinsicContentSize();
+  // Called when bounds' size changes (before layout).
+  virtual void boundsSizeDidChange(gfx::Size oldSize) { (void)oldSize; }
+
+ private:
+  friend class ViewController;
+  friend class Window;
+
+  void insertAt(std::shared_ptr<View> view, size_t index);
+  void detachFromSuperview(bool notify);
+  void propagateWindowChange(Window* oldWindow, Window* newWindow);
+  void changeProperty(AnimatableProperty property, const AnimationValue& oldValue);
+  void applyAutoresizing(gfx::Size oldSize);
+  void resolveConstraints();
+  void drawBackgroundAndBorder(gfx::Canvas& canvas,
+                               const gfx::Rect& bounds,
+                               double alpha,
+                               bool borderOnly);
+
+  std::weak_ptr<View> superview_;
+  std::vector<std::shared_ptr<View>> subviews_;
+  gfx::Point center_;
+  gfx::Rect bounds_;
+  gfx::AffineTransform transform_;
+  gfx::Point anchorPoint_{0.5, 0.5};
+  double alpha_ = 1;
+  bool hidden_ = false;
+  bool opaque_ = true;
+  int64_t tag_ = 0;
+  std::optional<gfx::Color> backgroundColor_;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  gfx::Color borderColor_ = gfx::Color::blackColor();
+  bool clipsToBounds_ = false;
+  std::optional<MaskShape> mask_;
+  ContentMode contentMode_ = ContentMode::ScaleToFill;
+  uint32_t autoresizingMask_ = AutoresizingNone;
+  bool autoresizesSubviews_ = true;
+  std::optional<gfx::Color> tintColor_;
+  bool userInteractionEnabled_ = true;
+  bool multipleTouchEnabled_ = false;
+  bool exclusiveTouch_ = false;
+  bool needsLayout_ = true;
+  ViewController* viewController_ = nullptr;
+  std::vector<std::shared_ptr<Constraint>> constraints_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
+  std::array<std::optional<AnimationValue>, kAnimatablePropertyCount> presentation_;
+  int animationsBlockingInteraction_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,317 @@
+#include "platform/ui/ViewController.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() {
+  if (view_ && view_->viewController_ == this)
+    view_->viewController_ = nullptr;
+  forgetFirstResponder(this);
+}
+
+std::string ViewController::className() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = (status == 0 && demangled) ? demangled : mangled;
+  std::free(demangled);
+  const auto pos = name.rfind("::");
+  return pos == std::string::npos ? name : name.substr(pos + 2);
+}
+
+std::shared_ptr<View> ViewController::view() {
+  if (!view_) {
+    loadView();
+    if (!view_)
+      setView(std::make_shared<View>(Screen::main().bounds()));
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+  if (view_ && view_->viewController_ == this)
+    view_->viewController_ = nullptr;
+  view_ = std::move(view);
+  if (view_)
+    view_->viewController_ = this;
+}
+
+void ViewController::loadView() {
+  auto v = std::make_shared<View>(Screen::main().bounds());
+  v->setBackgroundColor(std::nullopt);
+  setView(v);
+}
+
+void ViewController::setTitle(std::string title) {
+  title_ = title;
+  navigationItem_.setTitle(std::move(title));
+}
+
+// --- containment
+
+void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
+  if (!child || child.get() == this)
+    return;
+  if (child->parent_.lock().get() == this)
+    return;
+  child->removeFromParentViewController();
+  child->willMoveToParentViewController(this);
+  child->parent_ = weak_from_this();
+  children_.push_back(std::move(child));
+}
+
+void ViewController::removeFromParentViewController() {
+  auto parent = parent_.lock();
+  if (!parent)
+    return;
+  auto keep = shared_from_this();
+  auto& siblings = parent->children_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+  parent_.reset();
+  didMoveToParentViewController(nullptr);
+}
+
+NavigationController* ViewController::navigationController() const {
+  for (const ViewController* vc = this; vc; vc = vc->parent_.lock().get()) {
+    if (auto* nav = dynamic_cast<const NavigationController*>(vc); nav && nav != this) {
+      return const_cast<NavigationController*>(nav);
+    }
+  }
+  return nullptr;
+}
+
+// --- appearance
+
+std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearance() const {
+  std::vector<std::shared_ptr<ViewController>> out;
+  for (const auto& child : children_) {
+    if (child->isViewLoaded() && view_ && child->view_->isDescendantOf(view_.get())) {
+      out.push_back(child);
+    }
+  }
+  return out;
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  auto keep = shared_from_this();
+  if (appearing) {
+    if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing)
+      return;
+    appearance_ = Appearance::Appearing;
+    appearanceAnimated_ = animated;
+    view();
+    viewWillAppear(animated);
+  } else {
+    if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing)
+      return;
+    appearance_ = Appearance::Disappearing;
+    appearanceAnimated_ = animated;
+    viewWillDisappear(animated);
+  }
+  for (auto& child : childrenForAppearance())
+    child->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+  auto keep = shared_from_this();
+  if (appearance_ == Appearance::Appearing) {
+    appearance_ = Appearance::Appeared;
+    viewDidAppear(appearanceAnimated_);
+  } else if (appearance_ == Appearance::Disappearing) {
+    appearance_ = Appearance::Disappeared;
+    viewDidDisappear(appearanceAnimated_);
+  } else {
+    return;
+  }
+  for (auto& child : childrenForAppearance())
+    child->endAppearanceTransition();
+}
+
+// --- presentation
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> controller,
+                                           bool animated,
+                                           std::function<void()> completion) {
+  if (!controller || controller.get() == this || controller->presenting_.lock())
+    return;
+  // Full-screen presentations come from the top of the container chain, and a controller
+  // that already presents something hands on to what it presents.
+  std::shared_ptr<ViewController> presenter = shared_from_this();
+  while (auto parent = presenter->parent_.lock())
+    presenter = parent;
+  while (presenter->presented_)
+    presenter = presenter->presented_;
+
+  std::shared_ptr<Window> window;
+  if (presenter->isViewLoaded())
+    window = presenter->view_->windowShared();
+  if (!window)
+    window = Window::keyWindow();
+  presenter->presented_ = controller;
+  controller->presenting_ = presenter;
+  auto v = controller->view();
+  if (!window) {
+    // Nowhere to show it; the relationship still stands so it can be dismissed.
+    if (completion)
+      base::RunLoop::main().post(completion);
+    return;
+  }
+  const gfx::Rect full = window->bounds();
+  v->setFrame(full);
+  v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  const bool fullScreen = controller->presentationStyle_ == ModalPresentationStyle::FullScreen;
+  std::shared_ptr<View> covered = presenter->isViewLoaded() ? presenter->view_ : nullptr;
+  controller->beingPresented_ = true;
+  controller->beginAppearanceTransition(true, animated);
+  if (fullScreen)
+    presenter->beginAppearanceTransition(false, animated);
+  window->addSubview(v);
+  v->layoutIfNeeded();
+  auto finish = [controller, presenter, covered, fullScreen, completion](bool) {
+    controller->beingPresented_ = false;
+    if (fullScreen && covered && covered->superview()) {
+      controller->coveredView_ = covered;
+      controller->coveredSuperview_ = covered->superview();
+      covered->removeFromSuperview();
+    }
+    controller->endAppearanceTransition();
+    if (fullScreen)
+      presenter->endAppearanceTransition();
+    if (completion)
+      completion();
+  };
+  if (!animated) {
+    finish(true);
+    return;
+  }
+  switch (controller->transitionStyle_) {
+    case ModalTransitionStyle::CrossDissolve:
+    case ModalTransitionStyle::PartialCurl:
+      View::performWithoutAnimation([&] { v->setAlpha(0); });
+      View::animate(
+          kPresentationDuration, [v] { v->setAlpha(1); }, finish);
+      break;
+    case ModalTransitionStyle::FlipHorizontal:
+      View::transition(v, kPresentationDuration, AnimationOptions::TransitionFlipFromRight, nullptr,
+                       finish);
+      break;
+    case ModalTransitionStyle::CoverVertical:
+      View::performWithoutAnimation([&] { v->setFrame(full.offsetBy(0, full.height())); });
+      View::animate(
+          kPresentationDuration, 0, AnimationOptions::CurveEaseOut,
+          [v, full] { v->setFrame(full); }, finish);
+      break;
+  }
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+  std::shared_ptr<ViewController> target = presented_;
+  if (!target && presenting_.lock())
+    target = shared_from_this();
+  if (!target) {
+    // Not presented: a child asks its container chain.
+    if (auto parent = parent_.lock()) {
+      parent->dismissViewController(animated, std::move(completion));
+    } else if (completion) {
+      base::RunLoop::main().post(completion);
+    }
+    return;
+  }
+  auto presenter = target->presenting_.lock();
+  if (target->presented_)
+    target->dismissViewController(false);
+  const bool fullScreen = target->presentationStyle_ == ModalPresentationStyle::FullScreen;
+  auto covered = target->coveredView_.lock();
+  auto coveredSuperview = target->coveredSuperview_.lock();
+  auto v = target->isViewLoaded() ? target->view_ : nullptr;
+  target->beingDismissed_ = true;
+  target->beginAppearanceTransition(false, animated);
+  if (fullScreen && presenter)
+    presenter->beginAppearanceTransition(true, animated);
+  if (covered && coveredSuperview) {
+    covered->setFrame(coveredSuperview->bounds());
+    coveredSuperview->insertSubviewBelow(covered, v.get());
+    covered->layoutIfNeeded();
+  }
+  auto finish = [target, presenter, v, fullScreen, completion](bool) {
+    if (v) {
+      v->removeFromSuperview();
+      View::performWithoutAnimation([&] { v->setAlpha(1); });
+    }
+    target->beingDismissed_ = false;
+    target->coveredView_.reset();
+    target->coveredSuperview_.reset();
+    if (presenter && presenter->presented_ == target)
+      presenter->presented_.reset();
+    target->presenting_.reset();
+    target->endAppearanceTransition();
+    if (fullScreen && presenter)
+      presenter->endAppearanceTransition();
+    if (completion)
+      completion();
+  };
+  if (!animated || !v || !v->superview()) {
+    finish(true);
+    return;
+  }
+  switch (target->transitionStyle_) {
+    case ModalTransitionStyle::CrossDissolve:
+    case ModalTransitionStyle::PartialCurl:
+      View::animate(
+          kPresentationDuration, [v] { v->setAlpha(0); }, finish);
+      break;
+    case ModalTransitionStyle::FlipHorizontal:
+      View::transition(v, kPresentationDuration, AnimationOptions::TransitionFlipFromLeft, nullptr,
+                       finish);
+      break;
+    case ModalTransitionStyle::CoverVertical: {
+      const gfx::Rect f = v->frame();
+      View::animate(
+          kPresentationDuration, 0, AnimationOptions::CurveEaseIn,
+          [v, f] { v->setFrame(f.offsetBy(0, f.height())); }, finish);
+      break;
+    }
+  }
+}
+
+// --- status bar and rotation
+
+void ViewController::setNeedsStatusBarAppearanceUpdate() {
+  Application::shared().setStatusBarHidden(prefersStatusBarHidden());
+  Application::shared().setStatusBarStyle(preferredStatusBarStyle());
+}
+
+void ViewController::screenDidRotate() {
+  for (auto& child : children_)
+    child->screenDidRotate();
+  if (presented_) {
+    if (presented_->isViewLoaded()) {
+      if (auto parent = presented_->view_->superview())
+        presented_->view_->setFrame(parent->bounds());
+    }
+    presented_->screenDidRotate();
+  }
+}
+
+Responder* ViewController::nextResponder() const {
+  if (view_) {
+    if (auto parent = view_->superview())
+      return parent.get();
+  }
+  return nullptr;
+}
+
+}  // namespace ui

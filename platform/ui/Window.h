@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/Image.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class GestureRecognizer;
+class ViewController;
+
+// The root of a view tree on the screen. Touches enter here (the host and tests call
+// sendTouch), as does typing for the first responder. snapshot() renders everything at the
+// screen's scale.
+class Window : public View {
+ public:
+  // Defaults to the screen's bounds.
+  Window();
+  explicit Window(const gfx::Rect& frame);
+  ~Window() override;
+
+  // Windows that were made visible and still exist, in the order they appeared.
+  static std::vector<std::shared_ptr<Window>> windows();
+  static std::shared_ptr<Window> keyWindow();
+
+  std::shared_ptr<ViewController> rootViewController() const { return root_; }
+  // Puts the controller's view in the window (filling it) and forwards appearance.
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+
+  void makeKeyAndVisible();
+  void makeKeyWindow();
+  bool isKeyWindow() const;
+  double windowLevel() const { return level_; }
+  void setWindowLevel(double level) { level_ = level; }
+  void setHidden(bool hidden) override;
+
+  // --- input
+  // One finger: Began, then Moved..., then Ended or Cancelled. Answers false when nothing took
+  // the touch (no view was hit, or no touch began).
+  bool sendTouch(TouchPhase phase, gfx::Point point);
+  // Typing from the host goes to the first responder.
+  void sendText(const std::string& text);
+  void sendBackspace();
+  void sendReturn();
+
+  // --- drawing
+  void setNeedsDisplay();
+  bool needsDisplay() const { return needsDisplay_; }
+  // Answers needsDisplay and clears it (the host's redraw check).
+  bool takeNeedsDisplay();
+  // Called whenever the window needs to be drawn again.
+  void setDisplayObserver(std::function<void()> observer) {
+    displayObserver_ = std::move(observer);
+  }
+  // Lays out pending views, then draws the whole window at the screen's scale (or `scale`).
+  gfx::ImagePtr snapshotImage(double scale = 0);
+  // The same as PNG bytes.
+  std::vector<uint8_t> snapshot(double scale = 0);
+
+  // Called by views; runs a layout pass on the main run loop soon.
+  void scheduleLayout();
+  // The screen turned: take its new bounds and tell the root controller.
+  void screenDidRotate();
+
+  Responder* nextResponder() const override { return nullptr; }
+
+ private:
+  struct TouchSession;
+  bool arbitrate(GestureRecognizer& recognizer);
+  void endSession();
+
+  std::shared_ptr<ViewController> root_;
+  double level_ = 0;
+  bool needsDisplay_ = true;
+  bool layoutScheduled_ = false;
+  std::function<void()> displayObserver_;
+  std::unique_ptr<TouchSession> session_;
+  double lastTapTime_ = -1;
+  gfx::Point lastTapPoint_;
+  int lastTapCount_ = 0;
+};
+
+}  // namespace ui
