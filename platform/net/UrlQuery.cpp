@@ -1,24 +1,11 @@
 #include "platform/net/UrlQuery.h"
 
+#include "platform/base/Text.h"
+
 namespace net {
 
 std::string UrlQuery::percentEncode(std::string_view text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
+  return base::Text::percentEncode(text);
 }
 
 std::string UrlQuery::build(const Pairs& pairs) {
