@@ -1,1 +1,240 @@
 #include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/ImageContext.h"
+
+namespace gfx {
+namespace {
+
+ImagePtr render(Size size, double scale, const std::function<void(Canvas&)>& draw) {
+  ImagePtr image = ImageContext::draw(size, scale, draw);
+  EXPECT_TRUE(image);
+  return image;
+}
+
+::testing::AssertionResult near(Color actual, Color expected, int tolerance = 2) {
+  const int d[4] = {actual.red8() - expected.red8(), actual.green8() - expected.green8(),
+                    actual.blue8() - expected.blue8(), actual.alpha8() - expected.alpha8()};
+  for (int v : d)
+    if (std::abs(v) > tolerance)
+      return ::testing::AssertionFailure()
+             << actual.hexString(true) << " is not near " << expected.hexString(true);
+  return ::testing::AssertionSuccess();
+}
+
+TEST(CanvasTest, BlendModesOnPixelsStayInsideTheShape) {
+  struct Case {
+    const char* name;
+    BlendMode mode;
+    Color destination;
+    Color source;
+    Color inside;
+  };
+  const Color blue = Color::blueColor();
+  const Case cases[] = {
+      {"normal", BlendMode::Normal, blue, Color::redColor().withAlpha(0.5),
+       Color::rgba8(128, 0, 127, 255)},
+      {"multiply", BlendMode::Multiply, Color::rgb(255, 128, 0), Color::rgb(128, 128, 128),
+       Color::rgb(128, 64, 0)},
+      {"screen", BlendMode::Screen, Color::rgb(128, 0, 0), Color::rgb(128, 0, 0),
+       Color::rgb(192, 0, 0)},
+      {"overlay", BlendMode::Overlay, Color::rgb(192, 64, 0), Color::rgb(128, 128, 128),
+       Color::rgb(192, 64, 0)},
+      {"copy", BlendMode::Copy, blue, Color::redColor().withAlpha(0.5),
+       Color::rgba8(255, 0, 0, 128)},
+      {"clear", BlendMode::Clear, blue, Color::redColor(), Color::clearColor()},
+      {"source in", BlendMode::SourceIn, blue, Color::redColor(), Color::redColor()},
+      {"destination in", BlendMode::DestinationIn, blue, Color::redColor().withAlpha(0.5),
+       Color::rgba8(0, 0, 255, 128)},
+      {"destination out", BlendMode::DestinationOut, blue, Color::redColor().withAlpha(0.25),
+       Color::rgba8(0, 0, 255, 191)},
+      {"destination out opaque", BlendMode::DestinationOut, blue, Color::redColor(),
+       Color::clearColor()},
+  };
+  for (const Case& c : cases) {
+    ImagePtr out = render({10, 10}, 1, [&](Canvas& canvas) {
+      canvas.setFillColor(c.destination);
+      canvas.fillRect({0, 0, 10, 10});
+      canvas.setBlendMode(c.mode);
+      canvas.setFillColor(c.source);
+      canvas.fillRect({2, 2, 6, 6});
+    });
+    EXPECT_TRUE(near(out->pixelAt(5, 5), c.inside)) << c.name;
+    EXPECT_TRUE(near(out->pixelAt(0, 0), c.destination)) << c.name << " outside the shape";
+  }
+}
+
+TEST(CanvasTest, RoundedRectsAndFillRules) {
+  ImagePtr out = render({20, 20}, 1, [](Canvas& c) {
+    c.setFillColor(Color::redColor());
+    c.fill(Path::roundedRect({0, 0, 20, 20}, 8, RectCorner::TopLeft | RectCorner::BottomRight));
+  });
+  EXPECT_TRUE(out->pixelAt(0, 0).isClear());
+  EXPECT_TRUE(out->pixelAt(19, 19).isClear());
+  EXPECT_EQ(out->pixelAt(19, 0), Color::redColor());
+  EXPECT_EQ(out->pixelAt(0, 19), Color::redColor());
+  EXPECT_EQ(out->pixelAt(10, 10), Color::redColor());
+
+  Path ring;
+  ring.addRect({0, 0, 20, 20});
+  ring.addRect({5, 5, 10, 10});
+  ImagePtr evenOdd = render({20, 20}, 1, [&](Canvas& c) { c.fill(ring, FillRule::EvenOdd); });
+  EXPECT_TRUE(evenOdd->pixelAt(10, 10).isClear());
+  EXPECT_EQ(evenOdd->pixelAt(2, 2), Color::blackColor());
+  ImagePtr winding = render({20, 20}, 1, [&](Canvas& c) { c.fill(ring); });
+  EXPECT_EQ(winding->pixelAt(10, 10), Color::blackColor());
+}
+
+TEST(CanvasTest, PixelScaleTransformsAndClips) {
+  ImagePtr scaled = render({4, 4}, 2, [](Canvas& c) {
+    c.setFillColor(Color::redColor());
+    c.fillRect({0, 0, 1, 1});
+  });
+  EXPECT_EQ(scaled->pixelAt(1, 1), Color::redColor());
+  EXPECT_TRUE(scaled->pixelAt(2, 2).isClear());
+
+  ImagePtr moved = render({20, 20}, 1, [](Canvas& c) {
+    c.save();
+    c.translate(5, 5);
+    c.scaleBy(2, 2);
+    c.fillRect({0, 0, 1, 1});
+    EXPECT_EQ(c.transform(), (AffineTransform{2, 0, 0, 2, 5, 5}));
+    c.restore();
+    EXPECT_TRUE(c.transform().isIdentity());
+    c.translate(15, 0);
+    c.rotate(std::numbers::pi / 2);  // x now runs down the image
+    c.fillRect({0, 0, 10, 1});
+  });
+  EXPECT_EQ(moved->pixelAt(6, 6), Color::blackColor());
+  EXPECT_TRUE(moved->pixelAt(7, 7).isClear());
+  EXPECT_EQ(moved->pixelAt(14, 5), Color::blackColor());
+  EXPECT_TRUE(moved->pixelAt(16, 5).isClear());
+
+  ImagePtr clipped = render({10, 10}, 1, [](Canvas& c) {
+    c.clipToRect({0, 0, 5, 10});
+    EXPECT_EQ(c.clipBounds(), (Rect{0, 0, 5, 10}));
+    c.fillRect({0, 0, 10, 10});
+  });
+  EXPECT_EQ(clipped->pixelAt(2, 5), Color::blackColor());
+  EXPECT_TRUE(clipped->pixelAt(7, 5).isClear());
+}
+
+TEST(CanvasTest, StrokesWithWidthAndDashes) {
+  ImagePtr out = render({20, 20}, 1, [](Canvas& c) {
+    c.setStrokeColor(Color::redColor());
+    c.setLineWidth(2);
+    c.strokeLine({0, 5}, {20, 5});
+    const double dash[] = {2, 2};
+    c.setLineDash(0, dash);
+    c.strokeLine({0, 15}, {20, 15});
+  });
+  EXPECT_EQ(out->pixelAt(10, 4), Color::redColor());
+  EXPECT_EQ(out->pixelAt(10, 5), Color::redColor());
+  EXPECT_TRUE(out->pixelAt(10, 7).isClear());
+  EXPECT_EQ(out->pixelAt(1, 15), Color::redColor());
+  EXPECT_TRUE(out->pixelAt(3, 15).isClear());
+}
+
+TEST(CanvasTest, LayersGroupAlphaWhilePlainAlphaStacks) {
+  auto overlapping = [](Canvas& c) {
+    c.setFillColor(Color::redColor());
+    c.fillRect({0, 0, 6, 10});
+    c.fillRect({4, 0, 6, 10});
+  };
+  ImagePtr layered = render({10, 10}, 1, [&](Canvas& c) {
+    c.beginTransparencyLayer(0.5);
+    overlapping(c);
+    c.endTransparencyLayer();
+  });
+  EXPECT_TRUE(near(layered->pixelAt(5, 5), Color::redColor().withAlpha(0.5)));
+  EXPECT_TRUE(near(layered->pixelAt(1, 5), Color::redColor().withAlpha(0.5)));
+  ImagePtr stacked = render({10, 10}, 1, [&](Canvas& c) {
+    c.setAlpha(0.5);
+    overlapping(c);
+  });
+  EXPECT_TRUE(near(stacked->pixelAt(5, 5), Color::redColor().withAlpha(0.75)));
+  // Unbalanced calls are ignored rather than corrupting the state.
+  ImagePtr unbalanced = render({4, 4}, 1, [](Canvas& c) {
+    c.endTransparencyLayer();
+    c.restore();
+    c.fillRect({0, 0, 4, 4});
+  });
+  EXPECT_EQ(unbalanced->pixelAt(1, 1), Color::blackColor());
+}
+
+TEST(CanvasTest, ShadowsFallAtTheirOffset) {
+  ImagePtr sharp = render({20, 20}, 2, [](Canvas& c) {
+    c.setShadow({0, 6}, 0, Color::blackColor());
+    c.setFillColor(Color::redColor());
+    c.fillRect({0, 0, 10, 5});
+  });
+  EXPECT_EQ(sharp->colorAtPoint({5, 2}), Color::redColor());
+  EXPECT_EQ(sharp->colorAtPoint({5, 8}), Color::blackColor());
+  EXPECT_TRUE(sharp->colorAtPoint({15, 8}).isClear());
+
+  ImagePtr blurred = render({30, 30}, 1, [](Canvas& c) {
+    c.setShadow({10, 10}, 4, Color::blackColor());
+    c.fillRect({5, 5, 10, 10});
+  });
+  // Deep inside the shadow it is dark; at its edge it fades.
+  EXPECT_GT(blurred->pixelAt(20, 20).alpha8(), 230);
+  const int edge = blurred->pixelAt(25, 20).alpha8();
+  EXPECT_GT(edge, 40);
+  EXPECT_LT(edge, 215);
+}
+
+TEST(CanvasTest, GradientsAndImages) {
+  const GradientStop stops[] = {{0, Color::redColor()}, {1, Color::blueColor()}};
+  ImagePtr g = render({10, 2}, 1, [&](Canvas& c) { c.drawLinearGradient(stops, {0, 0}, {10, 0}); });
+  EXPECT_GT(g->pixelAt(0, 0).red8(), 230);
+  EXPECT_GT(g->pixelAt(9, 0).blue8(), 230);
+  ImagePtr band = render({10, 2}, 1, [&](Canvas& c) {
+    c.drawLinearGradient(stops, {3, 0}, {7, 0}, false, true);
+  });
+  EXPECT_TRUE(band->pixelAt(1, 0).isClear());
+  EXPECT_EQ(band->pixelAt(9, 0), Color::blueColor());
+
+  ImagePtr red = Image::filled(Color::redColor(), {1, 1});
+  ImagePtr drawn = render({10, 10}, 1, [&](Canvas& c) {
+    c.drawImage(*red, Rect{2, 2, 4, 4});
+    c.setAlpha(0.5);
+    red->drawAtPoint(c, {8, 8});
+  });
+  EXPECT_EQ(drawn->pixelAt(3, 3), Color::redColor());
+  EXPECT_EQ(drawn->pixelAt(5, 5), Color::redColor());
+  EXPECT_TRUE(drawn->pixelAt(1, 1).isClear());
+  EXPECT_TRUE(drawn->pixelAt(6, 6).isClear());
+  EXPECT_TRUE(near(drawn->pixelAt(8, 8), Color::redColor().withAlpha(0.5)));
+}
+
+TEST(CanvasTest, StateAndCurrentPath) {
+  render({4, 4}, 1, [](Canvas& c) {
+    c.setFillColor(Color::redColor());
+    c.setLineWidth(3);
+    c.save();
+    c.setFillColor(Color::greenColor());
+    c.setLineWidth(5);
+    c.setBlendMode(BlendMode::Multiply);
+    EXPECT_EQ(c.saveDepth(), 1);
+    c.restore();
+    EXPECT_EQ(c.fillColor(), Color::redColor());
+    EXPECT_EQ(c.lineWidth(), 3);
+    EXPECT_EQ(c.blendMode(), BlendMode::Normal);
+
+    EXPECT_TRUE(c.isPathEmpty());
+    c.moveTo({0, 0});
+    c.lineTo({4, 0});
+    c.lineTo({4, 4});
+    c.closePath();
+    EXPECT_EQ(c.currentPath().bounds(), (Rect{0, 0, 4, 4}));
+    c.fillRect({0, 0, 1, 1});  // whole shapes leave the current path alone
+    EXPECT_FALSE(c.isPathEmpty());
+    c.fillPath();
+    EXPECT_TRUE(c.isPathEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace gfx
