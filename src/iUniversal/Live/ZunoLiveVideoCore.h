@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iUniversal/Live/LIVEVCSessionDelegate.h"
+#include "platform/base/Value.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/media/LiveSession.h"
+
+// The one object of the system that talks to the live-streaming kit: configures a kit session
+// for a broadcast with fixed audio and video values, attaches the preview, starts and stops the
+// push, passes the anchor's switches on, and relays the kit's push states to its delegate.
+// Called on the main thread.
+class ZunoLiveVideoCore : public media::LiveSessionDelegate,
+                          public std::enable_shared_from_this<ZunoLiveVideoCore> {
+ public:
+  // What the broadcast reads of the settings store. The store is not part of this library yet:
+  // until it is, the application installs a provider that reads `isLiveVertical` and
+  // `barStateArray` from it (the default is a portrait broadcast on the back camera).
+  struct SettingsInputs {
+    bool isLiveVertical = false;
+    std::vector<int64_t> barStateArray;
+  };
+  static void setSettingsProvider(std::function<SettingsInputs()> provider);
+  // The status bar's orientation when capture starts (installed by the UI; none: no check).
+  static void setStatusBarOrientationProvider(std::function<media::InterfaceOrientation()> p);
+  // Removes the shared HUD at once; `disconnect` queues it on the main queue.
+  static void setHudDismisser(std::function<void()> dismiss);
+  // Kit tuning for the next sessions (tools and tests ask for synthetic sources).
+  static void setSessionOptions(media::LiveSessionOptions options);
+
+  // The option tag of the front camera in `barStateArray`.
+  static constexpr int64_t kFrontCameraTag = 152;
+
+  static std::shared_ptr<ZunoLiveVideoCore> sharedinstance();
+
+  // Makes and configures a new kit session that captures into `preview`. The bit-rate and
+  // frame-rate arguments are accepted and not used. Answers false (no session; lastError()
+  // says why) when the kit refuses to start capture because the orientation disagrees.
+  bool LiveInit(const std::string& rtmpUrl,
+                std::shared_ptr<media::PreviewTarget> preview,
+                gfx::Size videoSize,
+                int bitRate,
+                int frameRate);
+  void LiveRelease();
+  void connect();
+  void disconnect();
+
+  bool beautyFace() const;
+  void setBeautyFace(bool on);
+  double beautyLevel() const;
+  void setBeautyLevel(double level);
+  bool torch() const;
+  void setTorch(bool on);
+  bool mute() const;
+  void setMute(bool mute);
+  std::shared_ptr<const media::WatermarkImage> waterMarkView() const;
+  void setWaterMarkView(std::shared_ptr<const media::WatermarkImage> view);
+
+  // A tap at `point` in the preview's coordinates: focus and exposure there.
+  void focuxAtPoint(gfx::Point point);
+  // Toggles the camera between back and front; the argument is not read.
+  void setCameraFront(bool front);
+
+  const std::string& rtmpUrl() const { return rtmpUrl_; }
+  std::shared_ptr<media::LiveSession> session() const { return session_; }
+  std::weak_ptr<LIVEVCSessionDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::weak_ptr<LIVEVCSessionDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  // A slot for the kit's debug information; nothing fills it.
+  base::Value debugInfo;
+  const std::string& lastError() const { return lastError_; }
+
+  // The audio sample rate for a device model identifier ("iPhone9,1", "iPad6,3", "x86_64").
+  static int audioSampleRateForModel(const std::string& model);
+  // The fixed configuration of a broadcast.
+  static media::LiveAudioConfiguration audioConfiguration();
+  static media::LiveVideoConfiguration videoConfiguration(gfx::Size videoSize, bool landscape);
+
+  // media::LiveSessionDelegate
+  void liveSessionStateDidChange(media::LiveSession& session, media::LiveState state) override;
+
+  ZunoLiveVideoCore() = default;
+
+ private:
+  std::string rtmpUrl_;
+  std::shared_ptr<media::LiveSession> session_;
+  std::weak_ptr<LIVEVCSessionDelegate> delegate_;
+  std::string lastError_;
+};

@@ -1,0 +1,55 @@
+// The video core publishing to a local nginx RTMP ingest: the push states the room sees, a
+// second connection on the same session, and the error state for an address nobody serves.
+#include <gtest/gtest.h>
+
+#include "VideoCoreFixture.h"
+#include "platform/media/LiveSession.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& p, double seconds) {
+  return base::RunLoop::main().runUntil(p, seconds);
+}
+
+TEST_F(VideoCoreTest, PushStatesReachTheDelegateAndConnectAfterDisconnectPublishesAgain) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  testsupport::NginxRtmpServer server;
+  ASSERT_TRUE(server.start()) << server.errorLog();
+  ASSERT_TRUE(
+      init(std::make_shared<FakePreview>(gfx::Size{375, 667}), {720, 1280}, server.url("core")));
+  core->connect();
+  core->connect();  // while connecting: nothing more
+  ASSERT_TRUE(waitFor([&] { return log->last(2); }, 10)) << server.errorLog();
+  core->connect();  // while pushing: nothing more
+  ASSERT_TRUE(waitFor([&] { return core->session()->sentMediaMs() >= 1000; }, 10));
+  core->disconnect();
+  ASSERT_TRUE(waitFor([&] { return log->last(3); }, 10));
+  core->connect();
+  ASSERT_TRUE(waitFor([&] { return log->last(2); }, 10));
+  ASSERT_TRUE(waitFor([&] { return core->session()->sentMediaMs() >= 500; }, 10));
+  core->disconnect();
+  ASSERT_TRUE(waitFor([&] { return log->last(3); }, 10));
+  EXPECT_EQ(log->states, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+  EXPECT_TRUE(log->onMain);
+  core->LiveRelease();
+  server.stop();
+  const auto files = server.recordings();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string probe = testsupport::ffprobeJson(files[0]);
+  EXPECT_NE(probe.find("\"width\": 720"), std::string::npos);
+  EXPECT_NE(probe.find("\"height\": 1280"), std::string::npos);
+}
+
+TEST_F(VideoCoreTest, AnAddressNobodyServesGivesTheErrorState) {
+  ASSERT_TRUE(init(
+      std::make_shared<FakePreview>(gfx::Size{375, 667}), {480, 860},
+      "rtmp://127.0.0.1:" + std::to_string(testsupport::NginxRtmpServer::freePort()) + "/live/x"));
+  core->connect();
+  ASSERT_TRUE(waitFor([&] { return log->last(4); }, 10));
+  EXPECT_EQ(log->states, (std::vector<int>{1, 4}));
+}
+
+}  // namespace
