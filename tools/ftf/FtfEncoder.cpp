@@ -10,7 +10,6 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_SFNT_NAMES_H
-#include FT_OUTLINE_H
 
 #include "FtfFontBuilder.h"
 #include "uikit/EtFace.h"
@@ -91,7 +90,8 @@ std::vector<uint32_t> FtfEncoder::gb2312AndAscii() {
 std::string FtfEncoder::encode(const std::string& sourcePath,
                                const Options& options,
                                std::vector<uint8_t>* out,
-                               Stats* stats) {
+                               Stats* stats,
+                               std::map<uint32_t, FtfOutline>* expectations) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library))
     return "cannot start FreeType";
@@ -126,7 +126,9 @@ std::string FtfEncoder::encode(const std::string& sourcePath,
   keepNames(face, &builder.names);
   builder.names[1] = utf16(options.familyName);
   builder.names[2] = u"Regular";
-  builder.names[3] = utf16(options.familyName + "; compact form of Droid Sans Fallback");
+  builder.names[3] =
+      utf16(options.familyName +
+            "; compact form of Droid Sans Fallback with Latin letters of WenQuanYi Micro Hei");
   builder.names[4] = utf16(options.familyName);
   builder.names[5] = u"Version 1.00";
   std::string postscript;
@@ -140,17 +142,34 @@ std::string FtfEncoder::encode(const std::string& sourcePath,
       builder.tables[Builder::tag(name)] = bytes;
   }
   std::vector<uint8_t> maxp = readTable(face, "maxp");
+  std::map<size_t, FtfOutline> expected;
+
+  // A second font may give the characters that the first lacks, scaled to the first's em.
+  FT_Face latin = nullptr;
+  if (!options.secondSourcePath.empty() &&
+      FT_New_Face(library, options.secondSourcePath.c_str(), 0, &latin))
+    return "cannot open " + options.secondSourcePath;
+  std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> latinGuard(latin, &FT_Done_Face);
 
   // Glyph 0, then each kept character's glyph in character order.
-  std::vector<FT_UInt> sourceGlyphs = {0};
-  std::map<FT_UInt, uint16_t> newIndex = {{0, 0}};
+  struct Source {
+    FT_Face face;
+    FT_UInt glyph;
+  };
+  std::vector<Source> sourceGlyphs = {{face, 0}};
+  std::map<std::pair<FT_Face, FT_UInt>, uint16_t> newIndex = {{{face, 0}, 0}};
   for (uint32_t code : options.characters) {
-    const FT_UInt glyph = FT_Get_Char_Index(face, code);
-    if (glyph == 0 || code > 0xFFFE)
+    if (code > 0xFFFE)
       continue;
-    auto [it, added] = newIndex.emplace(glyph, static_cast<uint16_t>(sourceGlyphs.size()));
+    Source source{face, FT_Get_Char_Index(face, code)};
+    if (source.glyph == 0 && latin)
+      source = Source{latin, FT_Get_Char_Index(latin, code)};
+    if (source.glyph == 0)
+      continue;
+    auto [it, added] = newIndex.emplace(std::make_pair(source.face, source.glyph),
+                                        static_cast<uint16_t>(sourceGlyphs.size()));
     if (added)
-      sourceGlyphs.push_back(glyph);
+      sourceGlyphs.push_back(source);
     builder.characters[code] = it->second;
   }
   if (sourceGlyphs.size() > 0xFFFF)
@@ -159,30 +178,43 @@ std::string FtfEncoder::encode(const std::string& sourcePath,
   std::vector<std::vector<Contour>> contours(sourceGlyphs.size());
   std::map<std::vector<int32_t>, size_t> shapeUses;
   for (size_t g = 0; g < sourceGlyphs.size(); ++g) {
-    if (FT_Load_Glyph(face, sourceGlyphs[g], FT_LOAD_NO_SCALE))
-      return "cannot load glyph " + std::to_string(sourceGlyphs[g]);
-    FT_GlyphSlot slot = face->glyph;
+    FT_Face from = sourceGlyphs[g].face;
+    if (FT_Load_Glyph(from, sourceGlyphs[g].glyph, FT_LOAD_NO_SCALE))
+      return "cannot load glyph " + std::to_string(sourceGlyphs[g].glyph);
+    FT_GlyphSlot slot = from->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
       return "not an outline glyph";
     const FT_Outline& o = slot->outline;
-    FT_BBox box;
-    FT_Outline_Get_CBox(&o, &box);
-    builder.advances.push_back(static_cast<uint16_t>(slot->metrics.horiAdvance));
-    builder.leftBearings.push_back(static_cast<int16_t>(o.n_points ? box.xMin : 0));
+    const int64_t fromUnits = from->units_per_EM;
+    auto scale = [&](FT_Pos v) {
+      const int64_t scaled = static_cast<int64_t>(v) * upem;
+      return static_cast<int32_t>((scaled >= 0 ? scaled + fromUnits / 2 : scaled - fromUnits / 2) /
+                                  fromUnits);
+    };
+    builder.advances.push_back(static_cast<uint16_t>(scale(slot->metrics.horiAdvance)));
+    // Converted glyphs carry an empty bounding box, and FreeType places a TrueType glyph at
+    // box xMin - left side bearing: a bearing of 0 keeps every point where it was drawn.
+    builder.leftBearings.push_back(0);
     int first = 0;
     for (int c = 0; c < o.n_contours; ++c) {
       const int last = o.contours[c];
       Contour contour;
-      contour.anchorX = static_cast<int32_t>(o.points[first].x);
-      contour.anchorY = ascender - static_cast<int32_t>(o.points[first].y);
+      contour.anchorX = scale(o.points[first].x);
+      contour.anchorY = ascender - scale(o.points[first].y);
+      FtfOutline& expect = expected[g];
       for (int i = first; i <= last; ++i) {
         const int tagBits = FT_CURVE_TAG(o.tags[i]);
         if (tagBits == FT_CURVE_TAG_CUBIC)
           return "cubic outlines are not supported";
-        contour.shape.push_back(static_cast<int32_t>(o.points[i].x) - contour.anchorX);
-        contour.shape.push_back(ascender - static_cast<int32_t>(o.points[i].y) - contour.anchorY);
+        const int32_t x = scale(o.points[i].x);
+        const int32_t y = scale(o.points[i].y);
+        contour.shape.push_back(x - contour.anchorX);
+        contour.shape.push_back(ascender - y - contour.anchorY);
         contour.shape.push_back(tagBits);  // the last point of a piece always ends a contour
+        expect.points.push_back(FT_Vector{x, y});
+        expect.tags.push_back(static_cast<uint8_t>(tagBits));
       }
+      expect.contourEnds.push_back(static_cast<uint16_t>(expect.points.size() - 1));
       ++shapeUses[contour.shape];
       contours[g].push_back(std::move(contour));
       first = last + 1;
@@ -259,6 +291,11 @@ std::string FtfEncoder::encode(const std::string& sourcePath,
   }
   FT_Done_Face(face);
 
+  if (expectations) {
+    expectations->clear();
+    for (const auto& [code, glyph] : builder.characters)
+      (*expectations)[code] = expected[glyph];
+  }
   *out = builder.build();
   counted.characters = builder.characters.size();
   counted.glyphs = builder.glyphs.size();
@@ -269,31 +306,24 @@ std::string FtfEncoder::encode(const std::string& sourcePath,
   return {};
 }
 
-std::string FtfEncoder::check(const std::string& sourcePath,
-                              const std::string& compactPath,
-                              const std::vector<uint32_t>& characters) {
+std::string FtfEncoder::check(const std::string& compactPath,
+                              const std::map<uint32_t, FtfOutline>& expectations) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library))
     return "cannot start FreeType";
   std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> libraryGuard(library,
                                                                             &FT_Done_FreeType);
-  std::unique_ptr<EtFace> source, compact;
-  if (int error = et_open_face(library, sourcePath.c_str(), &source, false))
-    return "cannot open the source: " + std::to_string(error);
+  std::unique_ptr<EtFace> compact;
   if (int error = et_open_face(library, compactPath.c_str(), &compact, false))
     return "cannot open the compact font: " + std::to_string(error);
   if (!compact->compact())
     return "the output is not a compact font";
-  FtfOutline a, b;
-  for (uint32_t code : characters) {
-    const FT_UInt ga = FT_Get_Char_Index(source->face(), code);
-    const FT_UInt gb = FT_Get_Char_Index(compact->face(), code);
-    if (ga == 0)
-      continue;
-    if (gb == 0)
+  FtfOutline b;
+  for (const auto& [code, a] : expectations) {
+    const FT_UInt glyph = FT_Get_Char_Index(compact->face(), code);
+    if (glyph == 0)
       return "character " + std::to_string(code) + " is missing";
-    if (source->loadOutline(ga, FT_LOAD_NO_SCALE, &a) ||
-        compact->loadOutline(gb, FT_LOAD_NO_SCALE, &b))
+    if (compact->loadOutline(glyph, FT_LOAD_NO_SCALE, &b))
       return "cannot load character " + std::to_string(code);
     bool same =
         a.tags == b.tags && a.contourEnds == b.contourEnds && a.points.size() == b.points.size();

@@ -1,7 +1,7 @@
 // ftf-encode: builds the app's compact font from a TrueType font.
-//   ftf-encode [--name NAME] SOURCE.ttf OUTPUT
-// keeps ASCII and GB2312, then decodes the result again and compares every kept glyph with
-// the source's outline.
+//   ftf-encode [--name NAME] [--second FONT] SOURCE.ttf OUTPUT
+// keeps ASCII and GB2312 (from SOURCE, or from FONT for what SOURCE lacks), then decodes the
+// result again and compares every kept glyph with the outline it was made from.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--name" && i + 1 < argc) {
       options.familyName = argv[++i];
+    } else if (arg == "--second" && i + 1 < argc) {
+      options.secondSourcePath = argv[++i];
     } else if (given < 2) {
       paths[given++] = arg;
     } else {
@@ -24,13 +26,14 @@ int main(int argc, char** argv) {
     }
   }
   if (given != 2) {
-    std::fprintf(stderr, "usage: ftf-encode [--name NAME] SOURCE.ttf OUTPUT\n");
+    std::fprintf(stderr, "usage: ftf-encode [--name NAME] [--second FONT] SOURCE.ttf OUTPUT\n");
     return 2;
   }
   options.characters = FtfEncoder::gb2312AndAscii();
   std::vector<uint8_t> bytes;
   FtfEncoder::Stats stats;
-  std::string error = FtfEncoder::encode(paths[0], options, &bytes, &stats);
+  std::map<uint32_t, FtfOutline> expectations;
+  std::string error = FtfEncoder::encode(paths[0], options, &bytes, &stats, &expectations);
   if (!error.empty()) {
     std::fprintf(stderr, "ftf-encode: %s\n", error.c_str());
     return 1;
@@ -45,7 +48,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  error = FtfEncoder::check(paths[0], temporary, options.characters);
+  error = FtfEncoder::check(temporary, expectations);
   if (!error.empty()) {
     std::remove(temporary.c_str());
     std::fprintf(stderr, "ftf-encode: check failed: %s\n", error.c_str());
