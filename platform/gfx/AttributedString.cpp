@@ -152,10 +152,17 @@ void AttributedString::mergeRuns() {
   runs_ = std::move(merged);
 }
 
+// Byte bounds of a UTF-16 range, clipped to the text (a range may run past the end).
+std::pair<size_t, size_t> AttributedString::byteRange(TextRange range) const {
+  const size_t total = length();
+  const size_t start = std::min(range.location, total);
+  const size_t end = start + std::min(range.length, total - start);
+  return {byteOffset(start), byteOffset(end)};
+}
+
 template <typename F>
 void AttributedString::modify(TextRange range, F&& change) {
-  const size_t b0 = byteOffset(range.location);
-  const size_t b1 = byteOffset(range.location + std::min(range.length, length()));
+  const auto [b0, b1] = byteRange(range);
   if (b1 <= b0)
     return;
   splitAt(b0);
@@ -217,8 +224,7 @@ TextAttributes AttributedString::attributesAt(size_t utf16Index) const {
 }
 
 AttributedString AttributedString::substring(TextRange range) const {
-  const size_t b0 = byteOffset(range.location);
-  const size_t b1 = byteOffset(range.location + std::min(range.length, length()));
+  const auto [b0, b1] = byteRange(range);
   AttributedString out;
   if (b1 <= b0)
     return out;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Canvas.h"
@@ -105,6 +106,7 @@ class AttributedString {
   bool operator==(const AttributedString&) const;
 
  private:
+  std::pair<size_t, size_t> byteRange(TextRange range) const;
   template <typename F>
   void modify(TextRange range, F&& change);
   void splitAt(size_t byte);

@@ -1,1 +1,246 @@
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/gfx/ImageContext.h"
+#include "platform/gfx/TextLayout.h"
+
+namespace gfx {
+namespace {
+
+TextAttributes withFont(FontPtr font, std::optional<Color> color = {}) {
+  TextAttributes a;
+  a.font = std::move(font);
+  a.foregroundColor = color;
+  return a;
+}
+
+const char* kChinese = "弹幕测试：欢迎来到直播间，今天天气很好";
+const char* kLatin = "The quick brown fox jumps over the lazy dog";
+
+TEST(TextLayoutTest, MeasuresChineseAndLatinText) {
+  FontPtr font = Font::systemFont(16);
+  for (const char* text : {kChinese, kLatin}) {
+    const Size one = TextLayout::measure(text, font);
+    EXPECT_GT(one.width, 100) << text;
+    EXPECT_GT(one.height, 14) << text;
+    EXPECT_LT(one.height, 30) << text;
+    TextLayout wrapped(text, font);
+    wrapped.setMaxWidth(120);
+    EXPECT_GT(wrapped.lineCount(), 1) << text;
+    EXPECT_LE(wrapped.size().width, 120) << text;
+    EXPECT_GT(wrapped.size().height, one.height * 1.5) << text;
+    EXPECT_EQ(wrapped.lineRects().size(), static_cast<size_t>(wrapped.lineCount()));
+  }
+  // Each Chinese character is about one em wide.
+  const Size twenty = TextLayout::measure("一二三四五六七八九十一二三四五六七八九十", font);
+  EXPECT_NEAR(twenty.width, 20 * 16, 16);
+  EXPECT_EQ(TextLayout::measure("", font), (Size{}));
+}
+
+TEST(TextLayoutTest, WrappingModesLineLimitsAndTruncation) {
+  FontPtr font = Font::systemFont(14);
+  TextLayout words(kLatin, font);
+  words.setMaxWidth(100);
+  const int allLines = words.lineCount();
+  ASSERT_GE(allLines, 3);
+  EXPECT_FALSE(words.isTruncated());
+
+  TextLayout chars(kLatin, font);
+  chars.setMaxWidth(100);
+  chars.setLineBreakMode(LineBreakMode::CharWrap);
+  EXPECT_LE(chars.lineCount(), allLines);
+
+  TextLayout two(kLatin, font);
+  two.setMaxWidth(100);
+  two.setMaxLines(2);
+  EXPECT_EQ(two.lineCount(), 2);
+  EXPECT_TRUE(two.isTruncated());
+  EXPECT_LT(two.size().height, words.size().height);
+
+  // A height that holds two lines shows two.
+  const double lineHeight = words.lineRects()[0].height();
+  TextLayout tall(kLatin, font);
+  tall.setMaxSize({100, lineHeight * 2.5});
+  EXPECT_EQ(tall.lineCount(), 2);
+
+  for (LineBreakMode mode : {LineBreakMode::TruncateTail, LineBreakMode::TruncateHead,
+                             LineBreakMode::TruncateMiddle, LineBreakMode::Clip}) {
+    TextLayout single(kLatin, font);
+    single.setMaxWidth(100);
+    single.setMaxLines(1);
+    single.setLineBreakMode(mode);
+    EXPECT_EQ(single.lineCount(), 1);
+    EXPECT_TRUE(single.isTruncated());
+    EXPECT_LE(single.size().width, 100);
+    EXPECT_GT(single.size().width, 60);
+  }
+  // Truncation over several paragraphs keeps the line limit too.
+  TextLayout paragraphs("one\ntwo\nthree\nfour", font);
+  paragraphs.setMaxWidth(200);
+  paragraphs.setMaxLines(2);
+  paragraphs.setLineBreakMode(LineBreakMode::TruncateTail);
+  EXPECT_EQ(paragraphs.lineCount(), 2);
+  EXPECT_TRUE(paragraphs.isTruncated());
+}
+
+TEST(TextLayoutTest, AlignmentMovesLinesWithinTheWidth) {
+  FontPtr font = Font::systemFont(14);
+  auto firstLineX = [&](TextAlignment alignment) {
+    TextLayout layout("short", font);
+    layout.setMaxWidth(300);
+    layout.setAlignment(alignment);
+    return layout.lineRects().at(0).x();
+  };
+  const double left = firstLineX(TextAlignment::Left);
+  const double center = firstLineX(TextAlignment::Center);
+  const double right = firstLineX(TextAlignment::Right);
+  EXPECT_NEAR(left, 0, 0.01);
+  EXPECT_GT(center, left + 50);
+  EXPECT_GT(right, center + 50);
+}
+
+TEST(TextLayoutTest, MeasuringIsDeterministicAcrossThreadsAndScales) {
+  FontPtr font = Font::systemFont(15);
+  const Size here = TextLayout::measure(kChinese, font, {200, 0});
+  Size there;
+  std::thread([&] {
+    there = TextLayout::measure(kChinese, Font::systemFont(15), {200, 0});
+  }).join();
+  EXPECT_EQ(here, there);
+  // Drawing at another scale does not change the layout.
+  TextLayout layout(kChinese, font);
+  layout.setMaxWidth(200);
+  const Size before = layout.size();
+  ImageContext::draw({200, 100}, 3, [&](Canvas& c) { layout.draw(c, {0, 0}); });
+  EXPECT_EQ(layout.size(), before);
+  EXPECT_EQ(before, here);
+}
+
+TEST(TextLayoutTest, Utf16RangesCountEmojiAsTwoUnits) {
+  // "a😀b中": a(1) 😀(2) b(1) 中(1) = 5 UTF-16 units.
+  AttributedString s(
+      "a\xF0\x9F\x98\x80"
+      "b\xE4\xB8\xAD",
+      withFont(Font::systemFont(12)));
+  EXPECT_EQ(s.length(), 5u);
+  EXPECT_EQ(s.byteOffset(1), 1u);
+  EXPECT_EQ(s.byteOffset(2), 1u);  // inside the pair: rounds down to the emoji's start
+  EXPECT_EQ(s.byteOffset(3), 5u);
+  EXPECT_EQ(s.byteOffset(4), 6u);
+  EXPECT_EQ(s.byteOffset(99), s.string().size());
+  EXPECT_EQ(s.utf16Index(5), 3u);
+  s.setForegroundColor({3, 2}, Color::redColor());  // "b中"
+  ASSERT_EQ(s.runs().size(), 2u);
+  EXPECT_EQ(s.runs()[1].byteStart, 5u);
+  EXPECT_EQ(s.attributesAt(4).foregroundColor, Color::redColor());
+  EXPECT_FALSE(s.attributesAt(1).foregroundColor);
+  EXPECT_EQ(s.substring({1, 2}).string(), "\xF0\x9F\x98\x80");
+  s.setForegroundColor({0, 1000}, Color::blueColor());
+  EXPECT_EQ(s.runs().size(), 1u);  // equal neighbours merge
+  s.setForegroundColor({static_cast<size_t>(-1), 5}, Color::greenColor());  // far past the end
+  EXPECT_EQ(s.attributesAt(0).foregroundColor, Color::blueColor());
+
+  // Broken UTF-8 and NUL bytes are replaced, never passed to the layout engine.
+  AttributedString bad(std::string("ok\xFF\xC0\x80x\0y", 8));
+  EXPECT_EQ(bad.string(), "ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBDy");
+  EXPECT_GT(TextLayout::measure(bad, {}).width, 0);
+}
+
+TEST(TextLayoutTest, AttachmentsTakeTheirWidth) {
+  FontPtr font = Font::systemFont(14);
+  AttributedString text("ab", withFont(font));
+  const double plain = TextLayout::measure(text, {}).width;
+  TextAttachment icon{Image::filled(Color::redColor(), {20, 20}, 2), Rect{0, -4, 20, 20}};
+  text.append(AttributedString::withAttachment(icon, withFont(font)));
+  TextLayout layout(text);
+  EXPECT_NEAR(layout.size().width, plain + 20, 0.5);
+  ImagePtr drawn = ImageContext::draw(layout.size(), 2, [&](Canvas& c) { layout.draw(c, {0, 0}); });
+  ASSERT_TRUE(drawn);
+  // The icon sits 4 points below the baseline.
+  EXPECT_EQ(drawn->colorAtPoint({plain + 10, layout.firstBaseline() + 2}), Color::redColor());
+}
+
+int countNear(const Image& image, Color c, int tolerance) {
+  int n = 0;
+  for (int y = 0; y < image.pixelHeight(); ++y)
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      const Color p = image.pixelAt(x, y);
+      if (std::abs(p.red8() - c.red8()) <= tolerance &&
+          std::abs(p.green8() - c.green8()) <= tolerance &&
+          std::abs(p.blue8() - c.blue8()) <= tolerance && p.alpha8() > 250)
+        ++n;
+    }
+  return n;
+}
+
+TEST(TextLayoutTest, StrokeThenFillShowsOutlineAndFill) {
+  TextLayout layout("弹幕 Hi", Font::boldSystemFont(40));
+  const Size size = layout.size();
+  auto draw = [&](TextDrawOptions options) {
+    return ImageContext::draw({size.width + 8, size.height + 8}, 1, [&](Canvas& c) {
+      c.setLineWidth(4);
+      c.setLineJoin(LineJoin::Round);
+      layout.draw(c, {4, 4}, options);
+    });
+  };
+  TextDrawOptions outlined;
+  outlined.mode = TextDrawMode::StrokeThenFill;
+  outlined.fillColor = Color::whiteColor();
+  outlined.strokeColor = Color::redColor();
+  ImagePtr both = draw(outlined);
+  const int white = countNear(*both, Color::whiteColor(), 10);
+  const int red = countNear(*both, Color::redColor(), 10);
+  EXPECT_GT(white, 200);
+  EXPECT_GT(red, 200);
+
+  TextDrawOptions strokeOnly = outlined;
+  strokeOnly.mode = TextDrawMode::Stroke;
+  ImagePtr outline = draw(strokeOnly);
+  EXPECT_LT(countNear(*outline, Color::whiteColor(), 10), white / 10);
+  EXPECT_GT(countNear(*outline, Color::redColor(), 10), red);  // nothing covers its inner half
+
+  // The stroke settings of the text's own attributes work the same way.
+  TextAttributes attrs = withFont(Font::boldSystemFont(40), Color::whiteColor());
+  attrs.strokeColor = Color::redColor();
+  attrs.strokeWidth = -4;
+  TextLayout attributed(AttributedString("弹幕 Hi", attrs));
+  ImagePtr fromAttributes =
+      ImageContext::draw({size.width + 8, size.height + 8}, 1, [&](Canvas& c) {
+        attributed.draw(c, {4, 4});
+      });
+  EXPECT_NEAR(countNear(*fromAttributes, Color::whiteColor(), 10), white, white / 20 + 5);
+  EXPECT_NEAR(countNear(*fromAttributes, Color::redColor(), 10), red, red / 20 + 5);
+}
+
+TEST(TextLayoutTest, ColoursUnderlinesAndShadowsDraw) {
+  AttributedString text("AB", withFont(Font::systemFont(30), Color::blueColor()));
+  text.setForegroundColor({1, 1}, Color::greenColor());
+  text.setUnderline({0, 2}, UnderlineStyle::Single, Color::redColor());
+  TextLayout layout(text);
+  ImagePtr image = ImageContext::draw({80, 50}, 1, [&](Canvas& c) { layout.draw(c, {0, 0}); });
+  EXPECT_GT(countNear(*image, Color::blueColor(), 10), 20);
+  EXPECT_GT(countNear(*image, Color::greenColor(), 10), 20);
+  EXPECT_GT(countNear(*image, Color::redColor(), 10), 20);
+
+  TextLayout shadowed("AB", Font::systemFont(30), Color::whiteColor());
+  ImagePtr withShadow = ImageContext::draw({80, 50}, 1, [&](Canvas& c) {
+    c.setShadow({3, 3}, 0, Color::blackColor());
+    shadowed.draw(c, {0, 0});
+  });
+  EXPECT_GT(countNear(*withShadow, Color::blackColor(), 10), 20);
+  EXPECT_GT(countNear(*withShadow, Color::whiteColor(), 10), 20);
+}
+
+TEST(TextLayoutTest, HitTestingAndCarets) {
+  TextLayout layout("ab😀cd", Font::systemFont(20));
+  EXPECT_EQ(layout.indexAtPoint({-5, 5}), 0u);
+  EXPECT_EQ(layout.indexAtPoint({1000, 5}), 6u);
+  const Rect caret = layout.caretRect(4);  // after the emoji
+  EXPECT_GT(caret.x(), 0);
+  EXPECT_GT(caret.height(), 10);
+  EXPECT_EQ(layout.indexAtPoint({caret.x() + 0.5, 5}), 4u);
+}
+
+}  // namespace
+}  // namespace gfx
