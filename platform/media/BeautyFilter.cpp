@@ -10,6 +10,9 @@ namespace media {
 template <typename In, typename Acc, typename Out>
 void BeautyFilter::boxMean(const In* src, Out* dst, int w, int h, int r, std::vector<Acc>& col) {
   col.assign(size_t(w), Acc(0));
+  invCols_.resize(size_t(w));
+  for (int x = 0; x < w; ++x)
+    invCols_[x] = 1.0f / float(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
   // Prime the column sums with rows 0..r-1.
   for (int y = 0; y < std::min(r, h); ++y) {
     const In* row = src + size_t(y) * w;
@@ -28,7 +31,7 @@ void BeautyFilter::boxMean(const In* src, Out* dst, int w, int h, int r, std::ve
       for (int x = 0; x < w; ++x)
         col[x] -= Acc(row[x]);
     }
-    const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
+    const float invRows = 1.0f / float(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
     Out* out = dst + size_t(y) * w;
     Acc sum = 0;
     for (int x = 0; x < std::min(r, w); ++x)
@@ -39,8 +42,7 @@ void BeautyFilter::boxMean(const In* src, Out* dst, int w, int h, int r, std::ve
         sum += col[a];
       if (s >= 0)
         sum -= col[s];
-      const int cols = std::min(w - 1, x + r) - std::max(0, x - r) + 1;
-      out[x] = Out(float(sum) / float(rows * cols));
+      out[x] = Out(float(sum) * invRows * invCols_[x]);
     }
   }
 }
@@ -50,23 +52,34 @@ void BeautyFilter::apply(VideoFrame& frame, double level) {
     return;
   level = std::clamp(std::isfinite(level) ? level : 0.0, 0.0, 1.0);
   const int w = frame.width(), h = frame.height();
-  const size_t n = size_t(w) * size_t(h);
+  // The coefficients are smooth, so they are worked out on a half-size picture and brought
+  // back up bilinearly (a fast guided filter): a quarter of the work for the same look.
+  const int sw = w / 2, sh = h / 2;
+  const size_t n = size_t(sw) * size_t(sh);
   const double scale = std::max(w, h) / 1280.0;
-  const int r = std::max(1, int(std::lround((3.0 + 5.0 * level) * scale)));
+  const int r = std::max(1, int(std::lround((3.0 + 5.0 * level) * scale / 2.0)));
   const float eps = float(std::pow(6.0 + 30.0 * level, 2.0));
 
   uint8_t* Y = frame.y();
+  small_.resize(n);
   sq_.resize(n);
-  for (size_t i = 0; i < n; ++i)
-    sq_[i] = int(Y[i]) * int(Y[i]);
+  for (int y = 0; y < sh; ++y) {
+    const uint8_t* r0 = Y + size_t(2 * y) * w;
+    const uint8_t* r1 = r0 + w;
+    for (int x = 0; x < sw; ++x) {
+      const int v = (r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 2) >> 2;
+      small_[size_t(y) * sw + x] = uint8_t(v);
+      sq_[size_t(y) * sw + x] = v * v;
+    }
+  }
   meanI_.resize(n);
   meanII_.resize(n);
   a_.resize(n);
   b_.resize(n);
   meanA_.resize(n);
   meanB_.resize(n);
-  boxMean<uint8_t, int, float>(Y, meanI_.data(), w, h, r, colI_);
-  boxMean<int, int, float>(sq_.data(), meanII_.data(), w, h, r, colII_);
+  boxMean<uint8_t, int, float>(small_.data(), meanI_.data(), sw, sh, r, colI_);
+  boxMean<int, int, float>(sq_.data(), meanII_.data(), sw, sh, r, colII_);
   for (size_t i = 0; i < n; ++i) {
     const float m = meanI_[i];
     const float var = std::max(0.0f, meanII_[i] - m * m);
@@ -74,11 +87,40 @@ void BeautyFilter::apply(VideoFrame& frame, double level) {
     a_[i] = a;
     b_[i] = (1.0f - a) * m;
   }
-  boxMean<float, float, float>(a_.data(), meanA_.data(), w, h, r, colF_);
-  boxMean<float, float, float>(b_.data(), meanB_.data(), w, h, r, colF_);
-  for (size_t i = 0; i < n; ++i) {
-    const float q = meanA_[i] * float(Y[i]) + meanB_[i];
-    Y[i] = uint8_t(std::clamp(int(q + 0.5f), 0, 255));
+  boxMean<float, float, float>(a_.data(), meanA_.data(), sw, sh, r, colF_);
+  boxMean<float, float, float>(b_.data(), meanB_.data(), sw, sh, r, colF_);
+
+  // Bilinear lookup of the half-size coefficients at every full-size pixel.
+  x0_.resize(size_t(w));
+  wx_.resize(size_t(w));
+  for (int x = 0; x < w; ++x) {
+    const float fx = std::clamp((x + 0.5f) / 2.0f - 0.5f, 0.0f, float(sw - 1));
+    x0_[x] = std::min(int(fx), std::max(0, sw - 2));
+    wx_[x] = std::min(1.0f, fx - float(x0_[x]));
+  }
+  const int x1off = sw > 1 ? 1 : 0;
+  for (int y = 0; y < h; ++y) {
+    const float fy = std::clamp((y + 0.5f) / 2.0f - 0.5f, 0.0f, float(sh - 1));
+    const int y0 = std::min(int(fy), std::max(0, sh - 2));
+    const int y1 = sh > 1 ? y0 + 1 : y0;
+    const float wy = std::min(1.0f, fy - float(y0));
+    const float* a0 = meanA_.data() + size_t(y0) * sw;
+    const float* a1 = meanA_.data() + size_t(y1) * sw;
+    const float* b0 = meanB_.data() + size_t(y0) * sw;
+    const float* b1 = meanB_.data() + size_t(y1) * sw;
+    uint8_t* row = Y + size_t(y) * w;
+    for (int x = 0; x < w; ++x) {
+      const int i0 = x0_[x], i1 = i0 + x1off;
+      const float wxv = wx_[x];
+      const float at = a0[i0] + (a0[i1] - a0[i0]) * wxv;
+      const float ab = a1[i0] + (a1[i1] - a1[i0]) * wxv;
+      const float bt = b0[i0] + (b0[i1] - b0[i0]) * wxv;
+      const float bb = b1[i0] + (b1[i1] - b1[i0]) * wxv;
+      const float A = at + (ab - at) * wy;
+      const float B = bt + (bb - bt) * wy;
+      const float q = A * float(row[x]) + B;
+      row[x] = uint8_t(std::clamp(int(q + 0.5f), 0, 255));
+    }
   }
 }
 

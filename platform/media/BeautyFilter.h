@@ -9,7 +9,8 @@ namespace media {
 // Skin smoothing that keeps edges: a self-guided filter on the luma plane. Flat areas (low local
 // variance, like skin) are averaged; areas of high variance (eyes, hair, outlines) keep their
 // detail. The level (0 to 1) widens the window and raises the variance below which a region
-// counts as flat. Cost is constant per pixel whatever the level (running box sums).
+// counts as flat. Cost is constant per pixel whatever the level (running box sums), and the
+// coefficients are computed at half size.
 class BeautyFilter {
  public:
   void apply(VideoFrame& frame, double level);
@@ -23,6 +24,10 @@ class BeautyFilter {
   std::vector<float> colF_;
   std::vector<float> meanI_, meanII_, a_, b_, meanA_, meanB_;
   std::vector<int> sq_;
+  std::vector<uint8_t> small_;
+  std::vector<float> invCols_;
+  std::vector<int> x0_;
+  std::vector<float> wx_;
 };
 
 }  // namespace media

@@ -1,0 +1,154 @@
+// push-probe URL SECONDS [--size WxH] [--beauty LEVEL] [--mute] [--devices]
+//
+// Publishes SECONDS of media through the live-streaming kit (a synthetic picture and a tone,
+// or the camera and microphone with --devices) to the RTMP address URL, prints every push
+// state as it arrives and a summary at the end. The address is never printed: it carries the
+// stream key. Exit status 0 when the push ran and stopped cleanly, 1 on a push error, 2 on bad
+// arguments.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/base/RunLoop.h"
+#include "platform/media/LiveSession.h"
+#include "platform/media/RtmpLog.h"
+#include "platform/media/RtmpPublisher.h"
+
+namespace {
+
+const char* stateName(media::LiveState s) {
+  switch (s) {
+    case media::LiveState::Ready:
+      return "ready";
+    case media::LiveState::Pending:
+      return "connecting";
+    case media::LiveState::Start:
+      return "pushing";
+    case media::LiveState::Stop:
+      return "stopped";
+    case media::LiveState::Error:
+      return "error";
+  }
+  return "?";
+}
+
+class Printer : public media::LiveSessionDelegate {
+ public:
+  void liveSessionStateDidChange(media::LiveSession&, media::LiveState s) override {
+    last = s;
+    std::printf("%7.3f s  state %d %s\n", elapsed(), int(s), stateName(s));
+    std::fflush(stdout);
+  }
+  void liveSessionDidDropVideo(media::LiveSession&, int frames) override {
+    std::printf("%7.3f s  network behind: %d video frames dropped\n", elapsed(), frames);
+  }
+  void liveSessionDidFail(media::LiveSession&, const std::string& reason) override {
+    std::printf("%7.3f s  %s\n", elapsed(), reason.c_str());
+  }
+  double elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  media::LiveState last = media::LiveState::Ready;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: push-probe URL SECONDS [--size WxH] [--beauty LEVEL] [--mute] [--devices]\n"
+               "  URL      rtmp:// or rtmps:// push address\n"
+               "  SECONDS  media to publish, 0.1 to 3600\n"
+               "  --size   pushed video size (default 720x1280; wider than high is landscape)\n"
+               "  --beauty beauty filter on at LEVEL (0 to 1)\n"
+               "  --mute   send silence\n"
+               "  --devices use the camera and microphone when present\n");
+  return 2;
+}
+
+bool parseDouble(const char* s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s, &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  base::RunLoop::main().bindToCurrentThread();
+  if (argc < 3)
+    return usage();
+  const std::string url = argv[1];
+  double seconds = 0;
+  if (!parseDouble(argv[2], seconds) || seconds < 0.1 || seconds > 3600)
+    return usage();
+  if (!media::RtmpPublisher::isValidUrl(url)) {
+    std::fprintf(stderr, "push-probe: not an rtmp:// or rtmps:// push address\n");
+    return 2;
+  }
+  media::LiveVideoConfiguration video;
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  bool beauty = false, mute = false;
+  double level = 0.5;
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) {
+      int w = 0, h = 0;
+      char tail = 0;
+      if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 4096 ||
+          h > 4096 || (w & 1) || (h & 1)) {
+        std::fprintf(stderr, "push-probe: --size wants even WxH between 16 and 4096\n");
+        return 2;
+      }
+      video.videoWidth = w;
+      video.videoHeight = h;
+      video.landscape = w > h;
+    } else if (a == "--beauty" && i + 1 < argc) {
+      if (!parseDouble(argv[++i], level) || level < 0 || level > 1) {
+        std::fprintf(stderr, "push-probe: --beauty wants a level from 0 to 1\n");
+        return 2;
+      }
+      beauty = true;
+    } else if (a == "--mute") {
+      mute = true;
+    } else if (a == "--devices") {
+      options.useCaptureDevices = true;
+    } else {
+      return usage();
+    }
+  }
+
+  auto printer = std::make_shared<Printer>();
+  auto session = media::LiveSession::make({}, video, options);
+  session->setDelegate(printer);
+  session->setBeautyFace(beauty);
+  session->setBeautyLevel(level);
+  session->setMuted(mute);
+  std::printf("push-probe: %s, %dx%d at 25 fps, 1228800 bit/s; AAC 44100 Hz stereo; beauty %s\n",
+              media::RtmpLog::redact(url).c_str(), video.videoWidth, video.videoHeight,
+              beauty ? std::to_string(level).c_str() : "off");
+  if (!session->setRunning(true)) {
+    std::fprintf(stderr, "push-probe: %s\n", session->lastError().c_str());
+    return 1;
+  }
+  session->startLive({url});
+  auto& loop = base::RunLoop::main();
+  const int64_t wanted = int64_t(seconds * 1000);
+  loop.runUntil(
+      [&] { return printer->last == media::LiveState::Error || session->sentMediaMs() >= wanted; },
+      seconds + 30);
+  const bool failed = printer->last == media::LiveState::Error;
+  if (!failed) {
+    session->stopLive();
+    loop.runUntil([&] { return printer->last == media::LiveState::Stop; }, 15);
+  }
+  std::printf("push-probe: %llu video frames sent (%.2f s of media), %llu dropped\n",
+              static_cast<unsigned long long>(session->sentVideoFrames()),
+              double(session->sentMediaMs()) / 1000.0,
+              static_cast<unsigned long long>(session->droppedVideoFrames()));
+  session->setRunning(false);
+  return failed || printer->last != media::LiveState::Stop ? 1 : 0;
+}
