@@ -1,0 +1,299 @@
+// The second-version comment socket against the simulator's server over loopback, on the
+// manual clock: handshake and heartbeats, every command's notifications, split and coalesced
+// packets, malformed input, silence, drops, and close.
+#include <gtest/gtest.h>
+
+#include "DanmakuSocketTestSupport.h"
+#include "danmaku/ZunoDanmakuNotifications.h"
+#include "danmaku/ZunoDanmakuSocketV2.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "site-sim/CommentServerV2.h"
+
+namespace {
+
+using danmakutest::NoticeRecorder;
+using danmakutest::settle;
+using danmakutest::waitFor;
+using sitesim::CommentServerV2;
+
+constexpr int64_t kRoom = 5000000000;  // more than 32 bits
+constexpr int64_t kUser = 42;
+
+std::string asString(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+class DanmakuSocketV2Test : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.start()); }
+  void TearDown() override {
+    if (socket_)
+      socket_->close();
+    server_.stop();
+  }
+
+  std::shared_ptr<ZunoDanmakuSocketV2> make(const std::string& host = "127.0.0.1",
+                                            int32_t port = -1) {
+    socket_ = ZunoDanmakuSocketV2::initWitCid(kRoom, kUser, host, port < 0 ? server_.port() : port);
+    return socket_;
+  }
+  // Connects and waits for the handshake and the first heartbeat (sent on the reply).
+  void join() {
+    make()->connect();
+    ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 1; }));
+  }
+  void expectReconnectAfter(double seconds, size_t greetings) {
+    ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
+    clock_.advance(seconds - 0.01);
+    settle();
+    EXPECT_EQ(server_.greetingCount(), greetings - 1);
+    clock_.advance(0.01);
+    ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == greetings; }));
+  }
+
+  base::ScopedManualClock clock_;
+  CommentServerV2 server_;
+  NoticeRecorder recorder_;
+  std::shared_ptr<ZunoDanmakuSocketV2> socket_;
+};
+
+TEST_F(DanmakuSocketV2Test, HandshakeThenAHeartbeatAtOnceAndEvery30Seconds) {
+  server_.setViewerCount(321);
+  join();
+  EXPECT_EQ(server_.greetings()[0], asString(ZunoDanmakuSocketV2::handshakePacket(kRoom, kUser)));
+  EXPECT_EQ(server_.events()[1].raw, asString(ZunoDanmakuSocketV2::heartbeatPacket()));
+  // The server answers each heartbeat with the viewer count.
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoRoomOnlineChangeNotification) == 1; }));
+  EXPECT_EQ(recorder_.posted()[0].userInfo["count"].intValue(), 321);
+  EXPECT_TRUE(recorder_.posted()[0].onMainThread);
+
+  clock_.advance(29.9);
+  settle();
+  EXPECT_EQ(server_.keepAliveCount(), 1u);
+  clock_.advance(0.1);
+  ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
+  clock_.advance(30);
+  ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 3; }));
+  EXPECT_TRUE(socket_->isRunning());
+}
+
+TEST_F(DanmakuSocketV2Test, EveryCommandPostsItsNotificationsInOrder) {
+  std::vector<std::string> script = {server_.viewerCountPacket(77)};
+  auto commands = CommentServerV2::sampleCommands();
+  for (const auto& c : commands)
+    script.push_back(server_.commandPacket(c));
+  script.push_back(server_.commandPacket(R"({"cmd":"SYS_MSG","msg":"ignored"})"));
+  server_.setScript(script);
+  join();
+
+  std::vector<std::string> expected = {
+      ZunoRoomOnlineChangeNotification,    ZunoReceiveDanmakuNotification,
+      ZunoLiveRecieveDanmuDicNotification, ZunoLiveDidReceiveMessageNotification,
+      ZunoLiveDidReceiveGiftNotification,  ZunoLiveDidReceiveMessageNotification,
+      ZunoLiveLordEnterNotification,       ZunoLiveDidReceiveMessageNotification,
+      ZunoWebLiveRoomCutOffNotification,   ZunoMediaPlayerEndLiveNotification,
+      ZunoMediaPlayerEndLiveNotification,  ZunoMediaPlayerEndLiveNotification,
+      ZunoLiveLockRoomNotification,        ZunoMediaPlayerCutOffNotification};
+  ASSERT_TRUE(waitFor([&] { return recorder_.namesWithoutCount(1).size() == expected.size(); }));
+  settle();
+  EXPECT_EQ(recorder_.namesWithoutCount(1), expected);
+
+  std::vector<danmakutest::Posted> posted;
+  for (const auto& p : recorder_.posted()) {
+    if (!(p.name == ZunoRoomOnlineChangeNotification && p.userInfo["count"].intValue() == 1)) {
+      posted.push_back(p);
+    }
+  }
+  EXPECT_EQ(posted[0].userInfo["count"].intValue(), 77);
+  EXPECT_EQ(posted[1].userInfo["cid"].intValue(), kRoom);
+  auto comment = base::Json::parse(posted[1].userInfo["danmaku"].string());
+  ASSERT_TRUE(comment);
+  EXPECT_EQ((*comment)[1].string(), "hello anchor");
+  EXPECT_EQ((*comment)[2][1].string(), "viewer");
+  // The rest carry the whole message.
+  std::vector<size_t> messageOf = {0, 0, 0, 0, 1, 1, 2, 2, 3, 4, 5, 6, 7, 8};
+  for (size_t i = 2; i < posted.size(); ++i) {
+    EXPECT_EQ(posted[i].userInfo, *base::Json::parse(commands[messageOf[i]])) << i;
+    EXPECT_TRUE(posted[i].onMainThread);
+  }
+}
+
+TEST_F(DanmakuSocketV2Test, SplitAndCoalescedPackets) {
+  join();
+  std::string a = server_.commandPacket(R"({"cmd":"END","msg":"a"})");
+  std::string b = server_.commandPacket(R"({"cmd":"CLOSE","msg":"b"})");
+  std::string c = server_.viewerCountPacket(5);
+  server_.sendSplitToAll(a + b, {1, 15, 16, 17, a.size() - 1, a.size() + 3, a.size() + 16});
+  server_.sendTogetherToAll({c, a, b, c});
+  std::vector<std::string> expected = {
+      ZunoMediaPlayerEndLiveNotification, ZunoMediaPlayerEndLiveNotification,
+      ZunoRoomOnlineChangeNotification,   ZunoMediaPlayerEndLiveNotification,
+      ZunoMediaPlayerEndLiveNotification, ZunoRoomOnlineChangeNotification};
+  ASSERT_TRUE(waitFor([&] { return recorder_.namesWithoutCount(1).size() == expected.size(); }));
+  EXPECT_EQ(recorder_.namesWithoutCount(1), expected);
+  EXPECT_EQ(recorder_.posted().back().userInfo["count"].intValue(), 5);
+  EXPECT_EQ(server_.greetingCount(), 1u);
+}
+
+TEST_F(DanmakuSocketV2Test, MalformedFramingEndsTheConnectionAndItComesBack) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"header length 15", CommentServerV2::packet(5, "{}", -1, 15)},
+      {"packet length below the header", CommentServerV2::packet(5, "", 12)},
+      {"length over the bound", CommentServerV2::packet(5, "", 2 * 1024 * 1024)},
+      {"negative length", CommentServerV2::packet(5, "", 0xFFFFFFF0LL)},
+      {"body for operation 0", CommentServerV2::packet(0, "xyz")},
+  };
+  size_t greetings = 1;
+  join();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.sendToAll(c.bytes);
+    expectReconnectAfter(ZunoDanmakuSocketV2::kReconnectDelay, ++greetings);
+    ASSERT_TRUE(waitFor([&] { return socket_->isConnectionOpen(); }));
+  }
+  EXPECT_EQ(recorder_.namesWithoutCount(1), std::vector<std::string>{});
+}
+
+TEST_F(DanmakuSocketV2Test, UnreadableBodiesAreDroppedAndTheConnectionStays) {
+  join();
+  server_.sendTogetherToAll({server_.commandPacket("not json"), server_.commandPacket("[1,2]"),
+                             server_.commandPacket(R"({"cmd":7})"),
+                             CommentServerV2::packet(3, "ab"),   // short viewer count
+                             CommentServerV2::packet(0, ""),     // operation 0, empty: ignored
+                             CommentServerV2::packet(99, "??"),  // unknown operation
+                             server_.commandPacket(R"({"cmd":"END","msg":"after"})")});
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoMediaPlayerEndLiveNotification) == 1; }));
+  EXPECT_EQ(recorder_.namesWithoutCount(1),
+            std::vector<std::string>{ZunoMediaPlayerEndLiveNotification});
+  EXPECT_EQ(server_.acceptedCount(), 1u);
+  EXPECT_TRUE(socket_->isConnectionOpen());
+}
+
+TEST_F(DanmakuSocketV2Test, ALengthThatLiesTimesOutAfter40SecondsAndReconnects) {
+  join();
+  std::string lie = CommentServerV2::packet(5, R"({"cmd":"END"})", 16 + 100);
+  server_.sendToAll(lie);
+  settle();  // the header reaches the client; its body read now waits on the clock
+  clock_.advance(39);
+  settle();
+  EXPECT_TRUE(socket_->isConnectionOpen());
+  clock_.advance(1);
+  expectReconnectAfter(ZunoDanmakuSocketV2::kReconnectDelay, 2);
+  EXPECT_EQ(recorder_.count(ZunoMediaPlayerEndLiveNotification), 0u);
+}
+
+TEST_F(DanmakuSocketV2Test, ASilentServerIsLeftAfter10SecondsAndTriedAgain) {
+  server_.setSilent(true);
+  make()->connect();
+  ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == 1; }));
+  clock_.advance(9.9);
+  settle();
+  EXPECT_TRUE(socket_->isConnectionOpen());
+  clock_.advance(0.1);
+  expectReconnectAfter(1, 2);
+  EXPECT_EQ(server_.keepAliveCount(), 0u);
+}
+
+TEST_F(DanmakuSocketV2Test, ADroppedConnectionComesBackAfterASecondWithItsOwnHeartbeatLoop) {
+  join();
+  clock_.advance(10);
+  server_.dropAll();
+  expectReconnectAfter(1, 2);
+  // The new connection's reply starts its own loop; the old one sends nothing more.
+  ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
+  clock_.advance(29.9);  // t = 40.9: the old loop would have sent at 30
+  settle();
+  EXPECT_EQ(server_.keepAliveCount(), 2u);
+  clock_.advance(0.1);  // t = 41: the new loop's next round
+  ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 3; }));
+}
+
+TEST_F(DanmakuSocketV2Test, ARepeatedHandshakeReplyStartsNoSecondLoop) {
+  join();
+  server_.sendToAll(CommentServerV2::packet(8, ""));
+  server_.sendToAll(CommentServerV2::packet(8, "body not read"));
+  settle();
+  EXPECT_EQ(server_.keepAliveCount(), 1u);
+  clock_.advance(30);
+  ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
+  settle();
+  EXPECT_EQ(server_.keepAliveCount(), 2u);
+}
+
+TEST_F(DanmakuSocketV2Test, AttatchSendsAHeartbeatNow) {
+  join();
+  socket_->attatch();
+  ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
+  clock_.advance(30);
+  ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 3; }));
+  settle();
+  EXPECT_EQ(server_.keepAliveCount(), 3u);
+}
+
+TEST_F(DanmakuSocketV2Test, CloseDuringAPendingReconnectEndsEverything) {
+  join();
+  server_.dropAll();
+  ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
+  socket_->close();
+  EXPECT_FALSE(socket_->isReconnectPending());
+  EXPECT_FALSE(socket_->isRunning());
+  clock_.advance(120);
+  settle();
+  EXPECT_EQ(server_.acceptedCount(), 1u);
+  // A closed socket cannot be revived.
+  socket_->connect();
+  clock_.advance(5);
+  settle();
+  EXPECT_EQ(server_.acceptedCount(), 1u);
+}
+
+TEST_F(DanmakuSocketV2Test, NothingIsPostedAfterClose) {
+  join();
+  ASSERT_TRUE(waitFor([&] { return recorder_.posted().size() == 1; }));  // heartbeat's count
+  socket_->close();
+  server_.sendToAll(server_.commandPacket(R"({"cmd":"END","msg":"late"})"));
+  ASSERT_TRUE(waitFor([&] { return server_.openCount() == 0; }));
+  settle();
+  EXPECT_EQ(recorder_.posted().size(), 1u);
+  clock_.advance(60);
+  settle();
+  EXPECT_EQ(server_.keepAliveCount(), 1u);
+}
+
+TEST_F(DanmakuSocketV2Test, AFailedFirstConnectIsRetriedWithBackOff) {
+  uint16_t port = server_.port();
+  server_.stop();
+  make("127.0.0.1", port)->connect();
+  ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
+  EXPECT_EQ(socket_->retryInterval(), 2);
+  clock_.advance(1);
+  ASSERT_TRUE(
+      waitFor([&] { return socket_->retryInterval() == 4 && socket_->isReconnectPending(); }));
+  ASSERT_TRUE(server_.start(port));
+  clock_.advance(1.9);
+  settle();
+  EXPECT_EQ(server_.acceptedCount(), 0u);
+  clock_.advance(0.1);
+  ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == 1; }));
+  EXPECT_EQ(socket_->retryInterval(), 1);
+}
+
+TEST_F(DanmakuSocketV2Test, AnImmediateRefusalBacksOffFromOneTo64Seconds) {
+  make("not a host!", 80)->connect();
+  ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
+  std::vector<int> intervals = {socket_->retryInterval()};
+  for (int delay : {1, 2, 4, 8, 16, 32, 64, 64}) {
+    clock_.advance(delay - 0.01);
+    EXPECT_EQ(socket_->retryInterval(), intervals.back()) << "early at " << delay;
+    clock_.advance(0.01);
+    intervals.push_back(socket_->retryInterval());
+  }
+  EXPECT_EQ(intervals, (std::vector<int>{2, 4, 8, 16, 32, 64, 64, 64, 64}));
+}
+
+}  // namespace
