@@ -1,0 +1,189 @@
+// The app font's states at start-up: registered at once, converted first, or left on the
+// fallback, with the converted file removed whenever it cannot be registered.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "FtfTestFont.h"
+#include "platform/base/AppFolders.h"
+#include "platform/base/RunLoop.h"
+#include "support/TestSupport.h"
+#include "uikit/ZunoFont.h"
+#include "uikit/ZunoFontRegistry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeRegistry : public ZunoFontRegistry {
+ public:
+  std::optional<std::string> registerFontFile(const std::string& path) override {
+    registered.push_back(path);
+    if (failRegistration)
+      return std::nullopt;
+    names.insert(fullName);
+    return fullName;
+  }
+  gfx::FontPtr fontNamed(const std::string& name, double size) override {
+    if (!names.count(name))
+      return nullptr;
+    return font(name, size);
+  }
+  gfx::FontPtr systemFont(double size) override { return font("System", size); }
+
+  static gfx::FontPtr font(const std::string& name, double size) {
+    gfx::Font::Face face;
+    face.family = name;
+    face.fullName = name;
+    return std::make_shared<const gfx::Font>(face, size);
+  }
+
+  std::string fullName = "Converted Face";
+  bool failRegistration = false;
+  std::set<std::string> names;
+  std::vector<std::string> registered;
+};
+
+// Holds posted work until the test runs it.
+class ManualQueue : public base::Executor {
+ public:
+  void post(base::Task task) override { tasks.push_back(std::move(task)); }
+  bool runsOnCurrentThread() const override { return true; }
+  void runAll() {
+    while (!tasks.empty()) {
+      base::Task task = std::move(tasks.front());
+      tasks.pop_front();
+      task();
+    }
+  }
+  std::deque<base::Task> tasks;
+};
+
+class ZunoFontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base::AppFolders::setHome(home_.path());
+    ZunoFont::reset();
+    registry_ = std::make_shared<FakeRegistry>();
+    queue_ = std::make_shared<ManualQueue>();
+    ZunoFont::setRegistry(registry_);
+    ZunoFont::setConversionQueue(queue_);
+    source_ = home_.path() / "HYQiH18030F50.ttf";
+    fs::copy_file(ZUNO_APP_FONT_PATH, source_);
+    ZunoFont::setSourceFontPath(source_);
+  }
+  void TearDown() override {
+    ZunoFont::reset();
+    base::AppFolders::setHome({});
+  }
+
+  // Runs the queued conversion, then the registration it hands to the main queue.
+  void finishConversion() {
+    queue_->runAll();
+    base::RunLoop::main().runPending();
+  }
+
+  std::string fontName(double size = 14) {
+    gfx::FontPtr font = ZunoFont::fontWithSize(size);
+    return font ? font->fullName() : "";
+  }
+
+  testsupport::TempDir home_;
+  std::shared_ptr<FakeRegistry> registry_;
+  std::shared_ptr<ManualQueue> queue_;
+  fs::path source_;
+};
+
+TEST_F(ZunoFontTest, ConvertedFontPresentIsRegisteredAtOnce) {
+  fs::create_directories(ZunoFont::fontFolder());
+  ftftest::writeFile(ZunoFont::convertedFontPath(), {0, 1, 0, 0});
+  ZunoFont::load();
+  EXPECT_EQ(ZunoFont::currentFontName(), "Converted Face");
+  EXPECT_EQ(registry_->registered,
+            std::vector<std::string>{ZunoFont::convertedFontPath().string()});
+  EXPECT_TRUE(queue_->tasks.empty());
+  EXPECT_EQ(fontName(), "Converted Face");
+}
+
+TEST_F(ZunoFontTest, ConvertedFontThatFailsToRegisterIsRemoved) {
+  fs::create_directories(ZunoFont::fontFolder());
+  ftftest::writeFile(ZunoFont::convertedFontPath(), {0, 1, 0, 0});
+  registry_->failRegistration = true;
+  ZunoFont::load();
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+  EXPECT_FALSE(fs::exists(ZunoFont::convertedFontPath()));
+  EXPECT_EQ(fontName(), "System");  // the fallback stays drawable
+}
+
+TEST_F(ZunoFontTest, FirstLaunchConvertsThenRegisters) {
+  ZunoFont::load();
+  EXPECT_TRUE(fs::is_directory(ZunoFont::fontFolder()));
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+  ASSERT_EQ(queue_->tasks.size(), 1u);
+  EXPECT_EQ(fontName(), "System");
+  finishConversion();
+  EXPECT_TRUE(fs::exists(ZunoFont::convertedFontPath()));
+  EXPECT_EQ(ZunoFont::currentFontName(), "Converted Face");
+  EXPECT_EQ(fontName(), "Converted Face");
+}
+
+TEST_F(ZunoFontTest, RegistrationFailingAfterConversionKeepsTheFallback) {
+  registry_->failRegistration = true;
+  ZunoFont::load();
+  finishConversion();
+  EXPECT_EQ(registry_->registered.size(), 1u);
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+  EXPECT_FALSE(fs::exists(ZunoFont::convertedFontPath()));
+  EXPECT_EQ(fontName(), "System");
+}
+
+TEST_F(ZunoFontTest, FailedConversionChangesNothing) {
+  ftftest::writeFile(source_, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+  ZunoFont::load();
+  finishConversion();
+  EXPECT_TRUE(registry_->registered.empty());
+  EXPECT_FALSE(fs::exists(ZunoFont::convertedFontPath()));
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+}
+
+TEST_F(ZunoFontTest, MissingSourceLeavesTheFallback) {
+  ZunoFont::setSourceFontPath(home_.path() / "missing.ttf");
+  ZunoFont::load();
+  EXPECT_TRUE(queue_->tasks.empty());
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+}
+
+TEST_F(ZunoFontTest, AnInstalledAppFontNeedsNothingMore) {
+  registry_->names.insert(ZunoFont::kAppFontName);
+  ZunoFont::load();
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kAppFontName);
+  EXPECT_TRUE(queue_->tasks.empty());
+  EXPECT_FALSE(fs::exists(ZunoFont::fontFolder()));
+}
+
+TEST_F(ZunoFontTest, APlainFileNamedFontsIsReplacedByAFolder) {
+  fs::create_directories(ZunoFont::fontFolder().parent_path());
+  ftftest::writeFile(ZunoFont::fontFolder(), {1});
+  ZunoFont::load();
+  EXPECT_TRUE(fs::is_directory(ZunoFont::fontFolder()));
+}
+
+TEST_F(ZunoFontTest, InstallFontRefusesMissingFiles) {
+  EXPECT_FALSE(ZunoFont::installFont(""));
+  EXPECT_FALSE(ZunoFont::installFont((home_.path() / "none.ttf").string()));
+  EXPECT_TRUE(registry_->registered.empty());
+}
+
+TEST_F(ZunoFontTest, ThePlatformRegistryTakesTheConvertedFont) {
+  ZunoFont::setRegistry(nullptr);
+  ZunoFont::load();
+  finishConversion();
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kAppFontName);
+  gfx::FontPtr font = ZunoFont::fontWithSize(17);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->fullName(), ZunoFont::kAppFontName);
+  EXPECT_EQ(font->pointSize(), 17);
+}
+
+}  // namespace
