@@ -1,0 +1,93 @@
+// danmaku-probe HOST PORT ROOM [--v1] [--mid N]
+//
+// Opens a comment connection the way the live room does (through the socket group) and prints
+// each notification it posts as {"name": ..., "userInfo": ...} on a line of its own, until
+// interrupted. With --v1 the first protocol version is used, with HOST and PORT as its server.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "danmaku/ZunoDanmakuSocket.h"
+#include "danmaku/ZunoDanmakuSocketGroup.h"
+#include "platform/base/Json.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void onSignal(int) {
+  interrupted = true;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: danmaku-probe HOST PORT ROOM [--v1] [--mid N]\n");
+  return 2;
+}
+
+bool parseInteger(const char* text, long long& out) {
+  char* end = nullptr;
+  out = std::strtoll(text, &end, 10);
+  return end && *end == '\0' && end != text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4)
+    return usage();
+  std::string host = argv[1];
+  long long port = 0, room = 0, mid = 0;
+  if (!parseInteger(argv[2], port) || port <= 0 || port > 65535)
+    return usage();
+  if (!parseInteger(argv[3], room))
+    return usage();
+  bool firstVersion = false;
+  for (int i = 4; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--v1") {
+      firstVersion = true;
+    } else if (arg == "--mid" && i + 1 < argc && parseInteger(argv[i + 1], mid)) {
+      ++i;
+    } else {
+      return usage();
+    }
+  }
+
+  base::RunLoop::main().bindToCurrentThread();
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  base::NotificationCenter::defaultCenter().addObserver(
+      &interrupted, "", nullptr, [](const base::Notification& n) {
+        if (n.name.rfind("Zuno", 0) != 0)
+          return;
+        base::Value line = base::Value::dictionary({{"name", n.name}, {"userInfo", n.userInfo}});
+        std::cout << base::Json::write(line) << std::endl;
+      });
+
+  auto& group = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup();
+  std::shared_ptr<ZunoDanmakuSocketProtocol> socket;
+  if (firstVersion) {
+    ZunoDanmakuSocket::setDefaultCommentServer(host, static_cast<uint16_t>(port));
+    socket = group.newZunoDanmakuSocketWitCid(room, mid, "", base::Value());
+  } else {
+    socket = group.newZunoDanmakuSocketWitCid(room, mid, host, base::Value(std::to_string(port)));
+  }
+  socket->connect();
+
+  auto watch = base::Timer::scheduled(0.2, true, [](base::Timer&) {
+    if (interrupted)
+      base::RunLoop::main().stop();
+  });
+  base::RunLoop::main().run();
+  watch->invalidate();
+  ZunoDanmakuSocketGroup::closeSocket(socket);
+  base::NotificationCenter::defaultCenter().removeObserver(&interrupted);
+  return 0;
+}
