@@ -19,6 +19,7 @@ namespace base {
 struct UserDefaultsRegistry {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<UserDefaults>, std::less<>> stores;
+  std::function<void(UserDefaults&)> changeHandler;
 
   static UserDefaultsRegistry& get() {
     static UserDefaultsRegistry* registry = [] {
@@ -116,6 +117,12 @@ void UserDefaults::synchronizeAll() {
     store->synchronize();
 }
 
+void UserDefaults::setChangeHandler(std::function<void(UserDefaults&)> handler) {
+  auto& registry = UserDefaultsRegistry::get();
+  std::lock_guard lock(registry.mutex);
+  registry.changeHandler = std::move(handler);
+}
+
 void UserDefaults::resetSharedInstancesForTesting(bool synchronizeFirst) {
   for (UserDefaults* store : UserDefaultsRegistry::get().all()) {
     if (synchronizeFirst)
@@ -184,19 +191,21 @@ const Value* UserDefaults::findLocked(std::string_view key) const {
   return nullptr;
 }
 
-void UserDefaults::storeLocked(std::string_view key, Value value) {
+bool UserDefaults::storeLocked(std::string_view key, Value value) {
   ensureLoadedLocked();
   if (value.isNull()) {
     auto it = values_.find(key);
     if (it == values_.end())
-      return;
+      return false;
     values_.erase(it);
   } else {
     dropNulls(value);
     values_.insert_or_assign(std::string(key), std::move(value));
   }
+  const bool becameDirty = !dirty_;
   dirty_ = true;
   ++generation_;
+  return becameDirty;
 }
 
 void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
@@ -282,8 +291,21 @@ bool UserDefaults::boolForKey(std::string_view key) const {
 }
 
 void UserDefaults::setObject(std::string_view key, Value value) {
-  std::lock_guard lock(mutex_);
-  storeLocked(key, std::move(value));
+  bool becameDirty;
+  {
+    std::lock_guard lock(mutex_);
+    becameDirty = storeLocked(key, std::move(value));
+  }
+  if (!becameDirty)
+    return;
+  std::function<void(UserDefaults&)> handler;
+  {
+    auto& registry = UserDefaultsRegistry::get();
+    std::lock_guard lock(registry.mutex);
+    handler = registry.changeHandler;
+  }
+  if (handler)
+    handler(*this);
 }
 
 void UserDefaults::setInteger(std::string_view key, int64_t value) {

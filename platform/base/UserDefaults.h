@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ class UserDefaults {
 
   // Writes every loaded store that has unwritten changes.
   static void synchronizeAll();
+  // Called, outside the store's lock, when a store gets its first unwritten change since it
+  // was last written. The application uses it to schedule a synchronize() shortly after, as
+  // the platform saves changes on its own; without a handler, changes are written by
+  // synchronize() and at a normal exit. Null removes the handler.
+  static void setChangeHandler(std::function<void(UserDefaults&)> handler);
   // Tests: forget the in-memory state of every shared store (values and registered defaults),
   // as a process restart would; the next use reads the files again, from the app home of
   // that moment. With `synchronizeFirst`, unwritten changes are written first (a normal exit);
@@ -96,7 +102,8 @@ class UserDefaults {
 
   void ensureLoadedLocked() const;
   const Value* findLocked(std::string_view key) const;
-  void storeLocked(std::string_view key, Value value);
+  // True when the store went from clean to dirty.
+  bool storeLocked(std::string_view key, Value value);
   void resetLocked();
 
   const std::string suiteName_;

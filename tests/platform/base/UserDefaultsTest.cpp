@@ -188,6 +188,25 @@ TEST_F(UserDefaultsTest, UnwrittenChangesPersistOnANormalExitOnly) {
   EXPECT_EQ(d.stringForKey("username"), "anchor");
 }
 
+TEST_F(UserDefaultsTest, TheChangeHandlerHearsOfTheFirstUnwrittenChange) {
+  std::vector<std::string> calls;
+  UserDefaults::setChangeHandler([&calls](UserDefaults& store) {
+    calls.push_back(store.suiteName());
+    store.objectForKey("a");  // the store's lock is not held
+  });
+  auto& d = UserDefaults::suite("handled");
+  d.setInteger("a", 1);
+  d.setInteger("b", 2);
+  d.removeObjectForKey("missing");
+  EXPECT_EQ(calls, std::vector<std::string>{"handled"});
+  ASSERT_TRUE(d.synchronize());
+  d.removeObjectForKey("a");
+  EXPECT_EQ(calls.size(), 2u);
+  UserDefaults::setChangeHandler(nullptr);
+  d.setInteger("c", 3);
+  EXPECT_EQ(calls.size(), 2u);
+}
+
 TEST_F(UserDefaultsTest, FilesArePrivate) {
   auto& d = UserDefaults::standardUserDefaults();
   d.setObject("accessKey", "secret");
