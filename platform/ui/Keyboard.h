@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/base/Timer.h"
+#include "platform/base/Value.h"
+#include "platform/gfx/Geometry.h"
+
+namespace ui {
+
+inline constexpr const char* kKeyboardWillShowNotification = "KeyboardWillShowNotification";
+inline constexpr const char* kKeyboardDidShowNotification = "KeyboardDidShowNotification";
+inline constexpr const char* kKeyboardWillHideNotification = "KeyboardWillHideNotification";
+inline constexpr const char* kKeyboardDidHideNotification = "KeyboardDidHideNotification";
+inline constexpr const char* kKeyboardWillChangeFrameNotification =
+    "KeyboardWillChangeFrameNotification";
+inline constexpr const char* kKeyboardDidChangeFrameNotification =
+    "KeyboardDidChangeFrameNotification";
+// userInfo keys: frames as {"x", "y", "width", "height"} dictionaries in screen points, the
+// duration in seconds, the curve as the phone numbers it (7: the keyboard's own).
+inline constexpr const char* kKeyboardFrameBeginUserInfoKey = "KeyboardFrameBeginUserInfoKey";
+inline constexpr const char* kKeyboardFrameEndUserInfoKey = "KeyboardFrameEndUserInfoKey";
+inline constexpr const char* kKeyboardAnimationDurationUserInfoKey =
+    "KeyboardAnimationDurationUserInfoKey";
+inline constexpr const char* kKeyboardAnimationCurveUserInfoKey =
+    "KeyboardAnimationCurveUserInfoKey";
+
+// The simulated on-screen keyboard: 216 points high at the bottom of the screen, sliding in and
+// out over 0.25 s. It draws nothing; typing comes from the host's keys or from tests.
+class Keyboard {
+ public:
+  static constexpr double kHeight = 216;
+  static constexpr double kAnimationDuration = 0.25;
+
+  static Keyboard& shared();
+
+  bool isVisible() const { return visible_; }
+  // Where the keyboard is (or will be once shown), in screen coordinates.
+  gfx::Rect frame() const;
+  // Posts will-show now and did-show when the slide ends. Shown again (another field) it posts
+  // both again with an unchanged frame.
+  void show();
+  void hide();
+
+  static base::Value rectValue(const gfx::Rect& rect);
+  static gfx::Rect rectFromValue(const base::Value& value);
+
+ private:
+  void slide(bool in);
+  void post(const char* name, const gfx::Rect& begin, const gfx::Rect& end);
+
+  bool visible_ = false;
+  base::DelayedCall done_;
+};
+
+}  // namespace ui

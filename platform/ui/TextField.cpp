@@ -1,0 +1,329 @@
+#include "platform/ui/TextField.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Keyboard.h"
+
+namespace ui {
+
+namespace {
+// Set while a text input takes over from another, so the keyboard stays up between them.
+bool gHandingOver = false;
+constexpr double kHorizontalPadding = 7;
+}  // namespace
+
+TextField::TextField(const gfx::Rect& frame) : Control(frame), font_(gfx::Font::systemFont(17)) {
+  setContentVerticalAlignment(ContentVerticalAlignment::Center);
+}
+
+TextField::~TextField() {
+  if (isFirstResponder()) {
+    forgetFirstResponder(this);
+    Keyboard::shared().hide();
+  }
+}
+
+void TextField::setText(std::string text) {
+  text_ = base::Text::repairUtf8(text);
+  setNeedsDisplay();
+}
+void TextField::setPlaceholder(std::string placeholder) {
+  placeholder_ = std::move(placeholder);
+  setNeedsDisplay();
+}
+void TextField::setPlaceholderColor(std::optional<gfx::Color> color) {
+  placeholderColor_ = color;
+  setNeedsDisplay();
+}
+void TextField::setFont(gfx::FontPtr font) {
+  font_ = font ? std::move(font) : gfx::Font::systemFont(17);
+  setNeedsDisplay();
+}
+void TextField::setTextColor(gfx::Color color) {
+  textColor_ = color;
+  setNeedsDisplay();
+}
+void TextField::setTextAlignment(gfx::TextAlignment alignment) {
+  alignment_ = alignment;
+  setNeedsDisplay();
+}
+void TextField::setSecureTextEntry(bool secure) {
+  secure_ = secure;
+  setNeedsDisplay();
+}
+void TextField::setClearButtonMode(TextFieldViewMode mode) {
+  clearMode_ = mode;
+  setNeedsDisplay();
+}
+void TextField::setBorderStyle(TextBorderStyle style) {
+  borderStyle_ = style;
+  setNeedsDisplay();
+}
+void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+  if (leftView_)
+    leftView_->removeFromSuperview();
+  leftView_ = std::move(view);
+  leftMode_ = mode;
+  if (leftView_)
+    addSubview(leftView_);
+  setNeedsLayout();
+}
+void TextField::setRightView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+  if (rightView_)
+    rightView_->removeFromSuperview();
+  rightView_ = std::move(view);
+  rightMode_ = mode;
+  if (rightView_)
+    addSubview(rightView_);
+  setNeedsLayout();
+}
+
+bool TextField::shows(TextFieldViewMode mode) const {
+  switch (mode) {
+    case TextFieldViewMode::Never:
+      return false;
+    case TextFieldViewMode::WhileEditing:
+      return editing_;
+    case TextFieldViewMode::UnlessEditing:
+      return !editing_;
+    case TextFieldViewMode::Always:
+      return true;
+  }
+  return false;
+}
+
+bool TextField::becomeFirstResponder() {
+  if (isFirstResponder())
+    return true;
+  if (!canBecomeFirstResponder())
+    return false;
+  auto keep = shared_from_this();
+  if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this))
+    return false;
+  gHandingOver = true;
+  const bool became = Control::becomeFirstResponder();
+  gHandingOver = false;
+  if (!became)
+    return false;
+  editing_ = true;
+  Keyboard::shared().show();
+  if (auto d = delegate())
+    d->textFieldDidBeginEditing(*this);
+  sendActionsForControlEvents(ControlEventEditingDidBegin);
+  base::NotificationCenter::defaultCenter().post(kTextFieldTextDidBeginEditingNotification, this);
+  setNeedsLayout();
+  setNeedsDisplay();
+  return true;
+}
+
+bool TextField::resignFirstResponder() {
+  if (!isFirstResponder())
+    return true;
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this))
+    return false;
+  if (!Control::resignFirstResponder())
+    return false;
+  editing_ = false;
+  if (!gHandingOver)
+    Keyboard::shared().hide();
+  if (auto d = delegate())
+    d->textFieldDidEndEditing(*this);
+  sendActionsForControlEvents(ControlEventEditingDidEnd);
+  base::NotificationCenter::defaultCenter().post(kTextFieldTextDidEndEditingNotification, this);
+  setNeedsLayout();
+  setNeedsDisplay();
+  return true;
+}
+
+void TextField::textDidChange() {
+  sendActionsForControlEvents(ControlEventEditingChanged);
+  base::NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, this);
+  setNeedsDisplay();
+}
+
+bool TextField::replaceRange(gfx::TextRange range, const std::string& replacement) {
+  const size_t length = base::Text::utf16Length(text_);
+  if (range.location > length || range.length > length - range.location)
+    return false;
+  const std::string clean = base::Text::repairUtf8(replacement);
+  if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, clean)) {
+    return false;
+  }
+  const size_t from = base::Text::byteOffsetOfUtf16Index(text_, range.location);
+  const size_t to = base::Text::byteOffsetOfUtf16Index(text_, range.end());
+  text_ = text_.substr(0, from) + clean + text_.substr(to);
+  textDidChange();
+  return true;
+}
+
+void TextField::insertText(const std::string& text) {
+  if (!editing_ || text.empty())
+    return;
+  // Line breaks do not go into a one-line field.
+  if (text == "\n" || text == "\r") {
+    insertNewline();
+    return;
+  }
+  replaceRange({base::Text::utf16Length(text_), 0}, text);
+}
+
+void TextField::deleteBackward() {
+  if (!editing_ || text_.empty())
+    return;
+  // The last character, which is two UTF-16 units outside the Basic Multilingual Plane.
+  size_t offset = 0, lastStart = 0;
+  while (offset < text_.size()) {
+    lastStart = offset;
+    base::Text::nextCodePoint(text_, offset);
+  }
+  const size_t start = base::Text::utf16IndexOfByteOffset(text_, lastStart);
+  const size_t end = base::Text::utf16Length(text_);
+  replaceRange({start, end - start}, "");
+}
+
+bool TextField::insertNewline() {
+  auto keep = shared_from_this();
+  if (auto d = delegate(); d && !d->textFieldShouldReturn(*this))
+    return true;
+  if (allControlEvents() & ControlEventEditingDidEndOnExit) {
+    sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
+    resignFirstResponder();
+  }
+  return true;
+}
+
+void TextField::clearText() {
+  if (auto d = delegate(); d && !d->textFieldShouldClear(*this))
+    return;
+  if (text_.empty())
+    return;
+  text_.clear();
+  textDidChange();
+}
+
+bool TextField::isClearButtonVisible() const {
+  return !text_.empty() && shows(clearMode_);
+}
+
+gfx::Rect TextField::clearButtonRect() const {
+  const gfx::Rect b = bounds();
+  double right = b.maxX() - kHorizontalPadding;
+  if (rightView_ && shows(rightMode_))
+    right -= rightView_->frame().width();
+  return {right - kClearButtonSize, b.midY() - kClearButtonSize / 2, kClearButtonSize,
+          kClearButtonSize};
+}
+
+gfx::Rect TextField::textRect() const {
+  const gfx::Rect b = bounds();
+  double left = b.minX() + (borderStyle_ == TextBorderStyle::None ? 0 : kHorizontalPadding);
+  double right = b.maxX() - (borderStyle_ == TextBorderStyle::None ? 0 : kHorizontalPadding);
+  if (leftView_ && shows(leftMode_))
+    left = leftView_->frame().maxX();
+  if (rightView_ && shows(rightMode_))
+    right = std::min(right, rightView_->frame().minX());
+  if (isClearButtonVisible())
+    right = std::min(right, clearButtonRect().minX() - 4);
+  return {left, b.minY(), std::max(0.0, right - left), b.height()};
+}
+
+std::string TextField::displayedText() const {
+  if (!secure_)
+    return text_;
+  std::string bullets;
+  for (size_t i = 0, n = base::Text::codePointCount(text_); i < n; ++i)
+    bullets += "\u2022";
+  return bullets;
+}
+
+gfx::Size TextField::sizeThatFits(gfx::Size) const {
+  const std::string shown = text_.empty() ? placeholder_ : displayedText();
+  const gfx::Size s = gfx::TextLayout::measure(shown.empty() ? " " : shown, font_);
+  const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 2 * kHorizontalPadding;
+  return {std::ceil(s.width + pad), std::ceil(std::max(s.height, font_->lineHeight()) + 4)};
+}
+
+void TextField::layoutSubviews() {
+  Control::layoutSubviews();
+  const gfx::Rect b = bounds();
+  if (leftView_) {
+    leftView_->setHidden(!shows(leftMode_));
+    const gfx::Size s = leftView_->frame().size;
+    leftView_->setFrame({b.minX(), b.midY() - s.height / 2, s.width, s.height});
+  }
+  if (rightView_) {
+    rightView_->setHidden(!shows(rightMode_));
+    const gfx::Size s = rightView_->frame().size;
+    rightView_->setFrame({b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height});
+  }
+}
+
+void TextField::endTracking(const Touch& touch, const Event& event) {
+  Control::endTracking(touch, event);
+  const gfx::Point p = touch.locationInView(this);
+  if (!bounds().contains(p))
+    return;
+  if (isClearButtonVisible() && clearButtonRect().insetBy(-6, -6).contains(p)) {
+    clearText();
+    return;
+  }
+  becomeFirstResponder();
+}
+
+void TextField::draw(gfx::Canvas& canvas) {
+  const gfx::Rect b = bounds();
+  switch (borderStyle_) {
+    case TextBorderStyle::None:
+      break;
+    case TextBorderStyle::Line:
+    case TextBorderStyle::Bezel:
+      canvas.setStrokeColor(gfx::Color::fromWhite(0.2));
+      canvas.setLineWidth(1);
+      canvas.strokeRect(b.insetBy(0.5, 0.5));
+      break;
+    case TextBorderStyle::RoundedRect:
+      canvas.setFillColor(gfx::Color::whiteColor());
+      canvas.fill(gfx::Path::roundedRect(b, 5));
+      canvas.setStrokeColor(gfx::Color::fromWhite(0.8));
+      canvas.setLineWidth(1);
+      canvas.stroke(gfx::Path::roundedRect(b.insetBy(0.5, 0.5), 5));
+      break;
+  }
+  const gfx::Rect r = textRect();
+  const bool placeholder = text_.empty();
+  const std::string shown = placeholder ? placeholder_ : displayedText();
+  gfx::TextLayout layout(
+      shown, font_,
+      placeholder ? placeholderColor_.value_or(gfx::Color::fromWhite(0.7)) : textColor_);
+  layout.setMaxSize({r.width(), 0});
+  layout.setMaxLines(1);
+  layout.setLineBreakMode(gfx::LineBreakMode::Clip);
+  layout.setAlignment(alignment_);
+  const double h = std::max(layout.size().height, font_->lineHeight());
+  const double y = r.midY() - h / 2;
+  if (!shown.empty())
+    layout.drawInRect(canvas, {r.x(), y, r.width(), h});
+  if (editing_) {
+    // The caret after the text.
+    const double x = placeholder ? r.x() : r.x() + std::min(layout.size().width, r.width());
+    canvas.setFillColor(tintColor());
+    canvas.fillRect({x, y, 2, h});
+  }
+  if (isClearButtonVisible()) {
+    const gfx::Rect c = clearButtonRect();
+    canvas.setFillColor(gfx::Color::fromWhite(0.75));
+    canvas.fillEllipse(c);
+    canvas.setStrokeColor(gfx::Color::whiteColor());
+    canvas.setLineWidth(1.5);
+    const gfx::Rect x = c.insetBy(6, 6);
+    canvas.strokeLine({x.minX(), x.minY()}, {x.maxX(), x.maxY()});
+    canvas.strokeLine({x.maxX(), x.minY()}, {x.minX(), x.maxY()});
+  }
+}
+
+}  // namespace ui

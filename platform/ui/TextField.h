@@ -1,0 +1,161 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/gfx/AttributedString.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/ui/Control.h"
+
+namespace ui {
+
+class TextField;
+
+inline constexpr const char* kTextFieldTextDidBeginEditingNotification =
+    "TextFieldTextDidBeginEditingNotification";
+inline constexpr const char* kTextFieldTextDidChangeNotification =
+    "TextFieldTextDidChangeNotification";
+inline constexpr const char* kTextFieldTextDidEndEditingNotification =
+    "TextFieldTextDidEndEditingNotification";
+
+// Optional answers of a text field's owner. Ranges are in UTF-16 units of the current text.
+class TextFieldDelegate {
+ public:
+  virtual ~TextFieldDelegate() = default;
+  virtual bool textFieldShouldBeginEditing(TextField& field) {
+    (void)field;
+    return true;
+  }
+  virtual void textFieldDidBeginEditing(TextField& field) { (void)field; }
+  virtual bool textFieldShouldEndEditing(TextField& field) {
+    (void)field;
+    return true;
+  }
+  virtual void textFieldDidEndEditing(TextField& field) { (void)field; }
+  virtual bool shouldChangeCharactersInRange(TextField& field,
+                                             gfx::TextRange range,
+                                             const std::string& replacement) {
+    (void)field;
+    (void)range;
+    (void)replacement;
+    return true;
+  }
+  virtual bool textFieldShouldClear(TextField& field) {
+    (void)field;
+    return true;
+  }
+  virtual bool textFieldShouldReturn(TextField& field) {
+    (void)field;
+    return true;
+  }
+};
+
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done };
+enum class KeyboardType {
+  Default,
+  ASCIICapable,
+  NumbersAndPunctuation,
+  URL,
+  NumberPad,
+  PhonePad,
+  NamePhonePad,
+  EmailAddress,
+  DecimalPad
+};
+
+// One line of editable text. Becoming first responder (a tap, or a call) shows the simulated
+// keyboard; typing arrives through insertText/deleteBackward/insertNewline (the host's keys or
+// tests), each change asked of the delegate first with its UTF-16 range.
+class TextField : public Control {
+ public:
+  static constexpr double kClearButtonSize = 19;
+
+  explicit TextField(const gfx::Rect& frame = {});
+  ~TextField() override;
+  std::string className() const override { return "TextField"; }
+
+  const std::string& text() const { return text_; }
+  // Programmatic changes skip the delegate and send no events, as on the phone.
+  void setText(std::string text);
+  const std::string& placeholder() const { return placeholder_; }
+  void setPlaceholder(std::string placeholder);
+  std::optional<gfx::Color> placeholderColor() const { return placeholderColor_; }
+  void setPlaceholderColor(std::optional<gfx::Color> color);
+  gfx::FontPtr font() const { return font_; }
+  void setFont(gfx::FontPtr font);
+  gfx::Color textColor() const { return textColor_; }
+  void setTextColor(gfx::Color color);
+  gfx::TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(gfx::TextAlignment alignment);
+  bool isSecureTextEntry() const { return secure_; }
+  void setSecureTextEntry(bool secure);
+  TextFieldViewMode clearButtonMode() const { return clearMode_; }
+  void setClearButtonMode(TextFieldViewMode mode);
+  TextBorderStyle borderStyle() const { return borderStyle_; }
+  void setBorderStyle(TextBorderStyle style);
+  ReturnKeyType returnKeyType() const { return returnKey_; }
+  void setReturnKeyType(ReturnKeyType type) { returnKey_ = type; }
+  KeyboardType keyboardType() const { return keyboardType_; }
+  void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
+  std::shared_ptr<View> leftView() const { return leftView_; }
+  void setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode = TextFieldViewMode::Always);
+  std::shared_ptr<View> rightView() const { return rightView_; }
+  void setRightView(std::shared_ptr<View> view, TextFieldViewMode mode = TextFieldViewMode::Always);
+  std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
+  bool isEditing() const { return editing_; }
+
+  // --- responder
+  bool canBecomeFirstResponder() const override { return isEnabled(); }
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+  bool insertNewline() override;
+  // Replaces a UTF-16 range as typing would (the delegate is asked); answers whether it did.
+  bool replaceRange(gfx::TextRange range, const std::string& replacement);
+  // What the clear button does.
+  void clearText();
+
+  // --- geometry
+  gfx::Rect textRect() const;
+  gfx::Rect clearButtonRect() const;
+  bool isClearButtonVisible() const;
+  // The text as drawn (bullets for secure entry).
+  std::string displayedText() const;
+
+  gfx::Size sizeThatFits(gfx::Size size) const override;
+  void layoutSubviews() override;
+  void draw(gfx::Canvas& canvas) override;
+
+ protected:
+  void endTracking(const Touch& touch, const Event& event) override;
+
+ private:
+  bool shows(TextFieldViewMode mode) const;
+  void textDidChange();
+
+  std::string text_;
+  std::string placeholder_;
+  std::optional<gfx::Color> placeholderColor_;
+  gfx::FontPtr font_;
+  gfx::Color textColor_ = gfx::Color::blackColor();
+  gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;
+  bool secure_ = false;
+  TextFieldViewMode clearMode_ = TextFieldViewMode::Never;
+  TextBorderStyle borderStyle_ = TextBorderStyle::None;
+  ReturnKeyType returnKey_ = ReturnKeyType::Default;
+  KeyboardType keyboardType_ = KeyboardType::Default;
+  std::shared_ptr<View> leftView_;
+  std::shared_ptr<View> rightView_;
+  TextFieldViewMode leftMode_ = TextFieldViewMode::Never;
+  TextFieldViewMode rightMode_ = TextFieldViewMode::Never;
+  std::weak_ptr<TextFieldDelegate> delegate_;
+  bool editing_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+std::vector<std::string> gLog;
+
+class LoggingController : public ViewController {
+ public:
+  explicit LoggingController(std::string name) : name_(std::move(name)) {}
+  void loadView() override {
+    gLog.push_back(name_ + ".loadView");
+    ViewController::loadView();
+  }
+  void viewDidLoad() override { gLog.push_back(name_ + ".viewDidLoad"); }
+  void viewWillAppear(bool) override { gLog.push_back(name_ + ".willAppear"); }
+  void viewDidAppear(bool) override { gLog.push_back(name_ + ".didAppear"); }
+  void viewWillDisappear(bool) override { gLog.push_back(name_ + ".willDisappear"); }
+  void viewDidDisappear(bool) override { gLog.push_back(name_ + ".didDisappear"); }
+
+ private:
+  std::string name_;
+};
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  base::ScopedManualClock clock;
+  std::shared_ptr<Window> window = std::make_shared<Window>();
+  void SetUp() override { gLog.clear(); }
+  void TearDown() override { window->setHidden(true); }
+};
+
+TEST_F(ControllerTest, ViewLoadsLazilyOnce) {
+  auto vc = std::make_shared<LoggingController>("a");
+  EXPECT_FALSE(vc->isViewLoaded());
+  auto v = vc->view();
+  EXPECT_EQ(vc->view(), v);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"a.loadView", "a.viewDidLoad"}));
+  EXPECT_EQ(v->viewController(), vc.get());
+  EXPECT_EQ(v->nextResponder(), vc.get());
+}
+
+TEST_F(ControllerTest, WindowRootAppearsWhenMadeVisible) {
+  auto vc = std::make_shared<LoggingController>("root");
+  window->setRootViewController(vc);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"root.loadView", "root.viewDidLoad"}));
+  window->makeKeyAndVisible();
+  EXPECT_EQ(Window::keyWindow(), window);
+  EXPECT_TRUE(window->isKeyWindow());
+  EXPECT_EQ(gLog.back(), "root.didAppear");
+  EXPECT_EQ(vc->view()->frame(), window->bounds());
+  auto windows = Window::windows();
+  EXPECT_NE(std::find(windows.begin(), windows.end(), window), windows.end());
+  // Replacing the root takes the old one away.
+  gLog.clear();
+  window->setRootViewController(std::make_shared<LoggingController>("next"));
+  EXPECT_EQ(gLog,
+            (std::vector<std::string>{"root.willDisappear", "root.didDisappear", "next.loadView",
+                                      "next.viewDidLoad", "next.willAppear", "next.didAppear"}));
+  EXPECT_EQ(vc->view()->superview(), nullptr);
+}
+
+TEST_F(ControllerTest, PresentAndDismissWithTransitions) {
+  auto root = std::make_shared<LoggingController>("root");
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  for (auto style : {ModalTransitionStyle::CoverVertical, ModalTransitionStyle::CrossDissolve,
+                     ModalTransitionStyle::FlipHorizontal}) {
+    gLog.clear();
+    auto modal = std::make_shared<LoggingController>("modal");
+    modal->setModalTransitionStyle(style);
+    bool presented = false, dismissed = false;
+    root->presentViewController(modal, true, [&] { presented = true; });
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), root);
+    EXPECT_TRUE(modal->isBeingPresented());
+    EXPECT_FALSE(presented);
+    clock.advance(ViewController::kPresentationDuration + 0.05);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"modal.loadView", "modal.viewDidLoad",
+                                              "modal.willAppear", "root.willDisappear",
+                                              "modal.didAppear", "root.didDisappear"}));
+    // Full screen: the covered view leaves the window.
+    EXPECT_EQ(root->view()->window(), nullptr);
+    EXPECT_EQ(modal->view()->window(), window.get());
+    EXPECT_EQ(modal->view()->presentationFrame(), window->bounds());
+
+    gLog.clear();
+    modal->dismissViewController(true, [&] { dismissed = true; });
+    EXPECT_EQ(root->view()->window(), window.get());
+    clock.advance(ViewController::kPresentationDuration + 0.05);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"modal.willDisappear", "root.willAppear",
+                                              "modal.didDisappear", "root.didAppear"}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+  }
+}
+
+TEST_F(ControllerTest, OverFullScreenKeepsThePresenterAndUnanimatedIsImmediate) {
+  auto root = std::make_shared<LoggingController>("root");
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  gLog.clear();
+  auto overlay = std::make_shared<LoggingController>("overlay");
+  overlay->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+  bool done = false;
+  root->presentViewController(overlay, false, [&] { done = true; });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(root->view()->window(), window.get());
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "root.willDisappear"), 0);
+  // Presenting again from the root stacks on top of what is presented.
+  auto second = std::make_shared<LoggingController>("second");
+  root->presentViewController(second, false);
+  EXPECT_EQ(overlay->presentedViewController(), second);
+  // Dismissing from the root takes both away.
+  root->dismissViewController(false);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_EQ(overlay->presentedViewController(), nullptr);
+  EXPECT_EQ(second->view()->superview(), nullptr);
+}
+
+TEST_F(ControllerTest, NavigationPushPopAndAppearanceOrder) {
+  auto first = std::make_shared<LoggingController>("first");
+  first->setTitle("一");
+  auto nav = std::make_shared<NavigationController>(first);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(first->navigationController(), nav.get());
+  EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "一");
+  EXPECT_EQ(gLog.back(), "first.didAppear");
+
+  gLog.clear();
+  auto second = std::make_shared<LoggingController>("second");
+  second->setTitle("二");
+  nav->pushViewController(second, true);
+  EXPECT_EQ(nav->topViewController(), second);
+  EXPECT_TRUE(nav->isTransitioning());
+  clock.advance(NavigationController::kTransitionDuration + 0.05);
+  EXPECT_FALSE(nav->isTransitioning());
+  EXPECT_EQ(gLog, (std::vector<std::string>{"second.loadView", "second.viewDidLoad",
+                                            "first.willDisappear", "second.willAppear",
+                                            "first.didDisappear", "second.didAppear"}));
+  EXPECT_EQ(first->view()->superview(), nullptr);
+  EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "二");
+  ASSERT_TRUE(nav->navigationBar()->backButton()->superview());
+
+  // The back button pops.
+  gLog.clear();
+  nav->navigationBar()->backButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+  clock.advance(NavigationController::kTransitionDuration + 0.05);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"second.willDisappear", "first.willAppear",
+                                            "second.didDisappear", "first.didAppear"}));
+  EXPECT_EQ(second->parentViewController(), nullptr);
+  EXPECT_EQ(nav->popViewController(true), nullptr);  // never pops the root
+
+  // A push during a push finishes the first at once.
+  auto third = std::make_shared<LoggingController>("third");
+  nav->pushViewController(second, true);
+  nav->pushViewController(third, true);
+  clock.advance(1);
+  EXPECT_EQ(nav->viewControllers().size(), 3u);
+  EXPECT_EQ(third->view()->window(), window.get());
+  EXPECT_EQ(second->view()->window(), nullptr);
+  auto popped = nav->popToRootViewController(false);
+  EXPECT_EQ(popped.size(), 2u);
+  EXPECT_EQ(first->view()->window(), window.get());
+  EXPECT_EQ(third->view()->window(), nullptr);
+}
+
+TEST_F(ControllerTest, EdgeSwipePopsUnlessSwitchedOff) {
+  auto first = std::make_shared<LoggingController>("first");
+  auto nav = std::make_shared<NavigationController>(first);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController(std::make_shared<LoggingController>("second"), false);
+  auto swipe = [&](double startX) {
+    window->sendTouch(TouchPhase::Began, {startX, 300});
+    for (int i = 1; i <= 10; ++i) {
+      clock.advance(0.016);
+      window->sendTouch(TouchPhase::Moved, {startX + i * 20.0, 300});
+    }
+    window->sendTouch(TouchPhase::Ended, {startX + 200, 300});
+    clock.advance(1);
+  };
+  nav->interactivePopGestureRecognizer()->setEnabled(false);
+  swipe(5);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  nav->interactivePopGestureRecognizer()->setEnabled(true);
+  swipe(100);  // not from the edge
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  swipe(5);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+class RecordingDelegate : public ApplicationDelegate {
+ public:
+  std::vector<std::string> calls;
+  bool didFinishLaunching(Application&, const base::Value&) override {
+    calls.push_back("launch");
+    return true;
+  }
+  void didBecomeActive(Application&) override { calls.push_back("active"); }
+  void willResignActive(Application&) override { calls.push_back("resign"); }
+  void didEnterBackground(Application&) override { calls.push_back("background"); }
+  void willEnterForeground(Application&) override { calls.push_back("foreground"); }
+  void willTerminate(Application&) override { calls.push_back("terminate"); }
+};
+
+TEST(ApplicationTest, LifeCycleOrderAndURLs) {
+  auto& app = Application::shared();
+  app.reset();
+  auto delegate = std::make_shared<RecordingDelegate>();
+  app.setDelegate(delegate);
+  std::vector<std::string> notes;
+  base::ObserverToken token(
+      base::NotificationCenter::defaultCenter(),
+      base::NotificationCenter::defaultCenter().addObserver(
+          &notes, "", &app, [&](const base::Notification& n) { notes.push_back(n.name); }));
+  app.launch();
+  app.enterBackground();
+  app.becomeActive();
+  app.terminate();
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch", "active", "resign", "background",
+                                                       "foreground", "active", "terminate"}));
+  EXPECT_EQ(notes.front(), kApplicationDidFinishLaunchingNotification);
+  EXPECT_EQ(notes.back(), kApplicationWillTerminateNotification);
+
+  std::vector<std::string> launched;
+  app.setURLOpener([&](const std::string& url) {
+    launched.push_back(url);
+    return true;
+  });
+  EXPECT_TRUE(app.openURL("https://example.com/a?b=1"));
+  EXPECT_FALSE(app.canOpenURL("weixin://app"));
+  EXPECT_FALSE(app.openURL("weixin://app"));
+  app.registerInstalledScheme("weixin");
+  EXPECT_TRUE(app.canOpenURL("WeiXin://app"));
+  EXPECT_FALSE(app.openURL("not a url"));
+  EXPECT_FALSE(app.openURL("file:///etc/passwd"));
+  EXPECT_EQ(launched, (std::vector<std::string>{"https://example.com/a?b=1"}));
+  app.reset();
+}
+
+}  // namespace
+}  // namespace ui
