@@ -22,17 +22,9 @@ class EtFontConverterTest : public ::testing::Test {
 };
 
 FtfOutline stock(FT_Face face, FT_ULong code) {
-  FtfOutline out;
   const FT_UInt glyph = FT_Get_Char_Index(face, code);
   EXPECT_NE(glyph, 0u) << code;
-  EXPECT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE), 0);
-  const FT_Outline& o = face->glyph->outline;
-  out.points.assign(o.points, o.points + o.n_points);
-  for (int i = 0; i < o.n_points; ++i)
-    out.tags.push_back(FT_CURVE_TAG(o.tags[i]));
-  for (int i = 0; i < o.n_contours; ++i)
-    out.contourEnds.push_back(static_cast<uint16_t>(o.contours[i]));
-  return out;
+  return stockOutline(face, glyph);
 }
 
 void expectSame(const FtfOutline& a, const FtfOutline& b) {

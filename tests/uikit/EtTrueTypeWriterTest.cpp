@@ -59,18 +59,18 @@ void patchTable(Bytes& file, const char* name, size_t offset, const Bytes& bytes
   std::copy(bytes.begin(), bytes.end(), file.begin() + t->offset + static_cast<long>(offset));
 }
 
-const std::vector<std::pair<int, int>> kPoints = {{0, 0}, {300, 0}, {300, -5}, {290, -5}};
+// One contour of four points: (0, 0), (300, 0), (300, -5), (290, -5), on, off, on, on.
+struct FourPoints {
+  int16_t xy[8] = {0, 0, 300, 0, 300, -5, 290, -5};
+  uint8_t tags[4] = {1, 0, 1, 1};
+  uint16_t ends[1] = {3};
+  int16_t box[4] = {0, 0, 0, 0};
+  EtSimpleOutline outline() const { return EtSimpleOutline{1, box, 4, xy, tags, ends}; }
+};
 
 TEST(EtSimpleGlyphTest, ByteFormClampsAndSkipsZeroDeltas) {
-  std::vector<int16_t> xy;
-  for (auto [x, y] : kPoints) {
-    xy.push_back(static_cast<int16_t>(x));
-    xy.push_back(static_cast<int16_t>(y));
-  }
-  const uint8_t tags[] = {1, 0, 1, 1};
-  const uint16_t ends[] = {3};
-  const int16_t box[] = {0, 0, 0, 0};
-  EtSimpleOutline outline{1, box, 4, xy.data(), tags, ends};
+  const FourPoints points;
+  const EtSimpleOutline outline = points.outline();
   const Bytes expected = {0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x03, 0x00, 0x00,
                           // flags: the first point's zero x and y are still written
                           0x07, 0x32, 0x15, 0x23,
@@ -84,15 +84,8 @@ TEST(EtSimpleGlyphTest, ByteFormClampsAndSkipsZeroDeltas) {
 }
 
 TEST(EtSimpleGlyphTest, WordFormWritesSignedDeltas) {
-  std::vector<int16_t> xy;
-  for (auto [x, y] : kPoints) {
-    xy.push_back(static_cast<int16_t>(x));
-    xy.push_back(static_cast<int16_t>(y));
-  }
-  const uint8_t tags[] = {1, 0, 1, 1};
-  const uint16_t ends[] = {3};
-  const int16_t box[] = {0, 0, 0, 0};
-  EtSimpleOutline outline{1, box, 4, xy.data(), tags, ends};
+  const FourPoints points;
+  const EtSimpleOutline outline = points.outline();
   const Bytes expected = {0x00, 0x01, 0,    0,    0,    0,    0,    0,    0,    0,
                           0x00, 0x03, 0x00, 0x00, 0x01, 0x20, 0x11, 0x21, 0x00, 0x00,
                           0x01, 0x2C, 0xFF, 0xF6, 0x00, 0x00, 0xFF, 0xFB};
@@ -141,19 +134,12 @@ class EtTrueTypeWriterTest : public ::testing::Test {
   // Opens the output with FreeType alone and hands out glyph `glyph`'s unscaled outline.
   FtfOutline stockOutline(FT_UInt glyph) {
     FT_Face face = nullptr;
-    FtfOutline out;
     EXPECT_EQ(FT_New_Memory_Face(library_.get(), output_.data(),
                                  static_cast<FT_Long>(output_.size()), 0, &face),
               0);
     if (!face)
-      return out;
-    EXPECT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE), 0);
-    const FT_Outline& o = face->glyph->outline;
-    out.points.assign(o.points, o.points + o.n_points);
-    for (int i = 0; i < o.n_points; ++i)
-      out.tags.push_back(FT_CURVE_TAG(o.tags[i]));
-    for (int i = 0; i < o.n_contours; ++i)
-      out.contourEnds.push_back(static_cast<uint16_t>(o.contours[i]));
+      return {};
+    FtfOutline out = ftftest::stockOutline(face, glyph);
     FT_Done_Face(face);
     return out;
   }

@@ -62,6 +62,20 @@ inline Bytes outlineRecord(int anchors,
   return out;
 }
 
+// Glyph `glyph` of `face` as stock FreeType loads it unscaled.
+inline FtfOutline stockOutline(FT_Face face, FT_UInt glyph) {
+  FtfOutline out;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0)
+    return out;
+  const FT_Outline& o = face->glyph->outline;
+  out.points.assign(o.points, o.points + o.n_points);
+  for (int i = 0; i < o.n_points; ++i)
+    out.tags.push_back(FT_CURVE_TAG(o.tags[i]));
+  for (int i = 0; i < o.n_contours; ++i)
+    out.contourEnds.push_back(static_cast<uint16_t>(o.contours[i]));
+  return out;
+}
+
 inline Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const auto& part : parts)

@@ -13,6 +13,19 @@ void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   set16(out, at + 2, v & 0xFFFF);
 }
 
+// The binary-search fields of a table directory or a format 4 character map: searchRange,
+// entrySelector and rangeShift for `count` entries of `unit` bytes.
+void putSearchFields(std::vector<uint8_t>& out, size_t count, uint32_t unit) {
+  uint32_t power = 1, log2 = 0;
+  while (power * 2 <= count) {
+    power *= 2;
+    ++log2;
+  }
+  FtfFontBuilder::put16(out, power * unit);
+  FtfFontBuilder::put16(out, log2);
+  FtfFontBuilder::put16(out, static_cast<uint32_t>(count * unit - power * unit));
+}
+
 }  // namespace
 
 uint32_t FtfFontBuilder::tag(const char name[5]) {
@@ -89,14 +102,7 @@ std::vector<uint8_t> FtfFontBuilder::cmapTable() const {
   put16(sub, 0);  // length, set below
   put16(sub, 0);
   put16(sub, static_cast<uint32_t>(count * 2));
-  uint32_t power = 1, log2 = 0;
-  while (power * 2 <= count) {
-    power *= 2;
-    ++log2;
-  }
-  put16(sub, power * 2);
-  put16(sub, log2);
-  put16(sub, static_cast<uint32_t>(count * 2 - power * 2));
+  putSearchFields(sub, count, 2);
   for (const auto& s : segments)
     put16(sub, s.end);
   put16(sub, 0);
@@ -257,14 +263,7 @@ std::vector<uint8_t> FtfFontBuilder::build() const {
   std::vector<uint8_t> file;
   put32(file, 0x00010000);
   put16(file, static_cast<uint32_t>(count));
-  uint32_t power = 1, log2 = 0;
-  while (power * 2 <= count) {
-    power *= 2;
-    ++log2;
-  }
-  put16(file, power * 16);
-  put16(file, log2);
-  put16(file, static_cast<uint32_t>(count * 16 - power * 16));
+  putSearchFields(file, count, 16);
   size_t offset = 12 + 16 * count;
   size_t headOffset = 0;
   std::vector<uint8_t> body;
