@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include "iUniversal/Live/ZunoLivePreviewView.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/gfx/ImageContext.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -119,8 +122,13 @@ bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
     if (hooks().settings)
       settings = hooks().settings();
     options = hooks().options;
-    if (hooks().orientation)
+    if (hooks().orientation) {
       options.interfaceOrientation = hooks().orientation;
+    } else {
+      options.interfaceOrientation = [] {
+        return media::InterfaceOrientation(int(ui::Application::shared().statusBarOrientation()));
+      };
+    }
   }
   if (session_)
     LiveRelease();
@@ -148,7 +156,36 @@ bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
   return true;
 }
 
+bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
+                                 std::shared_ptr<ui::View> preview,
+                                 gfx::Size videoSize,
+                                 int bitRate,
+                                 int frameRate) {
+  std::shared_ptr<ZunoLivePreviewView> picture;
+  if (preview) {
+    picture = ZunoLivePreviewView::make(preview->bounds());
+    picture->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    picture->setUserInteractionEnabled(false);
+    preview->insertSubview(picture, 0);
+  }
+  if (!LiveInit(rtmpUrl, std::shared_ptr<media::PreviewTarget>(picture), videoSize, bitRate,
+                frameRate)) {
+    if (picture)
+      picture->removeFromSuperview();
+    return false;
+  }
+  previewView_ = picture;
+  return true;
+}
+
 void ZunoLiveVideoCore::LiveRelease() {
+  if (waterMarkTimer_)
+    waterMarkTimer_->cancel();
+  waterMarkTimer_.reset();
+  waterMarkView_.reset();
+  if (previewView_)
+    previewView_->removeFromSuperview();
+  previewView_.reset();
   if (!session_)
     return;
   session_->setRunning(false);
@@ -206,12 +243,75 @@ void ZunoLiveVideoCore::setMute(bool mute) {
   if (session_)
     session_->setMuted(mute);
 }
-std::shared_ptr<const media::WatermarkImage> ZunoLiveVideoCore::waterMarkView() const {
-  return session_ ? session_->warterMarkView() : nullptr;
+std::shared_ptr<ui::View> ZunoLiveVideoCore::waterMarkView() const {
+  return session_ ? waterMarkView_ : nullptr;
 }
-void ZunoLiveVideoCore::setWaterMarkView(std::shared_ptr<const media::WatermarkImage> view) {
+
+void ZunoLiveVideoCore::setWaterMarkImage(std::shared_ptr<const media::WatermarkImage> image) {
   if (session_)
-    session_->setWarterMarkView(std::move(view));
+    session_->setWarterMarkView(std::move(image));
+}
+
+void ZunoLiveVideoCore::setWaterMarkView(std::shared_ptr<ui::View> view) {
+  if (!session_)
+    return;
+  if (waterMarkTimer_)
+    waterMarkTimer_->cancel();
+  waterMarkTimer_.reset();
+  waterMarkView_ = std::move(view);
+  waterMarkAlpha_ = -1;  // render at once
+  refreshWaterMark();
+  if (!waterMarkView_)
+    return;
+  std::weak_ptr<ZunoLiveVideoCore> weak = weak_from_this();
+  waterMarkTimer_ = base::DispatchTimer::make(base::DispatchQueue::main(), 0.1, [weak] {
+    if (auto self = weak.lock())
+      self->refreshWaterMark();
+  });
+  waterMarkTimer_->resume();
+}
+
+void ZunoLiveVideoCore::refreshWaterMark() {
+  if (!session_)
+    return;
+  const auto& view = waterMarkView_;
+  if (!view) {
+    session_->setWarterMarkView(nullptr);
+    return;
+  }
+  const gfx::Rect frame = view->frame();
+  if (frame == waterMarkFrame_ && view->alpha() == waterMarkAlpha_ &&
+      view->isHidden() == waterMarkHidden_)
+    return;
+  waterMarkFrame_ = frame;
+  waterMarkAlpha_ = view->alpha();
+  waterMarkHidden_ = view->isHidden();
+  const gfx::Size size = view->bounds().size;
+  if (view->isHidden() || view->alpha() <= 0 || size.isEmpty() || size.width > 4096 ||
+      size.height > 4096) {
+    session_->setWarterMarkView(nullptr);
+    return;
+  }
+  // The view's points are video pixels: draw it at scale 1.
+  gfx::ImageContext context(size, 1.0);
+  if (!context.isValid())
+    return;
+  view->renderContent(context.canvas());
+  const auto picture = context.makeImage();
+  if (!picture)
+    return;
+  auto image = std::make_shared<media::WatermarkImage>();
+  image->width = picture->pixelWidth();
+  image->height = picture->pixelHeight();
+  image->rgba = picture->rgbaPixels();
+  if (view->alpha() < 1)
+    for (size_t i = 3; i < image->rgba.size(); i += 4)
+      image->rgba[i] = uint8_t(image->rgba[i] * view->alpha() + 0.5);
+  image->x = frame.x();
+  image->y = frame.y();
+  image->frameWidth = frame.width();
+  image->frameHeight = frame.height();
+  session_->setWarterMarkView(std::move(image));
 }
 
 void ZunoLiveVideoCore::focuxAtPoint(gfx::Point point) {

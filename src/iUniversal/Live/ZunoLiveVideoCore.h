@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "iUniversal/Live/LIVEVCSessionDelegate.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/LiveSession.h"
+#include "platform/ui/View.h"
+
+class ZunoLivePreviewView;
 
 // The one object of the system that talks to the live-streaming kit: configures a kit session
 // for a broadcast with fixed audio and video values, attaches the preview, starts and stops the
@@ -26,7 +30,8 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
     std::vector<int64_t> barStateArray;
   };
   static void setSettingsProvider(std::function<SettingsInputs()> provider);
-  // The status bar's orientation when capture starts (installed by the UI; none: no check).
+  // The status bar's orientation when capture starts; by default the application's status bar.
+  // Null puts the default back.
   static void setStatusBarOrientationProvider(std::function<media::InterfaceOrientation()> p);
   // Removes the shared HUD at once; `disconnect` queues it on the main queue.
   static void setHudDismisser(std::function<void()> dismiss);
@@ -38,9 +43,16 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
 
   static std::shared_ptr<ZunoLiveVideoCore> sharedinstance();
 
-  // Makes and configures a new kit session that captures into `preview`. The bit-rate and
-  // frame-rate arguments are accepted and not used. Answers false (no session; lastError()
-  // says why) when the kit refuses to start capture because the orientation disagrees.
+  // Makes and configures a new kit session that captures into `preview` (the picture is drawn
+  // by a view put at the back of it). The bit-rate and frame-rate arguments are accepted and
+  // not used. Answers false (no session; lastError() says why) when the kit refuses to start
+  // capture because the orientation disagrees with the status bar.
+  bool LiveInit(const std::string& rtmpUrl,
+                std::shared_ptr<ui::View> preview,
+                gfx::Size videoSize,
+                int bitRate,
+                int frameRate);
+  // The same with any picture target (tools, tests).
   bool LiveInit(const std::string& rtmpUrl,
                 std::shared_ptr<media::PreviewTarget> preview,
                 gfx::Size videoSize,
@@ -58,8 +70,14 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
   void setTorch(bool on);
   bool mute() const;
   void setMute(bool mute);
-  std::shared_ptr<const media::WatermarkImage> waterMarkView() const;
-  void setWaterMarkView(std::shared_ptr<const media::WatermarkImage> view);
+  // The watermark is a view whose frame is in video pixels; it is burnt into the picture as it
+  // looks, and follows it when it moves or changes. Null removes it.
+  std::shared_ptr<ui::View> waterMarkView() const;
+  void setWaterMarkView(std::shared_ptr<ui::View> view);
+  // Renders the watermark view again now (it is also checked ten times a second).
+  void refreshWaterMark();
+  // A ready-made picture as the watermark (tools, tests).
+  void setWaterMarkImage(std::shared_ptr<const media::WatermarkImage> image);
 
   // A tap at `point` in the preview's coordinates: focus and exposure there.
   void focuxAtPoint(gfx::Point point);
@@ -92,4 +110,10 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
   std::shared_ptr<media::LiveSession> session_;
   std::weak_ptr<LIVEVCSessionDelegate> delegate_;
   std::string lastError_;
+  std::shared_ptr<ZunoLivePreviewView> previewView_;
+  std::shared_ptr<ui::View> waterMarkView_;
+  std::shared_ptr<base::DispatchTimer> waterMarkTimer_;
+  gfx::Rect waterMarkFrame_;
+  double waterMarkAlpha_ = -1;
+  bool waterMarkHidden_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
 
 // A preview view of a given size that counts the pictures it is shown.
 class FakePreview : public media::PreviewTarget {
@@ -40,9 +41,19 @@ class VideoCoreTest : public ::testing::Test {
     options.useCaptureDevices = false;
     options.reconnectCount = 0;
     ZunoLiveVideoCore::setSessionOptions(options);
-    ZunoLiveVideoCore::setSettingsProvider(nullptr);
-    ZunoLiveVideoCore::setStatusBarOrientationProvider(nullptr);
+    ZunoLiveVideoCore::setStatusBarOrientationProvider(nullptr);  // the application's
+    vertical(false);
     core->setDelegate(log);
+  }
+  // A portrait or landscape broadcast, with the status bar turned to match.
+  void vertical(bool on) {
+    ZunoLiveVideoCore::setSettingsProvider([on] {
+      ZunoLiveVideoCore::SettingsInputs in;
+      in.isLiveVertical = on;
+      return in;
+    });
+    ui::Application::shared().setStatusBarOrientation(
+        on ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeRight);
   }
   void TearDown() override {
     core->LiveRelease();

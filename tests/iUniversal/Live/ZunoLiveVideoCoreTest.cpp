@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VideoCoreFixture.h"
+#include "platform/gfx/Color.h"
 #include "platform/media/LiveVideoCapture.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(VideoCoreTest, WithoutASessionSwitchesAreLostAndCallsDoNothing) {
   core->setBeautyLevel(0.9);
   core->setTorch(true);
   core->setMute(true);
-  core->setWaterMarkView(std::make_shared<media::WatermarkImage>());
+  core->setWaterMarkView(ui::View::make({0, 0, 10, 10}));
   core->setCameraFront(true);
   core->focuxAtPoint({10, 10});
   core->connect();  // no session: nothing happens (and nothing crashes)
@@ -51,6 +52,7 @@ TEST_F(VideoCoreTest, WithoutASessionSwitchesAreLostAndCallsDoNothing) {
 }
 
 TEST_F(VideoCoreTest, CameraStartsAsTheStoredOptionTagsSayAndTogglesEitherWay) {
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
   for (bool front : {false, true}) {
     ZunoLiveVideoCore::setSettingsProvider([front] {
       ZunoLiveVideoCore::SettingsInputs in;
@@ -85,7 +87,7 @@ TEST_F(VideoCoreTest, SessionStartsCapturingWithTheKitDefaultsAndPassesSwitchesT
   core->setBeautyLevel(1.0);
   core->setMute(true);
   core->setTorch(true);
-  auto wm = std::make_shared<media::WatermarkImage>();
+  auto wm = ui::View::make({10, 20, 100, 40});
   core->setWaterMarkView(wm);
   EXPECT_TRUE(core->beautyFace());
   EXPECT_DOUBLE_EQ(core->beautyLevel(), 1.0);
@@ -124,8 +126,7 @@ TEST_F(VideoCoreTest, FocusTapBecomesAUnitPointClampedToThePicture) {
 }
 
 TEST_F(VideoCoreTest, OrientationThatDisagreesRefusesCaptureWithAnError) {
-  ZunoLiveVideoCore::setStatusBarOrientationProvider(
-      [] { return media::InterfaceOrientation::Portrait; });
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
   // Not vertical means landscape: the portrait status bar disagrees.
   EXPECT_FALSE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
   EXPECT_EQ(core->session(), nullptr);
@@ -133,11 +134,7 @@ TEST_F(VideoCoreTest, OrientationThatDisagreesRefusesCaptureWithAnError) {
   core->connect();  // no session: nothing happens
   EXPECT_TRUE(log->states.empty());
 
-  ZunoLiveVideoCore::setSettingsProvider([] {
-    ZunoLiveVideoCore::SettingsInputs in;
-    in.isLiveVertical = true;
-    return in;
-  });
+  vertical(true);
   EXPECT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
   EXPECT_TRUE(core->lastError().empty());
 }
@@ -150,6 +147,53 @@ TEST_F(VideoCoreTest, DisconnectDismissesTheHudOnTheMainQueue) {
   EXPECT_EQ(dismissed, 0);
   base::RunLoop::main().runPending();
   EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VideoCoreTest, PreviewViewGetsThePictureAtItsBackAndTapsUseItsBounds) {
+  auto room = ui::View::make({0, 0, 300, 600});
+  auto overlay = ui::View::make({0, 0, 300, 600});
+  room->addSubview(overlay);
+  ASSERT_TRUE(core->LiveInit("rtmp://127.0.0.1:1/live/k", room, {480, 860}, 0, 0));
+  ASSERT_EQ(room->subviews().size(), 2u);
+  auto picture = room->subviews()[0];
+  EXPECT_EQ(picture->className(), "ZunoLivePreviewView");
+  EXPECT_EQ(picture->frame(), room->bounds());
+  core->focuxAtPoint({150, 150});
+  EXPECT_EQ(core->session()->videoCapture().device()->focusPointOfInterest(),
+            (gfx::Point{0.5, 0.25}));
+  core->LiveRelease();
+  EXPECT_EQ(room->subviews().size(), 1u);  // the picture goes with the session
+}
+
+TEST_F(VideoCoreTest, WatermarkViewIsRenderedAtItsFrameAndFollowsIt) {
+  ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  auto label = ui::View::make({40, 90, 120, 30});
+  label->setBackgroundColor(gfx::Color::rgb(255, 0, 0));
+  core->setWaterMarkView(label);
+  EXPECT_EQ(core->waterMarkView(), label);
+  auto image = core->session()->warterMarkView();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 120);
+  EXPECT_EQ(image->height, 30);
+  EXPECT_EQ(image->x, 40);
+  EXPECT_EQ(image->y, 90);
+  EXPECT_EQ(image->rgba[0], 255);  // red, opaque
+  EXPECT_EQ(image->rgba[3], 255);
+  // Dragged: the next check renders it where it is now.
+  label->setCenter({200, 300});
+  core->refreshWaterMark();
+  image = core->session()->warterMarkView();
+  EXPECT_EQ(image->x, 140);
+  EXPECT_EQ(image->y, 285);
+  label->setHidden(true);
+  core->refreshWaterMark();
+  EXPECT_EQ(core->session()->warterMarkView(), nullptr);
+  core->setWaterMarkView(nullptr);
+  EXPECT_EQ(core->waterMarkView(), nullptr);
 }
 
 }  // namespace
