@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "platform/base/OperationQueue.h"
+
+// The shared queue on which asynchronous signed requests run. It also keeps alive, in
+// safeOpQueue, every operation that still has callbacks waiting on the main queue.
+class ZunoApiV2Queue : public base::OperationQueue {
+ public:
+  // Created on first use with the platform's default width; lives for the whole process.
+  static ZunoApiV2Queue& shared();
+
+  void safeAddOperation(std::shared_ptr<base::Operation> operation);
+  void safeRemoveOperation(const base::Operation* operation);
+  size_t getSafeOperationCount();
+
+  // The class-wide lock that guards safeOpQueue (recursive).
+  static std::recursive_mutex& classLock();
+
+  // The status bar's network-activity indicator: called with true when the first operation
+  // starts waiting for callbacks and false when the last one is done. The app wires it to its
+  // status bar; nothing by default.
+  static void setNetworkActivityIndicatorHandler(std::function<void(bool)> handler);
+  static bool networkActivityIndicatorVisible();
+
+ private:
+  ZunoApiV2Queue();
+
+  std::set<std::shared_ptr<base::Operation>> safeOpQueue_;
+};
