@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -86,6 +87,30 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+bool containsIgnoringCase(const std::string& text, std::string_view word) {
+  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+  return it != text.end();
+}
+
+// Every "?..." up to the next space or quote becomes "?<query>".
+std::string maskQueries(const std::string& line) {
+  std::string out;
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i++];
+    out += c;
+    if (c != '?')
+      continue;
+    out += "<query>";
+    while (i < line.size() && line[i] != ' ' && line[i] != '\'' && line[i] != '"')
+      ++i;
+  }
+  return out;
+}
+
 // Writes header lines and connection notes only; the query part of request lines and the
 // values of cookie and authorisation fields are masked.
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
@@ -102,17 +127,20 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
       line.pop_back();
     if (line.empty())
       continue;
-    if (type == CURLINFO_HEADER_OUT) {
-      size_t q = line.find('?');
-      size_t sp = line.rfind(" HTTP/");
-      if (q != std::string::npos && sp != std::string::npos && q < sp)
-        line = line.substr(0, q) + "?<query>" + line.substr(sp);
-    }
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-      std::string name = line.substr(0, colon);
+    if (type == CURLINFO_TEXT) {
+      // Notes name cookies with their values and may quote URLs (redirects).
+      if (containsIgnoringCase(line, "cookie"))
+        line = "<cookie note masked>";
+      line = maskQueries(line);
+    } else if (type == CURLINFO_HEADER_OUT && line.find(':') == std::string::npos) {
+      line = maskQueries(line);  // the request line
+    } else {
+      size_t colon = line.find(':');
+      std::string name = colon == std::string::npos ? std::string() : line.substr(0, colon);
       if (HttpHeaders::sameName(name, "Cookie") || HttpHeaders::sameName(name, "Set-Cookie") ||
-          HttpHeaders::sameName(name, "Authorization") || HttpHeaders::sameName(name, "Location")) {
+          HttpHeaders::sameName(name, "Authorization") ||
+          HttpHeaders::sameName(name, "Proxy-Authorization") ||
+          HttpHeaders::sameName(name, "Location") || HttpHeaders::sameName(name, "Referer")) {
         line = name + ": <masked>";
       }
     }
@@ -234,7 +262,9 @@ HttpResult HttpClient::send(const HttpRequest& request) {
       return failure(HttpErrorKind::Other, "invalid header field");
   }
 
-  const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60.0;
+  // Zero, negative or not a number means 60 s; an absurdly long wait is capped at a day.
+  const double timeout =
+      request.timeoutSeconds > 0 ? std::min(request.timeoutSeconds, 86400.0) : 60.0;
   CurlHandles h;
   h.easy = curl_easy_init();
   h.multi = curl_multi_init();
@@ -360,7 +390,8 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     return result;
   }
   if (code != CURLE_OK) {
-    std::string message = errorText[0] ? std::string(errorText) : curl_easy_strerror(code);
+    std::string message =
+        maskQueries(errorText[0] ? std::string(errorText) : curl_easy_strerror(code));
     result.error = HttpError{kindOf(code), std::move(message)};
     result.response = HttpResponse{};
     return result;

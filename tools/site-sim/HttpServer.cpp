@@ -225,6 +225,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
           if (end == std::string::npos) {
             if (buffer_.size() > kMaxHeadBytes)
               return fail(431);
+            // Bytes that cannot start a request (a TLS hello, say) are refused at once rather
+            // than waited on.
+            std::string_view method(buffer_);
+            method = method.substr(0, method.find_first_of(" \r\n"));
+            if (!method.empty() && !isToken(method.substr(0, 32)))
+              return fail(400);
             return readMore();
           }
           if (end > kMaxHeadBytes)

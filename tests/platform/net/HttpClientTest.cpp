@@ -353,6 +353,47 @@ TEST_F(HttpClientTest, HeadAndEmptyHeaderValueRemovesDefault) {
   EXPECT_FALSE(seen[0].gzipDecoded);
 }
 
+TEST_F(HttpClientTest, TlsFailuresAreTlsErrors) {
+  // The simulator speaks plain HTTP, so a TLS handshake with it fails.
+  std::string httpsOrigin = "https://127.0.0.1:" + std::to_string(sim_->httpPort());
+  auto handshake = HttpClient::get(httpsOrigin + "/", 5);
+  ASSERT_FALSE(handshake.ok());
+  EXPECT_EQ(handshake.error->kind, HttpErrorKind::Tls) << handshake.error->message;
+
+  HttpClient::setCaFile("/nonexistent/ca-bundle.pem");
+  auto badCa = HttpClient::get(httpsOrigin + "/", 5);
+  HttpClient::setCaFile("");
+  ASSERT_FALSE(badCa.ok());
+  EXPECT_EQ(badCa.error->kind, HttpErrorKind::Tls) << badCa.error->message;
+}
+
+TEST_F(HttpClientTest, DebugTraceShowsNoQueryBodyOrCookies) {
+  net::CookieJar::shared().set("127.0.0.1", "session", "cookie-secret");
+  http().route("POST", "/trace", [](const Request&) {
+    return Reply::redirect("/trace-end?next=redirect-secret", 303)
+        .setCookie("k", "set-secret")
+        .header("X-Body-Was", "seen");
+  });
+  http().route("GET", "/trace-end", [](const Request&) { return Reply::text("reply-secret"); });
+  HttpRequest request;
+  request.method = "POST";
+  request.url = url("/trace?access_key=query-secret");
+  request.body = "body-secret";
+  HttpClient::setDebugLogging(true);
+  ::testing::internal::CaptureStderr();
+  auto result = HttpClient::send(request);
+  std::string trace = ::testing::internal::GetCapturedStderr();
+  HttpClient::setDebugLogging(false);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.response.body, "reply-secret");
+  EXPECT_EQ(net::CookieJar::shared().value("k").value_or(""), "set-secret");
+  EXPECT_NE(trace.find("> POST /trace?<query> HTTP/1.1"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("< X-Body-Was: seen"), std::string::npos) << trace;
+  for (const char* secret : {"query-secret", "body-secret", "cookie-secret", "reply-secret",
+                             "set-secret", "redirect-secret"})
+    EXPECT_EQ(trace.find(secret), std::string::npos) << secret << " in\n" << trace;
+}
+
 TEST_F(HttpClientTest, CaFileSettingOverridesEnvironment) {
   setenv("CASTNOVA_CA_FILE", "/tmp/from-env.pem", 1);
   EXPECT_EQ(HttpClient::caFile(), "/tmp/from-env.pem");

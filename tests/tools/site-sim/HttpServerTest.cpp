@@ -91,6 +91,7 @@ TEST_F(HttpServerTest, BadRequestsGetAnErrorStatusAndAClosedConnection) {
   };
   const Case cases[] = {
       {"GARBAGE\r\n\r\n", 400},
+      {std::string("\x16\x03\x01\x02\x00\x01", 6), 400},  // a TLS hello: refused at once
       {"GET /x HTTP/2.0\r\n\r\n", 505},
       {"GET x HTTP/1.1\r\n\r\n", 400},
       {"GET /x HTTP/1.1\r\nNoColon\r\n\r\n", 400},
