@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -629,9 +631,9 @@ std::filesystem::path Image::resourcesDirectory() {
 #endif
 }
 
-ImagePtr Image::named(std::string_view name, double preferredScale) {
-  if (!plainName(name))
-    return nullptr;
+namespace {
+
+ImagePtr findNamed(std::string_view name, double preferredScale) {
   std::string stem(name);
   std::vector<std::string> exts = {".png", ".jpg", ".jpeg", ".gif"};
   const std::filesystem::path given(stem);
@@ -644,7 +646,7 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
     }
   }
   std::vector<std::string> suffixes;
-  if (scaleFromFileName(stem) != 1) {
+  if (Image::scaleFromFileName(stem) != 1) {
     suffixes = {""};
   } else if (preferredScale >= 3) {
     suffixes = {"@3x", "@2x", ""};
@@ -653,7 +655,7 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
   } else {
     suffixes = {"", "@2x", "@3x"};
   }
-  const std::filesystem::path root = resourcesDirectory();
+  const std::filesystem::path root = Image::resourcesDirectory();
   for (const std::filesystem::path& dir : {root / "images", root}) {
     for (const std::string& suffix : suffixes) {
       for (const std::string& ext : exts) {
@@ -661,12 +663,49 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(candidate, ec))
           continue;
-        if (ImagePtr image = fromFile(candidate))
+        if (ImagePtr image = Image::fromFile(candidate))
           return image;
       }
     }
   }
   return nullptr;
+}
+
+std::mutex& namedMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, ImagePtr>& namedCache() {
+  static std::map<std::string, ImagePtr> cache;
+  return cache;
+}
+
+}  // namespace
+
+ImagePtr Image::named(std::string_view name, double preferredScale) {
+  if (!plainName(name))
+    return nullptr;
+  const std::string key = resourcesDirectory().string() + '\n' + std::string(name) + '\n' +
+                          std::to_string(preferredScale);
+  {
+    std::lock_guard<std::mutex> lock(namedMutex());
+    if (auto it = namedCache().find(key); it != namedCache().end())
+      return it->second;
+  }
+  ImagePtr image = findNamed(name, preferredScale);
+  if (image) {
+    std::lock_guard<std::mutex> lock(namedMutex());
+    if (namedCache().size() >= 256)
+      namedCache().clear();
+    namedCache().emplace(key, image);
+  }
+  return image;
+}
+
+void Image::purgeNamedCache() {
+  std::lock_guard<std::mutex> lock(namedMutex());
+  namedCache().clear();
 }
 
 ImagePtr Image::fromRGBA(int pixelWidth,

@@ -53,7 +53,10 @@ class Image : public std::enable_shared_from_this<Image> {
   // <name>.png, then .jpg/.jpeg/.gif the same way; `name` may carry its own extension or
   // suffix. Answers null for an unknown name, one that is not a plain file name, or a file that
   // does not decode. `preferredScale` (the screen's) chooses which variant is tried first.
+  // Decoded named images are kept (a bounded number of them) and shared between calls.
   static ImagePtr named(std::string_view name, double preferredScale = 2.0);
+  // Forgets the kept named images (on memory pressure).
+  static void purgeNamedCache();
   // The resources folder: $CASTNOVA_RESOURCES, else <source dir>/resources.
   static std::filesystem::path resourcesDirectory();
   // Pixels given as straight-alpha RGBA bytes, row after row (stride = 4 * width).

@@ -167,6 +167,10 @@ TEST(ImageTest, NamedImagesPickScaleVariantsFromResources) {
   EXPECT_EQ(plain->scale(), 1.0);
   EXPECT_EQ(plain->size(), (Size{4, 3}));
   EXPECT_TRUE(Image::named("icon.png"));
+  // Kept and shared until purged.
+  EXPECT_EQ(Image::named("icon", 2.0), retina);
+  Image::purgeNamedCache();
+  EXPECT_NE(Image::named("icon", 2.0), retina);
   EXPECT_FALSE(Image::named("missing"));
   EXPECT_FALSE(Image::named("broken"));
   EXPECT_FALSE(Image::named("../images/icon"));
