@@ -261,31 +261,21 @@ void AsyncSocket::startConnect(std::shared_ptr<Connection> connection,
 }
 
 void AsyncSocket::readToLength(size_t length, double timeoutSeconds, long tag) {
-  if (length == 0) {
-    readAvailable(timeoutSeconds, tag);
-    return;
-  }
-  std::lock_guard lock(mutex_);
-  if (!connection_ || (state_ != State::Connecting && state_ != State::Connected))
-    return;
-  Read read;
-  read.id = connection_->nextId++;
-  read.toLength = true;
-  read.length = length;
-  read.timeout = timeoutSeconds;
-  read.tag = tag;
-  connection_->reads.push_back(read);
-  if (state_ == State::Connected)
-    serveReadsLocked();
-  schedulePumpLocked();
+  enqueueRead(length > 0, length, timeoutSeconds, tag);
 }
 
 void AsyncSocket::readAvailable(double timeoutSeconds, long tag) {
+  enqueueRead(false, 0, timeoutSeconds, tag);
+}
+
+void AsyncSocket::enqueueRead(bool toLength, size_t length, double timeoutSeconds, long tag) {
   std::lock_guard lock(mutex_);
   if (!connection_ || (state_ != State::Connecting && state_ != State::Connected))
     return;
   Read read;
   read.id = connection_->nextId++;
+  read.toLength = toLength;
+  read.length = length;
   read.timeout = timeoutSeconds;
   read.tag = tag;
   connection_->reads.push_back(read);

@@ -88,6 +88,7 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   struct Write;
   enum class State { Idle, Connecting, Connected, Disconnected };
 
+  void enqueueRead(bool toLength, size_t length, double timeoutSeconds, long tag);
   void startConnect(std::shared_ptr<Connection> connection, std::string host, uint16_t port);
   // Called with mutex_ held. pumpLocked() runs on the I/O thread only: it serves queued reads
   // from the buffer and issues transport reads and writes as needed.

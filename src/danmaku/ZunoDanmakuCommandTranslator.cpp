@@ -2,17 +2,13 @@
 
 #include <string_view>
 
+#include "danmaku/ZunoDanmakuBytes.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "danmaku/ZunoDanmakuV2Decoder.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
 
 namespace {
-
-int32_t readBE32(const uint8_t* p) {
-  return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-                              (uint32_t{p[2]} << 8) | uint32_t{p[3]});
-}
 
 std::string_view asText(const uint8_t* data, size_t size) {
   return size ? std::string_view(reinterpret_cast<const char*>(data), size) : std::string_view();
@@ -126,7 +122,7 @@ std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::firstVersionPacket(
   switch (type) {
     case 1:
       if (length >= 6)
-        out.push_back(viewerCount(readBE32(packet + 2)));
+        out.push_back(viewerCount(ZunoDanmakuBytes::readBE32(packet + 2)));
       break;
     case 2: {
       if (length < 4)
@@ -157,7 +153,7 @@ std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::secondVersionFrame(
   std::vector<ZunoDanmakuNotice> out;
   if (operation == ZunoDanmakuV2Decoder::kOpViewerCount) {
     if (length >= 4)
-      out.push_back(viewerCount(readBE32(body)));
+      out.push_back(viewerCount(ZunoDanmakuBytes::readBE32(body)));
   } else if (operation == ZunoDanmakuV2Decoder::kOpCommand) {
     if (auto message = parseCommand(body, length)) {
       out = command(Version::Second, *message, roomId);

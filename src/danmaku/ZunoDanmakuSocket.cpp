@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "danmaku/ZunoDanmakuBytes.h"
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 
 namespace {
@@ -20,13 +21,6 @@ std::string& defaultHost() {
 uint16_t& defaultPort() {
   static uint16_t port = ZunoDanmakuSocket::kDefaultCommentPort;
   return port;
-}
-
-void appendBE32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
 }
 
 }  // namespace
@@ -63,8 +57,8 @@ ZunoDanmakuSocket::ZunoDanmakuSocket(int64_t cid, int64_t mid, std::string host,
 
 std::vector<uint8_t> ZunoDanmakuSocket::helloPacket(int64_t cid, int64_t mid) {
   std::vector<uint8_t> out = {0x01, 0x01, 0x00, 0x0C};
-  appendBE32(out, static_cast<uint32_t>(cid));
-  appendBE32(out, static_cast<uint32_t>(mid));
+  ZunoDanmakuBytes::appendBE32(out, static_cast<uint32_t>(cid));
+  ZunoDanmakuBytes::appendBE32(out, static_cast<uint32_t>(mid));
   return out;
 }
 

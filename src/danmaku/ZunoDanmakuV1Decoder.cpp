@@ -1,12 +1,6 @@
 #include "danmaku/ZunoDanmakuV1Decoder.h"
 
-namespace {
-
-uint16_t readBE16(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-}  // namespace
+#include "danmaku/ZunoDanmakuBytes.h"
 
 int ZunoDanmakuV1Decoder::tableLength(uint16_t type) {
   switch (type) {
@@ -39,14 +33,14 @@ size_t ZunoDanmakuV1Decoder::walk(const uint8_t* data,
   failed = false;
   while (size - offset >= kHeaderLength) {
     const uint8_t* packet = data + offset;
-    uint16_t type = readBE16(packet);
+    uint16_t type = ZunoDanmakuBytes::readBE16(packet);
     int length = tableLength(type);
     if (length == kUnlisted) {
       failed = true;
       return size;
     }
     if (length == kSelfLength) {
-      length = readBE16(packet + 2);
+      length = ZunoDanmakuBytes::readBE16(packet + 2);
       // A packet cannot be shorter than its own header: nothing after it can be framed.
       if (length < static_cast<int>(kHeaderLength)) {
         failed = true;

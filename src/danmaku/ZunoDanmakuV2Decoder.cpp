@@ -2,36 +2,18 @@
 
 #include <algorithm>
 
-namespace {
-
-uint16_t readBE16(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-int32_t readBE32(const uint8_t* p) {
-  return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-                              (uint32_t{p[2]} << 8) | uint32_t{p[3]});
-}
-
-void appendBE32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
-}  // namespace
+#include "danmaku/ZunoDanmakuBytes.h"
 
 std::optional<ZunoDanmakuV2Decoder::Header> ZunoDanmakuV2Decoder::parseHeader(const uint8_t* data,
                                                                               size_t size) {
   if (size != kHeaderLength || !data)
     return std::nullopt;
   Header header;
-  header.packetLength = readBE32(data);
-  header.headerLength = readBE16(data + 4);
-  header.version = readBE16(data + 6);
-  header.operation = readBE32(data + 8);
-  header.sequence = readBE32(data + 12);
+  header.packetLength = ZunoDanmakuBytes::readBE32(data);
+  header.headerLength = ZunoDanmakuBytes::readBE16(data + 4);
+  header.version = ZunoDanmakuBytes::readBE16(data + 6);
+  header.operation = ZunoDanmakuBytes::readBE32(data + 8);
+  header.sequence = ZunoDanmakuBytes::readBE32(data + 12);
   if (header.headerLength != kHeaderLength)
     return std::nullopt;
   if (header.packetLength < static_cast<int32_t>(kHeaderLength))
@@ -46,13 +28,13 @@ std::vector<uint8_t> ZunoDanmakuV2Decoder::encode(int32_t operation,
                                                   size_t bodyLength) {
   std::vector<uint8_t> out;
   out.reserve(kHeaderLength + bodyLength);
-  appendBE32(out, static_cast<uint32_t>(kHeaderLength + bodyLength));
+  ZunoDanmakuBytes::appendBE32(out, static_cast<uint32_t>(kHeaderLength + bodyLength));
   out.push_back(0);
   out.push_back(static_cast<uint8_t>(kHeaderLength));
   out.push_back(0);
   out.push_back(0);
-  appendBE32(out, static_cast<uint32_t>(operation));
-  appendBE32(out, 0);
+  ZunoDanmakuBytes::appendBE32(out, static_cast<uint32_t>(operation));
+  ZunoDanmakuBytes::appendBE32(out, 0);
   if (bodyLength)
     out.insert(out.end(), body, body + bodyLength);
   return out;

@@ -1,5 +1,7 @@
 #include "DanmakuSocketTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/base/RunLoop.h"
 
 namespace danmakutest {
@@ -48,6 +50,19 @@ bool waitFor(const std::function<bool()>& predicate) {
 
 void settle() {
   base::RunLoop::main().runUntil([] { return false; }, 0.1);
+}
+
+void expectReconnectAfter(base::ManualClock& clock,
+                          ZunoDanmakuSocketBase& socket,
+                          sitesim::CommentServer& server,
+                          double seconds,
+                          size_t greetings) {
+  ASSERT_TRUE(waitFor([&] { return socket.isReconnectPending(); }));
+  clock.advance(seconds - 0.01);
+  settle();
+  EXPECT_EQ(server.greetingCount(), greetings - 1);
+  clock.advance(0.01);
+  ASSERT_TRUE(waitFor([&] { return server.greetingCount() == greetings; }));
 }
 
 }  // namespace danmakutest

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "danmaku/ZunoDanmakuSocketBase.h"
+#include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
+#include "site-sim/CommentServer.h"
 
 namespace danmakutest {
 
@@ -38,5 +41,13 @@ bool waitFor(const std::function<bool()>& predicate);
 // Lets background threads and the main loop settle (a short real-time window) for checks that
 // something did not happen.
 void settle();
+
+// Waits until `socket` has a reconnect pending, checks that no new greeting reaches `server`
+// until `seconds` have passed on the clock, and that greeting number `greetings` arrives then.
+void expectReconnectAfter(base::ManualClock& clock,
+                          ZunoDanmakuSocketBase& socket,
+                          sitesim::CommentServer& server,
+                          double seconds,
+                          size_t greetings);
 
 }  // namespace danmakutest

@@ -41,12 +41,7 @@ class DanmakuSocketV1Test : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return !recorder_.posted().empty(); }));  // the hello's answer
   }
   void expectReconnectAfter(double seconds, size_t greetings) {
-    ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
-    clock_.advance(seconds - 0.01);
-    settle();
-    EXPECT_EQ(server_.greetingCount(), greetings - 1);
-    clock_.advance(0.01);
-    ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == greetings; }));
+    danmakutest::expectReconnectAfter(clock_.clock(), *socket_, server_, seconds, greetings);
   }
 
   base::ScopedManualClock clock_;

@@ -27,6 +27,21 @@ CommentServer::~CommentServer() {
   stop();
 }
 
+uint32_t CommentServer::readBE32(const std::string& s, size_t at) {
+  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
+         (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
+}
+
+void CommentServer::appendBE16(std::string& out, uint16_t v) {
+  out.push_back(char(v >> 8));
+  out.push_back(char(v & 0xFF));
+}
+
+void CommentServer::appendBE32(std::string& out, uint32_t v) {
+  appendBE16(out, uint16_t(v >> 16));
+  appendBE16(out, uint16_t(v & 0xFFFF));
+}
+
 bool CommentServer::start(uint16_t port, std::string* error) {
   return tcp_.start(port, error);
 }

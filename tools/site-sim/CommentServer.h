@@ -82,6 +82,11 @@ class CommentServer {
   // What a greeting is answered with (before the script).
   virtual std::string greetingReply() const = 0;
 
+  // Big-endian integers of both protocols.
+  static uint32_t readBE32(const std::string& bytes, size_t at);
+  static void appendBE16(std::string& out, uint16_t value);
+  static void appendBE32(std::string& out, uint32_t value);
+
  private:
   class Session;
   friend class Session;

@@ -2,38 +2,24 @@
 
 namespace sitesim {
 
-namespace {
-
-uint32_t be32(const std::string& s, size_t at) {
-  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
-         (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
-}
-
-void putBE16(std::string& s, uint16_t v) {
-  s.push_back(char(v >> 8));
-  s.push_back(char(v & 0xFF));
-}
-
-}  // namespace
-
 CommentServerV1::~CommentServerV1() {
   stop();
 }
 
 std::string CommentServerV1::packet(uint16_t type, const std::string& body, int declaredLength) {
   std::string out;
-  putBE16(out, type);
-  putBE16(out, uint16_t(declaredLength >= 0 ? declaredLength : int(body.size() + 4)));
+  appendBE16(out, type);
+  appendBE16(out, uint16_t(declaredLength >= 0 ? declaredLength : int(body.size() + 4)));
   out += body;
   return out;
 }
 
 std::string CommentServerV1::viewerCountPacket(int32_t count) const {
   std::string out;
-  putBE16(out, 1);
+  appendBE16(out, 1);
   uint32_t v = uint32_t(count);
-  putBE16(out, uint16_t(v >> 16));
-  putBE16(out, uint16_t(v & 0xFFFF));
+  appendBE16(out, uint16_t(v >> 16));
+  appendBE16(out, uint16_t(v & 0xFFFF));
   return out;
 }
 
@@ -61,8 +47,8 @@ std::vector<CommentServer::ClientEvent> CommentServerV1::parseClient(std::string
         break;
       event.kind = ClientEvent::Kind::Greeting;
       event.raw = buffer.substr(offset, 12);
-      event.roomId = int32_t(be32(buffer, offset + 4));
-      event.userId = int32_t(be32(buffer, offset + 8));
+      event.roomId = int32_t(readBE32(buffer, offset + 4));
+      event.userId = int32_t(readBE32(buffer, offset + 8));
       offset += 12;
     } else if (type == 0x0102 && length == 4) {
       event.kind = ClientEvent::Kind::KeepAlive;

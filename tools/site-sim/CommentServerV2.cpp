@@ -4,22 +4,6 @@
 
 namespace sitesim {
 
-namespace {
-
-uint32_t be32(const std::string& s, size_t at) {
-  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
-         (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
-}
-
-void putBE32(std::string& s, uint32_t v) {
-  s.push_back(char(v >> 24));
-  s.push_back(char((v >> 16) & 0xFF));
-  s.push_back(char((v >> 8) & 0xFF));
-  s.push_back(char(v & 0xFF));
-}
-
-}  // namespace
-
 CommentServerV2::~CommentServerV2() {
   stop();
 }
@@ -29,20 +13,20 @@ std::string CommentServerV2::packet(int32_t operation,
                                     int64_t declaredLength,
                                     int headerLength) {
   std::string out;
-  putBE32(out, uint32_t(declaredLength >= 0 ? declaredLength : int64_t(body.size() + 16)));
+  appendBE32(out, uint32_t(declaredLength >= 0 ? declaredLength : int64_t(body.size() + 16)));
   out.push_back(char((headerLength >> 8) & 0xFF));
   out.push_back(char(headerLength & 0xFF));
   out.push_back(0);
   out.push_back(0);
-  putBE32(out, uint32_t(operation));
-  putBE32(out, 0);
+  appendBE32(out, uint32_t(operation));
+  appendBE32(out, 0);
   out += body;
   return out;
 }
 
 std::string CommentServerV2::viewerCountPacket(int32_t count) const {
   std::string body;
-  putBE32(body, uint32_t(count));
+  appendBE32(body, uint32_t(count));
   return packet(3, body);
 }
 
@@ -58,10 +42,10 @@ std::vector<CommentServer::ClientEvent> CommentServerV2::parseClient(std::string
   std::vector<ClientEvent> events;
   size_t offset = 0;
   while (buffer.size() - offset >= 16) {
-    uint32_t length = be32(buffer, offset);
+    uint32_t length = readBE32(buffer, offset);
     uint16_t headerLength =
         uint16_t((uint8_t(buffer[offset + 4]) << 8) | uint8_t(buffer[offset + 5]));
-    int32_t operation = int32_t(be32(buffer, offset + 8));
+    int32_t operation = int32_t(readBE32(buffer, offset + 8));
     ClientEvent event;
     if (length < 16 || headerLength != 16 || length > 64 * 1024) {
       event.kind = ClientEvent::Kind::Malformed;
