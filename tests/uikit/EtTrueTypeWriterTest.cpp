@@ -255,6 +255,23 @@ TEST_F(EtTrueTypeWriterTest, AddsAMacRomanRecordOnRequest) {
   FT_Done_Face(face);
 }
 
+TEST_F(EtTrueTypeWriterTest, CharacterMapDirectoryPastItsTableIsCopiedUntouched) {
+  FtfFontBuilder builder = smallFont();
+  // Two records claimed, and a Windows Unicode record whose subtable lies past the table.
+  Bytes cmap = {0, 0, 0, 2, 0, 3, 0, 1, 0x7F, 0xFF, 0xFF, 0xF0};
+  builder.tables[FtfFontBuilder::tag("cmap")] = cmap;
+  ASSERT_EQ(convert(builder.build(), kEtFlagMacRomanRecord), 0);
+  Bytes written = parse(output_).table("cmap");
+  cmap.resize(written.size(), 0);
+  EXPECT_EQ(written, cmap);
+  // One record, pointing past the end: the record is added, nothing is read there.
+  builder.tables[FtfFontBuilder::tag("cmap")] = {0, 0, 0, 1, 0, 3, 0, 1, 0x7F, 0xFF, 0xFF, 0xF0};
+  ASSERT_EQ(convert(builder.build(), kEtFlagMacRomanRecord), 0);
+  written = parse(output_).table("cmap");
+  EXPECT_EQ(be16(written, 2), 2);
+  EXPECT_EQ(be32(written, 8), 0x7FFFFFF8u);
+}
+
 TEST_F(EtTrueTypeWriterTest, WriteBufferGivesTheSameFile) {
   ASSERT_EQ(convert(smallFont().build(), 0), 0);
   const Bytes direct = output_;
