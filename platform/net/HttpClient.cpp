@@ -325,6 +325,10 @@ HttpResult HttpClient::send(const HttpRequest& request) {
   if (!request.headers.has("Expect"))
     h.headers = curl_slist_append(h.headers, "Expect:");
   for (const auto& [name, value] : request.headers) {
+    // libcurl writes the true length of the body; a caller's own count could disagree with it
+    // and desynchronise the connection.
+    if (HttpHeaders::sameName(name, "Content-Length"))
+      continue;
     // "Name;" sends an empty field; "Name:" removes libcurl's own field of that name.
     std::string line = value.empty() ? name + ":" : name + ": " + value;
     h.headers = curl_slist_append(h.headers, line.c_str());

@@ -10,10 +10,6 @@ Reply Reply::text(std::string body, int status, std::string contentType) {
   return r;
 }
 
-Reply Reply::json(const nlohmann::json& value, int status) {
-  return text(value.dump(), status, "application/json; charset=utf-8");
-}
-
 Reply Reply::json(const nlohmann::ordered_json& value, int status) {
   return text(value.dump(), status, "application/json; charset=utf-8");
 }

@@ -25,7 +25,7 @@ struct Reply {
   static Reply text(std::string body,
                     int status = 200,
                     std::string contentType = "text/plain; charset=utf-8");
-  static Reply json(const nlohmann::json& value, int status = 200);
+  // Takes nlohmann::json too; keys keep their order when given as ordered_json or a list.
   static Reply json(const nlohmann::ordered_json& value, int status = 200);
   static Reply bytes(std::string body, std::string contentType, int status = 200);
   static Reply withStatus(int status);

@@ -345,10 +345,12 @@ TEST_F(HttpClientTest, HeadAndEmptyHeaderValueRemovesDefault) {
   post.body = "header\x01record\x02";
   post.headers.add("Content-Encoding", "gzip");
   post.headers.add("Content-Type", "");
+  post.headers.add("Content-Length", "999");  // wrong on purpose: the true length is sent
   ASSERT_TRUE(HttpClient::send(post).ok());
   auto seen = http().requestsTo("/vv/app");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_FALSE(seen[0].header("Content-Type").has_value());
+  EXPECT_EQ(seen[0].headerOr("Content-Length"), std::to_string(post.body.size()));
   EXPECT_EQ(seen[0].body, "header\x01record\x02");
   EXPECT_FALSE(seen[0].gzipDecoded);
 }

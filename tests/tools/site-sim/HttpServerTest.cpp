@@ -176,8 +176,11 @@ TEST_F(HttpServerTest, EnvelopeKeepsKeyOrderAndCanBeShaped) {
             R"({"code":-105,"msg":"need captcha","message":"need captcha"})");
   auto shaped = sitesim::JsonEnvelope().remove("message").data(nullptr).set("ttl", 1);
   EXPECT_EQ(shaped.dump(), R"({"code":0,"msg":"ok","data":null,"ttl":1})");
-  Reply reply = shaped.reply(200);
+  Reply reply = shaped.reply(201);
+  EXPECT_EQ(reply.status, 201);
   EXPECT_EQ(reply.body, shaped.dump());
+  EXPECT_EQ(Reply::json({{"b", 1}, {"a", 2}}).body, R"({"b":1,"a":2})");
+  EXPECT_EQ(Reply::json(nlohmann::json{{"b", 1}, {"a", 2}}).body, R"({"a":2,"b":1})");
 }
 
 TEST_F(HttpServerTest, StartsAgainOnTheSamePortAndServesItsRoot) {
