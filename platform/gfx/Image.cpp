@@ -741,14 +741,14 @@ ImagePtr Image::filled(Color color, Size size, double scale) {
   return std::make_shared<Image>(Private{}, s, scale, EdgeInsets{}, !color.isOpaque());
 }
 
-ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale) {
+ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale, bool hasAlpha) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
     return nullptr;
   cairo_surface_flush(surface);
   return std::make_shared<Image>(Private{}, cairo_surface_reference(surface), scale, EdgeInsets{},
-                                 true);
+                                 hasAlpha);
 }
 
 Size Image::size() const {

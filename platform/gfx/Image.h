@@ -67,7 +67,7 @@ class Image : public std::enable_shared_from_this<Image> {
   // One colour over a size in points.
   static ImagePtr filled(Color color, Size size, double scale = 1.0);
   // Takes a reference on an ARGB32 surface (which must no longer be drawn to).
-  static ImagePtr fromSurface(cairo_surface_t* surface, double scale);
+  static ImagePtr fromSurface(cairo_surface_t* surface, double scale, bool hasAlpha = true);
 
   static ImageFormat sniffFormat(std::span<const uint8_t> data);
   // 1, 2 or 3 from a file stem ending in "@2x"/"@3x"; 1 otherwise.

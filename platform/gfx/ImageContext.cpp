@@ -62,7 +62,7 @@ ImagePtr ImageContext::makeImage() const {
     std::memcpy(dst + static_cast<size_t>(y) * dstStride, src + static_cast<size_t>(y) * srcStride,
                 static_cast<size_t>(w) * 4);
   cairo_surface_mark_dirty(copy);
-  ImagePtr image = Image::fromSurface(copy, scale_);
+  ImagePtr image = Image::fromSurface(copy, scale_, !opaque_);
   cairo_surface_destroy(copy);
   return image;
 }

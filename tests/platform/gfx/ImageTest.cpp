@@ -211,6 +211,11 @@ TEST(ImageTest, ImageContextsAndComparison) {
   EXPECT_EQ(dot->pixelWidth(), 6);
   EXPECT_EQ(dot->colorAtPoint({0.5, 0.5}), Color::redColor());
   EXPECT_TRUE(dot->colorAtPoint({1.5, 1.5}).isClear());
+  ImagePtr opaque = ImageContext::draw(
+      {2, 2}, 1, [](Canvas&) {}, true);
+  ASSERT_TRUE(opaque);
+  EXPECT_FALSE(opaque->hasAlpha());
+  EXPECT_EQ(opaque->pixelAt(1, 1), Color::blackColor());
   EXPECT_FALSE(ImageContext::draw({0, 10}, 2, [](Canvas&) {}));
   EXPECT_FALSE(ImageContext::draw({1e9, 1e9}, 2, [](Canvas&) {}));
 
