@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+
+// The generic signed request: the caller gives the method code, the full URL, the parameters,
+// the result key, the mapping type and the result class instead of writing a class.
+class ZunoSimpleApi : public ZunoApiV2Base {
+ public:
+  ZunoSimpleApi() = default;
+  // initWithUrl:defaultKey:
+  ZunoSimpleApi(std::string url, std::optional<std::string> defaultKey);
+
+  std::string apiPath() const override { return apiPath_; }
+  void setApiPath(std::string url) { apiPath_ = std::move(url); }
+  const std::optional<std::string>& resultKey() const { return resultKey_; }
+  void setResultKey(std::optional<std::string> key) { resultKey_ = std::move(key); }
+  std::optional<std::string> defaultResultKey() const override { return resultKey_; }
+  int mapType() const { return mapType_; }
+  void setMapType(int type) { mapType_ = type; }
+  int mappingType() const override { return mapType_; }
+  // No class until one is set: mapping then fails unless the request is in raw-bytes mode.
+  const ZunoMappedClass& mapClass() const { return mapClass_; }
+  void setMapClass(ZunoMappedClass mappedClass) { mapClass_ = std::move(mappedClass); }
+  ZunoMappedClass mappedClass() const override { return mapClass_; }
+  base::Value::Dictionary params() const override { return params_; }
+  void setParams(base::Value::Dictionary params) { params_ = std::move(params); }
+  int requestMethod() const override { return requestMethod_; }
+  void setRequestMethod(int method) { requestMethod_ = method; }
+
+ private:
+  std::string apiPath_;
+  std::optional<std::string> resultKey_;
+  int mapType_ = 0;
+  ZunoMappedClass mapClass_;
+  base::Value::Dictionary params_;
+  int requestMethod_ = 0;
+};
