@@ -220,9 +220,9 @@ TEST_F(EtTrueTypeWriterTest, WidensShortHorizontalMetrics) {
   Bytes file = builder.build();
   patchTable(file, "hhea", 34, {0x00, 0x03});
   ASSERT_EQ(convert(file, 0), 0);
-  const Table* hmtx = parse(output_).find("hmtx");
-  EXPECT_EQ(hmtx->length, 28u);  // 3 * 4 + 7 * 2 = 26, padded
-  const Bytes bytes = parse(output_).table("hmtx");
+  const Font font = parse(output_);
+  EXPECT_EQ(font.find("hmtx")->length, 28u);  // 3 * 4 + 7 * 2 = 26, padded
+  const Bytes bytes = font.table("hmtx");
   EXPECT_EQ(be16(bytes, 8), 120);
   EXPECT_EQ(be16(bytes, 12), 0);
 }
