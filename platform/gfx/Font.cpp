@@ -11,6 +11,21 @@
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/TextEngine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CASTNOVA_GFX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CASTNOVA_GFX_ASAN 1
+#endif
+#endif
+#ifdef CASTNOVA_GFX_ASAN
+// Fontconfig keeps its configuration (and every font added to it) for the life of the process
+// and never frees it; that is not a leak of ours, so sanitizer builds are told to ignore it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace gfx {
 namespace {
 
