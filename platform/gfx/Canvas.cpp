@@ -191,14 +191,14 @@ struct SavedPath {
 }  // namespace
 
 Canvas::Canvas(cairo_surface_t* surface, double scale)
-    : cr_(cairo_create(surface)), scale_(scale > 0 ? scale : 1) {
+    : cr_(cairo_create(surface)), scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
   cairo_scale(cr_, scale_, scale_);
   cairo_set_line_width(cr_, 1.0);
   states_.push_back(std::make_unique<State>());
 }
 
 Canvas::Canvas(cairo_t* cr, double scale)
-    : cr_(cairo_reference(cr)), scale_(scale > 0 ? scale : 1) {
+    : cr_(cairo_reference(cr)), scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
   cairo_scale(cr_, scale_, scale_);
   cairo_set_line_width(cr_, 1.0);
   states_.push_back(std::make_unique<State>());
@@ -251,17 +251,23 @@ int Canvas::saveDepth() const {
   return static_cast<int>(states_.size()) - 1;
 }
 
+// A non-finite or singular transform would put the Cairo context into a permanent error state
+// in which nothing draws any more; such calls (a layout that divided by zero) are ignored.
 void Canvas::translate(double dx, double dy) {
+  if (!std::isfinite(dx) || !std::isfinite(dy))
+    return;
   cairo_translate(cr_, dx, dy);
 }
 
 void Canvas::scaleBy(double sx, double sy) {
-  if (sx == 0 || sy == 0)
-    return;  // a singular transform would put the context in error
+  if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
+    return;
   cairo_scale(cr_, sx, sy);
 }
 
 void Canvas::rotate(double radians) {
+  if (!std::isfinite(radians))
+    return;
   cairo_rotate(cr_, radians);
 }
 

@@ -544,7 +544,7 @@ bool plainName(std::string_view name) {
 
 Image::Image(Private, cairo_surface_t* surface, double scale, EdgeInsets capInsets, bool hasAlpha)
     : surface_(surface),
-      scale_(scale > 0 ? scale : 1.0),
+      scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0),
       capInsets_(capInsets),
       hasAlpha_(hasAlpha) {}
 
@@ -723,12 +723,13 @@ ImagePtr Image::fromRGBA(int pixelWidth,
 }
 
 ImagePtr Image::filled(Color color, Size size, double scale) {
-  if (scale <= 0)
+  if (!(scale > 0) || !std::isfinite(scale))
     scale = 1;
-  const int w = static_cast<int>(std::ceil(size.width * scale - 1e-9));
-  const int h = static_cast<int>(std::ceil(size.height * scale - 1e-9));
-  if (w <= 0 || h <= 0 || w > 32767 || h > 32767)
+  const double pw = std::ceil(size.width * scale - 1e-9),
+               ph = std::ceil(size.height * scale - 1e-9);
+  if (!(pw >= 1 && ph >= 1 && pw <= 32767 && ph <= 32767))
     return nullptr;
+  const int w = static_cast<int>(pw), h = static_cast<int>(ph);
   cairo_surface_t* s = newSurface(w, h);
   if (!s)
     return nullptr;

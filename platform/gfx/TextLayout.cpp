@@ -18,8 +18,12 @@ bool bounded(double v) {
 
 int toPango(double points) {
   const double v = points * kScale;
+  if (!std::isfinite(v) && !(v > 0))
+    return 0;
   if (v >= 2147483647.0)
     return 2147483647;
+  if (v <= -2147483647.0)
+    return -2147483647;
   return static_cast<int>(std::lround(v));
 }
 

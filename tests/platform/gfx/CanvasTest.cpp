@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 
 #include "platform/gfx/Canvas.h"
@@ -234,6 +235,23 @@ TEST(CanvasTest, StateAndCurrentPath) {
     c.fillPath();
     EXPECT_TRUE(c.isPathEmpty());
   });
+}
+
+TEST(CanvasTest, NonFiniteTransformsAreIgnoredSoDrawingGoesOn) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  ImagePtr out = render({4, 4}, 1, [&](Canvas& c) {
+    c.translate(nan, 1);
+    c.scaleBy(inf, 1);
+    c.scaleBy(0, 1);
+    c.rotate(nan);
+    c.concat(AffineTransform{nan, 0, 0, 1, 0, 0});
+    c.setTransform(AffineTransform::scale(0, 0));
+    c.fillRect({0, 0, 4, 4});
+  });
+  EXPECT_EQ(out->pixelAt(3, 3), Color::blackColor());
+  EXPECT_FALSE(Image::filled(Color::redColor(), {nan, 1}));
+  EXPECT_FALSE(Image::filled(Color::redColor(), {inf, 1}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "platform/gfx/ImageContext.h"
@@ -36,6 +37,9 @@ TEST(TextLayoutTest, MeasuresChineseAndLatinText) {
   const Size twenty = TextLayout::measure("一二三四五六七八九十一二三四五六七八九十", font);
   EXPECT_NEAR(twenty.width, 20 * 16, 16);
   EXPECT_EQ(TextLayout::measure("", font), (Size{}));
+  // Nonsense limits behave as no limits.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(TextLayout::measure(kLatin, font, {nan, -5}), TextLayout::measure(kLatin, font));
 }
 
 TEST(TextLayoutTest, WrappingModesLineLimitsAndTruncation) {
