@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "FtfEncoder.h"
 #include "FtfTestFont.h"
 #include "support/TestSupport.h"
 #include "uikit/EtErrors.h"
@@ -67,6 +68,17 @@ TEST_F(EtFontConverterTest, ConvertsTheShippedFontIntoOneStockFreeTypeReads) {
   EXPECT_EQ(FT_Get_Char_Index(converted, 0x0E01), 0u);  // Thai
   FT_Done_Face(converted);
   FT_Done_Face(source);
+}
+
+TEST_F(EtFontConverterTest, TheShippedFontCoversAsciiAndGb2312) {
+  std::unique_ptr<EtFace> compact;
+  ASSERT_EQ(et_open_face(library_.get(), ZUNO_APP_FONT_PATH, &compact, false), 0);
+  const std::vector<uint32_t> wanted = FtfEncoder::gb2312AndAscii();
+  EXPECT_GT(wanted.size(), 7400u);
+  size_t missing = 0;
+  for (uint32_t code : wanted)
+    missing += FT_Get_Char_Index(compact->face(), code) == 0;
+  EXPECT_EQ(missing, 0u);
 }
 
 TEST_F(EtFontConverterTest, VerificationComparesEveryKeptCharacter) {

@@ -175,6 +175,16 @@ TEST_F(ZunoFontTest, InstallFontRefusesMissingFiles) {
   EXPECT_TRUE(registry_->registered.empty());
 }
 
+TEST_F(ZunoFontTest, AConvertedFileThatIsNoFontIsRemoved) {
+  ZunoFont::setRegistry(nullptr);
+  fs::create_directories(ZunoFont::fontFolder());
+  ftftest::writeFile(ZunoFont::convertedFontPath(), {0, 1, 0, 0, 0, 0, 0, 0});
+  ZunoFont::load();
+  EXPECT_FALSE(fs::exists(ZunoFont::convertedFontPath()));
+  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+  EXPECT_NE(ZunoFont::fontWithSize(12), nullptr);
+}
+
 TEST_F(ZunoFontTest, ThePlatformRegistryTakesTheConvertedFont) {
   ZunoFont::setRegistry(nullptr);
   ZunoFont::load();
