@@ -81,6 +81,31 @@ TEST_F(EtFontConverterTest, TheShippedFontCoversAsciiAndGb2312) {
   EXPECT_EQ(missing, 0u);
 }
 
+TEST_F(EtFontConverterTest, EncoderSharesContoursThroughDerivedRecords) {
+  FtfEncoder::Options options;
+  options.familyName = "Test Face";
+  const std::u32string text = U"口品器回日明";
+  options.characters.assign(text.begin(), text.end());
+  Bytes bytes;
+  FtfEncoder::Stats stats;
+  std::map<uint32_t, FtfOutline> expected;
+  ASSERT_EQ(FtfEncoder::encode(ZUNO_APP_FONT_SOURCE, options, &bytes, &stats, &expected), "");
+  EXPECT_EQ(stats.characters, text.size());
+  EXPECT_GT(stats.components, 0u);
+  EXPECT_GT(stats.derivedRecords, 0u);
+  const auto path = dir_.path() / "test.ftf";
+  writeFile(path, bytes);
+  EXPECT_EQ(FtfEncoder::check(path.string(), expected), "");
+  // Each character decodes to the source's drawing.
+  FT_Face source = nullptr;
+  ASSERT_EQ(FT_New_Face(library_.get(), ZUNO_APP_FONT_SOURCE, 0, &source), 0);
+  for (char32_t c : text) {
+    SCOPED_TRACE(static_cast<uint32_t>(c));
+    expectSame(stock(source, c), expected[c]);
+  }
+  FT_Done_Face(source);
+}
+
 TEST_F(EtFontConverterTest, VerificationComparesEveryKeptCharacter) {
   ASSERT_EQ(et_ttf_from_ftf(ZUNO_APP_FONT_PATH, out().c_str(), nullptr, 0, 0), 0);
   EXPECT_EQ(et_verify_ttf(ZUNO_APP_FONT_PATH, out().c_str(), nullptr, 0, kEtFlagCompareOutlines),
