@@ -36,10 +36,13 @@ void Keyboard::post(const char* name, const gfx::Rect& begin, const gfx::Rect& e
   base::NotificationCenter::defaultCenter().post(name, nullptr, info);
 }
 
-void Keyboard::show() { slide(true); }
+void Keyboard::show() {
+  slide(true);
+}
 
 void Keyboard::hide() {
-  if (visible_) slide(false);
+  if (visible_)
+    slide(false);
 }
 
 void Keyboard::slide(bool in) {

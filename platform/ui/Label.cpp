@@ -103,7 +103,10 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
   layout.setDefaultFont(font_);
   layout.setMaxSize({width, 0});
   layout.setMaxLines(lines_);
-  layout.setLineBreakMode(lines_ == 1 ? gfx::LineBreakMode::Clip : breakMode_);
+  // Measuring never truncates: one line is as wide as its text, any number of lines wrap.
+  layout.setLineBreakMode(lines_ == 1   ? gfx::LineBreakMode::Clip
+                          : lines_ == 0 ? gfx::LineBreakMode::WordWrap
+                                        : breakMode_);
   const gfx::Size s = layout.size();
   return {std::ceil(s.width), std::ceil(s.height)};
 }

@@ -75,6 +75,8 @@ void PanGestureRecognizer::touchesEnded(const Touches& touches, const Event& eve
     const double dt = event.timestamp - lastTime_;
     if (dt > 1e-6 && (p.x != last_.x || p.y != last_.y))
       velocity_ = {(p.x - last_.x) / dt, (p.y - last_.y) / dt};
+    else if (dt > kStillTime)
+      velocity_ = {};  // the finger rested before lifting: nothing is thrown
     last_ = p;
   }
   if (isActive())

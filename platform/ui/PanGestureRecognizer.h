@@ -9,6 +9,8 @@ namespace ui {
 class PanGestureRecognizer : public GestureRecognizer {
  public:
   static constexpr double kHysteresis = 10;
+  // A finger that rests this long before lifting has no velocity.
+  static constexpr double kStillTime = 0.1;
   using GestureRecognizer::GestureRecognizer;
   std::string className() const override { return "PanGestureRecognizer"; }
 

@@ -1,0 +1,316 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/DisplayLink.h"
+
+namespace ui {
+
+namespace {
+// How far the content follows a drag beyond its edge: half the distance.
+constexpr double kRubberBand = 0.5;
+// Deceleration: velocity falls by this factor per second (the phone's normal rate, 0.998/ms).
+const double kDecay = -std::log(0.998) * 1000;
+
+double easeOut(double t) {
+  return 1 - std::pow(1 - t, 3);
+}
+}  // namespace
+
+ScrollView::ScrollView(const gfx::Rect& frame) : View(frame) {
+  setClipsToBounds(true);
+  pan_ = std::make_shared<PanGestureRecognizer>();
+}
+
+ScrollView::~ScrollView() {
+  if (link_)
+    link_->invalidate();
+  if (dragging_ || decelerating_)
+    base::RunLoop::main().setMode(base::RunLoopMode::Default);
+}
+
+void ScrollView::didMoveToWindow() {
+  // The recognizer needs this object owned, so it is attached on the first move.
+  if (pan_->view().get() != this && !weak_from_this().expired()) {
+    std::weak_ptr<View> weak = weak_from_this();
+    pan_->addTarget([weak](GestureRecognizer& g) {
+      if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
+        self->handlePan(static_cast<PanGestureRecognizer&>(g));
+    });
+    pan_->setCancelsTouchesInView(true);
+    addGestureRecognizer(pan_);
+  }
+  View::didMoveToWindow();
+}
+
+void ScrollView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  pan_->setEnabled(enabled);
+}
+
+void ScrollView::setContentSize(gfx::Size size) {
+  if (size == contentSize_)
+    return;
+  contentSize_ = size;
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void ScrollView::setContentInset(const gfx::EdgeInsets& insets) {
+  const gfx::EdgeInsets old = contentInset_;
+  contentInset_ = insets;
+  // Keep the content where it was relative to the new top-left inset when at rest there.
+  gfx::Point p = contentOffset();
+  if (p.y == -old.top)
+    p.y = -insets.top;
+  if (p.x == -old.left)
+    p.x = -insets.left;
+  setContentOffset(p);
+}
+
+gfx::Point ScrollView::minContentOffset() const {
+  return {-contentInset_.left, -contentInset_.top};
+}
+
+gfx::Point ScrollView::maxContentOffset() const {
+  const gfx::Rect b = bounds();
+  const gfx::Point min = minContentOffset();
+  return {std::max(min.x, contentSize_.width + contentInset_.right - b.width()),
+          std::max(min.y, contentSize_.height + contentInset_.bottom - b.height())};
+}
+
+bool ScrollView::scrollsHorizontally() const {
+  return alwaysBounceHorizontal_ || maxContentOffset().x > minContentOffset().x;
+}
+
+bool ScrollView::scrollsVertically() const {
+  return alwaysBounceVertical_ || maxContentOffset().y > minContentOffset().y;
+}
+
+gfx::Point ScrollView::clampOffset(gfx::Point p) const {
+  const gfx::Point lo = minContentOffset(), hi = maxContentOffset();
+  return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+void ScrollView::setContentOffset(gfx::Point offset) {
+  if (offset == contentOffset())
+    return;
+  gfx::Rect b = bounds();
+  b.origin = offset;
+  setBounds(b);
+  auto keep = shared_from_this();
+  contentOffsetDidChange();
+  if (auto d = delegate())
+    d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(gfx::Point offset, bool animated) {
+  stopScrolling();
+  if (!animated || offset == contentOffset()) {
+    setContentOffset(offset);
+    return;
+  }
+  startMotion(Motion::Animating, offset, kSnapDuration);
+}
+
+void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
+  const gfx::Rect b = bounds();
+  gfx::Point p = contentOffset();
+  if (rect.maxX() > b.maxX())
+    p.x = rect.maxX() - b.width();
+  if (rect.minX() < p.x)
+    p.x = rect.minX();
+  if (rect.maxY() > b.maxY())
+    p.y = rect.maxY() - b.height();
+  if (rect.minY() < p.y)
+    p.y = rect.minY();
+  setContentOffset(clampOffset(p), animated);
+}
+
+void ScrollView::stopScrolling() {
+  if (motion_ == Motion::None)
+    return;
+  motion_ = Motion::None;
+  decelerating_ = false;
+  if (link_)
+    link_->setPaused(true);
+}
+
+void ScrollView::handlePan(PanGestureRecognizer& pan) {
+  auto keep = shared_from_this();
+  switch (pan.state()) {
+    case GestureState::Began: {
+      const bool wasDecelerating = decelerating_;
+      stopScrolling();
+      if (wasDecelerating) {
+        if (auto d = delegate())
+          d->scrollViewDidEndDecelerating(*this);
+      }
+      tracking_ = dragging_ = true;
+      dragStart_ = contentOffset();
+      base::RunLoop::main().setMode(base::RunLoopMode::Tracking);
+      if (auto d = delegate())
+        d->scrollViewWillBeginDragging(*this);
+      [[fallthrough]];
+    }
+    case GestureState::Changed: {
+      // The finger's travel on screen; the content follows it (half-way beyond the edges).
+      const gfx::Point lo = minContentOffset(), hi = maxContentOffset();
+      auto follow = [&](double start, double delta, double min, double max, bool axis) {
+        if (!axis)
+          return start;
+        double v = start - delta;
+        if (v < min)
+          v = bounces_ ? min - (min - v) * kRubberBand : min;
+        if (v > max)
+          v = bounces_ ? max + (v - max) * kRubberBand : max;
+        return v;
+      };
+      const gfx::Point raw = pan.translationInView(nullptr);
+      setContentOffset({follow(dragStart_.x, raw.x, lo.x, hi.x, scrollsHorizontally()),
+                        follow(dragStart_.y, raw.y, lo.y, hi.y, scrollsVertically())});
+      break;
+    }
+    case GestureState::Ended: {
+      const gfx::Point v = pan.velocityInView(nullptr);
+      endDrag({-v.x, -v.y});
+      break;
+    }
+    case GestureState::Cancelled:
+    case GestureState::Failed:
+      endDrag({0, 0});
+      break;
+    case GestureState::Possible:
+      break;
+  }
+}
+
+void ScrollView::endDrag(gfx::Point velocity) {
+  if (!dragging_)
+    return;
+  auto keep = shared_from_this();
+  tracking_ = dragging_ = false;
+  if (!scrollsHorizontally())
+    velocity.x = 0;
+  if (!scrollsVertically())
+    velocity.y = 0;
+  const gfx::Point current = contentOffset();
+  gfx::Point target;
+  if (paging_) {
+    const gfx::Size page = bounds().size;
+    auto snap = [&](double start, double now, double v, double pageSize, double max) {
+      if (pageSize <= 0)
+        return now;
+      double index = std::round(start / pageSize);
+      if (v > kFlickVelocity)
+        index += 1;
+      else if (v < -kFlickVelocity)
+        index -= 1;
+      else
+        index = std::round(now / pageSize);
+      const double last = std::floor(std::max(0.0, max) / pageSize + 1e-9);
+      return std::clamp(index, 0.0, last) * pageSize;
+    };
+    const gfx::Point hi = maxContentOffset();
+    target = {snap(dragStart_.x, current.x, velocity.x, page.width, hi.x),
+              snap(dragStart_.y, current.y, velocity.y, page.height, hi.y)};
+  } else {
+    target = clampOffset({current.x + velocity.x / kDecay, current.y + velocity.y / kDecay});
+  }
+  if (auto d = delegate())
+    d->scrollViewWillEndDragging(*this, velocity, &target);
+  const bool decelerate = std::hypot(target.x - current.x, target.y - current.y) > 0.5;
+  if (auto d = delegate())
+    d->scrollViewDidEndDragging(*this, decelerate);
+  if (!decelerate) {
+    if (target != current)
+      setContentOffset(target);
+    base::RunLoop::main().setMode(base::RunLoopMode::Default);
+    return;
+  }
+  decelerating_ = true;
+  if (auto d = delegate())
+    d->scrollViewWillBeginDecelerating(*this);
+  double duration = kSnapDuration;
+  const bool beyondEdge = clampOffset(current) != current;
+  if (!paging_ && !beyondEdge) {
+    const double speed = std::hypot(velocity.x, velocity.y);
+    // Long enough for the speed to fall away, never endless.
+    duration =
+        speed > 0 ? std::clamp(std::log(speed / 10.0) / kDecay, kSnapDuration, 2.5) : kSnapDuration;
+  }
+  startMotion(Motion::Decelerating, target, duration);
+}
+
+void ScrollView::startMotion(Motion kind, gfx::Point target, double duration) {
+  motion_ = kind;
+  motionFrom_ = contentOffset();
+  motionTo_ = target;
+  motionStart_ = base::Clock::current().monotonic();
+  motionDuration_ = duration;
+  if (!link_) {
+    std::weak_ptr<View> weak = weak_from_this();
+    link_ = DisplayLink::make([weak](DisplayLink&) {
+      if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
+        self->tick();
+    });
+  }
+  link_->start();
+}
+
+void ScrollView::tick() {
+  if (motion_ == Motion::None)
+    return;
+  auto keep = shared_from_this();
+  const double t = std::clamp(
+      (base::Clock::current().monotonic() - motionStart_) / std::max(1e-6, motionDuration_), 0.0,
+      1.0);
+  const double e = easeOut(t);
+  setContentOffset({motionFrom_.x + (motionTo_.x - motionFrom_.x) * e,
+                    motionFrom_.y + (motionTo_.y - motionFrom_.y) * e});
+  if (t >= 1)
+    finishMotion();
+}
+
+void ScrollView::finishMotion() {
+  const Motion kind = motion_;
+  motion_ = Motion::None;
+  if (link_)
+    link_->setPaused(true);
+  setContentOffset(motionTo_);
+  if (kind == Motion::Decelerating) {
+    decelerating_ = false;
+    base::RunLoop::main().setMode(base::RunLoopMode::Default);
+    if (auto d = delegate())
+      d->scrollViewDidEndDecelerating(*this);
+  } else if (kind == Motion::Animating) {
+    if (auto d = delegate())
+      d->scrollViewDidEndScrollingAnimation(*this);
+  }
+}
+
+void ScrollView::draw(gfx::Canvas& canvas) {
+  // Indicators only while the content moves, as thin dark bars.
+  if (!(dragging_ || decelerating_ || motion_ != Motion::None))
+    return;
+  const gfx::Rect b = bounds();
+  canvas.setFillColor(gfx::Color::fromWhite(0, 0.35));
+  if (showsVertical_ && contentSize_.height > b.height()) {
+    const double h = std::max(20.0, b.height() * b.height() / contentSize_.height);
+    const double y =
+        b.y() + (b.height() - h) * std::clamp(b.y() / (contentSize_.height - b.height()), 0.0, 1.0);
+    canvas.fill(gfx::Path::roundedRect({b.maxX() - 5, y, 2.5, h}, 1.25));
+  }
+  if (showsHorizontal_ && contentSize_.width > b.width()) {
+    const double w = std::max(20.0, b.width() * b.width() / contentSize_.width);
+    const double x =
+        b.x() + (b.width() - w) * std::clamp(b.x() / (contentSize_.width - b.width()), 0.0, 1.0);
+    canvas.fill(gfx::Path::roundedRect({x, b.maxY() - 5, w, 2.5}, 1.25));
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+class ScrollRecorder : public TableViewDelegate {
+ public:
+  std::vector<std::string> events;
+  int scrolls = 0;
+  std::vector<IndexPath> selected;
+  std::vector<IndexPath> displayed;
+  std::optional<double> fixedHeight;
+  void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+  void scrollViewWillBeginDragging(ScrollView&) override { events.push_back("willBeginDragging"); }
+  void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+    events.push_back(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
+  }
+  void scrollViewDidEndDecelerating(ScrollView&) override {
+    events.push_back("didEndDecelerating");
+  }
+  void scrollViewDidEndScrollingAnimation(ScrollView&) override {
+    events.push_back("didEndScrollingAnimation");
+  }
+  void didSelectRow(TableView&, IndexPath p) override { selected.push_back(p); }
+  void willDisplayCell(TableView&, TableViewCell&, IndexPath p) override { displayed.push_back(p); }
+  std::optional<double> heightForRow(TableView&, IndexPath) override { return fixedHeight; }
+};
+
+class RowsSource : public TableViewDataSource {
+ public:
+  std::vector<std::vector<std::string>> sections{{"a", "b", "c"}};
+  int made = 0;
+  bool multiline = false;
+  int64_t numberOfSections(TableView&) override { return static_cast<int64_t>(sections.size()); }
+  int64_t numberOfRows(TableView&, int64_t s) override {
+    return static_cast<int64_t>(sections[s].size());
+  }
+  std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+    auto cell = table.dequeueReusableCell("row");
+    if (!cell) {
+      ++made;
+      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    }
+    cell->textLabel()->setText(sections[p.section][p.row]);
+    cell->textLabel()->setNumberOfLines(multiline ? 0 : 1);
+    return cell;
+  }
+  std::optional<std::string> titleForHeader(TableView&, int64_t s) override {
+    return "Section " + std::to_string(s);
+  }
+};
+
+class ScrollTableTest : public ::testing::Test {
+ protected:
+  base::ScopedManualClock clock;
+  std::shared_ptr<Window> window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 480});
+  std::shared_ptr<ScrollRecorder> recorder = std::make_shared<ScrollRecorder>();
+  void SetUp() override { window->setHidden(false); }
+  void TearDown() override { window->setHidden(true); }
+
+  void drag(gfx::Point from, gfx::Point to, int steps, double seconds) {
+    window->sendTouch(TouchPhase::Began, from);
+    for (int i = 1; i <= steps; ++i) {
+      clock.advance(seconds / steps);
+      window->sendTouch(TouchPhase::Moved, {from.x + (to.x - from.x) * i / steps,
+                                            from.y + (to.y - from.y) * i / steps});
+    }
+    window->sendTouch(TouchPhase::Ended, to);
+  }
+  std::vector<std::string> texts(TableView& table) {
+    std::vector<std::string> out;
+    for (auto& p : table.indexPathsForVisibleRows())
+      out.push_back(table.cellForRow(p)->textLabel()->text());
+    return out;
+  }
+};
+
+TEST_F(ScrollTableTest, PagingSnapsToTheNextPageAfterAFlick) {
+  auto scroll = std::make_shared<ScrollView>(gfx::Rect{0, 0, 320, 480});
+  scroll->setContentSize({320 * 3, 480});
+  scroll->setPagingEnabled(true);
+  scroll->setDelegate(recorder);
+  window->addSubview(scroll);
+  // A short quick flick to the left turns one page.
+  drag({300, 200}, {240, 200}, 4, 0.08);
+  EXPECT_TRUE(scroll->isDecelerating());
+  clock.advance(ScrollView::kSnapDuration + 0.05);
+  EXPECT_EQ(scroll->contentOffset(), (gfx::Point{320, 0}));
+  EXPECT_FALSE(scroll->isDecelerating());
+  EXPECT_EQ(recorder->events,
+            (std::vector<std::string>{"willBeginDragging", "didEndDragging(decelerate)",
+                                      "didEndDecelerating"}));
+  EXPECT_GT(recorder->scrolls, 3);
+  EXPECT_EQ(base::RunLoop::main().currentMode(), base::RunLoopMode::Default);
+  // A slow drag less than half a page goes back.
+  drag({300, 200}, {200, 200}, 10, 1.0);
+  clock.advance(0.5);
+  EXPECT_EQ(scroll->contentOffset().x, 320);
+  // A slow drag over half a page moves on; the last page is the limit.
+  drag({300, 200}, {100, 200}, 10, 1.0);
+  clock.advance(0.5);
+  EXPECT_EQ(scroll->contentOffset().x, 640);
+  drag({300, 200}, {100, 200}, 10, 0.1);
+  clock.advance(0.5);
+  EXPECT_EQ(scroll->contentOffset().x, 640);
+}
+
+TEST_F(ScrollTableTest, BouncesBackAndAnimatedOffsetReportsItsEnd) {
+  auto scroll = std::make_shared<ScrollView>(gfx::Rect{0, 0, 320, 480});
+  scroll->setContentSize({320, 1000});
+  scroll->setDelegate(recorder);
+  window->addSubview(scroll);
+  window->sendTouch(TouchPhase::Began, {100, 100});
+  clock.advance(0.05);
+  window->sendTouch(TouchPhase::Moved, {100, 150});
+  clock.advance(0.05);
+  window->sendTouch(TouchPhase::Moved, {100, 200});
+  EXPECT_TRUE(scroll->isDragging());
+  EXPECT_EQ(base::RunLoop::main().currentMode(), base::RunLoopMode::Tracking);
+  EXPECT_LT(scroll->contentOffset().y, 0);  // pulled beyond the top, at half the finger's travel
+  EXPECT_GT(scroll->contentOffset().y, -100);
+  clock.advance(1);
+  window->sendTouch(TouchPhase::Ended, {100, 200});
+  clock.advance(1);
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+
+  recorder->events.clear();
+  scroll->setContentOffset({0, 300}, true);
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+  clock.advance(0.5);
+  EXPECT_EQ(scroll->contentOffset().y, 300);
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"didEndScrollingAnimation"});
+  // Without bouncing, the drag stops at the edge.
+  scroll->setBounces(false);
+  scroll->setContentOffset({0, 0});
+  drag({100, 100}, {100, 300}, 5, 1.0);
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollTableTest, CellsAreReusedWhileScrolling) {
+  auto source = std::make_shared<RowsSource>();
+  source->sections = {{}};
+  for (int i = 0; i < 100; ++i)
+    source->sections[0].push_back("row " + std::to_string(i));
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 440});
+  table->setDataSource(source);
+  table->setTableDelegate(recorder);
+  window->addSubview(table);
+  window->layoutIfNeeded();
+  EXPECT_EQ(table->contentSize().height, 100 * 44 + 28);
+  // 440 points show 28 + 10 rows of 44 (the last partly).
+  EXPECT_EQ(table->visibleCells().size(), 10u);
+  const int first = source->made;
+  for (int i = 1; i <= 40; ++i) {
+    table->setContentOffset({0, i * 50.0});
+    table->layoutIfNeeded();
+  }
+  EXPECT_LE(source->made, first + 2);  // the same few cells come round again
+  EXPECT_EQ(texts(*table).front(), "row 44");
+  EXPECT_NE(std::find(recorder->displayed.begin(), recorder->displayed.end(), IndexPath{0, 50}),
+            recorder->displayed.end());
+  // scrollToRow puts the row at the top (clamped at the end).
+  table->scrollToRow({0, 99}, TableViewScrollPosition::Top, false);
+  EXPECT_EQ(table->contentOffset().y, table->contentSize().height - 440);
+  table->scrollToRow({0, 10}, TableViewScrollPosition::Top, false);
+  EXPECT_EQ(table->contentOffset().y, 28 + 10 * 44);
+}
+
+TEST_F(ScrollTableTest, InsertDeleteAndReloadRowsAnimateIntoPlace) {
+  auto source = std::make_shared<RowsSource>();
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 480});
+  table->setDataSource(source);
+  window->addSubview(table);
+  window->layoutIfNeeded();
+  EXPECT_EQ(texts(*table), (std::vector<std::string>{"a", "b", "c"}));
+  table->selectRow(IndexPath{0, 2}, false, TableViewScrollPosition::None);
+
+  source->sections[0].insert(source->sections[0].begin(), "new");
+  table->insertRows({{0, 0}}, TableViewRowAnimation::Fade);
+  EXPECT_EQ(texts(*table), (std::vector<std::string>{"new", "a", "b", "c"}));
+  auto moved = table->cellForRow({0, 1});
+  // The old first row slides down from 28 to 72 over the update.
+  EXPECT_EQ(moved->frame().y(), 28 + 44);
+  EXPECT_NEAR(moved->presentationFrame().y(), 28, 1e-6);
+  EXPECT_NEAR(table->cellForRow({0, 0})->presentationAlpha(), 0, 1e-6);
+  clock.advance(TableView::kUpdateDuration + 0.05);
+  EXPECT_EQ(moved->presentationFrame().y(), 72);
+  // The selection moved with its row.
+  EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 3}));
+
+  table->beginUpdates();
+  source->sections[0].erase(source->sections[0].begin() + 1);  // "a"
+  source->sections[0][2] = "C";                                // was "c", now at 2
+  table->deleteRows({{0, 1}}, TableViewRowAnimation::Left);
+  table->reloadRows({{0, 3}}, TableViewRowAnimation::Fade);
+  table->endUpdates();
+  clock.advance(TableView::kUpdateDuration + 0.05);
+  EXPECT_EQ(texts(*table), (std::vector<std::string>{"new", "b", "C"}));
+  EXPECT_EQ(table->subviews().size(), 3u + 1u);  // three cells and the section header
+
+  // Sections come and go the same way.
+  source->sections.push_back({"x", "y"});
+  table->insertSections({1}, TableViewRowAnimation::Fade);
+  EXPECT_EQ(table->numberOfSections(), 2);
+  EXPECT_EQ(table->cellForRow({1, 1})->textLabel()->text(), "y");
+  source->sections.erase(source->sections.begin());
+  table->deleteSections({0}, TableViewRowAnimation::None);
+  EXPECT_EQ(texts(*table), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST_F(ScrollTableTest, UpdatesThatDoNotMatchTheDataReloadInstead) {
+  auto source = std::make_shared<RowsSource>();
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 480});
+  table->setDataSource(source);
+  window->addSubview(table);
+  window->layoutIfNeeded();
+  source->sections[0].push_back("d");
+  source->sections[0].push_back("e");
+  bool finished = true;
+  table->performBatchUpdates(
+      [&] {
+        table->insertRows({{0, 3}}, TableViewRowAnimation::Fade);
+      },
+      [&](bool f) { finished = f; });
+  EXPECT_FALSE(finished);
+  table->layoutIfNeeded();
+  EXPECT_EQ(texts(*table), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  // Deleting a row that never existed is caught the same way.
+  table->deleteRows({{0, 99}}, TableViewRowAnimation::Fade);
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->numberOfRows(0), 5);
+}
+
+TEST_F(ScrollTableTest, TapSelectsButADragDoesNot) {
+  auto source = std::make_shared<RowsSource>();
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 480}, TableViewStyle::Grouped);
+  table->setDataSource(source);
+  table->setTableDelegate(recorder);
+  window->addSubview(table);
+  window->layoutIfNeeded();
+  const gfx::Rect row = table->rectForRow({0, 1});
+  const gfx::Point p{100, row.midY()};
+  window->sendTouch(TouchPhase::Began, p);
+  EXPECT_TRUE(table->cellForRow({0, 1})->isHighlighted());
+  window->sendTouch(TouchPhase::Ended, p);
+  EXPECT_EQ(recorder->selected, std::vector<IndexPath>{(IndexPath{0, 1})});
+  EXPECT_TRUE(table->cellForRow({0, 1})->isSelected());
+  clock.advance(1);
+  drag({100, row.midY()}, {100, row.midY() + 100}, 5, 0.5);
+  EXPECT_EQ(recorder->selected.size(), 1u);
+  clock.advance(2);
+  // Automatic heights come from the cells.
+  recorder->fixedHeight = kTableViewAutomaticDimension;
+  source->sections[0][0] = std::string(400, 'w') + " end";
+  source->multiline = true;
+  table->reloadData();
+  EXPECT_GT(table->rectForRow({0, 0}).height(), 44);
+}
+
+}  // namespace
+}  // namespace ui
