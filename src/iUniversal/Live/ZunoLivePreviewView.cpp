@@ -1,10 +1,6 @@
 #include "iUniversal/Live/ZunoLivePreviewView.h"
 
-#include <algorithm>
-
 #include "platform/base/RunLoop.h"
-#include "platform/gfx/Canvas.h"
-#include "platform/gfx/Image.h"
 
 std::shared_ptr<ZunoLivePreviewView> ZunoLivePreviewView::make(const gfx::Rect& frame) {
   return std::make_shared<ZunoLivePreviewView>(frame);
@@ -36,26 +32,10 @@ void ZunoLivePreviewView::displayFrame(const media::VideoFrame& frame) {
 }
 
 void ZunoLivePreviewView::draw(gfx::Canvas& canvas) {
-  std::vector<uint8_t> rgba;
-  int w = 0, h = 0;
+  media::VideoFrame frame;
   {
     std::lock_guard lock(mutex_);
-    if (latest_.empty())
-      return;
-    rgba = converter_.toRGBA(latest_);
-    w = latest_.width();
-    h = latest_.height();
+    frame = latest_;
   }
-  auto image = gfx::Image::fromRGBA(w, h, rgba);
-  if (!image)
-    return;
-  // Aspect fill: scale to cover the bounds, centred, clipped by the bounds.
-  const gfx::Rect b = bounds();
-  const double s = std::max(b.width() / w, b.height() / h);
-  const double dw = w * s, dh = h * s;
-  canvas.save();
-  canvas.clipToRect(b);
-  canvas.drawImage(*image,
-                   gfx::Rect(b.x() + (b.width() - dw) / 2, b.y() + (b.height() - dh) / 2, dw, dh));
-  canvas.restore();
+  painter_.paint(canvas, frame, bounds(), true);
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/media/FrameConverter.h"
+#include "iUniversal/Live/ZunoVideoFramePainter.h"
 #include "platform/media/PreviewTarget.h"
 #include "platform/ui/View.h"
 
@@ -28,7 +28,7 @@ class ZunoLivePreviewView : public ui::View, public media::PreviewTarget {
  private:
   mutable std::mutex mutex_;
   media::VideoFrame latest_;
-  media::FrameConverter converter_;
+  ZunoVideoFramePainter painter_;
   std::atomic<int> framesShown_{0};
   std::atomic<bool> redrawQueued_{false};
 };

@@ -41,6 +41,15 @@ void ZunoLiveVideoCore::setSettingsProvider(std::function<SettingsInputs()> prov
   hooks().settings = std::move(provider);
 }
 
+ZunoLiveVideoCore::SettingsInputs ZunoLiveVideoCore::currentSettings() {
+  std::function<SettingsInputs()> provider;
+  {
+    std::lock_guard lock(hooks().mutex);
+    provider = hooks().settings;
+  }
+  return provider ? provider() : SettingsInputs{};
+}
+
 void ZunoLiveVideoCore::setStatusBarOrientationProvider(
     std::function<media::InterfaceOrientation()> p) {
   std::lock_guard lock(hooks().mutex);
@@ -115,12 +124,10 @@ bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
                                  int frameRate) {
   (void)bitRate;  // the fixed configuration applies
   (void)frameRate;
-  SettingsInputs settings;
+  const SettingsInputs settings = currentSettings();
   media::LiveSessionOptions options;
   {
     std::lock_guard lock(hooks().mutex);
-    if (hooks().settings)
-      settings = hooks().settings();
     options = hooks().options;
     if (hooks().orientation) {
       options.interfaceOrientation = hooks().orientation;

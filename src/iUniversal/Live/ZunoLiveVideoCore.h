@@ -30,6 +30,8 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
     std::vector<int64_t> barStateArray;
   };
   static void setSettingsProvider(std::function<SettingsInputs()> provider);
+  // What the provider answers now.
+  static SettingsInputs currentSettings();
   // The status bar's orientation when capture starts; by default the application's status bar.
   // Null puts the default back.
   static void setStatusBarOrientationProvider(std::function<media::InterfaceOrientation()> p);

@@ -1,0 +1,292 @@
+#include "platform/media/CaptureSession.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/media/FrameScaler.h"
+#include "platform/media/LiveVideoCapture.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+namespace media {
+
+std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::make(std::shared_ptr<CaptureDevice> device,
+                                                             std::string* error) {
+  if (!device) {
+    if (error)
+      *error = "no camera";
+    return nullptr;
+  }
+  if (!device->isSynthetic() && access(device->path().c_str(), R_OK | W_OK) != 0) {
+    if (error)
+      *error = "the camera cannot be opened (no access)";
+    return nullptr;
+  }
+  return std::make_shared<CaptureDeviceInput>(std::move(device));
+}
+
+void CaptureConnection::setVideoOrientation(CaptureVideoOrientation o) {
+  const bool changed = (o == CaptureVideoOrientation::LandscapeLeft ||
+                        o == CaptureVideoOrientation::LandscapeRight) !=
+                       (orientation_ == CaptureVideoOrientation::LandscapeLeft ||
+                        orientation_ == CaptureVideoOrientation::LandscapeRight);
+  orientation_ = o;
+  if (auto s = session_.lock(); s && changed && s->isRunning())
+    s->commitConfiguration();
+}
+
+void CaptureConnection::setVideoScaleAndCropFactor(double factor) {
+  scaleAndCrop_ = std::clamp(std::isfinite(factor) ? factor : 1.0, 1.0, 16.0);
+}
+
+std::shared_ptr<CaptureSession> CaptureSession::make() {
+  return std::shared_ptr<CaptureSession>(new CaptureSession());
+}
+
+CaptureSession::~CaptureSession() {
+  if (capture_)
+    capture_->setRunning(false);
+}
+
+void CaptureSession::setSessionPreset(const std::string& preset) {
+  preset_ = preset;
+  commitConfiguration();
+}
+
+bool CaptureSession::canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const {
+  // One camera at a time.
+  return input && input->device() && inputs_.empty();
+}
+
+void CaptureSession::addInput(std::shared_ptr<CaptureDeviceInput> input) {
+  if (!canAddInput(input))
+    return;
+  inputs_.push_back(std::move(input));
+  for (auto& out : outputs_)
+    if (out->connections_.empty()) {
+      auto c = std::make_shared<CaptureConnection>();
+      c->inputPortMediaTypes = {kCaptureMediaTypeVideo};
+      c->session_ = weak_from_this();
+      out->connections_.push_back(c);
+    }
+  if (!configuring_)
+    restartCapture();
+}
+
+void CaptureSession::removeInput(const std::shared_ptr<CaptureDeviceInput>& input) {
+  inputs_.erase(std::remove(inputs_.begin(), inputs_.end(), input), inputs_.end());
+  if (!configuring_)
+    restartCapture();
+}
+
+bool CaptureSession::canAddOutput(const std::shared_ptr<CaptureStillImageOutput>& output) const {
+  return output && std::find(outputs_.begin(), outputs_.end(), output) == outputs_.end();
+}
+
+void CaptureSession::addOutput(std::shared_ptr<CaptureStillImageOutput> output) {
+  if (!canAddOutput(output))
+    return;
+  output->session_ = weak_from_this();
+  if (!inputs_.empty()) {
+    auto c = std::make_shared<CaptureConnection>();
+    c->inputPortMediaTypes = {kCaptureMediaTypeVideo};
+    c->session_ = weak_from_this();
+    output->connections_.push_back(c);
+  }
+  outputs_.push_back(std::move(output));
+}
+
+void CaptureSession::beginConfiguration() {
+  ++configuring_;
+}
+
+void CaptureSession::commitConfiguration() {
+  if (configuring_ > 0)
+    --configuring_;
+  if (!configuring_)
+    restartCapture();
+}
+
+void CaptureSession::startRunning() {
+  if (running_)
+    return;
+  running_ = true;
+  restartCapture();
+}
+
+void CaptureSession::stopRunning() {
+  if (!running_)
+    return;
+  running_ = false;
+  restartCapture();
+}
+
+bool CaptureSession::landscape() const {
+  std::lock_guard lock(mutex_);
+  for (auto& [target, connection] : previews_) {
+    const auto o = connection->videoOrientation();
+    return o == CaptureVideoOrientation::LandscapeLeft ||
+           o == CaptureVideoOrientation::LandscapeRight;
+  }
+  return false;
+}
+
+void CaptureSession::restartCapture() {
+  if (capture_)
+    capture_->setRunning(false);
+  capture_.reset();
+  if (!running_ || inputs_.empty())
+    return;
+  LiveVideoConfiguration config;
+  config.landscape = landscape();
+  const int w = std::atoi(preset_.c_str() + (preset_.rfind("iFrame", 0) == 0 ? 6 : 0));
+  config.sessionPreset = w >= 1280  ? CaptureSessionPreset::Preset720x1280
+                         : w >= 960 ? CaptureSessionPreset::Preset540x960
+                                    : CaptureSessionPreset::Preset360x640;
+  capture_ = std::make_unique<LiveVideoCapture>(
+      config, std::vector<std::shared_ptr<CaptureDevice>>{inputs_.front()->device()});
+  capture_->setCaptureDevicePosition(inputs_.front()->device()->position());
+  capture_->setFrameHandler([this](VideoFrame& f) { onFrame(f); });
+  capture_->setRunning(true);
+}
+
+void CaptureSession::onFrame(VideoFrame& frame) {
+  std::vector<std::shared_ptr<PreviewTarget>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    latest_ = frame;
+    ++frameCount_;
+    for (auto& [weak, connection] : previews_)
+      if (auto t = weak.lock())
+        targets.push_back(std::move(t));
+  }
+  frameArrived_.notify_all();
+  for (auto& t : targets)
+    t->displayFrame(frame);
+}
+
+void CaptureSession::addPreviewTarget(std::weak_ptr<PreviewTarget> target,
+                                      std::shared_ptr<CaptureConnection> connection) {
+  connection->session_ = weak_from_this();
+  {
+    std::lock_guard lock(mutex_);
+    previews_.emplace_back(std::move(target), std::move(connection));
+  }
+  if (running_)
+    restartCapture();  // the picture's orientation may change
+}
+
+void CaptureSession::removePreviewTarget(const PreviewTarget* target) {
+  std::lock_guard lock(mutex_);
+  previews_.erase(std::remove_if(previews_.begin(), previews_.end(),
+                                 [&](const auto& p) {
+                                   auto t = p.first.lock();
+                                   return !t || t.get() == target;
+                                 }),
+                  previews_.end());
+}
+
+VideoFrame CaptureSession::latestFrame() const {
+  std::lock_guard lock(mutex_);
+  return latest_;
+}
+
+VideoFrame CaptureSession::nextFrame(double seconds) const {
+  std::unique_lock lock(mutex_);
+  const uint64_t seen = frameCount_;
+  frameArrived_.wait_for(lock, std::chrono::duration<double>(seconds),
+                         [&] { return frameCount_ != seen; });
+  return frameCount_ != seen ? latest_ : VideoFrame();
+}
+
+void CaptureStillImageOutput::captureStillImageAsynchronously(
+    std::shared_ptr<CaptureConnection> connection,
+    std::function<void(std::vector<uint8_t>, std::string)> done) {
+  auto session = session_.lock();
+  const double crop = connection ? connection->videoScaleAndCropFactor() : 1.0;
+  base::DispatchQueue::global()->async([session, crop, done = std::move(done)] {
+    if (!session || !session->isRunning()) {
+      if (done)
+        done({}, "the capture session is not running");
+      return;
+    }
+    const VideoFrame frame = session->nextFrame(2.0);
+    if (frame.empty()) {
+      if (done)
+        done({}, "no picture arrived");
+      return;
+    }
+    auto jpeg = encodeJpeg(frame, crop);
+    if (done)
+      done(std::move(jpeg), jpeg.empty() ? "JPEG encoding failed" : "");
+  });
+}
+
+std::vector<uint8_t> CaptureStillImageOutput::encodeJpeg(const VideoFrame& frame,
+                                                         double scaleAndCrop) {
+  if (frame.empty())
+    return {};
+  // Digital zoom: the centre 1/factor of the picture, scaled back to the full size.
+  VideoFrame picture = frame;
+  if (scaleAndCrop > 1.0) {
+    const int cw = std::max(2, int(frame.width() / scaleAndCrop) & ~1);
+    const int ch = std::max(2, int(frame.height() / scaleAndCrop) & ~1);
+    VideoFrame cut(cw, ch);
+    const int x = ((frame.width() - cw) / 2) & ~1, y = ((frame.height() - ch) / 2) & ~1;
+    for (int r = 0; r < ch; ++r)
+      std::copy_n(frame.y() + (y + r) * frame.strideY() + x, cw, cut.y() + r * cut.strideY());
+    for (int r = 0; r < ch / 2; ++r) {
+      const int off = (y / 2 + r) * frame.strideUV() + x / 2;
+      std::copy_n(frame.u() + off, cw / 2, cut.u() + r * cut.strideUV());
+      std::copy_n(frame.v() + off, cw / 2, cut.v() + r * cut.strideUV());
+    }
+    FrameScaler scaler;
+    if (!scaler.scale(cut, picture))
+      return {};
+  }
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+  if (!codec)
+    return {};
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  AVFrame* f = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  std::vector<uint8_t> out;
+  if (ctx && f && pkt) {
+    ctx->width = picture.width();
+    ctx->height = picture.height();
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->color_range = AVCOL_RANGE_MPEG;
+    ctx->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;  // limited-range 4:2:0
+    ctx->time_base = AVRational{1, 25};
+    ctx->flags |= AV_CODEC_FLAG_QSCALE;
+    ctx->global_quality = FF_QP2LAMBDA * 3;
+    if (avcodec_open2(ctx, codec, nullptr) >= 0) {
+      f->format = AV_PIX_FMT_YUV420P;
+      f->width = picture.width();
+      f->height = picture.height();
+      f->quality = ctx->global_quality;
+      f->data[0] = picture.y();
+      f->data[1] = picture.u();
+      f->data[2] = picture.v();
+      f->linesize[0] = picture.strideY();
+      f->linesize[1] = f->linesize[2] = picture.strideUV();
+      if (avcodec_send_frame(ctx, f) >= 0 && avcodec_send_frame(ctx, nullptr) >= 0 &&
+          avcodec_receive_packet(ctx, pkt) >= 0)
+        out.assign(pkt->data, pkt->data + pkt->size);
+    }
+  }
+  av_packet_free(&pkt);
+  av_frame_free(&f);
+  avcodec_free_context(&ctx);
+  return out;
+}
+
+}  // namespace media

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/media/CaptureSession.h"
+#include "platform/media/PreviewTarget.h"
+
+namespace media {
+
+// How a preview fits the picture into its bounds.
+inline constexpr const char* kLayerVideoGravityResizeAspectFill =
+    "AVLayerVideoGravityResizeAspectFill";
+inline constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+
+// Shows a capture session's picture: keeps the newest frame and says when one arrived. A view
+// draws latestFrame() in its bounds by videoGravity().
+class CaptureVideoPreviewLayer : public PreviewTarget,
+                                 public std::enable_shared_from_this<CaptureVideoPreviewLayer> {
+ public:
+  static std::shared_ptr<CaptureVideoPreviewLayer> make();
+  ~CaptureVideoPreviewLayer() override;
+
+  std::shared_ptr<CaptureSession> session() const { return session_; }
+  void setSession(std::shared_ptr<CaptureSession> session);
+  const std::shared_ptr<CaptureConnection>& connection() const { return connection_; }
+  const std::string& videoGravity() const { return gravity_; }
+  void setVideoGravity(std::string gravity) { gravity_ = std::move(gravity); }
+  // Called on the capture thread after each new frame.
+  void setFrameCallback(std::function<void()> callback);
+
+  VideoFrame latestFrame() const;
+  void setBoundsSize(gfx::Size size);
+
+  // PreviewTarget
+  gfx::Size previewSize() const override;
+  void displayFrame(const VideoFrame& frame) override;
+
+ private:
+  CaptureVideoPreviewLayer();
+  std::shared_ptr<CaptureSession> session_;
+  std::shared_ptr<CaptureConnection> connection_;
+  std::string gravity_ = kLayerVideoGravityResizeAspect;
+  mutable std::mutex mutex_;
+  VideoFrame latest_;
+  gfx::Size size_;
+  std::function<void()> callback_;
+};
+
+}  // namespace media

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/gfx/Canvas.h"
+#include "platform/media/FrameConverter.h"
+#include "platform/media/VideoFrame.h"
+
+// Draws a camera picture into a view's bounds, filling them (cropped) or fitting inside them.
+class ZunoVideoFramePainter {
+ public:
+  void paint(gfx::Canvas& canvas,
+             const media::VideoFrame& frame,
+             const gfx::Rect& bounds,
+             bool aspectFill);
+
+ private:
+  media::FrameConverter converter_;
+};
