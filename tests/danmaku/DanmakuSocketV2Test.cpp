@@ -292,3 +292,25 @@ TEST_F(DanmakuSocketV2Test, AnImmediateRefusalBacksOffFromOneTo64Seconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DanmakuSocketV2Test, TheSimulatorsLivelyRoomKeepsCommentsComing) {
+  server_.useSampleScript();
+  join();
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoLiveLordEnterNotification) == 1; }));
+  EXPECT_EQ(recorder_.count(ZunoReceiveDanmakuNotification), 1u);
+  EXPECT_EQ(recorder_.count(ZunoLiveDidReceiveGiftNotification), 1u);
+  EXPECT_EQ(recorder_.count(ZunoMediaPlayerEndLiveNotification), 0u);
+  server_.startTicker(0.01);
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoReceiveDanmakuNotification) >= 6; }));
+  server_.stopTicker();
+  for (const auto& p : recorder_.posted()) {
+    if (p.name == ZunoReceiveDanmakuNotification) {
+      EXPECT_TRUE(base::Json::parse(p.userInfo["danmaku"].string()))
+          << p.userInfo["danmaku"].string();
+    }
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "site-sim/CommentServer.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 namespace sitesim {
@@ -47,7 +48,58 @@ bool CommentServer::start(uint16_t port, std::string* error) {
 }
 
 void CommentServer::stop() {
+  stopTicker();
   tcp_.stop();
+}
+
+void CommentServer::useSampleScript() {
+  std::vector<std::string> script = {viewerCountPacket(viewerCount_.load())};
+  for (const auto& command : sampleCommands()) {
+    std::string cmd = nlohmann::json::parse(command).value("cmd", "");
+    if (cmd == "DANMU_MSG" || cmd == "SEND_GIFT" || cmd == "WELCOME") {
+      script.push_back(commandPacket(command));
+    }
+  }
+  setScript(std::move(script));
+}
+
+void CommentServer::startTicker(double intervalSeconds) {
+  stopTicker();
+  std::lock_guard lock(tickerMutex_);
+  tickerRunning_ = true;
+  ticker_ = std::thread([this, intervalSeconds] {
+    static const char* kTexts[] = {"hello!",          "nice picture",       "666",
+                                   "where is this?",  "the sound is great", "first time here",
+                                   "\"quoted\" words"};
+    static const char* kNames[] = {"viewer", "night owl", "fan #1", "lurker"};
+    uint64_t tick = 0;
+    std::unique_lock guard(tickerMutex_);
+    while (tickerRunning_) {
+      auto wait = std::chrono::duration<double>(intervalSeconds);
+      if (tickerWake_.wait_for(guard, wait, [this] { return !tickerRunning_; }))
+        break;
+      guard.unlock();
+      ++tick;
+      sendToAll(commandPacket(danmuMessage(kTexts[tick % 7], kNames[tick % 4], 1000 + tick % 4)));
+      if (tick % 5 == 0)
+        sendToAll(commandPacket(sampleCommands()[1]));
+      if (tick % 3 == 0)
+        sendToAll(viewerCountPacket(int32_t(100 + tick * 7 % 900)));
+      guard.lock();
+    }
+  });
+}
+
+void CommentServer::stopTicker() {
+  std::thread ticker;
+  {
+    std::lock_guard lock(tickerMutex_);
+    tickerRunning_ = false;
+    ticker.swap(ticker_);
+  }
+  tickerWake_.notify_all();
+  if (ticker.joinable())
+    ticker.join();
 }
 
 void CommentServer::setScript(std::vector<std::string> packets) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "site-sim/TcpServer.h"
@@ -37,6 +39,15 @@ class CommentServer {
 
   // Packets sent to each client right after its greeting is answered.
   void setScript(std::vector<std::string> packets);
+  // The script of a lively room: a viewer count and one of every command but the ones that
+  // end the broadcast.
+  void useSampleScript();
+  // Sends a comment to every open connection every `intervalSeconds` of real time (with a gift
+  // and a new viewer count now and then), until stopTicker() or stop(): a room with an
+  // audience, for running the app against the simulator.
+  void startTicker(double intervalSeconds);
+  void stopTicker();
+
   // A silent server answers nothing and sends no script (the connection stays open).
   void setSilent(bool silent) { silent_ = silent; }
   // The count sent in answer to greetings and keep-alives.
@@ -99,6 +110,11 @@ class CommentServer {
   mutable std::mutex mutex_;
   std::vector<std::string> script_;
   std::vector<ClientEvent> events_;
+
+  std::thread ticker_;
+  std::mutex tickerMutex_;
+  std::condition_variable tickerWake_;
+  bool tickerRunning_ = false;
 };
 
 }  // namespace sitesim
