@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+class LimitingDelegate : public TextFieldDelegate {
+ public:
+  size_t maxUnits = 5;
+  std::vector<std::pair<gfx::TextRange, std::string>> asked;
+  int returns = 0;
+  bool shouldChangeCharactersInRange(TextField& field,
+                                     gfx::TextRange range,
+                                     const std::string& replacement) override {
+    asked.emplace_back(range, replacement);
+    // The usual length limit in UTF-16 units.
+    const size_t now = base::Text::utf16Length(field.text());
+    return now - range.length + base::Text::utf16Length(replacement) <= maxUnits;
+  }
+  bool textFieldShouldReturn(TextField& field) override {
+    ++returns;
+    field.resignFirstResponder();
+    return false;
+  }
+};
+
+class TextInputTest : public ::testing::Test {
+ protected:
+  base::ScopedManualClock clock;
+  std::shared_ptr<Window> window = std::make_shared<Window>();
+  std::vector<std::pair<std::string, base::Value>> notes;
+  base::ObserverToken token;
+  void SetUp() override {
+    window->makeKeyAndVisible();
+    auto& center = base::NotificationCenter::defaultCenter();
+    token = base::ObserverToken(
+        center, center.addObserver(this, "", nullptr, [this](const base::Notification& n) {
+          if (n.name.rfind("Keyboard", 0) == 0)
+            notes.emplace_back(n.name, n.userInfo);
+        }));
+  }
+  void TearDown() override {
+    window->endEditing(true);
+    clock.advance(1);
+    window->setHidden(true);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, info] : notes) {
+      if (name.find("ChangeFrame") == std::string::npos)
+        out.push_back(name);
+    }
+    return out;
+  }
+};
+
+TEST_F(TextInputTest, FirstResponderShowsAndHidesTheKeyboard) {
+  auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+  window->addSubview(field);
+  EXPECT_TRUE(field->becomeFirstResponder());
+  EXPECT_TRUE(field->isEditing());
+  EXPECT_TRUE(Keyboard::shared().isVisible());
+  ASSERT_EQ(names(), std::vector<std::string>{kKeyboardWillShowNotification});
+  const base::Value& info = notes.back().second;
+  EXPECT_EQ(info[kKeyboardAnimationDurationUserInfoKey].doubleValue(), 0.25);
+  EXPECT_EQ(Keyboard::rectFromValue(info[kKeyboardFrameEndUserInfoKey]),
+            (gfx::Rect{0, 667 - 216, 375, 216}));
+  EXPECT_EQ(Keyboard::rectFromValue(info[kKeyboardFrameBeginUserInfoKey]),
+            (gfx::Rect{0, 667, 375, 216}));
+  clock.advance(0.3);
+  EXPECT_EQ(names().back(), kKeyboardDidShowNotification);
+
+  // Moving to another field keeps the keyboard up.
+  auto other = std::make_shared<TextField>(gfx::Rect{10, 140, 200, 30});
+  window->addSubview(other);
+  notes.clear();
+  other->becomeFirstResponder();
+  EXPECT_FALSE(field->isEditing());
+  EXPECT_EQ(names(), std::vector<std::string>{kKeyboardWillShowNotification});
+
+  notes.clear();
+  other->resignFirstResponder();
+  clock.advance(0.3);
+  EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillHideNotification,
+                                               kKeyboardDidHideNotification}));
+  EXPECT_FALSE(Keyboard::shared().isVisible());
+
+  // A tap on a field starts editing; leaving the window ends it.
+  window->sendTouch(TouchPhase::Began, {50, 110});
+  window->sendTouch(TouchPhase::Ended, {50, 110});
+  EXPECT_TRUE(field->isFirstResponder());
+  field->removeFromSuperview();
+  EXPECT_FALSE(field->isFirstResponder());
+}
+
+TEST_F(TextInputTest, TypingAsksTheDelegateWithUtf16Ranges) {
+  auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+  auto delegate = std::make_shared<LimitingDelegate>();
+  field->setDelegate(delegate);
+  window->addSubview(field);
+  int changes = 0;
+  field->addAction([&](Control&, uint32_t) { ++changes; }, ControlEventEditingChanged);
+  field->insertText("x");  // not editing yet: nothing happens
+  EXPECT_EQ(field->text(), "");
+  field->becomeFirstResponder();
+  window->sendText("ab");
+  window->sendText("😀");  // two UTF-16 units
+  EXPECT_EQ(field->text(), "ab😀");
+  ASSERT_EQ(delegate->asked.size(), 2u);
+  EXPECT_EQ(delegate->asked[1].first, (gfx::TextRange{2, 0}));
+  window->sendText("cd");  // would make 6 units: refused
+  EXPECT_EQ(field->text(), "ab😀");
+  window->sendBackspace();  // removes the whole emoji
+  EXPECT_EQ(delegate->asked.back().first, (gfx::TextRange{2, 2}));
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(changes, 3);
+  EXPECT_FALSE(field->replaceRange({5, 1}, "z"));  // outside the text
+  field->setSecureTextEntry(true);
+  EXPECT_EQ(field->displayedText(), "\u2022\u2022");
+  window->sendReturn();
+  EXPECT_EQ(delegate->returns, 1);
+  EXPECT_FALSE(field->isFirstResponder());
+}
+
+TEST_F(TextInputTest, ClearButtonEmptiesTheField) {
+  auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+  field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+  window->addSubview(field);
+  field->setText("hello");
+  EXPECT_FALSE(field->isClearButtonVisible());
+  field->becomeFirstResponder();
+  ASSERT_TRUE(field->isClearButtonVisible());
+  const gfx::Rect c = field->clearButtonRect();
+  const gfx::Point p = field->convertPointTo({c.midX(), c.midY()}, nullptr);
+  window->sendTouch(TouchPhase::Began, p);
+  window->sendTouch(TouchPhase::Ended, p);
+  EXPECT_EQ(field->text(), "");
+}
+
+}  // namespace
+}  // namespace ui
