@@ -194,3 +194,30 @@ TEST_F(DanmakuSocketV1Test, CloseDuringAPendingReconnect) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DanmakuSocketV1Test, ReconnectAttemptsThatFailBackOffBeyondTenSeconds) {
+  connect();
+  server_.dropAll();
+  ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
+  uint16_t port = server_.port();
+  server_.stop();
+  // Each failed attempt waits the ten seconds of a reconnect, or the back-off once it is
+  // longer: 10 s five times, then 16 and 32 s.
+  for (double delay : {10, 10, 10, 10, 10, 16}) {
+    int before = socket_->retryInterval();
+    clock_.advance(delay - 0.01);
+    EXPECT_EQ(socket_->retryInterval(), before) << "early, after " << delay;
+    clock_.advance(0.01);
+    ASSERT_TRUE(waitFor([&] {
+      return socket_->retryInterval() == std::min(before * 2, 64) && socket_->isReconnectPending();
+    })) << delay;
+  }
+  ASSERT_TRUE(server_.start(port));
+  clock_.advance(32);
+  ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == 2; }));
+  EXPECT_EQ(socket_->retryInterval(), 1);
+}
+
+}  // namespace
