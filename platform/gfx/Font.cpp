@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 #include <strings.h>
 
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -196,9 +197,36 @@ FontPtr Font::boldSystemFont(double pointSize) {
 FontPtr Font::named(std::string_view name, double pointSize) {
   if (name.empty() || name.size() > 512 || name.find('\0') != std::string_view::npos)
     return nullptr;
-  std::optional<Face> face = findFace(FC_FULLNAME, name, false);
-  if (!face)
-    face = findFace(FC_POSTSCRIPT_NAME, name, false);
+  // Asking fontconfig walks every installed face, so answers are kept; a registration may make
+  // a missing name known, so the kept answers go when the registry changes.
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<Face>> answers;
+  static unsigned answersGeneration = 0;
+  std::string key(name);
+  for (char& ch : key)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::optional<Face> face;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (answersGeneration != FontRegistry::generation()) {
+      answers.clear();
+      answersGeneration = FontRegistry::generation();
+    }
+    if (auto it = answers.find(key); it != answers.end()) {
+      if (!it->second)
+        return nullptr;
+      face = it->second;
+    }
+  }
+  if (!face) {
+    face = findFace(FC_FULLNAME, name, false);
+    if (!face)
+      face = findFace(FC_POSTSCRIPT_NAME, name, false);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (answers.size() > 256)
+      answers.clear();
+    answers[key] = face;
+  }
   if (!face)
     return nullptr;
   return cachedFont(*face, pointSize);
