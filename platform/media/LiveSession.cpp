@@ -191,7 +191,7 @@ void LiveSession::startLive(const LiveStreamInfo& stream) {
     url_ = stream.url;
     ++request_;
   }
-  setState(LiveState::Pending);
+  // The sender reports "connecting" once any earlier push has been closed and reported.
   cv_.notify_all();
 }
 

@@ -30,14 +30,19 @@ TEST_F(VideoCoreTest, PushStatesReachTheDelegateAndConnectAfterDisconnectPublish
   core->connect();
   ASSERT_TRUE(waitFor([&] { return log->last(2); }, 10));
   ASSERT_TRUE(waitFor([&] { return core->session()->sentMediaMs() >= 500; }, 10));
+  // Disconnect and connect at once (the network came back): stopped, then pushing again.
+  core->disconnect();
+  core->connect();
+  ASSERT_TRUE(waitFor([&] { return log->states.size() == 8 && log->last(2); }, 10))
+      << ::testing::PrintToString(log->states);
   core->disconnect();
   ASSERT_TRUE(waitFor([&] { return log->last(3); }, 10));
-  EXPECT_EQ(log->states, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(log->states, (std::vector<int>{1, 2, 3, 1, 2, 3, 1, 2, 3}));
   EXPECT_TRUE(log->onMain);
   core->LiveRelease();
   server.stop();
   const auto files = server.recordings();
-  ASSERT_EQ(files.size(), 2u);
+  ASSERT_GE(files.size(), 2u);  // two pushes in one second share a recording name
   const std::string probe = testsupport::ffprobeJson(files[0]);
   EXPECT_NE(probe.find("\"width\": 720"), std::string::npos);
   EXPECT_NE(probe.find("\"height\": 1280"), std::string::npos);

@@ -171,6 +171,7 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   EXPECT_GT(bitRate, 0.8 * 1228800) << bitRate;
   EXPECT_LT(bitRate, 1.4 * 1228800) << bitRate;
   EXPECT_NEAR(f.firstAudio, f.firstVideo, 0.1);
+  EXPECT_GT(testsupport::audioMaxVolumeDb(files[0]), -20.0);  // the tone is there
 
   // The watermark is burnt into the pictures: red where it was placed, not red elsewhere.
   const auto pic = testsupport::decodeFrameI420(files[0], 2.0);
@@ -185,7 +186,7 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   EXPECT_NEAR(again.firstAudio, again.firstVideo, 0.1);
 }
 
-TEST_F(LivePushE2e, PushesTheLargeSizeInLandscape) {
+TEST_F(LivePushE2e, PushesTheLargeSizeInLandscapeAndMutedAudioStaysSilentButRunsOn) {
   media::LiveVideoConfiguration video;
   video.videoWidth = 1280;
   video.videoHeight = 720;
@@ -196,6 +197,7 @@ TEST_F(LivePushE2e, PushesTheLargeSizeInLandscape) {
   auto session = media::LiveSession::make({}, video, options);
   session->setDelegate(recorder_);
   ASSERT_TRUE(session->setRunning(true)) << session->lastError();
+  session->setMuted(true);
   session->startLive({server_.url("wide")});
   ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
   session->stopLive();
@@ -207,6 +209,9 @@ TEST_F(LivePushE2e, PushesTheLargeSizeInLandscape) {
   const StreamFacts f = probe(files[0]);
   EXPECT_EQ(f.width, 1280);
   EXPECT_EQ(f.height, 720);
+  EXPECT_EQ(f.audioCodec, "aac");
+  EXPECT_NEAR(f.firstAudio, f.firstVideo, 0.1);
+  EXPECT_LT(testsupport::audioMaxVolumeDb(files[0]), -80.0);
 }
 
 TEST_F(LivePushE2e, WrongAddressGivesError) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -197,6 +198,15 @@ std::vector<uint8_t> decodeFrameI420(const std::filesystem::path& file, double s
       runCapture("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + file.string() +
                  "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
   return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+double audioMaxVolumeDb(const std::filesystem::path& file) {
+  const std::string out = runCapture("ffmpeg -nostdin -v info -i '" + file.string() +
+                                     "' -map 0:a -af volumedetect -f null - 2>&1");
+  const size_t at = out.find("max_volume:");
+  if (at == std::string::npos)
+    return std::nan("");
+  return std::strtod(out.c_str() + at + 11, nullptr);
 }
 
 }  // namespace testsupport

@@ -51,4 +51,7 @@ std::string ffprobeJson(const std::filesystem::path& file);
 // size. Empty when ffmpeg failed.
 std::vector<uint8_t> decodeFrameI420(const std::filesystem::path& file, double seconds);
 
+// The loudest audio sample of `file` in dBFS (about -91 for digital silence); NaN on failure.
+double audioMaxVolumeDb(const std::filesystem::path& file);
+
 }  // namespace testsupport

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "platform/base/RunLoop.h"
+#include "service/ZunoNetAccessHelper.h"
+#include "service/ZunoServiceHosts.h"
+#include "site-sim/JsonEnvelope.h"
+#include "site-sim/Signature.h"
+#include "site-sim/SiteSim.h"
+#include "tests/service/ZunoTestHome.h"
+
+namespace {
+
+using sitesim::JsonEnvelope;
+using sitesim::Reply;
+using sitesim::Request;
+
+class Topic : public ZunoBaseModel {
+ public:
+  std::string name;
+  void describeFields(ZunoModelFields& f) override { ZUNO_FIELD(f, name); }
+};
+
+struct Calls {
+  int completions = 0;
+  int errors = 0;
+  ZunoResultPtr result;
+  ZunoErrorPtr error;
+  bool onMainThread = true;
+
+  ZunoNetAccessHelper::CompletionHandler complete() {
+    return [this](const ZunoResultPtr& r) {
+      ++completions;
+      result = r;
+      onMainThread = onMainThread && base::RunLoop::isMainThread();
+    };
+  }
+  ZunoNetAccessHelper::ErrorHandler fail() {
+    return [this](const ZunoErrorPtr& e, const ZunoResultPtr&) {
+      ++errors;
+      error = e;
+      onMainThread = onMainThread && base::RunLoop::isMainThread();
+    };
+  }
+  bool done() const { return completions + errors > 0; }
+};
+
+class ZunoNetAccessHelperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(sim.start(0, &why)) << why;
+    ZunoServiceHosts::setSiteOriginForTesting(sim.origin());
+    sim.http().routePrefix("*", "/live/", [this](const Request& request) {
+      if (auto refused = sitesim::Signature::check(request))
+        return *refused;
+      return reply;
+    });
+    ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
+  }
+  void TearDown() override {
+    ZunoServiceHosts::setSiteOriginForTesting(std::nullopt);
+    sim.stop();
+  }
+
+  std::string url(const std::string& path) { return ZunoServiceHosts::url(ZunoSite::Live, path); }
+  void wait(const Calls& calls) {
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return calls.done(); }, 20));
+  }
+
+  ZunoTestHome home;
+  sitesim::SiteSim sim;
+  Reply reply = JsonEnvelope::ok({{"name", "话题"}}).reply();
+};
+
+TEST_F(ZunoNetAccessHelperTest, NoNetworkSendsNothingAndCallsNoBlock) {
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
+  Calls calls;
+  EXPECT_FALSE(ZunoNetAccessHelper::getObjectAsyncWithMethod(kZunoRequestGet, url("a"), {},
+                                                             calls.complete(), calls.fail()));
+  EXPECT_FALSE(ZunoNetAccessHelper::uploadWithMethod(kZunoRequestPost, url("u"), {{"f", "x"}},
+                                                     false, std::nullopt, ZunoMappedClass::object(),
+                                                     calls.complete(), calls.fail()));
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(ZunoApiV2Queue::shared().operationCount(), 0u);
+  EXPECT_FALSE(calls.done());
+  EXPECT_EQ(sim.http().requestCount(), 0u);
+
+  // The UI kit's check replaces the stored flag.
+  ZunoNetAccessHelper::setNetworkCheck([] { return true; });
+  EXPECT_TRUE(ZunoNetAccessHelper::checkHasReachableNetwork());
+  ZunoNetAccessHelper::setNetworkCheck(nullptr);
+  EXPECT_FALSE(ZunoNetAccessHelper::checkHasReachableNetwork());
+}
+
+TEST_F(ZunoNetAccessHelperTest, WholeReplyWrappedOnTheMainQueue) {
+  Calls calls;
+  auto api = ZunoNetAccessHelper::getObjectAsyncWithMethod(
+      kZunoRequestGet, url("Assistant/TopicList"), {{"roomId", base::Value("7")}}, calls.complete(),
+      calls.fail());
+  ASSERT_TRUE(api);
+  wait(calls);
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_TRUE(calls.onMainThread);
+  EXPECT_EQ(calls.result->className(), "SKVObject");
+  EXPECT_EQ(calls.result->object()["data"]["name"].stringValue(), "话题");
+  EXPECT_EQ(calls.result->object()["code"].intValue(), 0);
+  EXPECT_EQ(calls.result->mMsg(), "ok");
+  auto received = sim.http().requestsTo("/live/Assistant/TopicList");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].queryValue("roomId"), "7");
+}
+
+TEST_F(ZunoNetAccessHelperTest, SynchronousCallOnTheMainThreadBlocksUntilHandled) {
+  Calls calls;
+  ZunoNetAccessHelper::getObjectSyncWithMethod(kZunoRequestPostQuery, url("t"), {},
+                                               std::string("data"), ZunoMappedClass::model<Topic>(),
+                                               calls.complete(), calls.fail());
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_TRUE(calls.onMainThread);
+  EXPECT_EQ(calls.result->modelAs<Topic>()->name, "话题");
+
+  reply = JsonEnvelope::error(-403, "权限不足").reply();
+  Calls failed;
+  ZunoNetAccessHelper::getObjectSyncWithMethod(kZunoRequestGet, url("t"), {}, failed.complete(),
+                                               failed.fail());
+  ASSERT_EQ(failed.errors, 1);
+  EXPECT_EQ(failed.error->code(), -403);
+  EXPECT_EQ(failed.error->localizedDescription(), "权限不足");
+}
+
+TEST_F(ZunoNetAccessHelperTest, RawBytesWithHeadersAndTimeOut) {
+  reply = Reply::text("rtmp://edge.example/live/k");
+  Calls calls;
+  auto api = ZunoNetAccessHelper::requestWithMethod(
+      kZunoRequestGet, url("cdn"), {}, true, std::nullopt, kZunoMappingDictionary,
+      ZunoMappedClass::object(), {{"WS_URL", "rtmp://a/live/k"}, {"WS_RETIP_NUM", "1"}}, true, 2,
+      calls.complete(), calls.fail());
+  ASSERT_TRUE(api);
+  EXPECT_EQ(api->timeoutInterval(), 2);
+  EXPECT_TRUE(api->mapClass().isNone());  // no result key: no class
+  wait(calls);
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.result->rawBytes(), "rtmp://edge.example/live/k");
+  auto received = sim.http().requestsTo("/live/cdn");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].header("WS_URL"), "rtmp://a/live/k");
+  EXPECT_EQ(received[0].header("WS_RETIP_NUM"), "1");
+}
+
+TEST_F(ZunoNetAccessHelperTest, NoResultKeyAndNoRawModeIsAnError) {
+  Calls calls;
+  ZunoNetAccessHelper::requestWithMethod(kZunoRequestGet, url("t"), {}, true, std::nullopt,
+                                         kZunoMappingDictionary, ZunoMappedClass::object(), {},
+                                         false, 0, calls.complete(), calls.fail());
+  wait(calls);
+  ASSERT_EQ(calls.errors, 1);
+  EXPECT_EQ(calls.error->domain(), ZunoOrmErrorDomain);
+  EXPECT_EQ(calls.error->code(), 159);
+}
+
+TEST_F(ZunoNetAccessHelperTest, UploadSignsOnlyTheAccessKeyAndTheClientKey) {
+  ZunoLiveConfig::sharedConfig().setAccessKey(std::string("ak123"));
+  reply = JsonEnvelope::ok({{"image_id", 5}}).reply();
+  Calls calls;
+  const std::string jpeg("\xFF\xD8\xFF\x00photo", 9);
+  ZunoNetAccessHelper::uploadWithMethod(
+      kZunoRequestPost, url("api/identify/upload"), {{"file", jpeg}, {"note", "x"}}, true,
+      std::string("data"), ZunoMappedClass::dictionary(), calls.complete(), calls.fail());
+  wait(calls);
+  ASSERT_EQ(calls.completions, 1) << (calls.error ? calls.error->localizedDescription() : "");
+  EXPECT_EQ(calls.result->value()["image_id"].intValue(), 5);
+
+  auto received = sim.http().requestsTo("/live/api/identify/upload");
+  ASSERT_EQ(received.size(), 1u);
+  const Request& r = received[0];
+  EXPECT_EQ(r.method, "POST");
+  ASSERT_EQ(r.query.size(), 3u);
+  EXPECT_EQ(r.query[0].first, "access_key");
+  EXPECT_EQ(r.query[0].second, "ak123");
+  EXPECT_EQ(r.query[1].first, "appkey");
+  EXPECT_EQ(r.query[1].second, ZunoApiV2Helper::clientKey());
+  EXPECT_EQ(r.query[2].first, "sign");
+  EXPECT_TRUE(sitesim::Signature::isValid(r));
+  auto parts = r.multipartParts();
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].name, "file");
+  EXPECT_EQ(parts[0].bytes, jpeg);
+  EXPECT_EQ(parts[1].name, "note");
+  EXPECT_EQ(parts[1].bytes, "x");
+}
+
+}  // namespace
