@@ -8,6 +8,7 @@
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteSim.h"
+#include "tests/service/ZunoSimLiveSite.h"
 #include "tests/service/ZunoTestHome.h"
 
 namespace {
@@ -49,19 +50,9 @@ struct Calls {
 class ZunoNetAccessHelperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(sim.start(0, &why)) << why;
-    ZunoServiceHosts::setSiteOriginForTesting(sim.origin());
-    sim.http().routePrefix("*", "/live/", [this](const Request& request) {
-      if (auto refused = sitesim::Signature::check(request))
-        return *refused;
-      return reply;
-    });
+    ASSERT_TRUE(site.started()) << site.startError();
+    site.setReply(JsonEnvelope::ok({{"name", "话题"}}).reply());
     ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
-  }
-  void TearDown() override {
-    ZunoServiceHosts::setSiteOriginForTesting(std::nullopt);
-    sim.stop();
   }
 
   std::string url(const std::string& path) { return ZunoServiceHosts::url(ZunoSite::Live, path); }
@@ -70,8 +61,7 @@ class ZunoNetAccessHelperTest : public ::testing::Test {
   }
 
   ZunoTestHome home;
-  sitesim::SiteSim sim;
-  Reply reply = JsonEnvelope::ok({{"name", "话题"}}).reply();
+  ZunoSimLiveSite site;
 };
 
 TEST_F(ZunoNetAccessHelperTest, NoNetworkSendsNothingAndCallsNoBlock) {
@@ -85,7 +75,7 @@ TEST_F(ZunoNetAccessHelperTest, NoNetworkSendsNothingAndCallsNoBlock) {
   base::RunLoop::main().runPending();
   EXPECT_EQ(ZunoApiV2Queue::shared().operationCount(), 0u);
   EXPECT_FALSE(calls.done());
-  EXPECT_EQ(sim.http().requestCount(), 0u);
+  EXPECT_EQ(site.http().requestCount(), 0u);
 
   // The UI kit's check replaces the stored flag.
   ZunoNetAccessHelper::setNetworkCheck([] { return true; });
@@ -107,7 +97,7 @@ TEST_F(ZunoNetAccessHelperTest, WholeReplyWrappedOnTheMainQueue) {
   EXPECT_EQ(calls.result->object()["data"]["name"].stringValue(), "话题");
   EXPECT_EQ(calls.result->object()["code"].intValue(), 0);
   EXPECT_EQ(calls.result->mMsg(), "ok");
-  auto received = sim.http().requestsTo("/live/Assistant/TopicList");
+  auto received = site.http().requestsTo("/live/Assistant/TopicList");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].queryValue("roomId"), "7");
 }
@@ -121,7 +111,7 @@ TEST_F(ZunoNetAccessHelperTest, SynchronousCallOnTheMainThreadBlocksUntilHandled
   EXPECT_TRUE(calls.onMainThread);
   EXPECT_EQ(calls.result->modelAs<Topic>()->name, "话题");
 
-  reply = JsonEnvelope::error(-403, "权限不足").reply();
+  site.setReply(JsonEnvelope::error(-403, "权限不足").reply());
   Calls failed;
   ZunoNetAccessHelper::getObjectSyncWithMethod(kZunoRequestGet, url("t"), {}, failed.complete(),
                                                failed.fail());
@@ -131,7 +121,7 @@ TEST_F(ZunoNetAccessHelperTest, SynchronousCallOnTheMainThreadBlocksUntilHandled
 }
 
 TEST_F(ZunoNetAccessHelperTest, RawBytesWithHeadersAndTimeOut) {
-  reply = Reply::text("rtmp://edge.example/live/k");
+  site.setReply(Reply::text("rtmp://edge.example/live/k"));
   Calls calls;
   auto api = ZunoNetAccessHelper::requestWithMethod(
       kZunoRequestGet, url("cdn"), {}, true, std::nullopt, kZunoMappingDictionary,
@@ -143,7 +133,7 @@ TEST_F(ZunoNetAccessHelperTest, RawBytesWithHeadersAndTimeOut) {
   wait(calls);
   ASSERT_EQ(calls.completions, 1);
   EXPECT_EQ(calls.result->rawBytes(), "rtmp://edge.example/live/k");
-  auto received = sim.http().requestsTo("/live/cdn");
+  auto received = site.http().requestsTo("/live/cdn");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].header("WS_URL"), "rtmp://a/live/k");
   EXPECT_EQ(received[0].header("WS_RETIP_NUM"), "1");
@@ -162,7 +152,7 @@ TEST_F(ZunoNetAccessHelperTest, NoResultKeyAndNoRawModeIsAnError) {
 
 TEST_F(ZunoNetAccessHelperTest, UploadSignsOnlyTheAccessKeyAndTheClientKey) {
   ZunoLiveConfig::sharedConfig().setAccessKey(std::string("ak123"));
-  reply = JsonEnvelope::ok({{"image_id", 5}}).reply();
+  site.setReply(JsonEnvelope::ok({{"image_id", 5}}).reply());
   Calls calls;
   const std::string jpeg("\xFF\xD8\xFF\x00photo", 9);
   ZunoNetAccessHelper::uploadWithMethod(
@@ -172,7 +162,7 @@ TEST_F(ZunoNetAccessHelperTest, UploadSignsOnlyTheAccessKeyAndTheClientKey) {
   ASSERT_EQ(calls.completions, 1) << (calls.error ? calls.error->localizedDescription() : "");
   EXPECT_EQ(calls.result->value()["image_id"].intValue(), 5);
 
-  auto received = sim.http().requestsTo("/live/api/identify/upload");
+  auto received = site.http().requestsTo("/live/api/identify/upload");
   ASSERT_EQ(received.size(), 1u);
   const Request& r = received[0];
   EXPECT_EQ(r.method, "POST");

@@ -11,6 +11,7 @@
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteSim.h"
+#include "tests/service/ZunoSimLiveSite.h"
 #include "tests/service/ZunoTestHome.h"
 
 namespace {
@@ -87,21 +88,7 @@ struct Calls {
 
 class ZunoApiV2LoopbackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(sim.start(0, &why)) << why;
-    ZunoServiceHosts::setSiteOriginForTesting(sim.origin());
-    // Every live route checks the signature first, as the site does.
-    sim.http().routePrefix("*", "/live/", [this](const Request& request) {
-      if (auto refused = sitesim::Signature::check(request))
-        return *refused;
-      return reply;
-    });
-  }
-  void TearDown() override {
-    ZunoServiceHosts::setSiteOriginForTesting(std::nullopt);
-    sim.stop();
-  }
+  void SetUp() override { ASSERT_TRUE(site.started()) << site.startError(); }
 
   // Runs the request asynchronously and waits for its one block.
   Calls runAsync(const std::shared_ptr<LiveApi>& api) {
@@ -114,8 +101,7 @@ class ZunoApiV2LoopbackTest : public ::testing::Test {
   }
 
   ZunoTestHome home;
-  sitesim::SiteSim sim;
-  Reply reply = JsonEnvelope::ok({{"room_id", 7}, {"title", "t"}}).reply();
+  ZunoSimLiveSite site;
 };
 
 TEST_F(ZunoApiV2LoopbackTest, SuccessReachesTheCompletionOnTheMainQueue) {
@@ -134,7 +120,7 @@ TEST_F(ZunoApiV2LoopbackTest, SuccessReachesTheCompletionOnTheMainQueue) {
   EXPECT_EQ(api->waitCount(), 0u);
   EXPECT_GT(api->requestStartTime(), 0);
 
-  auto received = sim.http().requestsTo("/live/room/info");
+  auto received = site.http().requestsTo("/live/room/info");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].method, "GET");
   EXPECT_EQ(received[0].queryValue("roomId"), "7");
@@ -168,7 +154,7 @@ TEST_F(ZunoApiV2LoopbackTest, FailuresReachTheErrorBlockWithAnError) {
        "电波无法到达哟 code:0", std::nullopt, "(null)"},
   };
   for (const Case& c : cases) {
-    reply = c.reply;
+    site.setReply(c.reply);
     auto api = std::make_shared<LiveApi>("room/info");
     Calls calls = runAsync(api);
     ASSERT_EQ(calls.errors, 1) << c.name;
@@ -198,8 +184,7 @@ TEST_F(ZunoApiV2LoopbackTest, AWrongSignatureIsRefusedByTheSite) {
 }
 
 TEST_F(ZunoApiV2LoopbackTest, TimeOutGivesNoReplyError) {
-  reply = JsonEnvelope::ok({}).reply();
-  reply.delayed(3);
+  site.setReply(JsonEnvelope::ok({}).reply().delayed(3));
   auto api = std::make_shared<LiveApi>("slow");
   api->setTimeoutInterval(0.3);
   Calls calls = runAsync(api);
@@ -231,7 +216,7 @@ TEST_F(ZunoApiV2LoopbackTest, SynchronousRunAnswersOnTheCallersThread) {
   EXPECT_EQ(calls.completions, 1);
 
   // On the main thread: it blocks until the reply has been handled.
-  reply = JsonEnvelope::error(-500, "x").reply();
+  site.setReply(JsonEnvelope::error(-500, "x").reply());
   Calls mainCalls;
   auto api = std::make_shared<LiveApi>("room/info");
   mainCalls.attach(*api);
@@ -246,7 +231,7 @@ TEST_F(ZunoApiV2LoopbackTest, PostWithQuerySendsItTwice) {
   api->own = {{"title", base::Value("新 标题&")}};
   Calls calls = runAsync(api);
   EXPECT_EQ(calls.completions, 1);
-  auto received = sim.http().requestsTo("/live/room/update");
+  auto received = site.http().requestsTo("/live/room/update");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].method, "POST");
   EXPECT_EQ(received[0].body, received[0].rawQuery);
@@ -261,20 +246,20 @@ TEST_F(ZunoApiV2LoopbackTest, PostBodyCarriesTheSignature) {
   api->own = {{"title", base::Value("x")}};
   Calls calls = runAsync(api);
   EXPECT_EQ(calls.completions, 1);
-  auto received = sim.http().requestsTo("/live/room/update");
+  auto received = site.http().requestsTo("/live/room/update");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(received[0].rawQuery.empty());
 }
 
 TEST_F(ZunoApiV2LoopbackTest, GzipReplyIsDecoded) {
-  reply = JsonEnvelope::ok({{"room_id", 9}}).reply().gzipped();
+  site.setReply(JsonEnvelope::ok({{"room_id", 9}}).reply().gzipped());
   Calls calls = runAsync(std::make_shared<LiveApi>("room/info"));
   ASSERT_EQ(calls.completions, 1);
   EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 9);
 }
 
 TEST_F(ZunoApiV2LoopbackTest, RawBytesModeHandsOverTheBody) {
-  reply = Reply::text("rtmp://edge.example/live/abc");
+  site.setReply(Reply::text("rtmp://edge.example/live/abc"));
   auto api = std::make_shared<LiveApi>("cdn");
   api->setIsJsonData(true);
   Calls calls = runAsync(api);
@@ -291,7 +276,7 @@ TEST_F(ZunoApiV2LoopbackTest, OperationCancelledAfterItsTransferCallsNoBlock) {
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return api->isFinished(); }, 20));
   base::RunLoop::main().runPending();
   EXPECT_EQ(calls.total(), 0);
-  EXPECT_EQ(sim.http().requestsTo("/live/room/info").size(), 1u);
+  EXPECT_EQ(site.http().requestsTo("/live/room/info").size(), 1u);
 }
 
 TEST_F(ZunoApiV2LoopbackTest, ReplyCacheAnswersWithinItsValidTime) {
@@ -301,14 +286,14 @@ TEST_F(ZunoApiV2LoopbackTest, ReplyCacheAnswersWithinItsValidTime) {
   ASSERT_EQ(runAsync(first).completions, 1);
 
   // Within 120 s the cached reply answers and nothing is sent.
-  reply = JsonEnvelope::ok({{"room_id", 8}}).reply();
+  site.setReply(JsonEnvelope::ok({{"room_id", 8}}).reply());
   clock.advance(60);
   auto second = std::make_shared<LiveApi>("room/info");
   second->cache = "room-7";
   Calls calls = runAsync(second);
   ASSERT_EQ(calls.completions, 1);
   EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 7);
-  EXPECT_EQ(sim.http().requestsTo("/live/room/info").size(), 1u);
+  EXPECT_EQ(site.http().requestsTo("/live/room/info").size(), 1u);
 
   // Reading the cache does not renew it: 121 s after the first reply it is stale.
   clock.advance(61);
@@ -324,11 +309,11 @@ TEST_F(ZunoApiV2LoopbackTest, ReplyCacheAnswersWithinItsValidTime) {
   EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 8);
   EXPECT_EQ(cachedCalls.cached, 1);
   EXPECT_EQ(cachedCalls.cachedResult->modelAs<Room>()->room_id, 7);
-  EXPECT_EQ(sim.http().requestsTo("/live/room/info").size(), 2u);
+  EXPECT_EQ(site.http().requestsTo("/live/room/info").size(), 2u);
 
   // ignoreCache sends even while the entry is fresh, and a failure hands over the cached
   // result.
-  reply = Reply::text("down", 502);
+  site.setReply(Reply::text("down", 502));
   auto fourth = std::make_shared<LiveApi>("room/info");
   fourth->cache = "room-7";
   fourth->setIgnoreCache(true);
