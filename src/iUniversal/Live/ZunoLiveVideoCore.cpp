@@ -11,6 +11,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Application.h"
+#include "service/ZunoLiveConfig.h"
 
 namespace {
 
@@ -47,7 +48,18 @@ ZunoLiveVideoCore::SettingsInputs ZunoLiveVideoCore::currentSettings() {
     std::lock_guard lock(hooks().mutex);
     provider = hooks().settings;
   }
-  return provider ? provider() : SettingsInputs{};
+  if (provider)
+    return provider();
+  // The settings store: the broadcast's orientation and the stored option tags.
+  SettingsInputs in;
+  const auto& config = ZunoLiveConfig::sharedConfig();
+  in.isLiveVertical = config.isLiveVertical();
+  const base::Value tags = config.barStateArray();
+  if (tags.isArray())
+    for (const auto& tag : tags.arrayItems())
+      if (tag.isNumber())
+        in.barStateArray.push_back(tag.intValue());
+  return in;
 }
 
 void ZunoLiveVideoCore::setStatusBarOrientationProvider(

@@ -22,15 +22,15 @@ class ZunoLivePreviewView;
 class ZunoLiveVideoCore : public media::LiveSessionDelegate,
                           public std::enable_shared_from_this<ZunoLiveVideoCore> {
  public:
-  // What the broadcast reads of the settings store. The store is not part of this library yet:
-  // until it is, the application installs a provider that reads `isLiveVertical` and
-  // `barStateArray` from it (the default is a portrait broadcast on the back camera).
+  // What the broadcast reads of the settings store (`isLiveVertical`, `barStateArray` of
+  // ZunoLiveConfig). A provider set here answers instead of the store (tests, tools); null
+  // puts the store back.
   struct SettingsInputs {
     bool isLiveVertical = false;
     std::vector<int64_t> barStateArray;
   };
   static void setSettingsProvider(std::function<SettingsInputs()> provider);
-  // What the provider answers now.
+  // What the provider (or else the store) answers now.
   static SettingsInputs currentSettings();
   // The status bar's orientation when capture starts; by default the application's status bar.
   // Null puts the default back.

@@ -3,6 +3,7 @@
 #include "VideoCoreFixture.h"
 #include "platform/gfx/Color.h"
 #include "platform/media/LiveVideoCapture.h"
+#include "tests/service/ZunoTestHome.h"
 
 namespace {
 
@@ -194,6 +195,24 @@ TEST_F(VideoCoreTest, WatermarkViewIsRenderedAtItsFrameAndFollowsIt) {
   EXPECT_EQ(core->session()->warterMarkView(), nullptr);
   core->setWaterMarkView(nullptr);
   EXPECT_EQ(core->waterMarkView(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VideoCoreTest, ReadsOrientationAndCameraFromTheSettingsStore) {
+  ZunoTestHome home;
+  ZunoLiveVideoCore::setSettingsProvider(nullptr);  // the store itself
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
+  base::Value tags;
+  tags.push(int64_t{150});
+  tags.push(int64_t{152});
+  ZunoLiveConfig::sharedConfig().setBarStateArray(tags);
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+  ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  EXPECT_FALSE(core->session()->videoConfiguration().landscape);
+  EXPECT_EQ(core->session()->captureDevicePosition(), media::CaptureDevicePosition::Front);
 }
 
 }  // namespace
