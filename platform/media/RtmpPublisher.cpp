@@ -94,6 +94,26 @@ bool sendRaw(RTMP* r,
 
 }  // namespace
 
+RtmpPublisher::ServerCommand RtmpPublisher::inspectServerCommand(const uint8_t* body,
+                                                                 size_t size,
+                                                                 std::string* code) {
+  if (!body)
+    return ServerCommand::Other;
+  const std::string name = commandName(body, size);
+  if (name == "close")
+    return ServerCommand::Close;
+  if (name != "onStatus")
+    return ServerCommand::Other;
+  const std::string level = findAmfString(body, size, "level");
+  const std::string status = findAmfString(body, size, "code");
+  if (code)
+    *code = status;
+  if (level == "error" || status == "NetStream.Unpublish.Success" ||
+      status == "NetConnection.Connect.Closed")
+    return ServerCommand::StreamEnded;
+  return ServerCommand::Other;
+}
+
 RtmpPublisher::RtmpPublisher() {
   RtmpLog::install();
 }
@@ -197,21 +217,21 @@ bool RtmpPublisher::handleIncoming(std::string* error) {
     if (!RTMPPacket_IsReady(&packet))
       continue;
     if (packet.m_packetType == RTMP_PACKET_TYPE_INVOKE && packet.m_body) {
-      const auto* body = reinterpret_cast<const uint8_t*>(packet.m_body);
-      const std::string name = commandName(body, packet.m_nBodySize);
-      if (name == "close") {
-        if (error)
-          *error = "the RTMP server closed the stream";
-        ok = false;
-      } else if (name == "onStatus") {
-        const std::string level = findAmfString(body, packet.m_nBodySize, "level");
-        const std::string code = findAmfString(body, packet.m_nBodySize, "code");
-        if (level == "error" || code == "NetStream.Unpublish.Success" ||
-            code == "NetConnection.Connect.Closed") {
+      std::string code;
+      switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body),
+                                   packet.m_nBodySize, &code)) {
+        case ServerCommand::Close:
+          if (error)
+            *error = "the RTMP server closed the stream";
+          ok = false;
+          break;
+        case ServerCommand::StreamEnded:
           if (error)
             *error = "the RTMP server ended the stream (" + RtmpLog::redact(code) + ")";
           ok = false;
-        }
+          break;
+        case ServerCommand::Other:
+          break;
       }
     }
     if (ok)

@@ -32,6 +32,11 @@ class RtmpPublisher {
   // Whether a push address is acceptable at all (scheme, host, application and stream key).
   static bool isValidUrl(const std::string& url);
 
+  // What a command message (AMF0) from the server means for the push. `code` gets the status
+  // code of an onStatus, if any.
+  enum class ServerCommand { Other, Close, StreamEnded };
+  static ServerCommand inspectServerCommand(const uint8_t* body, size_t size, std::string* code);
+
  private:
   bool handleIncoming(std::string* error);
 

@@ -156,6 +156,33 @@ TEST(RtmpPublisherTest, AcceptsOnlyCompleteRtmpAddresses) {
   EXPECT_FALSE(p.send(FlvTag::aacFrame({1}, 44100, 2, 0), &error));
 }
 
+TEST(RtmpPublisherTest, ReadsTheServersStatusAndCloseCommands) {
+  const struct {
+    const char* seed;
+    media::RtmpPublisher::ServerCommand verdict;
+    const char* code;
+  } cases[] = {
+      {"status-error", media::RtmpPublisher::ServerCommand::StreamEnded,
+       "NetStream.Publish.BadName"},
+      {"status-start", media::RtmpPublisher::ServerCommand::Other, "NetStream.Publish.Start"},
+      {"close", media::RtmpPublisher::ServerCommand::Close, ""},
+      {"truncated", media::RtmpPublisher::ServerCommand::Other, ""},
+      {"long-length", media::RtmpPublisher::ServerCommand::Other, ""},
+  };
+  for (const auto& c : cases) {
+    std::ifstream in(testsupport::sourceDir() / "fuzz/media/corpus/rtmp" / c.seed,
+                     std::ios::binary);
+    const std::vector<uint8_t> body((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    ASSERT_FALSE(body.empty()) << c.seed;
+    std::string code;
+    EXPECT_EQ(media::RtmpPublisher::inspectServerCommand(body.data(), body.size(), &code),
+              c.verdict)
+        << c.seed;
+    EXPECT_EQ(code, c.code) << c.seed;
+  }
+}
+
 double stddevRegion(const media::VideoFrame& f, int x0, int y0, int w, int h) {
   double s = 0, ss = 0;
   for (int y = y0; y < y0 + h; ++y)

@@ -1,0 +1,17 @@
+// Commands an RTMP server sends during a push: whatever the bytes, inspecting them must not
+// read past the message or crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/media/RtmpPublisher.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A copy of exactly `size` bytes, so any over-read is caught by the sanitizer.
+  std::vector<uint8_t> body(data, data + size);
+  std::string code;
+  media::RtmpPublisher::inspectServerCommand(body.empty() ? nullptr : body.data(), body.size(),
+                                             &code);
+  return 0;
+}
