@@ -39,6 +39,9 @@ class Keyboard {
   // both again with an unchanged frame.
   void show();
   void hide();
+  // While one text input hands over to another, the keyboard stays up (no hide, then show).
+  void setHandingOver(bool handingOver) { handingOver_ = handingOver; }
+  bool isHandingOver() const { return handingOver_; }
 
   static base::Value rectValue(const gfx::Rect& rect);
   static gfx::Rect rectFromValue(const base::Value& value);
@@ -48,6 +51,7 @@ class Keyboard {
   void post(const char* name, const gfx::Rect& begin, const gfx::Rect& end);
 
   bool visible_ = false;
+  bool handingOver_ = false;
   base::DelayedCall done_;
 };
 

@@ -11,8 +11,6 @@
 namespace ui {
 
 namespace {
-// Set while a text input takes over from another, so the keyboard stays up between them.
-bool gHandingOver = false;
 constexpr double kHorizontalPadding = 7;
 }  // namespace
 
@@ -104,9 +102,9 @@ bool TextField::becomeFirstResponder() {
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this))
     return false;
-  gHandingOver = true;
+  Keyboard::shared().setHandingOver(true);
   const bool became = Control::becomeFirstResponder();
-  gHandingOver = false;
+  Keyboard::shared().setHandingOver(false);
   if (!became)
     return false;
   editing_ = true;
@@ -129,7 +127,7 @@ bool TextField::resignFirstResponder() {
   if (!Control::resignFirstResponder())
     return false;
   editing_ = false;
-  if (!gHandingOver)
+  if (!Keyboard::shared().isHandingOver())
     Keyboard::shared().hide();
   if (auto d = delegate())
     d->textFieldDidEndEditing(*this);

@@ -1,0 +1,105 @@
+#include "platform/ui/Slider.h"
+
+#include <algorithm>
+
+#include "platform/gfx/Canvas.h"
+
+namespace ui {
+
+Slider::Slider(const gfx::Rect& frame) : Control(frame) {}
+
+void Slider::setValue(double value, bool animated) {
+  (void)animated;
+  value_ = std::clamp(value, min_, std::max(min_, max_));
+  setNeedsDisplay();
+}
+
+void Slider::setMinimumValue(double v) {
+  min_ = v;
+  if (max_ < min_)
+    max_ = min_;
+  setValue(value_);
+}
+
+void Slider::setMaximumValue(double v) {
+  max_ = v;
+  if (min_ > max_)
+    min_ = max_;
+  setValue(value_);
+}
+
+void Slider::setMinimumTrackTintColor(gfx::Color c) {
+  minTint_ = c;
+  setNeedsDisplay();
+}
+void Slider::setMaximumTrackTintColor(gfx::Color c) {
+  maxTint_ = c;
+  setNeedsDisplay();
+}
+void Slider::setThumbImage(gfx::ImagePtr image) {
+  thumbImage_ = std::move(image);
+  setNeedsDisplay();
+}
+
+gfx::Rect Slider::thumbRect() const {
+  const gfx::Rect b = bounds();
+  const gfx::Size s = thumbImage_ ? thumbImage_->size() : gfx::Size{kThumbSize, kThumbSize};
+  const double t = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
+  const double x = b.minX() + t * std::max(0.0, b.width() - s.width);
+  return {x, b.midY() - s.height / 2, s.width, s.height};
+}
+
+gfx::Size Slider::sizeThatFits(gfx::Size size) const {
+  return {size.width > 0 ? size.width : bounds().width(), 31};
+}
+
+void Slider::trackTo(gfx::Point p) {
+  const gfx::Rect b = bounds();
+  const double thumb = thumbRect().width();
+  const double span = std::max(1.0, b.width() - thumb);
+  const double t = std::clamp((p.x - b.minX() - thumb / 2) / span, 0.0, 1.0);
+  const double old = value_;
+  setValue(min_ + t * (max_ - min_));
+  if (value_ != old) {
+    changed_ = true;
+    if (continuous_)
+      sendActionsForControlEvents(ControlEventValueChanged);
+  }
+}
+
+bool Slider::beginTracking(const Touch& touch, const Event&) {
+  changed_ = false;
+  trackTo(touch.locationInView(this));
+  return true;
+}
+
+bool Slider::continueTracking(const Touch& touch, const Event&) {
+  trackTo(touch.locationInView(this));
+  return true;
+}
+
+void Slider::endTracking(const Touch& touch, const Event& event) {
+  Control::endTracking(touch, event);
+  if (changed_ && !continuous_)
+    sendActionsForControlEvents(ControlEventValueChanged);
+}
+
+void Slider::draw(gfx::Canvas& canvas) {
+  const gfx::Rect b = bounds();
+  const gfx::Rect thumb = thumbRect();
+  const double y = b.midY() - 1;
+  canvas.setFillColor(maxTint_);
+  canvas.fill(gfx::Path::roundedRect({b.minX(), y, b.width(), 2}, 1));
+  canvas.setFillColor(minTint_);
+  canvas.fill(gfx::Path::roundedRect({b.minX(), y, thumb.midX() - b.minX(), 2}, 1));
+  if (thumbImage_) {
+    thumbImage_->drawInRect(canvas, thumb);
+  } else {
+    canvas.setShadow({0, 2}, 3, gfx::Color::fromWhite(0, 0.25));
+    canvas.setFillColor(gfx::Color::whiteColor());
+    canvas.fillEllipse(thumb.insetBy(1, 1));
+    canvas.clearShadow();
+  }
+}
+
+}  // namespace ui

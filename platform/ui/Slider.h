@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/gfx/Image.h"
+#include "platform/ui/Control.h"
+
+namespace ui {
+
+// A value between a minimum and a maximum chosen by dragging a thumb along a track. Sends
+// ValueChanged while dragging (or only at the end when not continuous).
+class Slider : public Control {
+ public:
+  static constexpr double kThumbSize = 28;
+
+  explicit Slider(const gfx::Rect& frame = {});
+  std::string className() const override { return "Slider"; }
+
+  double value() const { return value_; }
+  void setValue(double value, bool animated = false);
+  double minimumValue() const { return min_; }
+  void setMinimumValue(double v);
+  double maximumValue() const { return max_; }
+  void setMaximumValue(double v);
+  bool isContinuous() const { return continuous_; }
+  void setContinuous(bool continuous) { continuous_ = continuous; }
+  gfx::Color minimumTrackTintColor() const { return minTint_; }
+  void setMinimumTrackTintColor(gfx::Color c);
+  gfx::Color maximumTrackTintColor() const { return maxTint_; }
+  void setMaximumTrackTintColor(gfx::Color c);
+  gfx::ImagePtr thumbImage() const { return thumbImage_; }
+  void setThumbImage(gfx::ImagePtr image);
+
+  // Where the thumb is for the current value.
+  gfx::Rect thumbRect() const;
+  gfx::Size sizeThatFits(gfx::Size size) const override;
+  void draw(gfx::Canvas& canvas) override;
+
+ protected:
+  bool beginTracking(const Touch& touch, const Event& event) override;
+  bool continueTracking(const Touch& touch, const Event& event) override;
+  void endTracking(const Touch& touch, const Event& event) override;
+
+ private:
+  void trackTo(gfx::Point p);
+
+  double value_ = 0;
+  double min_ = 0;
+  double max_ = 1;
+  bool continuous_ = true;
+  bool changed_ = false;
+  gfx::Color minTint_ = gfx::Color(0, 122 / 255.0, 1.0);
+  gfx::Color maxTint_ = gfx::Color::fromWhite(0.72);
+  gfx::ImagePtr thumbImage_;
+};
+
+}  // namespace ui

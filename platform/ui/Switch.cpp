@@ -1,0 +1,50 @@
+#include "platform/ui/Switch.h"
+
+#include "platform/gfx/Canvas.h"
+
+namespace ui {
+
+Switch::Switch(const gfx::Rect& frame) : Control(frame) {
+  setBounds({0, 0, 51, 31});
+}
+
+void Switch::setOn(bool on, bool animated) {
+  (void)animated;
+  on_ = on;
+  setNeedsDisplay();
+}
+
+void Switch::setOnTintColor(gfx::Color color) {
+  onTint_ = color;
+  setNeedsDisplay();
+}
+
+void Switch::setThumbTintColor(gfx::Color color) {
+  thumbTint_ = color;
+  setNeedsDisplay();
+}
+
+void Switch::endTracking(const Touch& touch, const Event& event) {
+  Control::endTracking(touch, event);
+  if (!isInsideWithSlop(touch.locationInView(this)))
+    return;
+  setOn(!on_, true);
+  sendActionsForControlEvents(ControlEventValueChanged);
+}
+
+void Switch::draw(gfx::Canvas& canvas) {
+  const gfx::Rect b = bounds();
+  const double r = b.height() / 2;
+  canvas.setFillColor(on_ ? onTint_ : gfx::Color::fromWhite(0.9));
+  canvas.fill(gfx::Path::roundedRect(b, r));
+  const double d = b.height() - 4;
+  const gfx::Rect thumb{on_ ? b.maxX() - 2 - d : b.minX() + 2, b.minY() + 2, d, d};
+  canvas.setFillColor(thumbTint_);
+  canvas.fillEllipse(thumb);
+  if (!isEnabled()) {
+    canvas.setFillColor(gfx::Color::fromWhite(1, 0.5));
+    canvas.fill(gfx::Path::roundedRect(b, r));
+  }
+}
+
+}  // namespace ui

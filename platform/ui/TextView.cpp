@@ -1,0 +1,167 @@
+#include "platform/ui/TextView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Keyboard.h"
+
+namespace ui {
+
+TextView::TextView(const gfx::Rect& frame) : ScrollView(frame), font_(gfx::Font::systemFont(12)) {
+  setBackgroundColor(gfx::Color::whiteColor());
+  setAlwaysBounceVertical(true);
+}
+
+TextView::~TextView() {
+  if (isFirstResponder()) {
+    forgetFirstResponder(this);
+    Keyboard::shared().hide();
+  }
+}
+
+void TextView::setText(std::string text) {
+  text_ = base::Text::repairUtf8(text);
+  textChanged(false);
+}
+void TextView::setFont(gfx::FontPtr font) {
+  font_ = font ? std::move(font) : gfx::Font::systemFont(12);
+  textChanged(false);
+}
+void TextView::setTextColor(gfx::Color color) {
+  textColor_ = color;
+  setNeedsDisplay();
+}
+void TextView::setTextAlignment(gfx::TextAlignment alignment) {
+  alignment_ = alignment;
+  setNeedsDisplay();
+}
+void TextView::setTextContainerInset(const gfx::EdgeInsets& inset) {
+  inset_ = inset;
+  textChanged(false);
+}
+
+void TextView::textChanged(bool byUser) {
+  setNeedsLayout();
+  setNeedsDisplay();
+  if (!byUser)
+    return;
+  auto keep = shared_from_this();
+  if (auto d = textDelegate())
+    d->textViewDidChange(*this);
+  base::NotificationCenter::defaultCenter().post(kTextViewTextDidChangeNotification, this);
+}
+
+bool TextView::becomeFirstResponder() {
+  if (isFirstResponder())
+    return true;
+  if (!canBecomeFirstResponder())
+    return false;
+  if (auto d = textDelegate(); d && !d->textViewShouldBeginEditing(*this))
+    return false;
+  Keyboard::shared().setHandingOver(true);
+  const bool became = ScrollView::becomeFirstResponder();
+  Keyboard::shared().setHandingOver(false);
+  if (!became)
+    return false;
+  editing_ = true;
+  Keyboard::shared().show();
+  if (auto d = textDelegate())
+    d->textViewDidBeginEditing(*this);
+  setNeedsDisplay();
+  return true;
+}
+
+bool TextView::resignFirstResponder() {
+  if (!isFirstResponder())
+    return true;
+  if (!ScrollView::resignFirstResponder())
+    return false;
+  editing_ = false;
+  if (!Keyboard::shared().isHandingOver())
+    Keyboard::shared().hide();
+  if (auto d = textDelegate())
+    d->textViewDidEndEditing(*this);
+  setNeedsDisplay();
+  return true;
+}
+
+bool TextView::replaceRange(gfx::TextRange range, const std::string& replacement) {
+  const size_t length = base::Text::utf16Length(text_);
+  if (range.location > length || range.length > length - range.location)
+    return false;
+  const std::string clean = base::Text::repairUtf8(replacement);
+  if (auto d = textDelegate(); d && !d->shouldChangeTextInRange(*this, range, clean))
+    return false;
+  const size_t from = base::Text::byteOffsetOfUtf16Index(text_, range.location);
+  const size_t to = base::Text::byteOffsetOfUtf16Index(text_, range.end());
+  text_ = text_.substr(0, from) + clean + text_.substr(to);
+  textChanged(true);
+  return true;
+}
+
+void TextView::insertText(const std::string& text) {
+  if (!editing_ || text.empty())
+    return;
+  replaceRange({base::Text::utf16Length(text_), 0}, text);
+}
+
+void TextView::deleteBackward() {
+  if (!editing_ || text_.empty())
+    return;
+  size_t offset = 0, lastStart = 0;
+  while (offset < text_.size()) {
+    lastStart = offset;
+    base::Text::nextCodePoint(text_, offset);
+  }
+  const size_t start = base::Text::utf16IndexOfByteOffset(text_, lastStart);
+  replaceRange({start, base::Text::utf16Length(text_) - start}, "");
+}
+
+bool TextView::insertNewline() {
+  if (!editing_)
+    return false;
+  insertText("\n");
+  return true;
+}
+
+gfx::Size TextView::sizeThatFits(gfx::Size size) const {
+  const double width = size.width > 0 ? size.width : bounds().width();
+  const gfx::Size s = gfx::TextLayout::measure(text_.empty() ? " " : text_, font_,
+                                               {width - inset_.left - inset_.right, 0});
+  return {width, std::ceil(s.height + inset_.top + inset_.bottom)};
+}
+
+void TextView::layoutSubviews() {
+  ScrollView::layoutSubviews();
+  const gfx::Size fit = sizeThatFits({bounds().width(), 0});
+  setContentSize({bounds().width(), fit.height});
+}
+
+void TextView::draw(gfx::Canvas& canvas) {
+  const gfx::Rect area{inset_.left, inset_.top, bounds().width() - inset_.left - inset_.right,
+                       std::max(0.0, contentSize().height - inset_.top - inset_.bottom)};
+  gfx::TextLayout layout(text_, font_, textColor_);
+  layout.setMaxSize({area.width(), 0});
+  layout.setAlignment(alignment_);
+  if (!text_.empty())
+    layout.drawInRect(canvas, area);
+  if (editing_) {
+    const gfx::Rect caret = layout.caretRect(base::Text::utf16Length(text_));
+    canvas.setFillColor(tintColor());
+    canvas.fillRect({area.x() + caret.x(), area.y() + caret.y(), 2,
+                     std::max(caret.height(), font_->lineHeight())});
+  }
+  ScrollView::draw(canvas);
+}
+
+void TextView::touchesEnded(const Touches& touches, const Event& event) {
+  (void)touches;
+  (void)event;
+  if (editable_)
+    becomeFirstResponder();
+}
+
+}  // namespace ui

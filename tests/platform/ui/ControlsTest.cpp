@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  base::ScopedManualClock clock;
+  std::shared_ptr<Window> window = std::make_shared<Window>();
+  void SetUp() override { window->makeKeyAndVisible(); }
+  void TearDown() override {
+    window->endEditing(true);
+    clock.advance(1);
+    window->setHidden(true);
+  }
+  void tapAt(gfx::Point p) {
+    window->sendTouch(TouchPhase::Began, p);
+    window->sendTouch(TouchPhase::Ended, p);
+    clock.advance(0.5);  // no double taps between tests' taps
+  }
+  void tap(const View& v) {
+    const gfx::Rect b = v.bounds();
+    tapAt(v.convertPointTo({b.midX(), b.midY()}, nullptr));
+  }
+};
+
+TEST_F(ControlsTest, LabelMeasuresWrappedAndChineseText) {
+  auto label = std::make_shared<Label>();
+  label->setFont(gfx::Font::systemFont(17));
+  label->setText("直播开始了");
+  const gfx::Size one = label->sizeThatFits({0, 0});
+  EXPECT_GT(one.width, 5 * 17 * 0.8);
+  EXPECT_GT(one.height, 17);
+  label->setNumberOfLines(0);
+  const gfx::Size wrapped = label->sizeThatFits({one.width / 2, 0});
+  EXPECT_GE(wrapped.height, 2 * one.height - 1);
+  EXPECT_LE(wrapped.width, one.width / 2);
+  label->setNumberOfLines(1);
+  label->setText("");
+  EXPECT_EQ(label->sizeThatFits({100, 100}), (gfx::Size{0, 0}));
+  EXPECT_EQ(label->className(), "Label");
+}
+
+TEST_F(ControlsTest, ButtonStatesFallBackToNormalAndInsetsPlaceContent) {
+  auto button = std::make_shared<Button>(gfx::Rect{0, 0, 200, 44});
+  button->setTitle("普通");
+  button->setTitle("选中", ControlStateSelected);
+  button->setTitleColor(gfx::Color::redColor());
+  EXPECT_EQ(button->currentTitle(), "普通");
+  button->setHighlighted(true);
+  EXPECT_EQ(button->currentTitle(), "普通");  // nothing for highlighted: normal
+  button->setHighlighted(false);
+  button->setSelected(true);
+  EXPECT_EQ(button->currentTitle(), "选中");
+  EXPECT_EQ(button->titleLabel()->text(), "选中");
+  EXPECT_EQ(button->currentTitleColor(), gfx::Color::redColor());
+  auto image = gfx::Image::filled(gfx::Color::blueColor(), {20, 20});
+  button->setImage(image);
+  button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+  button->setContentEdgeInsets({0, 10, 0, 0});
+  button->setTitleEdgeInsets({0, 5, 0, 0});
+  button->layoutIfNeeded();
+  EXPECT_EQ(button->imageView()->frame().x(), 10);
+  EXPECT_EQ(button->titleLabel()->frame().x(), 35);
+  EXPECT_EQ(button->imageView()->frame().y(), 12);
+}
+
+TEST_F(ControlsTest, ImageViewFitsContentAndCyclesAnimationImages) {
+  const gfx::Rect b{0, 0, 100, 50};
+  EXPECT_EQ(ImageView::rectForContentMode(ContentMode::ScaleAspectFit, {20, 20}, b),
+            (gfx::Rect{25, 0, 50, 50}));
+  EXPECT_EQ(ImageView::rectForContentMode(ContentMode::ScaleAspectFill, {20, 20}, b),
+            (gfx::Rect{0, -25, 100, 100}));
+  EXPECT_EQ(ImageView::rectForContentMode(ContentMode::BottomRight, {20, 20}, b),
+            (gfx::Rect{80, 30, 20, 20}));
+  EXPECT_EQ(ImageView::rectForContentMode(ContentMode::ScaleToFill, {20, 20}, b), b);
+  auto view = std::make_shared<ImageView>(b);
+  window->addSubview(view);
+  std::vector<gfx::ImagePtr> frames{gfx::Image::filled(gfx::Color::redColor(), {1, 1}),
+                                    gfx::Image::filled(gfx::Color::greenColor(), {1, 1})};
+  view->setAnimationImages(frames);
+  view->setAnimationDuration(1.0);
+  view->setAnimationRepeatCount(1);
+  view->startAnimating();
+  EXPECT_EQ(view->displayedImage(), frames[0]);
+  clock.advance(0.5);
+  EXPECT_EQ(view->displayedImage(), frames[1]);
+  clock.advance(0.6);
+  EXPECT_FALSE(view->isAnimating());
+}
+
+TEST_F(ControlsTest, SwitchSliderAndProgress) {
+  auto toggle = std::make_shared<Switch>(gfx::Rect{20, 100, 0, 0});
+  window->addSubview(toggle);
+  int changes = 0;
+  toggle->addAction([&](Control&, uint32_t) { ++changes; }, ControlEventValueChanged);
+  tap(*toggle);
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(toggle->frame().size, (gfx::Size{51, 31}));
+
+  auto slider = std::make_shared<Slider>(gfx::Rect{20, 200, 228, 31});
+  slider->setMinimumValue(0);
+  slider->setMaximumValue(200);
+  window->addSubview(slider);
+  std::vector<double> values;
+  slider->addAction(
+      [&](Control& c, uint32_t) { values.push_back(static_cast<Slider&>(c).value()); },
+      ControlEventValueChanged);
+  window->sendTouch(TouchPhase::Began, {34, 215});  // on the thumb at 0
+  window->sendTouch(TouchPhase::Moved, {134, 215});
+  window->sendTouch(TouchPhase::Moved, {1000, 215});
+  window->sendTouch(TouchPhase::Ended, {1000, 215});
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_NEAR(values[0], 100, 1e-9);
+  EXPECT_EQ(slider->value(), 200);
+  slider->setValue(-5);
+  EXPECT_EQ(slider->value(), 0);
+
+  auto progress = std::make_shared<ProgressView>(gfx::Rect{0, 0, 100, 2});
+  progress->setProgress(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(progress->progress(), 0);
+  progress->setProgress(1.5);
+  EXPECT_EQ(progress->progress(), 1);
+}
+
+TEST_F(ControlsTest, ActivityIndicatorTurnsOnTheClockAndHides) {
+  auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+  window->addSubview(spinner);
+  EXPECT_TRUE(spinner->isHidden());
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  clock.advance(0.51);
+  EXPECT_EQ(spinner->step(), 6);
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->isHidden());
+}
+
+class Wheels : public PickerViewDataSource, public PickerViewDelegate {
+ public:
+  std::vector<std::pair<int64_t, int64_t>> picked;
+  int64_t numberOfComponents(PickerView&) override { return 2; }
+  int64_t numberOfRows(PickerView&, int64_t c) override { return c == 0 ? 10 : 3; }
+  std::optional<std::string> titleForRow(PickerView&, int64_t r, int64_t c) override {
+    return std::to_string(c) + ":" + std::to_string(r);
+  }
+  void didSelectRow(PickerView&, int64_t r, int64_t c) override { picked.emplace_back(r, c); }
+};
+
+TEST_F(ControlsTest, PickerWheelsMoveByRowsAndReportTheSelection) {
+  auto picker = std::make_shared<PickerView>(gfx::Rect{0, 300, 320, 216});
+  auto wheels = std::make_shared<Wheels>();
+  picker->setDataSource(wheels);
+  picker->setDelegate(wheels);
+  window->addSubview(picker);
+  EXPECT_EQ(picker->selectedRow(0), 0);
+  const double mid = 300 + 108;
+  // Drag the left wheel up by three rows.
+  window->sendTouch(TouchPhase::Began, {80, mid});
+  window->sendTouch(TouchPhase::Moved, {80, mid - 3 * PickerView::kDefaultRowHeight});
+  window->sendTouch(TouchPhase::Ended, {80, mid - 3 * PickerView::kDefaultRowHeight});
+  EXPECT_EQ(picker->selectedRow(0), 3);
+  ASSERT_EQ(wheels->picked.size(), 1u);
+  EXPECT_EQ(wheels->picked[0], (std::pair<int64_t, int64_t>{3, 0}));
+  // A tap below the band of the right wheel steps one row; the end is the limit.
+  tapAt({240, mid + 50});
+  tapAt({240, mid + 50});
+  tapAt({240, mid + 50});
+  EXPECT_EQ(picker->selectedRow(1), 2);
+  picker->selectRow(99, 0);
+  EXPECT_EQ(picker->selectedRow(0), 9);
+  EXPECT_EQ(picker->selectedRow(5), -1);
+}
+
+TEST_F(ControlsTest, AlertRunsTheHandlerAfterDismissal) {
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  auto alert = AlertController::make("提示", "确定要结束直播吗？", AlertControllerStyle::Alert);
+  std::vector<std::string> order;
+  alert->addAction(AlertAction::make("取消", AlertActionStyle::Cancel,
+                                     [&](AlertAction&) { order.push_back("cancel"); }));
+  alert->addAction(AlertAction::make("确定", AlertActionStyle::Destructive, [&](AlertAction&) {
+    order.push_back(root->presentedViewController() ? "still presented" : "ok");
+  }));
+  alert->addTextField([](TextField& f) { f.setPlaceholder("名字"); });
+  root->presentViewController(alert, true);
+  clock.advance(0.5);
+  ASSERT_EQ(alert->actionButtons().size(), 2u);
+  EXPECT_TRUE(alert->textFields().front()->isFirstResponder());
+  // Two actions sit side by side.
+  EXPECT_EQ(alert->actionButtons()[0]->frame().y(), alert->actionButtons()[1]->frame().y());
+  const gfx::Rect ok = alert->actionButtons()[1]->bounds();
+  const gfx::Point okPoint =
+      alert->actionButtons()[1]->convertPointTo({ok.midX(), ok.midY()}, nullptr);
+  window->sendTouch(TouchPhase::Began, okPoint);
+  window->sendTouch(TouchPhase::Ended, okPoint);
+  EXPECT_TRUE(order.empty());  // the handler waits for the alert to go
+  clock.advance(0.5);
+  EXPECT_EQ(order, std::vector<std::string>{"ok"});
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  // An action sheet puts cancel last.
+  auto sheet = AlertController::make("", "", AlertControllerStyle::ActionSheet);
+  sheet->addAction(AlertAction::make("取消", AlertActionStyle::Cancel));
+  sheet->addAction(AlertAction::make("分享", AlertActionStyle::Default));
+  root->presentViewController(sheet, false);
+  window->layoutIfNeeded();
+  EXPECT_GT(sheet->actionButtons()[0]->frame().y(), sheet->actionButtons()[1]->frame().y());
+  sheet->performAction(0);
+  clock.advance(0.5);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(ControlsTest, WebViewShowsTextAndSendsOutsideLinksToTheBrowser) {
+  const std::string html =
+      "<html><head><title>用户协议 &amp; 条款</title><style>p{color:red}</style>"
+      "<script>alert('<p>x</p>')</script></head><body><h1>协议</h1>"
+      "<p>第一条&nbsp;说明 &lt;重要&gt;</p><!-- note -->"
+      "<p>See <a href=\"/terms#top\">terms</a> and <A HREF='https://other.example/x'>"
+      "elsewhere</A>.</p><ul><li>一</li><li>二</li></ul></body></html>";
+  auto web = std::make_shared<WebView>(gfx::Rect{0, 0, 320, 400});
+  window->addSubview(web);
+  web->loadHTMLString(html, "https://site.example/docs/agreement.html");
+  EXPECT_EQ(web->title(), "用户协议 & 条款");
+  EXPECT_EQ(web->text(), "协议\n第一条 说明 <重要>\nSee terms and elsewhere.\n• 一\n• 二");
+  ASSERT_EQ(web->links().size(), 2u);
+  EXPECT_EQ(web->links()[0].url, "https://site.example/terms#top");
+  EXPECT_EQ(web->links()[1].text, "elsewhere");
+  EXPECT_EQ(web->estimatedProgress(), 1);
+
+  auto& app = Application::shared();
+  std::vector<std::string> opened;
+  app.setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  web->activateLink("https://other.example/x");
+  EXPECT_EQ(opened, std::vector<std::string>{"https://other.example/x"});
+  // Same site: loaded in place through the application's loader.
+  std::vector<std::string> fetched;
+  WebView::setLoader([&](const std::string& url, auto done) {
+    fetched.push_back(url);
+    done(std::string("<p>page two</p>"), "");
+  });
+  web->activateLink("next.html");
+  EXPECT_EQ(fetched, std::vector<std::string>{"https://site.example/docs/next.html"});
+  EXPECT_TRUE(web->isLoading());
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(web->text(), "page two");
+  web->activateLink("javascript:alert(1)");
+  EXPECT_EQ(opened.size(), 1u);
+  WebView::setLoader(nullptr);
+  web->loadRequest("https://site.example/again");
+  EXPECT_FALSE(web->lastError().empty());
+  app.reset();
+}
+
+TEST_F(ControlsTest, ToolbarSharesFlexibleSpaceAndTextViewTakesLines) {
+  auto bar = std::make_shared<Toolbar>(gfx::Rect{0, 0, 320, 44});
+  int taps = 0;
+  auto left = BarButtonItem::withTitle("左", [&](BarButtonItem&) { ++taps; });
+  auto right = BarButtonItem::withTitle("右", nullptr);
+  bar->setItems({left, BarButtonItem::flexibleSpace(), right});
+  window->addSubview(bar);
+  window->layoutIfNeeded();
+  EXPECT_EQ(bar->itemViews()[0]->frame().x(), 8);
+  EXPECT_NEAR(bar->itemViews()[2]->frame().maxX(), 312, 1e-6);
+  tap(*bar->itemViews()[0]);
+  EXPECT_EQ(taps, 1);
+
+  auto text = std::make_shared<TextView>(gfx::Rect{0, 100, 320, 100});
+  window->addSubview(text);
+  tap(*text);
+  EXPECT_TRUE(text->isFirstResponder());
+  window->sendText("一");
+  window->sendReturn();
+  window->sendText("二");
+  EXPECT_EQ(text->text(), "一\n二");
+  window->sendBackspace();
+  EXPECT_EQ(text->text(), "一\n");
+}
+
+}  // namespace
+}  // namespace ui
