@@ -1,0 +1,5 @@
+#include "service/ZunoMusicPlayerConfig.h"
+
+ZunoMusicPlayerConfig& ZunoMusicPlayerConfig::sharedConfig() {
+  return sharedInstance<ZunoMusicPlayerConfig>();
+}

@@ -1,0 +1,140 @@
+#include "service/ZunoReachability.h"
+
+#include "platform/net/NetlinkReachabilitySource.h"
+
+namespace {
+
+struct Globals {
+  std::mutex mutex;
+  ZunoReachability::SourceFactory sourceFactory;
+  std::function<uint32_t()> initialStatus;
+  std::unique_ptr<ZunoReachability> shared;
+};
+
+Globals& globals() {
+  static Globals* g = new Globals();
+  return *g;
+}
+
+}  // namespace
+
+ZunoReachability& ZunoReachability::reachability() {
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  if (!g.shared)
+    g.shared = std::make_unique<ZunoReachability>();
+  return *g.shared;
+}
+
+bool ZunoReachability::isReachable() {
+  return reachability().status() != 0;
+}
+
+bool ZunoReachability::isReachableViaWiFi() {
+  return reachability().status() == 2;
+}
+
+bool ZunoReachability::isReachableViaWWAN() {
+  return reachability().status() == 1;
+}
+
+void ZunoReachability::setMonitorSourceFactory(SourceFactory factory) {
+  std::lock_guard lock(globals().mutex);
+  globals().sourceFactory = std::move(factory);
+}
+
+void ZunoReachability::setInitialStatusProvider(std::function<uint32_t()> provider) {
+  std::lock_guard lock(globals().mutex);
+  globals().initialStatus = std::move(provider);
+}
+
+void ZunoReachability::resetSharedForTesting() {
+  std::unique_ptr<ZunoReachability> old;
+  {
+    std::lock_guard lock(globals().mutex);
+    old = std::move(globals().shared);
+  }
+}
+
+uint32_t ZunoReachability::statusNumber(net::ReachabilityStatus status) {
+  switch (status) {
+    case net::ReachabilityStatus::WWAN:
+      return 1;
+    case net::ReachabilityStatus::WiFi:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+ZunoReachability::ZunoReachability() {
+  // Made under the globals' lock by reachability(); the factories are read without it there.
+  SourceFactory factory = globals().sourceFactory;
+  std::function<uint32_t()> initial = globals().initialStatus;
+
+  base::NotificationCenter& center = base::NotificationCenter::defaultCenter();
+  observer_ = base::ObserverToken(
+      center, center.addObserver(this, kChangedNotification, nullptr,
+                                 [this](const base::Notification& n) { reachNotifHandler(n); }));
+
+  reach_ = net::Reachability::make(factory ? factory() : nullptr);
+  net::Reachability* monitor = reach_.get();
+  reach_->setStatusChangedCallback([monitor](net::ReachabilityStatus status) {
+    base::NotificationCenter::defaultCenter().post(
+        kChangedNotification, monitor,
+        base::Value::dictionary({{"status", base::Value(static_cast<int>(statusNumber(status)))}}));
+  });
+  reach_->startMonitoring();
+
+  if (initial) {
+    status_.store(initial());
+  } else {
+    status_.store(statusNumber(
+        net::NetlinkReachabilitySource::evaluate(net::NetlinkReachabilitySource::snapshot())));
+  }
+}
+
+ZunoReachability::~ZunoReachability() {
+  observer_.reset();
+  if (reach_) {
+    reach_->setStatusChangedCallback(nullptr);
+    reach_->stopMonitoring();
+  }
+}
+
+void ZunoReachability::reachNotifHandler(const base::Notification& notification) {
+  if (!notification.object)
+    return;
+  const base::Value* status = notification.userInfo.find("status");
+  if (!status || !status->isNumber())
+    return;
+  const int64_t number = status->intValue();
+  if (number < 0 || number > 2)
+    return;
+  setStatus(static_cast<uint32_t>(number));
+}
+
+void ZunoReachability::setStatus(uint32_t status) {
+  if (status_.exchange(status) == status)
+    return;
+  std::vector<StatusObserver> toCall;
+  {
+    std::lock_guard lock(observersMutex_);
+    for (const auto& [id, observer] : observers_)
+      toCall.push_back(observer);
+  }
+  for (const auto& observer : toCall)
+    observer(status);
+}
+
+uint64_t ZunoReachability::addStatusObserver(StatusObserver observer) {
+  std::lock_guard lock(observersMutex_);
+  const uint64_t id = nextObserverId_++;
+  observers_[id] = std::move(observer);
+  return id;
+}
+
+void ZunoReachability::removeStatusObserver(uint64_t id) {
+  std::lock_guard lock(observersMutex_);
+  observers_.erase(id);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/net/Reachability.h"
+
+// The one process-wide answer to which network the device can reach now: 0 none, 1 mobile
+// data, 2 Wi-Fi (any reachable path that is not the cellular one).
+//
+// At creation it reads the general internet route once, then follows the change notices of a
+// started monitor ("NetworkReachabilityChangedNotification" on the default centre, posted on
+// the main queue with the monitor as sender and its status in the user info under "status").
+// Any monitor posting that notice updates the status, not only its own. Observers of status()
+// hear of every change on the thread that delivered it (the main thread).
+class ZunoReachability {
+ public:
+  static constexpr const char* kChangedNotification = "NetworkReachabilityChangedNotification";
+
+  using SourceFactory = std::function<std::unique_ptr<net::ReachabilitySource>()>;
+  using StatusObserver = std::function<void(uint32_t status)>;
+
+  // The shared instance, made on first use.
+  static ZunoReachability& reachability();
+  static bool isReachable();
+  static bool isReachableViaWiFi();
+  static bool isReachableViaWWAN();
+
+  // Where monitors come from: the host monitor's source (the system watcher when unset) and
+  // the one-time read of the general internet route (the system's routes when unset). Tests
+  // install scripted ones before the first reachability().
+  static void setMonitorSourceFactory(SourceFactory factory);
+  static void setInitialStatusProvider(std::function<uint32_t()> provider);
+  // Tests: drop the shared instance (its monitor stops).
+  static void resetSharedForTesting();
+
+  ZunoReachability();
+  ~ZunoReachability();
+  ZunoReachability(const ZunoReachability&) = delete;
+  ZunoReachability& operator=(const ZunoReachability&) = delete;
+
+  // The notice handler: a notice with a sender and a status sets status().
+  void reachNotifHandler(const base::Notification& notification);
+
+  uint32_t status() const { return status_.load(); }
+  void setStatus(uint32_t status);
+  const std::shared_ptr<net::Reachability>& reach() const { return reach_; }
+
+  uint64_t addStatusObserver(StatusObserver observer);
+  void removeStatusObserver(uint64_t id);
+
+  // The status number a monitor's status stands for (undetermined counts as none).
+  static uint32_t statusNumber(net::ReachabilityStatus status);
+
+ private:
+  std::atomic<uint32_t> status_{0};
+  std::shared_ptr<net::Reachability> reach_;
+  base::ObserverToken observer_;
+  std::mutex observersMutex_;
+  std::map<uint64_t, StatusObserver> observers_;
+  uint64_t nextObserverId_ = 1;
+};
