@@ -85,7 +85,8 @@ void TcpSession::drop() {
   postToSocket([this, self] {
     if (finished_)
       return;
-    queue_.clear();
+    // The queue is left alone: a write in flight still points into its front piece, and
+    // finish() stops the writer.
     std::error_code ec;
     socket_->set_option(asio::socket_base::linger(true, 0), ec);
     socket_->close(ec);
@@ -136,7 +137,8 @@ void TcpSession::writeNext() {
     return;
   }
   asio::async_write(*socket_, asio::buffer(front.bytes), [this, self](std::error_code ec, size_t) {
-    if (ec) {
+    // A write can complete successfully after drop() or close() already ended the session.
+    if (ec || finished_) {
       finish();
       return;
     }

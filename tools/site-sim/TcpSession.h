@@ -75,7 +75,7 @@ class TcpSession : public std::enable_shared_from_this<TcpSession> {
   uint64_t id_ = 0;
   std::atomic<bool> open_{false};
   bool writing_ = false;
-  bool finished_ = false;
+  std::atomic<bool> finished_{false};  // also set by detach() from the stopping thread
   std::deque<Piece> queue_;
   std::array<char, 8192> readBuffer_{};
   std::function<void(uint64_t)> finishedCallback_;
