@@ -1,0 +1,112 @@
+#include "uikit/ZunoWebImage.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+struct Store {
+  std::mutex mutex;
+  std::map<std::string, gfx::ImagePtr> cache;
+  std::set<std::string> failed;
+  // The URL each view asked for last; an older download does not overwrite a newer one.
+  std::map<const ui::ImageView*, std::string> wanted;
+};
+
+Store& store() {
+  static Store* s = new Store;
+  return *s;
+}
+
+constexpr size_t kMaxCached = 200;
+
+}  // namespace
+
+gfx::ImagePtr ZunoWebImage::cachedImage(const std::string& url) {
+  std::lock_guard lock(store().mutex);
+  auto it = store().cache.find(url);
+  return it == store().cache.end() ? nullptr : it->second;
+}
+
+void ZunoWebImage::clearMemory() {
+  std::lock_guard lock(store().mutex);
+  store().cache.clear();
+}
+
+void ZunoWebImage::setImage(const std::shared_ptr<ui::ImageView>& view,
+                            const std::string& url,
+                            gfx::ImagePtr placeholder,
+                            uint32_t options,
+                            std::function<void(gfx::ImagePtr)> completion) {
+  if (!view)
+    return;
+  if (placeholder)
+    view->setImage(placeholder);
+  {
+    std::lock_guard lock(store().mutex);
+    store().wanted[view.get()] = url;
+  }
+  if (auto hit = cachedImage(url)) {
+    view->setImage(hit);
+    if (completion)
+      completion(hit);
+    return;
+  }
+  {
+    std::lock_guard lock(store().mutex);
+    const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    if (!schemeOk || ((options & RetryFailed) == 0 && store().failed.count(url))) {
+      if (completion)
+        base::DispatchQueue::main()->async([completion] { completion(nullptr); });
+      return;
+    }
+  }
+  std::weak_ptr<ui::ImageView> weak = view;
+  const ui::ImageView* key = view.get();
+  const double scale = ui::Screen::main().scale();
+  auto queue = base::DispatchQueue::global((options & LowPriority) ? base::QueuePriority::Low
+                                                                   : base::QueuePriority::Default);
+  queue->async([weak, key, url, scale, completion] {
+    net::HttpRequest request;
+    request.url = url;
+    request.timeoutSeconds = 30;
+    request.maxResponseBytes = size_t{16} << 20;
+    const net::HttpResult result = net::HttpClient::send(request);
+    gfx::ImagePtr image;
+    if (result.ok() && result.status() == 200) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(result.response.body.data());
+      image = gfx::Image::decode({bytes, result.response.body.size()}, scale);
+    }
+    base::DispatchQueue::main()->async([weak, key, url, image, completion] {
+      {
+        std::lock_guard lock(store().mutex);
+        if (image) {
+          if (store().cache.size() >= kMaxCached)
+            store().cache.clear();
+          store().cache[url] = image;
+          store().failed.erase(url);
+        } else {
+          store().failed.insert(url);
+        }
+      }
+      auto target = weak.lock();
+      bool current = false;
+      {
+        std::lock_guard lock(store().mutex);
+        auto it = store().wanted.find(key);
+        current = target && it != store().wanted.end() && it->second == url;
+        if (current)
+          store().wanted.erase(it);
+      }
+      if (current && image)
+        target->setImage(image);
+      if (completion)
+        completion(image);
+    });
+  });
+}
