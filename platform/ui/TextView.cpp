@@ -7,6 +7,7 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextEditing.h"
 
 namespace ui {
 
@@ -89,15 +90,12 @@ bool TextView::resignFirstResponder() {
 }
 
 bool TextView::replaceRange(gfx::TextRange range, const std::string& replacement) {
-  const size_t length = base::Text::utf16Length(text_);
-  if (range.location > length || range.length > length - range.location)
+  if (!TextEditing::isValid(text_, range))
     return false;
   const std::string clean = base::Text::repairUtf8(replacement);
   if (auto d = textDelegate(); d && !d->shouldChangeTextInRange(*this, range, clean))
     return false;
-  const size_t from = base::Text::byteOffsetOfUtf16Index(text_, range.location);
-  const size_t to = base::Text::byteOffsetOfUtf16Index(text_, range.end());
-  text_ = text_.substr(0, from) + clean + text_.substr(to);
+  text_ = TextEditing::replace(text_, range, clean);
   textChanged(true);
   return true;
 }
@@ -105,19 +103,13 @@ bool TextView::replaceRange(gfx::TextRange range, const std::string& replacement
 void TextView::insertText(const std::string& text) {
   if (!editing_ || text.empty())
     return;
-  replaceRange({base::Text::utf16Length(text_), 0}, text);
+  replaceRange(TextEditing::end(text_), text);
 }
 
 void TextView::deleteBackward() {
   if (!editing_ || text_.empty())
     return;
-  size_t offset = 0, lastStart = 0;
-  while (offset < text_.size()) {
-    lastStart = offset;
-    base::Text::nextCodePoint(text_, offset);
-  }
-  const size_t start = base::Text::utf16IndexOfByteOffset(text_, lastStart);
-  replaceRange({start, base::Text::utf16Length(text_) - start}, "");
+  replaceRange(TextEditing::lastCharacter(text_), "");
 }
 
 bool TextView::insertNewline() {
