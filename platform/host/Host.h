@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace ui {
+class Application;
+}
+
+namespace host {
+
+struct Options {
+  // Run without a window even when a display is there.
+  bool headless = false;
+  // Stop after this many seconds of the run loop (0: until the window closes or stop()).
+  double maxSeconds = 0;
+  // Where to write the key window as PNG when the run ends (empty: nowhere).
+  std::string snapshotPath;
+  std::string title = "Castnova";
+};
+
+// Whether run() would go headless: asked to, CASTNOVA_HEADLESS=1, or no $DISPLAY and no
+// $WAYLAND_DISPLAY.
+bool isHeadless(const Options& options);
+
+// The desktop shell. Binds the main run loop to this thread, launches the application (its
+// delegate builds the first window), then either
+//  - opens an SDL2 window the size of the screen times its scale, draws the key window whenever
+//    it changed, turns the left mouse button into touches, typed text, Backspace and Return into
+//    typing for the first responder, and F2 into a screen rotation; or
+//  - headless, just runs the loop.
+// Closing the window ends the run: the application goes to the background and terminates.
+// Answers the process exit code.
+int run(ui::Application& application, const Options& options = {});
+
+// Ends run() at the next turn of the loop (from the main thread).
+void stop();
+
+}  // namespace host
