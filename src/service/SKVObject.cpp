@@ -46,7 +46,8 @@ SKVObject SKVObject::of(base::Value value) {
 }
 
 SKVObject SKVObject::ofJSON(std::string_view text) {
-  auto parsed = base::Json::parseFragment(text);
+  // As the JSON reader's default options: an object or an array at the top level.
+  auto parsed = base::Json::parse(text);
   if (!parsed)
     return SKVObject();
   return SKVObject(std::move(*parsed));

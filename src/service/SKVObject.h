@@ -32,8 +32,8 @@ class SKVObject {
 
   // A wrapper of the value; no wrapper for the JSON null.
   static SKVObject of(base::Value value);
-  // The text parsed as JSON (any value at the top level) and wrapped as by of(); no wrapper for
-  // text that is not JSON.
+  // The text parsed as JSON (an object or an array at the top level) and wrapped as by of(); no
+  // wrapper for text that is not such JSON.
   static SKVObject ofJSON(std::string_view text);
 
   bool isNil() const { return !value_; }

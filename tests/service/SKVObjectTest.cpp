@@ -17,6 +17,7 @@ TEST(SKVObjectTest, NullGivesNoWrapper) {
   EXPECT_TRUE(SKVObject::ofJSON("null").isNil());
   EXPECT_TRUE(SKVObject::ofJSON("{oops").isNil());
   EXPECT_TRUE(SKVObject::ofJSON("").isNil());
+  EXPECT_TRUE(SKVObject::ofJSON("12").isNil());  // a bare value is not a reply
   SKVObject o = parse(R"({"a":null,"b":1})");
   EXPECT_TRUE(o["a"].isNil());
   EXPECT_TRUE(o["missing"]["deeper"][3].isNil());
