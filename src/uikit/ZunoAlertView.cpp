@@ -1,0 +1,216 @@
+#include "uikit/ZunoAlertView.h"
+
+#include <algorithm>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/BlurView.h"
+#include "platform/ui/Screen.h"
+#include "uikit/ZunoStringExtension.h"
+
+namespace {
+
+constexpr double kTiny = 0.0001;
+constexpr double kBarHeight = 61;
+
+}  // namespace
+
+std::shared_ptr<ZunoAlertView> ZunoAlertView::make(std::vector<std::string> titles,
+                                                   std::string message,
+                                                   int64_t type) {
+  // Every button path reads the first title; without one there is no alert to offer.
+  if (titles.empty())
+    return nullptr;
+  auto alert = std::make_shared<ZunoAlertView>(std::move(titles), std::move(message), type);
+  alert->build();
+  return alert;
+}
+
+ZunoAlertView::ZunoAlertView(std::vector<std::string> titles, std::string message, int64_t type)
+    : titleArray_(std::move(titles)), message_(std::move(message)), type_(type) {
+  setTag(type);
+}
+
+double ZunoAlertView::contentWidth() const {
+  const gfx::Rect b = ui::Screen::main().bounds();
+  const bool landscape = b.width() > b.height();
+  const double f = landscape ? b.width() * 2 / 1334 : b.width() * 2 / 750;
+  return f <= 1 ? 270 : 270 * f;
+}
+
+double ZunoAlertView::contentMessageHeight() const {
+  const double maxW = std::max(1.0, contentWidth() - 26);
+  return std::max(
+      0.0, ZunoStringExtension::sizeWithFont(message_, gfx::Font::systemFont(18), maxW).height);
+}
+
+double ZunoAlertView::contentHeight() const {
+  return contentMessageHeight() + kBarHeight + 52;
+}
+
+void ZunoAlertView::build() {
+  createAlertWindow();
+  createBackView();
+  createContentView();
+  createBottomView();
+  if (titleArray_.size() < 2)
+    createOnlyOptionBottomView();
+  else
+    createTwiceOptionBottomView();
+  createContentMessage();
+}
+
+void ZunoAlertView::createAlertWindow() {
+  auto& app = ui::Application::shared();
+  std::shared_ptr<ui::Window> window;
+  if (auto delegate = app.delegate())
+    window = delegate->window();
+  if (!window)
+    window = app.keyWindow();
+  window_ = window;
+  setFrame(ui::Screen::main().bounds());
+  if (window_)
+    window_->addSubview(shared_from_this());
+}
+
+void ZunoAlertView::createBackView() {
+  auto back = std::make_shared<ui::View>(bounds());
+  back->setBackgroundColor(gfx::Color::fromWhite(0.2, 0.7));
+  back->setAlpha(0);
+  back->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  addSubview(back);
+  backView_ = back;
+}
+
+void ZunoAlertView::createContentView() {
+  const double w = contentWidth(), h = contentHeight();
+  auto card = std::make_shared<ui::View>(
+      gfx::Rect((bounds().width() - w) / 2, (bounds().height() - h) / 2, w, h));
+  card->setBackgroundColor(gfx::Color::whiteColor());
+  card->setClipsToBounds(true);
+  card->setCornerRadius(4);
+  card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+  auto blur = std::make_shared<ui::BlurView>(ui::BlurEffectStyle::Light, gfx::Rect(0, 0, w, h));
+  blur->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  card->addSubview(blur);
+  addSubview(card);
+  contentView_ = card;
+}
+
+void ZunoAlertView::createBottomView() {
+  auto card = contentView();
+  const double w = contentWidth(), h = contentHeight();
+  auto bottom = std::make_shared<ui::View>(gfx::Rect(0, h - kBarHeight, w, kBarHeight));
+  bottom->setBackgroundColor(gfx::Color::rgb(12, 184, 245));
+  card->addSubview(bottom);
+  bottomView_ = bottom;
+}
+
+std::shared_ptr<ui::Button> ZunoAlertView::makeBarButton(const std::string& title, bool option) {
+  auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+  button->setTitle(title);
+  button->setTitleColor(gfx::Color::whiteColor());
+  button->titleLabel()->setFont(gfx::Font::systemFont(20));
+  std::weak_ptr<ZunoAlertView> weak = std::static_pointer_cast<ZunoAlertView>(shared_from_this());
+  button->addAction(
+      [weak, option](ui::Control&, uint32_t) {
+        if (auto self = weak.lock()) {
+          if (option)
+            self->optionClick();
+          else
+            self->closeLiveClick();
+        }
+      },
+      ui::ControlEventTouchUpInside);
+  buttons_.push_back(button);
+  return button;
+}
+
+void ZunoAlertView::createOnlyOptionBottomView() {
+  auto bottom = bottomView();
+  auto button = makeBarButton(titleArray_.front(), false);
+  button->setFrame(bottom->bounds());
+  bottom->addSubview(button);
+}
+
+void ZunoAlertView::createTwiceOptionBottomView() {
+  auto bottom = bottomView();
+  const gfx::Rect b = bottom->bounds();
+  auto divider = std::make_shared<ui::View>(gfx::Rect(b.width() / 2 - 0.5, 10, 1, b.height() - 20));
+  divider->setBackgroundColor(gfx::Color::rgb(11, 165, 220));
+  bottom->addSubview(divider);
+  auto left = makeBarButton(titleArray_[0], true);
+  left->setFrame({0, 0, b.width() / 2, b.height()});
+  bottom->addSubview(left);
+  auto right = makeBarButton(titleArray_[1], false);
+  right->setFrame({b.width() / 2, 0, b.width() / 2, b.height()});
+  bottom->addSubview(right);
+}
+
+void ZunoAlertView::createContentMessage() {
+  auto card = contentView();
+  const double w = contentWidth();
+  auto label = std::make_shared<ui::Label>(
+      gfx::Rect(13, 26, std::max(0.0, w - 26), contentMessageHeight()));
+  label->setText(message_);
+  label->setBackgroundColor(gfx::Color::whiteColor().withAlpha(0.6));
+  label->setTextColor(gfx::Color::rgb(108, 124, 128));
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(gfx::LineBreakMode::CharWrap);
+  label->setTextAlignment(gfx::TextAlignment::Center);
+  card->addSubview(label);
+  messageLabel_ = label;
+}
+
+std::vector<std::shared_ptr<ui::Button>> ZunoAlertView::buttons() const {
+  std::vector<std::shared_ptr<ui::Button>> out;
+  for (const auto& weak : buttons_) {
+    if (auto b = weak.lock())
+      out.push_back(b);
+  }
+  return out;
+}
+
+void ZunoAlertView::showInView() {
+  layoutIfNeeded();
+  auto card = contentView();
+  auto back = backView();
+  ui::View::animateWithSpring(0.3, 0, 0.6, 0.4, ui::AnimationOptions::LayoutSubviews,
+                              [card] { card->setTransform(gfx::AffineTransform::identity()); });
+  ui::View::animate(0.3, [back] { back->setAlpha(1); });
+}
+
+void ZunoAlertView::optionClick() {
+  std::weak_ptr<ZunoAlertView> weak = std::static_pointer_cast<ZunoAlertView>(shared_from_this());
+  dismissCallback([weak](bool) {
+    auto self = weak.lock();
+    if (self && self->alertOptionBlock_)
+      self->alertOptionBlock_(self->type_);
+  });
+}
+
+void ZunoAlertView::closeLiveClick() {
+  std::weak_ptr<ZunoAlertView> weak = std::static_pointer_cast<ZunoAlertView>(shared_from_this());
+  dismissCallback([weak](bool) {
+    auto self = weak.lock();
+    if (self && self->alertCancelBlock_)
+      self->alertCancelBlock_(self->type_);
+  });
+}
+
+void ZunoAlertView::dismissCallback(std::function<void(bool)> block) {
+  auto self = std::static_pointer_cast<ZunoAlertView>(shared_from_this());
+  auto card = contentView();
+  auto back = backView();
+  ui::View::animate(
+      0.3, 0, ui::AnimationOptions::LayoutSubviews,
+      [self, card, back] {
+        self->layoutIfNeeded();
+        card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+        back->setAlpha(0);
+      },
+      [self, block](bool finished) {
+        if (block)
+          block(finished);
+        self->removeFromSuperview();
+      });
+}

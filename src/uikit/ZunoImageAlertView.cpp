@@ -1,0 +1,282 @@
+#include "uikit/ZunoImageAlertView.h"
+
+#include <algorithm>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "service/ZunoLiveConfig.h"
+#include "uikit/ZunoStringExtension.h"
+
+namespace {
+
+constexpr double kTiny = 0.0001;
+
+struct ScreenShape {
+  double w, h, shortSide, longSide;
+  bool landscape;
+};
+
+ScreenShape screenShape() {
+  const gfx::Rect b = ui::Screen::main().bounds();
+  const double w = b.width(), h = b.height();
+  return {w, h, std::min(w, h), std::max(w, h), w > h};
+}
+
+}  // namespace
+
+std::shared_ptr<ZunoImageAlertView> ZunoImageAlertView::make(std::vector<std::string> titles,
+                                                             std::string message,
+                                                             std::string tipImage,
+                                                             int64_t type) {
+  // Every button path reads the first title; without one there is no alert to offer.
+  if (titles.empty())
+    return nullptr;
+  auto alert = std::make_shared<ZunoImageAlertView>(std::move(titles), std::move(message),
+                                                    std::move(tipImage), type);
+  alert->build();
+  return alert;
+}
+
+ZunoImageAlertView::ZunoImageAlertView(std::vector<std::string> titles,
+                                       std::string message,
+                                       std::string tipImage,
+                                       int64_t type)
+    : ui::View(ui::Screen::main().bounds()),
+      titleArray_(std::move(titles)),
+      message_(std::move(message)),
+      showImage_(std::move(tipImage)),
+      type_(type) {
+  setTag(type);
+}
+
+double ZunoImageAlertView::bottomViewHeight() const {
+  return screenShape().landscape ? 45 : 61;
+}
+
+double ZunoImageAlertView::tipMessageHeight() const {
+  if (type_ == kLogoutType)
+    return 35;
+  const ScreenShape s = screenShape();
+  const double maxW =
+      std::max(1.0, s.landscape ? s.longSide * 3 / 5 - 30 : s.shortSide - 90);
+  return std::max(0.0,
+                  ZunoStringExtension::sizeWithFont(message_, gfx::Font::systemFont(16), maxW)
+                      .height);
+}
+
+double ZunoImageAlertView::alertImageHeight() const {
+  const ScreenShape s = screenShape();
+  const double side = s.landscape ? s.shortSide - 40 - bottomViewHeight() - tipMessageHeight() -
+                                        24 - 25
+                                  : s.w - 140;
+  return std::max(0.0, side);
+}
+
+gfx::Size ZunoImageAlertView::contentViewSize() const {
+  const ScreenShape s = screenShape();
+  if (s.landscape)
+    return {std::max(0.0, s.longSide * 3 / 5), std::max(0.0, s.shortSide - 40)};
+  return {std::max(0.0, s.shortSide - 60),
+          bottomViewHeight() + 12 + tipMessageHeight() + 12 + alertImageHeight() + 25};
+}
+
+void ZunoImageAlertView::build() {
+  createBackView();
+  createContentView();
+  createBottomView();
+  if (titleArray_.size() < 2)
+    createOnlyOptionBottomView();
+  else
+    createTwiceOptionBottomView();
+  createTipLbl();
+  createTipsImageView();
+  if (type_ == kLogoutType)
+    createLogoutSelectBtn();
+}
+
+void ZunoImageAlertView::createBackView() {
+  auto back = std::make_shared<ui::View>(bounds());
+  back->setBackgroundColor(gfx::Color::fromWhite(0.2, 0.7));
+  back->setAlpha(0);
+  back->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  addSubview(back);
+  backView_ = back;
+}
+
+void ZunoImageAlertView::createContentView() {
+  const gfx::Size size = contentViewSize();
+  auto card = std::make_shared<ui::View>();
+  card->setBackgroundColor(gfx::Color::whiteColor());
+  card->setClipsToBounds(true);
+  card->setCornerRadius(4);
+  card->setBounds({0, 0, size.width, size.height});
+  card->setCenter(bounds().center());
+  card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+  addSubview(card);
+  contentView_ = card;
+}
+
+void ZunoImageAlertView::createBottomView() {
+  auto card = contentView();
+  const gfx::Size size = contentViewSize();
+  const double bar = bottomViewHeight();
+  auto bottom = std::make_shared<ui::View>(gfx::Rect(0, size.height - bar, size.width, bar));
+  bottom->setBackgroundColor(gfx::Color::rgb(12, 184, 245));
+  card->addSubview(bottom);
+  bottomView_ = bottom;
+}
+
+std::shared_ptr<ui::Button> ZunoImageAlertView::makeBarButton(const std::string& title,
+                                                              bool option) {
+  auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+  button->setTitle(title);
+  button->setTitleColor(gfx::Color::whiteColor());
+  button->titleLabel()->setFont(gfx::Font::systemFont(20));
+  std::weak_ptr<ZunoImageAlertView> weak =
+      std::static_pointer_cast<ZunoImageAlertView>(shared_from_this());
+  button->addAction(
+      [weak, option](ui::Control&, uint32_t) {
+        if (auto self = weak.lock()) {
+          if (option)
+            self->optionClick();
+          else
+            self->closeLiveClick();
+        }
+      },
+      ui::ControlEventTouchUpInside);
+  buttons_.push_back(button);
+  return button;
+}
+
+void ZunoImageAlertView::createOnlyOptionBottomView() {
+  auto bottom = bottomView();
+  auto button = makeBarButton(titleArray_.front(), false);
+  button->setFrame(bottom->bounds());
+  bottom->addSubview(button);
+}
+
+void ZunoImageAlertView::createTwiceOptionBottomView() {
+  auto bottom = bottomView();
+  const gfx::Rect b = bottom->bounds();
+  auto divider = std::make_shared<ui::View>(
+      gfx::Rect(b.width() / 2 - 0.5, 10, 1, std::max(0.0, b.height() - 20)));
+  divider->setBackgroundColor(gfx::Color::rgb(11, 165, 220));
+  bottom->addSubview(divider);
+  auto left = makeBarButton(titleArray_[0], true);
+  left->setFrame({0, 0, b.width() / 2, b.height()});
+  bottom->addSubview(left);
+  auto right = makeBarButton(titleArray_[1], false);
+  right->setFrame({b.width() / 2, 0, b.width() / 2, b.height()});
+  bottom->addSubview(right);
+}
+
+void ZunoImageAlertView::createTipLbl() {
+  auto card = contentView();
+  const gfx::Size size = contentViewSize();
+  const double height = tipMessageHeight();
+  auto label = std::make_shared<ui::Label>(gfx::Rect(
+      15, size.height - bottomViewHeight() - 12 - height, std::max(0.0, size.width - 30), height));
+  label->setText(message_);
+  label->setUserInteractionEnabled(true);
+  label->setTextAlignment(gfx::TextAlignment::Center);
+  label->setFont(gfx::Font::systemFont(16));
+  label->setNumberOfLines(0);
+  label->setTextColor(gfx::Color::rgb(91, 109, 114));
+  card->addSubview(label);
+  tipsLbl_ = label;
+}
+
+void ZunoImageAlertView::createTipsImageView() {
+  auto card = contentView();
+  const gfx::Size size = contentViewSize();
+  const double side = alertImageHeight();
+  auto label = tipsLbl();
+  const double bottomEdge = label->frame().y() - 12;
+  auto image = std::make_shared<ui::ImageView>(
+      gfx::Image::named(showImage_, ui::Screen::main().scale()));
+  image->setFrame({(size.width - side) / 2, bottomEdge - side, side, side});
+  card->addSubview(image);
+  tipsImageView_ = image;
+}
+
+void ZunoImageAlertView::createLogoutSelectBtn() {
+  auto label = tipsLbl();
+  auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+  const double scale = ui::Screen::main().scale();
+  button->setImage(gfx::Image::named("live_logout_unselect", scale), ui::ControlStateNormal);
+  button->setImage(gfx::Image::named("live_logout_select", scale), ui::ControlStateSelected);
+  button->setTitle(std::string(kLogoutTitle), ui::ControlStateNormal);
+  button->titleLabel()->setFont(gfx::Font::systemFont(16));
+  button->setTitleColor(gfx::Color::rgb(108, 124, 128), ui::ControlStateNormal);
+  button->setTitleColor(gfx::Color::rgb(108, 124, 128), ui::ControlStateHighlighted);
+  button->setFrame(label->bounds());
+  button->setSelected(ZunoLiveConfig::sharedConfig().isLogoutSelected());
+  std::weak_ptr<ZunoImageAlertView> weak =
+      std::static_pointer_cast<ZunoImageAlertView>(shared_from_this());
+  button->addAction(
+      [weak](ui::Control&, uint32_t) {
+        if (auto self = weak.lock())
+          self->logoutAccountSelect();
+      },
+      ui::ControlEventTouchUpInside);
+  label->addSubview(button);
+  logoutBtn_ = button;
+}
+
+std::vector<std::shared_ptr<ui::Button>> ZunoImageAlertView::buttons() const {
+  std::vector<std::shared_ptr<ui::Button>> out;
+  for (const auto& weak : buttons_) {
+    if (auto b = weak.lock())
+      out.push_back(b);
+  }
+  return out;
+}
+
+void ZunoImageAlertView::optionClick() {
+  if (alertOptionBlock_)
+    alertOptionBlock_(type_);
+  dismiss();
+}
+
+void ZunoImageAlertView::closeLiveClick() {
+  if (alertCancelBlock_)
+    alertCancelBlock_(type_);
+  dismiss();
+}
+
+void ZunoImageAlertView::logoutAccountSelect() {
+  auto button = logoutBtn();
+  if (!button)
+    return;
+  button->setSelected(!button->isSelected());
+  ZunoLiveConfig::sharedConfig().setIsLogoutSelected(button->isSelected());
+}
+
+void ZunoImageAlertView::showInView() {
+  layoutIfNeeded();
+  auto window = ui::Application::shared().keyWindow();
+  if (!window)
+    return;
+  window->addSubview(shared_from_this());
+  auto card = contentView();
+  auto back = backView();
+  ui::View::animateWithSpring(0.3, 0, 0.6, 0.4, ui::AnimationOptions::LayoutSubviews,
+                              [card] { card->setTransform(gfx::AffineTransform::identity()); });
+  ui::View::animate(0.4, [back] {
+    ui::View::performWithoutAnimation([back] { back->setAlpha(0); });
+    back->setAlpha(1);
+  });
+}
+
+void ZunoImageAlertView::dismiss() {
+  auto self = shared_from_this();
+  auto card = contentView();
+  ui::View::animate(
+      0.3, 0, ui::AnimationOptions::LayoutSubviews,
+      [self, card] {
+        self->layoutIfNeeded();
+        card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+      },
+      [self](bool) { self->removeFromSuperview(); });
+}

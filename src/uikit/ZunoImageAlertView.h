@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Geometry.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+// The full-screen card with a tip image, a short message and one or two buttons over a dimmed
+// screen. All sizes come from the main screen's bounds when the alert is made, with one rule set
+// for portrait and one for landscape. Type kLogoutType replaces the message by the log-out
+// checkbox, whose state lives in the settings store. Main thread only.
+class ZunoImageAlertView : public ui::View {
+ public:
+  static constexpr int64_t kLogoutType = 32343;
+  static constexpr const char* kLogoutTitle = "  断开同时退出当前账号";
+  using Block = std::function<void(int64_t type)>;
+
+  // Builds the alert (not shown). The first title is the option button, the second the cancel
+  // button; with one title its button takes the cancel path. An empty title list is refused:
+  // the answer is null.
+  static std::shared_ptr<ZunoImageAlertView> make(std::vector<std::string> titles,
+                                                  std::string message,
+                                                  std::string tipImage,
+                                                  int64_t type);
+
+  std::string className() const override { return "ZunoImageAlertView"; }
+
+  const std::vector<std::string>& titleArray() const { return titleArray_; }
+  const std::string& message() const { return message_; }
+  const std::string& showImage() const { return showImage_; }
+  int64_t type() const { return type_; }
+  void setAlertOptionBlock(Block block) { alertOptionBlock_ = std::move(block); }
+  void setAlertCancelBlock(Block block) { alertCancelBlock_ = std::move(block); }
+
+  std::shared_ptr<ui::View> backView() const { return backView_.lock(); }
+  std::shared_ptr<ui::View> contentView() const { return contentView_.lock(); }
+  std::shared_ptr<ui::View> bottomView() const { return bottomView_.lock(); }
+  std::shared_ptr<ui::Label> tipsLbl() const { return tipsLbl_.lock(); }
+  std::shared_ptr<ui::Button> logoutBtn() const { return logoutBtn_.lock(); }
+  std::shared_ptr<ui::ImageView> tipsImageView() const { return tipsImageView_.lock(); }
+  // The buttons of the bar, left to right.
+  std::vector<std::shared_ptr<ui::Button>> buttons() const;
+
+  // Adds the alert to the key window and springs the card in.
+  void showInView();
+  // Shrinks the card away, then leaves the window.
+  void dismiss();
+
+  void optionClick();
+  void closeLiveClick();
+  void logoutAccountSelect();
+
+  // Layout figures, from the main screen's bounds now; never negative.
+  double bottomViewHeight() const;
+  double tipMessageHeight() const;
+  double alertImageHeight() const;
+  gfx::Size contentViewSize() const;
+
+  ZunoImageAlertView(std::vector<std::string> titles,
+                     std::string message,
+                     std::string tipImage,
+                     int64_t type);
+
+ private:
+  void build();
+  void createBackView();
+  void createContentView();
+  void createBottomView();
+  void createOnlyOptionBottomView();
+  void createTwiceOptionBottomView();
+  void createTipLbl();
+  void createTipsImageView();
+  void createLogoutSelectBtn();
+  std::shared_ptr<ui::Button> makeBarButton(const std::string& title, bool option);
+
+  std::vector<std::string> titleArray_;
+  std::string message_;
+  std::string showImage_;
+  int64_t type_ = 0;
+  Block alertOptionBlock_;
+  Block alertCancelBlock_;
+  std::weak_ptr<ui::View> backView_;
+  std::weak_ptr<ui::View> contentView_;
+  std::weak_ptr<ui::View> bottomView_;
+  std::weak_ptr<ui::Label> tipsLbl_;
+  std::weak_ptr<ui::Button> logoutBtn_;
+  std::weak_ptr<ui::ImageView> tipsImageView_;
+  std::vector<std::weak_ptr<ui::Button>> buttons_;
+};
