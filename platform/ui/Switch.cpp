@@ -5,7 +5,8 @@
 namespace ui {
 
 Switch::Switch(const gfx::Rect& frame) : Control(frame) {
-  setBounds({0, 0, 51, 31});
+  // The size is the switch's own; only the origin comes from the frame.
+  setFrame({frame.origin, {51, 31}});
 }
 
 void Switch::setOn(bool on, bool animated) {
