@@ -1,10 +1,14 @@
 #include "site-sim/SiteSim.h"
 
+#include "site-sim/CommentServerV1.h"
+#include "site-sim/CommentServerV2.h"
 #include "site-sim/JsonEnvelope.h"
 
 namespace sitesim {
 
-SiteSim::SiteSim() {
+SiteSim::SiteSim()
+    : commentV1_(std::make_unique<CommentServerV1>()),
+      commentV2_(std::make_unique<CommentServerV2>()) {
   installRoutes();
 }
 
@@ -17,7 +21,15 @@ bool SiteSim::start(uint16_t httpPort, std::string* error) {
 }
 
 void SiteSim::stop() {
+  commentV1_->stop();
+  commentV2_->stop();
   http_.stop();
+}
+
+bool SiteSim::startCommentServers(uint16_t v1Port, uint16_t v2Port, std::string* error) {
+  if (!commentV1_->isRunning() && !commentV1_->start(v1Port, error)) return false;
+  if (!commentV2_->isRunning() && !commentV2_->start(v2Port, error)) return false;
+  return true;
 }
 
 void SiteSim::installRoutes() {

@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "site-sim/HttpServer.h"
 
 namespace sitesim {
+
+class CommentServerV1;
+class CommentServerV2;
 
 // The local stand-in of the site: every simulated service behind one HTTP origin on
 // 127.0.0.1. Tests start one in-process; the site-sim program starts one for the app.
@@ -28,10 +33,18 @@ class SiteSim {
 
   HttpServer& http() { return http_; }
 
+  // The comment servers of both protocol versions. They start only when asked, since most
+  // tests of the HTTP services do not need them; the site-sim program starts both.
+  bool startCommentServers(uint16_t v1Port = 0, uint16_t v2Port = 0, std::string* error = nullptr);
+  CommentServerV1& commentV1() { return *commentV1_; }
+  CommentServerV2& commentV2() { return *commentV2_; }
+
  private:
   void installRoutes();
 
   HttpServer http_;
+  std::unique_ptr<CommentServerV1> commentV1_;
+  std::unique_ptr<CommentServerV2> commentV2_;
 };
 
 }  // namespace sitesim

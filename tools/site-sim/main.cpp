@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include "site-sim/CommentServerV1.h"
+#include "site-sim/CommentServerV2.h"
 #include "site-sim/SiteSim.h"
 
 namespace {
@@ -51,7 +53,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "site-sim: cannot listen on port %ld: %s\n", port, error.c_str());
     return 1;
   }
+  if (!sim.startCommentServers(0, 0, &error)) {
+    std::fprintf(stderr, "site-sim: cannot start the comment servers: %s\n", error.c_str());
+    return 1;
+  }
+  // A room with an audience: the sample script for each newcomer, then a steady trickle.
+  for (sitesim::CommentServer* server :
+       {static_cast<sitesim::CommentServer*>(&sim.commentV1()),
+        static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
+    server->useSampleScript();
+    server->startTicker(1.0);
+  }
   std::printf("site-sim listening on %s\n", sim.origin().c_str());
+  std::printf("site-sim comment servers on 127.0.0.1:%u (first version) and 127.0.0.1:%u\n",
+              static_cast<unsigned>(sim.commentV1().port()),
+              static_cast<unsigned>(sim.commentV2().port()));
   std::fflush(stdout);
 
   int received = 0;
