@@ -3,7 +3,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gfx/TextEngine.h"
 
@@ -45,6 +47,63 @@ struct GlyphRun {
 
 void setColor(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+}
+
+// Widens an A8 coverage mask by `radius` pixels with a round pen. A partly covered pixel tells
+// where the shape's edge crosses it, so the widened coverage of a pixel at distance d from a
+// covered one is that coverage plus (radius - d), as much as one pixel can hold.
+// One offset of the widening over a row. The work goes in blocks of 16 of fixed length with no
+// branches, which the compiler turns into vector instructions even at -O2.
+template <typename Op>
+void widenRowWith(const uint8_t* __restrict s, uint8_t* __restrict o, int n, Op op) {
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    uint8_t v[16];
+    for (int k = 0; k < 16; ++k)
+      v[k] = op(s[x + k]);
+    for (int k = 0; k < 16; ++k)
+      o[x + k] = o[x + k] > v[k] ? o[x + k] : v[k];
+  }
+  for (; x < n; ++x) {
+    const uint8_t v = op(s[x]);
+    o[x] = o[x] > v ? o[x] : v;
+  }
+}
+
+void widenRow(const uint8_t* s, uint8_t* o, int n, int add) {
+  if (add >= 255) {
+    widenRowWith(s, o, n, [](uint8_t c) -> uint8_t { return c ? 255 : 0; });
+  } else if (add >= 0) {
+    const auto a = static_cast<uint8_t>(add);
+    widenRowWith(s, o, n, [a](uint8_t c) -> uint8_t {
+      const auto sum = static_cast<uint8_t>(c + a);
+      const uint8_t saturated = sum < c ? 255 : sum;
+      return c ? saturated : 0;
+    });
+  } else {
+    const auto k = static_cast<uint8_t>(-add);
+    widenRowWith(s, o, n,
+                 [k](uint8_t c) -> uint8_t { return c > k ? static_cast<uint8_t>(c - k) : 0; });
+  }
+}
+
+void dilate(const uint8_t* src, uint8_t* out, int width, int height, int stride, double radius) {
+  const int reach = static_cast<int>(std::ceil(radius + 1));
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      const double d = std::sqrt(double(dx * dx + dy * dy));
+      const int add = static_cast<int>(std::lround((radius - d) * 255));
+      if (add <= -255)
+        continue;
+      const int x0 = std::max(0, -dx), x1 = std::min(width, width - dx);
+      if (x1 <= x0)
+        continue;
+      for (int y = std::max(0, -dy); y < std::min(height, height - dy); ++y) {
+        widenRow(src + static_cast<size_t>(y + dy) * stride + dx + x0,
+                 out + static_cast<size_t>(y) * stride + x0, x1 - x0, add);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -370,6 +429,15 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
     return TextDrawMode::Fill;
   };
 
+  auto strokeWidthOf = [&](const TextAttributes& a) {
+    return options.strokeWidth  ? *options.strokeWidth
+           : a.strokeWidth != 0 ? std::abs(a.strokeWidth)
+                                : canvasLineWidth;
+  };
+  auto strokeColorOf = [&](const TextAttributes& a) {
+    return options.strokeColor ? *options.strokeColor : a.strokeColor.value_or(fillColorOf(a));
+  };
+
   auto paint = [&](cairo_t* cr, bool shadowed) {
     cairo_save(cr);
     cairo_translate(cr, origin.x, origin.y);
@@ -386,13 +454,10 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
       const TextAttributes& a = *r.attributes;
       if (a.attachment)
         return;
-      const double width = options.strokeWidth  ? *options.strokeWidth
-                           : a.strokeWidth != 0 ? std::abs(a.strokeWidth)
-                                                : canvasLineWidth;
+      const double width = strokeWidthOf(a);
       if (width <= 0)
         return;
-      const Color color =
-          options.strokeColor ? *options.strokeColor : a.strokeColor.value_or(fillColorOf(a));
+      const Color color = strokeColorOf(a);
       cairo_new_path(cr);
       cairo_move_to(cr, r.x, r.baseline);
       pango_cairo_glyph_string_path(cr, r.item->item->analysis.font, r.item->glyphs);
@@ -452,11 +517,101 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
         cairo_fill(cr);
       }
     };
+    // An outline under the fill only shows its outer half, which is the glyphs' coverage
+    // widened by half the line width. Widening the (cached) glyph coverage is two orders of
+    // magnitude cheaper than stroking glyph outlines, which matters for the flying comments:
+    // dozens of outlined labels are drawn every frame. Wide outlines are stroked for real.
+    auto outlineUnderFill = [&](const std::vector<const GlyphRun*>& group, Color color,
+                                double width) {
+      cairo_matrix_t ctm;
+      cairo_get_matrix(cr, &ctm);
+      const double deviceScale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+      const double radius = width / 2 * deviceScale;
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      for (const GlyphRun* r : group) {
+        const double xs[2] = {r->x - width, r->x + r->width + width};
+        const double ys[2] = {r->top - width, r->top + r->lineHeight + width};
+        for (double ux : xs)
+          for (double uy : ys) {
+            double dx = ux, dy = uy;
+            cairo_user_to_device(cr, &dx, &dy);
+            x0 = std::min(x0, dx);
+            y0 = std::min(y0, dy);
+            x1 = std::max(x1, dx);
+            y1 = std::max(y1, dy);
+          }
+      }
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      double cx0, cy0, cx1, cy1;
+      cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+      cairo_restore(cr);
+      const double bx0 = std::floor(std::max(x0, cx0 - radius - 2));
+      const double by0 = std::floor(std::max(y0, cy0 - radius - 2));
+      const double bx1 = std::ceil(std::min(x1, cx1 + radius + 2));
+      const double by1 = std::ceil(std::min(y1, cy1 + radius + 2));
+      if (!(bx1 > bx0 && by1 > by0) || bx1 - bx0 > 8192 || by1 - by0 > 8192)
+        return;
+      const int w = static_cast<int>(bx1 - bx0), h = static_cast<int>(by1 - by0);
+      cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+      cairo_surface_t* widened = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+      if (cairo_surface_status(coverage) == CAIRO_STATUS_SUCCESS &&
+          cairo_surface_status(widened) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* m = cairo_create(coverage);
+        cairo_translate(m, -bx0, -by0);
+        cairo_transform(m, &ctm);
+        cairo_set_source_rgba(m, 0, 0, 0, 1);
+        for (const GlyphRun* r : group) {
+          cairo_move_to(m, r->x, r->baseline);
+          pango_cairo_show_glyph_string(m, r->item->item->analysis.font, r->item->glyphs);
+        }
+        cairo_destroy(m);
+        cairo_surface_flush(coverage);
+        cairo_surface_flush(widened);
+        const int stride = cairo_image_surface_get_stride(coverage);
+        std::memcpy(cairo_image_surface_get_data(widened), cairo_image_surface_get_data(coverage),
+                    static_cast<size_t>(stride) * h);
+        dilate(cairo_image_surface_get_data(coverage), cairo_image_surface_get_data(widened), w, h,
+               stride, radius);
+        cairo_surface_mark_dirty(widened);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        setColor(cr, color);
+        cairo_mask_surface(cr, widened, bx0, by0);
+        cairo_restore(cr);
+      }
+      cairo_surface_destroy(coverage);
+      cairo_surface_destroy(widened);
+    };
+    std::vector<const GlyphRun*> pending;
+    Color pendingColor;
+    double pendingWidth = 0;
+    auto flush = [&] {
+      if (!pending.empty())
+        outlineUnderFill(pending, pendingColor, pendingWidth);
+      pending.clear();
+    };
     for (const GlyphRun& r : runs) {
       const TextDrawMode m = modeOf(*r.attributes);
-      if (selected(r) && (m == TextDrawMode::Stroke || m == TextDrawMode::StrokeThenFill))
+      if (!selected(r) || (m != TextDrawMode::Stroke && m != TextDrawMode::StrokeThenFill))
+        continue;
+      const double width = strokeWidthOf(*r.attributes);
+      cairo_matrix_t ctm;
+      cairo_get_matrix(cr, &ctm);
+      const double radius = width / 2 * std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+      if (m == TextDrawMode::StrokeThenFill && !r.attributes->attachment && width > 0 &&
+          radius <= 6) {
+        const Color color = strokeColorOf(*r.attributes);
+        if (!pending.empty() && (!(color == pendingColor) || width != pendingWidth))
+          flush();
+        pendingColor = color;
+        pendingWidth = width;
+        pending.push_back(&r);
+      } else {
         strokeRun(r);
+      }
     }
+    flush();
     for (const GlyphRun& r : runs) {
       if (!selected(r))
         continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numbers>
 #include <thread>
 
 #include "platform/gfx/ImageContext.h"
@@ -215,6 +216,37 @@ TEST(TextLayoutTest, StrokeThenFillShowsOutlineAndFill) {
       });
   EXPECT_NEAR(countNear(*fromAttributes, Color::whiteColor(), 10), white, white / 20 + 5);
   EXPECT_NEAR(countNear(*fromAttributes, Color::redColor(), 10), red, red / 20 + 5);
+}
+
+TEST(TextLayoutTest, OutlinesFollowTransformsAndWidths) {
+  TextLayout layout("弹幕", Font::boldSystemFont(30));
+  TextDrawOptions outlined;
+  outlined.mode = TextDrawMode::StrokeThenFill;
+  outlined.fillColor = Color::whiteColor();
+  outlined.strokeColor = Color::redColor();
+  auto reds = [&](double width, double angle, double scale) {
+    ImagePtr image = ImageContext::draw({120, 120}, scale, [&](Canvas& c) {
+      c.translate(60, 60);
+      c.rotate(angle);
+      outlined.strokeWidth = width;
+      layout.draw(c, {-30, -20}, outlined);
+    });
+    // Area in square points of red, counting partly red pixels in part.
+    double area = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        const Color p = image->pixelAt(x, y);
+        area += std::max(0.0, p.red() - std::max(p.green(), p.blue())) * p.alpha();
+      }
+    return area / (scale * scale);
+  };
+  const double thin = reds(2, 0, 1);
+  EXPECT_GT(thin, 100);
+  // Turned a quarter, the outline keeps its size; drawn at 2x it covers the same points.
+  EXPECT_NEAR(reds(2, std::numbers::pi / 2, 1), thin, thin * 0.15);
+  EXPECT_NEAR(reds(2, 0, 2), thin, thin * 0.15);
+  // Wider outlines (stroked as paths) cover more.
+  EXPECT_GT(reds(16, 0, 1), thin * 2);
 }
 
 TEST(TextLayoutTest, ColoursUnderlinesAndShadowsDraw) {
