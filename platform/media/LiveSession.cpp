@@ -257,7 +257,7 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
     if (stopRequested(request))
       break;
     setState(LiveState::Pending);
-    if (!publisher.connect(url, options_.connectTimeoutSeconds, &error)) {
+    if (!publisher.connect(url, options_.connectTimeoutSeconds, &error, options_.sendBufferBytes)) {
       if (stopRequested(request))
         break;
       if (everPublished && attempts < options_.reconnectCount) {

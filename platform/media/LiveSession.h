@@ -34,6 +34,9 @@ struct LiveSessionOptions {
   int connectTimeoutSeconds = 5;
   // Media the send queue may hold before video is dropped.
   uint32_t maxQueueDelayMs = 1000;
+  // The socket's send buffer: small enough that a slow uplink shows up in the send queue
+  // (where video can be dropped) rather than as seconds of delay inside the kernel.
+  int sendBufferBytes = 128 * 1024;
   std::string x264Preset = "veryfast";
   // The status bar's orientation when capture starts; empty means no screen (tools, tests).
   std::function<InterfaceOrientation()> interfaceOrientation;

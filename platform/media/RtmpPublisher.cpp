@@ -143,7 +143,10 @@ bool RtmpPublisher::isValidUrl(const std::string& url) {
   return slash2 != std::string::npos && slash2 > slash + 1 && slash2 + 1 < url.size();
 }
 
-bool RtmpPublisher::connect(const std::string& url, int timeoutSeconds, std::string* error) {
+bool RtmpPublisher::connect(const std::string& url,
+                            int timeoutSeconds,
+                            std::string* error,
+                            int sendBufferBytes) {
   close();
   auto fail = [&](const char* why) {
     if (error)
@@ -171,6 +174,8 @@ bool RtmpPublisher::connect(const std::string& url, int timeoutSeconds, std::str
   // A stalled network must not block the sender for ever.
   timeval tv{rtmp_->Link.timeout, 0};
   setsockopt(RTMP_Socket(rtmp_), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (sendBufferBytes > 0)
+    setsockopt(RTMP_Socket(rtmp_), SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
   if (!RTMP_ConnectStream(rtmp_, 0))
     return fail("the RTMP server refused the stream");
   // Larger chunks: fewer headers and system calls at 1.2 Mbit/s.

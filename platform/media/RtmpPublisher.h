@@ -21,7 +21,10 @@ class RtmpPublisher {
 
   // Answers false with a reason (never containing the address) when the address is not an
   // rtmp:// or rtmps:// URL, the server cannot be reached or refuses the stream.
-  bool connect(const std::string& url, int timeoutSeconds, std::string* error);
+  bool connect(const std::string& url,
+               int timeoutSeconds,
+               std::string* error,
+               int sendBufferBytes = 0);
   bool isConnected() const;
   bool send(const FlvTag& tag, std::string* error);
   // Handles whatever the server has sent without blocking for more. Answers false when the

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "NginxRtmpServer.h"
+#include "PausingProxy.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
 
@@ -20,6 +21,7 @@ class StateRecorder : public media::LiveSessionDelegate {
     onMain = onMain && std::this_thread::get_id() == mainThread;
     states.push_back(int(state));
   }
+  void liveSessionDidDropVideo(media::LiveSession&, int frames) override { dropped += frames; }
   void liveSessionDidFail(media::LiveSession&, const std::string& reason) override {
     failures.push_back(reason);
   }
@@ -29,6 +31,7 @@ class StateRecorder : public media::LiveSessionDelegate {
   bool onMain = true;
   std::vector<int> states;
   std::vector<std::string> failures;
+  int dropped = 0;
 };
 
 bool waitFor(const std::function<bool()>& predicate, double seconds) {
@@ -212,6 +215,51 @@ TEST_F(LivePushE2e, PushesTheLargeSizeInLandscapeAndMutedAudioStaysSilentButRuns
   EXPECT_EQ(f.audioCodec, "aac");
   EXPECT_NEAR(f.firstAudio, f.firstVideo, 0.1);
   EXPECT_LT(testsupport::audioMaxVolumeDb(files[0]), -80.0);
+}
+
+TEST_F(LivePushE2e, ASlowUplinkDropsVideoUpToAKeyFrameAndTheStreamGoesOn) {
+  testsupport::PausingProxy proxy(server_.port());
+  auto session = makeSession(480, 860, 0);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({"rtmp://127.0.0.1:" + std::to_string(proxy.port()) + "/live/slow"});
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
+  proxy.setPaused(true);  // the uplink stalls
+  ASSERT_TRUE(waitFor([&] { return session->droppedVideoFrames() > 0; }, 10));
+  proxy.setPaused(false);
+  const int64_t mark = session->sentMediaMs();
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= mark + 2500; }, 15));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 3}));  // no error, no reconnection
+  EXPECT_EQ(uint64_t(recorder_->dropped), session->droppedVideoFrames());
+  session->setRunning(false);
+  server_.stop();
+
+  // In the recording the picture jumps over the dropped frames and starts again on a key
+  // frame; the audio has no gap.
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 1u);
+  const auto j = nlohmann::json::parse(testsupport::ffprobeJson(files[0]), nullptr, false);
+  ASSERT_FALSE(j.is_discarded());
+  double lastVideo = -1, lastAudio = -1, biggestVideoGap = 0, biggestAudioGap = 0;
+  bool keyAfterGap = false;
+  for (const auto& p : j["packets"]) {
+    const double t = std::stod(p.value("pts_time", "0"));
+    if (p.value("codec_type", "") == "video") {
+      if (lastVideo >= 0 && t - lastVideo > biggestVideoGap) {
+        biggestVideoGap = t - lastVideo;
+        keyAfterGap = p.value("flags", "").find('K') != std::string::npos;
+      }
+      lastVideo = t;
+    } else if (p.value("codec_type", "") == "audio") {
+      if (lastAudio >= 0)
+        biggestAudioGap = std::max(biggestAudioGap, t - lastAudio);
+      lastAudio = t;
+    }
+  }
+  EXPECT_GT(biggestVideoGap, 0.2);
+  EXPECT_TRUE(keyAfterGap);
+  EXPECT_LT(biggestAudioGap, 0.1);
 }
 
 TEST_F(LivePushE2e, WrongAddressGivesError) {
