@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "service/ZunoReachability.h"
+#include "tests/service/misc/ScriptedReachabilitySource.h"
+
+namespace {
+
+using net::ReachabilityStatus;
+
+class ZunoReachabilityTest : public ::testing::Test {
+ protected:
+  ZunoReachabilityTest() : line(std::make_shared<ScriptedReachabilitySource::Line>()) {
+    ZunoReachability::resetSharedForTesting();
+    ZunoReachability::setMonitorSourceFactory(
+        [l = line] { return std::make_unique<ScriptedReachabilitySource>(l); });
+  }
+  ~ZunoReachabilityTest() override {
+    ZunoReachability::resetSharedForTesting();
+    ZunoReachability::setMonitorSourceFactory(nullptr);
+    ZunoReachability::setInitialStatusProvider(nullptr);
+  }
+
+  void startWith(uint32_t initial) {
+    ZunoReachability::setInitialStatusProvider([initial] { return initial; });
+    ZunoReachability::reachability();
+  }
+  void report(ReachabilityStatus status) {
+    line->report(status);
+    base::RunLoop::main().runPending();
+  }
+
+  std::shared_ptr<ScriptedReachabilitySource::Line> line;
+};
+
+TEST_F(ZunoReachabilityTest, ClassQuestionsFollowTheStatus) {
+  struct Case {
+    uint32_t status;
+    bool reachable, wifi, wwan;
+  };
+  for (const Case& c :
+       {Case{0, false, false, false}, Case{1, true, false, true}, Case{2, true, true, false}}) {
+    SCOPED_TRACE(c.status);
+    ZunoReachability::resetSharedForTesting();
+    startWith(c.status);
+    EXPECT_EQ(ZunoReachability::reachability().status(), c.status);
+    EXPECT_EQ(ZunoReachability::isReachable(), c.reachable);
+    EXPECT_EQ(ZunoReachability::isReachableViaWiFi(), c.wifi);
+    EXPECT_EQ(ZunoReachability::isReachableViaWWAN(), c.wwan);
+  }
+}
+
+TEST_F(ZunoReachabilityTest, TheHostMonitorsChangesReachObservers) {
+  startWith(0);
+  ZunoReachability& reach = ZunoReachability::reachability();
+  std::vector<uint32_t> heard;
+  const uint64_t id = reach.addStatusObserver([&heard](uint32_t s) { heard.push_back(s); });
+
+  report(ReachabilityStatus::WiFi);
+  EXPECT_EQ(reach.status(), 2u);
+  report(ReachabilityStatus::WWAN);
+  report(ReachabilityStatus::None);
+  EXPECT_EQ(heard, (std::vector<uint32_t>{2, 1, 0}));
+  EXPECT_FALSE(ZunoReachability::isReachable());
+
+  reach.removeStatusObserver(id);
+  report(ReachabilityStatus::WiFi);
+  EXPECT_EQ(heard.size(), 3u);
+  EXPECT_TRUE(ZunoReachability::isReachableViaWiFi());
+}
+
+TEST_F(ZunoReachabilityTest, AnyMonitorsNoticeCountsButOnlyWithASenderAndAStatus) {
+  startWith(1);
+  ZunoReachability& reach = ZunoReachability::reachability();
+  base::NotificationCenter& center = base::NotificationCenter::defaultCenter();
+  int otherMonitor = 0;
+
+  center.post(ZunoReachability::kChangedNotification, nullptr,
+              base::Value::dictionary({{"status", 2}}));
+  EXPECT_EQ(reach.status(), 1u) << "a notice without sender changes nothing";
+  center.post(ZunoReachability::kChangedNotification, &otherMonitor);
+  center.post(ZunoReachability::kChangedNotification, &otherMonitor,
+              base::Value::dictionary({{"status", "2"}}));
+  center.post(ZunoReachability::kChangedNotification, &otherMonitor,
+              base::Value::dictionary({{"status", 7}}));
+  EXPECT_EQ(reach.status(), 1u) << "malformed notices change nothing";
+
+  center.post(ZunoReachability::kChangedNotification, &otherMonitor,
+              base::Value::dictionary({{"status", 2}}));
+  EXPECT_EQ(reach.status(), 2u);
+}
+
+TEST_F(ZunoReachabilityTest, UndeterminedCountsAsNoNetwork) {
+  EXPECT_EQ(ZunoReachability::statusNumber(ReachabilityStatus::Undetermined), 0u);
+  EXPECT_EQ(ZunoReachability::statusNumber(ReachabilityStatus::None), 0u);
+  EXPECT_EQ(ZunoReachability::statusNumber(ReachabilityStatus::WWAN), 1u);
+  EXPECT_EQ(ZunoReachability::statusNumber(ReachabilityStatus::WiFi), 2u);
+}
+
+}  // namespace
