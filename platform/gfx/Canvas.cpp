@@ -135,42 +135,98 @@ void blurAlpha(cairo_surface_t* surface, double sigma) {
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int r =
       std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-  std::vector<int> line(std::max(w, h));
-  std::vector<int> out(std::max(w, h));
-  auto pass = [&](int count, auto get, auto set) {
-    for (int i = 0; i < count; ++i)
-      line[i] = get(i);
-    int sum = 0;
-    for (int i = -r; i <= r; ++i)
-      sum += (i >= 0 && i < count) ? line[i] : 0;
-    const int window = 2 * r + 1;
-    for (int i = 0; i < count; ++i) {
-      out[i] = (sum + window / 2) / window;
-      const int add = i + r + 1, drop = i - r;
-      if (add < count)
-        sum += line[add];
-      if (drop >= 0)
-        sum -= line[drop];
-    }
-    for (int i = 0; i < count; ++i)
-      set(i, out[i]);
+  const int window = 2 * r + 1;
+  // Division by the window as a multiply and a shift.
+  const uint32_t reciprocal = ((1u << 24) + window - 1) / window;
+  auto average = [&](uint32_t sum) {
+    return static_cast<unsigned char>(((sum + window / 2) * uint64_t(reciprocal)) >> 24);
   };
+  std::vector<uint32_t> line(w);
+  std::vector<uint32_t> sums(w);
+  std::vector<unsigned char> column(static_cast<size_t>(stride) * h);
   for (int iteration = 0; iteration < 3; ++iteration) {
+    // Along each row: a running sum over the window.
     for (int y = 0; y < h; ++y) {
       unsigned char* row = data + static_cast<size_t>(y) * stride;
-      pass(
-          w, [&](int x) { return int(row[x]); },
-          [&](int x, int v) { row[x] = static_cast<unsigned char>(v); });
+      for (int x = 0; x < w; ++x)
+        line[x] = row[x];
+      uint32_t sum = 0;
+      for (int x = 0; x <= r && x < w; ++x)
+        sum += line[x];
+      for (int x = 0; x < w; ++x) {
+        row[x] = average(sum);
+        if (x + r + 1 < w)
+          sum += line[x + r + 1];
+        if (x - r >= 0)
+          sum -= line[x - r];
+      }
     }
-    for (int x = 0; x < w; ++x) {
-      pass(
-          h, [&](int y) { return int(data[static_cast<size_t>(y) * stride + x]); },
-          [&](int y, int v) {
-            data[static_cast<size_t>(y) * stride + x] = static_cast<unsigned char>(v);
-          });
+    // Down the columns: running sums of whole rows, so the memory is read in order.
+    std::copy(data, data + static_cast<size_t>(stride) * h, column.begin());
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int y = 0; y <= r && y < h; ++y) {
+      const unsigned char* src = column.data() + static_cast<size_t>(y) * stride;
+      for (int x = 0; x < w; ++x)
+        sums[x] += src[x];
+    }
+    for (int y = 0; y < h; ++y) {
+      unsigned char* dst = data + static_cast<size_t>(y) * stride;
+      for (int x = 0; x < w; ++x)
+        dst[x] = average(sums[x]);
+      if (y + r + 1 < h) {
+        const unsigned char* add = column.data() + static_cast<size_t>(y + r + 1) * stride;
+        for (int x = 0; x < w; ++x)
+          sums[x] += add[x];
+      }
+      if (y - r >= 0) {
+        const unsigned char* drop = column.data() + static_cast<size_t>(y - r) * stride;
+        for (int x = 0; x < w; ++x)
+          sums[x] -= drop[x];
+      }
     }
   }
   cairo_surface_mark_dirty(surface);
+}
+
+// Enlarges an A8 surface `k` times with bilinear sampling (into a new surface of w x h).
+cairo_surface_t* upsample(cairo_surface_t* small, int k, int w, int h) {
+  cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(big) != CAIRO_STATUS_SUCCESS)
+    return big;
+  cairo_surface_flush(small);
+  cairo_surface_flush(big);
+  const int sw = cairo_image_surface_get_width(small), sh = cairo_image_surface_get_height(small);
+  const int ss = cairo_image_surface_get_stride(small), bs = cairo_image_surface_get_stride(big);
+  const unsigned char* src = cairo_image_surface_get_data(small);
+  unsigned char* dst = cairo_image_surface_get_data(big);
+  // Source column pairs and weights (0-256) per output column.
+  std::vector<int> x0(w), x1(w), wx(w);
+  for (int x = 0; x < w; ++x) {
+    const double fx = std::clamp((x + 0.5) / k - 0.5, 0.0, sw - 1.0);
+    x0[x] = static_cast<int>(fx);
+    x1[x] = std::min(x0[x] + 1, sw - 1);
+    wx[x] = static_cast<int>(std::lround((fx - x0[x]) * 256));
+  }
+  // Each source row widened once (8 fraction bits), then output rows blend two of them.
+  std::vector<uint32_t> wide(static_cast<size_t>(sh) * w);
+  for (int y = 0; y < sh; ++y) {
+    const unsigned char* r = src + static_cast<size_t>(y) * ss;
+    uint32_t* o = wide.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x)
+      o[x] = static_cast<uint32_t>(r[x0[x]] * (256 - wx[x]) + r[x1[x]] * wx[x]);
+  }
+  for (int y = 0; y < h; ++y) {
+    const double fy = std::clamp((y + 0.5) / k - 0.5, 0.0, sh - 1.0);
+    const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, sh - 1);
+    const auto wy = static_cast<uint32_t>(std::lround((fy - y0) * 256));
+    const uint32_t* a = wide.data() + static_cast<size_t>(y0) * w;
+    const uint32_t* b = wide.data() + static_cast<size_t>(y1) * w;
+    unsigned char* out = dst + static_cast<size_t>(y) * bs;
+    for (int x = 0; x < w; ++x)
+      out[x] = static_cast<unsigned char>((a[x] * (256 - wy) + b[x] * wy + 32768) >> 16);
+  }
+  cairo_surface_mark_dirty(big);
+  return big;
 }
 
 // The current path with the context's current transform, kept while other paths are drawn.
@@ -493,9 +549,11 @@ bool Canvas::isPathEmpty() const {
 
 // ---------------------------------------------------------------- painting
 
-void Canvas::drawShadow(const std::function<void(cairo_t*, double)>& draw) {
+void Canvas::drawShadow(const std::function<void(cairo_t*, double)>& draw,
+                        const std::function<void(cairo_t*)>& shape) {
   const Shadow& sh = state().shadow;
-  // Work in device pixels over the clip, grown so that shapes outside it can still cast into it.
+  // Work in device pixels over the clip, grown so that shapes outside it can still cast into it,
+  // and no further than the drawing itself reaches when its extent is known.
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   double x0, y0, x1, y1;
@@ -504,12 +562,37 @@ void Canvas::drawShadow(const std::function<void(cairo_t*, double)>& draw) {
   const double dx = sh.offset.width * scale_, dy = sh.offset.height * scale_;
   const double blurPx = sh.blur * scale_;
   const double grow = blurPx * 2 + 1;
-  const double sx0 = std::floor(x0 - dx - grow), sy0 = std::floor(y0 - dy - grow);
-  const double sx1 = std::ceil(x1 - dx + grow), sy1 = std::ceil(y1 - dy + grow);
+  double sx0 = std::floor(x0 - dx - grow), sy0 = std::floor(y0 - dy - grow);
+  double sx1 = std::ceil(x1 - dx + grow), sy1 = std::ceil(y1 - dy + grow);
+  if (shape) {
+    cairo_new_path(cr_);
+    shape(cr_);
+    double ux0, uy0, ux1, uy1;
+    cairo_fill_extents(cr_, &ux0, &uy0, &ux1, &uy1);
+    cairo_new_path(cr_);
+    double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+    for (double ux : {ux0, ux1})
+      for (double uy : {uy0, uy1}) {
+        double px = ux, py = uy;
+        cairo_user_to_device(cr_, &px, &py);
+        bx0 = std::min(bx0, px);
+        by0 = std::min(by0, py);
+        bx1 = std::max(bx1, px);
+        by1 = std::max(by1, py);
+      }
+    sx0 = std::max(sx0, std::floor(bx0 - grow));
+    sy0 = std::max(sy0, std::floor(by0 - grow));
+    sx1 = std::min(sx1, std::ceil(bx1 + grow));
+    sy1 = std::min(sy1, std::ceil(by1 + grow));
+  }
   const int w = static_cast<int>(sx1 - sx0), h = static_cast<int>(sy1 - sy0);
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
     return;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  // A wide blur loses nothing visible when worked at a reduced resolution, and costs a
+  // quarter (or a sixteenth) as much.
+  const int k = blurPx >= 32 ? 4 : blurPx >= 8 ? 2 : 1;
+  const int mw = (w + k - 1) / k, mh = (h + k - 1) / k;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(mask);
     return;
@@ -517,12 +600,22 @@ void Canvas::drawShadow(const std::function<void(cairo_t*, double)>& draw) {
   cairo_t* m = cairo_create(mask);
   cairo_matrix_t ctm;
   cairo_get_matrix(cr_, &ctm);
+  cairo_scale(m, 1.0 / k, 1.0 / k);
   cairo_translate(m, -sx0, -sy0);
   cairo_transform(m, &ctm);
   copySettings(cr_, m);
   draw(m, 1.0);
   cairo_destroy(m);
-  blurAlpha(mask, blurPx / 2);
+  blurAlpha(mask, blurPx / 2 / k);
+  if (k > 1) {
+    cairo_surface_t* big = upsample(mask, k, w, h);
+    cairo_surface_destroy(mask);
+    mask = big;
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      return;
+    }
+  }
 
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
@@ -538,7 +631,7 @@ void Canvas::paintOp(const std::function<void(cairo_t*, double)>& draw,
                      const std::function<void(cairo_t*)>& shape) {
   const State& s = state();
   if (!s.shadow.color.isClear() && s.blend != BlendMode::Clear)
-    drawShadow(draw);
+    drawShadow(draw, shape);
   const cairo_operator_t op = toCairo(s.blend);
   cairo_save(cr_);
   if (isUnbounded(op) && shape) {
@@ -552,7 +645,17 @@ void Canvas::paintOp(const std::function<void(cairo_t*, double)>& draw,
 }
 
 void Canvas::drawWithEffects(const std::function<void(cairo_t*)>& draw) {
+  drawWithEffects(draw, std::nullopt);
+}
+
+void Canvas::drawWithEffects(const std::function<void(cairo_t*)>& draw,
+                             std::optional<Rect> bounds) {
   SavedPath keep(cr_);
+  std::function<void(cairo_t*)> shape;
+  if (bounds) {
+    const Rect b = bounds->standardized();
+    shape = [b](cairo_t* cr) { cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height()); };
+  }
   paintOp(
       [&](cairo_t* cr, double alpha) {
         if (alpha >= 1) {
@@ -567,7 +670,7 @@ void Canvas::drawWithEffects(const std::function<void(cairo_t*)>& draw) {
         cairo_set_operator(cr, op);
         cairo_paint_with_alpha(cr, alpha);
       },
-      nullptr);
+      shape);
 }
 
 void Canvas::fillCurrent(FillRule rule, bool preserve) {

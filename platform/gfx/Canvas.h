@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -186,6 +187,9 @@ class Canvas {
   // Runs `draw` on the raw context with the canvas's shadow, blend mode and alpha applied; for
   // drawing code that speaks Cairo directly (text runs). `draw` sets its own source.
   void drawWithEffects(const std::function<void(cairo_t*)>& draw);
+  // The same, told where the drawing lands (points, current coordinates): shadows then only
+  // work over that area, and blend modes that reach beyond a shape stay inside it.
+  void drawWithEffects(const std::function<void(cairo_t*)>& draw, std::optional<Rect> bounds);
 
   void flush();
 
@@ -198,7 +202,8 @@ class Canvas {
   // that bounds the operation for blend modes that would otherwise touch the whole clip.
   void paintOp(const std::function<void(cairo_t*, double)>& draw,
                const std::function<void(cairo_t*)>& shape);
-  void drawShadow(const std::function<void(cairo_t*, double)>& draw);
+  void drawShadow(const std::function<void(cairo_t*, double)>& draw,
+                  const std::function<void(cairo_t*)>& shape);
   void fillCurrent(FillRule rule, bool preserve);
   void strokeCurrent(bool preserve);
 

@@ -627,6 +627,27 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
     cairo_restore(cr);
   };
 
+  // Where the drawing can land: the laid-out lines, grown by the widest outline and by the
+  // attachments, which may stand out of their line.
+  Rect inkBounds{origin, im.size};
+  double outline = std::max(0.0, options.strokeWidth.value_or(canvasLineWidth));
+  for (const GlyphRun& r : runs) {
+    outline = std::max(outline, std::abs(r.attributes->strokeWidth));
+    inkBounds = inkBounds.unionWith(
+        {origin.x + r.x, origin.y + r.top, std::max(r.width, 0.0), r.lineHeight});
+    if (r.attributes->attachment) {
+      const TextAttachment& att = *r.attributes->attachment;
+      Rect b = att.bounds;
+      if (b.isEmpty() && att.image)
+        b = Rect{0, 0, att.image->size().width, att.image->size().height};
+      inkBounds =
+          inkBounds.unionWith({origin.x + r.x + b.x(), origin.y + r.baseline - b.y() - b.height(),
+                               b.width(), b.height()});
+    }
+  }
+  // Glyphs may overhang their logical boxes (italics, accents) by a fraction of the size.
+  inkBounds = inkBounds.insetBy(-(outline + 8), -(outline + 8));
+
   canvas.save();
   if (im.clipWidth > 0)
     canvas.clipToRect({origin.x, origin.y, im.clipWidth, im.size.height});
@@ -644,11 +665,11 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
     // shadows rarely), drawn under the plain runs.
     canvas.save();
     canvas.setShadow(shadows.front());
-    canvas.drawWithEffects([&](cairo_t* cr) { paint(cr, true); });
+    canvas.drawWithEffects([&](cairo_t* cr) { paint(cr, true); }, inkBounds);
     canvas.restore();
   }
   if (anyPlain)
-    canvas.drawWithEffects([&](cairo_t* cr) { paint(cr, false); });
+    canvas.drawWithEffects([&](cairo_t* cr) { paint(cr, false); }, inkBounds);
   canvas.restore();
 }
 

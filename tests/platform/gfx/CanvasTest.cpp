@@ -184,6 +184,21 @@ TEST(CanvasTest, ShadowsFallAtTheirOffset) {
   const int edge = blurred->pixelAt(25, 20).alpha8();
   EXPECT_GT(edge, 40);
   EXPECT_LT(edge, 215);
+
+  // Wide blurs are worked at a lower resolution: still centred, smooth and fading outwards.
+  ImagePtr wide = render({100, 100}, 2, [](Canvas& c) {
+    c.setShadow({0, 0}, 20, Color::blackColor());
+    c.fillRect({-100, 40, 100, 20});  // only the shadow falls inside
+  });
+  int previous = 256;
+  for (double x = 1; x < 40; x += 3) {
+    const int a = wide->colorAtPoint({x, 50}).alpha8();
+    EXPECT_LE(a, previous) << x;
+    previous = a;
+  }
+  EXPECT_GT(wide->colorAtPoint({1, 50}).alpha8(), 50);
+  EXPECT_LT(wide->colorAtPoint({45, 50}).alpha8(), 5);
+  EXPECT_NEAR(wide->colorAtPoint({5, 45}).alpha8(), wide->colorAtPoint({5, 55}).alpha8(), 3);
 }
 
 TEST(CanvasTest, GradientsAndImages) {
