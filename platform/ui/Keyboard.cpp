@@ -2,8 +2,54 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
+
+namespace {
+class KeyboardWindow : public Window {
+ public:
+  KeyboardWindow() { setWindowLevel(1000); }
+  std::string className() const override { return "TextEffectsWindow"; }
+  // Only the keyboard itself takes touches; elsewhere they belong to the windows below.
+  std::shared_ptr<View> hitTest(gfx::Point point, const Event* event) override {
+    auto hit = Window::hitTest(point, event);
+    return hit.get() == this || (hit && hit->className() == "InputSetContainerView") ? nullptr
+                                                                                     : hit;
+  }
+};
+class InputSetContainerView : public View {
+ public:
+  using View::View;
+  std::string className() const override { return "InputSetContainerView"; }
+};
+class InputSetHost : public View {
+ public:
+  using View::View;
+  std::string className() const override { return "InputSetHost"; }
+};
+}  // namespace
+
+void Keyboard::placeWindow(bool visible) {
+  if (!visible) {
+    if (window_)
+      window_->setHidden(true);
+    return;
+  }
+  if (!window_) {
+    window_ = std::make_shared<KeyboardWindow>();
+    auto container = std::make_shared<InputSetContainerView>();
+    container->addSubview(std::make_shared<InputSetHost>());
+    window_->addSubview(container);
+  }
+  const gfx::Rect screen = Screen::main().bounds();
+  window_->setFrame(screen);
+  auto container = window_->subviews().front();
+  container->setFrame({0, 0, screen.width(), screen.height()});
+  container->subviews().front()->setFrame(frame());
+  container->subviews().front()->setBackgroundColor(gfx::Color::fromWhite(0.82));
+  window_->setHidden(false);
+}
 
 Keyboard& Keyboard::shared() {
   static Keyboard* keyboard = new Keyboard();
@@ -52,11 +98,15 @@ void Keyboard::slide(bool in) {
   const gfx::Rect begin = in ? (visible_ ? shown : hidden) : shown;
   const gfx::Rect end = in ? shown : hidden;
   visible_ = in;
+  if (in)
+    placeWindow(true);
   post(kKeyboardWillChangeFrameNotification, begin, end);
   post(in ? kKeyboardWillShowNotification : kKeyboardWillHideNotification, begin, end);
   done_.schedule(
       kAnimationDuration,
       [this, in, begin, end] {
+        if (!in)
+          placeWindow(false);
         post(kKeyboardDidChangeFrameNotification, begin, end);
         post(in ? kKeyboardDidShowNotification : kKeyboardDidHideNotification, begin, end);
       },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
@@ -23,8 +25,13 @@ inline constexpr const char* kKeyboardAnimationDurationUserInfoKey =
 inline constexpr const char* kKeyboardAnimationCurveUserInfoKey =
     "KeyboardAnimationCurveUserInfoKey";
 
+class Window;
+
 // The simulated on-screen keyboard: 216 points high at the bottom of the screen, sliding in and
-// out over 0.25 s. It draws nothing; typing comes from the host's keys or from tests.
+// out over 0.25 s. Typing comes from the host's keys or from tests. While it is up, a window of
+// its own (class "TextEffectsWindow", above the others, letting touches through) holds an
+// "InputSetContainerView" with an "InputSetHost" of the keyboard's frame, so code that looks
+// for the keyboard in the window list finds it there.
 class Keyboard {
  public:
   static constexpr double kHeight = 216;
@@ -50,7 +57,10 @@ class Keyboard {
   void slide(bool in);
   void post(const char* name, const gfx::Rect& begin, const gfx::Rect& end);
 
+  void placeWindow(bool visible);
+
   bool visible_ = false;
+  std::shared_ptr<Window> window_;
   bool handingOver_ = false;
   base::DelayedCall done_;
 };

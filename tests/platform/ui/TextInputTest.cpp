@@ -78,6 +78,23 @@ TEST_F(TextInputTest, FirstResponderShowsAndHidesTheKeyboard) {
             (gfx::Rect{0, 667, 375, 216}));
   clock.advance(0.3);
   EXPECT_EQ(names().back(), kKeyboardDidShowNotification);
+  // The keyboard can be found in the window list, as code that measures it expects.
+  double found = 0;
+  for (auto& w : Window::windows()) {
+    if (w->className() == "Window")
+      continue;
+    for (auto& sub : w->subviews()) {
+      if (sub->description().rfind("<InputSetContainerView", 0) != 0)
+        continue;
+      for (auto& host : sub->subviews()) {
+        if (host->description().rfind("<InputSetHost", 0) == 0)
+          found = host->frame().height();
+      }
+    }
+  }
+  EXPECT_EQ(found, 216);
+  // It does not take touches meant for the window below.
+  EXPECT_TRUE(Window::windows().back()->hitTest({100, 100}) == nullptr);
 
   // Moving to another field keeps the keyboard up.
   auto other = std::make_shared<TextField>(gfx::Rect{10, 140, 200, 30});
@@ -93,6 +110,7 @@ TEST_F(TextInputTest, FirstResponderShowsAndHidesTheKeyboard) {
   EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillHideNotification,
                                                kKeyboardDidHideNotification}));
   EXPECT_FALSE(Keyboard::shared().isVisible());
+  EXPECT_EQ(Window::windows().back(), window);
 
   // A tap on a field starts editing; leaving the window ends it.
   window->sendTouch(TouchPhase::Began, {50, 110});
