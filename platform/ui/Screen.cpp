@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -42,9 +43,19 @@ void Screen::setOrientation(InterfaceOrientation orientation) {
   base::NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification, this);
 }
 
-void Screen::rotate() {
-  setOrientation(isLandscape(orientation_) ? InterfaceOrientation::Portrait
-                                           : InterfaceOrientation::LandscapeRight);
+bool Screen::rotate() {
+  const InterfaceOrientation next = isLandscape(orientation_)
+                                        ? InterfaceOrientation::Portrait
+                                        : InterfaceOrientation::LandscapeRight;
+  // Turning the device turns the interface only where the visible controller allows it.
+  if (auto window = Window::keyWindow()) {
+    if (auto root = window->rootViewController()) {
+      if (!root->shouldAutorotate() || !(root->supportedInterfaceOrientations() & maskOf(next)))
+        return false;
+    }
+  }
+  setOrientation(next);
+  return true;
 }
 
 void Screen::reset() {

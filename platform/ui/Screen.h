@@ -58,11 +58,12 @@ class Screen {
   void configure(gfx::Size portraitSize,
                  double scale,
                  UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone);
-  // Turns the screen: windows follow, controllers are asked what they support, a
-  // notification goes out.
+  // Turns the screen: windows take the new bounds, controllers hear of it, a notification
+  // goes out.
   void setOrientation(InterfaceOrientation orientation);
-  // Portrait -> landscape right -> portrait (what the host's rotate key does).
-  void rotate();
+  // Portrait <-> landscape right, as turning the device does (the host's rotate key): only when
+  // the key window's root controller supports the new orientation. Answers whether it turned.
+  bool rotate();
   // Back to the defaults (tests).
   void reset();
 

@@ -204,6 +204,37 @@ TEST_F(ControllerTest, EdgeSwipePopsUnlessSwitchedOff) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+class LandscapeController : public ViewController {
+ public:
+  uint32_t supportedInterfaceOrientations() const override {
+    return InterfaceOrientationMaskAllButUpsideDown;
+  }
+};
+
+TEST_F(ControllerTest, RotationFollowsWhatTheRootSupports) {
+  auto portraitOnly = std::make_shared<ViewController>();
+  window->setRootViewController(portraitOnly);
+  window->makeKeyAndVisible();
+  EXPECT_FALSE(Screen::main().rotate());
+  EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::Portrait);
+  auto nav = std::make_shared<NavigationController>(std::make_shared<LandscapeController>());
+  window->setRootViewController(nav);
+  int notes = 0;
+  base::ObserverToken token(base::NotificationCenter::defaultCenter(),
+                            base::NotificationCenter::defaultCenter().addObserver(
+                                &notes, kDeviceOrientationDidChangeNotification, nullptr,
+                                [&](const base::Notification&) { ++notes; }));
+  EXPECT_TRUE(Screen::main().rotate());
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(window->bounds().size, (gfx::Size{667, 375}));
+  window->layoutIfNeeded();
+  EXPECT_EQ(nav->view()->frame().size, (gfx::Size{667, 375}));
+  EXPECT_EQ(nav->navigationBar()->frame().width(), 667);
+  EXPECT_TRUE(Screen::main().rotate());
+  EXPECT_EQ(window->bounds().size, (gfx::Size{375, 667}));
+  Screen::main().reset();
+}
+
 class RecordingDelegate : public ApplicationDelegate {
  public:
   std::vector<std::string> calls;
