@@ -1,0 +1,85 @@
+#include "service/YrHTTPProtoBase.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/base/Text.h"
+
+YrHTTPProtoBase::YrHTTPProtoBase(std::string urlBase) : urlBase_(std::move(urlBase)) {}
+
+bool YrHTTPProtoBase::isWorking() const {
+  std::lock_guard lock(lock_);
+  return working_;
+}
+
+net::HttpRequest YrHTTPProtoBase::prepareRequest() const {
+  net::HttpRequest request;
+  request.method = "GET";
+  request.url = prepareURL();
+  request.timeoutSeconds = timeoutInterval_;
+  // Never answered from a local cache: the client keeps none.
+  request.headers.set("Cache-Control", "no-cache");
+  if (!customUserAgent_.empty())
+    request.headers.set("User-Agent", customUserAgent_);
+  return request;
+}
+
+int64_t YrHTTPProtoBase::sendSynchronousRequest() {
+  {
+    std::lock_guard lock(lock_);
+    working_ = true;
+  }
+  net::HttpResult result = net::HttpClient::send(prepareRequest());
+  retCode_ = -1;
+  responseErr_ = result.error;
+  if (result.ok()) {
+    rawResponseData_ = result.response.body;
+    rawResponse_ = result.response;
+    retCode_ = processResponse(*rawResponse_, rawResponseData_);
+  }
+  std::lock_guard lock(lock_);
+  working_ = false;
+  return retCode_;
+}
+
+int64_t YrHTTPProtoBase::processResponse(const net::HttpResponse& response, const std::string&) {
+  httpCode_ = response.status;
+  return response.status == 200 ? 0 : -2;
+}
+
+std::string YrHTTPProtoBase::userAgentOfClient() {
+  return "ZunoAuthClient/0.0.1 (castnova@localhost)";
+}
+
+void YrHTTPProtoBase::setValue(const std::optional<std::string>& value, const std::string& name) {
+  if (value)
+    params_[name] = *value;
+  else
+    params_.erase(name);
+}
+
+void YrHTTPProtoBase::setIntValue(int64_t value, const std::string& name) {
+  params_[name] = std::to_string(static_cast<int32_t>(static_cast<uint32_t>(value)));
+}
+
+void YrHTTPProtoBase::setUIntValue(uint64_t value, const std::string& name) {
+  params_[name] = std::to_string(static_cast<uint32_t>(value));
+}
+
+void YrHTTPProtoBase::setInt64Value(int64_t value, const std::string& name) {
+  params_[name] = std::to_string(value);
+}
+
+void YrHTTPProtoBase::setUInt64Value(uint64_t value, const std::string& name) {
+  params_[name] = std::to_string(value);
+}
+
+std::vector<std::string> YrHTTPProtoBase::sortedNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : params_)
+    names.push_back(name);
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return base::Text::toLowerAscii(a) < base::Text::toLowerAscii(b);
+  });
+  return names;
+}

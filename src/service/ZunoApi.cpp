@@ -1,0 +1,316 @@
+#include "service/ZunoApi.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
+#include "service/SKVObject.h"
+#include "service/YrHTTPProtoZNAuthGet.h"
+#include "service/ZunoLiveConfig.h"
+#include "service/ZunoServiceHosts.h"
+
+namespace {
+
+std::atomic<double> gTimeout{15};
+
+base::OperationQueue& backgroundQueue() {
+  static std::mutex m;
+  static std::unique_ptr<base::OperationQueue> queue;
+  std::lock_guard lock(m);
+  if (!queue)
+    queue = std::make_unique<base::OperationQueue>("ZunoApi.background", 3);
+  return *queue;
+}
+
+// A value's text: a text itself, a number its decimal digits; absent for null.
+std::optional<std::string> textForm(const base::Value* value) {
+  if (!value || value->isNull())
+    return std::nullopt;
+  if (value->isString())
+    return value->string();
+  if (value->isNumber() || value->isBool())
+    return value->stringValue();
+  return SKVObject::of(*value).description();
+}
+
+std::string formatCode(int64_t code) {
+  return std::to_string(static_cast<int32_t>(code));
+}
+
+ZunoStatus passportCall(std::string_view path,
+                        const std::map<std::string, std::optional<std::string>>& own,
+                        const std::map<int64_t, std::string>& ownTexts) {
+  YrHTTPProtoZNAuthGet request(ZunoServiceHosts::url(ZunoSite::Passport, path));
+  request.setTimeoutInterval(ZunoApi::timeoutInterval());
+  ZunoApi::fillCommonParams(request);
+  for (const auto& [name, value] : own)
+    request.setValue(value, name);
+  int64_t ret = request.sendSynchronousRequest();
+  return ZunoApi::statusFromReply(ret, request.httpCode(), request.rawResponseData(), ownTexts);
+}
+
+}  // namespace
+
+void ZunoApi::setTimeoutInterval(double seconds) {
+  gTimeout = seconds;
+}
+
+double ZunoApi::timeoutInterval() {
+  return gTimeout;
+}
+
+void ZunoApi::runBlockAtBackground(std::function<void()> block) {
+  if (!block)
+    return;
+  backgroundQueue().addOperation(std::move(block));
+}
+
+std::shared_ptr<base::BlockOperation> ZunoApi::getOperationBlockAtBackground(
+    std::function<void()> block) {
+  auto operation = base::BlockOperation::make(std::move(block));
+  backgroundQueue().addOperation([operation] { backgroundQueue().addOperation(operation); });
+  return operation;
+}
+
+size_t ZunoApi::getOperationsCount() {
+  return backgroundQueue().operationCount();
+}
+
+const std::map<std::string, std::string>& ZunoApi::getErrorDictionary() {
+  static const std::map<std::string, std::string> table{{"-1", "应用程序不存在或已被封禁"},
+                                                        {"-2", "Access key错误"},
+                                                        {"-3", "API校验密匙错误"},
+                                                        {"-101", "帐号未登录"},
+                                                        {"-102", "帐号被封停"},
+                                                        {"-103", "积分不足"},
+                                                        {"-104", "硬币不足"},
+                                                        {"-105", "验证码错误"},
+                                                        {"-106", "帐号未激活"},
+                                                        {"-107", "帐号非正式会员或在适应期"},
+                                                        {"-108", "应用沒有存取相应功能的权限"},
+                                                        {"-400", "请求有误"},
+                                                        {"-403", "权限不足"},
+                                                        {"-404", "文档不存在"},
+                                                        {"-500", "服务器内部错误"},
+                                                        {"-503", "调用速度过快"}};
+  return table;
+}
+
+std::string ZunoApi::getFeedDevice() {
+  return ZunoLiveConfig::isPadDevice() ? "ipad" : "iphone";
+}
+
+void ZunoApi::fillCommonParams(YrHTTPProtoZNAuthGet& request) {
+  const std::string build = ZunoLiveConfig::appVersion();
+  request.setValue("ios", "platform");
+  request.setValue(getFeedDevice(), "_device");
+  request.setValue(build, "build");
+  request.setValue(build, "appver");
+  request.setValue("json", "type");
+  request.setValue(ZunoApiV2Helper::clientKey(), "appkey");
+}
+
+ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
+                                    int64_t httpCode,
+                                    const std::string& body,
+                                    const std::map<int64_t, std::string>& ownTexts) {
+  ZunoStatus status;
+  if (retCode == -2) {
+    status.errorType = 2;
+    status.httpCode = httpCode;
+    status.allmsg = "(>д<)服务器错误：错误码（" + formatCode(httpCode) + "）";
+    return status;
+  }
+  if (retCode != 0) {
+    status.errorType = 1;
+    status.allmsg = "(>д<) 本地网络错误,请尝试检查网络链接";
+    return status;
+  }
+  std::optional<base::Value> json = base::Json::parseFragment(body);
+  if (!json || !json->isDictionary()) {
+    // Not JSON, or JSON that is not an object: the server's words are all there is to show.
+    status.errorType = 3;
+    status.apiCode = -9999;
+    status.allmsg = body;
+    return status;
+  }
+  SKVObject reply = SKVObject::of(*json);
+  int64_t code = reply["code"].integerValue();
+  if (code == 0)
+    return status;
+  status.errorType = 3;
+  status.apiCode = code;
+  if (auto own = ownTexts.find(code); own != ownTexts.end()) {
+    status.allmsg = own->second;
+    return status;
+  }
+  SKVObject msg = reply["msg"];
+  const auto& table = getErrorDictionary();
+  auto entry = table.find(std::to_string(code));
+  status.allmsg = "(>д<) api错误：错误码（" + formatCode(code) + "）" +
+                  (msg.isNil() ? std::string("(null)") : msg.description()) + " " +
+                  (entry == table.end() ? std::string("(null)") : entry->second);
+  return status;
+}
+
+ZunoStatus ZunoApi::checkTelephoneNumber(const std::string& tel, int64_t country) {
+  return passportCall("/api/reg/checkTel", {{"tel", tel}, {"country_id", std::to_string(country)}},
+                      {{-647, "手机号已被绑定"}, {-646, "手机号格式错误"}});
+}
+
+ZunoStatus ZunoApi::sendCaptcha(const std::string& tel,
+                                int64_t country,
+                                int64_t resetPwd,
+                                const std::string& captcha) {
+  std::map<std::string, std::optional<std::string>> own{
+      {"tel", tel}, {"captcha", captcha}, {"reset_pwd", std::to_string(resetPwd)}};
+  if (resetPwd == 0)
+    own["country_id"] = std::to_string(country);
+  return passportCall("/api/sms/sendCaptcha", own,
+                      {{-652, "用户名与手机号重复"},
+                       {-649, "手机格式错误"},
+                       {-648, "发送失败"},
+                       {-626, "用户不存在"},
+                       {-105, "验证码错误"}});
+}
+
+ZunoStatus ZunoApi::checkCaptcha(const std::string& tel,
+                                 const std::string& captcha,
+                                 int64_t country,
+                                 int64_t resetPwd) {
+  std::map<std::string, std::optional<std::string>> own{
+      {"tel", tel}, {"captcha", captcha}, {"reset_pwd", std::to_string(resetPwd)}};
+  if (resetPwd == 0)
+    own["country_id"] = std::to_string(country);
+  return passportCall("/api/sms/checkCaptcha", own, {{-105, "验证码错误"}});
+}
+
+ZunoStatus ZunoApi::registerByTel(const std::string& tel,
+                                  const std::string& username,
+                                  const std::string& userpwd,
+                                  int64_t country,
+                                  const std::string& captcha) {
+  return passportCall("/api/reg/byTel",
+                      {{"tel", tel},
+                       {"uname", username},
+                       {"userpwd", userpwd},
+                       {"country_id", std::to_string(country)},
+                       {"captcha", captcha}},
+                      {{-647, "手机号已被绑定"},
+                       {-646, "手机号格式错误"},
+                       {-645, "用户名或密码过短"},
+                       {-622, "Email已存在"},
+                       {-620, "昵称已存在"},
+                       {-619, "用户名过长"},
+                       {-618, "昵称重复或含有非法字符"}});
+}
+
+ZunoStatus ZunoApi::resetPWDByTel(const std::string& tel,
+                                  const std::string& userpwd,
+                                  const std::string& captcha) {
+  return passportCall("/api/member/reset", {{"tel", tel}, {"captcha", captcha}, {"pwd", userpwd}},
+                      {});
+}
+
+ZunoStatus ZunoApi::oauth() {
+  return passportCall("/api/oauth", {{"access_key", ZunoLiveConfig::sharedConfig().accessKey()}},
+                      {});
+}
+
+void ZunoApi::renewToken() {
+  ZunoLiveConfig& config = ZunoLiveConfig::sharedConfig();
+  std::optional<std::string> expires = config.expires();
+  if (!expires)
+    return;
+  auto now = static_cast<int64_t>(base::Clock::current().wallTime());
+  int64_t left = SKVObject::of(base::Value(*expires)).longLongValue() - now;
+  if (left > 604799)
+    return;
+  YrHTTPProtoZNAuthGet request(ZunoServiceHosts::url(ZunoSite::Passport, "/api/login/renewToken"));
+  request.setTimeoutInterval(timeoutInterval());
+  fillCommonParams(request);
+  request.setValue(config.accessKey(), "access_key");
+  if (request.sendSynchronousRequest() != 0)
+    return;
+  std::optional<base::Value> json = base::Json::parseFragment(request.rawResponseData());
+  if (!json || !json->isDictionary())
+    return;
+  SKVObject reply = SKVObject::of(*json);
+  if (reply["code"].integerValue() != 0 || reply["expires"].isNil())
+    return;
+  config.setExpiresObject(reply["expires"].value());
+}
+
+std::string ZunoApi::removeHTML(std::string_view input) {
+  std::string text(input);
+  auto replaceAll = [](std::string& s, std::string_view from, std::string_view to) {
+    size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+      s.replace(pos, from.size(), to);
+      pos += to.size();
+    }
+  };
+  replaceAll(text, "<br>", "\r\n");
+  replaceAll(text, "</p>", "\r\n");
+  size_t scan = 0;
+  while ((scan = text.find('<', scan)) != std::string::npos) {
+    size_t close = text.find('>', scan);
+    if (close == std::string::npos)
+      break;
+    std::string tag = text.substr(scan, close - scan + 1);
+    replaceAll(text, tag, "");
+  }
+  return text;
+}
+
+std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::roomMetaFromReply(std::string_view body) {
+  std::optional<base::Value> json = base::Json::parseFragment(body);
+  if (!json || !json->isDictionary())
+    return nullptr;
+  auto model = std::make_shared<ZunoLiveRoomMetaModel>();
+  const base::Value* data = json->find("data");
+  if (!data || !data->isDictionary())
+    return model;
+  ZunoLiveItem& item = *model->liveItem;
+  item.room_id = textForm(data->find("room_id"));
+  item.title = textForm(data->find("title"));
+  item.cover = textForm(data->find("cover"));
+  item.mid = textForm(data->find("mid"));
+  item.attention = textForm(data->find("attention"));
+  item.online = textForm(data->find("online"));
+  item.create = textForm(data->find("create"));
+  item.create_at = textForm(data->find("create_at"));
+  item.sch_id = textForm(data->find("sch_id"));
+  item.status = textForm(data->find("status"));
+  item.uname = textForm(data->find("uname"));
+  item.face = textForm(data->find("face"));
+  item.cmt = textForm(data->find("cmt"));
+  item.cmtPort = textForm(data->find("cmt_port_goim"));
+  if (const base::Value* meta = data->find("meta"); meta && meta->isDictionary()) {
+    if (const base::Value* description = meta->find("description");
+        description && description->isString())
+      model->vdescription = removeHTML(base::Text::decodeHtmlEntities(description->string()));
+    if (const base::Value* tag = meta->find("tag"))
+      model->taglist = *tag;
+  }
+  if (const base::Value* schedule = data->find("schedule"); schedule && schedule->isDictionary())
+    model->cid = textForm(schedule->find("cid"));
+  return model;
+}
+
+std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::getLiveRoomMeta(const std::string& roomId) {
+  YrHTTPProtoZNAuthGet request(ZunoServiceHosts::url(ZunoSite::LiveApi, "api/room_info"));
+  request.setTimeoutInterval(timeoutInterval());
+  fillCommonParams(request);
+  request.setValue(roomId, "room_id");
+  request.setValue(ZunoLiveConfig::appVersion(), "buld");
+  std::optional<std::string> accessKey = ZunoLiveConfig::sharedConfig().accessKey();
+  if (accessKey)
+    request.setValue(accessKey, "access_key");
+  if (request.sendSynchronousRequest() != 0)
+    return nullptr;
+  return roomMetaFromReply(request.rawResponseData());
+}

@@ -1,0 +1,87 @@
+#include "service/ZunoHttpRequest.h"
+
+#include <utility>
+
+#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Json.h"
+#include "platform/net/HttpClient.h"
+#include "service/ZunoLiveConfig.h"
+#include "service/ZunoNetAccessHelper.h"
+
+ZunoHttpRequest& ZunoHttpRequest::sharedJsonClient() {
+  static ZunoHttpRequest client;
+  return client;
+}
+
+void ZunoHttpRequest::Get(const std::string& url, Params params, Success success, Failure failure) {
+  send("GET", url, std::move(params), false, std::move(success), std::move(failure));
+}
+
+void ZunoHttpRequest::GetWithAccessKey(const std::string& url,
+                                       Params params,
+                                       Success success,
+                                       Failure failure) {
+  params["access_key"] = base::Value(ZunoLiveConfig::sharedConfig().accessKey().value_or(""));
+  params["version"] = base::Value(ZunoLiveConfig::appVersion());
+  send("GET", url, std::move(params), false, std::move(success), std::move(failure));
+}
+
+void ZunoHttpRequest::Post(const std::string& url,
+                           Params params,
+                           Success success,
+                           Failure failure) {
+  params["access_key"] = base::Value(ZunoLiveConfig::sharedConfig().accessKey().value_or(""));
+  send("POST", url, std::move(params), true, std::move(success), std::move(failure));
+}
+
+void ZunoHttpRequest::send(const std::string& method,
+                           const std::string& url,
+                           Params params,
+                           bool onlyCodeZero,
+                           Success success,
+                           Failure failure) {
+  params["appkey"] = base::Value(ZunoApiV2Helper::clientKey());
+  params["platform"] = base::Value("iOS");
+  params["ts"] =
+      base::Value(std::to_string(static_cast<int64_t>(base::Clock::current().wallTime())));
+  params["sign"] = base::Value(ZunoApiV2Helper::createSign(params));
+  if (!ZunoNetAccessHelper::checkHasReachableNetwork())
+    return;
+  base::DispatchQueue::global()->async([=] {
+    net::HttpRequest request;
+    request.method = method;
+    request.headers.set("Accept", "application/json");
+    std::string query = ZunoApiV2Helper::buildQueryString(params);
+    if (method == "GET") {
+      request.url = url + "?" + query;
+    } else {
+      request.url = url;
+      request.body = query;
+    }
+    net::HttpResult result = net::HttpClient::send(request);
+    std::optional<base::Value> json;
+    std::string problem;
+    if (!result.ok())
+      problem = result.error->message;
+    else if (result.status() >= 400)
+      problem = "HTTP " + std::to_string(result.status());
+    else if (!(json = base::Json::parseFragment(result.response.body)))
+      problem = "reply is not JSON";
+    base::DispatchQueue::main()->async([=] {
+      if (!problem.empty()) {
+        if (failure)
+          failure(problem);
+        return;
+      }
+      if (onlyCodeZero) {
+        const base::Value* code = json->isDictionary() ? json->find("code") : nullptr;
+        if (!code || code->intValue() != 0)
+          return;
+      }
+      if (success)
+        success(*json);
+    });
+  });
+}

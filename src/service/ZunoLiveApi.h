@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ZunoApiV2/Base/ZunoError.h"
+#include "ZunoApiV2/Base/ZunoResult.h"
+
+// The live site's calls of the going-live and live-room screens. Every call asks the network
+// check first: without a network nothing is sent and no block ever runs. Otherwise exactly one
+// block runs, on the main queue. Successes carry "m_code" and "m_msg"; errors carry "m_msg".
+class ZunoLiveApi {
+ public:
+  using SuccessBlock = std::function<void(const ZunoResultPtr& result)>;
+  // The second argument is always null.
+  using FailBlock = std::function<void(const ZunoErrorPtr& error, const ZunoResultPtr& result)>;
+
+  // "assistant/getRoomInfo" with "uId": the "data" mapped to ZunoLiveRoomInfo. A user without a
+  // room fails with the server's code (-700 room not opened, -800 phone not bound).
+  static void getRoomInfo(const std::string& uId, SuccessBlock success, FailBlock fail);
+  // "assistant/live_status_mng": `roomState` 1 opens the room and gives the push address, 0
+  // closes it; `screenType` 1 portrait, 2 landscape. The "data" mapped to ZunoLiveStatusMng.
+  static void getRtmpUrl(const std::string& roomId,
+                         int64_t roomState,
+                         uint64_t screenType,
+                         SuccessBlock success,
+                         FailBlock fail);
+  // Asks the CDN edge scheduler for a better node for `rtmpUrl` (sent as the WS_URL header,
+  // never in the query). 2 s time-out; the success block gets the raw reply bytes. Turn them
+  // into the push URL with pushUrlFromNodeReply().
+  static void getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail);
+  // "mhand/Assistant/getRoomGift" with "roomId": the whole reply wrapped (SKVObject).
+  static void getRoomGift(const std::string& roomId, SuccessBlock success, FailBlock fail);
+  // "mhand/Assistant/getRoomRcost" (POST) for ZunoLiveConfig's liveRoomId: the whole reply
+  // wrapped. `roomId` is not used. Failures reach `fail` too.
+  static void getLiveScore(const std::string& roomId, SuccessBlock success, FailBlock fail);
+  // "mhand/Assistant/getRoomLiveStatus" for ZunoLiveConfig's liveRoomId: the whole reply
+  // wrapped ("data" -> "status": 1 live, 0 not).
+  static void getLiveRoomStatus(SuccessBlock success, FailBlock fail);
+
+  // The push URL after the CDN node reply: the reply (surrounding white space trimmed) when it
+  // is exactly one rtmp:// or rtmps:// URL with a host, no white space or control characters and
+  // at most kMaxPushUrlLength bytes; otherwise `original`, unchanged.
+  static std::string pushUrlFromNodeReply(const std::string& original, std::string_view reply);
+  static constexpr size_t kMaxPushUrlLength = 2048;
+};

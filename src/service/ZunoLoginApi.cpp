@@ -1,0 +1,86 @@
+#include "service/ZunoLoginApi.h"
+
+#include <memory>
+#include <utility>
+
+#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "platform/base/Crypto.h"
+#include "platform/base/DispatchQueue.h"
+#include "service/ZunoLoginHelper.h"
+#include "service/ZunoLoginKey.h"
+#include "service/ZunoLoginResponse.h"
+#include "service/ZunoNetAccessHelper.h"
+#include "service/ZunoServiceHosts.h"
+
+namespace {
+
+ZunoNetAccessHelper::CompletionHandler passOn(ZunoLoginApi::SuccessBlock success) {
+  return [success = std::move(success)](const ZunoResultPtr& result) {
+    if (success)
+      success(result);
+  };
+}
+
+ZunoNetAccessHelper::ErrorHandler dropResult(ZunoLoginApi::FailBlock fail) {
+  return [fail = std::move(fail)](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+    if (fail)
+      fail(error, nullptr);
+  };
+}
+
+}  // namespace
+
+void ZunoLoginApi::getLoginKey(SuccessBlock success, FailBlock fail) {
+  ZunoNetAccessHelper::getObjectAsyncWithMethod(
+      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::Account, "/api/login/get_key"), {},
+      std::nullopt, ZunoMappedClass::model<ZunoLoginKey>(), passOn(std::move(success)),
+      dropResult(std::move(fail)));
+}
+
+void ZunoLoginApi::loginWithHash(const std::string& hash,
+                                 const std::string& key,
+                                 const std::string& username,
+                                 const std::string& password,
+                                 SuccessBlock success,
+                                 FailBlock fail) {
+  loginWithHash(hash, key, username, password, std::nullopt, std::move(success), std::move(fail));
+}
+
+void ZunoLoginApi::loginWithHash(const std::string& hash,
+                                 const std::string& key,
+                                 const std::string& username,
+                                 const std::string& password,
+                                 const std::optional<std::string>& captcha,
+                                 SuccessBlock success,
+                                 FailBlock fail) {
+  if (!ZunoNetAccessHelper::checkHasReachableNetwork())
+    return;
+  std::optional<std::string> pwd = base::Crypto::rsaEncryptToBase64(hash + password, key);
+  if (!pwd) {
+    // A key the client cannot use: nothing is sent, the screen hears of it like any failure.
+    auto error = ZunoError::getErrorWithDomain(
+        kLoginKeyErrorDomain, -1, std::string("登录密钥无效"), std::nullopt, ZUNO_ERROR_TRACKER());
+    base::DispatchQueue::main()->async([fail = std::move(fail), error] {
+      if (fail)
+        fail(error, nullptr);
+    });
+    return;
+  }
+  base::Value::Dictionary params{{"userid", base::Value(username)}, {"pwd", base::Value(*pwd)}};
+  if (captcha)
+    params["captcha"] = base::Value(*captcha);
+  ZunoLoginHelper::requestWithMethod(
+      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::Account, "/api/login/v2"), params, true,
+      std::nullopt, kZunoMappingDictionary, ZunoMappedClass::model<ZunoLoginResponse>(),
+      passOn(std::move(success)),
+      [fail = std::move(fail)](const ZunoErrorPtr& error, const ZunoResultPtr& reply) {
+        if (fail)
+          fail(error, reply);
+      });
+}
+
+void ZunoLoginApi::ValidateAccessKey(SuccessBlock success, FailBlock fail) {
+  ZunoNetAccessHelper::getObjectAsyncWithMethod(
+      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::Passport, "/api/oauth"), {},
+      passOn(std::move(success)), dropResult(std::move(fail)));
+}

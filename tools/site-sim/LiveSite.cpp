@@ -1,0 +1,311 @@
+#include "site-sim/LiveSite.h"
+
+#include "site-sim/JsonEnvelope.h"
+#include "site-sim/Signature.h"
+#include "site-sim/SiteCommon.h"
+
+namespace sitesim {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using StatePtr = std::shared_ptr<SiteState>;
+
+Reply notLoggedIn() {
+  return JsonEnvelope::error(-101, "帐号未登录").reply();
+}
+
+// The account of the request's access key (caller holds the state's lock).
+SiteState::Account* caller(SiteState& state, const Request& request) {
+  auto key = SiteCommon::param(request, "access_key");
+  if (!key)
+    return nullptr;
+  auto session = state.session(*key, SiteCommon::now());
+  return session ? state.accountByMid(session->mid) : nullptr;
+}
+
+json roomInfoData(const SiteState::Room& room, const SiteState::Account& account) {
+  return {{"roomId", room.roomId},
+          {"online", room.online},
+          {"status", room.live ? 1 : 0},
+          {"fansNum", room.fans},
+          {"master_level", 7},
+          {"master_next_level", 8},
+          {"master_score", 15320},
+          {"master_level_current", 320},
+          {"max_level", 40},
+          {"istry", room.onProbation},
+          {"try_time", room.onProbation ? "2026-12-01" : ""},
+          {"end_day", room.probationDaysLeft},
+          {"title", room.title},
+          {"face", "http://127.0.0.1/face/" + std::to_string(account.mid) + ".jpg"},
+          {"uname", account.username},
+          {"rcost", room.points},
+          {"is_medal", true},
+          {"medal_name", "演示"},
+          {"medal_status", "1"}};
+}
+
+json appRoomData(SiteState& state, const SiteState::Room& room) {
+  json recommend = json::array();
+  recommend.push_back(
+      {{"owner", {{"face", "http://127.0.0.1/face/7.jpg"}, {"mid", 7}, {"name", "邻居"}}},
+       {"cover", {{"src", "http://127.0.0.1/cover/7.jpg"}}},
+       {"title", "隔壁的直播间"},
+       {"room_id", 7007},
+       {"online", 3}});
+  return {
+      {"room_id", room.roomId},
+      {"title", room.title},
+      {"cover", room.cover},
+      {"mid", SiteState::kDemoMid},
+      {"uname", SiteState::kDemoUser},
+      {"face", "http://127.0.0.1/face/100001.jpg"},
+      {"m_face", "http://127.0.0.1/face/100001_s.jpg"},
+      {"background_id", 1},
+      {"attention", room.fans},
+      {"is_attention", 0},
+      {"online", room.online},
+      {"create", 1700000000},
+      {"create_at", "2023-11-14 22:13:20"},
+      {"sch_id", 0},
+      {"status", room.live ? "LIVE" : "PREPARING"},
+      {"cmt", state.commentHost},
+      {"cmt_port", state.commentPort},
+      {"cmt_port_goim", state.commentPort},
+      {"isvip", 0},
+      {"opentime", 0},
+      {"prepare", "主播准备中"},
+      {"isadmin", 0},
+      {"master_level", 7},
+      {"master_level_color", 0x61c05a},
+      {"roomgifts", state.gifts},
+      {"toplist", json::array({{{"name", "周星榜"}, {"type", "week_star"}},
+                               {{"name", "人气榜"}, {"type", "popularity"}}})},
+      {"recommend", recommend},
+      {"ignore_gift", json::array({{{"id", 1}, {"num", 10}}})},
+      {"meta", {{"tag", json::array({"唱歌", "聊天"})}, {"description", "欢迎来到演示直播间"}}}};
+}
+
+json roomMetaData(SiteState& state, const SiteState::Room& room) {
+  return {{"room_id", room.roomId},
+          {"title", room.title},
+          {"cover", room.cover},
+          {"mid", SiteState::kDemoMid},
+          {"attention", room.fans},
+          {"online", room.online},
+          {"create", 1700000000},
+          {"create_at", "2023-11-14 22:13:20"},
+          {"sch_id", 88},
+          {"status", room.live ? "LIVE" : "PREPARING"},
+          {"uname", SiteState::kDemoUser},
+          {"face", "http://127.0.0.1/face/100001.jpg"},
+          {"cmt", state.commentHost},
+          {"cmt_port_goim", state.commentPort},
+          {"meta",
+           {{"description", "&lt;b&gt;演示&lt;/b&gt;直播间<br>欢迎 &amp; 关注"},
+            {"tag", json::array({"唱歌", "聊天"})}}},
+          {"schedule", {{"cid", 17}}}};
+}
+
+SiteState::Room* roomOfParam(SiteState& state, const Request& request, std::string_view name) {
+  auto id = SiteCommon::number(SiteCommon::paramOr(request, name));
+  return id ? state.roomById(*id) : nullptr;
+}
+
+}  // namespace
+
+void LiveSite::install(HttpServer& http, StatePtr state) {
+  auto route = [&http](const char* method, const std::string& path, HttpServer::Handler handler) {
+    http.route(method, path, SiteCommon::signedOnly(std::move(handler)));
+  };
+
+  route("GET", "/live/assistant/getRoomInfo", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    SiteState::Account* me = caller(*state, request);
+    if (!me)
+      return notLoggedIn();
+    auto uid = SiteCommon::number(SiteCommon::paramOr(request, "uId"));
+    SiteState::Account* account = uid ? state->accountByMid(*uid) : nullptr;
+    if (!account || account->roomId == 0)
+      return JsonEnvelope::error(-700, "房间不存在").reply();
+    if (account->telephone.empty())
+      return JsonEnvelope::error(-800, "请先绑定手机").reply();
+    return JsonEnvelope::ok(roomInfoData(state->roomOf(*account), *account)).reply();
+  });
+
+  route("GET", "/live/assistant/live_status_mng", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    SiteState::Account* me = caller(*state, request);
+    if (!me)
+      return notLoggedIn();
+    SiteState::Room* room = roomOfParam(*state, request, "roomId");
+    if (!room || room->roomId != me->roomId)
+      return JsonEnvelope::error(-403, "权限不足").reply();
+    auto status = SiteCommon::number(SiteCommon::paramOr(request, "status"));
+    if (!status || (*status != 0 && *status != 1))
+      return JsonEnvelope::error(-400, "请求有误").reply();
+    room->live = *status == 1;
+    if (!room->live)
+      return JsonEnvelope::ok(json::object()).reply();
+    return JsonEnvelope::ok(
+               {{"addr", state->pushAddress}, {"code", room->streamKey}, {"provider", "live"}})
+        .reply();
+  });
+
+  route("GET", "/live/mhand/Assistant/getRoomGift", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    if (!roomOfParam(*state, request, "roomId"))
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    return JsonEnvelope::ok({{"roomgifts", state->gifts}}).reply();
+  });
+
+  auto rcost = [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    if (!caller(*state, request))
+      return notLoggedIn();
+    SiteState::Room* room = roomOfParam(*state, request, "roomId");
+    if (!room)
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    return JsonEnvelope::ok({{"rcost", room->points}, {"roomId", room->roomId}}).reply();
+  };
+  route("POST", "/live/mhand/Assistant/getRoomRcost", rcost);
+
+  route("GET", "/live/mhand/Assistant/getRoomLiveStatus", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    SiteState::Room* room = roomOfParam(*state, request, "roomId");
+    if (!room)
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    return JsonEnvelope::ok({{"status", room->live ? 1 : 0}}).reply();
+  });
+
+  route("GET", "/live/mobile/userOnlineHeart", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    if (!caller(*state, request))
+      return notLoggedIn();
+    return JsonEnvelope::ok(json::array()).reply();
+  });
+
+  route("GET", "/live/AppRoom/index", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    SiteState::Room* room = roomOfParam(*state, request, "room_id");
+    if (!room)
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    return JsonEnvelope::ok(appRoomData(*state, *room)).reply();
+  });
+
+  route("GET", "/live/AppRoom/getGiftTop", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    if (!roomOfParam(*state, request, "room_id"))
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    return JsonEnvelope::ok(
+               {{"unlogin", 0},
+                {"uname", SiteState::kDemoUser},
+                {"rank", 0},
+                {"coin", 0},
+                {"list", json::array({{{"uid", 11}, {"uname", "土豪"}, {"coin", 9900}},
+                                      {{"uid", 12}, {"uname", "常客"}, {"coin", 1200}}})}})
+        .reply();
+  });
+
+  route("GET", "/live/AppRoom/msg", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    if (!roomOfParam(*state, request, "room_id"))
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    json entry = {{"text", "主播好"},
+                  {"uid", 11},
+                  {"nickname", "土豪"},
+                  {"timeline", "2026-12-12 20:00:00"},
+                  {"isadmin", 0},
+                  {"vip", 1},
+                  {"svip", 0},
+                  {"medal", json::array({5, "演示", "demo_anchor", 5201, 0x61c05a})},
+                  {"title", json::array()},
+                  {"user_level", json::array({12, 0, 0x969696})},
+                  {"rnd", 123456}};
+    return JsonEnvelope::ok({{"room", json::array({entry})}, {"admin", json::array()}}).reply();
+  });
+
+  route("GET", "/live/AppRoom/opTop", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    if (!roomOfParam(*state, request, "room_id") || !SiteCommon::param(request, "type"))
+      return JsonEnvelope::error(-400, "请求有误").reply();
+    json coin = {{"src", "http://127.0.0.1/coin/1.png"}, {"height", 20}, {"width", 20}};
+    return JsonEnvelope::ok({{"unlogin", 0},
+                             {"uname", SiteState::kDemoUser},
+                             {"rank", 0},
+                             {"score", 0},
+                             {"list", json::array({{{"uname", "土豪"},
+                                                    {"score", 520},
+                                                    {"coin_url", coin},
+                                                    {"coin1_url", coin}}})}})
+        .reply();
+  });
+
+  route("GET", "/live/AppRoom/medalRankList", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    if (!roomOfParam(*state, request, "room_id"))
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    return JsonEnvelope::ok({{"status", 1},
+                             {"unlogin", 0},
+                             {"unwear", 0},
+                             {"uname", SiteState::kDemoUser},
+                             {"rank", 0},
+                             {"medal_name", "演示"},
+                             {"medal_level", 0},
+                             {"medal_color", 0},
+                             {"list", json::array({{{"medal_name", "演示"},
+                                                    {"level", 9},
+                                                    {"uname", "铁粉"},
+                                                    {"color", 0x61c05a}}})}})
+        .reply();
+  });
+
+  // The comment-display configuration carries a fixed "type=all" before the signed query, which
+  // follows after a second "?".
+  http.route("GET", "/live/appRoom/danmuConfig", [state](const Request& request) {
+    const std::string& raw = request.rawQuery;
+    if (!raw.starts_with("type=all?"))
+      return JsonEnvelope::error(-400, "请求有误").reply();
+    Request::Pairs pairs = Request::parseQuery(raw.substr(9));
+    std::string sign;
+    std::string appkey;
+    for (const auto& [key, value] : pairs) {
+      if (key == "sign")
+        sign = value;
+      if (key == "appkey")
+        appkey = value;
+    }
+    auto secret = Signature::secretFor(appkey);
+    if (!secret || sign != Signature::sign(pairs, *secret))
+      return JsonEnvelope::error(-3, "API校验密匙错误").reply();
+    return JsonEnvelope::ok(
+               {{"refresh_row_factor", 0.5}, {"refresh_rate", 100}, {"max_delay", 3000}})
+        .reply();
+  });
+
+  route("POST", "/live/mhand/Assistant/roomBlockUser", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    SiteState::Account* me = caller(*state, request);
+    if (!me)
+      return notLoggedIn();
+    auto uid = SiteCommon::number(SiteCommon::paramOr(request, "uid"));
+    SiteState::Room* room = roomOfParam(*state, request, "roomid");
+    if (!uid || !room)
+      return JsonEnvelope::error(-400, "请求有误").reply();
+    if (room->roomId != me->roomId)
+      return JsonEnvelope::error(-403, "权限不足").reply();
+    state->blockedUsers.push_back(*uid);
+    return JsonEnvelope::ok(json::object()).reply();
+  });
+
+  route("GET", "/live-api/api/room_info", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    SiteState::Room* room = roomOfParam(*state, request, "room_id");
+    if (!room)
+      return JsonEnvelope::error(-404, "文档不存在").reply();
+    return JsonEnvelope::ok(roomMetaData(*state, *room)).reply();
+  });
+}
+
+}  // namespace sitesim

@@ -1,0 +1,129 @@
+#include "site-sim/PassportSite.h"
+
+#include <algorithm>
+
+#include "site-sim/JsonEnvelope.h"
+#include "site-sim/SiteCommon.h"
+
+namespace sitesim {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using StatePtr = std::shared_ptr<SiteState>;
+
+Reply code(int64_t value, const std::string& text) {
+  return Reply::json({{"code", value}, {"msg", text}});
+}
+
+bool isPhone(const std::string& tel) {
+  return tel.size() >= 6 && tel.size() <= 15 &&
+         std::all_of(tel.begin(), tel.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void PassportSite::install(HttpServer& http, StatePtr state) {
+  auto route = [&http](const std::string& path, HttpServer::Handler handler) {
+    http.route("GET", path, SiteCommon::signedOnly(std::move(handler)));
+  };
+
+  route("/passport/api/oauth", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    std::string key = SiteCommon::paramOr(request, "access_key");
+    auto session = state->session(key, SiteCommon::now());
+    if (!session)
+      return code(-2, "Access key错误");
+    return Reply::json(
+        {{"code", 0}, {"access_token", key}, {"mid", session->mid}, {"expires", session->expires}});
+  });
+
+  route("/passport/api/login/renewToken", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    int64_t expires = 0;
+    if (!state->renewSession(SiteCommon::paramOr(request, "access_key"), SiteCommon::now(),
+                             &expires))
+      return code(-2, "Access key错误");
+    return Reply::json({{"code", 0}, {"expires", expires}});
+  });
+
+  route("/passport/api/reg/checkTel", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    std::string tel = SiteCommon::paramOr(request, "tel");
+    if (!isPhone(tel))
+      return code(-646, "手机号格式错误");
+    if (state->accountByPhone(tel))
+      return code(-647, "手机号已被绑定");
+    return code(0, "ok");
+  });
+
+  route("/passport/api/sms/sendCaptcha", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    std::string tel = SiteCommon::paramOr(request, "tel");
+    bool reset = SiteCommon::paramOr(request, "reset_pwd") == "1";
+    if (state->smsNeedsCaptcha && SiteCommon::paramOr(request, "captcha") != state->captchaAnswer)
+      return code(-105, "验证码错误");
+    if (!isPhone(tel))
+      return code(-649, "手机格式错误");
+    if (reset && !state->accountByPhone(tel))
+      return code(-626, "用户不存在");
+    if (!reset && !SiteCommon::param(request, "country_id"))
+      return code(-400, "请求有误");
+    state->smsCodes[tel] = state->nextSmsCode;
+    return code(0, "ok");
+  });
+
+  route("/passport/api/sms/checkCaptcha", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    auto sent = state->smsCodes.find(SiteCommon::paramOr(request, "tel"));
+    if (sent == state->smsCodes.end() || sent->second != SiteCommon::paramOr(request, "captcha"))
+      return code(-105, "验证码错误");
+    return code(0, "ok");
+  });
+
+  route("/passport/api/reg/byTel", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    std::string tel = SiteCommon::paramOr(request, "tel");
+    std::string uname = SiteCommon::paramOr(request, "uname");
+    std::string pwd = SiteCommon::paramOr(request, "userpwd");
+    if (!isPhone(tel))
+      return code(-646, "手机号格式错误");
+    if (state->accountByPhone(tel))
+      return code(-647, "手机号已被绑定");
+    auto sent = state->smsCodes.find(tel);
+    if (sent == state->smsCodes.end() || sent->second != SiteCommon::paramOr(request, "captcha"))
+      return code(-105, "验证码错误");
+    if (uname.size() < 2 || pwd.size() < 6)
+      return code(-645, "用户名或密码过短");
+    if (uname.size() > 32)
+      return code(-619, "用户名过长");
+    if (state->accountByName(uname))
+      return code(-620, "昵称已存在");
+    SiteState::Account account;
+    account.username = uname;
+    account.password = pwd;
+    account.telephone = tel;
+    state->addAccount(account);
+    state->smsCodes.erase(sent);
+    return code(0, "ok");
+  });
+
+  route("/passport/api/member/reset", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    std::string tel = SiteCommon::paramOr(request, "tel");
+    SiteState::Account* account = state->accountByPhone(tel);
+    if (!account)
+      return code(-626, "用户不存在");
+    auto sent = state->smsCodes.find(tel);
+    if (sent == state->smsCodes.end() || sent->second != SiteCommon::paramOr(request, "captcha"))
+      return code(-105, "验证码错误");
+    std::string pwd = SiteCommon::paramOr(request, "pwd");
+    if (pwd.size() < 6)
+      return code(-645, "用户名或密码过短");
+    account->password = pwd;
+    state->smsCodes.erase(sent);
+    return code(0, "ok");
+  });
+}
+
+}  // namespace sitesim

@@ -1,0 +1,23 @@
+#include "site-sim/ServiceSites.h"
+
+#include "site-sim/AccountSite.h"
+#include "site-sim/CdnScheduler.h"
+#include "site-sim/ConfigSite.h"
+#include "site-sim/LiveSite.h"
+#include "site-sim/PassportSite.h"
+
+namespace sitesim {
+
+std::shared_ptr<SiteState> ServiceSites::install(HttpServer& http,
+                                                 std::shared_ptr<SiteState> state) {
+  if (!state)
+    state = std::make_shared<SiteState>();
+  LiveSite::install(http, state);
+  AccountSite::install(http, state);
+  PassportSite::install(http, state);
+  ConfigSite::install(http);
+  CdnScheduler::install(http);
+  return state;
+}
+
+}  // namespace sitesim

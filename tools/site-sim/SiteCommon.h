@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "site-sim/Reply.h"
+#include "site-sim/Request.h"
+
+namespace sitesim {
+
+// What the simulated sites share: the signature gate, parameter look-up and the clock.
+class SiteCommon {
+ public:
+  // The signed parameters of a request (query when it carries "sign", else the form body).
+  static Request::Pairs params(const Request& request);
+  static std::optional<std::string> param(const Request& request, std::string_view name);
+  static std::string paramOr(const Request& request,
+                             std::string_view name,
+                             std::string_view fallback = {});
+  // Seconds since 1970, real time.
+  static int64_t now();
+  // The refusal for a missing or wrong signature, else nullopt.
+  static std::optional<Reply> checkSignature(const Request& request);
+  // A handler wrapped so that it runs only for correctly signed requests.
+  template <class F>
+  static auto signedOnly(F handler) {
+    return [handler](const Request& request) -> Reply {
+      if (auto refusal = checkSignature(request))
+        return *refusal;
+      return handler(request);
+    };
+  }
+  // A decimal text's value; nullopt when it is not one.
+  static std::optional<int64_t> number(std::string_view text);
+};
+
+}  // namespace sitesim

@@ -1,0 +1,162 @@
+#include "site-sim/SiteState.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/base/Crypto.h"
+
+namespace sitesim {
+
+namespace {
+
+std::string randomHex(size_t bytes) {
+  if (auto random = base::Crypto::randomBytes(bytes))
+    return base::Crypto::toHex(*random);
+  static std::mt19937_64 fallback{std::random_device{}()};
+  std::string text;
+  for (size_t i = 0; i < bytes; ++i)
+    text += "0123456789abcdef"[fallback() % 16];
+  return text;
+}
+
+}  // namespace
+
+SiteState::SiteState() {
+  Account demo;
+  demo.mid = kDemoMid;
+  demo.username = kDemoUser;
+  demo.password = kDemoPassword;
+  demo.telephone = "13800000000";
+  demo.roomId = kDemoRoomId;
+  accounts_.push_back(demo);
+
+  Room room;
+  room.roomId = kDemoRoomId;
+  room.title = "Castnova 演示直播间";
+  room.cover = "http://127.0.0.1/cover/5201.jpg";
+  room.fans = 1280;
+  room.points = "3560";
+  room.onProbation = true;
+  room.probationDaysLeft = 12;
+  room.streamKey = "demo-stream-key";
+  room.online = 42;
+  rooms[room.roomId] = room;
+
+  gifts = nlohmann::ordered_json::array();
+  const char* names[] = {"辣条", "小电视", "氪金钥匙"};
+  for (int i = 0; i < 3; ++i) {
+    gifts.push_back({{"id", i + 1},
+                     {"name", names[i]},
+                     {"price", (i + 1) * 100},
+                     {"coin_type", {{"gold", "1"}, {"silver", i == 0 ? "1" : "0"}}},
+                     {"img", "http://127.0.0.1/gift/" + std::to_string(i + 1) + ".png"},
+                     {"gif_url", "http://127.0.0.1/gift/" + std::to_string(i + 1) + ".gif"},
+                     {"count_set", "1,10,99"}});
+  }
+  topics = {"唱歌", "聊天", "游戏"};
+}
+
+SiteState::Account* SiteState::accountByName(const std::string& username) {
+  auto it = std::find_if(accounts_.begin(), accounts_.end(),
+                         [&](const Account& a) { return a.username == username; });
+  return it == accounts_.end() ? nullptr : &*it;
+}
+
+SiteState::Account* SiteState::accountByMid(int64_t mid) {
+  auto it = std::find_if(accounts_.begin(), accounts_.end(),
+                         [&](const Account& a) { return a.mid == mid; });
+  return it == accounts_.end() ? nullptr : &*it;
+}
+
+SiteState::Account* SiteState::accountByPhone(const std::string& telephone) {
+  if (telephone.empty())
+    return nullptr;
+  auto it = std::find_if(accounts_.begin(), accounts_.end(),
+                         [&](const Account& a) { return a.telephone == telephone; });
+  return it == accounts_.end() ? nullptr : &*it;
+}
+
+SiteState::Account& SiteState::addAccount(Account account) {
+  if (account.mid == 0) {
+    int64_t highest = 0;
+    for (const Account& a : accounts_)
+      highest = std::max(highest, a.mid);
+    account.mid = highest + 1;
+  }
+  accounts_.push_back(std::move(account));
+  return accounts_.back();
+}
+
+std::string SiteState::openSession(int64_t mid, int64_t now, int64_t seconds) {
+  std::string key = randomHex(16);
+  sessions_[key] = Session{mid, now + seconds};
+  return key;
+}
+
+std::optional<SiteState::Session> SiteState::session(const std::string& accessKey,
+                                                     int64_t now) const {
+  auto it = sessions_.find(accessKey);
+  if (it == sessions_.end() || it->second.expires <= now)
+    return std::nullopt;
+  return it->second;
+}
+
+bool SiteState::renewSession(const std::string& accessKey, int64_t now, int64_t* expires) {
+  auto it = sessions_.find(accessKey);
+  if (it == sessions_.end() || it->second.expires <= now)
+    return false;
+  it->second.expires = now + 30 * 86400;
+  *expires = it->second.expires;
+  return true;
+}
+
+void SiteState::makeKeyPair() {
+  if (!publicKey_.empty())
+    return;
+  if (auto pair = base::Crypto::generateRsaKeyPair(2048)) {
+    publicKey_ = pair->publicKeyPem;
+    privateKey_ = pair->privateKeyPem;
+  }
+}
+
+const std::string& SiteState::publicKeyPem() {
+  makeKeyPair();
+  return publicKey_;
+}
+
+const std::string& SiteState::privateKeyPem() {
+  makeKeyPair();
+  return privateKey_;
+}
+
+std::string SiteState::newLoginHash() {
+  std::string hash = randomHex(8);
+  loginHashes_.push_back(hash);
+  // Only the latest few hashes stay valid.
+  if (loginHashes_.size() > 16)
+    loginHashes_.erase(loginHashes_.begin());
+  return hash;
+}
+
+bool SiteState::takeLoginHash(const std::string& hash) {
+  auto it = std::find(loginHashes_.begin(), loginHashes_.end(), hash);
+  if (it == loginHashes_.end())
+    return false;
+  loginHashes_.erase(it);
+  return true;
+}
+
+SiteState::Room* SiteState::roomById(int64_t roomId) {
+  auto it = rooms.find(roomId);
+  return it == rooms.end() ? nullptr : &it->second;
+}
+
+SiteState::Room& SiteState::roomOf(Account& account) {
+  if (account.roomId == 0)
+    account.roomId = kDemoRoomId + account.mid;
+  Room& room = rooms[account.roomId];
+  room.roomId = account.roomId;
+  return room;
+}
+
+}  // namespace sitesim

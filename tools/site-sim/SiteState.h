@@ -1,0 +1,112 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sitesim {
+
+// The one in-memory world behind the simulated live, account and passport sites: accounts, the
+// login key pair, sessions, SMS and picture captchas, the anchor's room, its gifts and income,
+// and the identity attestation. Every site handler reads and changes it under its lock; tests
+// read and change it through the same methods.
+class SiteState {
+ public:
+  struct Account {
+    int64_t mid = 0;
+    std::string username;
+    std::string password;
+    std::string telephone;  // empty: no phone bound
+    int64_t roomId = 0;     // 0: no room opened yet
+  };
+  struct Session {
+    int64_t mid = 0;
+    int64_t expires = 0;  // seconds since 1970
+  };
+  struct Room {
+    int64_t roomId = 0;
+    std::string title;
+    std::string cover;
+    int64_t fans = 0;
+    std::string points;  // the room's income, as the site words it
+    bool onProbation = false;
+    int64_t probationDaysLeft = 0;
+    bool live = false;
+    std::string streamKey;
+    int64_t online = 0;
+  };
+
+  static constexpr const char* kDemoUser = "demo_anchor";
+  static constexpr const char* kDemoPassword = "castnova-demo";
+  static constexpr int64_t kDemoMid = 100001;
+  static constexpr int64_t kDemoRoomId = 5201;
+
+  // The demo anchor with its room; the login key pair is made on first use.
+  SiteState();
+
+  std::mutex& mutex() const { return mutex_; }
+
+  // ---- Accounts and sessions (callers hold mutex()) ------------------------------------------
+  Account* accountByName(const std::string& username);
+  Account* accountByMid(int64_t mid);
+  Account* accountByPhone(const std::string& telephone);
+  Account& addAccount(Account account);
+  // A new session of `mid`, valid for `seconds` from `now`: its access key.
+  std::string openSession(int64_t mid, int64_t now, int64_t seconds = 30 * 86400);
+  // The session of an access key still valid at `now`.
+  std::optional<Session> session(const std::string& accessKey, int64_t now) const;
+  bool renewSession(const std::string& accessKey, int64_t now, int64_t* expires);
+
+  // ---- Login key ------------------------------------------------------------------------------
+  const std::string& publicKeyPem();
+  const std::string& privateKeyPem();
+  // A fresh login hash, remembered for the next login.
+  std::string newLoginHash();
+  bool takeLoginHash(const std::string& hash);
+
+  // ---- Picture captcha: after `captchaAfterFailures` wrong passwords, or always for SMS -------
+  std::string captchaAnswer = "k7m2";
+  int failedLogins = 0;
+  int captchaAfterFailures = 2;
+  bool smsNeedsCaptcha = true;
+  // SMS codes sent, by phone.
+  std::map<std::string, std::string> smsCodes;
+  std::string nextSmsCode = "246810";
+
+  // ---- The anchor's room and the room's world -------------------------------------------------
+  Room* roomById(int64_t roomId);
+  Room& roomOf(Account& account);
+  std::map<int64_t, Room> rooms;
+  nlohmann::ordered_json gifts;  // the gift catalogue
+  std::string commentHost = "127.0.0.1";
+  int64_t commentPort = 2243;
+  std::string pushAddress = "rtmp://127.0.0.1:1935/live";
+  std::vector<int64_t> blockedUsers;
+  std::vector<std::string> topics;
+
+  // ---- Identity attestation --------------------------------------------------------------------
+  int64_t attestationStatus = 3;  // 3 not applied, 0 under review, 1 passed, 2 failed
+  std::string attestationRemark;
+  std::string attestationCode = "135790";
+  bool attestationCodeSent = false;
+  std::map<int64_t, std::string> uploadedImages;  // image id -> URL
+  int64_t nextImageId = 9001;
+  size_t maxImageBytes = 5 * 1024 * 1024;
+
+ private:
+  void makeKeyPair();
+
+  mutable std::mutex mutex_;
+  std::vector<Account> accounts_;
+  std::map<std::string, Session> sessions_;
+  std::vector<std::string> loginHashes_;
+  std::string publicKey_;
+  std::string privateKey_;
+};
+
+}  // namespace sitesim
