@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/gfx/DeviceSpace.h"
+
 namespace gfx {
 
 struct Canvas::State {
@@ -554,37 +556,23 @@ void Canvas::drawShadow(const std::function<void(cairo_t*, double)>& draw,
   const Shadow& sh = state().shadow;
   // Work in device pixels over the clip, grown so that shapes outside it can still cast into it,
   // and no further than the drawing itself reaches when its extent is known.
-  cairo_save(cr_);
-  cairo_identity_matrix(cr_);
-  double x0, y0, x1, y1;
-  cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
-  cairo_restore(cr_);
+  const Rect clip = DeviceSpace::clipBounds(cr_);
   const double dx = sh.offset.width * scale_, dy = sh.offset.height * scale_;
   const double blurPx = sh.blur * scale_;
   const double grow = blurPx * 2 + 1;
-  double sx0 = std::floor(x0 - dx - grow), sy0 = std::floor(y0 - dy - grow);
-  double sx1 = std::ceil(x1 - dx + grow), sy1 = std::ceil(y1 - dy + grow);
+  Rect region = clip.offsetBy(-dx, -dy).insetBy(-grow, -grow);
   if (shape) {
     cairo_new_path(cr_);
     shape(cr_);
     double ux0, uy0, ux1, uy1;
     cairo_fill_extents(cr_, &ux0, &uy0, &ux1, &uy1);
     cairo_new_path(cr_);
-    double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-    for (double ux : {ux0, ux1})
-      for (double uy : {uy0, uy1}) {
-        double px = ux, py = uy;
-        cairo_user_to_device(cr_, &px, &py);
-        bx0 = std::min(bx0, px);
-        by0 = std::min(by0, py);
-        bx1 = std::max(bx1, px);
-        by1 = std::max(by1, py);
-      }
-    sx0 = std::max(sx0, std::floor(bx0 - grow));
-    sy0 = std::max(sy0, std::floor(by0 - grow));
-    sx1 = std::min(sx1, std::ceil(bx1 + grow));
-    sy1 = std::min(sy1, std::ceil(by1 + grow));
+    region = region.intersection(
+        DeviceSpace::bounds(cr_, {ux0, uy0, ux1 - ux0, uy1 - uy0}).insetBy(-grow, -grow));
   }
+  region = region.integral();
+  const double sx0 = region.x(), sy0 = region.y();
+  const double sx1 = region.maxX(), sy1 = region.maxY();
   const int w = static_cast<int>(sx1 - sx0), h = static_cast<int>(sy1 - sy0);
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
     return;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/DeviceSpace.h"
 #include "platform/gfx/TextEngine.h"
 
 namespace gfx {
@@ -525,34 +526,18 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
                                 double width) {
       cairo_matrix_t ctm;
       cairo_get_matrix(cr, &ctm);
-      const double deviceScale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
-      const double radius = width / 2 * deviceScale;
-      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-      for (const GlyphRun* r : group) {
-        const double xs[2] = {r->x - width, r->x + r->width + width};
-        const double ys[2] = {r->top - width, r->top + r->lineHeight + width};
-        for (double ux : xs)
-          for (double uy : ys) {
-            double dx = ux, dy = uy;
-            cairo_user_to_device(cr, &dx, &dy);
-            x0 = std::min(x0, dx);
-            y0 = std::min(y0, dy);
-            x1 = std::max(x1, dx);
-            y1 = std::max(y1, dy);
-          }
-      }
-      cairo_save(cr);
-      cairo_identity_matrix(cr);
-      double cx0, cy0, cx1, cy1;
-      cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-      cairo_restore(cr);
-      const double bx0 = std::floor(std::max(x0, cx0 - radius - 2));
-      const double by0 = std::floor(std::max(y0, cy0 - radius - 2));
-      const double bx1 = std::ceil(std::min(x1, cx1 + radius + 2));
-      const double by1 = std::ceil(std::min(y1, cy1 + radius + 2));
-      if (!(bx1 > bx0 && by1 > by0) || bx1 - bx0 > 8192 || by1 - by0 > 8192)
+      const double radius = width / 2 * DeviceSpace::scale(cr);
+      Rect area;
+      for (const GlyphRun* r : group)
+        area = area.unionWith({r->x, r->top, r->width, r->lineHeight});
+      const Rect box =
+          DeviceSpace::bounds(cr, area.insetBy(-width, -width))
+              .intersection(DeviceSpace::clipBounds(cr).insetBy(-radius - 2, -radius - 2))
+              .integral();
+      if (box.isEmpty() || box.width() > 8192 || box.height() > 8192)
         return;
-      const int w = static_cast<int>(bx1 - bx0), h = static_cast<int>(by1 - by0);
+      const double bx0 = box.x(), by0 = box.y();
+      const int w = static_cast<int>(box.width()), h = static_cast<int>(box.height());
       cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
       cairo_surface_t* widened = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
       if (cairo_surface_status(coverage) == CAIRO_STATUS_SUCCESS &&
@@ -596,9 +581,7 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
       if (!selected(r) || (m != TextDrawMode::Stroke && m != TextDrawMode::StrokeThenFill))
         continue;
       const double width = strokeWidthOf(*r.attributes);
-      cairo_matrix_t ctm;
-      cairo_get_matrix(cr, &ctm);
-      const double radius = width / 2 * std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+      const double radius = width / 2 * DeviceSpace::scale(cr);
       if (m == TextDrawMode::StrokeThenFill && !r.attributes->attachment && width > 0 &&
           radius <= 6) {
         const Color color = strokeColorOf(*r.attributes);
