@@ -156,6 +156,16 @@ TEST(CanvasTest, LayersGroupAlphaWhilePlainAlphaStacks) {
     overlapping(c);
   });
   EXPECT_TRUE(near(stacked->pixelAt(5, 5), Color::redColor().withAlpha(0.75)));
+  // A layer casts one shadow for everything in it.
+  ImagePtr shadowed = render({20, 20}, 2, [&](Canvas& c) {
+    c.setShadow({0, 10}, 0, Color::blueColor());
+    c.beginTransparencyLayer(1);
+    overlapping(c);  // red over 0...10 x 0...10
+    c.endTransparencyLayer();
+  });
+  EXPECT_EQ(shadowed->colorAtPoint({5, 5}), Color::redColor());
+  EXPECT_EQ(shadowed->colorAtPoint({5, 15}), Color::blueColor());
+  EXPECT_TRUE(shadowed->colorAtPoint({15, 15}).isClear());
   // Unbalanced calls are ignored rather than corrupting the state.
   ImagePtr unbalanced = render({4, 4}, 1, [](Canvas& c) {
     c.endTransparencyLayer();
