@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,26 @@ class ZunoReportBase : public std::enable_shared_from_this<ZunoReportBase> {
 
  protected:
   ZunoReportBase();
+
+  // The one store of class T, made and loaded on first use under a lock; `reset` drops it
+  // (tests) and answers null.
+  template <class T>
+  static std::shared_ptr<T> sharedStoreOf(bool reset = false) {
+    static std::mutex mutex;
+    static std::shared_ptr<T> slot;
+    std::lock_guard lock(mutex);
+    if (reset) {
+      slot.reset();
+      return nullptr;
+    }
+    if (!slot) {
+      struct Made : T {};
+      auto made = std::make_shared<Made>();
+      made->init();
+      slot = std::move(made);
+    }
+    return slot;
+  }
 
   // After a delivered batch of `sentCount` records (main thread): removes exactly those from
   // the front of the batch, tops the batch up from the waiting records, saves and schedules

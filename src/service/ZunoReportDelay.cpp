@@ -1,23 +1,12 @@
 #include "service/ZunoReportDelay.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "platform/base/Clock.h"
 #include "service/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 
 namespace {
-
-std::mutex& sharedMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<ZunoReportDelay>& sharedSlot() {
-  static std::shared_ptr<ZunoReportDelay> slot;
-  return slot;
-}
 
 int64_t wholeSecondsNow() {
   return static_cast<int64_t>(std::floor(base::Clock::current().wallTime()));
@@ -26,19 +15,11 @@ int64_t wholeSecondsNow() {
 }  // namespace
 
 std::shared_ptr<ZunoReportDelay> ZunoReportDelay::sharedReport() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) {
-    struct Made : ZunoReportDelay {};
-    auto store = std::make_shared<Made>();
-    store->init();
-    sharedSlot() = store;
-  }
-  return sharedSlot();
+  return sharedStoreOf<ZunoReportDelay>();
 }
 
 void ZunoReportDelay::resetSharedForTesting() {
-  std::lock_guard lock(sharedMutex());
-  sharedSlot().reset();
+  sharedStoreOf<ZunoReportDelay>(true);
 }
 
 void ZunoReportDelay::init() {
