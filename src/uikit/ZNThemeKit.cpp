@@ -1,0 +1,9 @@
+#include "uikit/ZNThemeKit.h"
+
+gfx::FontPtr ZNThemeKit::appFont_MediaLable() {
+  return gfx::Font::systemFont(14);
+}
+
+gfx::FontPtr ZNThemeKit::appFont_MediaTextButton() {
+  return gfx::Font::systemFont(14);
+}
