@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "service/YrHTTPProtoGet.h"
+#include "service/YrHTTPProtoPost.h"
+#include "service/ZNBase64.h"
+#include "service/ZunoUserAttestation.h"
+#include "service/ZunoUserAttestationApi.h"
+
+namespace {
+
+TEST(RequestObjectsTest, MultipartBodyOfOneParameter) {
+  YrHTTPProtoPost post("http://h/p");
+  post.setValue("v", "n");
+  EXPECT_EQ(post.multipartBody("b0b0b0b0"),
+            "--b0b0b0b0\r\ncontent-disposition: form-data; name=\"n\"; Content-Type: text/plain; "
+            "charset=UTF-8\r\n\r\nv\r\n--b0b0b0b0--\r\n");
+  post.setUseMultiPartForm(true);
+  net::HttpRequest request = post.prepareRequest();
+  EXPECT_EQ(request.method, "POST");
+  std::string type = request.headers.get("Content-type").value_or("");
+  ASSERT_EQ(type.size(), std::string("multipart/form-data; boundary=").size() + 8);
+  std::string boundary = type.substr(type.size() - 8);
+  EXPECT_EQ(request.body, post.multipartBody(boundary));
+  EXPECT_EQ(request.timeoutSeconds, 15);
+}
+
+TEST(RequestObjectsTest, UnsignedGetKeepsUrlCharacters) {
+  YrHTTPProtoGet get("http://h/p");
+  EXPECT_EQ(get.prepareURLString(), "http://h/p");
+  get.setValue("a&b=c/d e", "q");
+  EXPECT_EQ(get.prepareURLString(), "http://h/p?q=a&b=c/d%20e");
+}
+
+TEST(Base64Test, DecodingSkipsLineBreaksAndPadding) {
+  auto plain = ZNBase64::ZN_dataWithBase64EncodedString("aGVsbG8gd29ybGQ=");
+  auto wrapped = ZNBase64::ZN_dataWithBase64EncodedString("aGVs\r\nbG8g\nd29y bGQ");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, "hello world");
+  EXPECT_EQ(wrapped, plain);
+  EXPECT_FALSE(ZNBase64::ZN_dataWithBase64EncodedString("===\r\n"));
+  EXPECT_FALSE(ZNBase64::ZN_dataWithBase64EncodedString("Q"));  // a single character: nothing
+  EXPECT_EQ(ZNBase64::ZN_base64EncodedStringWithWrapWidth("hello world", 6),
+            "aGVs\r\nbG8g\r\nd29y\r\nbGQ=\r\n");
+  EXPECT_FALSE(ZNBase64::ZN_base64EncodedString(""));
+  EXPECT_FALSE(ZNBase64::ZN_stringWithBase64EncodedString("/w=="));  // 0xff is not UTF-8
+}
+
+TEST(AttestationTest, CardListSelectsItsFirstEntryAndCommitTextsFollowCodes) {
+  ZunoUserAttestation form;
+  form.setCardList({"身份证", "护照"});
+  EXPECT_EQ(form.cardType, 0);
+  EXPECT_EQ(form.cardTypeString, "身份证");
+  form.setCardList({});
+  EXPECT_FALSE(form.cardTypeString);
+  EXPECT_EQ(ZunoUserAttestationApi::commitErrorText(-904), "图片id不存在");
+  EXPECT_EQ(ZunoUserAttestationApi::commitErrorText(-200), "网络不给力");
+}
+
+}  // namespace

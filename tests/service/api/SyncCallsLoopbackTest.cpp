@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "service/ZunoApi.h"
+#include "site-sim/JsonEnvelope.h"
+#include "tests/service/api/ServiceSiteFixture.h"
+
+namespace {
+
+using sitesim::JsonEnvelope;
+using sitesim::Reply;
+using sitesim::SiteState;
+
+class SyncCallsLoopbackTest : public ServiceSiteFixture {
+ protected:
+  // Runs `call` on the background queue and waits for it on the main run loop.
+  template <class F>
+  auto inBackground(F call) {
+    using R = decltype(call());
+    auto result = std::make_shared<std::optional<R>>();
+    auto sameThread = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    ZunoApi::runBlockAtBackground([=] {
+      auto before = std::this_thread::get_id();
+      *result = call();
+      *sameThread = before == std::this_thread::get_id() && !base::RunLoop::isMainThread();
+      *done = true;
+    });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done->load(); }, 30));
+    EXPECT_TRUE(*sameThread);
+    return result->value();
+  }
+};
+
+TEST_F(SyncCallsLoopbackTest, PassportCallsAgainstEveryKindOfReply) {
+  const std::string path = "/passport/api/reg/checkTel";
+  struct Case {
+    const char* name;
+    std::optional<Reply> script;
+    int32_t errorType;
+    int64_t apiCode;
+    int64_t httpCode;
+  };
+  const Case cases[] = {
+      {"success", std::nullopt, 0, 0, 0},
+      {"server code", JsonEnvelope::error(-646, "bad").reply(), 3, -646, 0},
+      {"HTTP 404", Reply::withStatus(404), 2, 0, 404},
+      {"HTTP 500", Reply::withStatus(500), 2, 0, 500},
+      {"closed", Reply::closeConnection(), 1, 0, 0},
+      {"not JSON", Reply::text("<html>"), 3, -9999, 0},
+      {"time-out", Reply::text("{\"code\":0}").delayed(3), 1, 0, 0},
+  };
+  ZunoApi::setTimeoutInterval(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.http().clearScripts();
+    if (c.script)
+      sim.http().script("GET", path, *c.script);
+    ZunoStatus status =
+        inBackground([] { return ZunoApi::checkTelephoneNumber("13900001111", 86); });
+    EXPECT_EQ(status.errorType, c.errorType);
+    EXPECT_EQ(status.apiCode, c.apiCode);
+    EXPECT_EQ(status.httpCode, c.httpCode);
+    EXPECT_EQ(status.allmsg.has_value(), c.errorType != 0);
+  }
+  // The call's own text wins over the table.
+  ZunoStatus bound = inBackground([] { return ZunoApi::checkTelephoneNumber("13800000000", 86); });
+  EXPECT_EQ(bound.apiCode, -647);
+  EXPECT_EQ(bound.allmsg, "手机号已被绑定");
+}
+
+TEST_F(SyncCallsLoopbackTest, RegistrationByPhoneWithCaptchaAndSmsCode) {
+  const std::string tel = "13900002222";
+  ZunoStatus demand = inBackground([&] { return ZunoApi::sendCaptcha(tel, 86, 0, ""); });
+  EXPECT_EQ(demand.apiCode, -105);
+  EXPECT_EQ(demand.allmsg, "验证码错误");
+  ZunoStatus sent =
+      inBackground([&] { return ZunoApi::sendCaptcha(tel, 86, 0, state->captchaAnswer); });
+  EXPECT_EQ(sent.errorType, 0);
+  auto sms = sim.http().requestsTo("/passport/api/sms/sendCaptcha");
+  ASSERT_EQ(sms.size(), 2u);
+  EXPECT_EQ(sms[1].queryValue("country_id"), "86");
+
+  ZunoStatus wrong = inBackground([&] { return ZunoApi::checkCaptcha(tel, "000000", 86, 0); });
+  EXPECT_EQ(wrong.apiCode, -105);
+  ZunoStatus right =
+      inBackground([&] { return ZunoApi::checkCaptcha(tel, state->nextSmsCode, 86, 0); });
+  EXPECT_EQ(right.errorType, 0);
+  ZunoStatus reg = inBackground([&] {
+    return ZunoApi::registerByTel(tel, "new_anchor", "secret-pass", 86, state->nextSmsCode);
+  });
+  EXPECT_EQ(reg.errorType, 0) << reg.allmsg.value_or("");
+
+  // A reset sends no country and answers -105 with the generic text.
+  ZunoStatus reset =
+      inBackground([&] { return ZunoApi::sendCaptcha(tel, 86, 1, state->captchaAnswer); });
+  EXPECT_EQ(reset.errorType, 0);
+  EXPECT_FALSE(
+      sim.http().requestsTo("/passport/api/sms/sendCaptcha").back().queryValue("country_id"));
+  ZunoStatus badReset =
+      inBackground([&] { return ZunoApi::resetPWDByTel(tel, "another-pass", "1"); });
+  EXPECT_EQ(badReset.apiCode, -105);
+  EXPECT_EQ(badReset.allmsg, "(>д<) api错误：错误码（-105）验证码错误 验证码错误");
+}
+
+TEST_F(SyncCallsLoopbackTest, AccessKeyCheckAndRenewal) {
+  EXPECT_EQ(inBackground([] { return ZunoApi::oauth(); }).errorType, 0);
+  ZunoLiveConfig::sharedConfig().setAccessKey(std::string("stale"));
+  ZunoStatus stale = inBackground([] { return ZunoApi::oauth(); });
+  EXPECT_EQ(stale.apiCode, -2);
+  ZunoLiveConfig::sharedConfig().setAccessKey(accessKey);
+
+  base::ScopedManualClock clock(1'800'000'000.0);
+  auto renewWith = [&](std::optional<int64_t> expiresIn) {
+    sim.http().clearRequests();
+    ZunoLiveConfig::sharedConfig().setExpires(
+        expiresIn ? std::optional(std::to_string(1'800'000'000 + *expiresIn)) : std::nullopt);
+    inBackground([] {
+      ZunoApi::renewToken();
+      return 0;
+    });
+    return sim.http().requestsTo("/passport/api/login/renewToken").size();
+  };
+  EXPECT_EQ(renewWith(std::nullopt), 0u);
+  EXPECT_EQ(renewWith(604800), 0u);
+  EXPECT_EQ(renewWith(604799), 1u);
+  // The site's new expiry is stored as its decimal text.
+  std::string expires = ZunoLiveConfig::sharedConfig().expires().value_or("");
+  EXPECT_NE(expires, std::to_string(1'800'000'000 + 604799));
+  EXPECT_GT(std::stoll(expires), sitesim::SiteCommon::now());
+  EXPECT_EQ(renewWith(-100), 1u);
+}
+
+TEST_F(SyncCallsLoopbackTest, RoomMetaGivesTheCommentServer) {
+  {
+    std::lock_guard lock(state->mutex());
+    state->commentPort = 2243;
+  }
+  auto meta =
+      inBackground([] { return ZunoApi::getLiveRoomMeta(std::to_string(SiteState::kDemoRoomId)); });
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->liveItem->cmt, "127.0.0.1");
+  EXPECT_EQ(meta->liveItem->cmtPort, "2243");
+  EXPECT_EQ(meta->liveItem->room_id, std::to_string(SiteState::kDemoRoomId));
+  EXPECT_EQ(meta->cid, "17");
+  auto sent = sim.http().requestsTo("/live-api/api/room_info");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].queryValue("buld"));
+  EXPECT_EQ(sent[0].queryValue("access_key"), accessKey);
+
+  for (Reply fault :
+       {Reply::withStatus(500), Reply::text("<html>gateway</html>"), Reply::closeConnection()}) {
+    sim.http().script("GET", "/live-api/api/room_info", fault);
+    EXPECT_FALSE(inBackground([] { return ZunoApi::getLiveRoomMeta("5201"); }));
+  }
+}
+
+TEST_F(SyncCallsLoopbackTest, BackgroundQueueRunsThreeAtOnce) {
+  std::atomic<int> running{0};
+  std::atomic<int> peak{0};
+  std::atomic<int> finished{0};
+  std::atomic<bool> release{false};
+  for (int i = 0; i < 5; ++i) {
+    ZunoApi::runBlockAtBackground([&] {
+      int now = ++running;
+      int seen = peak.load();
+      while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+      }
+      while (!release.load())
+        std::this_thread::yield();
+      --running;
+      ++finished;
+    });
+  }
+  ZunoApi::runBlockAtBackground({});  // skipped
+  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return peak.load() == 3; }, 10));
+  release = true;
+  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return finished.load() == 5; }, 10));
+  EXPECT_EQ(peak.load(), 3);
+}
+
+}  // namespace
