@@ -182,3 +182,19 @@ TEST_F(ZunoNetAccessHelperTest, UploadSignsOnlyTheAccessKeyAndTheClientKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZunoNetAccessHelperTest, UploadWithoutAStoredAccessKeySendsAnEmptyOne) {
+  Calls calls;
+  ZunoNetAccessHelper::uploadWithMethod(kZunoRequestPost, url("cover"), {{"file", "x"}}, false,
+                                        std::nullopt, ZunoMappedClass::object(), calls.complete(),
+                                        calls.fail());
+  ASSERT_EQ(calls.completions, 1);
+  auto received = site.http().requestsTo("/live/cover");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].queryValue("access_key"), "");
+  EXPECT_TRUE(sitesim::Signature::isValid(received[0]));
+}
+
+}  // namespace

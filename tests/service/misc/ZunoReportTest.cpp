@@ -3,10 +3,12 @@
 #include <sys/utsname.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/FileUtil.h"
 #include "platform/base/PropertyList.h"
+#include "platform/base/RunLoop.h"
 #include "service/ZNDeviceModel.h"
 #include "service/ZunoReportItem.h"
 #include "service/ZunoReportManager.h"
@@ -170,6 +172,22 @@ TEST_F(ZunoReportTest, ReportsQueueBehindAFullBatchAndWaitForANetwork) {
   store->addReport("", base::Value());
   EXPECT_EQ(fileOf("force").size(), 11u);
   EXPECT_FALSE(base::FileUtil::exists(ZunoReportBase::reportPath() / "delay"));
+}
+
+TEST_F(ZunoReportTest, ReportsFromOtherThreadsAreQueuedOnTheMainThread) {
+  env.setNetwork(0);
+  auto store = ZunoReportForce::sharedReport();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&store, i] {
+      store->addReport("count_event", base::Value::dictionary({{"i", i}}));
+    });
+  for (auto& t : threads)
+    t.join();
+  // Nothing is touched off the main thread: the reports arrive when the main queue runs.
+  EXPECT_TRUE(store->sendingReports().empty());
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return store->sendingReports().size() == 4; }));
+  EXPECT_EQ(fileOf("force").size(), 4u);
 }
 
 TEST_F(ZunoReportTest, StoredRecordsSurviveARelaunch) {
