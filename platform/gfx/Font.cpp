@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -154,14 +155,20 @@ Font::Font(const Face& face, double pointSize)
   pango_font_description_set_absolute_size(description_, pointSize_ * PANGO_SCALE);
 
   PangoContext* context = TextEngine::context();
-  PangoFontMetrics* m = pango_context_get_metrics(context, description_, nullptr);
+  // The face's own metrics: asking the context would mix in the fallback fonts of its language.
+  PangoFont* loaded = pango_context_load_font(context, description_);
+  PangoFontMetrics* m = loaded ? pango_font_get_metrics(loaded, nullptr)
+                               : pango_context_get_metrics(context, description_, nullptr);
+  if (loaded)
+    g_object_unref(loaded);
   if (m) {
     const double ascent = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
     const double descent = pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
     const double height = pango_font_metrics_get_height(m) / double(PANGO_SCALE);
     metrics_.ascender = ascent;
     metrics_.descender = -descent;
-    metrics_.lineHeight = height > 0 ? height : ascent + descent;
+    metrics_.lineHeight = ascent + descent;
+    metrics_.leading = std::max(0.0, height - (ascent + descent));
     metrics_.underlinePosition =
         -pango_font_metrics_get_underline_position(m) / double(PANGO_SCALE);
     metrics_.underlineThickness =

@@ -38,9 +38,12 @@ class Font {
 
   double ascender() const { return metrics_.ascender; }
   double descender() const { return metrics_.descender; }
-  // Distance between baselines of consecutive lines.
+  // Distance between baselines of consecutive lines of this font in a text layout: ascender
+  // minus descender.
   double lineHeight() const { return metrics_.lineHeight; }
-  double leading() const { return metrics_.lineHeight - metrics_.ascender + metrics_.descender; }
+  // The face's recommended extra space between lines, not included in lineHeight (the text
+  // layout does not add it either).
+  double leading() const { return metrics_.leading; }
   double capHeight() const { return metrics_.capHeight; }
   double xHeight() const { return metrics_.xHeight; }
   double underlinePosition() const { return metrics_.underlinePosition; }  // below baseline, > 0
@@ -57,7 +60,7 @@ class Font {
   Font& operator=(const Font&) = delete;
 
   struct Metrics {
-    double ascender = 0, descender = 0, lineHeight = 0, capHeight = 0, xHeight = 0;
+    double ascender = 0, descender = 0, lineHeight = 0, leading = 0, capHeight = 0, xHeight = 0;
     double underlinePosition = 0, underlineThickness = 0;
   };
   struct Face {

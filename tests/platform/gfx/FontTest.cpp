@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Font.h"
 #include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/TextLayout.h"
 #include "support/TestSupport.h"
 
 namespace gfx {
@@ -62,6 +63,12 @@ TEST(FontTest, RegisteringAFileMakesItsFaceNamed) {
   ASSERT_TRUE(font);
   EXPECT_EQ(font->fullName(), "Droid Sans Fallback");
   EXPECT_GT(font->ascender(), 0);
+  // Its metrics are its own, not those of the system font, and a line of it is that high.
+  EXPECT_NE(font->lineHeight(), Font::systemFont(15)->lineHeight());
+  TextAttributes attributes;
+  attributes.font = font;
+  EXPECT_NEAR(TextLayout::measure(AttributedString("弹幕", attributes), {}).height,
+              font->lineHeight(), 0.01);
 
   std::ofstream(dir.path() / "fake.ttf") << "this is not a font";
   EXPECT_FALSE(FontRegistry::registerFile(dir.path() / "fake.ttf"));
