@@ -1,8 +1,5 @@
 #include "service/ZunoLogin.h"
 
-ZunoLogin::ZunoLogin(std::string url, std::optional<std::string> defaultKey)
-    : apiPath_(std::move(url)), resultKey_(std::move(defaultKey)) {}
-
 void ZunoLogin::main() {
   ZunoErrorPtr error;
   if (!request(&error)) {

@@ -19,18 +19,6 @@ const unsigned char kCaptchaPng[] = {
     0x09, 0x04, 0x0c, 0x20, 0x02, 0x00, 0x17, 0xf2, 0x04, 0xc9, 0x6d, 0xa8, 0xba, 0xfb, 0x00,
     0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-SiteState::Account* caller(SiteState& state, const Request& request) {
-  auto key = SiteCommon::param(request, "access_key");
-  if (!key)
-    return nullptr;
-  auto session = state.session(*key, SiteCommon::now());
-  return session ? state.accountByMid(session->mid) : nullptr;
-}
-
-Reply notLoggedIn() {
-  return JsonEnvelope::error(-101, "帐号未登录").reply();
-}
-
 }  // namespace
 
 void AccountSite::install(HttpServer& http, StatePtr state) {
@@ -84,9 +72,9 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/account/api/myinfo", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    SiteState::Account* me = caller(*state, request);
+    SiteState::Account* me = SiteCommon::caller(*state, request);
     if (!me)
-      return notLoggedIn();
+      return SiteCommon::notLoggedIn();
     return Reply::json({{"code", 0},
                         {"mid", std::to_string(me->mid)},
                         {"uname", me->username},
@@ -113,15 +101,15 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/account/api/identify/idenList", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!caller(*state, request))
-      return notLoggedIn();
+    if (!SiteCommon::caller(*state, request))
+      return SiteCommon::notLoggedIn();
     return JsonEnvelope::ok(json::array({"身份证", "护照", "港澳通行证"})).reply();
   });
 
   route("GET", "/account/api/identify/captureGet", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!caller(*state, request))
-      return notLoggedIn();
+    if (!SiteCommon::caller(*state, request))
+      return SiteCommon::notLoggedIn();
     if (state->attestationCodeSent)
       return JsonEnvelope::error(-902, "短信发送过于频繁").reply();
     state->attestationCodeSent = true;
@@ -130,8 +118,8 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
 
   route("POST", "/account/api/identify/upload", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!caller(*state, request))
-      return notLoggedIn();
+    if (!SiteCommon::caller(*state, request))
+      return SiteCommon::notLoggedIn();
     for (const FormPart& part : request.multipartParts()) {
       if (part.name != "img_file")
         continue;
@@ -147,8 +135,8 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/account/api/identify/applyIden", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!caller(*state, request))
-      return notLoggedIn();
+    if (!SiteCommon::caller(*state, request))
+      return SiteCommon::notLoggedIn();
     if (SiteCommon::paramOr(request, "capture") != state->attestationCode)
       return JsonEnvelope::error(-901, "验证码错误").reply();
     if (SiteCommon::paramOr(request, "realname").empty())
@@ -166,8 +154,8 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/account/api/identify/checkStatus", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!caller(*state, request))
-      return notLoggedIn();
+    if (!SiteCommon::caller(*state, request))
+      return SiteCommon::notLoggedIn();
     return JsonEnvelope::ok(
                {{"status", state->attestationStatus}, {"remark", state->attestationRemark}})
         .reply();

@@ -11,19 +11,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<SiteState>;
 
-Reply notLoggedIn() {
-  return JsonEnvelope::error(-101, "帐号未登录").reply();
-}
-
-// The account of the request's access key (caller holds the state's lock).
-SiteState::Account* caller(SiteState& state, const Request& request) {
-  auto key = SiteCommon::param(request, "access_key");
-  if (!key)
-    return nullptr;
-  auto session = state.session(*key, SiteCommon::now());
-  return session ? state.accountByMid(session->mid) : nullptr;
-}
-
 json roomInfoData(const SiteState::Room& room, const SiteState::Account& account) {
   return {{"roomId", room.roomId},
           {"online", room.online},
@@ -122,9 +109,9 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/live/assistant/getRoomInfo", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    SiteState::Account* me = caller(*state, request);
+    SiteState::Account* me = SiteCommon::caller(*state, request);
     if (!me)
-      return notLoggedIn();
+      return SiteCommon::notLoggedIn();
     auto uid = SiteCommon::number(SiteCommon::paramOr(request, "uId"));
     SiteState::Account* account = uid ? state->accountByMid(*uid) : nullptr;
     if (!account || account->roomId == 0)
@@ -136,9 +123,9 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/live/assistant/live_status_mng", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    SiteState::Account* me = caller(*state, request);
+    SiteState::Account* me = SiteCommon::caller(*state, request);
     if (!me)
-      return notLoggedIn();
+      return SiteCommon::notLoggedIn();
     SiteState::Room* room = roomOfParam(*state, request, "roomId");
     if (!room || room->roomId != me->roomId)
       return JsonEnvelope::error(-403, "权限不足").reply();
@@ -162,8 +149,8 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
 
   auto rcost = [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!caller(*state, request))
-      return notLoggedIn();
+    if (!SiteCommon::caller(*state, request))
+      return SiteCommon::notLoggedIn();
     SiteState::Room* room = roomOfParam(*state, request, "roomId");
     if (!room)
       return JsonEnvelope::error(-404, "文档不存在").reply();
@@ -181,8 +168,8 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/live/mobile/userOnlineHeart", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!caller(*state, request))
-      return notLoggedIn();
+    if (!SiteCommon::caller(*state, request))
+      return SiteCommon::notLoggedIn();
     return JsonEnvelope::ok(json::array()).reply();
   });
 
@@ -286,9 +273,9 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
 
   route("POST", "/live/mhand/Assistant/roomBlockUser", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    SiteState::Account* me = caller(*state, request);
+    SiteState::Account* me = SiteCommon::caller(*state, request);
     if (!me)
-      return notLoggedIn();
+      return SiteCommon::notLoggedIn();
     auto uid = SiteCommon::number(SiteCommon::paramOr(request, "uid"));
     SiteState::Room* room = roomOfParam(*state, request, "roomid");
     if (!uid || !room)

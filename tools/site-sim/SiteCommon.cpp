@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 
 namespace sitesim {
@@ -32,6 +33,18 @@ int64_t SiteCommon::now() {
 
 std::optional<Reply> SiteCommon::checkSignature(const Request& request) {
   return Signature::check(request);
+}
+
+SiteState::Account* SiteCommon::caller(SiteState& state, const Request& request) {
+  auto key = param(request, "access_key");
+  if (!key)
+    return nullptr;
+  auto session = state.session(*key, now());
+  return session ? state.accountByMid(session->mid) : nullptr;
+}
+
+Reply SiteCommon::notLoggedIn() {
+  return JsonEnvelope::error(-101, "帐号未登录").reply();
 }
 
 std::optional<int64_t> SiteCommon::number(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "site-sim/Reply.h"
 #include "site-sim/Request.h"
+#include "site-sim/SiteState.h"
 
 namespace sitesim {
 
@@ -32,6 +33,11 @@ class SiteCommon {
       return handler(request);
     };
   }
+  // The account of the request's "access_key" while its session is valid (caller holds the
+  // state's lock).
+  static SiteState::Account* caller(SiteState& state, const Request& request);
+  // The refusal of a call that needs a logged-in account.
+  static Reply notLoggedIn();
   // A decimal text's value; nullopt when it is not one.
   static std::optional<int64_t> number(std::string_view text);
 };
