@@ -206,6 +206,23 @@ void View::setMask(std::optional<MaskShape> mask) {
   mask_ = std::move(mask);
   setNeedsDisplay();
 }
+void View::setShadowColor(gfx::Color color) {
+  shadowColor_ = color;
+  setNeedsDisplay();
+}
+void View::setShadowOpacity(double opacity) {
+  shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
+  setNeedsDisplay();
+}
+void View::setShadowOffset(gfx::Size offset) {
+  shadowOffset_ = offset;
+  setNeedsDisplay();
+}
+void View::setShadowRadius(double radius) {
+  shadowRadius_ = std::max(0.0, radius);
+  setNeedsDisplay();
+}
+
 void View::setContentMode(ContentMode mode) {
   contentMode_ = mode;
   setNeedsDisplay();
@@ -596,11 +613,16 @@ void View::render(gfx::Canvas& canvas) {
                                      .concat(gfx::AffineTransform::translation(c.x, c.y));
   canvas.save();
   canvas.concat(t);
-  const bool group = alpha < 0.999;
+  const bool shadow = shadowOpacity_ > 0 && !shadowColor_.isClear();
+  const bool group = alpha < 0.999 || shadow;
+  // The group is composited once, with the shadow of everything in it.
+  if (shadow)
+    canvas.setShadow(shadowOffset_, shadowRadius_,
+                     shadowColor_.withAlpha(shadowColor_.alpha() * shadowOpacity_));
   if (group)
     canvas.beginTransparencyLayer(alpha);
   if (mask_)
-    canvas.clipToPath(mask_->path);
+    canvas.clipToPath(mask_->path, mask_->rule);
   drawBackgroundAndBorder(canvas, b, alpha, false);
   canvas.save();
   if (clipsToBounds_) {

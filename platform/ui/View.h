@@ -58,6 +58,7 @@ enum AutoresizingMask : uint32_t {
 // A shape the view's drawing is clipped to, in the view's own coordinates.
 struct MaskShape {
   gfx::Path path;
+  gfx::FillRule rule = gfx::FillRule::Winding;
 };
 
 // Properties that animations interpolate. Each is carried as a short list of numbers.
@@ -127,6 +128,16 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Drawing of the view and its subviews is clipped to this shape.
   const std::optional<MaskShape>& mask() const { return mask_; }
   void setMask(std::optional<MaskShape> mask);
+  // A shadow behind everything the view draws (the layer's shadow); none while the opacity
+  // is 0.
+  gfx::Color shadowColor() const { return shadowColor_; }
+  void setShadowColor(gfx::Color color);
+  double shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(double opacity);
+  gfx::Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(gfx::Size offset);
+  double shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(double radius);
   ContentMode contentMode() const { return contentMode_; }
   void setContentMode(ContentMode mode);
   uint32_t autoresizingMask() const { return autoresizingMask_; }
@@ -331,6 +342,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   gfx::Color borderColor_ = gfx::Color::blackColor();
   bool clipsToBounds_ = false;
   std::optional<MaskShape> mask_;
+  gfx::Color shadowColor_ = gfx::Color::blackColor();
+  double shadowOpacity_ = 0;
+  gfx::Size shadowOffset_{0, -3};
+  double shadowRadius_ = 3;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   uint32_t autoresizingMask_ = AutoresizingNone;
   bool autoresizesSubviews_ = true;

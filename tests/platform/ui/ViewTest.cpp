@@ -5,6 +5,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/ShapeView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -242,6 +243,46 @@ TEST(WindowSnapshot, ClipsRoundedCornersAndDrawsBorders) {
   const gfx::Color edge = image->pixelAt(20, 1);
   EXPECT_GT(edge.red(), 0.9);
   EXPECT_LT(edge.green(), 0.1);
+}
+
+TEST(WindowSnapshot, ShadowsMasksAndShapes) {
+  auto window = std::make_shared<Window>(gfx::Rect{0, 0, 40, 40});
+  window->setBackgroundColor(gfx::Color::whiteColor());
+  auto box = View::make({10, 10, 20, 20});
+  box->setBackgroundColor(gfx::Color::blackColor());
+  box->setShadowColor(gfx::Color::redColor());
+  box->setShadowOpacity(1);
+  box->setShadowOffset({5, 5});
+  box->setShadowRadius(0);
+  window->addSubview(box);
+  auto image = window->snapshotImage(1);
+  EXPECT_EQ(image->pixelAt(20, 20), gfx::Color::blackColor());
+  EXPECT_EQ(image->pixelAt(33, 33), gfx::Color::redColor());  // the shadow beyond the box
+  EXPECT_EQ(image->pixelAt(5, 5), gfx::Color::whiteColor());
+  box->removeFromSuperview();
+
+  // A cut-out: the bounds minus an inscribed circle, by the even-odd rule.
+  auto dim = View::make({0, 0, 40, 40});
+  dim->setBackgroundColor(gfx::Color::blackColor());
+  gfx::Path cut = gfx::Path::rect({0, 0, 40, 40});
+  cut.addEllipse({10, 10, 20, 20});
+  dim->setMask(MaskShape{cut, gfx::FillRule::EvenOdd});
+  window->addSubview(dim);
+  image = window->snapshotImage(1);
+  EXPECT_EQ(image->pixelAt(20, 20), gfx::Color::whiteColor());
+  EXPECT_EQ(image->pixelAt(2, 2), gfx::Color::blackColor());
+  dim->removeFromSuperview();
+
+  auto ring = std::make_shared<ShapeView>(gfx::Rect{0, 0, 40, 40});
+  ring->setPath(gfx::Path::ellipse({4, 4, 32, 32}));
+  ring->setFillColor(std::nullopt);
+  ring->setStrokeColor(gfx::Color::blueColor());
+  ring->setLineWidth(4);
+  window->addSubview(ring);
+  image = window->snapshotImage(1);
+  EXPECT_EQ(image->pixelAt(20, 20), gfx::Color::whiteColor());
+  EXPECT_GT(image->pixelAt(20, 4).blue(), 0.9);
+  EXPECT_LT(image->pixelAt(20, 4).red(), 0.1);
 }
 
 }  // namespace
