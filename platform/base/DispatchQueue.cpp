@@ -105,6 +105,14 @@ void DispatchQueue::barrierAsync(Task task) {
 }
 
 void DispatchQueue::sync(const Task& task) {
+  runAndWait(task, false);
+}
+
+void DispatchQueue::barrierSync(const Task& task) {
+  runAndWait(task, true);
+}
+
+void DispatchQueue::runAndWait(const Task& task, bool barrier) {
   if (runsOnCurrentThread()) {
     task();
     return;
@@ -116,7 +124,7 @@ void DispatchQueue::sync(const Task& task) {
         task();
         done.set_value();
       },
-      false);
+      barrier);
   if (RunLoop::isMainThread()) {
     // The task may need the main queue (a callback posted back to it): keep serving it.
     RunLoop::main().runUntil(
@@ -125,22 +133,6 @@ void DispatchQueue::sync(const Task& task) {
   } else {
     future.wait();
   }
-}
-
-void DispatchQueue::barrierSync(const Task& task) {
-  if (runsOnCurrentThread()) {
-    task();
-    return;
-  }
-  std::promise<void> done;
-  auto future = done.get_future();
-  submit(
-      [&] {
-        task();
-        done.set_value();
-      },
-      true);
-  future.wait();
 }
 
 WorkHandle DispatchQueue::after(double seconds, Task task) {

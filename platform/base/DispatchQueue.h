@@ -63,6 +63,7 @@ class DispatchQueue : public Executor, public std::enable_shared_from_this<Dispa
  private:
   struct State;
   void submit(Task task, bool barrier);
+  void runAndWait(const Task& task, bool barrier);
   void pump();
 
   std::string label_;

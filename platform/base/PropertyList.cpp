@@ -7,6 +7,7 @@
 
 #include "platform/base/Crypto.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Text.h"
 
 namespace base {
 
@@ -93,24 +94,6 @@ void appendEscaped(std::string& out, std::string_view text) {
         }
       }
     }
-  }
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
@@ -456,7 +439,7 @@ class Reader {
         fail("bad character reference &" + std::string(name) + ";");
         return false;
       }
-      appendUtf8(out, cp);
+      Text::appendUtf8(out, static_cast<char32_t>(cp));
     } else {
       fail("unknown entity &" + std::string(name) + ";");
       return false;
