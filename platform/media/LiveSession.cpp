@@ -282,6 +282,7 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
       queue_.clear();
       queue_.reopen();
       originMs_ = steadyMs();
+      videoStartMs_ = -1;
       epoch_ = nextEpoch_++;
       sentVideoFrames_ = 0;
       sentMediaMs_ = 0;
@@ -360,6 +361,7 @@ void LiveSession::onVideoFrame(VideoFrame& captured) {
     }
     e.videoEpoch = epoch;
     e.wantKeyframe = false;
+    videoStartMs_ = ts;
     if (!pushTag(FlvTag::avcSequenceHeader(e.h264.decoderConfiguration(), uint32_t(ts)), epoch))
       return;
   }
@@ -380,6 +382,13 @@ void LiveSession::onAudio(const float* samples, int frames, int64_t timeMs) {
   const int64_t endMs = timeMs + int64_t(frames) * 1000 / audio_.audioSampleRate;
   if (endMs <= origin)
     return;  // all before the stream was published
+  if (e.audioEpoch != epoch) {
+    // Start with the picture, so that both begin together even when the camera is slow to
+    // deliver; after 500 ms without a picture the sound goes on alone.
+    const int64_t videoStart = videoStartMs_.load();
+    if (videoStart < 0 ? timeMs - origin < 500 : endMs - origin <= videoStart)
+      return;
+  }
   if (e.audioEpoch != epoch) {
     std::string error;
     if (!e.aac.open(audio_.audioSampleRate, audio_.numberOfChannels, audio_.audioBitRate, &error)) {

@@ -138,6 +138,9 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   std::mutex epochMutex_;
   std::atomic<uint64_t> epoch_{0};
   std::atomic<int64_t> originMs_{0};
+  // Media time of the first video frame of the current epoch (-1 before it): audio starts
+  // with the picture.
+  std::atomic<int64_t> videoStartMs_{-1};
   uint64_t nextEpoch_ = 1;
   std::atomic<uint64_t> sentVideoFrames_{0};
   std::atomic<int64_t> sentMediaMs_{0};

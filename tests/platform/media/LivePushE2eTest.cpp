@@ -15,6 +15,14 @@ namespace {
 
 using media::LiveState;
 
+// An unoptimised or sanitised build cannot capture, filter and encode 25 pictures a second;
+// there the frame rate and bit rate are not checked.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr bool kKeepsRealTime = true;
+#else
+constexpr bool kKeepsRealTime = false;
+#endif
+
 class StateRecorder : public media::LiveSessionDelegate {
  public:
   void liveSessionStateDidChange(media::LiveSession&, LiveState state) override {
@@ -169,9 +177,11 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   const double seconds = f.lastVideo - f.firstVideo + 0.04;
   EXPECT_GE(seconds, 4.9);
   const double fps = f.videoFrames / seconds;
-  EXPECT_NEAR(fps, 25.0, 1.5) << f.videoFrames << " frames in " << seconds << " s";
   const double bitRate = f.videoBytes * 8 / seconds;
-  EXPECT_GT(bitRate, 0.8 * 1228800) << bitRate;
+  if (kKeepsRealTime) {
+    EXPECT_NEAR(fps, 25.0, 1.5) << f.videoFrames << " frames in " << seconds << " s";
+    EXPECT_GT(bitRate, 0.8 * 1228800) << bitRate;
+  }
   EXPECT_LT(bitRate, 1.4 * 1228800) << bitRate;
   EXPECT_NEAR(f.firstAudio, f.firstVideo, 0.1);
   EXPECT_GT(testsupport::audioMaxVolumeDb(files[0]), -20.0);  // the tone is there
