@@ -83,13 +83,6 @@ uint32_t Control::state() const {
   return s;
 }
 
-std::shared_ptr<View> Control::hitTest(gfx::Point point, const Event* event) {
-  // A disabled control swallows nothing: the touch goes to what is behind it.
-  if (!enabled_)
-    return nullptr;
-  return View::hitTest(point, event);
-}
-
 bool Control::isInsideWithSlop(gfx::Point local) const {
   return bounds().insetBy(-kTouchSlop, -kTouchSlop).contains(local);
 }
@@ -104,7 +97,12 @@ void Control::endTracking(const Touch&, const Event&) {}
 void Control::cancelTracking(const Event&) {}
 
 void Control::touchesBegan(const Touches& touches, const Event& event) {
-  if (!enabled_ || touches.empty())
+  // A disabled control passes its touches up the responder chain.
+  if (!enabled_) {
+    View::touchesBegan(touches, event);
+    return;
+  }
+  if (touches.empty())
     return;
   auto keep = shared_from_this();
   const Touch& touch = *touches.front();
@@ -117,7 +115,12 @@ void Control::touchesBegan(const Touches& touches, const Event& event) {
 }
 
 void Control::touchesMoved(const Touches& touches, const Event& event) {
-  if (!enabled_ || touches.empty())
+  // A disabled control passes its touches up the responder chain.
+  if (!enabled_) {
+    View::touchesMoved(touches, event);
+    return;
+  }
+  if (touches.empty())
     return;
   auto keep = shared_from_this();
   const Touch& touch = *touches.front();
@@ -136,7 +139,12 @@ void Control::touchesMoved(const Touches& touches, const Event& event) {
 }
 
 void Control::touchesEnded(const Touches& touches, const Event& event) {
-  if (!enabled_ || touches.empty())
+  // A disabled control passes its touches up the responder chain.
+  if (!enabled_) {
+    View::touchesEnded(touches, event);
+    return;
+  }
+  if (touches.empty())
     return;
   auto keep = shared_from_this();
   const Touch& touch = *touches.front();

@@ -79,8 +79,6 @@ class Control : public View {
     setNeedsLayout();
   }
 
-  std::shared_ptr<View> hitTest(gfx::Point point, const Event* event = nullptr) override;
-
   void touchesBegan(const Touches& touches, const Event& event) override;
   void touchesMoved(const Touches& touches, const Event& event) override;
   void touchesEnded(const Touches& touches, const Event& event) override;

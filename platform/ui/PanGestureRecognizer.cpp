@@ -62,8 +62,12 @@ void PanGestureRecognizer::touchesMoved(const Touches& touches, const Event& eve
   last_ = p;
   lastTime_ = event.timestamp;
   if (state() == GestureState::Possible) {
-    if (std::hypot(p.x - start_.x, p.y - start_.y) >= kHysteresis)
-      setState(GestureState::Began);
+    if (std::hypot(p.x - start_.x, p.y - start_.y) >= kHysteresis) {
+      if (acceptsTravel({p.x - start_.x, p.y - start_.y}))
+        setState(GestureState::Began);
+      else
+        fail();
+    }
   } else if (isActive()) {
     setState(GestureState::Changed);
   }

@@ -28,6 +28,12 @@ class PanGestureRecognizer : public GestureRecognizer {
     (void)start;
     return true;
   }
+  // Whether the drag may begin once it has moved `travel` (window points) past the hysteresis;
+  // answering false fails the gesture so that another recognizer can have it.
+  virtual bool acceptsTravel(gfx::Point travel) const {
+    (void)travel;
+    return true;
+  }
 
  private:
   gfx::Point start_;  // window coordinates

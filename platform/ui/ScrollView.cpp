@@ -21,9 +21,28 @@ double easeOut(double t) {
 }
 }  // namespace
 
+namespace {
+// A scroll view's drag begins only along a direction it can scroll, so that a vertical list
+// inside a horizontal pager leaves sideways drags to the pager.
+class ScrollPanGestureRecognizer : public PanGestureRecognizer {
+ public:
+  explicit ScrollPanGestureRecognizer(ScrollView* owner) : owner_(owner) {}
+  std::string className() const override { return "ScrollViewPanGestureRecognizer"; }
+
+ protected:
+  bool acceptsTravel(gfx::Point travel) const override {
+    const bool horizontal = std::abs(travel.x) > std::abs(travel.y);
+    return horizontal ? owner_->canScrollHorizontally() : owner_->canScrollVertically();
+  }
+
+ private:
+  ScrollView* owner_;
+};
+}  // namespace
+
 ScrollView::ScrollView(const gfx::Rect& frame) : View(frame) {
   setClipsToBounds(true);
-  pan_ = std::make_shared<PanGestureRecognizer>();
+  pan_ = std::make_shared<ScrollPanGestureRecognizer>(this);
 }
 
 ScrollView::~ScrollView() {
@@ -83,11 +102,11 @@ gfx::Point ScrollView::maxContentOffset() const {
           std::max(min.y, contentSize_.height + contentInset_.bottom - b.height())};
 }
 
-bool ScrollView::scrollsHorizontally() const {
+bool ScrollView::canScrollHorizontally() const {
   return alwaysBounceHorizontal_ || maxContentOffset().x > minContentOffset().x;
 }
 
-bool ScrollView::scrollsVertically() const {
+bool ScrollView::canScrollVertically() const {
   return alwaysBounceVertical_ || maxContentOffset().y > minContentOffset().y;
 }
 
@@ -171,8 +190,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
         return v;
       };
       const gfx::Point raw = pan.translationInView(nullptr);
-      setContentOffset({follow(dragStart_.x, raw.x, lo.x, hi.x, scrollsHorizontally()),
-                        follow(dragStart_.y, raw.y, lo.y, hi.y, scrollsVertically())});
+      setContentOffset({follow(dragStart_.x, raw.x, lo.x, hi.x, canScrollHorizontally()),
+                        follow(dragStart_.y, raw.y, lo.y, hi.y, canScrollVertically())});
       break;
     }
     case GestureState::Ended: {
@@ -194,9 +213,9 @@ void ScrollView::endDrag(gfx::Point velocity) {
     return;
   auto keep = shared_from_this();
   tracking_ = dragging_ = false;
-  if (!scrollsHorizontally())
+  if (!canScrollHorizontally())
     velocity.x = 0;
-  if (!scrollsVertically())
+  if (!canScrollVertically())
     velocity.y = 0;
   const gfx::Point current = contentOffset();
   gfx::Point target;

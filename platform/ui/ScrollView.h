@@ -83,6 +83,9 @@ class ScrollView : public View {
   // Offsets the content can rest at (insets included).
   gfx::Point minContentOffset() const;
   gfx::Point maxContentOffset() const;
+  // Whether the content can move that way (larger than the bounds, or always bouncing).
+  bool canScrollHorizontally() const;
+  bool canScrollVertically() const;
   // Scrolls the least needed to show `rect` (content coordinates).
   void scrollRectToVisible(const gfx::Rect& rect, bool animated);
   // Stops any motion where it is.
@@ -102,8 +105,6 @@ class ScrollView : public View {
   void startMotion(Motion kind, gfx::Point target, double duration);
   void tick();
   void finishMotion();
-  bool scrollsHorizontally() const;
-  bool scrollsVertically() const;
   gfx::Point clampOffset(gfx::Point p) const;
 
   gfx::Size contentSize_;

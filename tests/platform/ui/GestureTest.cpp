@@ -209,7 +209,7 @@ TEST_F(GestureTest, ButtonKeepsItsTapUnderATapRecognizer) {
   window->sendTouch(TouchPhase::Ended, {50, 200});
   EXPECT_EQ(outside, 1);
   EXPECT_EQ(presses, 1);
-  // Disabled: no actions, and the touch goes to what is behind.
+  // Disabled: no actions; the touch goes up to the view with the recognizer.
   button->setEnabled(false);
   clock.advance(1);
   tap({50, 50});

@@ -145,6 +145,23 @@ TEST_F(ScrollTableTest, BouncesBackAndAnimatedOffsetReportsItsEnd) {
   EXPECT_EQ(scroll->contentOffset().y, 0);
 }
 
+TEST_F(ScrollTableTest, NestedScrollViewsShareDragsByDirection) {
+  auto pager = std::make_shared<ScrollView>(gfx::Rect{0, 0, 320, 480});
+  pager->setContentSize({640, 480});
+  pager->setPagingEnabled(true);
+  auto list = std::make_shared<ScrollView>(gfx::Rect{0, 0, 320, 480});
+  list->setContentSize({320, 2000});
+  pager->addSubview(list);
+  window->addSubview(pager);
+  drag({200, 300}, {200, 200}, 5, 0.5);  // up: the list scrolls
+  EXPECT_GT(list->contentOffset().y, 50);
+  EXPECT_EQ(pager->contentOffset().x, 0);
+  clock.advance(3);
+  drag({300, 300}, {100, 300}, 5, 0.5);  // sideways: the pager turns
+  clock.advance(1);
+  EXPECT_EQ(pager->contentOffset().x, 320);
+}
+
 TEST_F(ScrollTableTest, CellsAreReusedWhileScrolling) {
   auto source = std::make_shared<RowsSource>();
   source->sections = {{}};
