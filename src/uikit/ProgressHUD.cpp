@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "uikit/ZunoKitSupport.h"
 #include "uikit/ZunoViewExtension.h"
 
 namespace {
@@ -109,12 +110,7 @@ ProgressHUD::~ProgressHUD() {
 }
 
 std::shared_ptr<ui::Window> ProgressHUD::lookUpWindow() {
-  auto& app = ui::Application::shared();
-  if (auto delegate = app.delegate()) {
-    if (auto window = delegate->window())
-      return window;
-  }
-  return app.keyWindow();
+  return ZunoKitSupport::mainWindow();
 }
 
 void ProgressHUD::hudMake(std::optional<std::string> text,
@@ -159,7 +155,8 @@ void ProgressHUD::hudCreate() {
     }
   }
   if (!spinner_) {
-    spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::WhiteLarge);
+    spinner_ =
+        std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::WhiteLarge);
     ZunoViewExtension::setSize(*spinner_, {17, 17});
     spinner_->setColor(gfx::Color(40 / 255.0, 173 / 255.0, 228 / 255.0, 1.0));
     spinner_->setHidesWhenStopped(true);
@@ -189,10 +186,9 @@ void ProgressHUD::registerNotifications() {
     if (auto self = weak.lock())
       self->hudPosition(&n);
   };
-  for (const char* name :
-       {ui::kApplicationDidChangeStatusBarOrientationNotification,
-        ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification,
-        ui::kKeyboardWillShowNotification, ui::kKeyboardDidShowNotification}) {
+  for (const char* name : {ui::kApplicationDidChangeStatusBarOrientationNotification,
+                           ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification,
+                           ui::kKeyboardWillShowNotification, ui::kKeyboardDidShowNotification}) {
     center.addObserver(this, name, nullptr, handler);
   }
 }

@@ -20,8 +20,8 @@ std::shared_ptr<ui::TableViewCell> ZNTableViewSectionHeaderDecorater::cellForRow
   if (!d)
     return table.dequeueReusableCell("ZNSectionHeaderEmpty", indexPath);
   if (indexPath.row == 0) {
-    auto header = std::dynamic_pointer_cast<ui::TableViewCell>(
-        d->viewForHeader(table, indexPath.section));
+    auto header =
+        std::dynamic_pointer_cast<ui::TableViewCell>(d->viewForHeader(table, indexPath.section));
     // A header that is no cell cannot stand as a row; an empty cell keeps the table whole.
     return header ? header : table.dequeueReusableCell("ZNSectionHeaderEmpty", indexPath);
   }

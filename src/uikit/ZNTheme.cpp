@@ -78,9 +78,9 @@ void ZNTheme::applyButtonTheme(ui::Button& button, int32_t theme, int32_t style)
     case 15:
       button.setBackgroundColor(clear);
       button.setBackgroundImage(ZunoImageBuild::imageWithColor(clear), ui::ControlStateNormal);
-      button.setBackgroundImage(
-          ZunoImageBuild::imageWithColor(ZNThemePalette::appBackgroundColor_MonoDark_MediaTextButton()),
-          ui::ControlStateHighlighted);
+      button.setBackgroundImage(ZunoImageBuild::imageWithColor(
+                                    ZNThemePalette::appBackgroundColor_MonoDark_MediaTextButton()),
+                                ui::ControlStateHighlighted);
       button.titleLabel()->setFont(ZNThemeKit::appFont_MediaTextButton());
       break;
     case 17:
@@ -117,9 +117,9 @@ void ZNTheme::applySliderTheme(ui::Slider& slider, int32_t theme, int32_t style)
     slider.setOpaque(true);
     setMinimumTrackImageWithColor(slider, ZNThemePalette::appFillColor_ThemeDark_PlayerProgress(),
                                   ui::ControlStateNormal);
-    setMaximumTrackImageWithColor(
-        slider, ZNThemePalette::appBackgroundColor_ThemeDark_PlayerProgress(),
-        ui::ControlStateNormal);
+    setMaximumTrackImageWithColor(slider,
+                                  ZNThemePalette::appBackgroundColor_ThemeDark_PlayerProgress(),
+                                  ui::ControlStateNormal);
   }
 }
 
@@ -136,9 +136,9 @@ void ZNTheme::applyKitSliderTheme(ZNUISlider& slider, int32_t theme, int32_t sty
     setMinimumTrackImageWithColor(*second,
                                   ZNThemePalette::appFillColor_ThemeDark_PlayerSecondProgress(),
                                   ui::ControlStateNormal);
-    setMaximumTrackImageWithColor(
-        *second, ZNThemePalette::appBackgroundColor_ThemeDark_PlayerProgress(),
-        ui::ControlStateNormal);
+    setMaximumTrackImageWithColor(*second,
+                                  ZNThemePalette::appBackgroundColor_ThemeDark_PlayerProgress(),
+                                  ui::ControlStateNormal);
     // An image with no content: the second slider shows no thumb.
     second->setThumbImage(gfx::Image::filled(gfx::Color::clearColor(), {1, 1}));
   }
@@ -148,18 +148,14 @@ void ZNTheme::setTextWithTimeInterval(ui::Label& label, double seconds, int64_t 
   label.setText(ZunoStringMisc::stringWithTimeInterval(seconds, style));
 }
 
-void ZNTheme::setMinimumTrackImageWithColor(ui::Slider& slider,
-                                            gfx::Color color,
-                                            uint32_t state) {
+void ZNTheme::setMinimumTrackImageWithColor(ui::Slider& slider, gfx::Color color, uint32_t state) {
   if (auto* kit = dynamic_cast<ZNUISlider*>(&slider))
     kit->setMinimumTrackImage(ZunoImageBuild::imageWithColor(color), state);
   else if (state == ui::ControlStateNormal)
     slider.setMinimumTrackTintColor(color);
 }
 
-void ZNTheme::setMaximumTrackImageWithColor(ui::Slider& slider,
-                                            gfx::Color color,
-                                            uint32_t state) {
+void ZNTheme::setMaximumTrackImageWithColor(ui::Slider& slider, gfx::Color color, uint32_t state) {
   if (auto* kit = dynamic_cast<ZNUISlider*>(&slider))
     kit->setMaximumTrackImage(ZunoImageBuild::imageWithColor(color), state);
   else if (state == ui::ControlStateNormal)

@@ -42,8 +42,7 @@ void ZunoActionSheet::build() {
 
 void ZunoActionSheet::checkTableHeight() {
   const double screenHeight = ui::Screen::main().bounds().height();
-  const double wanted =
-      static_cast<double>(titleArray_.size() + 1) * kRowHeight + kCancelGap;
+  const double wanted = static_cast<double>(titleArray_.size() + 1) * kRowHeight + kCancelGap;
   tableHeight_ = std::min(wanted, screenHeight);
 }
 
@@ -106,8 +105,8 @@ std::optional<double> ZunoActionSheet::heightForHeader(ui::TableView&, int64_t s
 std::shared_ptr<ui::View> ZunoActionSheet::viewForHeader(ui::TableView&, int64_t section) {
   if (section != 1)
     return nullptr;
-  auto gap = std::make_shared<ui::View>(
-      gfx::Rect(0, 0, ui::Screen::main().bounds().width(), kCancelGap));
+  auto gap =
+      std::make_shared<ui::View>(gfx::Rect(0, 0, ui::Screen::main().bounds().width(), kCancelGap));
   gap->setBackgroundColor(gfx::Color::rgb(223, 224, 225));
   return gap;
 }

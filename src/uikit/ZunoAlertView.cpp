@@ -5,6 +5,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BlurView.h"
 #include "platform/ui/Screen.h"
+#include "uikit/ZunoAlertBar.h"
+#include "uikit/ZunoKitSupport.h"
 #include "uikit/ZunoStringExtension.h"
 
 namespace {
@@ -52,21 +54,12 @@ void ZunoAlertView::build() {
   createBackView();
   createContentView();
   createBottomView();
-  if (titleArray_.size() < 2)
-    createOnlyOptionBottomView();
-  else
-    createTwiceOptionBottomView();
+  createBottomButtons();
   createContentMessage();
 }
 
 void ZunoAlertView::createAlertWindow() {
-  auto& app = ui::Application::shared();
-  std::shared_ptr<ui::Window> window;
-  if (auto delegate = app.delegate())
-    window = delegate->window();
-  if (!window)
-    window = app.keyWindow();
-  window_ = window;
+  window_ = ZunoKitSupport::mainWindow();
   setFrame(ui::Screen::main().bounds());
   if (window_)
     window_->addSubview(shared_from_this());
@@ -100,57 +93,32 @@ void ZunoAlertView::createBottomView() {
   auto card = contentView();
   const double w = contentWidth(), h = contentHeight();
   auto bottom = std::make_shared<ui::View>(gfx::Rect(0, h - kBarHeight, w, kBarHeight));
-  bottom->setBackgroundColor(gfx::Color::rgb(12, 184, 245));
+  bottom->setBackgroundColor(
+      gfx::Color::rgb(ZunoAlertBar::kBarRed, ZunoAlertBar::kBarGreen, ZunoAlertBar::kBarBlue));
   card->addSubview(bottom);
   bottomView_ = bottom;
 }
 
-std::shared_ptr<ui::Button> ZunoAlertView::makeBarButton(const std::string& title, bool option) {
-  auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-  button->setTitle(title);
-  button->setTitleColor(gfx::Color::whiteColor());
-  button->titleLabel()->setFont(gfx::Font::systemFont(20));
+void ZunoAlertView::createBottomButtons() {
   std::weak_ptr<ZunoAlertView> weak = std::static_pointer_cast<ZunoAlertView>(shared_from_this());
-  button->addAction(
-      [weak, option](ui::Control&, uint32_t) {
-        if (auto self = weak.lock()) {
-          if (option)
-            self->optionClick();
-          else
-            self->closeLiveClick();
-        }
+  auto buttons = ZunoAlertBar::fill(
+      *bottomView(), titleArray_,
+      [weak] {
+        if (auto self = weak.lock())
+          self->optionClick();
       },
-      ui::ControlEventTouchUpInside);
-  buttons_.push_back(button);
-  return button;
-}
-
-void ZunoAlertView::createOnlyOptionBottomView() {
-  auto bottom = bottomView();
-  auto button = makeBarButton(titleArray_.front(), false);
-  button->setFrame(bottom->bounds());
-  bottom->addSubview(button);
-}
-
-void ZunoAlertView::createTwiceOptionBottomView() {
-  auto bottom = bottomView();
-  const gfx::Rect b = bottom->bounds();
-  auto divider = std::make_shared<ui::View>(gfx::Rect(b.width() / 2 - 0.5, 10, 1, b.height() - 20));
-  divider->setBackgroundColor(gfx::Color::rgb(11, 165, 220));
-  bottom->addSubview(divider);
-  auto left = makeBarButton(titleArray_[0], true);
-  left->setFrame({0, 0, b.width() / 2, b.height()});
-  bottom->addSubview(left);
-  auto right = makeBarButton(titleArray_[1], false);
-  right->setFrame({b.width() / 2, 0, b.width() / 2, b.height()});
-  bottom->addSubview(right);
+      [weak] {
+        if (auto self = weak.lock())
+          self->closeLiveClick();
+      });
+  buttons_.assign(buttons.begin(), buttons.end());
 }
 
 void ZunoAlertView::createContentMessage() {
   auto card = contentView();
   const double w = contentWidth();
-  auto label = std::make_shared<ui::Label>(
-      gfx::Rect(13, 26, std::max(0.0, w - 26), contentMessageHeight()));
+  auto label =
+      std::make_shared<ui::Label>(gfx::Rect(13, 26, std::max(0.0, w - 26), contentMessageHeight()));
   label->setText(message_);
   label->setBackgroundColor(gfx::Color::whiteColor().withAlpha(0.6));
   label->setTextColor(gfx::Color::rgb(108, 124, 128));

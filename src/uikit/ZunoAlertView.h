@@ -58,10 +58,9 @@ class ZunoAlertView : public ui::View {
   void createBackView();
   void createContentView();
   void createBottomView();
-  void createOnlyOptionBottomView();
-  void createTwiceOptionBottomView();
+  // The bar's one or two buttons (the single button takes the cancel path).
+  void createBottomButtons();
   void createContentMessage();
-  std::shared_ptr<ui::Button> makeBarButton(const std::string& title, bool option);
 
   std::vector<std::string> titleArray_;
   std::string message_;

@@ -2,28 +2,18 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/TextLayout.h"
-#include "uikit/ZunoFont.h"
-
-namespace {
-
-gfx::FontPtr appFont(double size) {
-  if (auto font = ZunoFont::fontWithSize(size))
-    return font;
-  return gfx::Font::systemFont(size);
-}
-
-}  // namespace
+#include "uikit/ZunoKitSupport.h"
 
 ZunoAttributeLabel::ZunoAttributeLabel(const gfx::Rect& frame) : ui::Label(frame) {
   setBackgroundColor(gfx::Color::clearColor());
   setTextColor(gfx::Color::fromWhite(0.6, 1));
-  setFont(appFont(12));
+  setFont(ZunoKitSupport::appFont(12));
   setNumberOfLines(1);
   verticalAlignment_ = VerticalAlignment::Top;
 }
 
 void ZunoAttributeLabel::setFontSize(int32_t size) {
-  setFont(appFont(size));
+  setFont(ZunoKitSupport::appFont(size));
 }
 
 void ZunoAttributeLabel::setVerticalAlignment(VerticalAlignment alignment) {

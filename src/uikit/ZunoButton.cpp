@@ -3,17 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "uikit/ZunoFont.h"
-
-namespace {
-
-gfx::FontPtr appFont(double size) {
-  if (auto font = ZunoFont::fontWithSize(size))
-    return font;
-  return gfx::Font::systemFont(size);
-}
-
-}  // namespace
+#include "uikit/ZunoKitSupport.h"
 
 std::shared_ptr<ZunoButton> ZunoButton::buttonWithType(ui::ButtonType) {
   return std::make_shared<ZunoButton>(0);
@@ -34,7 +24,7 @@ ZunoButton::ZunoButton(int64_t roundingType) : ZunoButton() {
 void ZunoButton::setUp() {
   borderTypeDic_.clear();
   borderColorDic_.clear();
-  titleLabel()->setFont(appFont(12));
+  titleLabel()->setFont(ZunoKitSupport::appFont(12));
   highlightedCoverColor_ = gfx::Color::fromWhite(0, 0.2);
   disabledCoverColor_ = gfx::Color::fromWhite(1, 0.4);
   setClipsToBounds(true);
@@ -98,7 +88,7 @@ std::string ZunoButton::stateKey(uint32_t state) {
 }
 
 void ZunoButton::setFontSize(int32_t size) {
-  titleLabel()->setFont(appFont(size));
+  titleLabel()->setFont(ZunoKitSupport::appFont(size));
 }
 
 void ZunoButton::setBorderType(int64_t type, uint32_t state) {
@@ -229,10 +219,9 @@ void ZunoButton::pressWithForce(double force, double maximumForce) {
   const gfx::Color base = titleLabel()->backgroundColor().value_or(gfx::Color::clearColor());
   const gfx::Color top = highlightedCoverColor_;
   auto mix = [t](double a, double b) { return (1 - t) * a + t * b; };
-  coverlayer()->setBackgroundColor(gfx::Color(mix(base.red(), top.red()),
-                                              mix(base.green(), top.green()),
-                                              mix(base.blue(), top.blue()),
-                                              mix(base.alpha(), top.alpha())));
+  coverlayer()->setBackgroundColor(
+      gfx::Color(mix(base.red(), top.red()), mix(base.green(), top.green()),
+                 mix(base.blue(), top.blue()), mix(base.alpha(), top.alpha())));
 }
 
 void ZunoButton::forceChange(double ratio) {

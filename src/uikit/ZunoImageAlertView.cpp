@@ -6,6 +6,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "service/ZunoLiveConfig.h"
+#include "uikit/ZunoAlertBar.h"
 #include "uikit/ZunoStringExtension.h"
 
 namespace {
@@ -58,18 +59,16 @@ double ZunoImageAlertView::tipMessageHeight() const {
   if (type_ == kLogoutType)
     return 35;
   const ScreenShape s = screenShape();
-  const double maxW =
-      std::max(1.0, s.landscape ? s.longSide * 3 / 5 - 30 : s.shortSide - 90);
-  return std::max(0.0,
-                  ZunoStringExtension::sizeWithFont(message_, gfx::Font::systemFont(16), maxW)
-                      .height);
+  const double maxW = std::max(1.0, s.landscape ? s.longSide * 3 / 5 - 30 : s.shortSide - 90);
+  return std::max(
+      0.0, ZunoStringExtension::sizeWithFont(message_, gfx::Font::systemFont(16), maxW).height);
 }
 
 double ZunoImageAlertView::alertImageHeight() const {
   const ScreenShape s = screenShape();
-  const double side = s.landscape ? s.shortSide - 40 - bottomViewHeight() - tipMessageHeight() -
-                                        24 - 25
-                                  : s.w - 140;
+  const double side = s.landscape
+                          ? s.shortSide - 40 - bottomViewHeight() - tipMessageHeight() - 24 - 25
+                          : s.w - 140;
   return std::max(0.0, side);
 }
 
@@ -85,10 +84,7 @@ void ZunoImageAlertView::build() {
   createBackView();
   createContentView();
   createBottomView();
-  if (titleArray_.size() < 2)
-    createOnlyOptionBottomView();
-  else
-    createTwiceOptionBottomView();
+  createBottomButtons();
   createTipLbl();
   createTipsImageView();
   if (type_ == kLogoutType)
@@ -122,53 +118,26 @@ void ZunoImageAlertView::createBottomView() {
   const gfx::Size size = contentViewSize();
   const double bar = bottomViewHeight();
   auto bottom = std::make_shared<ui::View>(gfx::Rect(0, size.height - bar, size.width, bar));
-  bottom->setBackgroundColor(gfx::Color::rgb(12, 184, 245));
+  bottom->setBackgroundColor(
+      gfx::Color::rgb(ZunoAlertBar::kBarRed, ZunoAlertBar::kBarGreen, ZunoAlertBar::kBarBlue));
   card->addSubview(bottom);
   bottomView_ = bottom;
 }
 
-std::shared_ptr<ui::Button> ZunoImageAlertView::makeBarButton(const std::string& title,
-                                                              bool option) {
-  auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-  button->setTitle(title);
-  button->setTitleColor(gfx::Color::whiteColor());
-  button->titleLabel()->setFont(gfx::Font::systemFont(20));
+void ZunoImageAlertView::createBottomButtons() {
   std::weak_ptr<ZunoImageAlertView> weak =
       std::static_pointer_cast<ZunoImageAlertView>(shared_from_this());
-  button->addAction(
-      [weak, option](ui::Control&, uint32_t) {
-        if (auto self = weak.lock()) {
-          if (option)
-            self->optionClick();
-          else
-            self->closeLiveClick();
-        }
+  auto buttons = ZunoAlertBar::fill(
+      *bottomView(), titleArray_,
+      [weak] {
+        if (auto self = weak.lock())
+          self->optionClick();
       },
-      ui::ControlEventTouchUpInside);
-  buttons_.push_back(button);
-  return button;
-}
-
-void ZunoImageAlertView::createOnlyOptionBottomView() {
-  auto bottom = bottomView();
-  auto button = makeBarButton(titleArray_.front(), false);
-  button->setFrame(bottom->bounds());
-  bottom->addSubview(button);
-}
-
-void ZunoImageAlertView::createTwiceOptionBottomView() {
-  auto bottom = bottomView();
-  const gfx::Rect b = bottom->bounds();
-  auto divider = std::make_shared<ui::View>(
-      gfx::Rect(b.width() / 2 - 0.5, 10, 1, std::max(0.0, b.height() - 20)));
-  divider->setBackgroundColor(gfx::Color::rgb(11, 165, 220));
-  bottom->addSubview(divider);
-  auto left = makeBarButton(titleArray_[0], true);
-  left->setFrame({0, 0, b.width() / 2, b.height()});
-  bottom->addSubview(left);
-  auto right = makeBarButton(titleArray_[1], false);
-  right->setFrame({b.width() / 2, 0, b.width() / 2, b.height()});
-  bottom->addSubview(right);
+      [weak] {
+        if (auto self = weak.lock())
+          self->closeLiveClick();
+      });
+  buttons_.assign(buttons.begin(), buttons.end());
 }
 
 void ZunoImageAlertView::createTipLbl() {
@@ -193,8 +162,8 @@ void ZunoImageAlertView::createTipsImageView() {
   const double side = alertImageHeight();
   auto label = tipsLbl();
   const double bottomEdge = label->frame().y() - 12;
-  auto image = std::make_shared<ui::ImageView>(
-      gfx::Image::named(showImage_, ui::Screen::main().scale()));
+  auto image =
+      std::make_shared<ui::ImageView>(gfx::Image::named(showImage_, ui::Screen::main().scale()));
   image->setFrame({(size.width - side) / 2, bottomEdge - side, side, side});
   card->addSubview(image);
   tipsImageView_ = image;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -83,9 +84,8 @@ ImageCache& cache(ZunoImageBuild::CacheKind kind) {
   std::lock_guard lock(mutex);
   auto& slot = caches[kind];
   if (!slot) {
-    slot = new ImageCache(kind == ZunoImageBuild::CacheKind::DefaultTV
-                              ? ZunoImageBuild::kDefaultTVCostLimit
-                              : 0);
+    slot = new ImageCache(
+        kind == ZunoImageBuild::CacheKind::DefaultTV ? ZunoImageBuild::kDefaultTVCostLimit : 0);
   }
   return *slot;
 }
@@ -154,6 +154,35 @@ void drawCornerPieces(gfx::Canvas& canvas, double w, double h, double r, bool bo
   canvas.restore();
 }
 
+// The radius clamped by the size given, then the zero defaults of the size.
+struct CornerSpec {
+  double r, w, h;
+};
+
+CornerSpec cornerSpec(gfx::Size size, double radius, bool topOnly) {
+  double r = topOnly ? std::min(radius, std::min(size.width / 2, size.height))
+                     : std::min(radius, std::min(size.width, size.height) / 2);
+  r = std::max(0.0, r);
+  const double w = size.width == 0 ? 10 : size.width;
+  const double h = size.height == 0 ? (topOnly ? 5 : 10) : size.height;
+  return {r, w, h};
+}
+
+// The cached image under `key`, or a new drawing of `size` put there.
+gfx::ImagePtr cachedDrawing(ZunoImageBuild::CacheKind kind,
+                            const std::string& key,
+                            gfx::Size size,
+                            const std::function<void(gfx::Canvas&)>& draw,
+                            double cost = 0) {
+  ImageCache& c = cache(kind);
+  if (auto hit = c.get(key))
+    return hit;
+  auto image = gfx::ImageContext::draw(size, screenScale(), draw);
+  if (image)
+    c.put(key, image, cost);
+  return image;
+}
+
 }  // namespace
 
 std::string ZunoImageBuild::sizeText(gfx::Size size) {
@@ -187,18 +216,12 @@ gfx::ImagePtr ZunoImageBuild::imageWithColor(gfx::Color color, gfx::Size size) {
 gfx::ImagePtr ZunoImageBuild::imageWithColor(gfx::Color color, double concernRadius) {
   if (!(concernRadius > 0))
     return nullptr;
-  ImageCache& c = cache(CacheKind::Circle);
   const std::string key = hexStringFromColor(color) + "-" + radiusText(concernRadius);
-  if (auto hit = c.get(key))
-    return hit;
   const double d = 2 * concernRadius;
-  auto image = gfx::ImageContext::draw({d, d}, screenScale(), [&](gfx::Canvas& canvas) {
+  return cachedDrawing(CacheKind::Circle, key, {d, d}, [&](gfx::Canvas& canvas) {
     canvas.setFillColor(color);
     canvas.fillEllipse({0, 0, d, d});
   });
-  if (image)
-    c.put(key, image);
-  return image;
 }
 
 gfx::ImagePtr ZunoImageBuild::imageWithColor(gfx::Color color,
@@ -206,24 +229,18 @@ gfx::ImagePtr ZunoImageBuild::imageWithColor(gfx::Color color,
                                              double concernRadius) {
   if (!(concernRadius > 0))
     return nullptr;
-  ImageCache& c = cache(CacheKind::CircleBorder);
   // The border colour tells entries apart too, so a second border colour is not handed the
   // picture drawn for the first.
   const std::string key = hexStringFromColor(color) + "-" + radiusText(concernRadius) + "-" +
                           hexStringFromColor(borderColor);
-  if (auto hit = c.get(key))
-    return hit;
   const double d = 2 * concernRadius;
-  auto image = gfx::ImageContext::draw({d, d}, screenScale(), [&](gfx::Canvas& canvas) {
+  return cachedDrawing(CacheKind::CircleBorder, key, {d, d}, [&](gfx::Canvas& canvas) {
     canvas.setFillColor(color);
     canvas.setStrokeColor(borderColor);
     canvas.setLineWidth(1);
     canvas.fillEllipse({0, 0, d, d});
     canvas.strokeEllipse({0.5, 0.5, d - 1, d - 1});
   });
-  if (image)
-    c.put(key, image);
-  return image;
 }
 
 gfx::ImagePtr ZunoImageBuild::defaultTVImageWithSize(gfx::Size size) {
@@ -233,26 +250,21 @@ gfx::ImagePtr ZunoImageBuild::defaultTVImageWithSize(gfx::Size size) {
     return nullptr;
   const double m = std::min(w, h);
   const double k = m >= 40 ? 1 : 40 / m;
-  ImageCache& c = cache(CacheKind::DefaultTV);
-  const std::string key = sizeText({w, h});
-  if (auto hit = c.get(key))
-    return hit;
   const double scale = screenScale();
   gfx::ImagePtr icon = gfx::Image::named("default_img", scale);
-  auto image = gfx::ImageContext::draw({w, h}, scale, [&](gfx::Canvas& canvas) {
-    canvas.setFillColor(gfx::Color::fromWhite(246 / 255.0, 1));
-    canvas.fillRect({0, 0, w, h});
-    if (icon) {
-      const double iw = 34 / k, ih = 31 / k;
-      icon->drawInRect(canvas, {(w - iw) / 2, (h - ih) / 2, iw, ih});
-    }
-  });
-  if (image) {
-    // Every entry costs the icon's pixel count, so the limit caps the number of entries.
-    const double cost = std::trunc(34 * 31 * scale * scale);
-    c.put(key, image, cost);
-  }
-  return image;
+  // Every entry costs the icon's pixel count, so the limit caps the number of entries.
+  const double cost = std::trunc(34 * 31 * scale * scale);
+  return cachedDrawing(
+      CacheKind::DefaultTV, sizeText({w, h}), {w, h},
+      [&](gfx::Canvas& canvas) {
+        canvas.setFillColor(gfx::Color::fromWhite(246 / 255.0, 1));
+        canvas.fillRect({0, 0, w, h});
+        if (icon) {
+          const double iw = 34 / k, ih = 31 / k;
+          icon->drawInRect(canvas, {(w - iw) / 2, (h - ih) / 2, iw, ih});
+        }
+      },
+      cost);
 }
 
 gfx::ImagePtr ZunoImageBuild::concernImageWithColor(gfx::Color color,
@@ -260,22 +272,13 @@ gfx::ImagePtr ZunoImageBuild::concernImageWithColor(gfx::Color color,
                                                     double concernRadius) {
   if (!(concernRadius > 0))
     return nullptr;
-  double r = std::min(concernRadius, std::min(size.width, size.height) / 2);
-  r = std::max(0.0, r);
-  const double w = size.width == 0 ? 10 : size.width;
-  const double h = size.height == 0 ? 10 : size.height;
-  ImageCache& c = cache(CacheKind::Corner);
+  const auto [r, w, h] = cornerSpec(size, concernRadius, false);
   const std::string key =
       sizeText({w, h}) + "concern" + hexStringFromColor(color) + "-" + radiusText(r);
-  if (auto hit = c.get(key))
-    return hit;
-  auto image = gfx::ImageContext::draw({w, h}, screenScale(), [&](gfx::Canvas& canvas) {
+  return cachedDrawing(CacheKind::Corner, key, {w, h}, [&](gfx::Canvas& canvas) {
     canvas.setFillColor(color);
     drawCornerPieces(canvas, w, h, r, true);
   });
-  if (image)
-    c.put(key, image);
-  return image;
 }
 
 gfx::ImagePtr ZunoImageBuild::concernImageWithColor(gfx::Color color,
@@ -284,16 +287,10 @@ gfx::ImagePtr ZunoImageBuild::concernImageWithColor(gfx::Color color,
                                                     double concernRadius) {
   if (!(concernRadius > 0))
     return nullptr;
-  double r = std::min(concernRadius, std::min(size.width, size.height) / 2);
-  r = std::max(0.0, r);
-  const double w = size.width == 0 ? 10 : size.width;
-  const double h = size.height == 0 ? 10 : size.height;
-  ImageCache& c = cache(CacheKind::CornerBorder);
-  const std::string key = sizeText({w, h}) + "concernWithBorder" + hexStringFromColor(color) +
-                          "-" + radiusText(r) + "-" + hexStringFromColor(borderColor);
-  if (auto hit = c.get(key))
-    return hit;
-  auto image = gfx::ImageContext::draw({w, h}, screenScale(), [&](gfx::Canvas& canvas) {
+  const auto [r, w, h] = cornerSpec(size, concernRadius, false);
+  const std::string key = sizeText({w, h}) + "concernWithBorder" + hexStringFromColor(color) + "-" +
+                          radiusText(r) + "-" + hexStringFromColor(borderColor);
+  return cachedDrawing(CacheKind::CornerBorder, key, {w, h}, [&](gfx::Canvas& canvas) {
     constexpr double pi = std::numbers::pi;
     canvas.save();
     canvas.setStrokeColor(borderColor);
@@ -313,9 +310,6 @@ gfx::ImagePtr ZunoImageBuild::concernImageWithColor(gfx::Color color,
     canvas.setFillColor(color);
     drawCornerPieces(canvas, w, h, r, true);
   });
-  if (image)
-    c.put(key, image);
-  return image;
 }
 
 gfx::ImagePtr ZunoImageBuild::concernImageWithColorTop(gfx::Color color,
@@ -323,22 +317,13 @@ gfx::ImagePtr ZunoImageBuild::concernImageWithColorTop(gfx::Color color,
                                                        double topConcernRadius) {
   if (!(topConcernRadius > 0))
     return nullptr;
-  double r = std::min(topConcernRadius, std::min(size.width / 2, size.height));
-  r = std::max(0.0, r);
-  const double w = size.width == 0 ? 10 : size.width;
-  const double h = size.height == 0 ? 5 : size.height;
-  ImageCache& c = cache(CacheKind::TopCorner);
+  const auto [r, w, h] = cornerSpec(size, topConcernRadius, true);
   const std::string key =
       sizeText({w, h}) + "topConcern" + hexStringFromColor(color) + "-" + radiusText(r);
-  if (auto hit = c.get(key))
-    return hit;
-  auto image = gfx::ImageContext::draw({w, h}, screenScale(), [&](gfx::Canvas& canvas) {
+  return cachedDrawing(CacheKind::TopCorner, key, {w, h}, [&](gfx::Canvas& canvas) {
     canvas.setFillColor(color);
     drawCornerPieces(canvas, w, h, r, false);
   });
-  if (image)
-    c.put(key, image);
-  return image;
 }
 
 std::vector<uint8_t> ZunoImageBuild::compressPhoto(const gfx::Image& image, int64_t maxLength) {

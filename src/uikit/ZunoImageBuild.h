@@ -24,11 +24,15 @@ class ZunoImageBuild {
   // A filled circle of the radius; null for a radius at or below 0.
   static gfx::ImagePtr imageWithColor(gfx::Color color, double concernRadius);
   // The same with a one-point outline in the border colour.
-  static gfx::ImagePtr imageWithColor(gfx::Color color, gfx::Color borderColor, double concernRadius);
+  static gfx::ImagePtr imageWithColor(gfx::Color color,
+                                      gfx::Color borderColor,
+                                      double concernRadius);
   // The grey placeholder with the "default_img" icon; a zero width becomes 160, a zero height 90.
   static gfx::ImagePtr defaultTVImageWithSize(gfx::Size size);
   // Transparent but for the four corner pieces outside a rounded outline of the radius.
-  static gfx::ImagePtr concernImageWithColor(gfx::Color color, gfx::Size size, double concernRadius);
+  static gfx::ImagePtr concernImageWithColor(gfx::Color color,
+                                             gfx::Size size,
+                                             double concernRadius);
   // The same pieces over the rounded outline stroked in the border colour.
   static gfx::ImagePtr concernImageWithColor(gfx::Color color,
                                              gfx::Color borderColor,

@@ -83,7 +83,9 @@ void ZunoPickerView::show() {
   std::weak_ptr<ZunoPickerView> weak = std::static_pointer_cast<ZunoPickerView>(shared_from_this());
   ui::View::animate(
       kAnimationDuration,
-      [wheel, h, screenWidth] { wheel->setFrame({0, h - kWheelHeight, screenWidth, kWheelHeight}); },
+      [wheel, h, screenWidth] {
+        wheel->setFrame({0, h - kWheelHeight, screenWidth, kWheelHeight});
+      },
       [weak](bool) {
         if (auto self = weak.lock())
           self->setUserInteractionEnabled(true);
@@ -103,7 +105,9 @@ void ZunoPickerView::hidden() {
   std::weak_ptr<ZunoPickerView> weak = std::static_pointer_cast<ZunoPickerView>(shared_from_this());
   ui::View::animate(
       kAnimationDuration,
-      [wheel, h, screenWidth] { wheel->setFrame({0, h, screenWidth, kWheelHeight}); },
+      [wheel, h, screenWidth] {
+        wheel->setFrame({0, h, screenWidth, kWheelHeight});
+      },
       [weak](bool) {
         if (auto self = weak.lock())
           self->setHidden(true);

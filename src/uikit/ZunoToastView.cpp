@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "uikit/ZunoKitSupport.h"
 #include "uikit/ZunoStringExtension.h"
 
 namespace {
@@ -55,13 +56,7 @@ void ZunoToastView::commonUI() {
 }
 
 void ZunoToastView::createAlertWindow() {
-  auto& app = ui::Application::shared();
-  std::shared_ptr<ui::Window> window;
-  if (auto delegate = app.delegate())
-    window = delegate->window();
-  if (!window)
-    window = app.keyWindow();
-  window_ = window;
+  window_ = ZunoKitSupport::mainWindow();
   setFrame(ui::Screen::main().bounds());
   if (window_)
     window_->addSubview(shared_from_this());

@@ -12,8 +12,7 @@ gfx::ImagePtr ZunoUnity::convertViewToImage(ui::View& view) {
 
 void ZunoUnity::zn_setImageWithURL(const std::shared_ptr<ui::ImageView>& view,
                                    const std::string& url) {
-  ZunoWebImage::setImage(view, url, nullptr,
-                         ZunoWebImage::RetryFailed | ZunoWebImage::LowPriority);
+  ZunoWebImage::setImage(view, url, nullptr, ZunoWebImage::RetryFailed | ZunoWebImage::LowPriority);
 }
 
 gfx::Color ZunoUnity::colorFromValue(uint64_t value) {
