@@ -1,5 +1,6 @@
 #include "platform/ui/Label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,16 @@ void Label::setLineBreakMode(gfx::LineBreakMode mode) {
   textChanged();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool on) {
+  adjustsFont_ = on;
+  setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(double scale) {
+  minimumScale_ = std::clamp(scale, 0.0, 1.0);
+  setNeedsDisplay();
+}
+
 void Label::setDrawOptions(const gfx::TextDrawOptions& options) {
   drawOptions_ = options;
   setNeedsDisplay();
@@ -121,7 +132,15 @@ void Label::draw(gfx::Canvas& canvas) {
   if (text_.empty())
     return;
   const gfx::Rect b = bounds();
-  gfx::TextLayout layout(displayText());
+  gfx::AttributedString shown = displayText();
+  if (adjustsFont_ && lines_ == 1 && !attributed_ && b.width() > 0) {
+    const double natural = sizeThatFits({0, 0}).width;
+    if (natural > b.width()) {
+      const double scale = std::max(minimumScale_, b.width() / natural);
+      shown.setFont(font_->withSize(font_->pointSize() * scale));
+    }
+  }
+  gfx::TextLayout layout(shown);
   layout.setDefaultFont(font_);
   layout.setMaxSize({b.width(), b.height()});
   layout.setMaxLines(lines_);

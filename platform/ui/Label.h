@@ -45,6 +45,11 @@ class Label : public View {
   void setDrawOptions(const gfx::TextDrawOptions& options);
   std::optional<gfx::Shadow> shadow() const { return shadow_; }
   void setShadow(std::optional<gfx::Shadow> shadow);
+  // One-line text wider than the bounds is drawn in a smaller font, down to the scale factor.
+  bool adjustsFontSizeToFitWidth() const { return adjustsFont_; }
+  void setAdjustsFontSizeToFitWidth(bool on);
+  double minimumScaleFactor() const { return minimumScale_; }
+  void setMinimumScaleFactor(double scale);
   // Width used for wrapping by constraint layout and sizeToFit (0: the current width).
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(double width) { preferredMaxWidth_ = width; }
@@ -72,6 +77,8 @@ class Label : public View {
   gfx::TextDrawOptions drawOptions_;
   std::optional<gfx::Shadow> shadow_;
   double preferredMaxWidth_ = 0;
+  bool adjustsFont_ = false;
+  double minimumScale_ = 0;
 };
 
 }  // namespace ui
