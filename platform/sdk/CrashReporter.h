@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace sdk {
+
+struct CrashReporterConfig {
+  int reportLogLevel = 0;
+  bool blockMonitorEnable = false;
+  // Seconds the main thread may be busy before a stall report is written.
+  double blockMonitorTimeout = 2.5;
+  std::string channel;
+};
+
+// The crash reporter's local stand-in. Once started with stall monitoring on, a watcher thread
+// asks the main run loop for a sign of life every fraction of the time-out; when the main
+// thread gives none for longer than the time-out, a report file is written under the app
+// folder's Library/CrashReports (one per stall, not one per check). Real time, not the
+// process clock: a stall is something a person waits through.
+class CrashReporter {
+ public:
+  static CrashReporter& shared();
+
+  // Safe from any thread; a second start is ignored.
+  void start(const std::string& appId, const CrashReporterConfig& config);
+  void stop();
+  bool isStarted() const;
+  std::string appId() const;
+  CrashReporterConfig config() const;
+
+  void setUserIdentifier(const std::string& identifier);
+  std::string userIdentifier() const;
+  void setUserValue(const std::string& key, const std::string& value);
+  std::map<std::string, std::string> userValues() const;
+
+  // Where reports go; the folder is made on the first report.
+  static std::filesystem::path reportFolder();
+  // Reports written by this process so far.
+  int stallReportCount() const { return stallReports_.load(); }
+
+  ~CrashReporter();
+
+ private:
+  void watch();
+  void writeStallReport(double seconds);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool started_ = false;
+  bool stopping_ = false;
+  std::string appId_;
+  CrashReporterConfig config_;
+  std::string userId_;
+  std::map<std::string, std::string> values_;
+  std::thread watcher_;
+  std::atomic<int> stallReports_{0};
+};
+
+}  // namespace sdk

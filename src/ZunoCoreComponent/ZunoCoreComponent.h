@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ZunoApiV2/Base/ZunoError.h"
+
+inline constexpr const char* ZunoCoreComponentErrorDomain = "ZunoCoreComponentErrorDomain";
+inline constexpr const char* ZunoLocalIOErrorDomain = "ZunoLocalIOErrorDomain";
+
+// A remotely updated on-disk component: a configuration file and its files, installed under
+// Documents/core_components/<name>, staged under Documents/core_temp_components/<name>, and
+// seeded from a first copy in the resources.
+class ZunoCoreComponent {
+ public:
+  virtual ~ZunoCoreComponent() = default;
+
+  int32_t failCount = 0;
+  std::string ver;
+  double updateTime = 0;
+  std::recursive_mutex lock;
+  std::string configPath;
+  std::string packagePath;
+  std::string compinentRootPath;
+
+  virtual void build() {}
+  virtual bool buildFromIPA() { return false; }
+  // Installs the first copy when nothing is installed yet.
+  bool installFromIPA();
+  // One update attempt: the new component, or null (with `success` and `error` telling why).
+  virtual std::shared_ptr<ZunoCoreComponent> updateWithResponseIsSuccess(
+      bool* success,
+      ZunoErrorPtr* error,
+      const std::optional<std::string>& cacheData) {
+    (void)cacheData;
+    if (success)
+      *success = false;
+    if (error)
+      *error = nullptr;
+    return nullptr;
+  }
+  // Up to five attempts, one second apart, for failures other than "not newer".
+  std::shared_ptr<ZunoCoreComponent> updateAndRetryWithResponseIsSuccess(
+      bool* success,
+      ZunoErrorPtr* error,
+      const std::optional<std::string>& cacheData);
+  // The staging or installed folder, made when missing; nullopt when it cannot be made.
+  std::optional<std::filesystem::path> componentDiskRootPathIsTemp(bool isTemp) const;
+
+  // The pause between attempts (1 s; tests shorten it).
+  static void setRetryDelay(double seconds);
+  static double retryDelay();
+};

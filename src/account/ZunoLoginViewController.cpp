@@ -1,0 +1,471 @@
+#include "account/ZunoLoginViewController.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/base/Clock.h"
+#include "platform/base/DateFormat.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/AttributedString.h"
+#include "platform/ui/Screen.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "service/ZunoLiveConfig.h"
+#include "service/ZunoLoginApi.h"
+#include "service/ZunoLoginKey.h"
+#include "service/ZunoLoginResponse.h"
+#include "uikit/ProgressHUD.h"
+
+#ifndef CASTNOVA_SHORT_VERSION
+#define CASTNOVA_SHORT_VERSION "1.4.0"
+#endif
+
+namespace {
+
+ZunoLoginViewController::FlowFactory gRegisterFactory;
+ZunoLoginViewController::FlowFactory gResetFactory;
+
+// Sends `events` of `control` to a member of the screen, as long as the screen exists.
+void bind(ui::Control& control,
+          uint32_t events,
+          std::weak_ptr<ZunoLoginViewController> weak,
+          void (ZunoLoginViewController::*member)()) {
+  control.addAction(
+      [weak, member](ui::Control&, uint32_t) {
+        if (auto self = weak.lock())
+          ((*self).*member)();
+      },
+      events);
+}
+
+bool loginAllowed(const std::string& name, const std::string& password) {
+  return base::Text::utf16Length(name) >= 1 && base::Text::utf16Length(password) >= 6;
+}
+
+// Both outcomes of a login request go to requestFinished(): the reply, or what the failure
+// brought (the refused reply, or nothing).
+ZunoLoginApi::SuccessBlock finishedBlock(std::weak_ptr<ZunoLoginViewController> weak) {
+  return [weak](const ZunoResultPtr& result) {
+    if (auto self = weak.lock())
+      self->requestFinished(result);
+  };
+}
+
+ZunoLoginApi::FailBlock refusedBlock(std::weak_ptr<ZunoLoginViewController> weak) {
+  return [weak](const ZunoErrorPtr&, const ZunoResultPtr& reply) {
+    if (auto self = weak.lock())
+      self->requestFinished(reply);
+  };
+}
+
+}  // namespace
+
+ZunoLoginViewController::ZunoLoginViewController() = default;
+
+ZunoLoginViewController::~ZunoLoginViewController() = default;
+
+std::weak_ptr<ZunoLoginViewController> ZunoLoginViewController::weakSelf() {
+  return std::static_pointer_cast<ZunoLoginViewController>(shared_from_this());
+}
+
+void ZunoLoginViewController::setRegisterFlowFactory(FlowFactory factory) {
+  gRegisterFactory = std::move(factory);
+}
+
+void ZunoLoginViewController::setResetFlowFactory(FlowFactory factory) {
+  gResetFactory = std::move(factory);
+}
+
+bool ZunoLoginViewController::isShortPhone() {
+  auto& screen = ui::Screen::main();
+  gfx::Size size = screen.bounds().size;
+  return screen.idiom() != ui::UserInterfaceIdiom::Pad && std::max(size.width, size.height) < 568;
+}
+
+std::string ZunoLoginViewController::getCurrentTime() {
+  return base::DateFormat::format(base::Clock::current().wallTime(), "yyyy-MM-dd HH:mm:ss",
+                                  base::DateFormat::Zone::local());
+}
+
+std::string ZunoLoginViewController::errorText(int64_t code, const std::string& serverMessage) {
+  static const std::map<int64_t, std::string> texts = {
+      {-106, "帐号未激活"},
+      {-503, "调用速度过快"},
+      {-625, "密码错误次数过多"},
+      {-626, "用户不存在"},
+      {-627, "密码错误"},
+      {-628, "密码太弱"},
+      {-652, "用户名与手机号重复，请联系管理员"},
+      {-662, "加密后的密码已过期"},
+  };
+  auto found = texts.find(code);
+  return found != texts.end() ? found->second : serverMessage;
+}
+
+// The interface file's layout, built in code: a full-screen background, a header whose height
+// follows the screen, and the form (fields, dividers, buttons) whose top is the one position
+// that editing moves.
+void ZunoLoginViewController::loadView() {
+  gfx::Rect b = ui::Screen::main().bounds();
+  auto root = ui::View::make(b);
+  root->setBackgroundColor(kNavigationBlue);
+  setView(root);
+  double w = b.size.width;
+
+  backgroundImageView_ = std::make_shared<ui::ImageView>(
+      gfx::Image::named("login_background", ui::Screen::main().scale()));
+  backgroundImageView_->setFrame(b);
+  backgroundImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+  backgroundImageView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
+                                            ui::AutoresizingFlexibleHeight);
+  root->addSubview(backgroundImageView_);
+
+  header_ = ui::View::make({0, 0, w, 0});
+  root->addSubview(header_);
+
+  avatar_ = std::make_shared<ui::ImageView>(gfx::Rect{(w - 70) / 2, 0, 70, 70});
+  avatar_->setImage(gfx::Image::named("login_avatar", ui::Screen::main().scale()));
+  avatar_->setBackgroundColor(gfx::Color::whiteColor());
+  root->addSubview(avatar_);
+
+  form_ = ui::View::make({0, kRestPosition, w, 260});
+  root->addSubview(form_);
+  const double margin = 38, fieldW = w - 2 * margin;
+  userNameTextfield_ = std::make_shared<ui::TextField>(gfx::Rect{margin, 0, fieldW, 40});
+  form_->addSubview(userNameTextfield_);
+  devideView_ = ui::View::make({margin, 40, fieldW, 1});
+  form_->addSubview(devideView_);
+  passwordTextfield_ = std::make_shared<ui::TextField>(gfx::Rect{margin, 50, fieldW, 40});
+  form_->addSubview(passwordTextfield_);
+  devideView2_ = ui::View::make({margin, 90, fieldW, 1});
+  form_->addSubview(devideView2_);
+
+  loginBtn_ = ui::Button::make();
+  loginBtn_->setFrame({margin, 115, fieldW, 40});
+  loginBtn_->setTitle("登录");
+  loginBtn_->setTitleColor(kNavigationBlue);
+  loginBtn_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateDisabled);
+  form_->addSubview(loginBtn_);
+
+  registerBtn_ = ui::Button::make();
+  registerBtn_->setFrame({margin, 167, fieldW, 40});
+  registerBtn_->setTitle("注册");
+  form_->addSubview(registerBtn_);
+
+  resetPasswordBtn_ = ui::Button::make();
+  resetPasswordBtn_->setFrame({w - margin - 80, 215, 80, 24});
+  resetPasswordBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+  resetPasswordBtn_->titleLabel()->setFont(gfx::Font::systemFont(12));
+  resetPasswordBtn_->setTitleColor(gfx::Color::whiteColor());
+  form_->addSubview(resetPasswordBtn_);
+
+  versionLabel_ = std::make_shared<ui::Label>(gfx::Rect{0, b.size.height - 30, w, 20});
+  versionLabel_->setTextAlignment(gfx::TextAlignment::Center);
+  versionLabel_->setFont(gfx::Font::systemFont(11));
+  versionLabel_->setTextColor(kLightBlue);
+  versionLabel_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin |
+                                     ui::AutoresizingFlexibleWidth);
+  root->addSubview(versionLabel_);
+}
+
+void ZunoLoginViewController::setFormPosition(double y) {
+  formPosition_ = y;
+  gfx::Rect f = form_->frame();
+  f.origin.y = y;
+  form_->setFrame(f);
+  gfx::Rect a = avatar_->frame();
+  a.origin.y = y - a.size.height - 25;
+  avatar_->setFrame(a);
+}
+
+void ZunoLoginViewController::viewDidLoad() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  auto& screen = ui::Screen::main();
+  gfx::Size size = screen.bounds().size;
+
+  setFormPosition(isShortPhone() ? kShortRestPosition : kRestPosition);
+
+  auto weak = weakSelf();
+  registerObserver_ = base::ObserverToken(
+      base::NotificationCenter::defaultCenter(),
+      base::NotificationCenter::defaultCenter().addObserver(
+          this, ZunoLiveRegisterSuccessNotification, nullptr, [weak](const base::Notification&) {
+            if (auto self = weak.lock())
+              self->registerSuccess();
+          }));
+
+  versionLabel_->setText(std::string("v ") + CASTNOVA_SHORT_VERSION + "." +
+                         ZunoLiveConfig::appVersion());
+
+  headerHeight_ = std::max(size.width, size.height) * 220.0 / 568.0;
+  gfx::Rect h = header_->frame();
+  h.size.height = headerHeight_;
+  header_->setFrame(h);
+
+  auto placeholderStyle = [](ui::TextField& field, const std::string& text) {
+    field.setPlaceholder(text);
+    field.setPlaceholderColor(kLightBlue);
+  };
+  placeholderStyle(*userNameTextfield_, "手机号/邮箱");
+  placeholderStyle(*passwordTextfield_, "密码");
+
+  for (auto* field : {userNameTextfield_.get(), passwordTextfield_.get()}) {
+    field->setFont(gfx::Font::systemFont(12));
+    field->setTextColor(gfx::Color::whiteColor());
+    field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
+    field->setDelegate(std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
+  }
+  userNameTextfield_->setKeyboardType(ui::KeyboardType::EmailAddress);
+  passwordTextfield_->setKeyboardType(ui::KeyboardType::Default);
+  passwordTextfield_->setSecureTextEntry(true);
+  bind(*userNameTextfield_, ui::ControlEventEditingChanged, weak,
+       &ZunoLoginViewController::usernameDidChange);
+  bind(*passwordTextfield_, ui::ControlEventEditingChanged, weak,
+       &ZunoLoginViewController::passwordDidChange);
+
+  devideView_->setBackgroundColor(kLightBlue);
+  devideView2_->setBackgroundColor(kLightBlue);
+  avatar_->setCornerRadius(avatar_->frame().size.height / 2);
+  avatar_->setClipsToBounds(true);
+  avatar_->setAlpha(0);
+
+  loginBtn_->setEnabled(false);
+  loginBtn_->setBackgroundColor(kLightBlue);
+  loginBtn_->setCornerRadius(3);
+  bind(*loginBtn_, ui::ControlEventTouchUpInside, weak, &ZunoLoginViewController::loginBtn);
+
+  registerBtn_->setTitleColor(kLightBlue);
+  registerBtn_->setCornerRadius(3);
+  registerBtn_->setClipsToBounds(true);
+  registerBtn_->setBorderWidth(1);
+  registerBtn_->setBorderColor(kLightBlue);
+  bind(*registerBtn_, ui::ControlEventTouchUpInside, weak, &ZunoLoginViewController::registerBtn);
+
+  refill();
+
+  gfx::AttributedString underlined("忘记密码");
+  underlined.setForegroundColor(gfx::Color::whiteColor());
+  underlined.setFont(gfx::Font::systemFont(12));
+  underlined.setUnderline({0, underlined.length()}, gfx::UnderlineStyle::Single);
+  resetPasswordBtn_->setAttributedTitle(underlined);
+  bind(*resetPasswordBtn_, ui::ControlEventTouchUpInside, weak,
+       &ZunoLoginViewController::resetPassword);
+
+  // A landscape session restored at launch leaves the interface turned: turn it back.
+  if (config.isAutoLogin() && !config.isLiveVertical()) {
+    allowAutorotate_ = true;
+    screen.setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    screen.setOrientation(ui::InterfaceOrientation::Portrait);
+    base::DispatchQueue::main()->after(0.3, [weak] {
+      if (auto self = weak.lock())
+        self->allowAutorotate_ = false;
+    });
+  }
+}
+
+void ZunoLoginViewController::refill() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  auto name = config.username();
+  auto password = config.password();
+  if (!name || !password)
+    return;
+  userNameTextfield_->setText(*name);
+  passwordTextfield_->setText(*password);
+  if (loginAllowed(*name, *password)) {
+    loginBtn_->setEnabled(true);
+    loginBtn_->setBackgroundColor(gfx::Color::whiteColor());
+  }
+}
+
+void ZunoLoginViewController::registerSuccess() {
+  refill();
+}
+
+void ZunoLoginViewController::applyLoginRule() {
+  bool on = loginAllowed(userNameTextfield_->text(), passwordTextfield_->text());
+  loginBtn_->setEnabled(on);
+  loginBtn_->setBackgroundColor(on ? gfx::Color::whiteColor() : kLightBlue);
+}
+
+void ZunoLoginViewController::usernameDidChange() {
+  applyLoginRule();
+}
+
+void ZunoLoginViewController::passwordDidChange() {
+  applyLoginRule();
+}
+
+void ZunoLoginViewController::loginBtn() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setUsername(userNameTextfield_->text());
+  config.setPassword(passwordTextfield_->text());
+  ProgressHUD::show("登录中");
+  auto weak = weakSelf();
+  ZunoLoginApi::getLoginKey(
+      [weak](const ZunoResultPtr& result) {
+        auto self = weak.lock();
+        auto key = result ? result->modelAs<ZunoLoginKey>() : nullptr;
+        if (!self)
+          return;
+        if (!key) {
+          ProgressHUD::dismiss();
+          return;
+        }
+        self->loginWithHash(key->hash, key->key);
+      },
+      [](const ZunoErrorPtr&, const ZunoResultPtr&) { ProgressHUD::dismiss(); });
+}
+
+void ZunoLoginViewController::loginWithHash(const std::string& hash, const std::string& key) {
+  auto weak = weakSelf();
+  ZunoLoginApi::loginWithHash(hash, key, userNameTextfield_->text(), passwordTextfield_->text(),
+                              finishedBlock(weak), refusedBlock(weak));
+}
+
+void ZunoLoginViewController::loginWithCaptcha(const std::string& captcha,
+                                               const std::string& hash,
+                                               const std::string& key) {
+  auto weak = weakSelf();
+  ZunoLoginApi::loginWithHash(hash, key, userNameTextfield_->text(), passwordTextfield_->text(),
+                              captcha, finishedBlock(weak), refusedBlock(weak));
+}
+
+void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result) {
+  int64_t code = 0;
+  std::string message;
+  std::shared_ptr<ZunoLoginResponse> response =
+      result ? result->modelAs<ZunoLoginResponse>() : nullptr;
+  bool refused = false;
+  if (response) {
+    code = response->code;
+    message = response->message;
+  } else {
+    refused = true;
+    if (result) {
+      if (result->kind() == ZunoResult::Kind::Dictionary) {
+        const base::Value& reply = result->value();
+        if (const base::Value* c = reply.find("code"))
+          code = c->intValue();
+        if (const base::Value* m = reply.find("message"); m && !m->isNull())
+          message = m->stringValue();
+      } else if (result->kind() == ZunoResult::Kind::Object) {
+        code = result->object()["code"].integerValue();
+        auto m = result->object()["message"];
+        if (m)
+          message = m.stringValue();
+      }
+    }
+  }
+  // A failure never counts as a success: without a code it takes the server's message.
+  if (refused && code == 0)
+    code = INT64_MIN;
+
+  if (code == 0) {
+    auto& config = ZunoLiveConfig::sharedConfig();
+    config.setMid(std::to_string(response->mid));
+    config.setAccessKey(response->access_key);
+    config.setExpires(response->expires);
+    loginSuccess();
+    return;
+  }
+  if (code == -105) {
+    if (capthaView_ && capthaView_->isShow()) {
+      capthaView_->close();
+      ProgressHUD::showError("验证码错误");
+    }
+    capthaView_ = std::make_shared<ZunoCaptchaView>(ui::Screen::main().bounds());
+    capthaView_->setDelegate(std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
+    capthaView_->show();
+    return;
+  }
+  std::string text = errorText(code, message);
+  if (capthaView_ && capthaView_->isShow()) {
+    capthaView_->close();
+    endEditing();
+  }
+  ProgressHUD::showError(text);
+}
+
+void ZunoLoginViewController::loginSuccess() {
+  if (capthaView_ && capthaView_->isShow())
+    capthaView_->close();
+  ProgressHUD::showSuccess("登录成功");
+  auto weak = weakSelf();
+  presentViewController(std::make_shared<ZunoPrepareViewController>(), true, [weak] {
+    if (auto self = weak.lock())
+      self->endEditing();
+  });
+}
+
+void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
+  auto weak = weakSelf();
+  ZunoLoginApi::getLoginKey(
+      [weak, text](const ZunoResultPtr& result) {
+        auto self = weak.lock();
+        auto key = result ? result->modelAs<ZunoLoginKey>() : nullptr;
+        if (self && key)
+          self->loginWithCaptcha(text, key->hash, key->key);
+      },
+      [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+}
+
+void ZunoLoginViewController::clickCancelAction() {
+  ProgressHUD::dismiss();
+  endEditing();
+}
+
+void ZunoLoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
+  (void)field;
+  backgroundImageView_->setAlpha(0);
+  bool shortPhone = isShortPhone();
+  auto weak = weakSelf();
+  ui::View::animate(0.5, [weak, shortPhone] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    self->setFormPosition(shortPhone ? kShortEditingPosition : kEditingPosition);
+    if (!shortPhone)
+      self->avatar_->setAlpha(1);
+  });
+}
+
+bool ZunoLoginViewController::textFieldShouldReturn(ui::TextField& field) {
+  if (&field == userNameTextfield_.get()) {
+    passwordTextfield_->becomeFirstResponder();
+  } else if (&field == passwordTextfield_.get()) {
+    if (loginBtn_->isEnabled())
+      loginBtn();
+    else
+      endEditing();
+  }
+  return true;
+}
+
+void ZunoLoginViewController::endEditing() {
+  if (!isViewLoaded())
+    return;
+  setFormPosition(isShortPhone() ? kShortRestPosition : kRestPosition);
+  avatar_->setAlpha(0);
+  backgroundImageView_->setAlpha(1);
+  view()->endEditing(true);
+}
+
+void ZunoLoginViewController::touchesEnded(const ui::Touches& touches, const ui::Event& event) {
+  (void)touches;
+  (void)event;
+  endEditing();
+}
+
+void ZunoLoginViewController::registerBtn() {
+  if (!gRegisterFactory)
+    return;
+  if (auto flow = gRegisterFactory())
+    presentViewController(flow, true);
+}
+
+void ZunoLoginViewController::resetPassword() {
+  if (!gResetFactory)
+    return;
+  if (auto flow = gResetFactory())
+    presentViewController(flow, true);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ZunoApiV2/Base/ZunoResult.h"
+#include "account/ZunoCaptchaView.h"
+#include "account/ZunoCaptchaViewDelegate.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+
+class ZunoLoginKey;
+
+inline constexpr const char* ZunoLiveRegisterSuccessNotification =
+    "ZunoLiveRegisterSuccessNotification";
+
+// The login screen: user name and password; each attempt fetches a fresh login key and sends
+// the password RSA-encrypted behind the key's hash. A captcha demand (-105) opens the picture
+// captcha; success stores the session and presents the screen after login over this one.
+class ZunoLoginViewController : public ui::ViewController,
+                                public ui::TextFieldDelegate,
+                                public ZunoCaptchaViewDelegate {
+ public:
+  static constexpr gfx::Color kLightBlue = gfx::Color::rgb(169, 223, 244);
+  static constexpr gfx::Color kNavigationBlue = gfx::Color::rgb(13, 183, 246);
+  static constexpr double kRestPosition = 278;
+  static constexpr double kShortRestPosition = 200;
+  static constexpr double kEditingPosition = 115;
+  static constexpr double kShortEditingPosition = 30;
+
+  ZunoLoginViewController();
+  ~ZunoLoginViewController() override;
+  std::string className() const override { return "ZunoLoginViewController"; }
+
+  bool shouldAutorotate() const override { return allowAutorotate_; }
+  uint32_t supportedInterfaceOrientations() const override {
+    return ui::InterfaceOrientationMaskPortrait;
+  }
+  ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override {
+    return ui::InterfaceOrientation::Portrait;
+  }
+  void loadView() override;
+  void viewDidLoad() override;
+
+  void registerSuccess();
+  static std::string getCurrentTime();
+  void loginBtn();
+  void registerBtn();
+  void resetPassword();
+  void usernameDidChange();
+  void passwordDidChange();
+  void loginWithHash(const std::string& hash, const std::string& key);
+  // The outcome of a login request: a ZunoLoginResponse, a refused reply, or nothing.
+  void requestFinished(const ZunoResultPtr& result);
+  void loginSuccess();
+  void endEditing();
+  void loginWithCaptcha(const std::string& captcha,
+                        const std::string& hash,
+                        const std::string& key);
+
+  // ui::TextFieldDelegate
+  void textFieldDidBeginEditing(ui::TextField& field) override;
+  bool textFieldShouldReturn(ui::TextField& field) override;
+  // ZunoCaptchaViewDelegate
+  void didDoneCaptchaInput(const std::string& text) override;
+  void refreshWith3rd() override {}
+  void clickCancelAction() override;
+
+  void touchesEnded(const ui::Touches& touches, const ui::Event& event) override;
+
+  // The text shown for a refused login's code (the server's message for codes not listed).
+  static std::string errorText(int64_t code, const std::string& serverMessage);
+  // A device that is not a pad whose longer screen side is under 568 points.
+  static bool isShortPhone();
+
+  // Registration and password reset come with their own screens; until they are there the
+  // buttons ask these (null: nothing opens).
+  using FlowFactory = std::function<std::shared_ptr<ui::ViewController>()>;
+  static void setRegisterFlowFactory(FlowFactory factory);
+  static void setResetFlowFactory(FlowFactory factory);
+
+  std::shared_ptr<ZunoCaptchaView> capthaView() const { return capthaView_; }
+  std::shared_ptr<ui::TextField> userNameTextfield() const { return userNameTextfield_; }
+  std::shared_ptr<ui::TextField> passwordTextfield() const { return passwordTextfield_; }
+  std::shared_ptr<ui::Button> loginButton() const { return loginBtn_; }
+  std::shared_ptr<ui::Button> registerButton() const { return registerBtn_; }
+  std::shared_ptr<ui::Button> resetPasswordButton() const { return resetPasswordBtn_; }
+  std::shared_ptr<ui::ImageView> avatar() const { return avatar_; }
+  std::shared_ptr<ui::ImageView> backgroundImageView() const { return backgroundImageView_; }
+  std::shared_ptr<ui::Label> versionLabel() const { return versionLabel_; }
+  // The form's vertical position and the header's height.
+  double textfieldConstraints() const { return formPosition_; }
+  double heightConstraints() const { return headerHeight_; }
+  bool allowAutorotate() const { return allowAutorotate_; }
+
+ private:
+  void applyLoginRule();
+  void setFormPosition(double y);
+  void refill();
+  std::weak_ptr<ZunoLoginViewController> weakSelf();
+
+  std::shared_ptr<ZunoCaptchaView> capthaView_;
+  std::shared_ptr<ui::ImageView> backgroundImageView_;
+  std::shared_ptr<ui::View> header_;
+  std::shared_ptr<ui::View> form_;
+  std::shared_ptr<ui::TextField> userNameTextfield_;
+  std::shared_ptr<ui::TextField> passwordTextfield_;
+  std::shared_ptr<ui::ImageView> avatar_;
+  std::shared_ptr<ui::View> devideView_;
+  std::shared_ptr<ui::View> devideView2_;
+  std::shared_ptr<ui::Button> loginBtn_;
+  std::shared_ptr<ui::Button> registerBtn_;
+  std::shared_ptr<ui::Button> resetPasswordBtn_;
+  std::shared_ptr<ui::Label> versionLabel_;
+  bool allowAutorotate_ = false;
+  double formPosition_ = kRestPosition;
+  double headerHeight_ = 0;
+  base::ObserverToken registerObserver_;
+};

@@ -1,0 +1,271 @@
+#include "app/ZunoAppDelegate.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "app/ZunoPosterViewController.h"
+#include "app/ZunoSplashHelper.h"
+#include "app/ZunoSplashViewController.h"
+#include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Crypto.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/sdk/CrashReporter.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "service/ZunoLiveConfig.h"
+#include "service/ZunoReportManager.h"
+#include "uikit/ProgressHUD.h"
+#include "uikit/ZunoFont.h"
+
+namespace {
+
+std::mutex gHookMutex;
+ZunoAppDelegate::SourceFactory gSourceFactory;
+std::function<void(const std::string&)> gStepObserver;
+
+std::string processName() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0)
+    return "castnova";
+  std::string full(path, static_cast<size_t>(n));
+  auto slash = full.rfind('/');
+  return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+}  // namespace
+
+void ZunoAppDelegate::setReachabilitySourceFactory(SourceFactory factory) {
+  std::lock_guard lock(gHookMutex);
+  gSourceFactory = std::move(factory);
+}
+
+void ZunoAppDelegate::setStepObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard lock(gHookMutex);
+  gStepObserver = std::move(observer);
+}
+
+void ZunoAppDelegate::step(const std::string& name) {
+  std::function<void(const std::string&)> observer;
+  {
+    std::lock_guard lock(gHookMutex);
+    observer = gStepObserver;
+  }
+  if (observer)
+    observer(name);
+}
+
+sdk::ShareSdk& ZunoAppDelegate::weChatSdk() {
+  static sdk::ShareSdk* sdk = new sdk::ShareSdk("WeChat");
+  return *sdk;
+}
+
+sdk::ShareSdk& ZunoAppDelegate::weiboSdk() {
+  static sdk::ShareSdk* sdk = new sdk::ShareSdk("Weibo");
+  return *sdk;
+}
+
+sdk::ShareSdk& ZunoAppDelegate::qqSdk() {
+  static sdk::ShareSdk* sdk = new sdk::ShareSdk("QQ");
+  return *sdk;
+}
+
+std::string ZunoAppDelegate::installationIdentifier() {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  auto& defaults = base::UserDefaults::standardUserDefaults();
+  if (auto stored = defaults.stringForKey(kInstallationIdKey); stored && !stored->empty())
+    return *stored;
+  auto bytes = base::Crypto::randomBytes(16);
+  std::string id;
+  static const char* hex = "0123456789abcdef";
+  if (bytes) {
+    for (uint8_t b : *bytes) {
+      id += hex[b >> 4];
+      id += hex[b & 15];
+    }
+  } else {
+    id = base::Crypto::md5Hex(std::to_string(base::Clock::current().wallTime()) +
+                              std::to_string(::getpid()));
+  }
+  defaults.setObject(kInstallationIdKey, base::Value(id));
+  defaults.synchronize();
+  return id;
+}
+
+bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value& options) {
+  (void)app;
+  (void)options;
+  // The settings store and the app font come first, on the main thread.
+  ZunoLiveConfig::setPadIdiomSource(
+      [] { return ui::Screen::main().idiom() == ui::UserInterfaceIdiom::Pad; });
+  auto& config = ZunoLiveConfig::sharedConfig();
+  ZunoFont::load();
+
+  // 1. Crash reporter, on a global queue; nobody waits for it.
+  step("crashReporter");
+  std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
+  base::DispatchQueue::global()->async([weak] {
+    if (auto self = weak.lock())
+      self->setupCrashReporter();
+  });
+
+  // 2. Reachability.
+  step("reachability");
+  addNetworkStatusObserver();
+
+  // 3. Share SDKs.
+  step("wechat");
+  weChatSdk().registerApp(kWeChatAppId);
+  step("weibo");
+  weiboSdk().registerApp(kWeiboAppKey);
+
+  // 4. Window.
+  step("window");
+  window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+
+  // 5. Splash (fixes the duration step 10 reads).
+  step("splash");
+  ZunoSplashHelper::showSplash(window_);
+
+  // 6. Comment display switches.
+  step("danmakuSwitches");
+  gDanmakuShowScroll = true;
+  gDanmakuShowTop = true;
+  gDanmakuShowBottom = true;
+  gDanmakuShowColored = true;
+
+  // 7.-9. Launch reports.
+  if (config.firstRunAppTime() < 0) {
+    step("report:castnova_new_install");
+    ZunoReportManager::sendCustomReportWithEid(std::optional<std::string>("castnova_new_install"),
+                                               base::Value::dictionary(), true);
+  }
+  step("report:castnova_dau");
+  ZunoReportManager::sendCustomReportWithEid(std::optional<std::string>("castnova_dau"),
+                                             base::Value::dictionary(), true);
+  step("report:app_main");
+  reportLaunchActive();
+
+  // 10. Splash wait, then the first screen.
+  step("splashWait");
+  window_->executeDataBgBlock([](std::shared_ptr<ZunoWindowCondition>) { return nullptr; },
+                              [weak] {
+                                if (auto self = weak.lock())
+                                  self->initView();
+                              },
+                              ZunoSplashViewController::getSplashDuration());
+
+  // 11. HTTP tracing off.
+  step("httpMonitorOff");
+  net::HttpClient::setDebugLogging(false);
+
+  // 12. The uncaught-exception handler: the crash reporter keeps the process's default one,
+  // so a fatal error still ends the process and leaves its report.
+  step("exceptionHandler");
+  return true;
+}
+
+void ZunoAppDelegate::setupCrashReporter() {
+  sdk::CrashReporterConfig crashConfig;
+  crashConfig.reportLogLevel = 2;
+  crashConfig.blockMonitorEnable = true;
+  crashConfig.blockMonitorTimeout = 2.5;
+  crashConfig.channel = kCrashReporterChannel;
+  auto& reporter = sdk::CrashReporter::shared();
+  reporter.start(kCrashReporterAppId, crashConfig);
+  // An anonymous installation id, never the machine's name.
+  reporter.setUserIdentifier("User: " + installationIdentifier());
+  reporter.setUserValue("App", processName());
+}
+
+void ZunoAppDelegate::addNetworkStatusObserver() {
+  SourceFactory factory;
+  {
+    std::lock_guard lock(gHookMutex);
+    factory = gSourceFactory;
+  }
+  reachability_ = net::Reachability::make(factory ? factory() : nullptr);
+  std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
+  reachability_->setStatusChangedCallback([weak](net::ReachabilityStatus status) {
+    if (auto self = weak.lock())
+      self->handleReachability(static_cast<int>(status));
+  });
+  reachability_->startMonitoring();
+}
+
+void ZunoAppDelegate::handleReachability(int status) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  switch (status) {
+    case -1:
+    case 0:
+      config.setIsReachableViaWWAN(false);
+      config.setHasReachableNetwork(false);
+      ProgressHUD::showError("网络连接已断开");
+      break;
+    case 1:
+      config.setIsReachableViaWWAN(true);
+      config.setHasReachableNetwork(true);
+      break;
+    case 2:
+      config.setIsReachableViaWWAN(false);
+      config.setHasReachableNetwork(true);
+      break;
+    default:
+      break;
+  }
+  base::DispatchQueue::main()->async([status] {
+    base::Value info = base::Value::dictionary();
+    info.set(ZunoNetworkReachabilityStatusKey, base::Value(status));
+    base::NotificationCenter::defaultCenter().post(ZunoLiveNetworkReachabilityDidChangeNotification,
+                                                   nullptr, info);
+  });
+}
+
+void ZunoAppDelegate::reportLaunchActive() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  double now = base::Clock::current().wallTime();
+  double last = config.lastRunAppTime();
+  ZunoReportManager::sendAppMainReportWithReportenable(true, static_cast<int64_t>(now - last));
+  config.setLastRunAppTime(now);
+}
+
+void ZunoAppDelegate::initView() {
+  auto& app = ui::Application::shared();
+  app.setStatusBarHidden(false);
+  app.setStatusBarStyle(ui::StatusBarStyle::LightContent);
+  app.setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+  if (!window_)
+    return;
+  if (!ZunoLiveConfig::sharedConfig().ignorePoster())
+    window_->setRootViewController(std::make_shared<ZunoPosterViewController>());
+  else
+    window_->switchRootViewController();
+}
+
+bool ZunoAppDelegate::handleOpenURL(const std::string& url) {
+  if (weChatSdk().handleOpenURL(url))
+    return true;
+  if (weiboSdk().handleOpenURL(url))
+    return true;
+  return qqSdk().handleOpenURL(url);
+}
+
+bool ZunoAppDelegate::openURL(ui::Application& app,
+                              const std::string& url,
+                              const base::Value& options) {
+  (void)app;
+  (void)options;
+  return handleOpenURL(url);
+}
+
+bool ZunoAppDelegate::openURLSourceApplication(const std::string& url,
+                                               const std::string& sourceApplication) {
+  (void)sourceApplication;
+  return handleOpenURL(url);
+}

@@ -1,0 +1,176 @@
+#include "app/ZunoWindow.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "account/ZunoLoginViewController.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/ui/Application.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "service/ZunoApi.h"
+#include "service/ZunoLiveConfig.h"
+
+void ZunoWindowCondition::signal() {
+  std::function<void()> then;
+  {
+    std::lock_guard lock(mutex_);
+    if (signalled_)
+      return;
+    signalled_ = true;
+    then = std::move(then_);
+  }
+  if (then)
+    then();
+}
+
+bool ZunoWindowCondition::isSignalled() const {
+  std::lock_guard lock(mutex_);
+  return signalled_;
+}
+
+void ZunoWindowCondition::onSignal(std::function<void()> then) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!signalled_) {
+      then_ = std::move(then);
+      return;
+    }
+  }
+  then();
+}
+
+ZunoWindow::ZunoWindow(const gfx::Rect& frame) : ui::Window(frame) {}
+
+ZunoWindowOperation ZunoWindow::operation() const {
+  std::lock_guard lock(operationMutex_);
+  return operation_;
+}
+
+void ZunoWindow::executeDataBgBlock(DataBlock dataBlock, InstallBlock installBlock, double limit) {
+  splashTime_ = static_cast<int64_t>(limit);
+  maxmunTime_ = static_cast<int64_t>(std::max(limit + 1, 10.0));
+  viewInstallBlock_ = std::move(installBlock);
+  condition_ = std::make_shared<ZunoWindowCondition>();
+
+  std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());
+  auto condition = condition_;
+  int64_t splash = splashTime_;
+  int64_t longest = maxmunTime_;
+  base::DispatchQueue::global(base::QueuePriority::Background)
+      ->async([weak, dataBlock = std::move(dataBlock), condition, splash, longest] {
+        ZunoWindowOperation operation = dataBlock ? dataBlock(condition) : nullptr;
+        double deadline = base::Clock::current().monotonic() + static_cast<double>(splash);
+        if (auto self = weak.lock()) {
+          std::lock_guard lock(self->operationMutex_);
+          self->operation_ = operation;
+        }
+        if (!operation) {
+          if (auto self = weak.lock())
+            self->finishWait(deadline);
+          return;
+        }
+        // Wait for the signal or the longest wait, whichever comes first; either goes on once.
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        auto proceed = [weak, deadline, once] {
+          if (once->exchange(true))
+            return;
+          if (auto self = weak.lock())
+            self->finishWait(deadline);
+        };
+        auto timeout = base::DispatchQueue::global(base::QueuePriority::Background)
+                           ->after(static_cast<double>(longest), proceed);
+        condition->onSignal([proceed, timeout]() mutable {
+          timeout.cancel();
+          proceed();
+        });
+      });
+}
+
+void ZunoWindow::finishWait(double deadline) {
+  // Sleep out the rest of the splash time, then install on the main queue.
+  double left = std::max(0.0, deadline - base::Clock::current().monotonic());
+  std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());
+  auto install = [weak] {
+    base::DispatchQueue::main()->async([weak] {
+      if (auto self = weak.lock())
+        self->installView();
+    });
+  };
+  if (left <= 0)
+    install();
+  else
+    base::DispatchQueue::global(base::QueuePriority::Background)->after(left, install);
+}
+
+void ZunoWindow::installView() {
+  if (viewInstalled_)
+    return;
+  viewInstalled_ = true;
+  if (viewInstallBlock_)
+    viewInstallBlock_();
+}
+
+void ZunoWindow::setRootViewController(std::shared_ptr<ui::ViewController> controller) {
+  if (!rootViewController()) {
+    ui::Window::setRootViewController(std::move(controller));
+    return;
+  }
+  ui::Application::shared().setStatusBarHidden(false);
+  auto self = std::static_pointer_cast<ui::View>(shared_from_this());
+  ui::View::transition(
+      self, kRootTransitionDuration, ui::AnimationOptions::TransitionCrossDissolve,
+      [this, controller] {
+        ui::View::performWithoutAnimation([&] { ui::Window::setRootViewController(controller); });
+      });
+}
+
+void ZunoWindow::setRootViewControllerDirectly(std::shared_ptr<ui::ViewController> controller) {
+  ui::Window::setRootViewController(std::move(controller));
+}
+
+void ZunoWindow::switchRootViewController() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  if (!config.accessKey()) {
+    config.setIsAutoLogin(false);
+    setRootViewControllerDirectly(std::make_shared<ZunoLoginViewController>());
+    return;
+  }
+  // Any stored value, the empty text included, is renewed and checked again.
+  ZunoApi::runBlockAtBackground([] { ZunoApi::renewToken(); });
+  checkLoginState();
+}
+
+void ZunoWindow::checkLoginState() {
+  std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());
+  ZunoApi::runBlockAtBackground([weak] {
+    ZunoStatus status = ZunoApi::oauth();
+    auto& config = ZunoLiveConfig::sharedConfig();
+    bool keep = status.errorType == 0 || status.errorType == 2;
+    if (keep) {
+      config.setIsAutoLogin(true);
+    } else {
+      // Kept as the empty text: the next launch renews and checks again.
+      config.setAccessKey(std::string());
+      config.setIsAutoLogin(false);
+    }
+    base::DispatchQueue::main()->async([weak, keep] {
+      auto self = weak.lock();
+      if (!self)
+        return;
+      if (keep)
+        self->setRootViewControllerDirectly(std::make_shared<ZunoPrepareViewController>());
+      else
+        self->setRootViewControllerDirectly(std::make_shared<ZunoLoginViewController>());
+    });
+  });
+}
+
+std::shared_ptr<ZunoWindow> ZunoWindow::current() {
+  auto windows = ui::Window::windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (auto window = std::dynamic_pointer_cast<ZunoWindow>(*it))
+      return window;
+  }
+  return nullptr;
+}

@@ -1,0 +1,120 @@
+#include "prepare/ZunoPrepareViewController.h"
+
+#include "account/ZunoLoginViewController.h"
+#include "app/ZunoWindow.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/ui/Application.h"
+#include "service/ZunoLiveApi.h"
+#include "service/ZunoLiveConfig.h"
+#include "service/ZunoLiveRoomInfo.h"
+#include "uikit/ProgressHUD.h"
+#include "uikit/ZunoFont.h"
+
+void ZunoPrepareViewController::viewDidLoad() {
+  auto root = view();
+  root->setBackgroundColor(gfx::Color::rgb(13, 183, 246));
+  double w = root->bounds().size.width;
+
+  titleLabel_ = std::make_shared<ui::Label>(gfx::Rect{20, 120, w - 40, 30});
+  titleLabel_->setText("准备直播");
+  titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
+  titleLabel_->setTextColor(gfx::Color::whiteColor());
+  titleLabel_->setFont(ZunoFont::fontWithSize(22));
+  root->addSubview(titleLabel_);
+
+  roomLabel_ = std::make_shared<ui::Label>(gfx::Rect{20, 180, w - 40, 30});
+  roomLabel_->setTextAlignment(gfx::TextAlignment::Center);
+  roomLabel_->setTextColor(gfx::Color::whiteColor());
+  roomLabel_->setFont(ZunoFont::fontWithSize(18));
+  root->addSubview(roomLabel_);
+
+  nameLabel_ = std::make_shared<ui::Label>(gfx::Rect{20, 215, w - 40, 24});
+  nameLabel_->setTextAlignment(gfx::TextAlignment::Center);
+  nameLabel_->setTextColor(gfx::Color::rgb(230, 246, 253));
+  nameLabel_->setFont(ZunoFont::fontWithSize(14));
+  root->addSubview(nameLabel_);
+
+  logoutButton_ = ui::Button::make();
+  logoutButton_->setFrame({w / 2 - 80, 300, 160, 40});
+  logoutButton_->setTitle("退出登录");
+  logoutButton_->setTitleColor(gfx::Color::rgb(13, 183, 246));
+  logoutButton_->setBackgroundColor(gfx::Color::whiteColor());
+  logoutButton_->setCornerRadius(3);
+  std::weak_ptr<ZunoPrepareViewController> weak =
+      std::static_pointer_cast<ZunoPrepareViewController>(shared_from_this());
+  logoutButton_->addAction(
+      [weak](ui::Control&, uint32_t) {
+        if (auto self = weak.lock())
+          self->userSelectedLogout();
+      },
+      ui::ControlEventTouchUpInside);
+  root->addSubview(logoutButton_);
+
+  showRoom();
+  loadRoomInfo();
+}
+
+void ZunoPrepareViewController::showRoom() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  auto room = config.liveRoomId();
+  roomLabel_->setText(room ? "房间号 " + *room : "房间号 --");
+  nameLabel_->setText(config.username().value_or(""));
+}
+
+void ZunoPrepareViewController::loadRoomInfo() {
+  auto mid = ZunoLiveConfig::sharedConfig().mid().value_or("");
+  std::weak_ptr<ZunoPrepareViewController> weak =
+      std::static_pointer_cast<ZunoPrepareViewController>(shared_from_this());
+  ZunoLiveApi::getRoomInfo(
+      mid,
+      [weak](const ZunoResultPtr& result) {
+        auto info = result ? result->modelAs<ZunoLiveRoomInfo>() : nullptr;
+        if (info) {
+          auto& config = ZunoLiveConfig::sharedConfig();
+          config.setRoomInfo(info);
+          config.setLiveRoomId(std::to_string(info->roomId));
+        }
+        if (auto self = weak.lock())
+          self->showRoom();
+      },
+      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        if (!error)
+          return;
+        auto& config = ZunoLiveConfig::sharedConfig();
+        if (error->code() == -700)
+          config.setDidNotOpenLiveRoom(true);
+        else if (error->code() == -800)
+          config.setNeedBindPhone(true);
+      });
+}
+
+void ZunoPrepareViewController::userSelectedLogout() {
+  ProgressHUD::show("正在退出登录...");
+  view()->setUserInteractionEnabled(false);
+  std::weak_ptr<ZunoPrepareViewController> weak =
+      std::static_pointer_cast<ZunoPrepareViewController>(shared_from_this());
+  base::DispatchQueue::main()->after(kLogoutDelay, [weak] {
+    ProgressHUD::dismissWithoutAnimation();
+    auto self = weak.lock();
+    auto key = ui::Application::shared().keyWindow();
+    auto window = std::dynamic_pointer_cast<ZunoWindow>(key);
+    if (!window)
+      window = ZunoWindow::current();
+    if (window &&
+        std::dynamic_pointer_cast<ZunoLoginViewController>(window->rootViewController())) {
+      // The session began on the login screen, which presented this one.
+      if (self)
+        self->dismissViewController(false);
+    } else if (window) {
+      window->setRootViewController(std::make_shared<ZunoLoginViewController>());
+      window->makeKeyAndVisible();
+    }
+    auto& config = ZunoLiveConfig::sharedConfig();
+    config.setLiveRoomId(std::nullopt);
+    config.setRoomInfo(nullptr);
+    config.setUsername(std::nullopt);
+    config.setAccessKey(std::nullopt);
+    config.setDidNotOpenLiveRoom(false);
+    config.setNeedBindPhone(false);
+  });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/base/Timer.h"
+
+// Walks the main road of a headless run by itself: splash, guide poster, login as the demo
+// anchor (answering the captcha the simulator demands), and the screen after login, writing a
+// PNG of each screen into a folder. Ends the run when done or after a minute.
+class MainRoadWalker {
+ public:
+  MainRoadWalker(std::filesystem::path folder, std::string username, std::string password);
+
+  void start();
+  bool succeeded() const { return done_ && !failed_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  enum class Stage { Splash, Poster, Login, Captcha, Prepare, Done };
+
+  void tick();
+  void snapshot(const std::string& name);
+  void finish(bool ok, const std::string& why);
+  std::string peekCaptcha() const;
+
+  std::filesystem::path folder_;
+  std::string username_;
+  std::string password_;
+  std::shared_ptr<base::Timer> timer_;
+  Stage stage_ = Stage::Splash;
+  double stageSince_ = 0;
+  double startedAt_ = 0;
+  bool typed_ = false;
+  int captchas_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+};

@@ -1,0 +1,66 @@
+// The castnova program. With a display it opens the app's window; without one, or with
+// --headless, it walks the main road by itself and writes a picture of each screen.
+//
+//   castnova [--headless] [--snapshots FOLDER] [--user NAME --password TEXT]
+//
+// CASTNOVA_SITE_ORIGIN points every service at one origin (the site simulator's).
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "MainRoadWalker.h"
+#include "app/ZunoAppDelegate.h"
+#include "platform/base/AppFolders.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Application.h"
+
+int main(int argc, char** argv) {
+  host::Options options;
+  std::string folder = "castnova-screens";
+  std::string user = "demo_anchor";
+  std::string password = "castnova-demo";
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    if (arg == "--headless")
+      options.headless = true;
+    else if (arg == "--snapshots")
+      folder = value();
+    else if (arg == "--user")
+      user = value();
+    else if (arg == "--password")
+      password = value();
+    else {
+      std::fprintf(stderr,
+                   "usage: castnova [--headless] [--snapshots FOLDER] [--user NAME "
+                   "--password TEXT]\n");
+      return 2;
+    }
+  }
+
+  auto& app = ui::Application::shared();
+  app.setDelegate(std::make_shared<ZunoAppDelegate>());
+
+  std::unique_ptr<MainRoadWalker> walker;
+  base::ObserverToken launched;
+  if (host::isHeadless(options)) {
+    options.headless = true;
+    walker = std::make_unique<MainRoadWalker>(std::filesystem::absolute(folder), user, password);
+    auto* w = walker.get();
+    auto& center = base::NotificationCenter::defaultCenter();
+    launched = base::ObserverToken(
+        center, center.addObserver(&app, ui::kApplicationDidFinishLaunchingNotification, nullptr,
+                                   [w](const base::Notification&) { w->start(); }));
+    std::printf("castnova: headless, walking the main road; pictures go to %s\n",
+                std::filesystem::absolute(folder).c_str());
+    std::fflush(stdout);
+  }
+  int code = host::run(app, options);
+  if (walker && !walker->succeeded())
+    return code ? code : 1;
+  return code;
+}

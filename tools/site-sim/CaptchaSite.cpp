@@ -1,0 +1,196 @@
+#include "site-sim/CaptchaSite.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "site-sim/Reply.h"
+
+namespace sitesim {
+
+namespace {
+
+std::mutex gMutex;
+std::map<std::string, std::string> gTexts;  // cookie value -> text of its latest picture
+std::atomic<uint64_t> gPictures{0};
+std::atomic<uint64_t> gCookies{0};
+
+// 5 x 7 glyphs, one byte per row, the low five bits from left to right.
+const std::map<char, std::array<uint8_t, 7>>& glyphs() {
+  static const std::map<char, std::array<uint8_t, 7>> table = {
+      {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+      {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+      {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+      {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+      {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+      {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+      {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+      {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+      {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+      {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+      {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
+      {'b', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E}},
+      {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
+      {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
+      {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+      {'f', {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08}},
+      {'g', {0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
+      {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}},
+      {'k', {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12}},
+      {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}},
+      {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
+      {'p', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}},
+      {'q', {0x00, 0x00, 0x0D, 0x13, 0x0F, 0x01, 0x01}},
+      {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
+      {'s', {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E}},
+      {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
+      {'u', {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D}},
+      {'w', {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A}},
+      {'x', {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}},
+      {'y', {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
+  };
+  return table;
+}
+
+void putBigEndian(std::string& out, uint32_t v) {
+  out += static_cast<char>(v >> 24);
+  out += static_cast<char>(v >> 16);
+  out += static_cast<char>(v >> 8);
+  out += static_cast<char>(v);
+}
+
+void chunk(std::string& png, const char* type, const std::string& data) {
+  putBigEndian(png, static_cast<uint32_t>(data.size()));
+  std::string body = std::string(type, 4) + data;
+  png += body;
+  putBigEndian(png, static_cast<uint32_t>(
+                        crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+std::optional<std::string> cookieOf(const Request& request) {
+  return request.cookie(CaptchaSite::kCookieName);
+}
+
+}  // namespace
+
+std::string CaptchaSite::drawPng(const std::string& text) {
+  const int w = kWidth, h = kHeight, cell = 3;
+  std::vector<std::array<uint8_t, 3>> pixels(static_cast<size_t>(w * h), {236, 236, 236});
+  // A few slanted lines of noise, as captcha pictures have.
+  for (int x = 0; x < w; ++x) {
+    for (int k = 0; k < 3; ++k) {
+      int y = (x * (k + 1) / 4 + k * 9) % h;
+      pixels[static_cast<size_t>(y * w + x)] = {200, 200, 210};
+    }
+  }
+  int textWidth = static_cast<int>(text.size()) * 6 * cell - cell;
+  int left = std::max(0, (w - textWidth) / 2);
+  int top = (h - 7 * cell) / 2;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto found =
+        glyphs().find(static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))));
+    if (found == glyphs().end())
+      continue;
+    for (int row = 0; row < 7; ++row) {
+      for (int col = 0; col < 5; ++col) {
+        if (!(found->second[static_cast<size_t>(row)] & (0x10 >> col)))
+          continue;
+        for (int dy = 0; dy < cell; ++dy) {
+          for (int dx = 0; dx < cell; ++dx) {
+            int x = left + static_cast<int>(i) * 6 * cell + col * cell + dx;
+            int y = top + row * cell + dy + (i % 2 ? 1 : -1);
+            if (x >= 0 && x < w && y >= 0 && y < h)
+              pixels[static_cast<size_t>(y * w + x)] = {20, 60, 140};
+          }
+        }
+      }
+    }
+  }
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';  // no filter
+    for (int x = 0; x < w; ++x)
+      for (uint8_t c : pixels[static_cast<size_t>(y * w + x)])
+        raw += static_cast<char>(c);
+  }
+  uLongf size = compressBound(raw.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+  packed.resize(size);
+
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  putBigEndian(header, w);
+  putBigEndian(header, h);
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", packed);
+  chunk(png, "IEND", "");
+  return png;
+}
+
+std::string CaptchaSite::textNumber(const std::string& first, uint64_t n) {
+  if (n == 0 && !first.empty())
+    return first;
+  static const char* letters = "abcdefghkmnpqrstuwxy23456789";
+  std::string out;
+  uint64_t v = n * 2654435761u + 12345;
+  for (int i = 0; i < 4; ++i) {
+    out += letters[v % 28];
+    v /= 28;
+  }
+  return out;
+}
+
+std::optional<std::string> CaptchaSite::textForCookie(const std::string& cookie) {
+  std::lock_guard lock(gMutex);
+  auto found = gTexts.find(cookie);
+  if (found == gTexts.end())
+    return std::nullopt;
+  return found->second;
+}
+
+void CaptchaSite::install(HttpServer& http,
+                          std::shared_ptr<SiteState> state,
+                          bool demandEveryLogin) {
+  if (demandEveryLogin) {
+    std::lock_guard lock(state->mutex());
+    state->captchaAfterFailures = 0;
+  }
+  http.route("GET", "/account/captcha", [state](const Request& request) {
+    auto cookie = cookieOf(request);
+    bool fresh = !cookie;
+    if (fresh)
+      cookie = "c" + std::to_string(++gCookies) + "x" + std::to_string(gPictures.load());
+    std::string text;
+    {
+      std::lock_guard lock(state->mutex());
+      text = textNumber(state->captchaAnswer, gPictures++);
+      // The login checks the picture shown last.
+      state->captchaAnswer = text;
+    }
+    {
+      std::lock_guard lock(gMutex);
+      gTexts[*cookie] = text;
+    }
+    Reply reply = Reply::bytes(drawPng(text), "image/png");
+    reply.header("Cache-Control", "no-store");
+    if (fresh)
+      reply.setCookie(kCookieName, *cookie, "Path=/; HttpOnly");
+    return reply;
+  });
+  http.route("GET", "/account/captcha/peek", [](const Request& request) {
+    auto cookie = cookieOf(request);
+    auto text = cookie ? textForCookie(*cookie) : std::nullopt;
+    if (!text)
+      return Reply::text("no captcha for this cookie", 404);
+    return Reply::text(*text);
+  });
+}
+
+}  // namespace sitesim
