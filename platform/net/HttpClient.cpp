@@ -140,7 +140,9 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
       if (HttpHeaders::sameName(name, "Cookie") || HttpHeaders::sameName(name, "Set-Cookie") ||
           HttpHeaders::sameName(name, "Authorization") ||
           HttpHeaders::sameName(name, "Proxy-Authorization") ||
-          HttpHeaders::sameName(name, "Location") || HttpHeaders::sameName(name, "Referer")) {
+          HttpHeaders::sameName(name, "Location") || HttpHeaders::sameName(name, "Referer") ||
+          // The CDN scheduler is asked about the push URL, whose path is the stream key.
+          HttpHeaders::sameName(name, "WS_URL")) {
         line = name + ": <masked>";
       }
     }

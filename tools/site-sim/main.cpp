@@ -7,9 +7,13 @@
 
 #include <pthread.h>
 
+#include "site-sim/AnalyticsSink.h"
+#include "site-sim/CaptchaSite.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
+#include "site-sim/ServiceSites.h"
 #include "site-sim/SiteSim.h"
+#include "site-sim/SiteState.h"
 
 namespace {
 
@@ -64,6 +68,16 @@ int main(int argc, char** argv) {
     server->useSampleScript();
     server->startTicker(1.0);
   }
+  // Every HTTP service over one state; the room meta sends the app to the second version's
+  // server. The login asks for the picture captcha once, so a walk through it meets the dialog.
+  auto state = sitesim::ServiceSites::install(sim.http());
+  {
+    std::lock_guard<std::mutex> lock(state->mutex());
+    state->commentPort = sim.commentV2().port();
+  }
+  sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
+  sitesim::AnalyticsSink analytics(sim.http());
+
   std::printf("site-sim listening on %s\n", sim.origin().c_str());
   std::printf("site-sim comment servers on 127.0.0.1:%u (first version) and 127.0.0.1:%u\n",
               static_cast<unsigned>(sim.commentV1().port()),
