@@ -364,7 +364,7 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
   Window* newWindow = window();
   view->willMoveToSuperview(this);
   if (oldWindow != newWindow)
-    view->propagateWindowChange(oldWindow, newWindow);
+    view->propagateWindowChange(newWindow, true);
   if (oldParent)
     view->detachFromSuperview(false);
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
@@ -372,15 +372,15 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
   didAddSubview(view.get());
   view->didMoveToSuperview();
   if (oldWindow != newWindow)
-    view->propagateWindowChange(nullptr, newWindow);
+    view->propagateWindowChange(newWindow, false);
   view->setNeedsLayout();
   setNeedsLayout();
   setNeedsDisplay();
 }
 
-void View::propagateWindowChange(Window* oldWindow, Window* newWindow) {
-  // Called twice: before the move (oldWindow set) and after it (oldWindow null).
-  if (oldWindow) {
+void View::propagateWindowChange(Window* newWindow, bool before) {
+  // Called twice for a move: before it (will...) and after it (did...).
+  if (before) {
     willMoveToWindow(newWindow);
     if (!newWindow && isFirstResponder())
       resignFirstResponder();
@@ -389,7 +389,7 @@ void View::propagateWindowChange(Window* oldWindow, Window* newWindow) {
   }
   auto subs = subviews_;
   for (auto& sub : subs)
-    sub->propagateWindowChange(oldWindow, newWindow);
+    sub->propagateWindowChange(newWindow, before);
 }
 
 void View::detachFromSuperview(bool notify) {
@@ -414,10 +414,10 @@ void View::removeFromSuperview() {
   Window* oldWindow = window();
   willMoveToSuperview(nullptr);
   if (oldWindow)
-    propagateWindowChange(oldWindow, nullptr);
+    propagateWindowChange(nullptr, true);
   detachFromSuperview(true);
   if (oldWindow)
-    propagateWindowChange(nullptr, nullptr);
+    propagateWindowChange(nullptr, false);
 }
 
 void View::bringSubviewToFront(const View* view) {

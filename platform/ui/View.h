@@ -317,7 +317,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   void insertAt(std::shared_ptr<View> view, size_t index);
   void detachFromSuperview(bool notify);
-  void propagateWindowChange(Window* oldWindow, Window* newWindow);
+  void propagateWindowChange(Window* newWindow, bool before);
   void changeProperty(AnimatableProperty property, const AnimationValue& oldValue);
   void applyAutoresizing(gfx::Size oldSize);
   void resolveConstraints();

@@ -144,6 +144,26 @@ TEST(ViewTree, OrderingMovesAndOwnership) {
   EXPECT_EQ(c->superview(), nullptr);
 }
 
+class WindowWatcher : public View {
+ public:
+  std::vector<std::string> log;
+  void willMoveToWindow(Window* w) override { log.push_back(w ? "will:window" : "will:none"); }
+  void didMoveToWindow() override { log.push_back(window() ? "did:window" : "did:none"); }
+};
+
+TEST(ViewTree, WindowMovesAreAnnouncedOnceBeforeAndAfter) {
+  auto window = std::make_shared<Window>();
+  auto holder = View::make();
+  auto watcher = std::make_shared<WindowWatcher>();
+  holder->addSubview(watcher);  // no window involved
+  EXPECT_TRUE(watcher->log.empty());
+  window->addSubview(holder);
+  EXPECT_EQ(watcher->log, (std::vector<std::string>{"will:window", "did:window"}));
+  watcher->log.clear();
+  holder->removeFromSuperview();
+  EXPECT_EQ(watcher->log, (std::vector<std::string>{"will:none", "did:none"}));
+}
+
 TEST(ViewTree, TagsAndDescription) {
   auto root = View::make({0, 0, 10, 20});
   auto child = View::make();
