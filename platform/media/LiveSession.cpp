@@ -218,6 +218,7 @@ bool LiveSession::pushTag(FlvTag tag, uint64_t epoch) {
   std::lock_guard lock(epochMutex_);
   if (epoch == 0 || epoch != epoch_.load())
     return false;
+  tag.timestampMs += options_.timestampOriginMs;
   queue_.push(std::move(tag));
   return true;
 }
@@ -296,7 +297,7 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
           broken = true;
         } else if (tag->isVideo() && !tag->sequenceHeader) {
           ++sentVideoFrames_;
-          sentMediaMs_ = tag->timestampMs;
+          sentMediaMs_ = tag->timestampMs - options_.timestampOriginMs;
         }
       }
       if (!broken && !publisher.service(&error))

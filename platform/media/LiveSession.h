@@ -37,6 +37,9 @@ struct LiveSessionOptions {
   // The socket's send buffer: small enough that a slow uplink shows up in the send queue
   // (where video can be dropped) rather than as seconds of delay inside the kernel.
   int sendBufferBytes = 128 * 1024;
+  // The timestamp the push's clock starts at (tests start just below the 24-bit limit to see
+  // the extended timestamps at work).
+  uint32_t timestampOriginMs = 0;
   std::string x264Preset = "veryfast";
   // The status bar's orientation when capture starts; empty means no screen (tools, tests).
   std::function<InterfaceOrientation()> interfaceOrientation;

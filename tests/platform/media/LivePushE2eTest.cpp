@@ -272,6 +272,45 @@ TEST_F(LivePushE2e, ASlowUplinkDropsVideoUpToAKeyFrameAndTheStreamGoesOn) {
   EXPECT_LT(biggestAudioGap, 0.1);
 }
 
+TEST_F(LivePushE2e, TimestampsRunOnPastThe24BitLimit) {
+  media::LiveVideoConfiguration video;
+  video.videoWidth = 480;
+  video.videoHeight = 860;
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  options.timestampOriginMs = 0xFFFFFF - 800;  // crosses the limit after 0.8 s
+  auto session = media::LiveSession::make({}, video, options);
+  session->setDelegate(recorder_);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server_.url("late")});
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 2000; }, 10));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  session->setRunning(false);
+  server_.stop();
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 1u);
+  const auto j = nlohmann::json::parse(testsupport::ffprobeJson(files[0]), nullptr, false);
+  ASSERT_FALSE(j.is_discarded());
+  double first = -1, last = -1, biggestStep = 0;
+  bool monotonic = true;
+  for (const auto& p : j["packets"]) {
+    if (p.value("codec_type", "") != "video")
+      continue;
+    const double t = std::stod(p.value("pts_time", "0"));
+    if (first < 0)
+      first = t;
+    if (last >= 0) {
+      monotonic = monotonic && t > last;
+      biggestStep = std::max(biggestStep, t - last);
+    }
+    last = t;
+  }
+  EXPECT_TRUE(monotonic);
+  EXPECT_LT(biggestStep, 0.2);
+  EXPECT_GE(last - first, 1.9);
+}
+
 TEST_F(LivePushE2e, WrongAddressGivesError) {
   auto session = makeSession(480, 860, 3);
   ASSERT_TRUE(session->setRunning(true));
