@@ -26,6 +26,14 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
   }
 }
 
+std::shared_ptr<NavigationController> NavigationController::make(
+    std::shared_ptr<ViewController> root) {
+  auto nav = std::make_shared<NavigationController>(root);
+  if (root)
+    nav->addChildViewController(root);
+  return nav;
+}
+
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
   return stack_.empty() ? nullptr : stack_.back();
 }

@@ -37,7 +37,10 @@ class NavigationController : public ViewController {
   static constexpr double kTransitionDuration = 0.35;
   static constexpr double kStatusBarHeight = 20;
 
+  // Prefer make(): the constructor cannot link the root as a child yet (that needs the
+  // object owned), so root->navigationController() answers null until the view loads.
   explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
+  static std::shared_ptr<NavigationController> make(std::shared_ptr<ViewController> root);
 
   void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
   // Answers the controller taken off, or null at the root.

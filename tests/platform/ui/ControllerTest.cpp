@@ -133,10 +133,10 @@ TEST_F(ControllerTest, OverFullScreenKeepsThePresenterAndUnanimatedIsImmediate) 
 TEST_F(ControllerTest, NavigationPushPopAndAppearanceOrder) {
   auto first = std::make_shared<LoggingController>("first");
   first->setTitle("一");
-  auto nav = std::make_shared<NavigationController>(first);
+  auto nav = NavigationController::make(first);
+  EXPECT_EQ(first->navigationController(), nav.get());  // linked before the view loads
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
-  EXPECT_EQ(first->navigationController(), nav.get());
   EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "一");
   EXPECT_EQ(gLog.back(), "first.didAppear");
 
