@@ -11,6 +11,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
@@ -21,6 +22,9 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "support/TestSupport.h"
+
+#include <fstream>
 
 namespace ui {
 namespace {
@@ -299,6 +303,68 @@ TEST_F(ControlsTest, ToolbarSharesFlexibleSpaceAndTextViewTakesLines) {
   EXPECT_EQ(text->text(), "一\n二");
   window->sendBackspace();
   EXPECT_EQ(text->text(), "一\n");
+}
+
+class PickerRecorder : public ImagePickerControllerDelegate {
+ public:
+  std::vector<ImagePickerResult> picked;
+  int cancels = 0;
+  void didFinishPicking(ImagePickerController& picker, const ImagePickerResult& r) override {
+    picked.push_back(r);
+    picker.dismissViewController(false);
+  }
+  void didCancel(ImagePickerController&) override { ++cancels; }
+};
+
+TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
+  testsupport::TempDir photos;
+  ASSERT_TRUE(
+      gfx::Image::filled(gfx::Color::redColor(), {4, 4})->writePNG(photos.path() / "a.png"));
+  ASSERT_TRUE(
+      gfx::Image::filled(gfx::Color::blueColor(), {8, 8})->writePNG(photos.path() / "b.png"));
+  std::ofstream(photos.path() / "broken.jpg") << "not a picture";
+  std::ofstream(photos.path() / "notes.txt") << "text";
+  ImagePickerController::setLibraryDirectory(photos.path());
+  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary));
+  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
+
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  auto picker = std::make_shared<ImagePickerController>();
+  auto recorder = std::make_shared<PickerRecorder>();
+  picker->setDelegate(recorder);
+  picker->setAllowsEditing(true);
+  root->presentViewController(picker, false);
+  EXPECT_EQ(picker->libraryFiles().size(), 3u);
+  EXPECT_FALSE(picker->pickFile(photos.path() / "broken.jpg"));
+  EXPECT_TRUE(recorder->picked.empty());
+  // A tap on the row of b.png picks it.
+  window->layoutIfNeeded();
+  auto table = std::dynamic_pointer_cast<TableView>(picker->view()->subviews().back());
+  ASSERT_TRUE(table);
+  int64_t row = -1;
+  for (int64_t r = 0; r < 3; ++r) {
+    if (picker->libraryFiles()[r].filename() == "b.png")
+      row = r;
+  }
+  ASSERT_GE(row, 0);
+  tap(*table->cellForRow({0, row}));
+  ASSERT_EQ(recorder->picked.size(), 1u);
+  EXPECT_EQ(recorder->picked[0].originalImage->size(), (gfx::Size{8, 8}));
+  EXPECT_EQ(recorder->picked[0].editedImage, recorder->picked[0].originalImage);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+
+  ImagePickerController::setCameraSource([] {
+    return gfx::Image::filled(gfx::Color::greenColor(), {2, 2});
+  });
+  auto camera = std::make_shared<ImagePickerController>();
+  camera->setSourceType(ImagePickerSourceType::Camera);
+  camera->setDelegate(recorder);
+  root->presentViewController(camera, false);
+  EXPECT_TRUE(camera->takePicture());
+  EXPECT_EQ(recorder->picked.size(), 2u);
+  ImagePickerController::setCameraSource(nullptr);
+  ImagePickerController::setLibraryDirectory({});
 }
 
 }  // namespace
