@@ -26,10 +26,10 @@ ZunoLoginViewController::FlowFactory gRegisterFactory;
 ZunoLoginViewController::FlowFactory gResetFactory;
 
 // Sends `events` of `control` to a member of the screen, as long as the screen exists.
-void bind(ui::Control& control,
-          uint32_t events,
-          std::weak_ptr<ZunoLoginViewController> weak,
-          void (ZunoLoginViewController::*member)()) {
+void bindAction(ui::Control& control,
+                uint32_t events,
+                std::weak_ptr<ZunoLoginViewController> weak,
+                void (ZunoLoginViewController::*member)()) {
   control.addAction(
       [weak, member](ui::Control&, uint32_t) {
         if (auto self = weak.lock())
@@ -218,10 +218,10 @@ void ZunoLoginViewController::viewDidLoad() {
   userNameTextfield_->setKeyboardType(ui::KeyboardType::EmailAddress);
   passwordTextfield_->setKeyboardType(ui::KeyboardType::Default);
   passwordTextfield_->setSecureTextEntry(true);
-  bind(*userNameTextfield_, ui::ControlEventEditingChanged, weak,
-       &ZunoLoginViewController::usernameDidChange);
-  bind(*passwordTextfield_, ui::ControlEventEditingChanged, weak,
-       &ZunoLoginViewController::passwordDidChange);
+  bindAction(*userNameTextfield_, ui::ControlEventEditingChanged, weak,
+             &ZunoLoginViewController::usernameDidChange);
+  bindAction(*passwordTextfield_, ui::ControlEventEditingChanged, weak,
+             &ZunoLoginViewController::passwordDidChange);
 
   devideView_->setBackgroundColor(kLightBlue);
   devideView2_->setBackgroundColor(kLightBlue);
@@ -232,14 +232,15 @@ void ZunoLoginViewController::viewDidLoad() {
   loginBtn_->setEnabled(false);
   loginBtn_->setBackgroundColor(kLightBlue);
   loginBtn_->setCornerRadius(3);
-  bind(*loginBtn_, ui::ControlEventTouchUpInside, weak, &ZunoLoginViewController::loginBtn);
+  bindAction(*loginBtn_, ui::ControlEventTouchUpInside, weak, &ZunoLoginViewController::loginBtn);
 
   registerBtn_->setTitleColor(kLightBlue);
   registerBtn_->setCornerRadius(3);
   registerBtn_->setClipsToBounds(true);
   registerBtn_->setBorderWidth(1);
   registerBtn_->setBorderColor(kLightBlue);
-  bind(*registerBtn_, ui::ControlEventTouchUpInside, weak, &ZunoLoginViewController::registerBtn);
+  bindAction(*registerBtn_, ui::ControlEventTouchUpInside, weak,
+             &ZunoLoginViewController::registerBtn);
 
   refill();
 
@@ -248,8 +249,8 @@ void ZunoLoginViewController::viewDidLoad() {
   underlined.setFont(gfx::Font::systemFont(12));
   underlined.setUnderline({0, underlined.length()}, gfx::UnderlineStyle::Single);
   resetPasswordBtn_->setAttributedTitle(underlined);
-  bind(*resetPasswordBtn_, ui::ControlEventTouchUpInside, weak,
-       &ZunoLoginViewController::resetPassword);
+  bindAction(*resetPasswordBtn_, ui::ControlEventTouchUpInside, weak,
+             &ZunoLoginViewController::resetPassword);
 
   // A landscape session restored at launch leaves the interface turned: turn it back.
   if (config.isAutoLogin() && !config.isLiveVertical()) {
