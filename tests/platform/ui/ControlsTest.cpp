@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,8 +24,6 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
-
-#include <fstream>
 
 namespace ui {
 namespace {
