@@ -12,6 +12,7 @@
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Application.h"
 #include "service/ZunoLiveConfig.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -231,6 +232,8 @@ void ZunoLiveVideoCore::disconnect() {
     }
     if (dismiss)
       dismiss();
+    else
+      ProgressHUD::dismissWithoutAnimation();
   });
 }
 

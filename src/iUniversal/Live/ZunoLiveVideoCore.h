@@ -35,7 +35,8 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
   // The status bar's orientation when capture starts; by default the application's status bar.
   // Null puts the default back.
   static void setStatusBarOrientationProvider(std::function<media::InterfaceOrientation()> p);
-  // Removes the shared HUD at once; `disconnect` queues it on the main queue.
+  // What `disconnect` queues on the main queue: removing the shared HUD at once
+  // (ProgressHUD's dismissWithoutAnimation unless replaced here; null puts it back).
   static void setHudDismisser(std::function<void()> dismiss);
   // Kit tuning for the next sessions (tools and tests ask for synthetic sources).
   static void setSessionOptions(media::LiveSessionOptions options);
