@@ -114,6 +114,10 @@ bool ZunoCommonMethods::isEmptyString(std::string_view text) {
   return i == j;
 }
 
+bool ZunoCommonMethods::isEmptyString(const char* text) {
+  return text == nullptr || isEmptyString(std::string_view(text));
+}
+
 bool ZunoCommonMethods::isEmptyString(const base::Value& value) {
   if (value.isNull())
     return true;

@@ -29,6 +29,8 @@ class ZunoCommonMethods {
   // True for null and for a text that is empty once spaces and tabs are trimmed.
   static bool isEmptyString(const base::Value& value);
   static bool isEmptyString(std::string_view text);
+  // A null pointer counts as empty.
+  static bool isEmptyString(const char* text);
 
   // The view rendered at scale 1 into a context of the rect's size, cropped to the rect.
   static gfx::ImagePtr viewSnapshot(ui::View& view, const gfx::Rect& rect);

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/Screen.h"
+#include "tests/uikit/kit/KitTestEnvironment.h"
+#include "uikit/ZunoAlertView.h"
+#include "uikit/ZunoImageAlertView.h"
+#include "uikit/ZunoStringExtension.h"
+#include "uikit/ZunoToastView.h"
+
+namespace {
+
+void tap(const std::shared_ptr<ui::Button>& button) {
+  button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+}
+
+// ---- Image alert
+
+struct ImageAlertCase {
+  gfx::Size screen;
+  bool landscape;
+  int64_t type;
+  gfx::Size card;
+  double bar;
+  double image;
+};
+
+TEST(ImageAlert, SizesInPortraitAndLandscape) {
+  const ImageAlertCase cases[] = {
+      {{320, 568}, false, ZunoImageAlertView::kLogoutType, {260, 325}, 61, 180},
+      {{375, 667}, false, ZunoImageAlertView::kLogoutType, {315, 380}, 61, 235},
+      {{320, 568}, true, ZunoImageAlertView::kLogoutType, {340.8, 280}, 45, 151},
+  };
+  for (const auto& c : cases) {
+    KitTestEnvironment env(c.screen);
+    if (c.landscape)
+      ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    auto alert = ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip", c.type);
+    ASSERT_TRUE(alert);
+    EXPECT_DOUBLE_EQ(alert->bottomViewHeight(), c.bar);
+    EXPECT_NEAR(alert->alertImageHeight(), c.image, 1e-9);
+    EXPECT_NEAR(alert->contentViewSize().width, c.card.width, 1e-9);
+    EXPECT_NEAR(alert->contentViewSize().height, c.card.height, 1e-9);
+    EXPECT_NEAR(alert->contentView()->bounds().width(), c.card.width, 1e-9);
+    EXPECT_DOUBLE_EQ(alert->tipsLbl()->bounds().height(), 35);
+    EXPECT_DOUBLE_EQ(alert->bottomView()->frame().height(), c.bar);
+    // The image sits 12 pt above the label, which sits 12 pt above the bar.
+    const gfx::Rect label = alert->tipsLbl()->frame();
+    const gfx::Rect image = alert->tipsImageView()->frame();
+    EXPECT_NEAR(label.maxY(), c.card.height - c.bar - 12, 1e-9);
+    EXPECT_NEAR(image.maxY(), label.y() - 12, 1e-9);
+    EXPECT_NEAR(image.width(), c.image, 1e-9);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  }
+}
+
+TEST(ImageAlert, MessageHeightSizesThePortraitCard) {
+  KitTestEnvironment env({320, 568});
+  const std::string message = "网络不给力，直播可能会卡顿，确定要继续直播吗？换个网络试试看吧";
+  auto alert = ZunoImageAlertView::make({"好的"}, message, "", 7);
+  const double h =
+      ZunoStringExtension::sizeWithFont(message, gfx::Font::systemFont(16), 230.0).height;
+  EXPECT_GT(h, 20);
+  EXPECT_DOUBLE_EQ(alert->tipMessageHeight(), h);
+  EXPECT_DOUBLE_EQ(alert->contentViewSize().height, 61 + 12 + h + 12 + 180 + 25);
+  // A name that names no image leaves the image area empty, laid out all the same.
+  EXPECT_EQ(alert->tipsImageView()->image(), nullptr);
+  EXPECT_EQ(alert->logoutBtn(), nullptr);
+  EXPECT_EQ(alert->tag(), 7);
+}
+
+TEST(ImageAlert, ButtonPaths) {
+  struct Case {
+    std::vector<std::string> titles;
+    size_t buttons;
+    int tapIndex;
+    int option, cancel;
+  };
+  const Case cases[] = {
+      {{"知道了"}, 1, 0, 0, 1},
+      {{"断开", "继续"}, 2, 0, 1, 0},
+      {{"断开", "继续"}, 2, 1, 0, 1},
+      {{"断开", "继续", "第三个"}, 2, 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    KitTestEnvironment env({320, 568});
+    auto alert = ZunoImageAlertView::make(c.titles, "提示", "", 42);
+    int option = 0, cancel = 0;
+    int64_t seen = 0;
+    bool onScreenDuringBlock = false;
+    alert->setAlertOptionBlock([&](int64_t type) {
+      ++option;
+      seen = type;
+      onScreenDuringBlock = alert->superview() != nullptr;
+    });
+    alert->setAlertCancelBlock([&](int64_t type) {
+      ++cancel;
+      seen = type;
+      onScreenDuringBlock = alert->superview() != nullptr;
+    });
+    alert->showInView();
+    EXPECT_EQ(alert->superview(), env.window());
+    env.advance(0.5);
+    EXPECT_TRUE(alert->contentView()->presentationTransform().isIdentity());
+    EXPECT_DOUBLE_EQ(alert->backView()->presentationAlpha(), 1);
+    auto buttons = alert->buttons();
+    ASSERT_EQ(buttons.size(), c.buttons);
+    if (c.buttons == 1)
+      EXPECT_EQ(buttons[0]->frame(), alert->bottomView()->bounds());
+    else
+      EXPECT_DOUBLE_EQ(buttons[0]->frame().maxX(), buttons[1]->frame().x());
+    tap(buttons[static_cast<size_t>(c.tapIndex)]);
+    EXPECT_EQ(option, c.option);
+    EXPECT_EQ(cancel, c.cancel);
+    EXPECT_EQ(seen, 42);
+    EXPECT_TRUE(onScreenDuringBlock);
+    env.advance(0.31);
+    EXPECT_EQ(alert->superview(), nullptr);
+  }
+}
+
+TEST(ImageAlert, NoBlocksOnlyDismissesAndEmptyTitlesAreRefused) {
+  KitTestEnvironment env;
+  EXPECT_EQ(ZunoImageAlertView::make({}, "无按钮", "", 1), nullptr);
+  auto alert = ZunoImageAlertView::make({"好"}, "", "", 1);
+  alert->showInView();
+  env.advance(0.5);
+  tap(alert->buttons()[0]);
+  env.advance(0.31);
+  EXPECT_EQ(alert->superview(), nullptr);
+}
+
+TEST(ImageAlert, LogoutCheckboxPersistsEveryTap) {
+  KitTestEnvironment env({320, 568});
+  ZunoLiveConfig::sharedConfig().setIsLogoutSelected(true);
+  auto alert = ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip",
+                                        ZunoImageAlertView::kLogoutType);
+  auto box = alert->logoutBtn();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->isSelected());
+  EXPECT_EQ(box->superview(), alert->tipsLbl());
+  EXPECT_EQ(box->frame(), alert->tipsLbl()->bounds());
+  EXPECT_EQ(box->title(), ZunoImageAlertView::kLogoutTitle);
+  EXPECT_NE(box->image(ui::ControlStateNormal), nullptr);
+  EXPECT_NE(box->image(ui::ControlStateSelected), nullptr);
+  EXPECT_EQ(alert->tipsLbl()->text(), "");
+  EXPECT_EQ(alert->tag(), ZunoImageAlertView::kLogoutType);
+
+  tap(box);
+  EXPECT_FALSE(box->isSelected());
+  EXPECT_FALSE(ZunoLiveConfig::sharedConfig().isLogoutSelected());
+  tap(box);
+  EXPECT_TRUE(ZunoLiveConfig::sharedConfig().isLogoutSelected());
+  tap(box);
+  // The store has it at once, whatever happens to the alert next.
+  alert->dismiss();
+  env.advance(0.5);
+  EXPECT_FALSE(ZunoLiveConfig::sharedConfig().isLogoutSelected());
+
+  // The next alert of that type starts from the store.
+  auto next = ZunoImageAlertView::make({"断开直播"}, "", "", ZunoImageAlertView::kLogoutType);
+  EXPECT_FALSE(next->logoutBtn()->isSelected());
+}
+
+// ---- Text alert
+
+TEST(TextAlert, CardWidthFollowsTheScreen) {
+  struct Case {
+    gfx::Size screen;
+    bool landscape;
+    double width;
+  };
+  const Case cases[] = {
+      {{320, 568}, false, 270},    {{375, 667}, false, 270},     {{320, 568}, true, 270},
+      {{414, 736}, false, 298.08}, {{768, 1024}, false, 552.96}, {{375, 667}, true, 270},
+  };
+  for (const auto& c : cases) {
+    KitTestEnvironment env(c.screen);
+    if (c.landscape)
+      ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    auto alert = ZunoAlertView::make({"确定"}, "群号123456已复制到剪贴板", 1);
+    ASSERT_TRUE(alert);
+    EXPECT_NEAR(alert->contentWidth(), c.width, 1e-9);
+    const double message =
+        ZunoStringExtension::sizeWithFont(alert->message(), gfx::Font::systemFont(18), c.width - 26)
+            .height;
+    EXPECT_DOUBLE_EQ(alert->contentMessageHeight(), message);
+    EXPECT_DOUBLE_EQ(alert->contentHeight(), message + 113);
+    EXPECT_NEAR(alert->contentView()->bounds().width(), c.width, 1e-9);
+    EXPECT_EQ(alert->contentView()->center(), alert->bounds().center());
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  }
+}
+
+TEST(TextAlert, BuiltInvisibleAndBlocksRunAfterTheFade) {
+  KitTestEnvironment env;
+  auto alert = ZunoAlertView::make({"确定"}, "提示", 9);
+  // Attached at once, invisible, covering the window.
+  EXPECT_EQ(alert->superview(), env.window());
+  EXPECT_EQ(alert->frame(), env.window()->bounds());
+  EXPECT_DOUBLE_EQ(alert->backView()->alpha(), 0);
+  EXPECT_NEAR(alert->contentView()->transform().a, 0.0001, 1e-12);
+
+  int option = 0, cancel = 0;
+  double cancelAt = -1;
+  bool inWindow = false;
+  double cardScale = 1;
+  alert->setAlertOptionBlock([&](int64_t) { ++option; });
+  alert->setAlertCancelBlock([&](int64_t type) {
+    ++cancel;
+    EXPECT_EQ(type, 9);
+    cancelAt = base::Clock::current().monotonic();
+    inWindow = alert->superview() != nullptr;
+    cardScale = alert->contentView()->presentationTransform().a;
+  });
+  alert->showInView();
+  env.advance(0.4);
+  EXPECT_TRUE(alert->contentView()->presentationTransform().isIdentity());
+  EXPECT_DOUBLE_EQ(alert->backView()->presentationAlpha(), 1);
+
+  auto buttons = alert->buttons();
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0]->frame(), alert->bottomView()->bounds());
+  const double start = base::Clock::current().monotonic();
+  tap(buttons[0]);
+  EXPECT_EQ(cancel, 0);
+  env.advance(0.29);
+  EXPECT_EQ(cancel, 0);
+  env.advance(0.02);
+  EXPECT_EQ(cancel, 1);
+  EXPECT_EQ(option, 0);
+  EXPECT_NEAR(cancelAt - start, 0.3, 0.02);
+  EXPECT_TRUE(inWindow);
+  EXPECT_NEAR(cardScale, 0.0001, 1e-9);
+  env.drain();
+  EXPECT_EQ(alert->superview(), nullptr);
+}
+
+TEST(TextAlert, TwoButtonsAndRefusedEmptyTitles) {
+  KitTestEnvironment env;
+  EXPECT_EQ(ZunoAlertView::make({}, "没有按钮", 1), nullptr);
+  EXPECT_EQ(env.window()->subviews().size(), 0u);
+  auto alert = ZunoAlertView::make({"提交", "取消", "多余"}, "确认提交认证信息？", 1);
+  int option = 0, cancel = 0;
+  alert->setAlertOptionBlock([&](int64_t) { ++option; });
+  alert->setAlertCancelBlock([&](int64_t) { ++cancel; });
+  alert->showInView();
+  env.advance(0.4);
+  auto buttons = alert->buttons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[0]->title(), "提交");
+  tap(buttons[0]);
+  env.advance(0.4);
+  EXPECT_EQ(option, 1);
+  EXPECT_EQ(cancel, 0);
+
+  // No blocks: a tap only dismisses.
+  auto bare = ZunoAlertView::make({"确定"}, "", 2);
+  bare->showInView();
+  env.advance(0.4);
+  tap(bare->buttons()[0]);
+  env.advance(0.4);
+  EXPECT_EQ(bare->superview(), nullptr);
+}
+
+// ---- Toast card
+
+TEST(ToastCard, SizesAndTimings) {
+  KitTestEnvironment env({320, 568});
+  auto toast = ZunoToastView::makeWithText("收益详情仅能查询3个月内的数据\n收益按天结算");
+  const gfx::Size text =
+      ZunoStringExtension::sizeWithFont(toast->toastText(), gfx::Font::systemFont(16), 250.0);
+  EXPECT_EQ(toast->textViewSize(), text);
+  EXPECT_DOUBLE_EQ(toast->contentViewHeight(), text.height + 60);
+  EXPECT_DOUBLE_EQ(toast->contentView()->bounds().width(), 290);
+  EXPECT_DOUBLE_EQ(toast->contentView()->bounds().height(), text.height + 60);
+  EXPECT_EQ(toast->contentView()->center(), (gfx::Point{160, 264}));
+  EXPECT_EQ(toast->textLabel()->bounds().size, text);
+  EXPECT_EQ(toast->superview(), env.window());
+
+  toast->showInView();
+  env.advance(0.19);
+  EXPECT_NEAR(toast->contentView()->presentationTransform().a, 0.0001, 1e-9);
+  env.advance(0.02);
+  EXPECT_TRUE(toast->contentView()->isAnimating());
+  env.advance(0.45);
+  EXPECT_TRUE(toast->contentView()->presentationTransform().isIdentity());
+  EXPECT_DOUBLE_EQ(toast->backView()->presentationAlpha(), 1);
+
+  toast->tapView();
+  env.advance(0.29);
+  EXPECT_EQ(toast->superview(), env.window());
+  env.advance(0.02);
+  env.drain();
+  EXPECT_EQ(toast->superview(), nullptr);
+}
+
+TEST(ToastCard, AttributedTextIsMeasuredFromItsPlainString) {
+  KitTestEnvironment env({320, 568});
+  gfx::AttributedString text("要到13级才能开通粉丝勋章哦~\n加油");
+  text.setFont({2, 3}, gfx::Font::boldSystemFont(30));
+  text.setForegroundColor({2, 3}, gfx::Color::rgb(255, 188, 111));
+  auto rich = ZunoToastView::makeWithAttributedText(text);
+  auto plain = ZunoToastView::makeWithText(text.string());
+  EXPECT_TRUE(rich->isAttributed());
+  EXPECT_FALSE(plain->isAttributed());
+  EXPECT_EQ(rich->textViewSize(), plain->textViewSize());
+  EXPECT_DOUBLE_EQ(rich->contentViewHeight(), plain->contentViewHeight());
+}
+
+}  // namespace

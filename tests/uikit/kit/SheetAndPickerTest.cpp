@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/uikit/kit/KitTestEnvironment.h"
+#include "uikit/ZunoActionSheet.h"
+#include "uikit/ZunoPickerView.h"
+
+namespace {
+
+ZunoActionSheetModel option(const std::string& title, bool disabled = false) {
+  ZunoActionSheetModel m;
+  m.optionTitle = title;
+  m.optionColor = gfx::Color::rgb(33, 33, 33);
+  m.isDisabled = disabled;
+  return m;
+}
+
+ZunoActionSheetModel cancelRow() {
+  ZunoActionSheetModel m;
+  m.cancelTitle = "取消";
+  m.cancelColor = gfx::Color::rgb(153, 153, 153);
+  return m;
+}
+
+// Records each choice and whether the sheet had already left the screen.
+class Recorder : public ZunoActionSheetDelegate {
+ public:
+  void optionSheet(ZunoActionSheet& sheet, uint64_t index) override {
+    choices.push_back(index);
+    sheetGoneWhenTold.push_back(sheet.superview() == nullptr);
+  }
+  std::vector<uint64_t> choices;
+  std::vector<bool> sheetGoneWhenTold;
+};
+
+TEST(ActionSheet, HeightAndSlide) {
+  KitTestEnvironment env({320, 568});
+  auto sheet = ZunoActionSheet::make(cancelRow(),
+                                     {option("设为封面"), option("从相册选择"), option("拍照")});
+  EXPECT_DOUBLE_EQ(sheet->tableHeight(), 200);
+  EXPECT_EQ(sheet->contentView()->frame(), (gfx::Rect{0, 568, 320, 200}));
+  EXPECT_EQ(sheet->superview(), nullptr);
+  sheet->showInView();
+  EXPECT_EQ(sheet->superview(), env.window());
+  env.advance(ZunoActionSheet::kAnimationDuration);
+  EXPECT_EQ(sheet->contentView()->presentationFrame(), (gfx::Rect{0, 368, 320, 200}));
+  EXPECT_NEAR(sheet->backView()->presentationAlpha(), 0.6, 1e-9);
+
+  auto& table = *sheet->tableView();
+  EXPECT_EQ(sheet->numberOfSections(table), 2);
+  EXPECT_EQ(sheet->numberOfRows(table, 0), 3);
+  EXPECT_EQ(sheet->numberOfRows(table, 1), 1);
+  EXPECT_EQ(sheet->numberOfRows(table, 2), 0);
+  EXPECT_DOUBLE_EQ(*sheet->heightForHeader(table, 1), 8);
+  auto cell = sheet->cellForRow(table, {0, 1});
+  EXPECT_EQ(cell->reuseIdentifier(), ZunoActionSheet::kCellIdentifier);
+  EXPECT_EQ(cell->textLabel()->text(), "从相册选择");
+  EXPECT_EQ(sheet->cellForRow(table, {1, 0})->textLabel()->text(), "取消");
+}
+
+TEST(ActionSheet, TallListIsCappedAtTheScreen) {
+  KitTestEnvironment env({320, 568});
+  std::vector<ZunoActionSheetModel> many;
+  for (int i = 0; i < 20; ++i)
+    many.push_back(option("选项" + std::to_string(i)));
+  auto sheet = ZunoActionSheet::make(cancelRow(), many);
+  EXPECT_DOUBLE_EQ(sheet->tableHeight(), 568);
+  sheet->showInView();
+  env.advance(0.4);
+  EXPECT_EQ(sheet->contentView()->frame(), (gfx::Rect{0, 0, 320, 568}));
+}
+
+TEST(ActionSheet, DelegateHearsOnlyEnabledOptionsAfterTheSheetLeft) {
+  struct Case {
+    ui::IndexPath row;
+    bool closes;
+    std::vector<uint64_t> told;
+  };
+  const Case cases[] = {
+      {{0, 0}, true, {0}},
+      {{0, 2}, true, {2}},
+      {{0, 1}, false, {}},  // disabled
+      {{1, 0}, true, {}},   // cancel row
+  };
+  for (const auto& c : cases) {
+    KitTestEnvironment env;
+    auto recorder = std::make_shared<Recorder>();
+    auto sheet = ZunoActionSheet::make(
+        cancelRow(), {option("设为封面"), option("从相册选择", true), option("拍照")});
+    sheet->setDelegate(recorder);
+    sheet->showInView();
+    env.advance(0.4);
+    sheet->didSelectRow(*sheet->tableView(), c.row);
+    EXPECT_TRUE(recorder->choices.empty());
+    env.advance(ZunoActionSheet::kAnimationDuration + 0.01);
+    env.drain();
+    EXPECT_EQ(sheet->superview() == nullptr, c.closes) << c.row.section << "," << c.row.row;
+    EXPECT_EQ(recorder->choices, c.told);
+    for (bool gone : recorder->sheetGoneWhenTold)
+      EXPECT_TRUE(gone);
+  }
+}
+
+TEST(ActionSheet, DarkAreaClosesWithoutAChoiceAndAGoneDelegateIsSkipped) {
+  KitTestEnvironment env;
+  auto recorder = std::make_shared<Recorder>();
+  auto sheet = ZunoActionSheet::make(cancelRow(), {option("一"), option("二")});
+  sheet->setDelegate(recorder);
+  sheet->showInView();
+  env.advance(0.4);
+  sheet->tapGesture();
+  env.advance(0.4);
+  EXPECT_EQ(sheet->superview(), nullptr);
+  EXPECT_TRUE(recorder->choices.empty());
+
+  auto second = ZunoActionSheet::make(cancelRow(), {option("一")});
+  {
+    auto shortLived = std::make_shared<Recorder>();
+    second->setDelegate(shortLived);
+  }
+  second->showInView();
+  env.advance(0.4);
+  second->didSelectRow(*second->tableView(), {0, 0});
+  env.advance(0.4);
+  EXPECT_EQ(second->superview(), nullptr);
+}
+
+TEST(Picker, BoundsChecksAndConfirmation) {
+  KitTestEnvironment env({320, 568});
+  auto picker = ZunoPickerView::make({0, 0, 320, 568});
+  env.window()->addSubview(picker);
+  EXPECT_EQ(picker->pickerView()->frame(), (gfx::Rect{0, 328, 320, 240}));
+  EXPECT_EQ(picker->numberOfComponentsInPickerView(), 1);
+
+  std::vector<std::pair<std::string, int64_t>> confirmed;
+  picker->setDataArray({"身份证", "护照", "军官证"}, [&](const std::string& title, int64_t row) {
+    confirmed.emplace_back(title, row);
+  });
+  EXPECT_EQ(picker->numberOfRowsInComponent(0), 3);
+  EXPECT_EQ(picker->titleForRow(1, 0), "护照");
+
+  // Untouched wheel: row 0.
+  picker->show();
+  env.advance(0.3);
+  picker->didSelect();
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0], (std::pair<std::string, int64_t>{"身份证", 0}));
+  env.advance(0.3);
+  EXPECT_TRUE(picker->isHidden());
+  EXPECT_EQ(picker->superview(), env.window());
+
+  // A row equal to the count is ignored; a row inside is taken.
+  picker->setSelectRow(3);
+  EXPECT_EQ(picker->selectRow(), 0);
+  picker->setSelectRow(-1);
+  EXPECT_EQ(picker->selectRow(), 0);
+  picker->setSelectRow(2);
+  EXPECT_EQ(picker->selectRow(), 2);
+  EXPECT_EQ(picker->pickerView()->selectedRow(), 2);
+
+  // A null block keeps the one before.
+  picker->setDataArray({"甲", "乙", "丙", "丁"}, nullptr);
+  picker->show();
+  env.advance(0.3);
+  picker->didSelect();
+  ASSERT_EQ(confirmed.size(), 2u);
+  EXPECT_EQ(confirmed[1], (std::pair<std::string, int64_t>{"丙", 2}));
+
+  // A shorter list than the row, or no rows at all: nothing to report, and no crash.
+  picker->setDataArray({"只有一个"}, nullptr);
+  picker->didSelect();
+  picker->setDataArray({}, nullptr);
+  picker->didSelect();
+  EXPECT_EQ(confirmed.size(), 2u);
+  env.advance(0.3);
+}
+
+TEST(Picker, TapsDuringTheSlideAreIgnored) {
+  KitTestEnvironment env({320, 568});
+  auto picker = ZunoPickerView::make({0, 0, 320, 568});
+  env.window()->addSubview(picker);
+  int confirmations = 0;
+  picker->setDataArray({"一", "二"}, [&](const std::string&, int64_t) { ++confirmations; });
+  picker->show();
+  EXPECT_FALSE(picker->isUserInteractionEnabled());
+  EXPECT_EQ(picker->pickerView()->frame().y(), 328);
+  EXPECT_DOUBLE_EQ(picker->pickerView()->presentationFrame().y(), 568);
+  // A tap on the screen during the slide reaches nothing.
+  env.window()->sendTouch(ui::TouchPhase::Began, {160, 100});
+  env.window()->sendTouch(ui::TouchPhase::Ended, {160, 100});
+  env.drain();
+  EXPECT_EQ(confirmations, 0);
+  env.advance(0.26);
+  EXPECT_TRUE(picker->isUserInteractionEnabled());
+  env.window()->sendTouch(ui::TouchPhase::Began, {160, 100});
+  env.window()->sendTouch(ui::TouchPhase::Ended, {160, 100});
+  env.drain();
+  EXPECT_EQ(confirmations, 1);
+  env.advance(0.3);
+  EXPECT_TRUE(picker->isHidden());
+}
+
+}  // namespace
