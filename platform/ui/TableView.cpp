@@ -296,6 +296,7 @@ std::shared_ptr<View> TableView::makeSectionView(int64_t section, bool header) {
 
 void TableView::computeGeometry() {
   geometryValid_ = true;
+  geometryWidth_ = bounds().width();
   auto ds = dataSource();
   auto d = tableDelegate();
   for (auto& [s, v] : headers_)
@@ -451,6 +452,9 @@ void TableView::layoutVisible(bool animated) {
 
 void TableView::layoutSubviews() {
   ScrollView::layoutSubviews();
+  // Heights measured at another width (text wraps differently) are measured again.
+  if (geometryValid_ && geometryWidth_ != bounds().width())
+    geometryValid_ = false;
   ensureGeometry();
   layoutTableHeaderAndFooter();
   layoutVisible(false);

@@ -261,6 +261,7 @@ class TableView : public ScrollView {
   std::map<int64_t, std::shared_ptr<View>> footers_;
   std::vector<Section> sections_;
   bool geometryValid_ = false;
+  double geometryWidth_ = 0;
   bool loaded_ = false;
   int updateDepth_ = 0;
   std::vector<Update> pending_;
