@@ -210,6 +210,30 @@ TEST_F(AnimationTest, AnimatedViewsIgnoreTouchesUnlessAllowed) {
   EXPECT_EQ(root->hitTest({50, 50}), view);
 }
 
+class Column : public View {
+ public:
+  std::shared_ptr<View> child = View::make();
+  Column() : View(gfx::Rect{0, 0, 100, 100}) {}
+  void layoutSubviews() override {
+    View::layoutSubviews();
+    if (!child->superview())
+      addSubview(child);
+    child->setFrame({0, 0, bounds().width(), 10});
+  }
+};
+
+TEST_F(AnimationTest, LayoutSubviewsOptionAnimatesTheSubviewsToo) {
+  auto column = std::make_shared<Column>();
+  column->layoutIfNeeded();
+  View::animate(1.0, 0, AnimationOptions::LayoutSubviews | AnimationOptions::CurveLinear, [&] {
+    column->setFrame({0, 0, 200, 100});
+  });
+  EXPECT_EQ(column->child->frame().width(), 200);
+  clock.advance(0.5);
+  EXPECT_NEAR(column->child->presentationFrame().width(), 150, 2);
+  clock.advance(0.6);
+}
+
 TEST_F(AnimationTest, BackgroundColourInterpolates) {
   view->setBackgroundColor(gfx::Color::blackColor());
   View::animate(1.0, 0, AnimationOptions::CurveLinear,

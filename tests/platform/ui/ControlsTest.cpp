@@ -279,6 +279,24 @@ TEST_F(ControlsTest, WebViewShowsTextAndSendsOutsideLinksToTheBrowser) {
   app.reset();
 }
 
+TEST_F(ControlsTest, WebViewReadsFilesAndReportsFailures) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "page.html") << "<title>本地</title><p>文件&#20869;容</p>";
+  auto web = std::make_shared<WebView>(gfx::Rect{0, 0, 320, 400});
+  web->loadRequest("file://" + (dir.path() / "page.html").string());
+  EXPECT_EQ(web->title(), "本地");
+  EXPECT_EQ(web->text(), "文件内容");
+  web->loadRequest("file://" + (dir.path() / "missing.html").string());
+  EXPECT_FALSE(web->isLoading());
+  EXPECT_NE(web->lastError().find("cannot read"), std::string::npos);
+  web->loadRequest("ftp://example.com/x");
+  EXPECT_NE(web->lastError().find("unsupported"), std::string::npos);
+  // Unclosed tags and comments end the text without running off.
+  EXPECT_EQ(WebView::extract("<p>one<!-- never closed", "").text, "one");
+  EXPECT_EQ(WebView::extract("<p>two <b", "").text, "two");
+  EXPECT_EQ(WebView::extract("<script>x", "").text, "");
+}
+
 TEST_F(ControlsTest, ToolbarSharesFlexibleSpaceAndTextViewTakesLines) {
   auto bar = std::make_shared<Toolbar>(gfx::Rect{0, 0, 320, 44});
   int taps = 0;

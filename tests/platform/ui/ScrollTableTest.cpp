@@ -5,6 +5,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
@@ -231,6 +232,53 @@ TEST_F(ScrollTableTest, InsertDeleteAndReloadRowsAnimateIntoPlace) {
   source->sections.erase(source->sections.begin());
   table->deleteSections({0}, TableViewRowAnimation::None);
   EXPECT_EQ(texts(*table), (std::vector<std::string>{"x", "y"}));
+}
+
+class SectionViews : public TableViewDelegate {
+ public:
+  std::optional<double> heightForHeader(TableView&, int64_t s) override {
+    return s == 0 ? std::optional<double>(40) : std::nullopt;
+  }
+  std::optional<double> heightForFooter(TableView&, int64_t s) override {
+    return s == 1 ? std::optional<double>(kTableViewAutomaticDimension) : std::nullopt;
+  }
+  std::shared_ptr<View> viewForFooter(TableView&, int64_t s) override {
+    if (s != 1)
+      return nullptr;
+    auto label = std::make_shared<Label>();
+    label->setNumberOfLines(0);
+    label->setText("脚注");
+    return label;
+  }
+};
+
+TEST_F(ScrollTableTest, SectionAndTableHeadersAndFootersTakeTheirPlaces) {
+  auto source = std::make_shared<RowsSource>();
+  source->sections = {{"a", "b"}, {"c"}};
+  auto views = std::make_shared<SectionViews>();
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 200});
+  table->setDataSource(source);
+  table->setTableDelegate(views);
+  table->setTableHeaderView(View::make({0, 0, 10, 30}));
+  table->setTableFooterView(View::make({0, 0, 10, 12}));
+  window->addSubview(table);
+  window->layoutIfNeeded();
+  EXPECT_EQ(table->rectForHeader(0), (gfx::Rect{0, 30, 320, 40}));
+  EXPECT_EQ(table->rectForRow({0, 0}).y(), 70);
+  // Section 1 has a title: the default plain height.
+  EXPECT_EQ(table->rectForHeader(1).height(), 28);
+  const gfx::Rect footer = table->rectForFooter(1);
+  EXPECT_GT(footer.height(), 10);  // measured from the label
+  EXPECT_EQ(table->contentSize().height, footer.maxY() + 12);
+  EXPECT_EQ(table->tableHeaderView()->frame(), (gfx::Rect{0, 0, 320, 30}));
+  EXPECT_EQ(table->tableFooterView()->frame().maxY(), table->contentSize().height);
+  // Plain headers stay pinned at the top while their section scrolls under them.
+  table->setContentOffset({0, 80});
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->headerViewForSection(0)->frame().y(), 80);
+  table->setContentOffset({0, 0});
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->headerViewForSection(0)->frame().y(), 30);
 }
 
 TEST_F(ScrollTableTest, UpdatesThatDoNotMatchTheDataReloadInstead) {
