@@ -68,7 +68,9 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   std::shared_ptr<View> view() const { return view_.lock(); }
   bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
   void setCancelsTouchesInView(bool on) { cancelsTouchesInView_ = on; }
-  // This recognizer waits: it recognizes only once `other` has failed.
+  // This recognizer fails when `other` has already recognized this gesture. (It does not wait
+  // for `other` to fail: a double tap is recognized on its second tap, so the single tap of a
+  // pair still fires on the first.)
   void requireToFail(std::shared_ptr<GestureRecognizer> other) { requiredToFail_ = other; }
 
   // Centroid of the touches in `view`'s coordinates (null: the window's).
