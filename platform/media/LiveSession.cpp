@@ -348,6 +348,7 @@ void LiveSession::onVideoFrame(VideoFrame& captured) {
   if (ts < 0)
     return;  // captured before the stream was published
   if (e.videoEpoch != epoch) {
+    videoStartMs_ = ts;  // known before the encoder is ready: the sound may start now
     H264Encoder::Settings s;
     s.width = video_.videoWidth;
     s.height = video_.videoHeight;
@@ -362,7 +363,6 @@ void LiveSession::onVideoFrame(VideoFrame& captured) {
     }
     e.videoEpoch = epoch;
     e.wantKeyframe = false;
-    videoStartMs_ = ts;
     if (!pushTag(FlvTag::avcSequenceHeader(e.h264.decoderConfiguration(), uint32_t(ts)), epoch))
       return;
   }
