@@ -122,9 +122,24 @@ void Application::terminate() {
   post(kApplicationWillTerminateNotification);
 }
 
+namespace {
+// Every controller on screen hears of a memory warning: children and presented ones too.
+void warnControllers(ViewController& vc) {
+  vc.didReceiveMemoryWarning();
+  for (auto& child : vc.childViewControllers())
+    warnControllers(*child);
+  if (auto presented = vc.presentedViewController())
+    warnControllers(*presented);
+}
+}  // namespace
+
 void Application::receiveMemoryWarning() {
   if (delegate_)
     delegate_->didReceiveMemoryWarning(*this);
+  for (auto& window : Window::windows()) {
+    if (auto root = window->rootViewController())
+      warnControllers(*root);
+  }
   post(kApplicationDidReceiveMemoryWarningNotification);
 }
 

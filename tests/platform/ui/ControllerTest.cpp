@@ -27,6 +27,7 @@ class LoggingController : public ViewController {
   void viewDidAppear(bool) override { gLog.push_back(name_ + ".didAppear"); }
   void viewWillDisappear(bool) override { gLog.push_back(name_ + ".willDisappear"); }
   void viewDidDisappear(bool) override { gLog.push_back(name_ + ".didDisappear"); }
+  void didReceiveMemoryWarning() override { gLog.push_back(name_ + ".memoryWarning"); }
 
  private:
   std::string name_;
@@ -177,6 +178,17 @@ TEST_F(ControllerTest, NavigationPushPopAndAppearanceOrder) {
   EXPECT_EQ(popped.size(), 2u);
   EXPECT_EQ(first->view()->window(), window.get());
   EXPECT_EQ(third->view()->window(), nullptr);
+}
+
+TEST_F(ControllerTest, MemoryWarningsReachEveryControllerOnScreen) {
+  auto first = std::make_shared<LoggingController>("first");
+  auto nav = NavigationController::make(first);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  first->presentViewController(std::make_shared<LoggingController>("modal"), false);
+  gLog.clear();
+  Application::shared().receiveMemoryWarning();
+  EXPECT_EQ(gLog, (std::vector<std::string>{"first.memoryWarning", "modal.memoryWarning"}));
 }
 
 TEST_F(ControllerTest, EdgeSwipePopsUnlessSwitchedOff) {
