@@ -22,13 +22,14 @@ void CameraReader::close() {
 bool CameraReader::open(const std::string& path,
                         const std::vector<std::string>& sizes,
                         int frameRate,
-                        std::string* error) {
+                        std::string* error,
+                        const char* inputFormat) {
   close();
   for (const auto& size : sizes) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "video_size", size.c_str(), 0);
     av_dict_set(&options, "framerate", std::to_string(frameRate).c_str(), 0);
-    const bool ok = input_.open("video4linux2", path, &options, true, error);
+    const bool ok = input_.open(inputFormat, path, &options, true, error);
     av_dict_free(&options);
     if (ok)
       break;

@@ -20,10 +20,12 @@ class CameraReader {
   CameraReader& operator=(const CameraReader&) = delete;
 
   // `sizes` are tried in order ("1280x720", ...). Answers false with a reason.
+  // `inputFormat` is the libavdevice input; tests give "lavfi" and a filter graph as `path`.
   bool open(const std::string& path,
             const std::vector<std::string>& sizes,
             int frameRate,
-            std::string* error);
+            std::string* error,
+            const char* inputFormat = "video4linux2");
   void close();
   bool isOpen() const { return input_.isOpen(); }
   int width() const { return width_; }

@@ -65,8 +65,20 @@ bool MicrophoneReader::open(int sampleRate, int channels, std::string* error) {
     input_.open(formats[i], "default", &options, false, error);
     av_dict_free(&options);
   }
-  if (!input_.isOpen())
-    return false;
+  return input_.isOpen() && setUpResampler(sampleRate, channels, error);
+}
+
+bool MicrophoneReader::openInput(const char* format,
+                                 const std::string& device,
+                                 int sampleRate,
+                                 int channels,
+                                 std::string* error) {
+  close();
+  return input_.open(format, device, nullptr, false, error) &&
+         setUpResampler(sampleRate, channels, error);
+}
+
+bool MicrophoneReader::setUpResampler(int sampleRate, int channels, std::string* error) {
   AVChannelLayout outLayout;
   av_channel_layout_default(&outLayout, channels);
   AVCodecContext* dec = input_.decoder();

@@ -23,12 +23,20 @@ class MicrophoneReader {
   static bool available();
 
   bool open(int sampleRate, int channels, std::string* error);
+  // A given libavdevice input instead of the default microphone (tests: "lavfi", "sine").
+  bool openInput(const char* format,
+                 const std::string& device,
+                 int sampleRate,
+                 int channels,
+                 std::string* error);
   void close();
   bool isOpen() const { return input_.isOpen(); }
   // Blocks for the next chunk the device gives; appends interleaved samples.
   bool read(std::vector<float>& out);
 
  private:
+  bool setUpResampler(int sampleRate, int channels, std::string* error);
+
   AvDeviceInput input_;
   SwrContext* swr_ = nullptr;
   int channels_ = 0;

@@ -12,12 +12,14 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/AacEncoder.h"
 #include "platform/media/BeautyFilter.h"
+#include "platform/media/CameraReader.h"
 #include "platform/media/FlvTag.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/H264Encoder.h"
 #include "platform/media/LiveAudioCapture.h"
 #include "platform/media/LiveSession.h"
 #include "platform/media/LiveVideoCapture.h"
+#include "platform/media/MicrophoneReader.h"
 #include "platform/media/RtmpLog.h"
 #include "platform/media/RtmpPublisher.h"
 #include "platform/media/SendQueue.h"
@@ -396,6 +398,47 @@ TEST(EncodersTest, ProduceAnFlvThatFfprobeReadsAcrossThe24BitTimestampLimit) {
     EXPECT_EQ(st.value("sample_rate", ""), "44100");
   }
   EXPECT_TRUE(sawAac);
+}
+
+// The camera and microphone readers on libavdevice's filter-graph input, which stands in for a
+// device: decoding, pixel-format conversion and resampling are the same code paths.
+TEST(DeviceReadersTest, CameraPicturesBecomeI420AndMicrophoneSoundStereoFloat) {
+  struct Case {
+    const char* graph;
+    int w, h;
+  } cases[] = {
+      {"testsrc2=size=1280x720:rate=25", 1280, 720},  // planar YUV already
+      {"testsrc=size=640x360:rate=25", 640, 360},     // RGB: converted
+  };
+  for (const auto& c : cases) {
+    media::CameraReader camera;
+    std::string error;
+    ASSERT_TRUE(camera.open(c.graph, {"1280x720"}, 25, &error, "lavfi")) << c.graph << error;
+    EXPECT_EQ(camera.width(), c.w);
+    EXPECT_EQ(camera.height(), c.h);
+    media::VideoFrame f;
+    ASSERT_TRUE(camera.read(f));
+    ASSERT_EQ(f.width(), c.w);
+    ASSERT_EQ(f.height(), c.h);
+    EXPECT_GT(stddevRegion(f, 0, 0, c.w, c.h), 10.0) << "a picture, not a flat fill";
+  }
+  media::CameraReader missing;
+  std::string error;
+  EXPECT_FALSE(missing.open("/nonexistent/video7", {"1280x720"}, 25, &error));
+  EXPECT_FALSE(error.empty());
+
+  media::MicrophoneReader mic;
+  ASSERT_TRUE(mic.openInput("lavfi", "sine=frequency=1000:sample_rate=48000", 44100, 2, &error))
+      << error;
+  std::vector<float> pcm;
+  while (pcm.size() < 4410 * 2)
+    ASSERT_TRUE(mic.read(pcm));
+  double energy = 0;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    EXPECT_FLOAT_EQ(pcm[i], pcm[i + 1]);  // mono spread to both channels
+    energy += pcm[i] * pcm[i];
+  }
+  EXPECT_GT(energy / (pcm.size() / 2), 0.001);
 }
 
 class CaptureFocusTest : public ::testing::Test {
