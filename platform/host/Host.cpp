@@ -152,6 +152,11 @@ bool handle(const SDL_Event& e, bool& mouseDown) {
         ui::Application::shared().resignActive();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
         ui::Application::shared().becomeActive();
+      // Minimised is the desktop's "home button": the application goes to the background.
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        ui::Application::shared().enterBackground();
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+        ui::Application::shared().becomeActive();
       break;
     default:
       break;
