@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "account/ZunoLoginViewController.h"
+#include "app/ZunoWindow.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/ZunoShellTestSite.h"
+
+namespace {
+
+class LoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.started()) << site_.error();
+    window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+    login_ = std::make_shared<ZunoLoginViewController>();
+    window_->setRootViewController(login_);
+    window_->makeKeyAndVisible();
+  }
+
+  void type(const std::string& name, const std::string& password) {
+    login_->userNameTextfield()->setText(name);
+    login_->passwordTextfield()->setText(password);
+    login_->usernameDidChange();
+  }
+
+  std::string hudText() const {
+    auto label = ProgressHUD::shared()->label();
+    return label ? label->text() : std::string();
+  }
+
+  std::shared_ptr<ZunoPrepareViewController> presented() const {
+    return std::dynamic_pointer_cast<ZunoPrepareViewController>(login_->presentedViewController());
+  }
+
+  bool captchaReady() const {
+    auto captcha = login_->capthaView();
+    return captcha && captcha->isShow() && !captcha->isLoading();
+  }
+
+  ZunoShellTestSite site_;
+  std::shared_ptr<ZunoWindow> window_;
+  std::shared_ptr<ZunoLoginViewController> login_;
+};
+
+TEST_F(LoginTest, ButtonNeedsANameAndSixPasswordCharacters) {
+  struct Case {
+    std::string name, password;
+    bool enabled;
+  };
+  const std::vector<Case> cases = {
+      {"a", "12345", false},
+      {"a", "123456", true},
+      {"", "123456", false},
+      {"a", "密码密码密码", true},  // six characters, counted as the screen counts them
+  };
+  for (const auto& c : cases) {
+    type(c.name, c.password);
+    login_->passwordDidChange();
+    EXPECT_EQ(login_->loginButton()->isEnabled(), c.enabled) << c.name << "/" << c.password;
+    EXPECT_EQ(login_->loginButton()->backgroundColor(),
+              c.enabled ? gfx::Color::whiteColor() : ZunoLoginViewController::kLightBlue);
+  }
+}
+
+TEST_F(LoginTest, RegisterSuccessRefillsButOnlyEnablesWithALongEnoughPassword) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setUsername("13800000000");
+  config.setPassword("12345");
+  base::NotificationCenter::defaultCenter().post(ZunoLiveRegisterSuccessNotification);
+  EXPECT_EQ(login_->userNameTextfield()->text(), "13800000000");
+  EXPECT_EQ(login_->passwordTextfield()->text(), "12345");
+  EXPECT_FALSE(login_->loginButton()->isEnabled());
+  config.setPassword("123456");
+  base::NotificationCenter::defaultCenter().post(ZunoLiveRegisterSuccessNotification);
+  EXPECT_TRUE(login_->loginButton()->isEnabled());
+}
+
+TEST_F(LoginTest, EachRefusalCodeShowsItsText) {
+  struct Case {
+    int64_t code;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {-106, "帐号未激活"},
+      {-503, "调用速度过快"},
+      {-625, "密码错误次数过多"},
+      {-626, "用户不存在"},
+      {-627, "密码错误"},
+      {-628, "密码太弱"},
+      {-652, "用户名与手机号重复，请联系管理员"},
+      {-662, "加密后的密码已过期"},
+      {-400, "服务器自己的话"},
+  };
+  type("demo_anchor", "castnova-demo");
+  for (const auto& c : cases) {
+    site_.http().script("GET", "/account/api/login/v2",
+                        sitesim::Reply::json({{"code", c.code}, {"message", "服务器自己的话"}}));
+    login_->loginBtn();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText() == c.expected; }))
+        << c.code << " showed \"" << hudText() << "\"";
+    EXPECT_FALSE(presented());
+    ProgressHUD::dismissWithoutAnimation();
+  }
+  // Only the typed user name is kept; no session.
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().username(), "demo_anchor");
+  EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
+}
+
+TEST_F(LoginTest, ATransportFailureShowsAnEmptyErrorAndLogsNobodyIn) {
+  type("demo_anchor", "castnova-demo");
+  site_.http().script("GET", "/account/api/login/v2", sitesim::Reply::closeConnection());
+  login_->loginBtn();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return site_.http().requestsTo("/account/api/login/v2").size() == 1 &&
+           ProgressHUD::shared()->image() && hudText().empty();
+  }));
+  EXPECT_FALSE(presented());
+  EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
+}
+
+TEST_F(LoginTest, CaptchaCycleWithTheCookieEndsOnTheScreenAfterLogin) {
+  type("demo_anchor", "castnova-demo");
+  login_->loginBtn();
+  // -105: the dialog opens with no error text and loads a picture with a fresh cookie.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  auto first = login_->capthaView();
+  EXPECT_EQ(first->tipLab()->text(), "输入验证码");
+  ASSERT_TRUE(first->captchaImgView()->image());
+  EXPECT_EQ(first->captchaImgView()->image()->pixelWidth(), sitesim::CaptchaSite::kWidth);
+  auto pictures = site_.http().requestsTo("/account/captcha");
+  ASSERT_EQ(pictures.size(), 1u);
+
+  // A wrong text: "验证码错误" and a new dialog with a new picture.
+  first->captchaField()->setText("zzzz");
+  first->onClickDone();
+  EXPECT_EQ(first->tipLab()->text(), "提交中...");
+  EXPECT_FALSE(first->doneBtn()->isEnabled());
+  ASSERT_TRUE(
+      ZunoShellTestSite::waitFor([&] { return login_->capthaView() != first && captchaReady(); }));
+  EXPECT_FALSE(first->isShow());
+  EXPECT_EQ(hudText(), "验证码错误");
+  pictures = site_.http().requestsTo("/account/captcha");
+  ASSERT_EQ(pictures.size(), 2u);
+  auto cookie = pictures[1].cookie(sitesim::CaptchaSite::kCookieName);
+  ASSERT_TRUE(cookie) << "the second picture request carries the cookie the first one set";
+  auto answer = sitesim::CaptchaSite::textForCookie(*cookie);
+  ASSERT_TRUE(answer);
+
+  // The right text of the picture shown last.
+  auto second = login_->capthaView();
+  second->captchaField()->setText(*answer);
+  second->onClickDone();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
+  EXPECT_FALSE(second->isShow());
+  auto logins = site_.http().requestsTo("/account/api/login/v2");
+  ASSERT_EQ(logins.size(), 3u);
+  EXPECT_FALSE(logins[0].queryValue("captcha"));
+  EXPECT_EQ(logins[1].queryValue("captcha"), "zzzz");
+  EXPECT_EQ(logins[2].queryValue("captcha"), *answer);
+  EXPECT_EQ(logins[2].cookie(sitesim::CaptchaSite::kCookieName), cookie);
+  // The password never travels in clear.
+  for (const auto& request : logins)
+    EXPECT_EQ(request.target.find("castnova-demo"), std::string::npos);
+  // Every attempt fetched a fresh key.
+  EXPECT_EQ(site_.http().requestsTo("/account/api/login/get_key").size(), 3u);
+
+  auto& config = ZunoLiveConfig::sharedConfig();
+  EXPECT_EQ(config.mid(), std::to_string(sitesim::SiteState::kDemoMid));
+  ASSERT_TRUE(config.accessKey());
+  EXPECT_FALSE(config.accessKey()->empty());
+  EXPECT_TRUE(config.expires());
+}
+
+TEST_F(LoginTest, CancellingTheCaptchaDismissesTheSpinner) {
+  type("demo_anchor", "castnova-demo");
+  login_->loginBtn();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  login_->capthaView()->onClickClose();
+  EXPECT_FALSE(login_->capthaView()->isShow());
+  EXPECT_FALSE(login_->capthaView()->superview());
+  EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), ZunoLoginViewController::kRestPosition);
+}
+
+TEST_F(LoginTest, LoginScreenMatchesItsReferencePicture) {
+  type("demo_anchor", "castnova-demo");
+  EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/login.png"));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "app/RemoteApplication.h"
+#include "app/ZunoAppDelegate.h"
+#include "app/ZunoSplashViewController.h"
+#include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "platform/base/Clock.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/sdk/CrashReporter.h"
+#include "tests/app/ZunoShellTestSite.h"
+#include "tests/service/misc/ScriptedReachabilitySource.h"
+
+namespace {
+
+class AppStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.started()) << site_.error();
+    ZunoAppDelegate::setReachabilitySourceFactory(
+        [this] { return std::make_unique<ScriptedReachabilitySource>(line_); });
+    ZunoAppDelegate::setStepObserver([this](const std::string& step) { steps_.push_back(step); });
+  }
+  void TearDown() override {
+    ZunoAppDelegate::setStepObserver(nullptr);
+    ZunoAppDelegate::setReachabilitySourceFactory(nullptr);
+    sdk::CrashReporter::shared().stop();
+  }
+
+  std::shared_ptr<ZunoAppDelegate> launch() {
+    auto delegate = std::make_shared<ZunoAppDelegate>();
+    ui::Application::shared().setDelegate(delegate);
+    ui::Application::shared().launch();
+    return delegate;
+  }
+
+  ZunoShellTestSite site_;
+  std::shared_ptr<ScriptedReachabilitySource::Line> line_ =
+      std::make_shared<ScriptedReachabilitySource::Line>();
+  std::vector<std::string> steps_;
+};
+
+TEST_F(AppStartupTest, FirstLaunchRunsEveryStepInOrder) {
+  base::ScopedManualClock clock(1767225600.0);
+  auto delegate = launch();
+  const std::vector<std::string> expected = {"crashReporter",
+                                             "reachability",
+                                             "wechat",
+                                             "weibo",
+                                             "window",
+                                             "splash",
+                                             "danmakuSwitches",
+                                             "report:castnova_new_install",
+                                             "report:castnova_dau",
+                                             "report:app_main",
+                                             "splashWait",
+                                             "httpMonitorOff",
+                                             "exceptionHandler"};
+  EXPECT_EQ(steps_, expected);
+  EXPECT_TRUE(gDanmakuShowScroll && gDanmakuShowTop && gDanmakuShowBottom && gDanmakuShowColored);
+  EXPECT_TRUE(ZunoAppDelegate::weChatSdk().isRegistered());
+  EXPECT_EQ(ZunoAppDelegate::weiboSdk().appId(), ZunoAppDelegate::kWeiboAppKey);
+  EXPECT_FALSE(ZunoAppDelegate::weChatSdk().isAppInstalled());  // nothing installed here
+  // The splash is the first root and the window is key.
+  ASSERT_TRUE(delegate->zunoWindow());
+  EXPECT_TRUE(std::dynamic_pointer_cast<ZunoSplashViewController>(
+      delegate->zunoWindow()->rootViewController()));
+  EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->zunoWindow());
+  // The last-run time is now.
+  EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().lastRunAppTime(), 1767225600.0);
+}
+
+TEST_F(AppStartupTest, LaterLaunchesSendNoNewInstallReport) {
+  ZunoLiveConfig::sharedConfig().setFirstRunAppTime(1700000000);
+  ZunoLiveConfig::sharedConfig().setLastRunAppTime(1767225000.5);
+  base::ScopedManualClock clock(1767225600.0);
+  launch();
+  EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "report:castnova_new_install"), 0);
+  EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "report:castnova_dau"), 1);
+  EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "report:app_main"), 1);
+}
+
+TEST_F(AppStartupTest, CrashReporterStartsOffTheMainThreadWithAnAnonymousUser) {
+  launch();
+  auto& reporter = sdk::CrashReporter::shared();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return reporter.isStarted(); }));
+  EXPECT_EQ(reporter.appId(), ZunoAppDelegate::kCrashReporterAppId);
+  EXPECT_TRUE(reporter.config().blockMonitorEnable);
+  EXPECT_DOUBLE_EQ(reporter.config().blockMonitorTimeout, 2.5);
+  EXPECT_EQ(reporter.config().reportLogLevel, 2);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !reporter.userIdentifier().empty(); }));
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  EXPECT_EQ(reporter.userIdentifier(), "User: " + ZunoAppDelegate::installationIdentifier());
+  EXPECT_EQ(reporter.userIdentifier().find(host), std::string::npos);
+  EXPECT_EQ(ZunoAppDelegate::installationIdentifier().size(), 32u);
+  EXPECT_FALSE(reporter.userValues()["App"].empty());
+}
+
+TEST_F(AppStartupTest, ReachabilityTableAndItsNotification) {
+  launch();
+  std::vector<int64_t> posted;
+  auto& center = base::NotificationCenter::defaultCenter();
+  base::ObserverToken token(
+      center, center.addObserver(this, ZunoLiveNetworkReachabilityDidChangeNotification, nullptr,
+                                 [&](const base::Notification& n) {
+                                   posted.push_back(
+                                       n.userInfo[ZunoNetworkReachabilityStatusKey].intValue());
+                                 }));
+  struct Row {
+    net::ReachabilityStatus status;
+    bool wwan, reachable, hudError;
+  };
+  const std::vector<Row> rows = {
+      {net::ReachabilityStatus::WWAN, true, true, false},
+      {net::ReachabilityStatus::WiFi, false, true, false},
+      {net::ReachabilityStatus::None, false, false, true},
+      {net::ReachabilityStatus::WiFi, false, true, false},
+      {net::ReachabilityStatus::Undetermined, false, false, true},
+  };
+  auto& config = ZunoLiveConfig::sharedConfig();
+  for (const auto& row : rows) {
+    ProgressHUD::dismissWithoutAnimation();
+    size_t before = posted.size();
+    line_->report(row.status);
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return posted.size() == before + 1; }));
+    EXPECT_EQ(posted.back(), static_cast<int64_t>(row.status));
+    EXPECT_EQ(config.isReachableViaWWAN(), row.wwan) << static_cast<int>(row.status);
+    EXPECT_EQ(config.hasReachableNetwork(), row.reachable) << static_cast<int>(row.status);
+    auto label = ProgressHUD::shared()->label();
+    EXPECT_EQ(label && label->text() == "网络连接已断开" && ProgressHUD::shared()->alpha() > 0,
+              row.hudError);
+  }
+}
+
+TEST_F(AppStartupTest, UrlsGoToTheFirstShareSdkThatTakesThem) {
+  auto delegate = launch();
+  auto wechat = std::make_shared<sdk::RecordingShareApp>("wx");
+  auto weibo = std::make_shared<sdk::RecordingShareApp>("wb");
+  auto qq = std::make_shared<sdk::RecordingShareApp>("tencent");
+  ZunoAppDelegate::weChatSdk().setBackend(wechat);
+  ZunoAppDelegate::weiboSdk().setBackend(weibo);
+  ZunoAppDelegate::qqSdk().setBackend(qq);
+  EXPECT_TRUE(ui::Application::shared().handleOpenURL("wx123://share"));
+  EXPECT_TRUE(delegate->openURLSourceApplication("wb456://response", "weibo"));
+  EXPECT_TRUE(delegate->handleOpenURL("tencent789://qzone"));
+  EXPECT_FALSE(delegate->handleOpenURL("other://nothing"));
+  EXPECT_EQ(wechat->urls().size(), 1u);
+  EXPECT_EQ(weibo->urls().size(), 1u);
+  EXPECT_EQ(qq->urls().size(), 1u);
+  for (auto* sdk :
+       {&ZunoAppDelegate::weChatSdk(), &ZunoAppDelegate::weiboSdk(), &ZunoAppDelegate::qqSdk()})
+    sdk->setBackend(nullptr);
+}
+
+TEST(RemoteApplicationTest, TakesRemoteControlEventsAndDropsThem) {
+  RemoteApplication app;
+  EXPECT_TRUE(app.canBecomeFirstResponder());
+  app.remoteControlReceivedWithEvent(RemoteApplication::kEventTypeRemoteControl, 101);
+  app.remoteControlReceivedWithEvent(0, 0);
+  EXPECT_EQ(app.eventsReceived(), 2);
+}
+
+}  // namespace
