@@ -25,7 +25,8 @@ std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::make(std::shared_ptr<Cap
       *error = "no camera";
     return nullptr;
   }
-  if (!device->isSynthetic() && access(device->path().c_str(), R_OK | W_OK) != 0) {
+  if (!device->isSynthetic() && device->path().rfind("/", 0) == 0 &&
+      access(device->path().c_str(), R_OK | W_OK) != 0) {
     if (error)
       *error = "the camera cannot be opened (no access)";
     return nullptr;

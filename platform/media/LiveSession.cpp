@@ -61,7 +61,9 @@ LiveSession::LiveSession(const LiveAudioConfiguration& audio,
       queue_(options_.maxQueueDelayMs),
       encoders_(std::make_unique<EncoderState>()) {
   RtmpLog::install();
-  videoCapture_ = std::make_unique<LiveVideoCapture>(video_, options_.useCaptureDevices);
+  videoCapture_ = options_.cameras.empty()
+                      ? std::make_unique<LiveVideoCapture>(video_, options_.useCaptureDevices)
+                      : std::make_unique<LiveVideoCapture>(video_, options_.cameras);
   audioCapture_ = std::make_unique<LiveAudioCapture>(audio_, options_.useCaptureDevices);
   pipeline_ = std::make_unique<VideoPipeline>(video_.videoWidth, video_.videoHeight);
   videoCapture_->setFrameHandler([this](VideoFrame& f) { onVideoFrame(f); });

@@ -7,8 +7,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gfx/Geometry.h"
+#include "platform/media/CaptureDevice.h"
 #include "platform/media/LiveAudioConfiguration.h"
 #include "platform/media/LiveSessionDelegate.h"
 #include "platform/media/LiveTypes.h"
@@ -27,6 +29,8 @@ class VideoPipeline;
 struct LiveSessionOptions {
   // Use /dev/video* and the microphone when present; off gives synthetic sources.
   bool useCaptureDevices = true;
+  // The cameras to use instead of the machine's (empty: the machine's, or synthetic ones).
+  std::vector<std::shared_ptr<CaptureDevice>> cameras;
   // Reconnection after an established push broke; a first connection that fails is an error
   // at once.
   int reconnectCount = 3;

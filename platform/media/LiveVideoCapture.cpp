@@ -141,7 +141,10 @@ void LiveVideoCapture::run() {
         // webcam; the scaler crops to the pushed orientation).
         std::vector<std::string> sizes = {"1280x720", "960x540", "640x360"};
         std::string error;
-        if (!camera.open(openPath, sizes, config_.videoFrameRate, &error))
+        // "lavfi:<graph>" is a filter graph standing in for a camera (tools and tests).
+        const bool graph = openPath.rfind("lavfi:", 0) == 0;
+        if (!camera.open(graph ? openPath.substr(6) : openPath, sizes, config_.videoFrameRate,
+                         &error, graph ? "lavfi" : "video4linux2"))
           std::fprintf(stderr, "media: camera %s unusable (%s); using a synthetic picture\n",
                        openPath.c_str(), error.c_str());
       }

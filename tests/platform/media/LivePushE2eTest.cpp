@@ -10,6 +10,7 @@
 #include "PausingProxy.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
+#include "platform/media/LiveVideoCapture.h"
 
 namespace {
 
@@ -309,6 +310,35 @@ TEST_F(LivePushE2e, TimestampsRunOnPastThe24BitLimit) {
   EXPECT_TRUE(monotonic);
   EXPECT_LT(biggestStep, 0.2);
   EXPECT_GE(last - first, 1.9);
+}
+
+TEST_F(LivePushE2e, ALandscapeCameraIsCroppedToThePortraitPush) {
+  // A 1280 x 720 camera (a filter graph paced in real time stands in for it).
+  media::LiveVideoConfiguration video;
+  media::LiveSessionOptions options;
+  options.cameras = {std::make_shared<media::CaptureDevice>(
+      "camera", media::CaptureDevicePosition::Back, media::CaptureDevice::Capabilities{},
+      "lavfi:testsrc2=size=1280x720:rate=25,realtime")};
+  auto session = media::LiveSession::make({}, video, options);
+  session->setDelegate(recorder_);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server_.url("camera")});
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 2000; }, 10));
+  EXPECT_EQ(session->videoCapture().captureWidth(), 1280);
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  session->setRunning(false);
+  server_.stop();
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 1u);
+  const StreamFacts f = probe(files[0]);
+  EXPECT_EQ(f.width, 720);
+  EXPECT_EQ(f.height, 1280);
+  EXPECT_TRUE(f.firstIsKey);
+  if (kKeepsRealTime) {
+    const double seconds = f.lastVideo - f.firstVideo + 0.04;
+    EXPECT_NEAR(f.videoFrames / seconds, 25.0, 2.0);
+  }
 }
 
 TEST_F(LivePushE2e, WrongAddressGivesError) {
