@@ -62,9 +62,11 @@ double ZunoButton::layerCornerRadius() {
   return radius;
 }
 
-std::shared_ptr<ZunoShapeView> ZunoButton::coverlayer() {
+std::shared_ptr<ui::ShapeView> ZunoButton::coverlayer() {
   if (!coverlayer_) {
-    coverlayer_ = std::make_shared<ZunoShapeView>(bounds());
+    coverlayer_ = std::make_shared<ui::ShapeView>(bounds());
+    // The cover is a plain tinted area: its colour is the view's background.
+    coverlayer_->setFillColor(std::nullopt);
     const double radius = layerCornerRadius();
     if (radius > 0)
       coverlayer_->setCornerRadius(radius);
@@ -144,14 +146,21 @@ void ZunoButton::reloadInputViewsWithState(uint32_t state) {
     return;
   if (borderLayer_)
     borderLayer_->removeFromSuperview();
-  borderLayer_ = std::make_shared<ZunoShapeView>(bounds());
+  borderLayer_ = std::make_shared<ui::ShapeView>(bounds());
   borderLayer_->setPath(outline(1));
   borderLayer_->setLineWidth(1);
   if (type == BorderDashed)
     borderLayer_->setLineDashPattern({8, 8});
   borderLayer_->setFillColor(gfx::Color::clearColor());
   borderLayer_->setStrokeColor(color);
+  borderLayerType_ = type;
   addSubview(borderLayer_);
+}
+
+int64_t ZunoButton::shownBorderType() const {
+  if (!borderLayer_ || borderLayer_->superview().get() != this)
+    return BorderNone;
+  return borderLayerType_;
 }
 
 std::array<double, 4> ZunoButton::getRedGreenBlueAlpha(std::optional<gfx::Color> color) {
@@ -181,7 +190,6 @@ void ZunoButton::setHighlighted(bool highlighted) {
   if (forceTouchAvailable_)
     return;
   if (highlighted) {
-    coverlayer()->setFillColor(highlightedCoverColor_);
     coverlayer()->setBackgroundColor(highlightedCoverColor_);
     attachCoverBelowTitle();
   } else if (coverlayer_) {

@@ -9,7 +9,7 @@
 
 #include "platform/gfx/Color.h"
 #include "platform/ui/Button.h"
-#include "uikit/ZunoShapeView.h"
+#include "platform/ui/ShapeView.h"
 
 // The kit's button: a translucent cover while highlighted (black at 20 %) or disabled (white at
 // 40 %), a border per control state (none, dashed or solid), corners rounded by a type (a sixth
@@ -44,9 +44,11 @@ class ZunoButton : public ui::Button {
   gfx::Color disabledCoverColor() const { return disabledCoverColor_; }
   void setDisabledCoverColor(gfx::Color color) { disabledCoverColor_ = color; }
   // The cover, made on first use.
-  std::shared_ptr<ZunoShapeView> coverlayer();
+  std::shared_ptr<ui::ShapeView> coverlayer();
   bool isCoverAttached() const;
-  std::shared_ptr<ZunoShapeView> borderLayer() const { return borderLayer_; }
+  std::shared_ptr<ui::ShapeView> borderLayer() const { return borderLayer_; }
+  // The type of the outline shown now (BorderNone when none is attached).
+  int64_t shownBorderType() const;
   const std::string& maximumForceTitle() const { return maximumForceTitle_; }
   void setMaximumForceTitle(std::string title) { maximumForceTitle_ = std::move(title); }
   const std::string& tmpTitle() const { return tmpTitle_; }
@@ -87,10 +89,11 @@ class ZunoButton : public ui::Button {
   double layerCornerRadius_ = 0;
   gfx::Color highlightedCoverColor_ = gfx::Color::fromWhite(0, 0.2);
   gfx::Color disabledCoverColor_ = gfx::Color::fromWhite(1, 0.4);
-  std::shared_ptr<ZunoShapeView> coverlayer_;
+  std::shared_ptr<ui::ShapeView> coverlayer_;
   std::map<std::string, int64_t> borderTypeDic_;
   std::map<std::string, gfx::Color> borderColorDic_;
-  std::shared_ptr<ZunoShapeView> borderLayer_;
+  std::shared_ptr<ui::ShapeView> borderLayer_;
+  int64_t borderLayerType_ = BorderNone;
   std::string maximumForceTitle_;
   std::string tmpTitle_;
   bool forceTouchAvailable_ = false;

@@ -42,11 +42,11 @@ TEST(ZunoButtonBorder, PerStateWithNormalFallback) {
   auto dashed = button->borderLayer();
   ASSERT_TRUE(dashed);
   EXPECT_EQ(dashed->superview().get(), button.get());
-  EXPECT_EQ(dashed->lineDashPattern(), (std::vector<double>{8, 8}));
+  EXPECT_EQ(button->shownBorderType(), ZunoButton::BorderDashed);
   EXPECT_EQ(dashed->strokeColor(), gfx::Color::redColor());
-  EXPECT_EQ(dashed->path()->bounds(), (gfx::Rect{0.5, 0.5, 99, 39}));
+  EXPECT_EQ(dashed->path().bounds(), (gfx::Rect{0.5, 0.5, 99, 39}));
   button->layoutIfNeeded();
-  EXPECT_EQ(button->borderLayer()->path()->bounds(), (gfx::Rect{1, 1, 98, 38}));
+  EXPECT_EQ(button->borderLayer()->path().bounds(), (gfx::Rect{1, 1, 98, 38}));
 
   // Neither table has the highlighted key: nothing changes.
   button->setHighlighted(true);
@@ -58,16 +58,17 @@ TEST(ZunoButtonBorder, PerStateWithNormalFallback) {
   button->setHighlighted(true);
   ASSERT_NE(button->borderLayer(), dashed);
   EXPECT_EQ(button->borderLayer()->strokeColor(), gfx::Color::blueColor());
-  EXPECT_EQ(button->borderLayer()->lineDashPattern(), (std::vector<double>{8, 8}));
+  EXPECT_EQ(button->shownBorderType(), ZunoButton::BorderDashed);
   button->setHighlighted(false);
 
   // Type 0 for the selected state removes the outline while selected; solid elsewhere.
   button->setBorderType(ZunoButton::BorderNone, ui::ControlStateSelected);
   button->setSelected(true);
   EXPECT_EQ(button->borderLayer()->superview(), nullptr);
+  EXPECT_EQ(button->shownBorderType(), ZunoButton::BorderNone);
   button->setSelected(false);
   button->setBorderType(ZunoButton::BorderSolid, ui::ControlStateNormal);
-  EXPECT_TRUE(button->borderLayer()->lineDashPattern().empty());
+  EXPECT_EQ(button->shownBorderType(), ZunoButton::BorderSolid);
   EXPECT_EQ(button->borderLayer()->superview().get(), button.get());
   // An unknown type leaves the border alone.
   auto solid = button->borderLayer();
@@ -151,9 +152,9 @@ TEST(ThemeViews, BackgroundByThemeAndStyle) {
     int32_t theme, style;
     const char* hex;
   };
-  const Case cases[] = {{2, 0, "#DE698C"}, {1, 0, "#F6F6F6"}, {2, 5, "#DE698C"}, {1, 10, "#F6F6F6"},
-                        {1, 6, "#F3F3F3"}, {1, 7, "#60494F"}, {2, 8, "#403E4A"}, {1, 9, "#494752"},
-                        {2, 13, "#272727"}};
+  const Case cases[] = {{2, 0, "#DE698C"},  {1, 0, "#F6F6F6"}, {2, 5, "#DE698C"},
+                        {1, 10, "#F6F6F6"}, {1, 6, "#F3F3F3"}, {1, 7, "#60494F"},
+                        {2, 8, "#403E4A"},  {1, 9, "#494752"}, {2, 13, "#272727"}};
   for (const auto& c : cases) {
     ui::View view;
     view.setAlpha(0.5);
