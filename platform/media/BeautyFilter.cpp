@@ -99,25 +99,41 @@ void BeautyFilter::apply(VideoFrame& frame, double level) {
     wx_[x] = std::min(1.0f, fx - float(x0_[x]));
   }
   const int x1off = sw > 1 ? 1 : 0;
+  // Each half-size row is widened once (cached for the two or three full rows that use it);
+  // every pixel then needs only the vertical step.
+  auto widen = [&](int sy, float* outA, float* outB) {
+    const float* a = meanA_.data() + size_t(sy) * sw;
+    const float* b = meanB_.data() + size_t(sy) * sw;
+    for (int x = 0; x < w; ++x) {
+      const int i0 = x0_[x], i1 = i0 + x1off;
+      outA[x] = a[i0] + (a[i1] - a[i0]) * wx_[x];
+      outB[x] = b[i0] + (b[i1] - b[i0]) * wx_[x];
+    }
+  };
+  wideA_.resize(2 * size_t(w));
+  wideB_.resize(2 * size_t(w));
+  int cached[2] = {-1, -1};
+  auto rowOf = [&](int sy, const float*& A, const float*& B) {
+    const int slot = sy & 1;
+    if (cached[slot] != sy) {
+      widen(sy, wideA_.data() + slot * size_t(w), wideB_.data() + slot * size_t(w));
+      cached[slot] = sy;
+    }
+    A = wideA_.data() + slot * size_t(w);
+    B = wideB_.data() + slot * size_t(w);
+  };
   for (int y = 0; y < h; ++y) {
     const float fy = std::clamp((y + 0.5f) / 2.0f - 0.5f, 0.0f, float(sh - 1));
     const int y0 = std::min(int(fy), std::max(0, sh - 2));
     const int y1 = sh > 1 ? y0 + 1 : y0;
     const float wy = std::min(1.0f, fy - float(y0));
-    const float* a0 = meanA_.data() + size_t(y0) * sw;
-    const float* a1 = meanA_.data() + size_t(y1) * sw;
-    const float* b0 = meanB_.data() + size_t(y0) * sw;
-    const float* b1 = meanB_.data() + size_t(y1) * sw;
+    const float *a0, *b0, *a1, *b1;
+    rowOf(y0, a0, b0);
+    rowOf(y1, a1, b1);
     uint8_t* row = Y + size_t(y) * w;
     for (int x = 0; x < w; ++x) {
-      const int i0 = x0_[x], i1 = i0 + x1off;
-      const float wxv = wx_[x];
-      const float at = a0[i0] + (a0[i1] - a0[i0]) * wxv;
-      const float ab = a1[i0] + (a1[i1] - a1[i0]) * wxv;
-      const float bt = b0[i0] + (b0[i1] - b0[i0]) * wxv;
-      const float bb = b1[i0] + (b1[i1] - b1[i0]) * wxv;
-      const float A = at + (ab - at) * wy;
-      const float B = bt + (bb - bt) * wy;
+      const float A = a0[x] + (a1[x] - a0[x]) * wy;
+      const float B = b0[x] + (b1[x] - b0[x]) * wy;
       const float q = A * float(row[x]) + B;
       row[x] = uint8_t(std::clamp(int(q + 0.5f), 0, 255));
     }

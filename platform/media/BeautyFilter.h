@@ -28,6 +28,7 @@ class BeautyFilter {
   std::vector<float> invCols_;
   std::vector<int> x0_;
   std::vector<float> wx_;
+  std::vector<float> wideA_, wideB_;
 };
 
 }  // namespace media
