@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kTiny = 0.0001;
 constexpr double kBarHeight = 61;
 
 }  // namespace
@@ -59,19 +58,11 @@ void ZunoAlertView::build() {
 }
 
 void ZunoAlertView::createAlertWindow() {
-  window_ = ZunoKitSupport::mainWindow();
-  setFrame(ui::Screen::main().bounds());
-  if (window_)
-    window_->addSubview(shared_from_this());
+  window_ = attachToMainWindow();
 }
 
 void ZunoAlertView::createBackView() {
-  auto back = std::make_shared<ui::View>(bounds());
-  back->setBackgroundColor(gfx::Color::fromWhite(0.2, 0.7));
-  back->setAlpha(0);
-  back->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  addSubview(back);
-  backView_ = back;
+  backView_ = addDimmingView();
 }
 
 void ZunoAlertView::createContentView() {
@@ -81,7 +72,7 @@ void ZunoAlertView::createContentView() {
   card->setBackgroundColor(gfx::Color::whiteColor());
   card->setClipsToBounds(true);
   card->setCornerRadius(4);
-  card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+  card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
   auto blur = std::make_shared<ui::BlurView>(ui::BlurEffectStyle::Light, gfx::Rect(0, 0, w, h));
   blur->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   card->addSubview(blur);
@@ -100,18 +91,7 @@ void ZunoAlertView::createBottomView() {
 }
 
 void ZunoAlertView::createBottomButtons() {
-  std::weak_ptr<ZunoAlertView> weak = std::static_pointer_cast<ZunoAlertView>(shared_from_this());
-  auto buttons = ZunoAlertBar::fill(
-      *bottomView(), titleArray_,
-      [weak] {
-        if (auto self = weak.lock())
-          self->optionClick();
-      },
-      [weak] {
-        if (auto self = weak.lock())
-          self->closeLiveClick();
-      });
-  buttons_.assign(buttons.begin(), buttons.end());
+  fillButtonBar(*bottomView(), titleArray_);
 }
 
 void ZunoAlertView::createContentMessage() {
@@ -129,22 +109,11 @@ void ZunoAlertView::createContentMessage() {
   messageLabel_ = label;
 }
 
-std::vector<std::shared_ptr<ui::Button>> ZunoAlertView::buttons() const {
-  std::vector<std::shared_ptr<ui::Button>> out;
-  for (const auto& weak : buttons_) {
-    if (auto b = weak.lock())
-      out.push_back(b);
-  }
-  return out;
-}
-
 void ZunoAlertView::showInView() {
   layoutIfNeeded();
   auto card = contentView();
   auto back = backView();
-  ui::View::animateWithSpring(0.3, 0, 0.6, 0.4, ui::AnimationOptions::LayoutSubviews,
-                              [card] { card->setTransform(gfx::AffineTransform::identity()); });
-  ui::View::animate(0.3, [back] { back->setAlpha(1); });
+  springIn(card, back, 0.3);
 }
 
 void ZunoAlertView::optionClick() {
@@ -173,7 +142,7 @@ void ZunoAlertView::dismissCallback(std::function<void(bool)> block) {
       0.3, 0, ui::AnimationOptions::LayoutSubviews,
       [self, card, back] {
         self->layoutIfNeeded();
-        card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+        card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
         back->setAlpha(0);
       },
       [self, block](bool finished) {

@@ -10,12 +10,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "uikit/ZunoCardOverlay.h"
 
 // A modal text alert: a blurred white card with a centred message and a blue bar of one or two
 // buttons. It attaches itself, invisible, to the application's main window as soon as it is
 // made; the caller's block runs once the card has vanished, just before the alert leaves the
 // window. Main thread only.
-class ZunoAlertView : public ui::View {
+class ZunoAlertView : public ZunoCardOverlay {
  public:
   using Block = std::function<void(int64_t type)>;
 
@@ -36,11 +37,10 @@ class ZunoAlertView : public ui::View {
   std::shared_ptr<ui::View> contentView() const { return contentView_.lock(); }
   std::shared_ptr<ui::View> bottomView() const { return bottomView_.lock(); }
   std::shared_ptr<ui::Label> messageLabel() const { return messageLabel_.lock(); }
-  std::vector<std::shared_ptr<ui::Button>> buttons() const;
 
   void showInView();
-  void optionClick();
-  void closeLiveClick();
+  void optionClick() override;
+  void closeLiveClick() override;
   // Shrinks the card and fades the dimming away, then runs `block` (when given) with the
   // animation's finished flag and removes the alert.
   void dismissCallback(std::function<void(bool)> block);
@@ -72,5 +72,4 @@ class ZunoAlertView : public ui::View {
   std::weak_ptr<ui::View> contentView_;
   std::weak_ptr<ui::View> bottomView_;
   std::weak_ptr<ui::Label> messageLabel_;
-  std::vector<std::weak_ptr<ui::Button>> buttons_;
 };

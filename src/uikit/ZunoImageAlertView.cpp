@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kTiny = 0.0001;
-
 struct ScreenShape {
   double w, h, shortSide, longSide;
   bool landscape;
@@ -43,7 +41,7 @@ ZunoImageAlertView::ZunoImageAlertView(std::vector<std::string> titles,
                                        std::string message,
                                        std::string tipImage,
                                        int64_t type)
-    : ui::View(ui::Screen::main().bounds()),
+    : ZunoCardOverlay(ui::Screen::main().bounds()),
       titleArray_(std::move(titles)),
       message_(std::move(message)),
       showImage_(std::move(tipImage)),
@@ -92,12 +90,7 @@ void ZunoImageAlertView::build() {
 }
 
 void ZunoImageAlertView::createBackView() {
-  auto back = std::make_shared<ui::View>(bounds());
-  back->setBackgroundColor(gfx::Color::fromWhite(0.2, 0.7));
-  back->setAlpha(0);
-  back->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  addSubview(back);
-  backView_ = back;
+  backView_ = addDimmingView();
 }
 
 void ZunoImageAlertView::createContentView() {
@@ -108,7 +101,7 @@ void ZunoImageAlertView::createContentView() {
   card->setCornerRadius(4);
   card->setBounds({0, 0, size.width, size.height});
   card->setCenter(bounds().center());
-  card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+  card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
   addSubview(card);
   contentView_ = card;
 }
@@ -125,19 +118,7 @@ void ZunoImageAlertView::createBottomView() {
 }
 
 void ZunoImageAlertView::createBottomButtons() {
-  std::weak_ptr<ZunoImageAlertView> weak =
-      std::static_pointer_cast<ZunoImageAlertView>(shared_from_this());
-  auto buttons = ZunoAlertBar::fill(
-      *bottomView(), titleArray_,
-      [weak] {
-        if (auto self = weak.lock())
-          self->optionClick();
-      },
-      [weak] {
-        if (auto self = weak.lock())
-          self->closeLiveClick();
-      });
-  buttons_.assign(buttons.begin(), buttons.end());
+  fillButtonBar(*bottomView(), titleArray_);
 }
 
 void ZunoImageAlertView::createTipLbl() {
@@ -193,15 +174,6 @@ void ZunoImageAlertView::createLogoutSelectBtn() {
   logoutBtn_ = button;
 }
 
-std::vector<std::shared_ptr<ui::Button>> ZunoImageAlertView::buttons() const {
-  std::vector<std::shared_ptr<ui::Button>> out;
-  for (const auto& weak : buttons_) {
-    if (auto b = weak.lock())
-      out.push_back(b);
-  }
-  return out;
-}
-
 void ZunoImageAlertView::optionClick() {
   if (alertOptionBlock_)
     alertOptionBlock_(type_);
@@ -230,12 +202,7 @@ void ZunoImageAlertView::showInView() {
   window->addSubview(shared_from_this());
   auto card = contentView();
   auto back = backView();
-  ui::View::animateWithSpring(0.3, 0, 0.6, 0.4, ui::AnimationOptions::LayoutSubviews,
-                              [card] { card->setTransform(gfx::AffineTransform::identity()); });
-  ui::View::animate(0.4, [back] {
-    ui::View::performWithoutAnimation([back] { back->setAlpha(0); });
-    back->setAlpha(1);
-  });
+  springIn(card, back, 0.4);
 }
 
 void ZunoImageAlertView::dismiss() {
@@ -245,7 +212,7 @@ void ZunoImageAlertView::dismiss() {
       0.3, 0, ui::AnimationOptions::LayoutSubviews,
       [self, card] {
         self->layoutIfNeeded();
-        card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+        card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
       },
       [self](bool) { self->removeFromSuperview(); });
 }

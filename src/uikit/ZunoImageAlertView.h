@@ -11,12 +11,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "uikit/ZunoCardOverlay.h"
 
 // The full-screen card with a tip image, a short message and one or two buttons over a dimmed
 // screen. All sizes come from the main screen's bounds when the alert is made, with one rule set
 // for portrait and one for landscape. Type kLogoutType replaces the message by the log-out
 // checkbox, whose state lives in the settings store. Main thread only.
-class ZunoImageAlertView : public ui::View {
+class ZunoImageAlertView : public ZunoCardOverlay {
  public:
   static constexpr int64_t kLogoutType = 32343;
   static constexpr const char* kLogoutTitle = "  断开同时退出当前账号";
@@ -45,16 +46,14 @@ class ZunoImageAlertView : public ui::View {
   std::shared_ptr<ui::Label> tipsLbl() const { return tipsLbl_.lock(); }
   std::shared_ptr<ui::Button> logoutBtn() const { return logoutBtn_.lock(); }
   std::shared_ptr<ui::ImageView> tipsImageView() const { return tipsImageView_.lock(); }
-  // The buttons of the bar, left to right.
-  std::vector<std::shared_ptr<ui::Button>> buttons() const;
 
   // Adds the alert to the key window and springs the card in.
   void showInView();
   // Shrinks the card away, then leaves the window.
   void dismiss();
 
-  void optionClick();
-  void closeLiveClick();
+  void optionClick() override;
+  void closeLiveClick() override;
   void logoutAccountSelect();
 
   // Layout figures, from the main screen's bounds now; never negative.
@@ -91,5 +90,4 @@ class ZunoImageAlertView : public ui::View {
   std::weak_ptr<ui::Label> tipsLbl_;
   std::weak_ptr<ui::Button> logoutBtn_;
   std::weak_ptr<ui::ImageView> tipsImageView_;
-  std::vector<std::weak_ptr<ui::Button>> buttons_;
 };

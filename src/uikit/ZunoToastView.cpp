@@ -9,12 +9,6 @@
 #include "uikit/ZunoKitSupport.h"
 #include "uikit/ZunoStringExtension.h"
 
-namespace {
-
-constexpr double kTiny = 0.0001;
-
-}  // namespace
-
 std::shared_ptr<ZunoToastView> ZunoToastView::makeWithText(std::string text) {
   auto toast = std::make_shared<ZunoToastView>();
   toast->toastText_ = std::move(text);
@@ -56,23 +50,16 @@ void ZunoToastView::commonUI() {
 }
 
 void ZunoToastView::createAlertWindow() {
-  window_ = ZunoKitSupport::mainWindow();
-  setFrame(ui::Screen::main().bounds());
-  if (window_)
-    window_->addSubview(shared_from_this());
+  window_ = attachToMainWindow();
 }
 
 void ZunoToastView::createBackView() {
-  auto back = std::make_shared<ui::View>(bounds());
-  back->setBackgroundColor(gfx::Color::fromWhite(0.2, 0.7));
-  back->setAlpha(0);
-  back->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  auto back = addDimmingView();
   std::weak_ptr<ZunoToastView> weak = std::static_pointer_cast<ZunoToastView>(shared_from_this());
   back->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](auto&) {
     if (auto self = weak.lock())
       self->tapView();
   }));
-  addSubview(back);
   backView_ = back;
 }
 
@@ -86,7 +73,7 @@ void ZunoToastView::createContentView() {
   card->setCornerRadius(6);
   card->setBounds({0, 0, w, h});
   card->setCenter({15 + w / 2, b.height() / 2 - 20});
-  card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+  card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
   addSubview(card);
   contentView_ = card;
 }
@@ -119,9 +106,7 @@ void ZunoToastView::showInView() {
       return;
     auto card = self->contentView();
     auto back = self->backView();
-    ui::View::animateWithSpring(0.3, 0, 0.6, 0.4, ui::AnimationOptions::LayoutSubviews,
-                                [card] { card->setTransform(gfx::AffineTransform::identity()); });
-    ui::View::animate(0.4, [back] { back->setAlpha(1); });
+    springIn(card, back, 0.4);
   });
 }
 
@@ -133,7 +118,7 @@ void ZunoToastView::dismiss() {
       0.3, 0, ui::AnimationOptions::LayoutSubviews,
       [self, card, back] {
         self->layoutIfNeeded();
-        card->setTransform(gfx::AffineTransform::scale(kTiny, kTiny));
+        card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
         back->setAlpha(0);
       },
       [self](bool) { self->removeFromSuperview(); });

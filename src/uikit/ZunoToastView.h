@@ -8,11 +8,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "uikit/ZunoCardOverlay.h"
 
 // A text card without buttons over a dimmed screen; a tap outside the card dismisses it. It
 // attaches itself, invisible, to the application's main window as soon as it is made. Main
 // thread only.
-class ZunoToastView : public ui::View {
+class ZunoToastView : public ZunoCardOverlay {
  public:
   static std::shared_ptr<ZunoToastView> makeWithText(std::string text);
   static std::shared_ptr<ZunoToastView> makeWithAttributedText(gfx::AttributedString text);
