@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "account/ZunoLoginViewController.h"
+#include "app/ZunoWindow.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/ZunoShellTestSite.h"
+
+namespace {
+
+class PrepareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.started()) << site_.error();
+    auto& config = ZunoLiveConfig::sharedConfig();
+    config.setAccessKey(site_.openDemoSession());
+    config.setMid(std::to_string(sitesim::SiteState::kDemoMid));
+    config.setUsername(std::string(sitesim::SiteState::kDemoUser));
+    window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+  }
+
+  void expectLoggedOut() {
+    auto& config = ZunoLiveConfig::sharedConfig();
+    EXPECT_FALSE(config.accessKey());
+    EXPECT_FALSE(config.username());
+    EXPECT_FALSE(config.liveRoomId());
+    EXPECT_FALSE(config.roomInfo());
+  }
+
+  ZunoShellTestSite site_;
+  std::shared_ptr<ZunoWindow> window_;
+};
+
+TEST_F(PrepareTest, ShowsTheRoomNumberOfTheSession) {
+  auto prepare = std::make_shared<ZunoPrepareViewController>();
+  window_->setRootViewController(prepare);
+  window_->makeKeyAndVisible();
+  const std::string expected = "房间号 " + std::to_string(sitesim::SiteState::kDemoRoomId);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return prepare->roomLabel()->text() == expected; }))
+      << prepare->roomLabel()->text();
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().liveRoomId(),
+            std::to_string(sitesim::SiteState::kDemoRoomId));
+}
+
+TEST_F(PrepareTest, LogOutAsRootPutsANewLoginScreenInItsPlace) {
+  window_->setRootViewController(std::make_shared<ZunoPrepareViewController>());
+  window_->makeKeyAndVisible();
+  auto prepare =
+      std::dynamic_pointer_cast<ZunoPrepareViewController>(window_->rootViewController());
+  base::ScopedManualClock clock;
+  prepare->userSelectedLogout();
+  EXPECT_FALSE(prepare->view()->isUserInteractionEnabled());
+  EXPECT_EQ(ProgressHUD::shared()->label()->text(), "正在退出登录...");
+  clock.advance(0.9);
+  EXPECT_EQ(window_->rootViewController(), prepare);
+  clock.advance(0.2);
+  EXPECT_TRUE(std::dynamic_pointer_cast<ZunoLoginViewController>(window_->rootViewController()));
+  expectLoggedOut();
+  clock.advance(1);
+}
+
+TEST_F(PrepareTest, LogOutOverTheLoginScreenGoesBackToIt) {
+  auto login = std::make_shared<ZunoLoginViewController>();
+  window_->setRootViewController(login);
+  window_->makeKeyAndVisible();
+  base::ScopedManualClock clock;
+  auto prepare = std::make_shared<ZunoPrepareViewController>();
+  login->presentViewController(prepare, false);
+  prepare->userSelectedLogout();
+  clock.advance(1.1);
+  EXPECT_EQ(window_->rootViewController(), login);
+  EXPECT_FALSE(login->presentedViewController());
+  expectLoggedOut();
+}
+
+}  // namespace
