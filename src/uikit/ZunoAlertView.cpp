@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/ui/Application.h"
 #include "platform/ui/BlurView.h"
 #include "platform/ui/Screen.h"
 #include "uikit/ZunoAlertBar.h"
-#include "uikit/ZunoKitSupport.h"
 #include "uikit/ZunoStringExtension.h"
 
 namespace {
@@ -135,19 +133,5 @@ void ZunoAlertView::closeLiveClick() {
 }
 
 void ZunoAlertView::dismissCallback(std::function<void(bool)> block) {
-  auto self = std::static_pointer_cast<ZunoAlertView>(shared_from_this());
-  auto card = contentView();
-  auto back = backView();
-  ui::View::animate(
-      0.3, 0, ui::AnimationOptions::LayoutSubviews,
-      [self, card, back] {
-        self->layoutIfNeeded();
-        card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
-        back->setAlpha(0);
-      },
-      [self, block](bool finished) {
-        if (block)
-          block(finished);
-        self->removeFromSuperview();
-      });
+  shrinkAway(contentView(), backView(), std::move(block));
 }

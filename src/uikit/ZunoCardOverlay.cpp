@@ -53,3 +53,23 @@ void ZunoCardOverlay::springIn(const std::shared_ptr<ui::View>& card,
                               [card] { card->setTransform(gfx::AffineTransform::identity()); });
   ui::View::animate(dimmingDuration, [dimming] { dimming->setAlpha(1); });
 }
+
+void ZunoCardOverlay::shrinkAway(const std::shared_ptr<ui::View>& card,
+                                 const std::shared_ptr<ui::View>& dimming,
+                                 std::function<void(bool)> beforeRemoval) {
+  auto self = shared_from_this();
+  ui::View::animate(
+      0.3, 0, ui::AnimationOptions::LayoutSubviews,
+      [self, card, dimming] {
+        self->layoutIfNeeded();
+        if (card)
+          card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
+        if (dimming)
+          dimming->setAlpha(0);
+      },
+      [self, beforeRemoval](bool finished) {
+        if (beforeRemoval)
+          beforeRemoval(finished);
+        self->removeFromSuperview();
+      });
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ class ZunoCardOverlay : public ui::View {
   static void springIn(const std::shared_ptr<ui::View>& card,
                        const std::shared_ptr<ui::View>& dimming,
                        double dimmingDuration);
+  // Shrinks the card back to a speck over 0.3 s (fading the dimming layer too when given), then
+  // runs `beforeRemoval` (when given) with the finished flag and leaves the window.
+  void shrinkAway(const std::shared_ptr<ui::View>& card,
+                  const std::shared_ptr<ui::View>& dimming,
+                  std::function<void(bool)> beforeRemoval = nullptr);
 
  private:
   std::vector<std::weak_ptr<ui::Button>> buttons_;

@@ -206,13 +206,6 @@ void ZunoImageAlertView::showInView() {
 }
 
 void ZunoImageAlertView::dismiss() {
-  auto self = shared_from_this();
-  auto card = contentView();
-  ui::View::animate(
-      0.3, 0, ui::AnimationOptions::LayoutSubviews,
-      [self, card] {
-        self->layoutIfNeeded();
-        card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
-      },
-      [self](bool) { self->removeFromSuperview(); });
+  // The dimming layer stays at full strength until the alert leaves.
+  shrinkAway(contentView(), nullptr);
 }

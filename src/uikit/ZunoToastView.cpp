@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "platform/base/DispatchQueue.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "uikit/ZunoKitSupport.h"
 #include "uikit/ZunoStringExtension.h"
 
 std::shared_ptr<ZunoToastView> ZunoToastView::makeWithText(std::string text) {
@@ -111,17 +109,7 @@ void ZunoToastView::showInView() {
 }
 
 void ZunoToastView::dismiss() {
-  auto self = shared_from_this();
-  auto card = contentView();
-  auto back = backView();
-  ui::View::animate(
-      0.3, 0, ui::AnimationOptions::LayoutSubviews,
-      [self, card, back] {
-        self->layoutIfNeeded();
-        card->setTransform(gfx::AffineTransform::scale(kTinyScale, kTinyScale));
-        back->setAlpha(0);
-      },
-      [self](bool) { self->removeFromSuperview(); });
+  shrinkAway(contentView(), backView());
 }
 
 void ZunoToastView::tapView() {
