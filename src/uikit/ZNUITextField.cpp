@@ -43,7 +43,8 @@ void ZNUITextField::setClearButtonImage(gfx::ImagePtr image) {
       ui::ControlEventTouchUpInside);
   addSubview(editCleanButton_);
   setRightView(editCleanButton_, ui::TextFieldViewMode::Always);
-  setClearButtonMode(ui::TextFieldViewMode::Always);
+  // The kit's button is the clear button: the toolkit's own would be drawn beside it.
+  setClearButtonMode(ui::TextFieldViewMode::Never);
 }
 
 void ZNUITextField::setClearButtonHide(bool hide) {

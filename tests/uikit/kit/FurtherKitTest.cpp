@@ -128,7 +128,7 @@ TEST(KitTextField, ClearButtonFollowsTheText) {
   ASSERT_TRUE(button);
   EXPECT_EQ(button->frame().size, (gfx::Size{30, 30}));
   EXPECT_EQ(field->rightView(), button);
-  EXPECT_EQ(field->clearButtonMode(), ui::TextFieldViewMode::Always);
+  EXPECT_EQ(field->clearButtonMode(), ui::TextFieldViewMode::Never);
 
   field->setText("");
   EXPECT_TRUE(button->isHidden());
