@@ -80,6 +80,16 @@ LiveSession::~LiveSession() {
   }
   cv_.notify_all();
   queue_.close();
+  {
+    // A push closes cleanly (FCUnpublish, deleteStream) when the network lets it; a sender
+    // stuck on a silent server or a stalled network is cut off rather than waited for.
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, std::chrono::seconds(1), [&] { return !senderBusy_; })) {
+      std::lock_guard plock(publisherMutex_);
+      if (activePublisher_)
+        activePublisher_->abort();
+    }
+  }
   if (sender_.joinable())
     sender_.join();
   videoCapture_->setRunning(false);
@@ -235,15 +245,29 @@ void LiveSession::senderLoop() {
     handled = request_;
     const bool want = wantPublish_;
     const std::string url = url_;
+    senderBusy_ = want;
     lock.unlock();
     if (want)
       publish(url, handled);
     lock.lock();
+    senderBusy_ = false;
+    cv_.notify_all();
   }
 }
 
 void LiveSession::publish(const std::string& url, uint64_t request) {
   RtmpPublisher publisher;
+  {
+    std::lock_guard lock(publisherMutex_);
+    activePublisher_ = &publisher;
+  }
+  struct Unregister {
+    LiveSession* self;
+    ~Unregister() {
+      std::lock_guard lock(self->publisherMutex_);
+      self->activePublisher_ = nullptr;
+    }
+  } unregister{this};
   bool everPublished = false;
   int attempts = 0;
   std::string error;

@@ -24,6 +24,7 @@ namespace media {
 class LiveAudioCapture;
 class LiveVideoCapture;
 class VideoPipeline;
+class RtmpPublisher;
 
 // Tuning of a session beyond the audio and video configuration.
 struct LiveSessionOptions {
@@ -137,6 +138,9 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   std::condition_variable cv_;
   std::thread sender_;
   bool quit_ = false;
+  bool senderBusy_ = false;
+  std::mutex publisherMutex_;
+  RtmpPublisher* activePublisher_ = nullptr;
   bool wantPublish_ = false;
   uint64_t request_ = 0;
   std::string url_;

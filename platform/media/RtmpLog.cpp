@@ -43,7 +43,9 @@ void RtmpLog::install() {
 }
 
 void RtmpLog::addSecret(const std::string& secret) {
-  if (secret.empty())
+  // Masking a one- or two-letter key would mask those letters in every word; addresses are
+  // masked whole anyway.
+  if (secret.size() < 4)
     return;
   std::lock_guard lock(state().mutex);
   state().secrets.insert(secret);

@@ -12,7 +12,8 @@ class RtmpLog {
  public:
   // Idempotent; called by every publisher before it touches librtmp.
   static void install();
-  // Text registered here (a push address, its stream key) is masked in every line.
+  // Text registered here (a push address, its stream key) is masked in every line (texts
+  // under four characters are not: they would mask common letters everywhere).
   static void addSecret(const std::string& secret);
   static void removeSecret(const std::string& secret);
   // Masks registered secrets and anything that looks like an RTMP address.

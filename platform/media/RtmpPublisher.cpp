@@ -1,10 +1,16 @@
 #include "platform/media/RtmpPublisher.h"
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -92,6 +98,47 @@ bool sendRaw(RTMP* r,
   return ok != 0;
 }
 
+// A TCP connection to the RTMP server of `r`, waiting at most `timeoutSeconds`; -1 on failure.
+int connectSocket(RTMP* r, int timeoutSeconds) {
+  const std::string host(r->Link.hostname.av_val, size_t(std::max(0, r->Link.hostname.av_len)));
+  int port = r->Link.port;
+  if (port == 0)
+    port = (r->Link.protocol & RTMP_FEATURE_SSL) ? 443 : 1935;
+  if (host.empty())
+    return -1;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+    return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0)
+      continue;
+    int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      rc = -1;
+      if (poll(&p, 1, timeoutSeconds * 1000) == 1) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+          rc = 0;
+      }
+    }
+    if (rc != 0) {
+      ::close(fd);
+      fd = -1;
+      continue;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // librtmp reads and writes blocking
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
 }  // namespace
 
 RtmpPublisher::ServerCommand RtmpPublisher::inspectServerCommand(const uint8_t* body,
@@ -169,13 +216,26 @@ bool RtmpPublisher::connect(const std::string& url,
     return fail("push address not understood");
   RTMP_EnableWrite(rtmp_);
   rtmp_->Link.timeout = timeoutSeconds > 0 ? timeoutSeconds : 10;
-  if (!RTMP_Connect(rtmp_, nullptr))
+  // Our own TCP connect, bounded by the time-out (a blocking connect to an address that never
+  // answers would hang for minutes), then librtmp's handshake on that socket.
+  const int fd = connectSocket(rtmp_, rtmp_->Link.timeout);
+  if (fd < 0)
     return fail("could not connect to the RTMP server");
-  // A stalled network must not block the sender for ever.
+  {
+    std::lock_guard lock(socketMutex_);
+    socket_ = fd;
+  }
+  rtmp_->m_sb.sb_socket = fd;
+  // Neither a silent server nor a stalled network may block the sender for ever.
   timeval tv{rtmp_->Link.timeout, 0};
-  setsockopt(RTMP_Socket(rtmp_), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (sendBufferBytes > 0)
-    setsockopt(RTMP_Socket(rtmp_), SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
+  if (!RTMP_Connect1(rtmp_, nullptr))
+    return fail("the RTMP server did not complete the handshake");
   if (!RTMP_ConnectStream(rtmp_, 0))
     return fail("the RTMP server refused the stream");
   // Larger chunks: fewer headers and system calls at 1.2 Mbit/s.
@@ -283,7 +343,17 @@ bool RtmpPublisher::service(std::string* error) {
   return true;
 }
 
+void RtmpPublisher::abort() {
+  std::lock_guard lock(socketMutex_);
+  if (socket_ >= 0)
+    shutdown(socket_, SHUT_RDWR);
+}
+
 void RtmpPublisher::close() {
+  {
+    std::lock_guard lock(socketMutex_);
+    socket_ = -1;
+  }
   if (rtmp_) {
     SigpipeGuard guard;
     // librtmp sends FCUnpublish and deleteStream for a published stream before closing.

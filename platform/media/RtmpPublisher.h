@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "platform/media/FlvTag.h"
@@ -31,6 +32,8 @@ class RtmpPublisher {
   // server closed the connection or reported an error status.
   bool service(std::string* error);
   void close();
+  // From any thread: breaks off whatever the connection is blocked in (it then fails).
+  void abort();
 
   // Whether a push address is acceptable at all (scheme, host, application and stream key).
   static bool isValidUrl(const std::string& url);
@@ -46,6 +49,8 @@ class RtmpPublisher {
   RTMP* rtmp_ = nullptr;
   std::string url_;  // librtmp keeps pointers into this buffer
   std::string key_;
+  std::mutex socketMutex_;
+  int socket_ = -1;
 };
 
 }  // namespace media

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -529,6 +535,58 @@ TEST(LiveSessionTest, RefusesToCaptureWhenTheOrientationDisagrees) {
     EXPECT_EQ(s->lastError().empty(), c.starts);
     s->setRunning(false);
   }
+}
+
+class StateLog : public media::LiveSessionDelegate {
+ public:
+  void liveSessionStateDidChange(media::LiveSession&, media::LiveState s) override {
+    states.push_back(int(s));
+  }
+  std::vector<int> states;
+};
+
+// A server that takes the TCP connection and then says nothing.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 8) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/k"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(LiveSessionTest, ASilentServerEndsInErrorAndReleasingTheSessionDoesNotWaitForIt) {
+  SilentServer server;
+  auto log = std::make_shared<StateLog>();
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  options.connectTimeoutSeconds = 1;
+  auto s = media::LiveSession::make({}, {}, options);
+  s->setDelegate(log);
+  s->startLive({server.url()});
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 2; }, 10));
+  EXPECT_EQ(log->states, (std::vector<int>{1, 4}));
+
+  // With a long time-out, the session is released while the handshake still waits.
+  options.connectTimeoutSeconds = 30;
+  auto waiting = media::LiveSession::make({}, {}, options);
+  waiting->setDelegate(log);
+  waiting->startLive({server.url()});
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 3; }, 10));
+  const auto start = std::chrono::steady_clock::now();
+  waiting.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
