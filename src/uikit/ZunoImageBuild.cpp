@@ -272,7 +272,8 @@ gfx::ImagePtr ZunoImageBuild::concernImageWithColor(gfx::Color color,
                                                     double concernRadius) {
   if (!(concernRadius > 0))
     return nullptr;
-  const auto [r, w, h] = cornerSpec(size, concernRadius, false);
+  const CornerSpec spec = cornerSpec(size, concernRadius, false);
+  const double r = spec.r, w = spec.w, h = spec.h;
   const std::string key =
       sizeText({w, h}) + "concern" + hexStringFromColor(color) + "-" + radiusText(r);
   return cachedDrawing(CacheKind::Corner, key, {w, h}, [&](gfx::Canvas& canvas) {
@@ -287,7 +288,8 @@ gfx::ImagePtr ZunoImageBuild::concernImageWithColor(gfx::Color color,
                                                     double concernRadius) {
   if (!(concernRadius > 0))
     return nullptr;
-  const auto [r, w, h] = cornerSpec(size, concernRadius, false);
+  const CornerSpec spec = cornerSpec(size, concernRadius, false);
+  const double r = spec.r, w = spec.w, h = spec.h;
   const std::string key = sizeText({w, h}) + "concernWithBorder" + hexStringFromColor(color) + "-" +
                           radiusText(r) + "-" + hexStringFromColor(borderColor);
   return cachedDrawing(CacheKind::CornerBorder, key, {w, h}, [&](gfx::Canvas& canvas) {
@@ -317,7 +319,8 @@ gfx::ImagePtr ZunoImageBuild::concernImageWithColorTop(gfx::Color color,
                                                        double topConcernRadius) {
   if (!(topConcernRadius > 0))
     return nullptr;
-  const auto [r, w, h] = cornerSpec(size, topConcernRadius, true);
+  const CornerSpec spec = cornerSpec(size, topConcernRadius, true);
+  const double r = spec.r, w = spec.w, h = spec.h;
   const std::string key =
       sizeText({w, h}) + "topConcern" + hexStringFromColor(color) + "-" + radiusText(r);
   return cachedDrawing(CacheKind::TopCorner, key, {w, h}, [&](gfx::Canvas& canvas) {
