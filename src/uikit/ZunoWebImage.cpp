@@ -5,7 +5,9 @@
 #include <set>
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -19,7 +21,18 @@ struct Store {
 };
 
 Store& store() {
-  static Store* s = new Store;
+  static Store* s = [] {
+    auto* made = new Store;
+    // Decoded pictures are given back on memory pressure, like the kit's other caches.
+    base::NotificationCenter::defaultCenter().addObserver(
+        made, ui::kApplicationDidReceiveMemoryWarningNotification, nullptr,
+        [made](const base::Notification&) {
+          std::lock_guard lock(made->mutex);
+          made->cache.clear();
+        },
+        base::DispatchQueue::main());
+    return made;
+  }();
   return *s;
 }
 

@@ -163,6 +163,25 @@ TEST(ImageAlert, LogoutCheckboxPersistsEveryTap) {
   EXPECT_FALSE(next->logoutBtn()->isSelected());
 }
 
+TEST(ImageAlert, TinyScreenGivesNoNegativeSizes) {
+  for (bool landscape : {false, true}) {
+    KitTestEnvironment env({100, 120});
+    if (landscape)
+      ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    auto alert = ZunoImageAlertView::make({"好"}, "一段放不下的提示文字", "", 3);
+    EXPECT_GE(alert->alertImageHeight(), 0);
+    EXPECT_GE(alert->tipMessageHeight(), 0);
+    EXPECT_GE(alert->contentViewSize().width, 0);
+    EXPECT_GE(alert->contentViewSize().height, 0);
+    EXPECT_GE(alert->tipsLbl()->bounds().width(), 0);
+    EXPECT_GE(alert->tipsImageView()->bounds().width(), 0);
+    auto toast = ZunoToastView::makeWithText("很长很长的提示");
+    EXPECT_GE(toast->contentView()->bounds().width(), 0);
+    EXPECT_GE(toast->textViewSize().width, 0);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  }
+}
+
 // ---- Text alert
 
 TEST(TextAlert, CardWidthFollowsTheScreen) {

@@ -37,6 +37,11 @@ TEST_F(WebImage, LoadsIntoTheViewAndKeepsIt) {
   auto again = std::make_shared<ui::ImageView>();
   ZunoUnity::zn_setImageWithURL(again, url);
   EXPECT_EQ(again->image(), view->image());
+
+  // Given back on a memory warning.
+  ui::Application::shared().receiveMemoryWarning();
+  env_.drain();
+  EXPECT_EQ(ZunoWebImage::cachedImage(url), nullptr);
 }
 
 TEST_F(WebImage, PlaceholderStaysWhenThePictureFails) {
