@@ -1,5 +1,10 @@
 #include "uikit/ZNUITextField.h"
 
+#include <algorithm>
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/TextLayout.h"
+
 std::shared_ptr<ZNUITextField> ZNUITextField::make(const gfx::Rect& frame) {
   auto field = std::make_shared<ZNUITextField>(frame);
   field->setupViews();
@@ -15,8 +20,9 @@ void ZNUITextField::setupViews() {
 
 void ZNUITextField::setPlaceHolderColor(std::optional<gfx::Color> color) {
   placeHolderColor_ = color;
-  // The field draws its placeholder in this colour; nil gives the field's own look back.
-  setPlaceholderColor(color);
+  // With a colour the placeholder is drawn here (the toolkit's own is made invisible); without
+  // one the toolkit draws it as usual.
+  setPlaceholderColor(color ? std::optional<gfx::Color>(gfx::Color::clearColor()) : std::nullopt);
   setNeedsDisplay();
 }
 
@@ -73,4 +79,18 @@ bool ZNUITextField::shouldChangeCharactersInRange(ui::TextField&,
   if (!replacement.empty())
     setClearButtonHide(false);
   return true;
+}
+
+void ZNUITextField::draw(gfx::Canvas& canvas) {
+  ui::TextField::draw(canvas);
+  if (!placeHolderColor_ || placeholder().empty() || !text().empty())
+    return;
+  const gfx::FontPtr font = placeHolderFont_ ? placeHolderFont_ : this->font();
+  const gfx::Rect r = textRect();
+  gfx::TextLayout layout(placeholder(), font, *placeHolderColor_);
+  layout.setMaxSize({r.width(), r.height()});
+  layout.setLineBreakMode(gfx::LineBreakMode::WordWrap);
+  layout.setAlignment(textAlignment());
+  const double h = std::min(layout.size().height, r.height());
+  layout.drawInRect(canvas, {r.x(), r.midY() - h / 2, r.width(), h});
 }

@@ -45,6 +45,9 @@ class ZNUITextField : public ui::TextField, public ui::TextFieldDelegate {
     clearDelegate_ = std::move(delegate);
   }
 
+  // Draws the placeholder itself, in its colour and font, when a placeholder colour is set.
+  void draw(gfx::Canvas& canvas) override;
+
   bool shouldChangeCharactersInRange(ui::TextField& field,
                                      gfx::TextRange range,
                                      const std::string& replacement) override;

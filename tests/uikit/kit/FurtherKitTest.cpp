@@ -28,8 +28,7 @@ class Target : public ZNChainTarget {
 };
 
 TEST(ProtocolChain, FrontFirstSkipsGoneAndUndeclared) {
-  auto p = std::make_shared<ZNProtocol>(
-      ZNProtocol{"P", {"required:"}, {"m:"}});
+  auto p = std::make_shared<ZNProtocol>(ZNProtocol{"P", {"required:"}, {"m:"}});
   auto a = std::make_shared<Target>(std::set<std::string>{"m:"});
   auto b = std::make_shared<Target>(std::set<std::string>{"m:"});
   ZNProtocolChain chain;
@@ -151,6 +150,25 @@ TEST(KitTextField, ClearButtonFollowsTheText) {
   field->resignFirstResponder();
   env.advance(1);
 
+  // A coloured placeholder is drawn by the field in its own font.
+  field->setText("");
+  field->setPlaceholder("请输入勋章名称");
+  field->setPlaceHolderColor(gfx::Color::redColor());
+  field->setPlaceHolderFont(gfx::Font::boldSystemFont(18));
+  EXPECT_EQ(field->placeholderColor(), gfx::Color::clearColor());
+  auto picture = env.window()->snapshotImage(1.0);
+  int reddish = 0;
+  for (int x = 10; x < 170; ++x) {
+    for (int y = 10; y < 40; ++y) {
+      const gfx::Color c = picture->colorAtPoint({double(x) + 0.5, double(y) + 0.5});
+      if (c.red8() > 200 && c.green8() < 120)
+        ++reddish;
+    }
+  }
+  EXPECT_GT(reddish, 20);
+  field->setPlaceHolderColor(std::nullopt);
+  EXPECT_EQ(field->placeholderColor(), std::nullopt);
+
   // A new image replaces the button.
   field->setClearButtonImage(gfx::Image::filled(gfx::Color::blueColor(), {10, 10}, 2));
   EXPECT_NE(field->editCleanButton(), button);
@@ -183,7 +201,8 @@ TEST(SmallPieces, EllipseOrientationNotificationsLabel) {
   EXPECT_EQ(heard, 0);
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return heard == 1; }, 5));
   ZNNotificationHelper::unregisterNotification(&observer, "ZNTestNote");
-  ZNNotificationHelper::postNotification("ZNTestNote", nullptr, base::Value::dictionary({{"k", 7}}));
+  ZNNotificationHelper::postNotification("ZNTestNote", nullptr,
+                                         base::Value::dictionary({{"k", 7}}));
   env.drain();
   EXPECT_EQ(heard, 1);
   ZNNotificationHelper::unregsiterAllNotifications(&observer);
