@@ -16,8 +16,11 @@ void WatermarkBlender::setImage(std::shared_ptr<const WatermarkImage> image) {
     return;
   const double fw = image->frameWidth > 0 ? image->frameWidth : image->width;
   const double fh = image->frameHeight > 0 ? image->frameHeight : image->height;
+  // A watermark larger than any pushed picture (or placed absurdly far away) would only cost
+  // memory: such frames are refused.
   if (!std::isfinite(fw) || !std::isfinite(fh) || !std::isfinite(image->x) ||
-      !std::isfinite(image->y) || fw > 16384 || fh > 16384)
+      !std::isfinite(image->y) || fw > kMaxSide || fh > kMaxSide || std::fabs(image->x) > 1e6 ||
+      std::fabs(image->y) > 1e6)
     return;
   // Even origin and size keep luma and chroma aligned.
   x_ = int(std::lround(image->x)) & ~1;

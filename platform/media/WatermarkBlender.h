@@ -18,6 +18,9 @@ class WatermarkBlender {
   bool hasImage() const { return w_ > 0; }
   void blend(VideoFrame& frame) const;
 
+  // The largest side of a watermark's frame, in video pixels.
+  static constexpr double kMaxSide = 4096;
+
  private:
   int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
   std::vector<uint8_t> Y_, A_;       // w x h

@@ -288,6 +288,11 @@ TEST(WatermarkBlenderTest, BlendsAtItsFrameAndClipsToThePicture) {
   broken->rgba.resize(10);
   b.setImage(broken);
   EXPECT_FALSE(b.hasImage());
+  auto huge = solid(4, 4, 255, 0, 0, 255);
+  huge->frameWidth = 1e9;  // would need gigabytes
+  huge->frameHeight = 1e9;
+  b.setImage(huge);
+  EXPECT_FALSE(b.hasImage());
   b.setImage(nullptr);
   EXPECT_FALSE(b.hasImage());
 }
