@@ -2,6 +2,7 @@
 
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
+#include "platform/base/Clock.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
 
@@ -179,6 +180,58 @@ TEST_F(LoginTest, CancellingTheCaptchaDismissesTheSpinner) {
   EXPECT_FALSE(login_->capthaView()->isShow());
   EXPECT_FALSE(login_->capthaView()->superview());
   EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), ZunoLoginViewController::kRestPosition);
+}
+
+TEST_F(LoginTest, EditingLiftsTheFormAndReturnMovesOnOrCloses) {
+  base::ScopedManualClock clock;
+  EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), 278);
+  EXPECT_DOUBLE_EQ(login_->heightConstraints(), 667 * 220.0 / 568.0);
+  login_->textFieldDidBeginEditing(*login_->userNameTextfield());
+  EXPECT_DOUBLE_EQ(login_->backgroundImageView()->alpha(), 0);
+  EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), 115);
+  EXPECT_DOUBLE_EQ(login_->avatar()->alpha(), 1);
+  clock.advance(0.6);
+
+  // Return in the user name moves on; in the password with the button off it closes.
+  login_->userNameTextfield()->becomeFirstResponder();
+  login_->textFieldShouldReturn(*login_->userNameTextfield());
+  EXPECT_TRUE(login_->passwordTextfield()->isFirstResponder());
+  login_->textFieldShouldReturn(*login_->passwordTextfield());
+  EXPECT_FALSE(login_->passwordTextfield()->isFirstResponder());
+  EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), 278);
+  EXPECT_DOUBLE_EQ(login_->avatar()->alpha(), 0);
+  EXPECT_DOUBLE_EQ(login_->backgroundImageView()->alpha(), 1);
+  EXPECT_EQ(site_.http().requestCount(), 0u);
+}
+
+TEST(ShortPhoneLoginTest, FormMovesBetweenTwoHundredAndThirtyWithoutTheAvatar) {
+  ZunoShellTestSite site;
+  ui::Screen::main().configure({320, 480}, 2);
+  base::ScopedManualClock clock;
+  auto login = std::make_shared<ZunoLoginViewController>();
+  login->loadViewIfNeeded();
+  EXPECT_TRUE(ZunoLoginViewController::isShortPhone());
+  EXPECT_DOUBLE_EQ(login->textfieldConstraints(), 200);
+  login->textFieldDidBeginEditing(*login->passwordTextfield());
+  EXPECT_DOUBLE_EQ(login->textfieldConstraints(), 30);
+  EXPECT_DOUBLE_EQ(login->avatar()->alpha(), 0);
+  login->endEditing();
+  EXPECT_DOUBLE_EQ(login->textfieldConstraints(), 200);
+  ui::Screen::main().reset();
+}
+
+TEST(RestoredLandscapeLoginTest, TurnsThePortraitBackThenRefusesRotation) {
+  ZunoShellTestSite site;
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setIsAutoLogin(true);
+  config.setIsLiveVertical(false);
+  base::ScopedManualClock clock;
+  auto login = std::make_shared<ZunoLoginViewController>();
+  login->loadViewIfNeeded();
+  EXPECT_TRUE(login->shouldAutorotate());
+  EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
+  clock.advance(0.31);
+  EXPECT_FALSE(login->shouldAutorotate());
 }
 
 TEST_F(LoginTest, LoginScreenMatchesItsReferencePicture) {
