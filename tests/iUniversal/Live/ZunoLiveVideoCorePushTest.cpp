@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VideoCoreFixture.h"
+#include "platform/gfx/Color.h"
 #include "platform/media/LiveSession.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 
@@ -20,6 +21,10 @@ TEST_F(VideoCoreTest, PushStatesReachTheDelegateAndConnectAfterDisconnectPublish
   ASSERT_TRUE(server.start()) << server.errorLog();
   ASSERT_TRUE(
       init(std::make_shared<FakePreview>(gfx::Size{375, 667}), {720, 1280}, server.url("core")));
+  // A topic-like label as the watermark: a view whose frame is in video pixels.
+  auto label = ui::View::make({100, 200, 200, 80});
+  label->setBackgroundColor(gfx::Color::rgb(0, 0, 255));
+  core->setWaterMarkView(label);
   core->connect();
   core->connect();  // while connecting: nothing more
   ASSERT_TRUE(waitFor([&] { return log->last(2); }, 10)) << server.errorLog();
@@ -46,6 +51,12 @@ TEST_F(VideoCoreTest, PushStatesReachTheDelegateAndConnectAfterDisconnectPublish
   const std::string probe = testsupport::ffprobeJson(files[0]);
   EXPECT_NE(probe.find("\"width\": 720"), std::string::npos);
   EXPECT_NE(probe.find("\"height\": 1280"), std::string::npos);
+  // The view is in the pushed picture: blue (high U) inside its frame, not outside.
+  const auto pic = testsupport::decodeFrameI420(files[0], 0.5);
+  ASSERT_EQ(pic.size(), size_t(720 * 1280 * 3 / 2));
+  const uint8_t* u = pic.data() + 720 * 1280;
+  EXPECT_GT(u[(240 / 2) * 360 + 200 / 2], 200);
+  EXPECT_LT(u[(700 / 2) * 360 + 500 / 2], 200);
 }
 
 TEST_F(VideoCoreTest, AnAddressNobodyServesGivesTheErrorState) {
