@@ -1,7 +1,8 @@
-// push-probe URL SECONDS [--size WxH] [--beauty LEVEL] [--mute] [--devices]
+// push-probe URL SECONDS [--size WxH] [--beauty LEVEL] [--mute] [--devices] [--camera PATH]
 //
 // Publishes SECONDS of media through the live-streaming kit (a synthetic picture and a tone,
-// or the camera and microphone with --devices) to the RTMP address URL, prints every push
+// the machine's camera and microphone with --devices, or the camera at PATH: a V4L2 node or
+// "lavfi:<filter graph>") to the RTMP address URL, prints every push
 // state as it arrives and a summary at the end. The address is never printed: it carries the
 // stream key. Exit status 0 when the push ran and stopped cleanly, 1 on a push error, 2 on bad
 // arguments.
@@ -59,12 +60,14 @@ class Printer : public media::LiveSessionDelegate {
 int usage() {
   std::fprintf(stderr,
                "usage: push-probe URL SECONDS [--size WxH] [--beauty LEVEL] [--mute] [--devices]\n"
+               "                  [--camera PATH]\n"
                "  URL      rtmp:// or rtmps:// push address\n"
                "  SECONDS  media to publish, 0.1 to 3600\n"
                "  --size   pushed video size (default 720x1280; wider than high is landscape)\n"
                "  --beauty beauty filter on at LEVEL (0 to 1)\n"
                "  --mute   send silence\n"
-               "  --devices use the camera and microphone when present\n");
+               "  --devices use the camera and microphone when present\n"
+               "  --camera the camera at PATH (/dev/videoN, or lavfi:GRAPH)\n");
   return 2;
 }
 
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
       mute = true;
     } else if (a == "--devices") {
       options.useCaptureDevices = true;
+    } else if (a == "--camera" && i + 1 < argc) {
+      options.cameras = {
+          std::make_shared<media::CaptureDevice>("camera", media::CaptureDevicePosition::Back,
+                                                 media::CaptureDevice::Capabilities{}, argv[++i])};
     } else {
       return usage();
     }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "VideoCoreFixture.h"
+#include "iUniversal/Live/ZunoLivePreviewView.h"
 #include "platform/gfx/Color.h"
 #include "platform/media/LiveVideoCapture.h"
+#include "platform/ui/Window.h"
 #include "tests/service/ZunoTestHome.h"
 
 namespace {
@@ -166,6 +168,18 @@ TEST_F(VideoCoreTest, PreviewViewGetsThePictureAtItsBackAndTapsUseItsBounds) {
   core->focuxAtPoint({150, 150});
   EXPECT_EQ(core->session()->videoCapture().device()->focusPointOfInterest(),
             (gfx::Point{0.5, 0.25}));
+  // In a window the picture fills the room's view (the overlay above it is clear).
+  auto window = std::make_shared<ui::Window>(gfx::Rect(0, 0, 300, 600));
+  window->addSubview(room);
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return std::static_pointer_cast<ZunoLivePreviewView>(picture)->framesShown() > 0; },
+      5));
+  auto shot = window->snapshotImage(1.0);
+  ASSERT_TRUE(shot);
+  if (const char* out = std::getenv("CASTNOVA_SNAPSHOT_DIR"))
+    shot->writePNG(std::filesystem::path(out) / "live-preview.png");
+  EXPECT_GT(shot->pixelAt(5, 5).alpha(), 0.99);
+  EXPECT_GT(shot->pixelAt(295, 595).alpha(), 0.99);
   core->LiveRelease();
   EXPECT_EQ(room->subviews().size(), 1u);  // the picture goes with the session
 }
