@@ -60,10 +60,12 @@ void ZunoWindow::executeDataBgBlock(DataBlock dataBlock, InstallBlock installBlo
   base::DispatchQueue::global(base::QueuePriority::Background)
       ->async([weak, dataBlock = std::move(dataBlock), condition, splash, longest] {
         ZunoWindowOperation operation = dataBlock ? dataBlock(condition) : nullptr;
-        double deadline = base::Clock::current().monotonic() + static_cast<double>(splash);
+        double returned = base::Clock::current().monotonic();
+        double deadline = returned + static_cast<double>(splash);
         if (auto self = weak.lock()) {
           std::lock_guard lock(self->operationMutex_);
           self->operation_ = operation;
+          self->armed_ = true;
         }
         if (!operation) {
           if (auto self = weak.lock())
@@ -78,8 +80,11 @@ void ZunoWindow::executeDataBgBlock(DataBlock dataBlock, InstallBlock installBlo
           if (auto self = weak.lock())
             self->finishWait(deadline);
         };
-        auto timeout = base::DispatchQueue::global(base::QueuePriority::Background)
-                           ->after(static_cast<double>(longest), proceed);
+        // Measured from the data block's return, like the splash deadline.
+        double waitEnd = returned + static_cast<double>(longest);
+        double left = std::max(0.0, waitEnd - base::Clock::current().monotonic());
+        auto timeout =
+            base::DispatchQueue::global(base::QueuePriority::Background)->after(left, proceed);
         condition->onSignal([proceed, timeout]() mutable {
           timeout.cancel();
           proceed();

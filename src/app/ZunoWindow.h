@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,8 @@ class ZunoWindow : public ui::Window {
   ZunoWindowOperation operation() const;
   std::shared_ptr<ZunoWindowCondition> condition() const { return condition_; }
   const InstallBlock& viewInstallBlock() const { return viewInstallBlock_; }
+  // Whether the background block has taken its deadline (the data block has returned).
+  bool isWaitArmed() const { return armed_; }
 
  private:
   void finishWait(double deadline);
@@ -79,4 +82,5 @@ class ZunoWindow : public ui::Window {
   int64_t splashTime_ = 0;
   int64_t maxmunTime_ = 0;
   std::shared_ptr<ZunoWindowCondition> condition_;
+  std::atomic<bool> armed_{false};
 };

@@ -68,17 +68,21 @@ void ZunoPrepareViewController::loadRoomInfo() {
   ZunoLiveApi::getRoomInfo(
       mid,
       [weak](const ZunoResultPtr& result) {
+        auto self = weak.lock();
+        // A reply that lands after a log-out must not bring the room back.
+        if (!self || self->loggingOut_)
+          return;
         auto info = result ? result->modelAs<ZunoLiveRoomInfo>() : nullptr;
         if (info) {
           auto& config = ZunoLiveConfig::sharedConfig();
           config.setRoomInfo(info);
           config.setLiveRoomId(std::to_string(info->roomId));
         }
-        if (auto self = weak.lock())
-          self->showRoom();
+        self->showRoom();
       },
-      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
-        if (!error)
+      [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        auto self = weak.lock();
+        if (!error || !self || self->loggingOut_)
           return;
         auto& config = ZunoLiveConfig::sharedConfig();
         if (error->code() == -700)
@@ -89,6 +93,7 @@ void ZunoPrepareViewController::loadRoomInfo() {
 }
 
 void ZunoPrepareViewController::userSelectedLogout() {
+  loggingOut_ = true;
   ProgressHUD::show("正在退出登录...");
   view()->setUserInteractionEnabled(false);
   std::weak_ptr<ZunoPrepareViewController> weak =

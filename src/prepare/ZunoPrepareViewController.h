@@ -42,4 +42,5 @@ class ZunoPrepareViewController : public ui::ViewController {
   std::shared_ptr<ui::Label> roomLabel_;
   std::shared_ptr<ui::Label> nameLabel_;
   std::shared_ptr<ui::Button> logoutButton_;
+  bool loggingOut_ = false;
 };

@@ -23,7 +23,8 @@ class SplashWaitTest : public ::testing::Test {
           return withOperation ? ZunoWindowOperation(std::make_shared<int>(1)) : nullptr;
         },
         [this] { ++installs_; }, limit);
-    ASSERT_TRUE(base::RunLoop::main().runUntil([this] { return dataRan_.load(); }, 5));
+    ASSERT_TRUE(base::RunLoop::main().runUntil([this] { return window_->isWaitArmed(); }, 5));
+    EXPECT_TRUE(dataRan_);
   }
 
   // Moves the clock and lets the main queue run what fell due.
