@@ -9,6 +9,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/sdk/CrashReporter.h"
+#include "service/ZunoReportForce.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"
 
@@ -21,11 +22,28 @@ class AppStartupTest : public ::testing::Test {
     ZunoAppDelegate::setReachabilitySourceFactory(
         [this] { return std::make_unique<ScriptedReachabilitySource>(line_); });
     ZunoAppDelegate::setStepObserver([this](const std::string& step) { steps_.push_back(step); });
+    ZunoReportForce::resetSharedForTesting();
+  }
+
+  // The forced reports queued so far, in order.
+  static std::vector<std::string> forcedReports() {
+    auto store = ZunoReportForce::sharedReport();
+    std::vector<std::string> all = store->sendingReports();
+    all.insert(all.end(), store->cachedReports().begin(), store->cachedReports().end());
+    return all;
+  }
+
+  static int indexOf(const std::vector<std::string>& records, const std::string& part) {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].find(part) != std::string::npos)
+        return static_cast<int>(i);
+    return -1;
   }
   void TearDown() override {
     ZunoAppDelegate::setStepObserver(nullptr);
     ZunoAppDelegate::setReachabilitySourceFactory(nullptr);
     sdk::CrashReporter::shared().stop();
+    ZunoReportForce::resetSharedForTesting();
   }
 
   std::shared_ptr<ZunoAppDelegate> launch() {
@@ -69,6 +87,18 @@ TEST_F(AppStartupTest, FirstLaunchRunsEveryStepInOrder) {
   EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->zunoWindow());
   // The last-run time is now.
   EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().lastRunAppTime(), 1767225600.0);
+  // The reports are queued as forced ones, in order; the first interval is all of 1970 on.
+  auto reports = forcedReports();
+  int install = indexOf(reports, "castnova_new_install");
+  int dau = indexOf(reports, "castnova_dau");
+  int appMain = indexOf(reports, "app_main");
+  EXPECT_GE(install, 0);
+  EXPECT_GT(dau, install);
+  EXPECT_GT(appMain, dau);
+  ASSERT_GE(appMain, 0);
+  EXPECT_NE(reports[static_cast<size_t>(appMain)].find("lastruninterval%3D1767225600%26"),
+            std::string::npos)
+      << reports[static_cast<size_t>(appMain)];
 }
 
 TEST_F(AppStartupTest, LaterLaunchesSendNoNewInstallReport) {
@@ -79,6 +109,15 @@ TEST_F(AppStartupTest, LaterLaunchesSendNoNewInstallReport) {
   EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "report:castnova_new_install"), 0);
   EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "report:castnova_dau"), 1);
   EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "report:app_main"), 1);
+  auto reports = forcedReports();
+  EXPECT_EQ(indexOf(reports, "castnova_new_install"), -1);
+  EXPECT_GE(indexOf(reports, "castnova_dau"), 0);
+  // Seconds since the last run, cut toward zero: 599.5 gives 599.
+  int appMain = indexOf(reports, "app_main");
+  ASSERT_GE(appMain, 0);
+  EXPECT_NE(reports[static_cast<size_t>(appMain)].find("lastruninterval%3D599%26"),
+            std::string::npos)
+      << reports[static_cast<size_t>(appMain)];
 }
 
 TEST_F(AppStartupTest, CrashReporterStartsOffTheMainThreadWithAnAnonymousUser) {
