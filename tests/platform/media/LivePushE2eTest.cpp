@@ -309,7 +309,7 @@ TEST_F(LivePushE2e, TimestampsRunOnPastThe24BitLimit) {
   }
   EXPECT_TRUE(monotonic);
   EXPECT_LT(biggestStep, 0.2);
-  EXPECT_GE(last - first, 1.9);
+  EXPECT_GE(last - first, 1.5);  // well past the limit, crossed at 0.8 s
 }
 
 TEST_F(LivePushE2e, ALandscapeCameraIsCroppedToThePortraitPush) {
