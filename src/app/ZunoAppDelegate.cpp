@@ -2,12 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
+#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "ZunoApiV2/Base/ZunoApiV2Queue.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "danmaku/ZunoDanmakuSocket.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
@@ -17,10 +24,14 @@
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "service/ZunoLiveConfig.h"
+#include "service/ZunoPlayerCommonDanmakuConfig.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
+#include "uikit/ZunoCommonMethods.h"
 #include "uikit/ZunoFont.h"
+#include "uikit/ZunoStringEmoji.h"
 
 namespace {
 
@@ -98,12 +109,86 @@ std::string ZunoAppDelegate::installationIdentifier() {
   return id;
 }
 
+std::optional<std::pair<std::string, uint16_t>> ZunoAppDelegate::parseHostPort(
+    std::string_view text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0)
+    return std::nullopt;
+  const std::string_view host = text.substr(0, colon);
+  const std::string_view digits = text.substr(colon + 1);
+  unsigned port = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (ec != std::errc() || end != digits.data() + digits.size() || port == 0 || port > 65535)
+    return std::nullopt;
+  for (char c : host)
+    if (c == ' ' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x21)
+      return std::nullopt;
+  return std::make_pair(std::string(host), static_cast<uint16_t>(port));
+}
+
+void ZunoAppDelegate::installProcessServices() {
+  // The phone's settings store saves by itself soon after a change; this one writes only on
+  // synchronize() or at a normal exit, so each first change schedules a write a little later
+  // (later changes before it ride along).
+  base::UserDefaults::setChangeHandler([](base::UserDefaults& store) {
+    base::DispatchQueue::global()->after(kDefaultsSaveDelay, [&store] { store.synchronize(); });
+  });
+
+  // The image and emoji caches keep their files under the library folder.
+  ZunoStringEmoji::prepareLibraryFolder();
+
+  // What the services ask of the screen. The idiom must be known before the settings store
+  // is first made: it fixes the pad flag once.
+  ZunoApiV2Helper::setScreenScale(ui::Screen::main().scale());
+  ZunoLiveConfig::setPadIdiomSource(
+      [] { return ui::Screen::main().idiom() == ui::UserInterfaceIdiom::Pad; });
+  ZunoPlayerCommonDanmakuConfig::setScreenLongerSideSource([] {
+    const gfx::Size size = ui::Screen::main().portraitSize();
+    return std::max(size.width, size.height);
+  });
+
+  // The status bar's spinner follows the requests that wait for their callbacks.
+  ZunoApiV2Queue::setNetworkActivityIndicatorHandler([](bool visible) {
+    base::DispatchQueue::main()->async(
+        [visible] { ui::Application::shared().setNetworkActivityIndicatorVisible(visible); });
+  });
+
+  // One-off requests refuse with "无网络连接" while the network is down.
+  ZunoCommonMethods::installNetworkCheck();
+
+  // The first-version comment server; rooms of the second version name their own.
+  if (const char* v1 = std::getenv(kCommentServerV1Env); v1 && *v1) {
+    if (auto server = parseHostPort(v1))
+      ZunoDanmakuSocket::setDefaultCommentServer(server->first, server->second);
+    else
+      std::fprintf(stderr, "castnova: ignoring %s=\"%s\": not host:port\n", kCommentServerV1Env,
+                   v1);
+  }
+
+  // Web views load http(s) pages through the network layer, off the main thread.
+  ui::WebView::setLoader([](const std::string& url, auto done) {
+    base::DispatchQueue::global()->async([url, done = std::move(done)] {
+      net::HttpResult result = net::HttpClient::get(url, 30.0);
+      std::optional<std::string> body;
+      std::string error;
+      if (!result.ok())
+        error = result.error->message.empty() ? net::toString(result.error->kind)
+                                              : result.error->message;
+      else if (result.status() < 200 || result.status() >= 300)
+        error = "HTTP " + std::to_string(result.status());
+      else
+        body = std::move(result.response.body);
+      base::DispatchQueue::main()->async(
+          [done, body = std::move(body), error = std::move(error)] { done(body, error); });
+    });
+  });
+}
+
 bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value& options) {
   (void)app;
   (void)options;
+  installProcessServices();
   // The settings store and the app font come first, on the main thread.
-  ZunoLiveConfig::setPadIdiomSource(
-      [] { return ui::Screen::main().idiom() == ui::UserInterfaceIdiom::Pad; });
   auto& config = ZunoLiveConfig::sharedConfig();
   ZunoFont::load();
 

@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/ZunoWindow.h"
 #include "platform/net/Reachability.h"
@@ -25,7 +28,22 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   static constexpr const char* kWeiboAppKey = "3816402957";
   static constexpr const char* kInstallationIdKey = "ZunoInstallationIdentifier";
 
+  // Unwritten settings are saved this long after their first change, so a crash or a kill
+  // loses at most these seconds of changes.
+  static constexpr double kDefaultsSaveDelay = 2.0;
+  // The environment setting that names the first-version comment server, "host:port".
+  static constexpr const char* kCommentServerV1Env = "CASTNOVA_COMMENT_V1";
+
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override;
+
+  // The process-wide services the phone's platform or the class loader set up before the
+  // delegate runs: the settings' save-soon handler, the library folder, the screen's scale,
+  // idiom and longer side for the services, the status bar's activity indicator, the request
+  // facade's network check, the default comment server and the web views' page loader. Runs
+  // at the start of didFinishLaunching, before anything reads the settings store.
+  static void installProcessServices();
+  // "host:port" with a port of 1 to 65535; nullopt for anything else.
+  static std::optional<std::pair<std::string, uint16_t>> parseHostPort(std::string_view text);
   bool openURL(ui::Application& app, const std::string& url, const base::Value& options) override;
   std::shared_ptr<ui::Window> window() const override { return window_; }
 

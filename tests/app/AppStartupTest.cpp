@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
+#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "danmaku/ZunoDanmakuSocket.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/sdk/CrashReporter.h"
+#include "platform/ui/WebView.h"
+#include "service/ZunoNetAccessHelper.h"
+#include "service/ZunoNetAccessHelper.h"
 #include "service/ZunoReportForce.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"
@@ -170,6 +178,93 @@ TEST_F(AppStartupTest, ReachabilityTableAndItsNotification) {
     auto label = ProgressHUD::shared()->label();
     EXPECT_EQ(label && label->text() == "网络连接已断开" && ProgressHUD::shared()->alpha() > 0,
               row.hudError);
+  }
+}
+
+TEST_F(AppStartupTest, LaunchWiresTheProcessServices) {
+  ui::Screen::main().configure({320, 568}, 3, ui::UserInterfaceIdiom::Phone);
+  ::setenv(ZunoAppDelegate::kCommentServerV1Env, "127.0.0.1:4567", 1);
+  launch();
+  ::unsetenv(ZunoAppDelegate::kCommentServerV1Env);
+  EXPECT_DOUBLE_EQ(ZunoApiV2Helper::screenScale(), 3.0);
+  EXPECT_FALSE(ZunoLiveConfig::isPadDevice());
+  EXPECT_EQ(ZunoDanmakuSocket::defaultCommentHost(), "127.0.0.1");
+  EXPECT_EQ(ZunoDanmakuSocket::defaultCommentPort(), 4567);
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(base::AppFolders::library()) /
+                                            base::AppFolders::bundleIdentifier()));
+  ZunoDanmakuSocket::setDefaultCommentServer("comment.castnova.live");
+
+  // The request facade refuses while the network is down, with the HUD error.
+  ProgressHUD::dismissWithoutAnimation();
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
+  EXPECT_FALSE(ZunoNetAccessHelper::checkHasReachableNetwork());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([] {
+    auto label = ProgressHUD::shared()->label();
+    return label && label->text() == "无网络连接";
+  }));
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
+
+  // Web views load http pages through the network layer.
+  site_.http().route("GET", "/page.html", [](const sitesim::Request&) {
+    return sitesim::Reply::text("<html><title>T</title><body><p>Hello from the site</p></body>",
+                                200, "text/html");
+  });
+  auto web = std::make_shared<ui::WebView>(gfx::Rect{0, 0, 320, 400});
+  web->loadRequest(site_.http().origin() + "/page.html");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !web->isLoading(); }));
+  EXPECT_NE(web->text().find("Hello from the site"), std::string::npos) << web->lastError();
+  web->loadRequest(site_.http().origin() + "/missing.html");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !web->isLoading(); }));
+  EXPECT_FALSE(web->lastError().empty());
+}
+
+TEST_F(AppStartupTest, SettingsAreWrittenSoonAfterAChange) {
+  base::ScopedManualClock clock;
+  launch();
+  auto& defaults = base::UserDefaults::standardUserDefaults();
+  defaults.synchronize();
+  defaults.setObject("SaveSoonProbe", base::Value("kept"));
+  defaults.setObject("SaveSoonProbe2", base::Value("kept too"));
+  clock.advance(ZunoAppDelegate::kDefaultsSaveDelay + 0.5);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    std::ifstream in(defaults.filePath(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("kept too") != std::string::npos;
+  }));
+  // A crash now (in-memory state dropped without a write) keeps both changes.
+  base::UserDefaults::resetSharedInstancesForTesting(false);
+  EXPECT_EQ(defaults.stringForKey("SaveSoonProbe").value_or(""), "kept");
+  EXPECT_EQ(defaults.stringForKey("SaveSoonProbe2").value_or(""), "kept too");
+}
+
+TEST(AppHostPortTest, CommentServerSettingParses) {
+  struct Row {
+    const char* text;
+    bool ok;
+    const char* host;
+    int port;
+  };
+  const Row rows[] = {
+      {"127.0.0.1:4567", true, "127.0.0.1", 4567},
+      {"comment.example:88", true, "comment.example", 88},
+      {"host:65535", true, "host", 65535},
+      {"host:0", false, "", 0},
+      {"host:65536", false, "", 0},
+      {"host:", false, "", 0},
+      {":88", false, "", 0},
+      {"host", false, "", 0},
+      {"host:88x", false, "", 0},
+      {"host:-1", false, "", 0},
+      {"ho st:88", false, "", 0},
+      {"a/b:88", false, "", 0},
+  };
+  for (const auto& row : rows) {
+    auto parsed = ZunoAppDelegate::parseHostPort(row.text);
+    ASSERT_EQ(parsed.has_value(), row.ok) << row.text;
+    if (parsed) {
+      EXPECT_EQ(parsed->first, row.host);
+      EXPECT_EQ(parsed->second, row.port);
+    }
   }
 }
 
