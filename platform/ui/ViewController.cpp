@@ -1,7 +1,5 @@
 #include "platform/ui/ViewController.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
@@ -9,6 +7,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TypeName.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -22,13 +21,7 @@ ViewController::~ViewController() {
 }
 
 std::string ViewController::className() const {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = (status == 0 && demangled) ? demangled : mangled;
-  std::free(demangled);
-  const auto pos = name.rfind("::");
-  return pos == std::string::npos ? name : name.substr(pos + 2);
+  return unqualifiedTypeName(typeid(*this));
 }
 
 std::shared_ptr<View> ViewController::view() {
