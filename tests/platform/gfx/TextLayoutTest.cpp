@@ -122,6 +122,34 @@ TEST(TextLayoutTest, MeasuringIsDeterministicAcrossThreadsAndScales) {
   EXPECT_EQ(before, here);
 }
 
+// Sizes every run and every machine built by the setup script must reproduce: the faces come
+// from the setup's font packages and the metrics are unhinted, so a change here means another
+// face (a fallback font picked up from the machine) or hinting crept in.
+TEST(TextLayoutTest, MeasuresToTheSameSizesOnEveryMachine) {
+  struct Case {
+    const char* text;
+    bool bold;
+    double pointSize;
+    double maxWidth;
+    Size expected;
+  };
+  const Case cases[] = {
+      {kChinese, false, 16, 0, {304, 18.7578125}},
+      {kLatin, false, 16, 0, {320.8203125, 18.7578125}},
+      // The face has no bold cut: the bold is drawn heavier on the same advances.
+      {kLatin, true, 16, 0, {320.8203125, 18.7578125}},
+      {"主播 Anchor 12345 直播间", false, 15, 0, {176.3681640625, 17.5849609375}},
+      {kChinese, false, 15, 200, {195, 35.169921875}},
+      {kLatin, false, 14, 150, {149.4267578125, 32.826171875}},
+  };
+  for (const Case& c : cases) {
+    FontPtr font = c.bold ? Font::boldSystemFont(c.pointSize) : Font::systemFont(c.pointSize);
+    const Size size = TextLayout::measure(c.text, font, {c.maxWidth, 0});
+    EXPECT_NEAR(size.width, c.expected.width, 0.01) << c.text << " " << c.pointSize;
+    EXPECT_NEAR(size.height, c.expected.height, 0.01) << c.text << " " << c.pointSize;
+  }
+}
+
 TEST(TextLayoutTest, Utf16RangesCountEmojiAsTwoUnits) {
   // "a😀b中": a(1) 😀(2) b(1) 中(1) = 5 UTF-16 units.
   AttributedString s(

@@ -1,6 +1,9 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,9 @@
 #include "platform/gfx/Image.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
@@ -57,6 +63,163 @@ TEST(Host, HeadlessRunsTheLoopAndWritesTheKeyWindow) {
   EXPECT_EQ(image->pixelAt(10, 10), gfx::Color::redColor());
   shell->timer->invalidate();
   shell->main->setHidden(true);
+  app.reset();
+}
+
+// The windowed path, driven by SDL events pushed into the queue the host reads: the window is
+// drawn, the left mouse button becomes a tap, typed text and Backspace reach the first
+// responder, F2 turns the screen and closing the window ends the run. Without a display SDL's
+// dummy video driver stands in for the desktop.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_)
+      old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+class TurningController : public ui::ViewController {
+ public:
+  uint32_t supportedInterfaceOrientations() const override {
+    return ui::InterfaceOrientationMaskAllButUpsideDown;
+  }
+};
+
+class InputShell : public ui::ApplicationDelegate {
+ public:
+  std::shared_ptr<ui::Window> main;
+  std::shared_ptr<ui::TextField> field;
+  std::shared_ptr<base::Timer> timer;
+  int taps = 0;
+  int step = 0;
+  bool readPixels = false;
+  gfx::Color drawn;
+  bool windowedF2 = false;
+
+  bool didFinishLaunching(ui::Application&, const base::Value&) override {
+    main = std::make_shared<ui::Window>();
+    auto root = std::make_shared<TurningController>();
+    root->view()->setBackgroundColor(gfx::Color::redColor());
+    auto button = ui::Button::make();
+    button->setFrame({50, 50, 100, 44});
+    button->setBackgroundColor(gfx::Color::blueColor());
+    button->addAction([this](ui::Control&, uint32_t) { ++taps; }, ui::ControlEventTouchUpInside);
+    root->view()->addSubview(button);
+    field = std::make_shared<ui::TextField>();
+    field->setFrame({50, 150, 200, 30});
+    root->view()->addSubview(field);
+    main->setRootViewController(root);
+    main->makeKeyAndVisible();
+    field->becomeFirstResponder();
+    timer = base::Timer::scheduled(0.1, true, [this](base::Timer&) { tick(); });
+    return true;
+  }
+
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  }
+  static SDL_Event key(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    return e;
+  }
+
+  void tick() {
+    switch (step++) {
+      case 0: {
+        // The first frame has been presented: read it back where the renderer allows.
+        for (Uint32 id = 1; id < 16; ++id) {
+          SDL_Window* w = SDL_GetWindowFromID(id);
+          SDL_Renderer* r = w ? SDL_GetRenderer(w) : nullptr;
+          uint8_t px[4] = {};
+          SDL_Rect at{20, 20, 1, 1};
+          if (r && SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_ABGR8888, px, 4) == 0) {
+            readPixels = true;
+            drawn = gfx::Color::rgb(px[0], px[1], px[2]);
+            break;
+          }
+        }
+        // The button's centre (100, 72) in points is (200, 144) in pixels at 2x.
+        push(mouse(SDL_MOUSEBUTTONDOWN, 200, 144));
+        push(mouse(SDL_MOUSEBUTTONUP, 202, 146));
+        // A press that slides off the button before lifting is no tap.
+        push(mouse(SDL_MOUSEBUTTONDOWN, 200, 144));
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.x = 700;
+        move.motion.y = 1200;
+        push(move);
+        push(mouse(SDL_MOUSEBUTTONUP, 700, 1200));
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::strncpy(text.text.text, "你好a", sizeof text.text.text - 1);
+        push(text);
+        push(key(SDLK_BACKSPACE));
+        break;
+      }
+      case 1:
+        push(key(SDLK_F2));
+        break;
+      default: {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        push(quit);
+        timer->invalidate();
+        break;
+      }
+    }
+  }
+};
+
+TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  std::unique_ptr<ScopedEnv> driver, fakeDisplay;
+  if (!display) {
+    driver = std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "dummy");
+    fakeDisplay = std::make_unique<ScopedEnv>("DISPLAY", ":castnova-dummy");
+  }
+  ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
+  base::ScopedManualClock clock;
+  auto& app = ui::Application::shared();
+  app.reset();
+  ui::Screen::main().reset();
+  auto shell = std::make_shared<InputShell>();
+  app.setDelegate(shell);
+  host::Options options;
+  options.maxSeconds = 5.0;  // a safety net: the pushed quit ends the run long before
+  ASSERT_FALSE(host::isHeadless(options));
+  EXPECT_EQ(host::run(app, options), 0);
+
+  EXPECT_EQ(shell->step, 3) << "the pushed quit did not end the run";
+  EXPECT_EQ(shell->taps, 1);
+  EXPECT_EQ(shell->field->text(), "你好");
+  EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::LandscapeRight);
+  EXPECT_FALSE(shell->main->needsDisplay()) << "the last change was never drawn";
+  if (shell->readPixels) {
+    EXPECT_EQ(shell->drawn, gfx::Color::redColor());
+  }
+  shell->main->setHidden(true);
+  ui::Screen::main().reset();
   app.reset();
 }
 
