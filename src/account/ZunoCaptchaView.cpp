@@ -25,6 +25,14 @@ gfx::ImagePtr gLastPicture;
 
 constexpr size_t kMaxPictureBytes = 512 * 1024;
 
+// Picture loads run one after another: each reply sets the server's captcha cookie, so a
+// superseded load still answering after the newest one would leave the jar expecting a
+// picture that is not shown. Cancelled loads end within a tenth of a second.
+const std::shared_ptr<base::DispatchQueue>& captchaQueue() {
+  static const auto queue = base::DispatchQueue::makeSerial("castnova.captcha");
+  return queue;
+}
+
 }  // namespace
 
 std::string ZunoCaptchaView::captchaUrl() {
@@ -221,7 +229,9 @@ void ZunoCaptchaView::loadPicture() {
   std::weak_ptr<ZunoCaptchaView> weak =
       std::dynamic_pointer_cast<ZunoCaptchaView>(shared_from_this());
   std::string url = captchaUrl();
-  base::DispatchQueue::global()->async([weak, current, generation, url] {
+  captchaQueue()->async([weak, current, generation, url] {
+    if (current->load() != generation)
+      return;  // superseded before it started: never ask the server
     net::HttpRequest request;
     request.url = url;
     request.timeoutSeconds = 15;
