@@ -1,6 +1,7 @@
 #include "service/ZunoNetAccessHelper.h"
 
 #include <mutex>
+#include <utility>
 
 #include "service/ZunoLiveConfig.h"
 #include "service/ZunoUploadSimpleApi.h"
@@ -17,7 +18,21 @@ std::function<bool()>& networkCheck() {
   return check;
 }
 
-void queue(const std::shared_ptr<ZunoSimpleApi>& api, bool async) {
+// The part every facade call shares: blocks, method and mapping type, then the queue. A
+// mapped class given as none() leaves the request's own default in place.
+void start(const std::shared_ptr<ZunoSimpleApi>& api,
+           int method,
+           int resultType,
+           const ZunoMappedClass& resultClass,
+           ZunoNetAccessHelper::CompletionHandler complete,
+           ZunoNetAccessHelper::ErrorHandler error,
+           bool async) {
+  if (!resultClass.isNone())
+    api->setMapClass(resultClass);
+  api->setMapType(resultType);
+  api->setCompletionHandler(std::move(complete));
+  api->setErrorHandler(std::move(error));
+  api->setRequestMethod(method);
   if (async)
     api->addToQueueAsync();
   else
@@ -100,12 +115,7 @@ std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::requestWithMethod(
     return nullptr;
   auto api = std::make_shared<ZunoSimpleApi>(url, resultKey);
   api->setParams(params);
-  api->setMapClass(resultClass);
-  api->setMapType(resultType);
-  api->setCompletionHandler(std::move(complete));
-  api->setErrorHandler(std::move(error));
-  api->setRequestMethod(method);
-  queue(api, async);
+  start(api, method, resultType, resultClass, std::move(complete), std::move(error), async);
   return api;
 }
 
@@ -126,17 +136,12 @@ std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::requestWithMethod(
     return nullptr;
   auto api = std::make_shared<ZunoSimpleApi>(url, resultKey);
   api->setParams(params);
-  if (resultKey)
-    api->setMapClass(resultClass);
-  api->setMapType(resultType);
-  api->setCompletionHandler(std::move(complete));
-  api->setErrorHandler(std::move(error));
-  api->setRequestMethod(method);
   api->setTimeoutInterval(timeOutInterval);
   api->setExtHTTPHeaderFields(
       ZunoApiV2Base::HeaderFields(extHeaderFields.begin(), extHeaderFields.end()));
   api->setIsJsonData(isJsonData);
-  queue(api, async);
+  start(api, method, resultType, resultKey ? resultClass : ZunoMappedClass::none(),
+        std::move(complete), std::move(error), async);
   return api;
 }
 
@@ -153,12 +158,8 @@ std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::uploadWithMethod(
     return nullptr;
   auto api = std::make_shared<ZunoUploadSimpleApi>(url, resultKey);
   api->setBodyParams(parts);
-  api->setMapClass(resultClass);
-  api->setMapType(kZunoMappingDictionary);
-  api->setCompletionHandler(std::move(complete));
-  api->setErrorHandler(std::move(error));
-  api->setRequestMethod(method);
   api->setCustomReq(true);
-  queue(api, async);
+  start(api, method, kZunoMappingDictionary, resultClass, std::move(complete), std::move(error),
+        async);
   return api;
 }
