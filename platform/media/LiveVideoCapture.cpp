@@ -128,6 +128,7 @@ void LiveVideoCapture::run() {
   SyntheticPicture picture;
   CameraReader camera;
   std::string openPath;
+  bool graph = false;
   VideoFrame frame;
   auto next = Clock::now();
   while (running_.load()) {
@@ -142,12 +143,16 @@ void LiveVideoCapture::run() {
         std::vector<std::string> sizes = {"1280x720", "960x540", "640x360"};
         std::string error;
         // "lavfi:<graph>" is a filter graph standing in for a camera (tools and tests).
-        const bool graph = openPath.rfind("lavfi:", 0) == 0;
+        graph = openPath.rfind("lavfi:", 0) == 0;
         if (!camera.open(graph ? openPath.substr(6) : openPath, sizes, config_.videoFrameRate,
                          &error, graph ? "lavfi" : "video4linux2"))
           std::fprintf(stderr, "media: camera %s unusable (%s); using a synthetic picture\n",
                        openPath.c_str(), error.c_str());
       }
+      // A filter graph has no clock of its own and would hand out frames as fast as it can
+      // draw them: it is paced to the frame rate as a camera paces itself.
+      if (graph && camera.isOpen())
+        std::this_thread::sleep_until(next);
       if (camera.isOpen() && camera.read(frame)) {
         captureWidth_ = frame.width();
         captureHeight_ = frame.height();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace media {
@@ -54,6 +55,23 @@ void fillRect(VideoFrame& f, int x0, int y0, int w, int h, uint8_t y, uint8_t u,
   }
 }
 
+// One row of luma: ramp plus base plus grain, kept in video range. The row, the ramp and the
+// grain never overlap; saying so lets the compiler use vector code for the fixed-size blocks.
+void shadeRow(uint8_t* __restrict row,
+              const uint8_t* __restrict ramp,
+              const int8_t* __restrict grain,
+              int w,
+              int base) {
+  auto pixel = [base](uint8_t r, int8_t g) { return uint8_t(std::clamp(r + base + g, 16, 235)); };
+  constexpr int kBlock = 32;
+  int x = 0;
+  for (; x + kBlock <= w; x += kBlock)
+    for (int i = 0; i < kBlock; ++i)
+      row[x + i] = pixel(ramp[x + i], grain[x + i]);
+  for (; x < w; ++x)
+    row[x] = pixel(ramp[x], grain[x]);
+}
+
 }  // namespace
 
 void SyntheticPicture::drawText(VideoFrame& frame,
@@ -97,27 +115,36 @@ void SyntheticPicture::render(VideoFrame& f, double seconds, bool front, bool to
     for (auto& g : grain_)
       g = int8_t(d(rng));
   }
-  // Diagonal bands drifting with time; the grain slides sideways.
+  // Diagonal bands drifting with time; the grain slides sideways. A band repeats every
+  // kBandPeriod pixels along a row, so each row is a slice of one precomputed ramp.
+  constexpr int kBandPeriod = 1024;
+  if (int(ramp_.size()) != kBandPeriod + w) {
+    ramp_.resize(size_t(kBandPeriod) + w);
+    for (int k = 0; k < int(ramp_.size()); ++k) {
+      const int band = (k >> 3) & 127;
+      ramp_[size_t(k)] = uint8_t(60 + (band < 64 ? band : 127 - band) * 2);
+    }
+  }
   const int shift = int(seconds * 120.0);
   const int drift = int(seconds * 32.0) % 64;
   const int base = torch ? 40 : 0;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = f.y() + size_t(y) * w;
-    const int8_t* g = grain_.data() + size_t(y) * grainW_ + drift;
-    for (int x = 0; x < w; ++x) {
-      const int band = ((x + y + shift) >> 3) & 127;
-      const int value = 60 + base + (band < 64 ? band : 127 - band) * 2 + g[x];
-      row[x] = uint8_t(std::clamp(value, 16, 235));
-    }
-  }
+  for (int y = 0; y < h; ++y)
+    shadeRow(f.y() + size_t(y) * f.strideY(),
+             ramp_.data() + ((y + shift) % kBandPeriod + kBandPeriod) % kBandPeriod,
+             grain_.data() + size_t(y) * grainW_ + drift, w, base);
+  // Colour columns drifting sideways: every chroma row is the same.
   const uint8_t u0 = front ? 150 : 100, v0 = front ? 110 : 150;
-  for (int y = 0; y < h / 2; ++y) {
-    uint8_t* ru = f.u() + size_t(y) * (w / 2);
-    uint8_t* rv = f.v() + size_t(y) * (w / 2);
+  if (h >= 2) {
+    uint8_t* ru = f.u();
+    uint8_t* rv = f.v();
     for (int x = 0; x < w / 2; ++x) {
       const int t = ((x * 2 + shift / 2) >> 5) & 15;
       ru[x] = uint8_t(u0 + t);
       rv[x] = uint8_t(v0 - t);
+    }
+    for (int y = 1; y < h / 2; ++y) {
+      std::memcpy(f.u() + size_t(y) * f.strideUV(), ru, size_t(w / 2));
+      std::memcpy(f.v() + size_t(y) * f.strideUV(), rv, size_t(w / 2));
     }
   }
   // A block bouncing across the picture.

@@ -26,6 +26,7 @@ class SyntheticPicture {
 
  private:
   std::vector<int8_t> grain_;
+  std::vector<uint8_t> ramp_;
   int grainW_ = 0, grainH_ = 0;
 };
 

@@ -6,13 +6,16 @@
 // state as it arrives and a summary at the end. The address is never printed: it carries the
 // stream key. Exit status 0 when the push ran and stopped cleanly, 1 on a push error, 2 on bad
 // arguments.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
@@ -75,6 +78,33 @@ bool parseDouble(const char* s, double& out) {
   char* end = nullptr;
   out = std::strtod(s, &end);
   return end && *end == '\0' && std::isfinite(out);
+}
+
+// Runs the main queue (push states arrive there) until `done` or the time-out. The queue
+// sleeps until a task arrives; `done` is looked at every 50 ms from a posted task. (Waiting
+// with RunLoop::runUntil would wake the main thread a thousand times a second for the whole
+// push, which shows in the CPU time this tool is used to measure.)
+void runUntilDone(const std::function<bool()>& done, double timeoutSeconds) {
+  auto& loop = base::RunLoop::main();
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  auto check = [&loop, finished, done, deadline] {
+    if (!finished->load() && (done() || std::chrono::steady_clock::now() >= deadline)) {
+      finished->store(true);
+      loop.stop();
+    }
+  };
+  loop.post(check);
+  std::thread watcher([&loop, finished, check] {
+    while (!finished->load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      loop.post(check);
+    }
+  });
+  loop.run();
+  finished->store(true);
+  watcher.join();
 }
 
 }  // namespace
@@ -142,15 +172,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   session->startLive({url});
-  auto& loop = base::RunLoop::main();
   const int64_t wanted = int64_t(seconds * 1000);
-  loop.runUntil(
+  runUntilDone(
       [&] { return printer->last == media::LiveState::Error || session->sentMediaMs() >= wanted; },
       seconds + 30);
   const bool failed = printer->last == media::LiveState::Error;
   if (!failed) {
     session->stopLive();
-    loop.runUntil([&] { return printer->last == media::LiveState::Stop; }, 15);
+    runUntilDone([&] { return printer->last == media::LiveState::Stop; }, 15);
   }
   std::printf("push-probe: %llu video frames sent (%.2f s of media), %llu dropped\n",
               static_cast<unsigned long long>(session->sentVideoFrames()),
