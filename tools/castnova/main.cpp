@@ -2,10 +2,15 @@
 // --headless, it walks the main road by itself and writes a picture of each screen.
 //
 //   castnova [--headless] [--snapshots FOLDER] [--user NAME --password TEXT]
+//            [--seconds N] [--snapshot FILE]
+//
+// --seconds ends the run after N seconds (a window left open by an unattended run closes by
+// itself); --snapshot writes the key window as PNG when the run ends.
 //
 // CASTNOVA_SITE_ORIGIN points every service at one origin (the site simulator's).
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -34,10 +39,21 @@ int main(int argc, char** argv) {
       user = value();
     else if (arg == "--password")
       password = value();
+    else if (arg == "--seconds") {
+      const std::string text = value();
+      char* end = nullptr;
+      const double seconds = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(seconds > 0)) {
+        std::fprintf(stderr, "castnova: --seconds wants a positive number\n");
+        return 2;
+      }
+      options.maxSeconds = seconds;
+    } else if (arg == "--snapshot")
+      options.snapshotPath = value();
     else {
       std::fprintf(stderr,
                    "usage: castnova [--headless] [--snapshots FOLDER] [--user NAME "
-                   "--password TEXT]\n");
+                   "--password TEXT] [--seconds N] [--snapshot FILE]\n");
       return 2;
     }
   }
