@@ -2,8 +2,13 @@
 # castnova_library(); tests, benchmarks and fuzz targets have helpers of their own so that a
 # folder never needs to touch a build file outside itself.
 
-set(CASTNOVA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
-    -Woverloaded-virtual -Wno-unused-parameter -Wno-missing-field-initializers)
+set(CASTNOVA_WARNINGS -Wall -Wextra -Wpedantic)
+# Only GCC knows the local-only form; clang (the fuzz build) would warn about the option itself.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CASTNOVA_WARNINGS -Wshadow=local)
+endif()
+list(APPEND CASTNOVA_WARNINGS -Wnon-virtual-dtor -Woverloaded-virtual -Wno-unused-parameter
+     -Wno-missing-field-initializers)
 if(CASTNOVA_WERROR)
   list(APPEND CASTNOVA_WARNINGS -Werror)
 endif()

@@ -1,25 +1,32 @@
 #include "platform/base/OperationQueue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/ThreadPool.h"
 
 namespace base {
 
 void Operation::start() {
-  if (finished_.load() || executing_.exchange(true)) return;
-  if (!cancelled_.load()) main();
+  if (finished_.load() || executing_.exchange(true))
+    return;
+  if (!cancelled_.load())
+    main();
   executing_ = false;
   finished_ = true;
-  if (completion_) completion_();
+  if (completion_)
+    completion_();
 }
 
 struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl> {
   std::mutex mutex;
   std::condition_variable idle;
   std::deque<std::shared_ptr<Operation>> waiting;
+  // Started and not yet finished, so that cancelling all reaches them too.
+  std::vector<std::shared_ptr<Operation>> executing;
   int running = 0;
   int width = -1;
 
@@ -34,6 +41,7 @@ struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl>
       while (!waiting.empty() && running < effectiveWidth()) {
         starting.push_back(std::move(waiting.front()));
         waiting.pop_front();
+        executing.push_back(starting.back());
         ++running;
       }
     }
@@ -42,6 +50,8 @@ struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl>
         op->start();
         {
           std::lock_guard<std::mutex> lock(self->mutex);
+          auto& list = self->executing;
+          list.erase(std::find(list.begin(), list.end(), op));
           --self->running;
         }
         self->idle.notify_all();
@@ -74,7 +84,8 @@ int OperationQueue::maxConcurrentOperationCount() const {
 }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
-  if (!operation) return;
+  if (!operation)
+    return;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->waiting.push_back(std::move(operation));
@@ -88,7 +99,11 @@ void OperationQueue::addOperation(std::function<void()> block) {
 
 void OperationQueue::cancelAllOperations() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  for (auto& op : impl_->waiting) op->cancel();
+  // Running operations are told too; they see it through isCancelled().
+  for (auto& op : impl_->waiting)
+    op->cancel();
+  for (auto& op : impl_->executing)
+    op->cancel();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {

@@ -61,6 +61,7 @@ class OperationQueue {
 
   void addOperation(std::shared_ptr<Operation> operation);
   void addOperation(std::function<void()> block);
+  // Cancels every waiting operation and tells the running ones (they check isCancelled()).
   void cancelAllOperations();
   void waitUntilAllOperationsAreFinished();
   // Operations waiting or running.

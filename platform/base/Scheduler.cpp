@@ -33,7 +33,8 @@ struct Scheduler::Impl {
   // Removes and answers the earliest item due at `now`, if any. Caller holds the mutex.
   bool takeDue(double now, Item& out) {
     auto it = items.begin();
-    if (it == items.end() || it->first.first > now) return false;
+    if (it == items.end() || it->first.first > now)
+      return false;
     out = std::move(it->second);
     index.erase(out.id);
     items.erase(it);
@@ -77,7 +78,8 @@ Scheduler::~Scheduler() {
     impl_->stopping = true;
   }
   impl_->wake.notify_all();
-  if (impl_->watcher.joinable()) impl_->watcher.join();
+  if (impl_->watcher.joinable())
+    impl_->watcher.join();
 }
 
 Scheduler::Id Scheduler::schedule(double deadline, std::shared_ptr<Executor> target, Task work) {
@@ -93,16 +95,19 @@ Scheduler::Id Scheduler::schedule(double deadline, std::shared_ptr<Executor> tar
   return id;
 }
 
-Scheduler::Id Scheduler::scheduleAfter(double seconds, std::shared_ptr<Executor> target,
+Scheduler::Id Scheduler::scheduleAfter(double seconds,
+                                       std::shared_ptr<Executor> target,
                                        Task work) {
-  if (!(seconds > 0)) seconds = 0;
+  if (!(seconds > 0))
+    seconds = 0;
   return schedule(Clock::current().monotonic() + seconds, std::move(target), std::move(work));
 }
 
 bool Scheduler::cancel(Id id) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   auto it = impl_->index.find(id);
-  if (it == impl_->index.end()) return false;
+  if (it == impl_->index.end())
+    return false;
   impl_->items.erase(it->second);
   impl_->index.erase(it);
   return true;
@@ -114,6 +119,10 @@ bool Scheduler::isPending(Id id) const {
 }
 
 void Scheduler::clockChanged() {
+  // Taking the lock orders this wake-up after a watcher that has just looked at the old clock
+  // and is about to wait: without it the notification could fall between the two and the
+  // watcher would sleep on with work due under the new clock.
+  { std::lock_guard<std::mutex> lock(impl_->mutex); }
   impl_->wake.notify_all();
 }
 
@@ -121,14 +130,16 @@ void Scheduler::advanceManual(ManualClock& clock, double target) {
   RunLoop& mainLoop = RunLoop::main();
   const bool onMain = RunLoop::isMainThread();
   // Work posted before time moves runs first, as it would on a live run loop.
-  if (onMain) mainLoop.runPending();
+  if (onMain)
+    mainLoop.runPending();
   for (;;) {
     Impl::Item item;
     double deadline = 0;
     {
       std::lock_guard<std::mutex> lock(impl_->mutex);
       auto it = impl_->items.begin();
-      if (it == impl_->items.end() || it->first.first > target) break;
+      if (it == impl_->items.end() || it->first.first > target)
+        break;
       deadline = it->first.first;
       impl_->takeDue(deadline, item);
     }
@@ -156,7 +167,8 @@ void Scheduler::advanceManual(ManualClock& clock, double target) {
     }
   }
   clock.setMonotonic(target);
-  if (onMain) mainLoop.runPending();
+  if (onMain)
+    mainLoop.runPending();
 }
 
 }  // namespace base

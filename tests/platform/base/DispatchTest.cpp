@@ -25,14 +25,16 @@ TEST(DispatchQueueTest, SerialQueueRunsInOrderOneAtATime) {
   std::atomic<bool> overlapped{false};
   for (int i = 0; i < 500; ++i) {
     queue->async([&, i] {
-      if (inside.fetch_add(1) != 0) overlapped = true;
+      if (inside.fetch_add(1) != 0)
+        overlapped = true;
       seen.push_back(i);
       inside.fetch_sub(1);
     });
   }
   queue->sync([] {});
   ASSERT_EQ(seen.size(), 500u);
-  for (int i = 0; i < 500; ++i) EXPECT_EQ(seen[i], i);
+  for (int i = 0; i < 500; ++i)
+    EXPECT_EQ(seen[i], i);
   EXPECT_FALSE(overlapped);
   EXPECT_EQ(queue->label(), "test.order");
 }
@@ -67,11 +69,13 @@ TEST(DispatchQueueTest, BarrierWaitsForEarlierTasksAndRunsAlone) {
     });
   }
   queue->barrierAsync([&] {
-    if (running.load() != 0) barrierAlone = false;
+    if (running.load() != 0)
+      barrierAlone = false;
     barrierSawFinished = finishedBefore.load();
   });
   std::atomic<int> after{0};
-  for (int i = 0; i < 4; ++i) queue->async([&] { after++; });
+  for (int i = 0; i < 4; ++i)
+    queue->async([&] { after++; });
   ASSERT_TRUE(waitFor([&] { return after.load() == 4; }));
   EXPECT_EQ(barrierSawFinished, 8);
   EXPECT_TRUE(barrierAlone);
@@ -103,7 +107,8 @@ TEST(DispatchTimerTest, TicksOnItsQueueUntilCancelled) {
   std::atomic<int> ticks{0};
   std::atomic<bool> onQueue{true};
   auto timer = DispatchTimer::make(queue, 30, [&] {
-    if (!queue->runsOnCurrentThread()) onQueue = false;
+    if (!queue->runsOnCurrentThread())
+      onQueue = false;
     ticks++;
   });
   clock.advance(60);
@@ -124,7 +129,8 @@ TEST(DispatchTimerTest, CancelFromItsOwnHandler) {
   std::atomic<int> ticks{0};
   std::shared_ptr<DispatchTimer> timer;
   timer = DispatchTimer::make(queue, 1, [&] {
-    if (++ticks == 2) timer->cancel();
+    if (++ticks == 2)
+      timer->cancel();
   });
   timer->resume();
   clock.advance(10);
@@ -189,6 +195,31 @@ TEST(OperationQueueTest, CancelledOperationsAreSkippedButComplete) {
   }
 }
 
+TEST(OperationQueueTest, CancellingAllReachesARunningOperation) {
+  OperationQueue queue("test.cancel.running", 1);
+  std::atomic<bool> started{false};
+  std::atomic<bool> sawCancel{false};
+  struct Polling final : Operation {
+    std::atomic<bool>* started;
+    std::atomic<bool>* sawCancel;
+    void main() override {
+      started->store(true);
+      while (!isCancelled())
+        std::this_thread::yield();
+      sawCancel->store(true);
+    }
+  };
+  auto polling = std::make_shared<Polling>();
+  polling->started = &started;
+  polling->sawCancel = &sawCancel;
+  queue.addOperation(polling);
+  ASSERT_TRUE(waitFor([&] { return started.load(); }));
+  queue.cancelAllOperations();
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_TRUE(sawCancel.load());
+  EXPECT_TRUE(polling->isFinished());
+}
+
 TEST(NotificationCenterTest, ObserversByNameSenderAndOwner) {
   NotificationCenter center;
   int sender = 0, other = 0;
@@ -199,9 +230,8 @@ TEST(NotificationCenterTest, ObserversByNameSenderAndOwner) {
   });
   center.addObserver(&owner2, "A", &sender,
                      [&](const Notification& n) { got.push_back("2:" + n.name); });
-  center.addObserver(&owner2, "", nullptr, [&](const Notification& n) {
-    got.push_back("any:" + n.name);
-  });
+  center.addObserver(&owner2, "", nullptr,
+                     [&](const Notification& n) { got.push_back("any:" + n.name); });
   center.post("A", &other, Value::dictionary({{"k", 7}}));
   EXPECT_EQ(got, (std::vector<std::string>{"1:A:7", "any:A"}));
   got.clear();
@@ -226,7 +256,7 @@ TEST(NotificationCenterTest, RemovalDuringPostAndTokens) {
   EXPECT_EQ(calls, 1) << "an observer removed during a post is not called";
   {
     ObserverToken token(center, center.addObserver(nullptr, "Y", nullptr,
-                                                    [&](const Notification&) { calls += 10; }));
+                                                   [&](const Notification&) { calls += 10; }));
     center.post("Y");
   }
   center.post("Y");
@@ -241,8 +271,7 @@ TEST(NotificationCenterTest, PostOnMainQueueFromAnotherThread) {
     onMain = RunLoop::isMainThread();
     got = n.userInfo["v"].intValue() == 3;
   });
-  std::thread([&] { center.postOnMainQueue("M", nullptr, Value::dictionary({{"v", 3}})); })
-      .join();
+  std::thread([&] { center.postOnMainQueue("M", nullptr, Value::dictionary({{"v", 3}})); }).join();
   EXPECT_FALSE(got.load());
   ASSERT_TRUE(waitFor([&] { return got.load(); }));
   EXPECT_TRUE(onMain);
