@@ -169,6 +169,17 @@ TEST_F(ZunoFontTest, APlainFileNamedFontsIsReplacedByAFolder) {
   EXPECT_TRUE(fs::is_directory(ZunoFont::fontFolder()));
 }
 
+TEST_F(ZunoFontTest, TheDefaultSourceIsTheCompactFontTheBuildMade) {
+  ZunoFont::setSourceFontPath({});
+  const fs::path source = ZunoFont::sourceFontPath();
+  EXPECT_TRUE(fs::is_regular_file(source)) << source;
+  EXPECT_EQ(source.filename(), "HYQiH18030F50.ttf");
+  // Nothing outside the checkout or its build folder is needed.
+  EXPECT_TRUE(
+      fs::equivalent(source, ZUNO_APP_FONT_PATH) ||
+      fs::equivalent(source, testsupport::sourceDir() / "resources" / ZunoFont::kSourceResource));
+}
+
 TEST_F(ZunoFontTest, InstallFontRefusesMissingFiles) {
   EXPECT_FALSE(ZunoFont::installFont(""));
   EXPECT_FALSE(ZunoFont::installFont((home_.path() / "none.ttf").string()));

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "tests/uikit/kit/KitTestEnvironment.h"
 #include "uikit/ZNAlertControllerOrientation.h"
 #include "uikit/ZNAnimationKit.h"
@@ -185,6 +186,12 @@ TEST(SmallPieces, EllipseOrientationNotificationsLabel) {
   EXPECT_EQ(cell.borderColor(), gfx::Color::clearColor());
 
   EXPECT_EQ(ZNAlertControllerOrientation::supportedInterfaceOrientations(), 2u);
+  // Every alert controller, whoever makes it, answers the same rule.
+  for (auto style : {ui::AlertControllerStyle::Alert, ui::AlertControllerStyle::ActionSheet}) {
+    auto alert = ui::AlertController::make("t", "m", style);
+    EXPECT_EQ(alert->supportedInterfaceOrientations(),
+              ZNAlertControllerOrientation::supportedInterfaceOrientations());
+  }
 
   int heard = 0;
   int observer = 0;

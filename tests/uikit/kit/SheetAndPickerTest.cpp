@@ -56,7 +56,17 @@ TEST(ActionSheet, HeightAndSlide) {
   auto cell = sheet->cellForRow(table, {0, 1});
   EXPECT_EQ(cell->reuseIdentifier(), ZunoActionSheet::kCellIdentifier);
   EXPECT_EQ(cell->textLabel()->text(), "从相册选择");
+  EXPECT_EQ(cell->textLabel()->textColor(), gfx::Color::rgb(33, 33, 33));
   EXPECT_EQ(sheet->cellForRow(table, {1, 0})->textLabel()->text(), "取消");
+  EXPECT_EQ(sheet->cellForRow(table, {1, 0})->textLabel()->textColor(),
+            gfx::Color::rgb(153, 153, 153));
+  // The sheet's own face when installed, else the system font: always a font of size 17.
+  const gfx::FontPtr font = cell->textLabel()->font();
+  ASSERT_TRUE(font);
+  EXPECT_DOUBLE_EQ(font->pointSize(), 17);
+  if (!gfx::Font::named("SinhalaSangamMN", 17)) {
+    EXPECT_EQ(font->fullName(), gfx::Font::systemFont(17)->fullName());
+  }
 }
 
 TEST(ActionSheet, TallListIsCappedAtTheScreen) {
