@@ -14,12 +14,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/sdk/CrashReporter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/WebView.h"
-#include "service/ZunoNetAccessHelper.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "service/ZunoReportForce.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"
+#include "uikit/ZNAlertControllerOrientation.h"
 
 namespace {
 
@@ -235,6 +236,15 @@ TEST_F(AppStartupTest, SettingsAreWrittenSoonAfterAChange) {
   base::UserDefaults::resetSharedInstancesForTesting(false);
   EXPECT_EQ(defaults.stringForKey("SaveSoonProbe").value_or(""), "kept");
   EXPECT_EQ(defaults.stringForKey("SaveSoonProbe2").value_or(""), "kept too");
+}
+
+TEST_F(AppStartupTest, EveryAlertControllerIsPortraitOnly) {
+  launch();
+  for (auto style : {ui::AlertControllerStyle::Alert, ui::AlertControllerStyle::ActionSheet}) {
+    auto alert = ui::AlertController::make("t", "m", style);
+    EXPECT_EQ(alert->supportedInterfaceOrientations(),
+              ZNAlertControllerOrientation::supportedInterfaceOrientations());
+  }
 }
 
 TEST(AppHostPortTest, CommentServerSettingParses) {
