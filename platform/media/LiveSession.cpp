@@ -363,7 +363,7 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
 }
 
 void LiveSession::onVideoFrame(VideoFrame& captured) {
-  const VideoFrame& frame = pipeline_->process(captured);
+  const VideoFrame& frame = pipeline_->processInPlace(captured);
   if (auto view = preView())
     view->displayFrame(frame);
   const uint64_t epoch = epoch_.load();

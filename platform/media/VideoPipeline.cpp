@@ -22,10 +22,21 @@ std::shared_ptr<const WatermarkImage> VideoPipeline::watermark() const {
 }
 
 const VideoFrame& VideoPipeline::process(const VideoFrame& captured) {
-  if (!scaler_.scale(captured, out_))
-    return out_;
+  if (scaler_.scale(captured, out_))
+    finish(out_);
+  return out_;
+}
+
+const VideoFrame& VideoPipeline::processInPlace(VideoFrame& captured) {
+  if (captured.empty() || captured.width() != out_.width() || captured.height() != out_.height())
+    return process(captured);
+  finish(captured);
+  return captured;
+}
+
+void VideoPipeline::finish(VideoFrame& frame) {
   if (beautyFace_.load())
-    beauty_.apply(out_, beautyLevel_.load());
+    beauty_.apply(frame, beautyLevel_.load());
   std::shared_ptr<const WatermarkImage> wanted;
   {
     std::lock_guard lock(mutex_);
@@ -35,8 +46,7 @@ const VideoFrame& VideoPipeline::process(const VideoFrame& captured) {
     blender_.setImage(wanted);
     applied_ = wanted;
   }
-  blender_.blend(out_);
-  return out_;
+  blender_.blend(frame);
 }
 
 }  // namespace media

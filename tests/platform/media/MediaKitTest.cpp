@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "platform/media/RtmpPublisher.h"
 #include "platform/media/SendQueue.h"
 #include "platform/media/SyntheticPicture.h"
+#include "platform/media/VideoPipeline.h"
 #include "platform/media/WatermarkBlender.h"
 
 extern "C" {
@@ -326,6 +328,47 @@ TEST(FrameScalerTest, CropsToTheTargetAspectBeforeScaling) {
   EXPECT_EQ(dst.timeMs, 1234);
   EXPECT_GT(dst.y()[430 * 480 + 240], 190);
   EXPECT_LT(dst.y()[100 * 480 + 240], 60);
+}
+
+// The capture thread hands its own picture to the pipeline: at the pushed size it is worked on
+// in place and must come out as the copying path makes it; at another size it is scaled into
+// the pipeline's picture and left alone.
+TEST(VideoPipelineTest, InPlaceAtThePushedSizeMatchesTheCopyingPath) {
+  media::SyntheticPicture picture;
+  auto make = [&](int w, int h) {
+    media::VideoFrame f(w, h);
+    picture.render(f, 12.34, false, false);
+    f.timeMs = 777;
+    return f;
+  };
+  auto setUp = [](media::VideoPipeline& p) {
+    p.setBeautyFace(true);
+    p.setBeautyLevel(0.7);
+    auto mark = solid(40, 20, 255, 0, 0, 255);
+    mark->x = 10;
+    mark->y = 30;
+    p.setWatermark(mark);
+  };
+  media::VideoPipeline copying(480, 860), inPlace(480, 860);
+  setUp(copying);
+  setUp(inPlace);
+  const media::VideoFrame source = make(480, 860);
+  media::VideoFrame captured = source;
+  const media::VideoFrame& expected = copying.process(source);
+  const media::VideoFrame& got = inPlace.processInPlace(captured);
+  EXPECT_EQ(&got, &captured);
+  EXPECT_EQ(got.timeMs, 777);
+  ASSERT_EQ(got.width(), expected.width());
+  EXPECT_TRUE(std::equal(got.y(), got.y() + 480 * 860 * 3 / 2, expected.y()));
+  EXPECT_FALSE(std::equal(got.y(), got.y() + 480 * 860, source.y()));  // beauty and mark ran
+
+  media::VideoFrame larger = make(720, 1280);
+  const media::VideoFrame before = larger;
+  const media::VideoFrame& scaled = inPlace.processInPlace(larger);
+  EXPECT_NE(&scaled, &larger);
+  EXPECT_EQ(scaled.width(), 480);
+  EXPECT_EQ(scaled.timeMs, 777);
+  EXPECT_TRUE(std::equal(larger.y(), larger.y() + 720 * 1280 * 3 / 2, before.y()));
 }
 
 // Encodes synthetic audio and video into an FLV file, with the clock starting just below the
