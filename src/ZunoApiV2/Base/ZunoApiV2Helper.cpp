@@ -172,10 +172,7 @@ std::string ZunoApiV2Helper::getSecretByKey(std::string_view clientKeyText) {
 }
 
 std::string ZunoApiV2Helper::createMD5(std::string_view text) {
-  std::string hex = base::Crypto::md5Hex(base::Crypto::view(untilZero(text)));
-  std::transform(hex.begin(), hex.end(), hex.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'f') ? static_cast<char>(c - 32) : c; });
-  return hex;
+  return base::Text::toUpperAscii(base::Crypto::md5Hex(base::Crypto::view(untilZero(text))));
 }
 
 std::string ZunoApiV2Helper::SHA265(std::string_view text, std::string_view key) {
