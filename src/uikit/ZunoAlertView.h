@@ -32,7 +32,7 @@ class ZunoAlertView : public ZunoCardOverlay {
   int64_t type() const { return type_; }
   void setAlertOptionBlock(Block block) { alertOptionBlock_ = std::move(block); }
   void setAlertCancelBlock(Block block) { alertCancelBlock_ = std::move(block); }
-  std::shared_ptr<ui::Window> alertWindow() const { return window_; }
+  std::shared_ptr<ui::Window> alertWindow() const { return window_.lock(); }
   std::shared_ptr<ui::View> backView() const { return backView_.lock(); }
   std::shared_ptr<ui::View> contentView() const { return contentView_.lock(); }
   std::shared_ptr<ui::View> bottomView() const { return bottomView_.lock(); }
@@ -67,7 +67,8 @@ class ZunoAlertView : public ZunoCardOverlay {
   int64_t type_ = 0;
   Block alertOptionBlock_;
   Block alertCancelBlock_;
-  std::shared_ptr<ui::Window> window_;
+  // The window holds the card while it shows; the card only refers back to it.
+  std::weak_ptr<ui::Window> window_;
   std::weak_ptr<ui::View> backView_;
   std::weak_ptr<ui::View> contentView_;
   std::weak_ptr<ui::View> bottomView_;

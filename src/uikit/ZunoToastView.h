@@ -23,7 +23,7 @@ class ZunoToastView : public ZunoCardOverlay {
   const std::string& toastText() const { return toastText_; }
   const std::optional<gfx::AttributedString>& attributedText() const { return attributedText_; }
   bool isAttributed() const { return isAttributed_; }
-  std::shared_ptr<ui::Window> toastWindow() const { return window_; }
+  std::shared_ptr<ui::Window> toastWindow() const { return window_.lock(); }
   std::shared_ptr<ui::View> backView() const { return backView_.lock(); }
   std::shared_ptr<ui::View> contentView() const { return contentView_.lock(); }
   std::shared_ptr<ui::Label> textLabel() const { return textLabel_.lock(); }
@@ -50,7 +50,8 @@ class ZunoToastView : public ZunoCardOverlay {
   std::string toastText_;
   std::optional<gfx::AttributedString> attributedText_;
   bool isAttributed_ = false;
-  std::shared_ptr<ui::Window> window_;
+  // The window holds the card while it shows; the card only refers back to it.
+  std::weak_ptr<ui::Window> window_;
   std::weak_ptr<ui::View> backView_;
   std::weak_ptr<ui::View> contentView_;
   std::weak_ptr<ui::Label> textLabel_;
