@@ -184,12 +184,14 @@ void ZunoDanmakuSocketBase::keepAliveTick(uint64_t connection,
   if (closed_->load() || !running_ || connection != openConnection_ || loop != keepAliveLoop_) {
     return;
   }
-  send(packet);
+  // The next round is timed before this one goes out, so it counts from this round's time
+  // even when the clock moves while the packet is being written.
   std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
   keepAlive_ = queue_->after(kKeepAliveInterval, [weak, connection, loop, packet] {
     if (auto self = weak.lock())
       self->keepAliveTick(connection, loop, packet);
   });
+  send(std::move(packet));
 }
 
 void ZunoDanmakuSocketBase::post(std::vector<ZunoDanmakuNotice> notices) {

@@ -61,6 +61,9 @@ TEST_F(DanmakuSocketV1Test, HelloThenAnEchoEvery30Seconds) {
   clock_.advance(0.1);
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 1; }));
   EXPECT_EQ(server_.events().back().raw, std::string("\x01\x02\x00\x04", 4));
+  // The server answers the echo with a count; until that arrives the read issued after the
+  // hello's answer is still pending and would time out at 40 s within the next advance.
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoRoomOnlineChangeNotification) == 2; }));
   clock_.advance(30);
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
 }

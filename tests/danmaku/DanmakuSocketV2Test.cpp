@@ -69,6 +69,8 @@ TEST_F(DanmakuSocketV2Test, HandshakeThenAHeartbeatAtOnceAndEvery30Seconds) {
   EXPECT_EQ(server_.keepAliveCount(), 1u);
   clock_.advance(0.1);
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
+  // Only once the answer has been read is the next header read timed from 30 s, not from 0.
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoRoomOnlineChangeNotification) == 2; }));
   clock_.advance(30);
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 3; }));
   EXPECT_TRUE(socket_->isRunning());
@@ -224,6 +226,8 @@ TEST_F(DanmakuSocketV2Test, AttatchSendsAHeartbeatNow) {
   join();
   socket_->attatch();
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
+  // Only once the answer has been read is the next header read timed from 30 s, not from 0.
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoRoomOnlineChangeNotification) == 2; }));
   clock_.advance(30);
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 3; }));
   settle();
