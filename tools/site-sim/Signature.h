@@ -7,6 +7,14 @@
 #include "site-sim/Reply.h"
 #include "site-sim/Request.h"
 
+// The client's build settings when the build passes them, else the client's defaults.
+#ifndef SITESIM_CLIENT_KEY
+#define SITESIM_CLIENT_KEY "7c2f4a9e1b0d3856"
+#endif
+#ifndef SITESIM_CLIENT_SECRET
+#define SITESIM_CLIENT_SECRET "e4b19c7a52d06f38a1c9e27b5d40f863"
+#endif
+
 namespace sitesim {
 
 // The check the sites make of a signed request's "sign": the parameters other than "sign"
@@ -14,12 +22,12 @@ namespace sitesim {
 // name=value with the value percent-encoded (RFC 3986 unreserved characters kept), joined by
 // "&", followed by the client secret of the request's "appkey"; MD5 in lower-case hex.
 //
-// The simulator knows one client key and its secret: the client's build defaults unless a test
-// or the run script sets others.
+// The simulator knows one client key and its secret: the client's build settings
+// (CASTNOVA_CLIENT_KEY, CASTNOVA_CLIENT_SECRET) unless a test sets others.
 class Signature {
  public:
-  static constexpr const char* kDefaultClientKey = "7c2f4a9e1b0d3856";
-  static constexpr const char* kDefaultClientSecret = "e4b19c7a52d06f38a1c9e27b5d40f863";
+  static constexpr const char* kDefaultClientKey = SITESIM_CLIENT_KEY;
+  static constexpr const char* kDefaultClientSecret = SITESIM_CLIENT_SECRET;
 
   static void setClient(std::string clientKey, std::string clientSecret);
   static std::string clientKey();
