@@ -22,9 +22,11 @@
 #endif
 #ifdef CASTNOVA_GFX_ASAN
 // Fontconfig keeps its configuration (and every font added to it) for the life of the process
-// and never frees it; that is not a leak of ours, so sanitizer builds are told to ignore it.
+// and never frees it; that is not a leak of ours, so sanitizer builds are told to ignore it. The
+// same holds for libdbus, which the desktop host's SDL opens and leaves to the process's end.
+// (A program has one list, so it lives here, in the library every drawing program links.)
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
 

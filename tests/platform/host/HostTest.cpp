@@ -68,8 +68,7 @@ TEST(Host, HeadlessRunsTheLoopAndWritesTheKeyWindow) {
 
 // The windowed path, driven by SDL events pushed into the queue the host reads: the window is
 // drawn, the left mouse button becomes a tap, typed text and Backspace reach the first
-// responder, F2 turns the screen and closing the window ends the run. Without a display SDL's
-// dummy video driver stands in for the desktop.
+// responder, F2 turns the screen and closing the window ends the run.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -192,12 +191,12 @@ class InputShell : public ui::ApplicationDelegate {
 };
 
 TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
-  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  std::unique_ptr<ScopedEnv> driver, fakeDisplay;
-  if (!display) {
-    driver = std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "dummy");
+  // SDL's dummy video driver stands in for the desktop even where a display is there, so the
+  // run does not depend on the machine's X server (the X11 path is SDL's own).
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  std::unique_ptr<ScopedEnv> fakeDisplay;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     fakeDisplay = std::make_unique<ScopedEnv>("DISPLAY", ":castnova-dummy");
-  }
   ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
   base::ScopedManualClock clock;
   auto& app = ui::Application::shared();
