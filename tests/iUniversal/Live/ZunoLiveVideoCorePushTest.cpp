@@ -1,11 +1,13 @@
-// The video core publishing to a local nginx RTMP ingest: the push states the room sees, a
-// second connection on the same session, and the error state for an address nobody serves.
+// The video core publishing to a local nginx RTMP ingest: the push states the room sees, what
+// the ingest recorded (read back with ffprobe), a second connection on the same session, and the
+// error state for an address nobody serves.
 #include <gtest/gtest.h>
 
 #include "VideoCoreFixture.h"
 #include "platform/gfx/Color.h"
 #include "platform/media/LiveSession.h"
 #include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/platform/media/StreamFacts.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ TEST_F(VideoCoreTest, PushStatesReachTheDelegateAndConnectAfterDisconnectPublish
   core->connect();  // while connecting: nothing more
   ASSERT_TRUE(waitFor([&] { return log->last(2); }, 10)) << server.errorLog();
   core->connect();  // while pushing: nothing more
-  ASSERT_TRUE(waitFor([&] { return core->session()->sentMediaMs() >= 1000; }, 10));
+  ASSERT_TRUE(waitFor([&] { return core->session()->sentMediaMs() >= 5000; }, 15));
   core->disconnect();
   ASSERT_TRUE(waitFor([&] { return log->last(3); }, 10));
   core->connect();
@@ -48,9 +50,25 @@ TEST_F(VideoCoreTest, PushStatesReachTheDelegateAndConnectAfterDisconnectPublish
   server.stop();
   const auto files = server.recordings();
   ASSERT_GE(files.size(), 2u);  // two pushes in one second share a recording name
-  const std::string probe = testsupport::ffprobeJson(files[0]);
-  EXPECT_NE(probe.find("\"width\": 720"), std::string::npos);
-  EXPECT_NE(probe.find("\"height\": 1280"), std::string::npos);
+  // The first push, 5 s: the stream the ingest was promised.
+  const testsupport::StreamFacts f = testsupport::probeStream(files[0]);
+  EXPECT_EQ(f.videoCodec, "h264");
+  EXPECT_EQ(f.width, 720);
+  EXPECT_EQ(f.height, 1280);
+  EXPECT_TRUE(f.firstIsKey);
+  EXPECT_LE(f.maxKeyGap, 50);
+  EXPECT_EQ(f.audioCodec, "aac");
+  EXPECT_EQ(f.channels, 2);
+  EXPECT_EQ(f.sampleRate, 44100);
+  const double seconds = f.lastVideo - f.firstVideo + 0.04;
+  EXPECT_GE(seconds, 4.9);
+  const double bitRate = f.videoBytes * 8 / seconds;
+  if (testsupport::kKeepsRealTime) {
+    EXPECT_NEAR(f.videoFrames / seconds, 25.0, 1.5) << f.videoFrames << " frames in " << seconds;
+    EXPECT_GT(bitRate, 0.8 * 1228800) << bitRate;
+  }
+  EXPECT_LT(bitRate, 1.4 * 1228800) << bitRate;
+  EXPECT_NEAR(f.firstAudio, f.firstVideo, 0.1);
   // The view is in the pushed picture: blue (high U) inside its frame, not outside.
   const auto pic = testsupport::decodeFrameI420(files[0], 0.5);
   ASSERT_EQ(pic.size(), size_t(720 * 1280 * 3 / 2));

@@ -8,6 +8,7 @@
 
 #include "NginxRtmpServer.h"
 #include "PausingProxy.h"
+#include "StreamFacts.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
 #include "platform/media/LiveVideoCapture.h"
@@ -15,14 +16,6 @@
 namespace {
 
 using media::LiveState;
-
-// An unoptimised or sanitised build cannot capture, filter and encode 25 pictures a second;
-// there the frame rate and bit rate are not checked.
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-constexpr bool kKeepsRealTime = true;
-#else
-constexpr bool kKeepsRealTime = false;
-#endif
 
 class StateRecorder : public media::LiveSessionDelegate {
  public:
@@ -59,58 +52,6 @@ std::shared_ptr<media::WatermarkImage> redBlock(int x, int y, int w, int h) {
   wm->x = x;
   wm->y = y;
   return wm;
-}
-
-struct StreamFacts {
-  std::string videoCodec, audioCodec;
-  int width = 0, height = 0, channels = 0, sampleRate = 0;
-  int videoFrames = 0, maxKeyGap = 0;
-  bool firstIsKey = false;
-  double firstVideo = -1, firstAudio = -1, lastVideo = 0;
-  double videoBytes = 0;
-};
-
-StreamFacts probe(const std::filesystem::path& file) {
-  StreamFacts f;
-  const std::string text = testsupport::ffprobeJson(file);
-  if (text.empty())
-    return f;
-  const auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded())
-    return f;
-  int videoIndex = -1, audioIndex = -1;
-  for (const auto& s : j.value("streams", nlohmann::json::array())) {
-    if (s.value("codec_type", "") == "video") {
-      videoIndex = s.value("index", -1);
-      f.videoCodec = s.value("codec_name", "");
-      f.width = s.value("width", 0);
-      f.height = s.value("height", 0);
-    } else if (s.value("codec_type", "") == "audio") {
-      audioIndex = s.value("index", -1);
-      f.audioCodec = s.value("codec_name", "");
-      f.channels = s.value("channels", 0);
-      f.sampleRate = std::stoi(s.value("sample_rate", "0"));
-    }
-  }
-  int sinceKey = 0;
-  for (const auto& p : j.value("packets", nlohmann::json::array())) {
-    const double t = std::stod(p.value("pts_time", "0"));
-    if (p.value("stream_index", -2) == videoIndex) {
-      const bool key = p.value("flags", "").find('K') != std::string::npos;
-      if (f.videoFrames == 0) {
-        f.firstIsKey = key;
-        f.firstVideo = t;
-      }
-      ++f.videoFrames;
-      f.lastVideo = t;
-      f.videoBytes += std::stod(p.value("size", "0"));
-      sinceKey = key ? 0 : sinceKey + 1;
-      f.maxKeyGap = std::max(f.maxKeyGap, sinceKey + 1);
-    } else if (p.value("stream_index", -2) == audioIndex && f.firstAudio < 0) {
-      f.firstAudio = t;
-    }
-  }
-  return f;
 }
 
 class LivePushE2e : public ::testing::Test {
@@ -166,7 +107,7 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
 
   const auto files = server_.recordings();
   ASSERT_EQ(files.size(), 2u) << server_.errorLog();
-  const StreamFacts f = probe(files[0]);
+  const testsupport::StreamFacts f = testsupport::probeStream(files[0]);
   EXPECT_EQ(f.videoCodec, "h264");
   EXPECT_EQ(f.width, 480);
   EXPECT_EQ(f.height, 860);
@@ -179,7 +120,7 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   EXPECT_GE(seconds, 4.9);
   const double fps = f.videoFrames / seconds;
   const double bitRate = f.videoBytes * 8 / seconds;
-  if (kKeepsRealTime) {
+  if (testsupport::kKeepsRealTime) {
     EXPECT_NEAR(fps, 25.0, 1.5) << f.videoFrames << " frames in " << seconds << " s";
     EXPECT_GT(bitRate, 0.8 * 1228800) << bitRate;
   }
@@ -194,7 +135,7 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   EXPECT_GT(v[(110 / 2) * 240 + 100 / 2], 200);  // V of red is about 240
   EXPECT_LT(v[(600 / 2) * 240 + 400 / 2], 180);
 
-  const StreamFacts again = probe(files[1]);
+  const testsupport::StreamFacts again = testsupport::probeStream(files[1]);
   EXPECT_EQ(again.width, 480);
   EXPECT_TRUE(again.firstIsKey);
   EXPECT_NEAR(again.firstAudio, again.firstVideo, 0.1);
@@ -220,7 +161,7 @@ TEST_F(LivePushE2e, PushesTheLargeSizeInLandscapeAndMutedAudioStaysSilentButRuns
   server_.stop();
   const auto files = server_.recordings();
   ASSERT_EQ(files.size(), 1u);
-  const StreamFacts f = probe(files[0]);
+  const testsupport::StreamFacts f = testsupport::probeStream(files[0]);
   EXPECT_EQ(f.width, 1280);
   EXPECT_EQ(f.height, 720);
   EXPECT_EQ(f.audioCodec, "aac");
@@ -331,11 +272,11 @@ TEST_F(LivePushE2e, ALandscapeCameraIsCroppedToThePortraitPush) {
   server_.stop();
   const auto files = server_.recordings();
   ASSERT_EQ(files.size(), 1u);
-  const StreamFacts f = probe(files[0]);
+  const testsupport::StreamFacts f = testsupport::probeStream(files[0]);
   EXPECT_EQ(f.width, 720);
   EXPECT_EQ(f.height, 1280);
   EXPECT_TRUE(f.firstIsKey);
-  if (kKeepsRealTime) {
+  if (testsupport::kKeepsRealTime) {
     const double seconds = f.lastVideo - f.firstVideo + 0.04;
     EXPECT_NEAR(f.videoFrames / seconds, 25.0, 2.0);
   }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// An unoptimised or sanitised build cannot capture, filter and encode 25 pictures a second;
+// there the frame rate and bit rate are not checked.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+inline constexpr bool kKeepsRealTime = true;
+#else
+inline constexpr bool kKeepsRealTime = false;
+#endif
+
+// What ffprobe reads in a pushed recording: the streams' formats, and from the packets the
+// frame count, key-frame spacing, video bytes and where each stream starts.
+struct StreamFacts {
+  std::string videoCodec, audioCodec;
+  int width = 0, height = 0, channels = 0, sampleRate = 0;
+  int videoFrames = 0, maxKeyGap = 0;
+  bool firstIsKey = false;
+  double firstVideo = -1, firstAudio = -1, lastVideo = 0;
+  double videoBytes = 0;
+};
+
+// All fields stay at their defaults when ffprobe cannot read `file`.
+StreamFacts probeStream(const std::filesystem::path& file);
+
+}  // namespace testsupport
