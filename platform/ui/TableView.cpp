@@ -662,7 +662,7 @@ void TableView::applyUpdates(std::vector<Update> updates) {
   const double w = bounds().width();
   auto finishLeaving = [this, leaving] {
     for (const auto& [path, cell] : leaving) {
-      View::performWithoutAnimation([&] { cell->setAlpha(1); });
+      View::performWithoutAnimation([&c = cell] { c->setAlpha(1); });
       recycle(path, cell);
     }
   };
