@@ -238,6 +238,15 @@ TEST_F(AppStartupTest, SettingsAreWrittenSoonAfterAChange) {
   EXPECT_EQ(defaults.stringForKey("SaveSoonProbe2").value_or(""), "kept too");
 }
 
+TEST_F(AppStartupTest, ThePadIdiomIsKnownBeforeTheSettingsStoreIsMade) {
+  ui::Screen::main().configure({768, 1024}, 2, ui::UserInterfaceIdiom::Pad);
+  ZunoLiveConfig::setPadIdiomSource(nullptr);
+  ZunoLiveConfig::resetSharedForTesting();  // the launch makes the store afresh
+  launch();
+  EXPECT_TRUE(ZunoLiveConfig::isPadDevice());
+  ZunoLiveConfig::resetSharedForTesting();
+}
+
 TEST_F(AppStartupTest, EveryAlertControllerIsPortraitOnly) {
   launch();
   for (auto style : {ui::AlertControllerStyle::Alert, ui::AlertControllerStyle::ActionSheet}) {
