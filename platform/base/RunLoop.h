@@ -13,7 +13,7 @@ namespace base {
 enum class RunLoopMode { Default, Tracking, Common };
 
 // The main run loop: every screen, notification and main-queue callback runs here, on the
-// thread bound as main (the first thread to ask, or the one that calls bindToCurrentThread()).
+// thread bound as main (the process's initial thread, unless bindToCurrentThread() moves it).
 class RunLoop final : public Executor {
  public:
   static RunLoop& main();

@@ -11,6 +11,8 @@ namespace base {
 // A main-run-loop timer. The run loop keeps a valid timer alive, so the owner may hold it
 // weakly; invalidate() stops it for good. A repeating timer that fires late skips the missed
 // ticks rather than firing them all at once.
+// Like its callbacks, a timer is used from the main thread only; background work uses
+// DispatchTimer.
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
@@ -49,7 +51,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
 };
 
 // A cancellable, reschedulable delayed call on the main run loop ("perform after delay"):
-// schedule() replaces any call still pending.
+// schedule() replaces any call still pending. Main thread only.
 class DelayedCall {
  public:
   DelayedCall() = default;
