@@ -30,6 +30,22 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define CASTNOVA_GFX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CASTNOVA_GFX_TSAN 1
+#endif
+#endif
+#ifdef CASTNOVA_GFX_TSAN
+// Pango matches fonts on a helper thread of its own and hands the result over through glib's
+// futex-based locks, which the thread sanitizer cannot see in the uninstrumented libraries; each
+// of our threads has its own Pango objects, so these reports are not ours.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\n";
+}
+#endif
+
 namespace gfx {
 namespace {
 
