@@ -63,7 +63,7 @@ TEST_F(VideoCoreTest, PushStatesReachTheDelegateAndConnectAfterDisconnectPublish
   const double seconds = f.lastVideo - f.firstVideo + 0.04;
   // The push's clock starts when it is published; in a slow build the first picture comes a
   // little later.
-  EXPECT_GE(seconds, 4.5);
+  EXPECT_GE(seconds, testsupport::kKeepsRealTime ? 4.9 : 4.5);
   const double bitRate = f.videoBytes * 8 / seconds;
   if (testsupport::kKeepsRealTime) {
     EXPECT_NEAR(f.videoFrames / seconds, 25.0, 1.5) << f.videoFrames << " frames in " << seconds;

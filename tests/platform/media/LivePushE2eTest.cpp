@@ -117,7 +117,9 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   EXPECT_TRUE(f.firstIsKey);
   EXPECT_LE(f.maxKeyGap, 50);
   const double seconds = f.lastVideo - f.firstVideo + 0.04;
-  EXPECT_GE(seconds, 4.9);
+  // The push's clock starts when it is published; in a slow build the first picture comes a
+  // little later.
+  EXPECT_GE(seconds, testsupport::kKeepsRealTime ? 4.9 : 4.5);
   const double fps = f.videoFrames / seconds;
   const double bitRate = f.videoBytes * 8 / seconds;
   if (testsupport::kKeepsRealTime) {
