@@ -17,6 +17,12 @@ namespace net {
 
 namespace {
 
+// NLMSG_OK without its mixed-sign comparison, which clang reports inside the system macro.
+bool messageFits(const nlmsghdr* header, int remaining) {
+  return remaining >= static_cast<int>(sizeof(nlmsghdr)) && header->nlmsg_len >= sizeof(nlmsghdr) &&
+         header->nlmsg_len <= static_cast<unsigned>(remaining);
+}
+
 // Asks the kernel for every route and collects the interface indexes of default routes in the
 // main table (both address families; multipath routes count every next hop).
 std::set<int> defaultRouteInterfaces() {
@@ -50,7 +56,7 @@ std::set<int> defaultRouteInterfaces() {
     if (received <= 0)
       break;
     int remaining = static_cast<int>(received);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, remaining);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); messageFits(header, remaining);
          header = NLMSG_NEXT(header, remaining)) {
       if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
         done = true;
