@@ -28,7 +28,10 @@ struct RunLoop::Impl {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Task> tasks;
-  std::atomic<std::thread::id> mainThread{kProcessMainThread};
+  // A loop made by another file's static initialiser (before kProcessMainThread is set) is
+  // made on that same initial thread.
+  std::atomic<std::thread::id> mainThread{
+      kProcessMainThread == std::thread::id() ? std::this_thread::get_id() : kProcessMainThread};
   RunLoopMode mode = RunLoopMode::Default;
   std::vector<std::pair<RunLoopMode, Task>> deferred;
   bool stopRequested = false;
@@ -75,11 +78,13 @@ int RunLoop::runPending() {
     Task task;
     {
       std::lock_guard<std::mutex> lock(impl_->mutex);
-      if (impl_->tasks.empty()) break;
+      if (impl_->tasks.empty())
+        break;
       task = std::move(impl_->tasks.front());
       impl_->tasks.pop_front();
     }
-    if (task) task();
+    if (task)
+      task();
     ++ran;
   }
   return ran;
@@ -95,9 +100,9 @@ void RunLoop::runFor(double seconds) {
   for (;;) {
     runPending();
     std::unique_lock<std::mutex> lock(impl_->mutex);
-    if (!impl_->tasks.empty()) continue;
-    if (impl_->wake.wait_until(lock, deadline) == std::cv_status::timeout &&
-        impl_->tasks.empty()) {
+    if (!impl_->tasks.empty())
+      continue;
+    if (impl_->wake.wait_until(lock, deadline) == std::cv_status::timeout && impl_->tasks.empty()) {
       break;
     }
   }
@@ -109,12 +114,15 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
                         std::chrono::duration<double>(std::max(timeoutSeconds, 0.0));
   for (;;) {
     runPending();
-    if (predicate()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return predicate();
+    if (predicate())
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return predicate();
     // The predicate may turn true without a task being posted (state set by another
     // thread), so wake up now and then even when nothing arrives.
     std::unique_lock<std::mutex> lock(impl_->mutex);
-    if (impl_->tasks.empty()) impl_->wake.wait_for(lock, std::chrono::milliseconds(1));
+    if (impl_->tasks.empty())
+      impl_->wake.wait_for(lock, std::chrono::milliseconds(1));
   }
 }
 
@@ -126,11 +134,13 @@ void RunLoop::run() {
   for (;;) {
     runPending();
     std::unique_lock<std::mutex> lock(impl_->mutex);
-    if (impl_->stopRequested) break;
+    if (impl_->stopRequested)
+      break;
     if (impl_->tasks.empty()) {
       impl_->wake.wait(lock, [&] { return !impl_->tasks.empty() || impl_->stopRequested; });
     }
-    if (impl_->stopRequested) break;
+    if (impl_->stopRequested)
+      break;
   }
 }
 
@@ -148,7 +158,8 @@ RunLoopMode RunLoop::currentMode() const {
 }
 
 void RunLoop::setMode(RunLoopMode mode) {
-  if (mode == RunLoopMode::Common) mode = RunLoopMode::Default;
+  if (mode == RunLoopMode::Common)
+    mode = RunLoopMode::Default;
   std::vector<Task> ready;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -163,7 +174,8 @@ void RunLoop::setMode(RunLoopMode mode) {
       }
     }
   }
-  for (auto& task : ready) task();
+  for (auto& task : ready)
+    task();
 }
 
 void RunLoop::postForMode(RunLoopMode mode, Task task) {
