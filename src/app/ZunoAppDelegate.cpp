@@ -168,7 +168,11 @@ void ZunoAppDelegate::installProcessServices() {
   // Web views load http(s) pages through the network layer, off the main thread.
   ui::WebView::setLoader([](const std::string& url, auto done) {
     base::DispatchQueue::global()->async([url, done = std::move(done)] {
-      net::HttpResult result = net::HttpClient::get(url, 30.0);
+      net::HttpRequest request;
+      request.url = url;
+      request.timeoutSeconds = 30;
+      request.maxResponseBytes = kMaxWebPageBytes;  // a page, not a download
+      net::HttpResult result = net::HttpClient::send(request);
       std::optional<std::string> body;
       std::string error;
       if (!result.ok())

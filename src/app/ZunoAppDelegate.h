@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   static constexpr double kDefaultsSaveDelay = 2.0;
   // The environment setting that names the first-version comment server, "host:port".
   static constexpr const char* kCommentServerV1Env = "CASTNOVA_COMMENT_V1";
+  // Web pages larger than this fail to load instead of filling memory.
+  static constexpr size_t kMaxWebPageBytes = size_t{8} << 20;
 
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override;
 
