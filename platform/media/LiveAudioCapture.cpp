@@ -79,7 +79,12 @@ void LiveAudioCapture::run() {
       frames = chunk;
       buffer.resize(size_t(chunk) * channels);
       tone(buffer.data(), chunk, channels, rate, position);
-      timeMs = nowMs() - int64_t(chunk) * 1000 / rate;
+      // The tone's samples belong to their place in the schedule, not to the moment this
+      // thread got round to them: a thread held up by a busy machine must not push the sound's
+      // start later than the picture's.
+      timeMs =
+          std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count() -
+          int64_t(chunk) * 1000 / rate;
       position += chunk;
       if (Clock::now() - due > std::chrono::milliseconds(500)) {
         start = Clock::now();  // stalled (suspended): restart the schedule
