@@ -8,6 +8,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/AttributedString.h"
+#include "platform/gfx/ImageContext.h"
 #include "platform/ui/Screen.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "service/ZunoLiveConfig.h"
@@ -56,6 +57,38 @@ ZunoLoginApi::FailBlock refusedBlock(std::weak_ptr<ZunoLoginViewController> weak
     if (auto self = weak.lock())
       self->requestFinished(reply);
   };
+}
+
+// The header band above the form grows with the screen's longer side.
+double headerHeightFor(gfx::Size size) {
+  return std::max(size.width, size.height) * 220.0 / 568.0;
+}
+
+// The background picture when the resources hold none: the screen's blue deepening toward the
+// bottom, with the app's mark centred in the header band above the form.
+gfx::ImagePtr drawnBackground(gfx::Size size, double headerHeight) {
+  return gfx::ImageContext::draw(
+      size, ui::Screen::main().scale(),
+      [&](gfx::Canvas& canvas) {
+        const gfx::GradientStop stops[] = {
+            {0, ZunoLoginViewController::kNavigationBlue},
+            {1, gfx::Color::rgb(10, 142, 214)},
+        };
+        canvas.drawLinearGradient(stops, {0, 0}, {0, size.height});
+        const double side = 84;
+        const gfx::Rect mark{(size.width - side) / 2, (headerHeight - side) / 2, side, side};
+        canvas.setFillColor(gfx::Color::whiteColor());
+        canvas.addRoundedRect(mark, 20);
+        canvas.fillPath();
+        canvas.setFillColor(ZunoLoginViewController::kNavigationBlue);
+        const double cx = mark.origin.x + side / 2, cy = mark.origin.y + side / 2;
+        canvas.moveTo({cx - 13, cy - 19});
+        canvas.lineTo({cx + 20, cy});
+        canvas.lineTo({cx - 13, cy + 19});
+        canvas.closePath();
+        canvas.fillPath();
+      },
+      true);
 }
 
 }  // namespace
@@ -112,8 +145,10 @@ void ZunoLoginViewController::loadView() {
   setView(root);
   double w = b.size.width;
 
-  backgroundImageView_ = std::make_shared<ui::ImageView>(
-      gfx::Image::named("login_background", ui::Screen::main().scale()));
+  gfx::ImagePtr background = gfx::Image::named("login_background", ui::Screen::main().scale());
+  if (!background)
+    background = drawnBackground(b.size, headerHeightFor(b.size));
+  backgroundImageView_ = std::make_shared<ui::ImageView>(background);
   backgroundImageView_->setFrame(b);
   backgroundImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
   backgroundImageView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
@@ -197,7 +232,7 @@ void ZunoLoginViewController::viewDidLoad() {
   versionLabel_->setText(std::string("v ") + CASTNOVA_SHORT_VERSION + "." +
                          ZunoLiveConfig::appVersion());
 
-  headerHeight_ = std::max(size.width, size.height) * 220.0 / 568.0;
+  headerHeight_ = headerHeightFor(size);
   gfx::Rect h = header_->frame();
   h.size.height = headerHeight_;
   header_->setFrame(h);
