@@ -135,7 +135,10 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   ASSERT_EQ(pic.size(), size_t(480 * 860 * 3 / 2));
   const uint8_t* v = pic.data() + 480 * 860 + 240 * 430;
   EXPECT_GT(v[(110 / 2) * 240 + 100 / 2], 200);  // V of red is about 240
-  EXPECT_LT(v[(600 / 2) * 240 + 400 / 2], 180);
+  // Elsewhere not red. The synthetic picture's bouncing block is high in V too, but bright
+  // where red is dark; it may be anywhere, its place follows the time of day.
+  const int outV = v[(600 / 2) * 240 + 400 / 2], outY = pic[600 * 480 + 400];
+  EXPECT_TRUE(outV < 180 || outY > 150) << "V " << outV << ", Y " << outY;
 
   const testsupport::StreamFacts again = testsupport::probeStream(files[1]);
   EXPECT_EQ(again.width, 480);
