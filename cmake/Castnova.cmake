@@ -75,6 +75,11 @@ function(castnova_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "CASTNOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # End-to-end tests publish in real time and check timing: on a small machine they must not
+  # share the cores with the rest of the suite.
+  if("e2e" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
 
 # castnova_bench(NAME SOURCES ... DEPS ...)
