@@ -425,45 +425,38 @@ void AsyncSocket::startReadTimerLocked() {
   if (read.timerStarted || read.timeout < 0)
     return;
   read.timerStarted = true;
-  std::weak_ptr<AsyncSocket> weak = weak_from_this();
-  uint64_t generation = connection_->generation;
-  uint64_t id = read.id;
-  read.timer =
-      base::Scheduler::shared().scheduleAfter(read.timeout, queue_, [weak, generation, id] {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        std::lock_guard lock(self->mutex_);
-        if (!self->connection_ || self->connection_->generation != generation ||
-            self->state_ != State::Connected || self->connection_->reads.empty() ||
-            self->connection_->reads.front().id != id) {
-          return;
-        }
-        self->failLocked(generation, SocketError{SocketError::Code::ReadTimeout, "read timed out"});
-      });
+  read.timer = armTimeoutLocked(read.timeout, read.id, /*isRead=*/true);
 }
 
 void AsyncSocket::startWriteTimerLocked() {
   Write& write = connection_->writes.front();
   if (write.timer || write.timeout < 0)
     return;
+  write.timer = armTimeoutLocked(write.timeout, write.id, /*isRead=*/false);
+}
+
+base::Scheduler::Id AsyncSocket::armTimeoutLocked(double timeout, uint64_t id, bool isRead) {
   std::weak_ptr<AsyncSocket> weak = weak_from_this();
   uint64_t generation = connection_->generation;
-  uint64_t id = write.id;
-  write.timer =
-      base::Scheduler::shared().scheduleAfter(write.timeout, queue_, [weak, generation, id] {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        std::lock_guard lock(self->mutex_);
-        if (!self->connection_ || self->connection_->generation != generation ||
-            self->state_ != State::Connected || self->connection_->writes.empty() ||
-            self->connection_->writes.front().id != id) {
-          return;
-        }
-        self->failLocked(generation,
-                         SocketError{SocketError::Code::WriteTimeout, "write timed out"});
-      });
+  return base::Scheduler::shared().scheduleAfter(timeout, queue_, [weak, generation, id, isRead] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    std::lock_guard lock(self->mutex_);
+    const auto& connection = self->connection_;
+    if (!connection || connection->generation != generation || self->state_ != State::Connected)
+      return;
+    // Only the operation that armed the time-out may fail the connection: once it is done, a
+    // later one at the front of the queue has a time-out of its own.
+    const bool stillFront =
+        isRead ? !connection->reads.empty() && connection->reads.front().id == id
+               : !connection->writes.empty() && connection->writes.front().id == id;
+    if (!stillFront)
+      return;
+    self->failLocked(generation,
+                     isRead ? SocketError{SocketError::Code::ReadTimeout, "read timed out"}
+                            : SocketError{SocketError::Code::WriteTimeout, "write timed out"});
+  });
 }
 
 void AsyncSocket::failLocked(uint64_t generation, std::optional<SocketError> error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Scheduler.h"
 
 namespace net {
 
@@ -97,6 +98,7 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   void serveReadsLocked();
   void startReadTimerLocked();
   void startWriteTimerLocked();
+  base::Scheduler::Id armTimeoutLocked(double timeout, uint64_t id, bool isRead);
   void failLocked(uint64_t generation, std::optional<SocketError> error);
   void deliver(uint64_t generation,
                bool isDisconnect,
