@@ -3,6 +3,18 @@
 # folder never needs to touch a build file outside itself.
 
 set(CASTNOVA_WARNINGS -Wall -Wextra -Wpedantic)
+
+# Threading-contract checks (platform/base/SequenceChecker.h): on in every build that runs the
+# tests, off in release builds.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+  set(CASTNOVA_DCHECKS_DEFAULT OFF)
+else()
+  set(CASTNOVA_DCHECKS_DEFAULT ON)
+endif()
+option(CASTNOVA_DCHECKS "Check threading contracts at run time" ${CASTNOVA_DCHECKS_DEFAULT})
+if(CASTNOVA_DCHECKS)
+  add_compile_definitions(CASTNOVA_DCHECKS)
+endif()
 # Only GCC knows the local-only form; clang (the fuzz build) would warn about the option itself.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND CASTNOVA_WARNINGS -Wshadow=local)
@@ -55,7 +67,6 @@ function(castnova_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  target_compile_definitions(${name} PUBLIC CASTNOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   castnova_warnings(${name})
 endfunction()
 

@@ -93,6 +93,9 @@ AppFolders::Path AppFolders::resources() {
   std::string env = environment("CASTNOVA_RESOURCES");
   if (!env.empty())
     return Path(env);
+  std::string source = environment("CASTNOVA_SOURCE_DIR");
+  if (!source.empty())
+    return Path(source) / "resources";
 #ifdef CASTNOVA_SOURCE_DIR
   return Path(CASTNOVA_SOURCE_DIR) / "resources";
 #else

@@ -1,5 +1,7 @@
 #include "platform/gfx/Image.h"
 
+#include "platform/base/AppFolders.h"
+
 #include <cairo.h>
 #include <gif_lib.h>
 #include <jerror.h>
@@ -620,15 +622,7 @@ ImagePtr Image::fromFile(const std::filesystem::path& path,
 }
 
 std::filesystem::path Image::resourcesDirectory() {
-  if (const char* env = std::getenv("CASTNOVA_RESOURCES"); env && *env)
-    return env;
-  if (const char* src = std::getenv("CASTNOVA_SOURCE_DIR"); src && *src)
-    return std::filesystem::path(src) / "resources";
-#ifdef CASTNOVA_SOURCE_DIR
-  return std::filesystem::path(CASTNOVA_SOURCE_DIR) / "resources";
-#else
-  return "resources";
-#endif
+  return base::AppFolders::resources();
 }
 
 namespace {

@@ -165,7 +165,7 @@ TEST_F(AppFoldersTest, ResourcesComeFromTheEnvironmentOrTheSourceTree) {
     EXPECT_EQ(AppFolders::resource("images/a.png"), "/opt/castnova/resources/images/a.png");
   }
   ScopedEnv resources("CASTNOVA_RESOURCES", nullptr);
-  EXPECT_EQ(AppFolders::resources(), std::filesystem::path(CASTNOVA_SOURCE_DIR) / "resources");
+  EXPECT_EQ(AppFolders::resources(), testsupport::sourceDir() / "resources");
 }
 
 TEST_F(AppFoldersTest, BundleIdentifierHasADefault) {
