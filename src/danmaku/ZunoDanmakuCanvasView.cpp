@@ -128,7 +128,9 @@ void ZunoDanmakuCanvasView::addDanmakuWithJson(const std::string& json) {
 }
 
 void ZunoDanmakuCanvasView::acceptDanmaku(const std::string& json) {
-  if (json.empty())
+  // A frame shows a few dozen comments at most; past this many, more waiting would only cost
+  // time and memory in the next frame.
+  if (json.empty() || (list_ && list_->size() >= kMaxWaiting))
     return;
   const std::optional<base::Value> parsed = base::Json::parse(json);
   if (!parsed || !parsed->isArray() || !(*parsed)[0].isString() || !(*parsed)[1].isString())

@@ -41,7 +41,7 @@ class ZunoDanmakuCanvasViewDelegate {
 //   per comment:  overlay->addDanmakuWithJson(commentArrayText); // at most 12 per batch
 //   at the end:   overlay->stop();                              // closes the socket
 //
-// Accepted comments wait for the next frame; a frame lays them out in time order and forgets
+// Accepted comments wait for the next frame (at most kMaxWaiting); a frame lays them out in time order and forgets
 // whatever it did not show. A comment is dropped when the overlay already shows more than the
 // loaded maximum of scrolling comments (with one spare), when the overlay is crowded for its
 // area (10 labels up to 160,000 square points, 30 above; the comment accepted last is exempt),
@@ -65,6 +65,9 @@ class ZunoDanmakuCanvasView : public ui::View {
   static constexpr double kSmallAreaLimit = 160000;
   static constexpr uint64_t kSmallAreaCap = 9;
   static constexpr uint64_t kLargeAreaCap = 29;
+  // Comments that may wait for one frame; later ones are dropped until the frame has run. The
+  // live core hands over 12 a frame, so only a flood from elsewhere meets this.
+  static constexpr size_t kMaxWaiting = 256;
   // One frame's labels stay this long past their animation.
   static constexpr double kDismissGrace = 1.0;
 

@@ -1,5 +1,7 @@
 #include "danmaku/ZunoDanmakuLabel.h"
 
+#include <cairo.h>
+
 #include <cmath>
 
 #include "danmaku/ZunoDanmaku.h"
@@ -138,6 +140,28 @@ gfx::ImagePtr ZunoDanmakuLabel::renderedText(double scale) {
 
 void ZunoDanmakuLabel::draw(gfx::Canvas& canvas) {
   const gfx::ImagePtr image = renderedText(canvas.scale());
-  if (image)
+  if (!image)
+    return;
+  cairo_matrix_t m;
+  cairo_get_matrix(canvas.native(), &m);
+  const double scale = canvas.scale();
+  if (m.xy != 0 || m.yx != 0 || m.xx != scale || m.yy != scale) {
     canvas.drawImage(*image, bounds());
+    return;
+  }
+  // Unscaled and unturned, the bitmap lands pixel for pixel: copy it whole at the nearest
+  // pixel, the cheap path of compositing, instead of resampling it.
+  const gfx::Rect area = bounds();
+  canvas.drawWithEffects(
+      [&](cairo_t* cr) {
+        double x = area.x(), y = area.y();
+        cairo_user_to_device(cr, &x, &y);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, image->surface(), std::round(x), std::round(y));
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+      },
+      area);
 }

@@ -396,3 +396,22 @@ TEST_F(DanmakuCanvasViewTest, CommentsOfEqualTimeKeepTheirArrivalOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DanmakuCanvasViewTest, AFloodWaitsNoLongerThanTheWaitingCap) {
+  start();
+  for (size_t i = 0; i < ZunoDanmakuCanvasView::kMaxWaiting + 50; ++i)
+    overlay_->addDanmakuWithJson(OverlayTestEnvironment::comment("c" + std::to_string(i)));
+  env_.drain();
+  EXPECT_EQ(overlay_->pendingCount(), ZunoDanmakuCanvasView::kMaxWaiting);
+  frame();
+  // The crowd cap, plus the last comment that found room.
+  ASSERT_EQ(overlay_->subviews().size(), 31u);
+  auto last = std::static_pointer_cast<ZunoDanmakuLabel>(overlay_->subviews().back());
+  EXPECT_EQ(last->danmakuObj()->text(),
+            "c" + std::to_string(ZunoDanmakuCanvasView::kMaxWaiting - 1));
+  EXPECT_EQ(overlay_->pendingCount(), 0u);
+}
+
+}  // namespace
