@@ -20,8 +20,8 @@
 // accepts leads, for a registration, to the password screen and, for a reset, to the reset
 // screen. A resend may be answered with a captcha demand (-105), which opens the captcha.
 //
-// Main thread only. The countdown is one repeating 1 s timer on the main run loop, held weakly
-// by nothing but this screen: a new countdown stops the old one first, and the screen stops it
+// Main thread only. The countdown is one repeating 1 s timer on the main run loop, which holds
+// this screen only weakly: a new countdown stops the old one first, and the screen stops it
 // when it goes away.
 class ZunoValidateCodeViewController : public ui::ViewController,
                                        public ui::TextFieldDelegate,
@@ -78,6 +78,7 @@ class ZunoValidateCodeViewController : public ui::ViewController,
   bool isReSetPWD() const { return isReSetPWD_; }
   int64_t retryDuration() const { return retryDuration_; }
   bool isCountingDown() const { return timer_ && timer_->isValid(); }
+  std::shared_ptr<base::Timer> countdownTimer() const { return timer_; }
   bool isiPone4() const { return isiPone4_; }
   std::shared_ptr<ZunoCaptchaView> capthaView() const { return capthaView_; }
   std::shared_ptr<ui::Label> tipLab() const { return tipLab_; }
