@@ -42,7 +42,10 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
     }
     auto plain = base::Crypto::rsaDecryptFromBase64(SiteCommon::paramOr(request, "pwd"),
                                                     state->privateKeyPem());
+    // The user name is the account's name or its bound phone number.
     SiteState::Account* account = state->accountByName(userid);
+    if (!account && !userid.empty())
+      account = state->accountByPhone(userid);
     bool ok = false;
     if (plain && account && plain->size() > account->password.size()) {
       std::string hash = plain->substr(0, plain->size() - account->password.size());

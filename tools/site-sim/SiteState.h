@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,12 @@ class SiteState {
   std::string captchaAnswer = "k7m2";
   int failedLogins = 0;
   int captchaAfterFailures = 2;
+  // The first SMS request for a phone needs the picture captcha; later ones (resends) do not.
   bool smsNeedsCaptcha = true;
-  // SMS codes sent, by phone.
+  std::set<std::string> smsCaptchaPassed;
+  // SMS codes sent, by phone, and the phone of the latest one ("/passport/sms/peek" tells them).
   std::map<std::string, std::string> smsCodes;
+  std::string lastSmsPhone;
   std::string nextSmsCode = "246810";
 
   // ---- The anchor's room and the room's world -------------------------------------------------
