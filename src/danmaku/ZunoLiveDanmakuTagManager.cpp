@@ -106,6 +106,15 @@ gfx::ImagePtr ZunoLiveDanmakuTagManager::danmakuImage(const ZunoBaseModel& model
   const auto* msg = dynamic_cast<const ZunoLiveDanmakuMsg*>(&model);
   if (!msg)
     return nullptr;
+  // Rows are often composed inside a table's update animation: the badges must be drawn where
+  // they are put, not somewhere on the way there.
+  gfx::ImagePtr image;
+  ui::View::performWithoutAnimation([&] { image = layOutStrip(*msg); });
+  return image;
+}
+
+gfx::ImagePtr ZunoLiveDanmakuTagManager::layOutStrip(const ZunoLiveDanmakuMsg& comment) {
+  const ZunoLiveDanmakuMsg* msg = &comment;
   auto strip = bgView();
   while (!strip->subviews().empty())
     strip->subviews().back()->removeFromSuperview();

@@ -8,6 +8,8 @@
 #include "platform/ui/View.h"
 #include "service/ZunoBaseModel.h"
 
+class ZunoLiveDanmakuMsg;
+
 // Renders the badges a comment row begins with (annual or monthly membership, room admin, fan
 // medal with its level, user level) into one image, left to right in a 16-point strip with an
 // 8-point gap after each badge but the user level, which always comes last.
@@ -41,6 +43,7 @@ class ZunoLiveDanmakuTagManager {
 
  private:
   ZunoLiveDanmakuTagManager() = default;
+  gfx::ImagePtr layOutStrip(const ZunoLiveDanmakuMsg& msg);
   // Sizes the label to its text, widened by 5 and 16 high, at x with its vertical centre at 8.
   static void placeBadge(ui::Label& label, double x);
   static void roundCorners(ui::View& view, gfx::RectCorner corners);
