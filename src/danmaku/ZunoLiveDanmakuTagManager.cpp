@@ -108,9 +108,29 @@ gfx::ImagePtr ZunoLiveDanmakuTagManager::danmakuImage(const ZunoBaseModel& model
     return nullptr;
   // Rows are often composed inside a table's update animation: the badges must be drawn where
   // they are put, not somewhere on the way there.
+  const std::string key = stripKey(*msg);
+  auto kept = keptStrips_.find(key);
+  if (kept != keptStrips_.end())
+    return kept->second;
   gfx::ImagePtr image;
   ui::View::performWithoutAnimation([&] { image = layOutStrip(*msg); });
+  if (keptStrips_.size() >= kMaxKeptStrips)
+    keptStrips_.clear();
+  keptStrips_[key] = image;
   return image;
+}
+
+std::string ZunoLiveDanmakuTagManager::stripKey(const ZunoLiveDanmakuMsg& msg) {
+  // Only what decides the badges shown: membership, admin, a medal (level, name, colour) when it
+  // shows, the user level and its colour when it shows.
+  std::string key = msg.issvip == 1 ? "y" : msg.isvip == 1 ? "m" : "-";
+  key += msg.ishousing == 1 ? "h" : "-";
+  if (msg.mlevel >= 1 && !msg.mname.empty())
+    key += std::to_string(msg.mlevel) + "|" + std::to_string(msg.mcolor) + "|" + msg.mname;
+  key += "|";
+  if (msg.ullevel >= 1)
+    key += std::to_string(msg.ullevel) + "|" + std::to_string(msg.ulcolor);
+  return key;
 }
 
 gfx::ImagePtr ZunoLiveDanmakuTagManager::layOutStrip(const ZunoLiveDanmakuMsg& comment) {

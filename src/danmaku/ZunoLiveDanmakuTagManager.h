@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
@@ -15,7 +17,8 @@ class ZunoLiveDanmakuMsg;
 // 8-point gap after each badge but the user level, which always comes last.
 //
 // Main thread only: one shared instance keeps one view of each badge and lays them out again for
-// every comment, rendering before it returns, so the reuse is safe there.
+// every comment, rendering before it returns, so the reuse is safe there. Viewers share badge
+// sets, so finished strips are kept by what they show (a bounded number of them).
 //
 //   auto strip = ZunoLiveDanmakuTagManager::sharedDanmakuTagManager().danmakuImage(*comment);
 //   if (strip) ... insert it as a text attachment ...
@@ -23,6 +26,7 @@ class ZunoLiveDanmakuTagManager {
  public:
   static constexpr double kStripHeight = 16;
   static constexpr double kGap = 8;
+  static constexpr size_t kMaxKeptStrips = 128;
 
   static ZunoLiveDanmakuTagManager& sharedDanmakuTagManager();
 
@@ -44,6 +48,7 @@ class ZunoLiveDanmakuTagManager {
  private:
   ZunoLiveDanmakuTagManager() = default;
   gfx::ImagePtr layOutStrip(const ZunoLiveDanmakuMsg& msg);
+  static std::string stripKey(const ZunoLiveDanmakuMsg& msg);
   // Sizes the label to its text, widened by 5 and 16 high, at x with its vertical centre at 8.
   static void placeBadge(ui::Label& label, double x);
   static void roundCorners(ui::View& view, gfx::RectCorner corners);
@@ -55,4 +60,5 @@ class ZunoLiveDanmakuTagManager {
   std::shared_ptr<ui::Label> medalLabel_;
   std::shared_ptr<ui::Label> levelLabel_;
   std::shared_ptr<ui::Label> ulevelLabel_;
+  std::map<std::string, gfx::ImagePtr> keptStrips_;
 };
