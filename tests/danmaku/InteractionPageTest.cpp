@@ -66,6 +66,8 @@ class InteractionPageTest : public ::testing::Test {
     })) << "history " << page->danmakuArray().size();
     return page;
   }
+  // The page waits for the reply by its max_delay, so each script gives one the defaults
+  // (5000) do not have.
   void pacing(const nlohmann::ordered_json& data, int64_t expectedDelay) {
     site_.http().script("GET", "/live/appRoom/danmuConfig", JsonEnvelope::ok(data).reply());
     expectedMaxDelay_ = expectedDelay;
@@ -83,7 +85,7 @@ class InteractionPageTest : public ::testing::Test {
 };
 
 TEST_F(InteractionPageTest, APassMovesRowsByTheTableHeightPlusEveryOverdueRow) {
-  pacing({{"refresh_row_factor", 0.08}, {"refresh_rate", 100}, {"max_delay", 5000}}, 5000);
+  pacing({{"refresh_row_factor", 0.08}, {"refresh_rate", 100}, {"max_delay", 4900}}, 4900);
   auto page = load();
   EXPECT_EQ(page->tableView()->frame().height(), 667 - 32);
   EXPECT_EQ(page->rowsPerPass(), 2);  // 635 / 24 x 0.08
@@ -99,7 +101,7 @@ TEST_F(InteractionPageTest, APassMovesRowsByTheTableHeightPlusEveryOverdueRow) {
 }
 
 TEST_F(InteractionPageTest, RowsWithoutASendTimeAreOverdueAtOnce) {
-  pacing({{"refresh_rate", 100}, {"max_delay", 5000}}, 5000);  // no factor: one row a pass
+  pacing({{"refresh_rate", 100}, {"max_delay", 4900}}, 4900);  // no factor: one row a pass
   auto page = load();
   EXPECT_EQ(page->rowsPerPass(), 0);
   post(comment("a", "one", now()));
@@ -188,8 +190,8 @@ struct PacingCase {
 
 TEST_F(InteractionPageTest, ServerPacingIsKeptWithinBounds) {
   const PacingCase cases[] = {
-      {{{"refresh_row_factor", 1e30}, {"max_delay", 5000}}, 264, 5000},
-      {{{"refresh_row_factor", "NaN"}, {"max_delay", 5000}}, 0, 5000},  // not a number: 0
+      {{{"refresh_row_factor", 1e30}, {"max_delay", 4500}}, 264, 4500},
+      {{{"refresh_row_factor", "NaN"}, {"max_delay", 4000}}, 0, 4000},  // not a number: 0
       {{{"refresh_row_factor", -2}, {"max_delay", -5000}}, 0, 0},
       {{{"refresh_row_factor", 0.25}, {"max_delay", 1e15}}, 6, 600000},
   };
