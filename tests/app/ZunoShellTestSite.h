@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ZunoAppNavigator.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -15,8 +18,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoServiceHosts.h"
 #include "site-sim/CaptchaSite.h"
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteSim.h"
@@ -34,6 +35,7 @@ class ZunoShellTestSite {
     ui::Application::shared().reset();
     ui::Screen::main().reset();
     ProgressHUD::resetSharedForTesting();
+    ZunoNavigator::setShared(std::make_shared<ZunoAppNavigator>());
     started_ = sim_.start(0, &error_);
     state_ = sitesim::ServiceSites::install(sim_.http());
     sitesim::CaptchaSite::install(sim_.http(), state_, captchaOnEveryLogin);
@@ -43,6 +45,7 @@ class ZunoShellTestSite {
   ~ZunoShellTestSite() {
     ZunoServiceHosts::setSiteOriginForTesting(std::nullopt);
     sim_.stop();
+    ZunoNavigator::setShared(nullptr);
     ProgressHUD::resetSharedForTesting();
     ui::Application::shared().reset();
     ZunoLiveConfig::resetSharedForTesting();

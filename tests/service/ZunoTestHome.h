@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/UserDefaults.h"
-#include "service/ZunoLiveConfig.h"
 #include "tests/support/TestSupport.h"
 
 // A fresh, temporary app home for the settings store: nothing stored, no shared instances.

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportBase.h"
 #include "service/ZunoReportDelay.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "service/ZunoLiveConfig.h"
 #include "support/TestSupport.h"
 #include "uikit/ProgressHUD.h"
 
