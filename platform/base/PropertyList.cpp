@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/base/Crypto.h"
+#include "platform/base/DateFormat.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Text.h"
 
@@ -18,48 +19,12 @@ bool isXmlSpace(char c) {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && isXmlSpace(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && isXmlSpace(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (Howard Hinnant's algorithms).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-unsigned daysInMonth(int64_t y, unsigned m) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m == 2) {
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return leap ? 29 : 28;
-  }
-  return kDays[m - 1];
+  return Text::trimAscii(s, Text::AsciiSpace::BlanksAndLineBreaks);
 }
 
 // Seconds of 0001-01-01T00:00:00Z and of the first second after 9999-12-31T23:59:59.999Z.
-const double kFirstDate = static_cast<double>(daysFromCivil(1, 1, 1)) * 86400.0;
-const double kEndDate = static_cast<double>(daysFromCivil(10000, 1, 1)) * 86400.0;
+const double kFirstDate = static_cast<double>(DateFormat::daysFromCivil(1, 1, 1)) * 86400.0;
+const double kEndDate = static_cast<double>(DateFormat::daysFromCivil(10000, 1, 1)) * 86400.0;
 
 std::string textOfReal(double d) {
   if (std::isnan(d))
@@ -680,13 +645,12 @@ std::string PropertyList::formatDate(double secondsSince1970) {
     rest += 86400;
     days -= 1;
   }
-  int64_t y;
-  unsigned m, d;
-  civilFromDays(days, y, m, d);
+  const DateFormat::CivilDate date = DateFormat::civilFromDays(days);
   char buffer[48];
-  int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld",
-                        static_cast<long long>(y), m, d, static_cast<long long>(rest / 3600),
-                        static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02lld:%02lld:%02lld",
+                        static_cast<long long>(date.year), date.month, date.day,
+                        static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+                        static_cast<long long>(rest % 60));
   std::string out(buffer, static_cast<size_t>(n));
   if (millis > 0) {
     std::snprintf(buffer, sizeof buffer, ".%03lld", static_cast<long long>(millis));
@@ -718,8 +682,7 @@ std::optional<double> PropertyList::parseDate(std::string_view text) {
     return std::nullopt;
   }
   if (year < 1 || month < 1 || month > 12 || day < 1 ||
-      static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)) || hour > 23 ||
-      minute > 59 || second > 60) {
+      day > DateFormat::daysInMonth(year, month) || hour > 23 || minute > 59 || second > 60) {
     return std::nullopt;
   }
   size_t i = 19;
@@ -736,8 +699,7 @@ std::optional<double> PropertyList::parseDate(std::string_view text) {
   }
   if (i + 1 != text.size() || text[i] != 'Z')
     return std::nullopt;
-  const int64_t days =
-      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const int64_t days = DateFormat::daysFromCivil(year, month, day);
   return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
 }
 
