@@ -1,6 +1,7 @@
 #include "platform/ui/DisplayLink.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 
 namespace ui {
@@ -19,6 +20,7 @@ DisplayLink::~DisplayLink() {
 }
 
 void DisplayLink::start() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!valid_ || timer_)
     return;
   timestamp_ = previous_ = base::Clock::current().monotonic();
@@ -33,6 +35,7 @@ void DisplayLink::start() {
 }
 
 void DisplayLink::setPaused(bool paused) {
+  BASE_DCHECK_MAIN_THREAD();
   if (paused) {
     if (timer_)
       timer_->invalidate();
@@ -43,6 +46,7 @@ void DisplayLink::setPaused(bool paused) {
 }
 
 void DisplayLink::invalidate() {
+  BASE_DCHECK_MAIN_THREAD();
   setPaused(true);
   valid_ = false;
 }
