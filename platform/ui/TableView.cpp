@@ -520,9 +520,7 @@ void TableView::endUpdates() {
     return;
   if (--updateDepth_ > 0)
     return;
-  auto updates = std::move(pending_);
-  pending_.clear();
-  applyUpdates(std::move(updates));
+  applyPendingUnlessBatching();
 }
 
 void TableView::performBatchUpdates(const std::function<void()>& updates,
@@ -535,41 +533,46 @@ void TableView::performBatchUpdates(const std::function<void()>& updates,
   endUpdates();
 }
 
-void TableView::queueUpdate(Update update) {
-  pending_.push_back(std::move(update));
-  if (updateDepth_ == 0) {
-    auto updates = std::move(pending_);
-    pending_.clear();
-    applyUpdates(std::move(updates));
-  }
+void TableView::applyPendingUnlessBatching() {
+  if (updateDepth_ > 0)
+    return;
+  TableViewBatchUpdate updates = std::move(pending_);
+  pending_.clear();
+  applyUpdates(updates);
 }
 
 void TableView::insertRows(const std::vector<IndexPath>& paths, TableViewRowAnimation a) {
   BASE_DCHECK_MAIN_THREAD();
-  queueUpdate({Update::InsertRows, paths, {}, a});
+  pending_.addRows(TableViewBatchUpdate::Kind::InsertRows, paths, a);
+  applyPendingUnlessBatching();
 }
 void TableView::deleteRows(const std::vector<IndexPath>& paths, TableViewRowAnimation a) {
   BASE_DCHECK_MAIN_THREAD();
-  queueUpdate({Update::DeleteRows, paths, {}, a});
+  pending_.addRows(TableViewBatchUpdate::Kind::DeleteRows, paths, a);
+  applyPendingUnlessBatching();
 }
 void TableView::reloadRows(const std::vector<IndexPath>& paths, TableViewRowAnimation a) {
   BASE_DCHECK_MAIN_THREAD();
-  queueUpdate({Update::ReloadRows, paths, {}, a});
+  pending_.addRows(TableViewBatchUpdate::Kind::ReloadRows, paths, a);
+  applyPendingUnlessBatching();
 }
 void TableView::insertSections(const std::set<int64_t>& sections, TableViewRowAnimation a) {
   BASE_DCHECK_MAIN_THREAD();
-  queueUpdate({Update::InsertSections, {}, sections, a});
+  pending_.addSections(TableViewBatchUpdate::Kind::InsertSections, sections, a);
+  applyPendingUnlessBatching();
 }
 void TableView::deleteSections(const std::set<int64_t>& sections, TableViewRowAnimation a) {
   BASE_DCHECK_MAIN_THREAD();
-  queueUpdate({Update::DeleteSections, {}, sections, a});
+  pending_.addSections(TableViewBatchUpdate::Kind::DeleteSections, sections, a);
+  applyPendingUnlessBatching();
 }
 void TableView::reloadSections(const std::set<int64_t>& sections, TableViewRowAnimation a) {
   BASE_DCHECK_MAIN_THREAD();
-  queueUpdate({Update::ReloadSections, {}, sections, a});
+  pending_.addSections(TableViewBatchUpdate::Kind::ReloadSections, sections, a);
+  applyPendingUnlessBatching();
 }
 
-void TableView::applyUpdates(std::vector<Update> updates) {
+void TableView::applyUpdates(const TableViewBatchUpdate& updates) {
   auto completion = std::move(batchCompletion_);
   batchCompletion_ = nullptr;
   auto ds = dataSource();
@@ -579,80 +582,13 @@ void TableView::applyUpdates(std::vector<Update> updates) {
       completion(true);
     return;
   }
-  // Old counts, and what goes and comes (deletions in old indexes, insertions in new ones).
   std::vector<int64_t> oldRows;
   for (const auto& s : sections_)
     oldRows.push_back(s.rows);
-  const int64_t oldCount = static_cast<int64_t>(oldRows.size());
-  std::set<int64_t> deletedSections, insertedSections;
-  std::set<IndexPath> deletedRows, insertedRows, reloadedRows;
-  TableViewRowAnimation animation = TableViewRowAnimation::Fade;
-  for (const auto& u : updates) {
-    animation = u.animation;
-    switch (u.kind) {
-      case Update::InsertRows:
-        insertedRows.insert(u.paths.begin(), u.paths.end());
-        break;
-      case Update::DeleteRows:
-        deletedRows.insert(u.paths.begin(), u.paths.end());
-        break;
-      case Update::ReloadRows:
-        reloadedRows.insert(u.paths.begin(), u.paths.end());
-        break;
-      case Update::InsertSections:
-        insertedSections.insert(u.sections.begin(), u.sections.end());
-        break;
-      case Update::DeleteSections:
-        deletedSections.insert(u.sections.begin(), u.sections.end());
-        break;
-      case Update::ReloadSections:
-        // Same place, all rows new.
-        for (int64_t s : u.sections) {
-          if (s < 0 || s >= oldCount)
-            continue;
-          deletedSections.insert(s);
-          insertedSections.insert(s);
-        }
-        break;
-    }
-  }
-  const int64_t newCount = std::max<int64_t>(0, ds->numberOfSections(*this));
-  // Old section -> new section (-1: gone).
-  std::vector<int64_t> sectionMap(static_cast<size_t>(oldCount), -1);
-  bool consistent = newCount == oldCount - static_cast<int64_t>(deletedSections.size()) +
-                                    static_cast<int64_t>(insertedSections.size());
-  {
-    int64_t n = 0;
-    for (int64_t s = 0; s < oldCount && consistent; ++s) {
-      if (deletedSections.count(s))
-        continue;
-      while (insertedSections.count(n))
-        ++n;
-      sectionMap[s] = n++;
-    }
-  }
-  for (const auto& p : deletedRows) {
-    consistent = consistent && p.section >= 0 && p.section < oldCount && p.row >= 0 &&
-                 p.row < oldRows[p.section];
-  }
-  for (const auto& p : reloadedRows) {
-    consistent = consistent && p.section >= 0 && p.section < oldCount && p.row >= 0 &&
-                 p.row < oldRows[p.section];
-  }
-  // Rows of each surviving section must add up.
-  for (int64_t s = 0; s < oldCount && consistent; ++s) {
-    const int64_t n = sectionMap[s];
-    if (n < 0)
-      continue;
-    int64_t deleted = 0, inserted = 0;
-    for (const auto& p : deletedRows)
-      deleted += p.section == s;
-    for (const auto& p : insertedRows)
-      inserted += p.section == n;
-    consistent = n < newCount && std::max<int64_t>(0, ds->numberOfRows(*this, n)) ==
-                                     oldRows[s] - deleted + inserted;
-  }
-  if (!consistent) {
+  const std::optional<TableViewBatchUpdate::Plan> plan = updates.resolve(
+      oldRows, [&] { return ds->numberOfSections(*this); },
+      [&](int64_t section) { return ds->numberOfRows(*this, section); });
+  if (!plan) {
     // The data source and the updates disagree: show the data as it is now rather than fail.
     std::fprintf(stderr,
                  "TableView: row or section updates do not match the data source; reloading\n");
@@ -661,21 +597,9 @@ void TableView::applyUpdates(std::vector<Update> updates) {
       completion(false);
     return;
   }
-  // Old index path -> new index path for every row that stays.
-  std::map<IndexPath, IndexPath> rowMap;
-  for (int64_t s = 0; s < oldCount; ++s) {
-    const int64_t n = sectionMap[s];
-    if (n < 0)
-      continue;
-    int64_t newRow = 0;
-    for (int64_t r = 0; r < oldRows[s]; ++r) {
-      if (deletedRows.count({s, r}))
-        continue;
-      while (insertedRows.count({n, newRow}))
-        ++newRow;
-      rowMap[{s, r}] = {n, newRow++};
-    }
-  }
+  const std::map<IndexPath, IndexPath>& rowMap = plan->rowMap;
+  const std::set<IndexPath>& reloadedRows = plan->reloadedRows;
+  const TableViewRowAnimation animation = plan->animation;
   // Cells on screen either move, or leave (deleted or reloaded rows).
   std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
   std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> leaving;
