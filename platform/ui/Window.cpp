@@ -6,6 +6,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Control.h"
@@ -319,13 +320,11 @@ void Window::scheduleLayout() {
   std::weak_ptr<View> weak = weak_from_this();
   if (weak.expired())
     return;
-  base::RunLoop::main().post([weak] {
-    auto self = std::static_pointer_cast<Window>(weak.lock());
-    if (!self)
-      return;
-    self->layoutScheduled_ = false;
-    self->layoutIfNeeded();
-  });
+  base::postWeak(base::RunLoop::main(), std::static_pointer_cast<Window>(weak.lock()),
+                 [](Window& self) {
+                   self.layoutScheduled_ = false;
+                   self.layoutIfNeeded();
+                 });
   setNeedsDisplay();
 }
 
