@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
+#include "platform/base/WeakBind.h"
 
 namespace ui {
 
@@ -24,13 +25,9 @@ void DisplayLink::start() {
   if (!valid_ || timer_)
     return;
   timestamp_ = previous_ = base::Clock::current().monotonic();
-  std::weak_ptr<DisplayLink> weak = weak_from_this();
   timer_ = base::Timer::scheduled(
       kFrameInterval, true,
-      [weak](base::Timer&) {
-        if (auto self = weak.lock())
-          self->tick();
-      },
+      base::bindWeak(weak_from_this(), [](DisplayLink& self, base::Timer&) { self.tick(); }),
       base::RunLoopMode::Common);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Canvas.h"
 
 namespace ui {
@@ -75,13 +76,8 @@ std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButton
                                     : gfx::Font::systemFont(17));
   button->setEnabled(item->isEnabled());
   button->setTag(item->tag());
-  std::weak_ptr<BarButtonItem> weak = item;
-  button->addAction(
-      [weak](Control&, uint32_t) {
-        if (auto i = weak.lock())
-          i->trigger();
-      },
-      ControlEventTouchUpInside);
+  button->addAction(base::bindWeak(item, [](BarButtonItem& i, Control&, uint32_t) { i.trigger(); }),
+                    ControlEventTouchUpInside);
   button->sizeToFit();
   return button;
 }

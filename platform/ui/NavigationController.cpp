@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenEdgePanGestureRecognizer.h"
 
@@ -222,11 +223,10 @@ void NavigationController::show(std::shared_ptr<ViewController> from,
         if (fromView)
           fromView->setFrame(fromView->frame().offsetBy(forward ? -w * 0.3 : w, 0));
       },
-      [weak, generation](bool) {
-        auto self = weak.lock();
-        if (self && generation == self->generation_)
-          self->finishPending();
-      });
+      base::bindWeak(weak, [generation](NavigationController& self, bool) {
+        if (generation == self.generation_)
+          self.finishPending();
+      }));
 }
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller,
