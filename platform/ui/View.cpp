@@ -36,7 +36,7 @@ View::~View() {
   Animator::shared().viewDestroyed(this);
   forgetFirstResponder(this);
   for (auto& sub : subviews_)
-    sub->superview_.reset();
+    sub->superview_ = nullptr;
 }
 
 std::shared_ptr<View> View::make(const gfx::Rect& frame) {
@@ -222,7 +222,7 @@ void View::setContentMode(ContentMode mode) {
 }
 
 gfx::Color View::tintColor() const {
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  for (const View* v = this; v; v = v->superview_) {
     if (v->tintColor_)
       return *v->tintColor_;
   }
@@ -288,10 +288,9 @@ void View::applyAutoresizing(gfx::Size oldSize) {
 Window* View::window() const {
   const View* v = this;
   while (true) {
-    auto parent = v->superview_.lock();
-    if (!parent)
+    if (!v->superview_)
       break;
-    v = parent.get();
+    v = v->superview_;
   }
   return dynamic_cast<Window*>(const_cast<View*>(v));
 }
@@ -302,7 +301,7 @@ std::shared_ptr<Window> View::windowShared() const {
 }
 
 bool View::isDescendantOf(const View* view) const {
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  for (const View* v = this; v; v = v->superview_) {
     if (v == view)
       return true;
   }
@@ -323,7 +322,7 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == sibling; });
   size_t index = it == subviews_.end() ? SIZE_MAX : size_t(it - subviews_.begin());
-  if (view && view->superview_.lock().get() == this && index != SIZE_MAX) {
+  if (view && view->superview_ == this && index != SIZE_MAX) {
     auto own = std::find(subviews_.begin(), subviews_.end(), view);
     if (own - subviews_.begin() < static_cast<std::ptrdiff_t>(index))
       --index;
@@ -335,7 +334,7 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == sibling; });
   size_t index = it == subviews_.end() ? SIZE_MAX : size_t(it - subviews_.begin()) + 1;
-  if (view && view->superview_.lock().get() == this && index != SIZE_MAX) {
+  if (view && view->superview_ == this && index != SIZE_MAX) {
     auto own = std::find(subviews_.begin(), subviews_.end(), view);
     if (own - subviews_.begin() < static_cast<std::ptrdiff_t>(index))
       --index;
@@ -344,8 +343,8 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::insertAt(std::shared_ptr<View> view, size_t index) {
-  auto oldParent = view->superview_.lock();
-  if (oldParent.get() == this) {
+  View* oldParent = view->superview_;
+  if (oldParent == this) {
     // Reordering only: no moves between windows or superviews.
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     subviews_.erase(it);
@@ -361,7 +360,7 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
   if (oldParent)
     view->detachFromSuperview(false);
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-  view->superview_ = weak_from_this();
+  view->superview_ = this;
   didAddSubview(view.get());
   view->didMoveToSuperview();
   if (oldWindow != newWindow)
@@ -386,22 +385,21 @@ void View::propagateWindowChange(Window* newWindow, bool before) {
 }
 
 void View::detachFromSuperview(bool notify) {
-  auto parent = superview_.lock();
+  View* parent = superview_;
   if (!parent)
     return;
   auto keep = shared_from_this();
   parent->willRemoveSubview(this);
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
-  superview_.reset();
+  superview_ = nullptr;
   parent->setNeedsDisplay();
   if (notify)
     didMoveToSuperview();
 }
 
 void View::removeFromSuperview() {
-  auto parent = superview_.lock();
-  if (!parent)
+  if (!superview_)
     return;
   auto keep = shared_from_this();
   Window* oldWindow = window();
@@ -756,7 +754,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
 Responder* View::nextResponder() const {
   if (viewController_)
     return viewController_;
-  return superview_.lock().get();
+  return superview_;
 }
 
 bool View::endEditing(bool force) {
