@@ -53,9 +53,9 @@ ZunoLoginApi::SuccessBlock finishedBlock(std::weak_ptr<ZunoLoginViewController> 
 }
 
 ZunoLoginApi::FailBlock refusedBlock(std::weak_ptr<ZunoLoginViewController> weak) {
-  return [weak](const ZunoErrorPtr&, const ZunoResultPtr& reply) {
+  return [weak](const ZunoErrorPtr& error, const ZunoResultPtr& reply) {
     if (auto self = weak.lock())
-      self->requestFinished(reply);
+      self->requestFinished(reply, error);
   };
 }
 
@@ -240,6 +240,7 @@ void ZunoLoginViewController::viewDidLoad() {
   auto placeholderStyle = [](ui::TextField& field, const std::string& text) {
     field.setPlaceholder(text);
     field.setPlaceholderColor(kLightBlue);
+    field.setPlaceholderFont(gfx::Font::systemFont(13));
   };
   placeholderStyle(*userNameTextfield_, "手机号/邮箱");
   placeholderStyle(*passwordTextfield_, "密码");
@@ -323,6 +324,12 @@ void ZunoLoginViewController::applyLoginRule() {
   loginBtn_->setBackgroundColor(on ? gfx::Color::whiteColor() : kLightBlue);
 }
 
+void ZunoLoginViewController::didLogOut() {
+  passwordTextfield_->setText("");
+  endEditing();
+  applyLoginRule();
+}
+
 void ZunoLoginViewController::usernameDidChange() {
   applyLoginRule();
 }
@@ -344,12 +351,23 @@ void ZunoLoginViewController::loginBtn() {
         if (!self)
           return;
         if (!key) {
-          ProgressHUD::dismiss();
+          ProgressHUD::showError(failureText(nullptr));
           return;
         }
         self->loginWithHash(key->hash, key->key);
       },
-      [](const ZunoErrorPtr&, const ZunoResultPtr&) { ProgressHUD::dismiss(); });
+      // Without a key nothing was tried: say why instead of leaving the anchor guessing.
+      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        ProgressHUD::showError(failureText(error));
+      });
+}
+
+std::string ZunoLoginViewController::failureText(const ZunoErrorPtr& error) {
+  if (error) {
+    if (auto text = error->descriptionEntry(); text && !text->empty())
+      return *text;
+  }
+  return kUnreachableText;
 }
 
 void ZunoLoginViewController::loginWithHash(const std::string& hash, const std::string& key) {
@@ -366,7 +384,8 @@ void ZunoLoginViewController::loginWithCaptcha(const std::string& captcha,
                               captcha, finishedBlock(weak), refusedBlock(weak));
 }
 
-void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result) {
+void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
+                                              const ZunoErrorPtr& error) {
   int64_t code = 0;
   std::string message;
   std::shared_ptr<ZunoLoginResponse> response =
@@ -392,9 +411,12 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result) {
       }
     }
   }
-  // A failure never counts as a success: without a code it takes the server's message.
+  // A failure never counts as a success: without a code it takes the server's message, and
+  // without any reply the transport's reason.
   if (refused && code == 0)
     code = INT64_MIN;
+  if (refused && !result)
+    message = failureText(error);
 
   if (code == 0) {
     auto& config = ZunoLiveConfig::sharedConfig();
@@ -438,11 +460,27 @@ void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
   ZunoLoginApi::getLoginKey(
       [weak, text](const ZunoResultPtr& result) {
         auto self = weak.lock();
+        if (!self)
+          return;
         auto key = result ? result->modelAs<ZunoLoginKey>() : nullptr;
-        if (self && key)
+        if (key)
           self->loginWithCaptcha(text, key->hash, key->key);
+        else
+          self->captchaSubmitFailed(nullptr);
       },
-      [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+      [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        if (auto self = weak.lock())
+          self->captchaSubmitFailed(error);
+      });
+}
+
+void ZunoLoginViewController::captchaSubmitFailed(const ZunoErrorPtr& error) {
+  // The dialog says why and takes the next try; the spinner of the first attempt goes.
+  ProgressHUD::dismiss();
+  if (capthaView_ && capthaView_->isShow())
+    capthaView_->showSubmitFailure(failureText(error));
+  else
+    ProgressHUD::showError(failureText(error));
 }
 
 void ZunoLoginViewController::clickCancelAction() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ZunoApiV2/Base/ZunoError.h"
 #include "ZunoApiV2/Base/ZunoResult.h"
 #include "account/ZunoCaptchaView.h"
 #include "account/ZunoCaptchaViewDelegate.h"
@@ -57,8 +58,9 @@ class ZunoLoginViewController : public ui::ViewController,
   void usernameDidChange();
   void passwordDidChange();
   void loginWithHash(const std::string& hash, const std::string& key);
-  // The outcome of a login request: a ZunoLoginResponse, a refused reply, or nothing.
-  void requestFinished(const ZunoResultPtr& result);
+  // The outcome of a login request: a ZunoLoginResponse, a refused reply, or nothing (then
+  // `error` tells why).
+  void requestFinished(const ZunoResultPtr& result, const ZunoErrorPtr& error = nullptr);
   void loginSuccess();
   void endEditing();
   void loginWithCaptcha(const std::string& captcha,
@@ -77,6 +79,12 @@ class ZunoLoginViewController : public ui::ViewController,
 
   // The text shown for a refused login's code (the server's message for codes not listed).
   static std::string errorText(int64_t code, const std::string& serverMessage);
+  // What a request that got no usable reply shows: the transport's reason, or kUnreachableText.
+  static std::string failureText(const ZunoErrorPtr& error);
+  static constexpr const char* kUnreachableText = "电波无法到达哟";
+  // Back from the screen after login by a log-out: the password is emptied (the user name
+  // stays) and the form returns to rest.
+  void didLogOut();
   // A device that is not a pad whose longer screen side is under 568 points.
   static bool isShortPhone();
 
@@ -102,6 +110,7 @@ class ZunoLoginViewController : public ui::ViewController,
 
  private:
   void applyLoginRule();
+  void captchaSubmitFailed(const ZunoErrorPtr& error);
   void setFormPosition(double y);
   void refill();
   std::weak_ptr<ZunoLoginViewController> weakSelf();

@@ -110,6 +110,8 @@ void ZunoPrepareViewController::userSelectedLogout() {
       // The session began on the login screen, which presented this one.
       if (self)
         self->dismissViewController(false);
+      std::static_pointer_cast<ZunoLoginViewController>(window->rootViewController())
+          ->didLogOut();
     } else if (window) {
       window->setRootViewController(std::make_shared<ZunoLoginViewController>());
       window->makeKeyAndVisible();
@@ -118,6 +120,7 @@ void ZunoPrepareViewController::userSelectedLogout() {
     config.setLiveRoomId(std::nullopt);
     config.setRoomInfo(nullptr);
     config.setUsername(std::nullopt);
+    config.setPassword(std::nullopt);
     config.setAccessKey(std::nullopt);
     config.setDidNotOpenLiveRoom(false);
     config.setNeedBindPhone(false);

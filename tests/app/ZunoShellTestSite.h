@@ -53,6 +53,8 @@ class ZunoShellTestSite {
   ZunoShellTestSite& operator=(const ZunoShellTestSite&) = delete;
 
   bool started() const { return started_; }
+  // The site goes away (its port closes); the client keeps pointing at it.
+  void stopSite() { sim_.stop(); }
   const std::string& error() const { return error_; }
   sitesim::HttpServer& http() { return sim_.http(); }
   sitesim::SiteState& state() { return *state_; }
