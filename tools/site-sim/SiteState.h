@@ -99,6 +99,7 @@ class SiteState {
   size_t maxImageBytes = 5 * 1024 * 1024;
 
  private:
+  friend class SiteStateFile;  // keeps accounts and sessions across restarts of the program
   void makeKeyPair();
 
   mutable std::mutex mutex_;
