@@ -342,6 +342,7 @@ void ZunoLoginViewController::loginBtn() {
   auto& config = ZunoLiveConfig::sharedConfig();
   config.setUsername(userNameTextfield_->text());
   config.setPassword(passwordTextfield_->text());
+  lastFailure_.reset();
   ProgressHUD::show("登录中");
   auto weak = weakSelf();
   ZunoLoginApi::getLoginKey(
@@ -351,15 +352,23 @@ void ZunoLoginViewController::loginBtn() {
         if (!self)
           return;
         if (!key) {
-          ProgressHUD::showError(failureText(nullptr));
+          self->keyRequestFailed(nullptr);
           return;
         }
         self->loginWithHash(key->hash, key->key);
       },
       // Without a key nothing was tried: say why instead of leaving the anchor guessing.
-      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
-        ProgressHUD::showError(failureText(error));
+      [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        if (auto self = weak.lock())
+          self->keyRequestFailed(error);
+        else
+          ProgressHUD::showError(failureText(error));
       });
+}
+
+void ZunoLoginViewController::keyRequestFailed(const ZunoErrorPtr& error) {
+  lastFailure_ = Failure{0, failureText(error)};
+  ProgressHUD::showError(lastFailure_->text);
 }
 
 std::string ZunoLoginViewController::failureText(const ZunoErrorPtr& error) {
@@ -437,6 +446,7 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     return;
   }
   std::string text = errorText(code, message);
+  lastFailure_ = Failure{result && code != INT64_MIN ? code : 0, text};
   if (capthaView_ && capthaView_->isShow()) {
     capthaView_->close();
     endEditing();
@@ -476,6 +486,7 @@ void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
 
 void ZunoLoginViewController::captchaSubmitFailed(const ZunoErrorPtr& error) {
   // The dialog says why and takes the next try; the spinner of the first attempt goes.
+  lastFailure_ = Failure{0, failureText(error)};
   ProgressHUD::dismiss();
   if (capthaView_ && capthaView_->isShow())
     capthaView_->showSubmitFailure(failureText(error));

@@ -82,6 +82,13 @@ class ZunoLoginViewController : public ui::ViewController,
   // What a request that got no usable reply shows: the transport's reason, or kUnreachableText.
   static std::string failureText(const ZunoErrorPtr& error);
   static constexpr const char* kUnreachableText = "电波无法到达哟";
+  // The last failed attempt as shown: the server's refusal code (0 when no reply came) and the
+  // text. Empty while no attempt has failed. (Tools that drive the screen report it.)
+  struct Failure {
+    int64_t code = 0;
+    std::string text;
+  };
+  const std::optional<Failure>& lastFailure() const { return lastFailure_; }
   // Back from the screen after login by a log-out: the password is emptied (the user name
   // stays) and the form returns to rest.
   void didLogOut();
@@ -111,6 +118,7 @@ class ZunoLoginViewController : public ui::ViewController,
  private:
   void applyLoginRule();
   void captchaSubmitFailed(const ZunoErrorPtr& error);
+  void keyRequestFailed(const ZunoErrorPtr& error);
   void setFormPosition(double y);
   void refill();
   std::weak_ptr<ZunoLoginViewController> weakSelf();
@@ -128,6 +136,7 @@ class ZunoLoginViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> registerBtn_;
   std::shared_ptr<ui::Button> resetPasswordBtn_;
   std::shared_ptr<ui::Label> versionLabel_;
+  std::optional<Failure> lastFailure_;
   bool allowAutorotate_ = false;
   double formPosition_ = kRestPosition;
   double headerHeight_ = 0;

@@ -6,9 +6,12 @@
 
 #include "platform/base/Timer.h"
 
+class ZunoLoginViewController;
+
 // Walks the main road of a headless run by itself: splash, guide poster, login as the demo
 // anchor (answering the captcha the simulator demands), and the screen after login, writing a
-// PNG of each screen into a folder. Ends the run when done or after a minute.
+// PNG of each screen into a folder. Ends the run when done, at the first failure (saying which
+// step failed and why: the site unreachable, or its refusal code and text), or after a minute.
 class MainRoadWalker {
  public:
   MainRoadWalker(std::filesystem::path folder, std::string username, std::string password);
@@ -24,6 +27,7 @@ class MainRoadWalker {
   void snapshot(const std::string& name);
   void finish(bool ok, const std::string& why);
   std::string peekCaptcha() const;
+  std::string describeFailure(const ZunoLoginViewController& login) const;
 
   std::filesystem::path folder_;
   std::string username_;
