@@ -11,6 +11,7 @@
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
 #include "app/ZunoPosterViewController.h"
+#include "app/ZunoScreenRoutes.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
@@ -136,6 +137,9 @@ void ZunoAppDelegate::installProcessServices() {
 
   // The image and emoji caches keep their files under the library folder.
   ZunoStringEmoji::prepareLibraryFolder();
+
+  // The screens open one another through the routes the shell fills in.
+  ZunoScreenRoutes::install();
 
   // What the services ask of the screen. The idiom must be known before the settings store
   // is first made: it fixes the pad flag once.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "account/ZunoLoginViewController.h"
+#include "app/ZunoScreenRoutes.h"
 #include "app/ZunoWindow.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
@@ -10,6 +11,7 @@ namespace {
 class PrepareTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ZunoScreenRoutes::install();
     ASSERT_TRUE(site_.started()) << site_.error();
     auto& config = ZunoLiveConfig::sharedConfig();
     config.setAccessKey(site_.openDemoSession());
@@ -34,9 +36,10 @@ TEST_F(PrepareTest, ShowsTheRoomNumberOfTheSession) {
   auto prepare = std::make_shared<ZunoPrepareViewController>();
   window_->setRootViewController(prepare);
   window_->makeKeyAndVisible();
-  const std::string expected = "房间号 " + std::to_string(sitesim::SiteState::kDemoRoomId);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return prepare->roomLabel()->text() == expected; }))
-      << prepare->roomLabel()->text();
+  const std::string expected = std::to_string(sitesim::SiteState::kDemoRoomId);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return prepare->topView()->numberLbl()->text() == expected; }))
+      << prepare->topView()->numberLbl()->text();
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().liveRoomId(),
             std::to_string(sitesim::SiteState::kDemoRoomId));
 }
