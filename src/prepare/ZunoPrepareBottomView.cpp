@@ -8,7 +8,7 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "prepare/ZunoPrepareDefaults.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "uikit/ZunoFont.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 
 std::shared_ptr<ZunoPrepareGuideView> ZunoPrepareGuideView::make() {
   auto view = std::make_shared<ZunoPrepareGuideView>();

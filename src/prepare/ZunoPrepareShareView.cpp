@@ -4,7 +4,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "prepare/ZunoPrepareDefaults.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 
 std::shared_ptr<ZunoPrepareShareView> ZunoPrepareShareView::make() {
   auto view = std::make_shared<ZunoPrepareShareView>();

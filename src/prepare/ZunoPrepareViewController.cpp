@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
@@ -10,13 +11,12 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "prepare/ZunoPrepareDefaults.h"
-#include "prepare/ZunoPrepareNavigation.h"
 #include "service/ZunoLiveApi.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoLiveRoomInfo.h"
-#include "service/ZunoLiveStatusMng.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveStatusMng.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 #include "share/ZunoShareManager.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -390,13 +390,14 @@ void ZunoPrepareViewController::shouldUpdateLiveRoomTitle(const std::string& tit
   BASE_DCHECK_MAIN_THREAD();
   ProgressHUD::show("正在修改");
   auto& config = ZunoLiveConfig::sharedConfig();
-  ZunoNetAccessHelper::Params params;
-  params["roomId"] = base::Value(config.liveRoomId().value_or(""));
-  params["title"] = base::Value(title);
+  ZunoNetAccessHelper::Options options;
+  options.method = ZunoRequestMethod::PostQuery;
+  options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/updateRoomInfo");
+  options.params["roomId"] = base::Value(config.liveRoomId().value_or(""));
+  options.params["title"] = base::Value(title);
   auto weak = weakSelf();
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/updateRoomInfo"),
-      params,
+  ZunoNetAccessHelper::request(
+      options,
       [title](const ZunoResultPtr&) {
         ProgressHUD::showSuccess("修改成功");
         if (auto info = ZunoLiveConfig::sharedConfig().roomInfo())
@@ -453,16 +454,17 @@ void ZunoPrepareViewController::previewCameraFilp() {
 
 void ZunoPrepareViewController::userCenterEntrence() {
   BASE_DCHECK_MAIN_THREAD();
-  auto& navigation = ZunoPrepareNavigation::shared();
-  if (!navigation.openUserCenter)
+  auto navigator = ZunoNavigator::shared();
+  if (!navigator)
     return;
   isNextVc_ = true;
   auto& app = ui::Application::shared();
   if (!ZunoLiveConfig::sharedConfig().isLiveVertical())
     app.setStatusBarHidden(true);
-  navigation.openUserCenter(*this, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
-                              self.userSelectedLogout();
-                            }));
+  navigator->presentUserCenter(*this,
+                               base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
+                                 self.userSelectedLogout();
+                               }));
   app.setStatusBarHidden(false);
 }
 
@@ -593,8 +595,8 @@ void ZunoPrepareViewController::showTipsView(int64_t type) {
 }
 
 void ZunoPrepareViewController::showAttestation() {
-  if (auto& open = ZunoPrepareNavigation::shared().openAttestation)
-    open(*this);
+  if (auto navigator = ZunoNavigator::shared())
+    navigator->presentAttestation(*this);
 }
 
 // ---- Going live -----------------------------------------------------------------------------
@@ -724,13 +726,14 @@ void ZunoPrepareViewController::showLiveVC() {
 }
 
 void ZunoPrepareViewController::presentLiveContainer() {
-  auto& open = ZunoPrepareNavigation::shared().openLiveRoom;
-  if (!open)
+  auto navigator = ZunoNavigator::shared();
+  if (!navigator)
     return;
-  liveRoomLink_ = open(*this, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
-                                                            const base::Value& figures) {
-                         self.userLiveStopedWithData(figures);
-                       }));
+  liveRoomLink_ = navigator->presentLiveRoom(
+      *this, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
+                                           const base::Value& figures) {
+        self.userLiveStopedWithData(figures);
+      }));
 }
 
 // ---- End of a broadcast and log-out ---------------------------------------------------------
@@ -779,8 +782,9 @@ void ZunoPrepareViewController::userSelectedLogout() {
   view()->setUserInteractionEnabled(false);
   after(kLogoutDelay, [](ZunoPrepareViewController& self) {
     ProgressHUD::dismissWithoutAnimation();
-    if (auto& show = ZunoPrepareNavigation::shared().showLogin)
-      show(self);
+    if (auto navigator = ZunoNavigator::shared())
+      navigator->returnToLogin(
+          std::static_pointer_cast<ui::ViewController>(self.shared_from_this()));
     removeUserInfo();
   });
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoResult.h"
+#include "model/ZunoResult.h"
 #include "iUniversal/Live/ZunoPreviewCamera.h"
 #include "iUniversal/Live/ZunoPreviewCameraView.h"
 #include "platform/base/NotificationCenter.h"
@@ -28,7 +28,7 @@ inline constexpr const char* ZunoLivePreviewCameraFilpNotification =
 // not opened, phone not bound, camera access), asks for the push address (switching to the
 // CDN's best node when the site says so) and presents the live container, shows the end
 // figures the container hands back, and logs out. It opens the screens of other libraries
-// through ZunoPrepareNavigation. The orientation of the next broadcast is the screen's own:
+// through the navigation seam. The orientation of the next broadcast is the screen's own:
 // portrait or landscape right, turned only by the orientation option.
 //
 // Made with no arguments; main thread only. Its delayed steps (0.1 s, 0.31 s, 0.35 s, the 1 s

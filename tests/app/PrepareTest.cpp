@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "account/ZunoLoginViewController.h"
-#include "app/ZunoScreenRoutes.h"
 #include "app/ZunoWindow.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
@@ -11,7 +10,6 @@ namespace {
 class PrepareTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ZunoScreenRoutes::install();
     ASSERT_TRUE(site_.started()) << site_.error();
     auto& config = ZunoLiveConfig::sharedConfig();
     config.setAccessKey(site_.openDemoSession());

@@ -4,14 +4,33 @@
 #include <gtest/gtest.h>
 
 #include "app/ZunoWindow.h"
-#include "prepare/ZunoPrepareNavigation.h"
+#include "app/ZunoAppNavigator.h"
+#include "navigation/ZunoNavigator.h"
 #include "prepare/ZunoPrepareViewController.h"
-#include "service/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tools/site-sim/JsonEnvelope.h"
 #include "uikit/ZunoImageAlertView.h"
 
 namespace {
+
+// The shell's navigator, with the screens above the prepare screen only counted.
+class RecordingNavigator : public ZunoAppNavigator {
+ public:
+  void presentUserCenter(ui::ViewController&, std::function<void()>) override { ++userCentres; }
+  void presentAttestation(ui::ViewController&) override { ++attestations; }
+  std::shared_ptr<void> presentLiveRoom(
+      ui::ViewController&,
+      std::function<void(const base::Value&)> onStopped) override {
+    ++liveRooms;
+    stop = std::move(onStopped);
+    return std::make_shared<int>(0);
+  }
+  int userCentres = 0;
+  int attestations = 0;
+  int liveRooms = 0;
+  std::function<void(const base::Value&)> stop;
+};
 
 class PrepareScreenTest : public ::testing::Test {
  protected:
@@ -24,19 +43,10 @@ class PrepareScreenTest : public ::testing::Test {
     // The guides have been seen: they would cover the screen.
     config.setIsUserCenterGuide(true);
     config.setIsClearGuide(true);
-    auto& nav = ZunoPrepareNavigation::shared();
-    nav = ZunoPrepareNavigation{};
-    nav.openAttestation = [this](ui::ViewController&) { ++attestations_; };
-    nav.openLiveRoom = [this](ui::ViewController&, std::function<void(const base::Value&)> stop)
-        -> std::shared_ptr<void> {
-      ++liveRooms_;
-      stop_ = std::move(stop);
-      return std::make_shared<int>(0);
-    };
+    ZunoNavigator::setShared(navigator_);
     window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
   }
   void TearDown() override {
-    ZunoPrepareNavigation::shared() = ZunoPrepareNavigation{};
     ZunoLiveConfig::setCameraAuthorizationSource(nullptr);
   }
 
@@ -72,9 +82,10 @@ class PrepareScreenTest : public ::testing::Test {
 
   ZunoShellTestSite site_;
   std::shared_ptr<ZunoWindow> window_;
-  int attestations_ = 0;
-  int liveRooms_ = 0;
-  std::function<void(const base::Value&)> stop_;
+  std::shared_ptr<RecordingNavigator> navigator_ = std::make_shared<RecordingNavigator>();
+  const int& attestations_ = navigator_->attestations;
+  const int& liveRooms_ = navigator_->liveRooms;
+  std::function<void(const base::Value&)>& stop_ = navigator_->stop;
 };
 
 TEST(PrepareTitleRulesTest, TitlesAreCheckedOnWholeCharacters) {

@@ -1,7 +1,7 @@
 #include "iUniversal/Live/ZunoPlayerLiveHelper.h"
 
 #include "platform/base/SequenceChecker.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "service/ZunoLiveUserOnlineHeartApi.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "iUniversal/Live/ZunoPlayerLiveHelper.h"
 #include "platform/ui/Application.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"
 
 namespace {

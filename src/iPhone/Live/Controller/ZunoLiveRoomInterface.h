@@ -4,7 +4,7 @@
 
 #include "iPhone/Live/Controller/ZunoBaseLiveViewDelegate.h"
 #include "platform/ui/ViewController.h"
-#include "service/ZunoLiveItem.h"
+#include "model/ZunoLiveItem.h"
 
 // What the live container needs of the room it embeds: the room meta, the container as the
 // room's delegate, and the room's application, call and audio-route observers. The room starts

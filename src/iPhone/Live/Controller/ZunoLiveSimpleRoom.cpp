@@ -10,8 +10,8 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "service/ZunoLiveApi.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "service/ZunoReportManager.h"
 
 namespace {

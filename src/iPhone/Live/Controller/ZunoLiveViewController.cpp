@@ -10,8 +10,8 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Application.h"
 #include "service/ZunoApi.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoLiveRoomMetaModel.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomMetaModel.h"
 #include "service/ZunoReportManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "iPhone/Live/Controller/ZunoLiveRoomInterface.h"
 #include "iPhone/Live/Controller/ZunoLiveViewDelegate.h"
 #include "platform/ui/ViewController.h"
-#include "service/ZunoLiveItem.h"
+#include "model/ZunoLiveItem.h"
 
 // The screen the prepare screen presents for the whole of a broadcast. It reports the start of
 // the push ("castnova_start_push", sent at once), loads the room meta on the background request
