@@ -5,7 +5,10 @@
 // "lavfi:<filter graph>") to the RTMP address URL, prints every push
 // state as it arrives and a summary at the end. The address is never printed: it carries the
 // stream key. Exit status 0 when the push ran and stopped cleanly, 1 on a push error, 2 on bad
-// arguments.
+// arguments, 130 when interrupted: Ctrl+C (SIGINT) in any state, connecting included, releases
+// the session and exits within half a second.
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -23,6 +26,12 @@
 #include "platform/media/RtmpPublisher.h"
 
 namespace {
+
+volatile sig_atomic_t gInterrupted = 0;
+
+void onInterrupt(int) {
+  gInterrupted = 1;
+}
 
 const char* stateName(media::LiveState s) {
   switch (s) {
@@ -90,7 +99,8 @@ void runUntilDone(const std::function<bool()>& done, double timeoutSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   auto check = [&loop, finished, done, deadline] {
-    if (!finished->load() && (done() || std::chrono::steady_clock::now() >= deadline)) {
+    if (!finished->load() &&
+        (gInterrupted || done() || std::chrono::steady_clock::now() >= deadline)) {
       finished->store(true);
       loop.stop();
     }
@@ -111,6 +121,10 @@ void runUntilDone(const std::function<bool()>& done, double timeoutSeconds) {
 
 int main(int argc, char** argv) {
   base::RunLoop::main().bindToCurrentThread();
+  struct sigaction interrupt {};
+  interrupt.sa_handler = onInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGINT, &interrupt, nullptr);
   if (argc < 3)
     return usage();
   const std::string url = argv[1];
@@ -176,10 +190,20 @@ int main(int argc, char** argv) {
   runUntilDone(
       [&] { return printer->last == media::LiveState::Error || session->sentMediaMs() >= wanted; },
       seconds + 30);
+  auto released = [&] {
+    session->setRunning(false);
+    session.reset();  // returns at once, whatever the connection is waiting for
+    std::printf("push-probe: interrupted, session released\n");
+    return 130;
+  };
+  if (gInterrupted)
+    return released();
   const bool failed = printer->last == media::LiveState::Error;
   if (!failed) {
     session->stopLive();
     runUntilDone([&] { return printer->last == media::LiveState::Stop; }, 15);
+    if (gInterrupted)
+      return released();
   }
   std::printf("push-probe: %llu video frames sent (%.2f s of media), %llu dropped\n",
               static_cast<unsigned long long>(session->sentVideoFrames()),

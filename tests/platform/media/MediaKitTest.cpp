@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -614,7 +615,48 @@ class SilentServer {
   int port_ = 0;
 };
 
-TEST(LiveSessionTest, ASilentServerEndsInErrorAndReleasingTheSessionDoesNotWaitForIt) {
+// A server that takes no connection at all: its accept queue is full, so a connect waits
+// for its SYN to be answered until it gives up.
+class BlackHoleServer {
+ public:
+  BlackHoleServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 0) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    // Fill the queue until a connect no longer completes.
+    for (int i = 0; i < 16; ++i) {
+      const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      fillers_.push_back(c);
+      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      pollfd p{c, POLLOUT, 0};
+      if (poll(&p, 1, 200) == 0) {
+        full_ = true;
+        break;
+      }
+    }
+  }
+  ~BlackHoleServer() {
+    for (int c : fillers_)
+      close(c);
+    close(fd_);
+  }
+  bool full() const { return full_; }
+  std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/k"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  bool full_ = false;
+  std::vector<int> fillers_;
+};
+
+TEST(LiveSessionTest, ASilentServerEndsInErrorWithinTheTimeOut) {
   SilentServer server;
   auto log = std::make_shared<StateLog>();
   media::LiveSessionOptions options;
@@ -625,16 +667,54 @@ TEST(LiveSessionTest, ASilentServerEndsInErrorAndReleasingTheSessionDoesNotWaitF
   s->startLive({server.url()});
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 2; }, 10));
   EXPECT_EQ(log->states, (std::vector<int>{1, 4}));
+}
 
-  // With a long time-out, the session is released while the handshake still waits.
-  options.connectTimeoutSeconds = 30;
-  auto waiting = media::LiveSession::make({}, {}, options);
-  waiting->setDelegate(log);
-  waiting->startLive({server.url()});
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 3; }, 10));
-  const auto start = std::chrono::steady_clock::now();
-  waiting.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+// Ending a broadcast on a bad network: the release returns at once whatever the connect is
+// waiting for (the SYN's answer, or the handshake's).
+TEST(LiveSessionTest, ReleasingWhileConnectingReturnsAtOnce) {
+  SilentServer silent;
+  BlackHoleServer blackHole;
+  ASSERT_TRUE(blackHole.full());
+  for (const std::string& url : {silent.url(), blackHole.url()}) {
+    auto log = std::make_shared<StateLog>();
+    media::LiveSessionOptions options;
+    options.useCaptureDevices = false;
+    options.connectTimeoutSeconds = 30;
+    auto waiting = media::LiveSession::make({}, {}, options);
+    waiting->setDelegate(log);
+    waiting->startLive({url});
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 1; }, 10));
+    // Well into the connect.
+    base::RunLoop::main().runUntil([] { return false; }, 0.3);
+    const auto start = std::chrono::steady_clock::now();
+    waiting.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << url;
+  }
+}
+
+class FailureLog : public StateLog {
+ public:
+  void liveSessionDidFail(media::LiveSession&, const std::string& reason) override {
+    reasons.push_back(reason);
+  }
+  std::vector<std::string> reasons;
+};
+
+// librtmp's TLS verifies nothing, so the stream key would go to whoever answers: refused, with
+// the reason, before any byte is sent.
+TEST(LiveSessionTest, AnRtmpsAddressIsRefusedWithItsReason) {
+  SilentServer server;  // would take the connection if one were made
+  auto log = std::make_shared<FailureLog>();
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  auto s = media::LiveSession::make({}, {}, options);
+  s->setDelegate(log);
+  std::string url = server.url();
+  url.replace(0, 4, "rtmps");
+  s->startLive({url});
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 2; }, 10));
+  EXPECT_EQ(log->states, (std::vector<int>{1, 4}));
+  EXPECT_EQ(log->reasons, (std::vector<std::string>{media::RtmpPublisher::kRtmpsRefused}));
 }
 
 TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
