@@ -151,6 +151,22 @@ TEST(RtmpLogTest, LibrtmpLinesNeverCarryTheAddressOrKey) {
   EXPECT_NE(lines[0].find("rtmp://***"), std::string::npos) << lines[0];
 }
 
+TEST(RtmpLogTest, AKeyAcrossTheLengthLimitIsMaskedBeforeTheLineIsCut) {
+  media::RtmpLog::install();
+  std::vector<std::string> lines;
+  media::RtmpLog::setSink([&](const std::string& l) { lines.push_back(l); });
+  media::RtmpLog::addSecret("long-stream-key-0123456789");
+  // The key starts a few bytes before the 1024th byte of the formatted line.
+  const std::string filler(1015, 'x');
+  RTMP_Log(RTMP_LOGERROR, "%s%s tail", filler.c_str(), "long-stream-key-0123456789");
+  media::RtmpLog::setSink(nullptr);
+  media::RtmpLog::removeSecret("long-stream-key-0123456789");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines[0].size(), media::RtmpLog::kMaxLineBytes);
+  EXPECT_EQ(lines[0].find("long-str"), std::string::npos);
+  EXPECT_EQ(lines[0].find("long"), std::string::npos);
+}
+
 TEST(RtmpPublisherTest, AcceptsOnlyCompleteRtmpAddresses) {
   const std::pair<const char*, bool> cases[] = {
       {"rtmp://127.0.0.1:1935/live/key", true},   {"rtmps://example.test/app/key?token=1", true},
