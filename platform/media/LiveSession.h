@@ -65,12 +65,16 @@ struct LiveSessionOptions {
 // - a server that never answers the connect or the handshake: state 4 after at most T;
 // - an established push whose server went away (closed, restarted): state 1 at once, then 2
 //   again if one of the N attempts gets through, else 4 after at most N x (I + T) = 18 s;
-// - a server that stops reading (frozen): state 1 once the connection's buffers are full and a
-//   send has waited T, then as above.
+// - a server that stops reading (frozen, its connections held): state 1 once the buffers on
+//   the way are full and a send has waited T, within kStallBoundSeconds (on loopback about
+//   2 MB of media, some 14 s at 1.2 Mbit/s, plus T), then state 4 as above.
 class LiveSession : public std::enable_shared_from_this<LiveSession> {
  public:
   // How long a release lets a published stream close cleanly.
   static constexpr std::chrono::milliseconds kCleanCloseGrace{200};
+  // With the default options, a push to a server that stops reading reports state 1 within
+  // this many seconds.
+  static constexpr double kStallBoundSeconds = 30;
 
   static std::shared_ptr<LiveSession> make(const LiveAudioConfiguration& audio,
                                            const LiveVideoConfiguration& video,
