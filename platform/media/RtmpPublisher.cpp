@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/media/RtmpLog.h"
+#include "platform/media/RtmpTlsTunnel.h"
 
 extern "C" {
 #include <librtmp/rtmp.h>
@@ -260,10 +261,6 @@ bool RtmpPublisher::connect(const std::string& url,
   };
   if (!isValidUrl(url))
     return fail("not an rtmp:// or rtmps:// push address");
-  // librtmp's TLS checks neither the certificate chain nor the host name: a stream key sent
-  // that way could be taken by anyone in the middle, so rtmps:// is refused outright.
-  if (url.rfind("rtmps://", 0) == 0)
-    return fail(kRtmpsRefused);
   url_ = url;
   key_ = url.substr(url.rfind('/') + 1);
   RtmpLog::addSecret(url_);
@@ -277,6 +274,7 @@ bool RtmpPublisher::connect(const std::string& url,
     return fail("push address not understood");
   RTMP_EnableWrite(rtmp_);
   rtmp_->Link.timeout = timeoutSeconds > 0 ? timeoutSeconds : 10;
+  const bool tls = (rtmp_->Link.protocol & RTMP_FEATURE_SSL) != 0;
   // Our own TCP connect, bounded by the time-out (a blocking connect to an address that never
   // answers would hang for minutes), then librtmp's handshake on that socket.
   const int fd = connectSocket(rtmp_, rtmp_->Link.timeout);
@@ -298,6 +296,28 @@ bool RtmpPublisher::connect(const std::string& url,
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (sendBufferBytes > 0)
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
+  if (tls) {
+    // librtmp's TLS verifies nothing: it speaks plain RTMP to our tunnel, which verifies the
+    // server before a byte of the stream key goes out.
+    const std::string host(rtmp_->Link.hostname.av_val,
+                           size_t(std::max(0, rtmp_->Link.hostname.av_len)));
+    std::string why;
+    tunnel_ = RtmpTlsTunnel::open(fd, host, &why);
+    if (!tunnel_) {
+      std::lock_guard lock(socketMutex_);
+      socket_ = -1;  // the tunnel closed it
+      rtmp_->m_sb.sb_socket = -1;
+    }
+    if (!tunnel_)
+      return fail(aborted_ ? "the push was abandoned" : why.c_str());
+    const int local = tunnel_->localSocket();
+    rtmp_->m_sb.sb_socket = local;
+    rtmp_->Link.protocol &= ~RTMP_FEATURE_SSL;
+    setsockopt(local, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(local, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    if (sendBufferBytes > 0)
+      setsockopt(local, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
+  }
   if (!RTMP_Connect1(rtmp_, nullptr))
     return fail("the RTMP server did not complete the handshake");
   if (!RTMP_ConnectStream(rtmp_, 0))
@@ -426,6 +446,7 @@ void RtmpPublisher::close() {
     RTMP_Free(rtmp_);
     rtmp_ = nullptr;
   }
+  tunnel_.reset();  // after librtmp's goodbye has gone through it
   if (!url_.empty())
     RtmpLog::removeSecret(url_);
   if (!key_.empty())

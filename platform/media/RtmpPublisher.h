@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -10,14 +11,14 @@ struct RTMP;
 
 namespace media {
 
+class RtmpTlsTunnel;
+
 // One RTMP publishing connection through librtmp: connect, createStream and publish; sends FLV
 // tags as RTMP messages; reads and answers what the server sends (window acknowledgements,
 // pings, status and close commands); on close sends FCUnpublish and deleteStream. Blocking: it
 // is driven by the kit's sender thread. SIGPIPE from a dead peer is swallowed.
 class RtmpPublisher {
  public:
-  static constexpr const char* kRtmpsRefused =
-      "rtmps:// is refused: the server's certificate cannot be verified";
 
   RtmpPublisher();
   ~RtmpPublisher();
@@ -25,8 +26,8 @@ class RtmpPublisher {
   RtmpPublisher& operator=(const RtmpPublisher&) = delete;
 
   // Answers false with a reason (never containing the address) when the address is not an
-  // rtmp:// URL, the server cannot be reached or refuses the stream. An rtmps:// address is
-  // refused with kRtmpsRefused: the server's certificate could not be verified here.
+  // rtmp:// or rtmps:// URL, the server cannot be reached or refuses the stream. An rtmps://
+  // server must pass certificate verification (chain and host name, RtmpTlsTunnel) first.
   bool connect(const std::string& url,
                int timeoutSeconds,
                std::string* error,
@@ -59,6 +60,7 @@ class RtmpPublisher {
   std::mutex socketMutex_;
   int socket_ = -1;
   std::atomic<bool> aborted_{false};
+  std::unique_ptr<RtmpTlsTunnel> tunnel_;
 };
 
 }  // namespace media

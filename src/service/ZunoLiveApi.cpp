@@ -94,11 +94,14 @@ std::string ZunoLiveApi::pushUrlFromNodeReply(const std::string& original, std::
     reply.remove_suffix(1);
   if (reply.empty() || reply.size() > kMaxPushUrlLength)
     return original;
-  // rtmps:// is not taken: publishing refuses it (its certificate cannot be verified), so a
-  // node given that way would only end the broadcast.
-  if (!reply.starts_with("rtmp://"))
+  // rtmps:// is taken because publishing verifies its server (chain and host name).
+  size_t hostStart = 0;
+  if (reply.starts_with("rtmp://"))
+    hostStart = 7;
+  else if (reply.starts_with("rtmps://"))
+    hostStart = 8;
+  else
     return original;
-  const size_t hostStart = 7;
   for (unsigned char c : reply) {
     // White space inside, control bytes or anything beyond ASCII: not one plain URL.
     if (c <= 0x20 || c >= 0x7f)

@@ -12,6 +12,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
 #include "platform/media/LiveVideoCapture.h"
+#include "platform/net/HttpClient.h"
+#include "support/TestTls.h"
 
 namespace {
 
@@ -285,6 +287,34 @@ TEST_F(LivePushE2e, ALandscapeCameraIsCroppedToThePortraitPush) {
     const double seconds = f.lastVideo - f.firstVideo + 0.04;
     EXPECT_NEAR(f.videoFrames / seconds, 25.0, 2.0);
   }
+}
+
+// rtmps:// to a server whose certificate the CA bundle vouches for, by its IP address: the
+// stream goes through the verifying tunnel and nginx records it.
+TEST_F(LivePushE2e, RtmpsPublishesThroughAVerifiedServer) {
+  testsupport::TestCertificateAuthority ca;
+  testsupport::TlsRelay front(server_.port(), ca.issue({"127.0.0.1"}));
+  ASSERT_TRUE(front.ok());
+  net::HttpClient::setCaFile(ca.caFile());
+  auto session = makeSession(480, 860, 0);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({"rtmps://127.0.0.1:" + std::to_string(front.port()) + "/live/tls-key"});
+  const bool started = waitFor([&] { return recorder_->last(LiveState::Start); }, 10);
+  net::HttpClient::setCaFile("");
+  ASSERT_TRUE(started) << ::testing::PrintToString(recorder_->states)
+                       << ::testing::PrintToString(recorder_->failures);
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 2000; }, 15));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(front.handshakes(), 1);
+  server_.stop();
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 1u);
+  const auto facts = testsupport::probeStream(files[0]);
+  EXPECT_EQ(facts.videoCodec, "h264");
+  EXPECT_EQ(facts.audioCodec, "aac");
+  EXPECT_GE(facts.lastVideo - facts.firstVideo, 1.5);
 }
 
 TEST_F(LivePushE2e, WrongAddressGivesError) {

@@ -34,6 +34,8 @@
 #include "platform/media/SyntheticPicture.h"
 #include "platform/media/VideoPipeline.h"
 #include "platform/media/WatermarkBlender.h"
+#include "platform/net/HttpClient.h"
+#include "support/TestTls.h"
 
 extern "C" {
 #include <librtmp/log.h>
@@ -624,6 +626,7 @@ class SilentServer {
       port_ = ntohs(a.sin_port);
   }
   ~SilentServer() { close(fd_); }
+  int port() const { return port_; }
   std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/k"; }
 
  private:
@@ -716,21 +719,37 @@ class FailureLog : public StateLog {
   std::vector<std::string> reasons;
 };
 
-// librtmp's TLS verifies nothing, so the stream key would go to whoever answers: refused, with
-// the reason, before any byte is sent.
-TEST(LiveSessionTest, AnRtmpsAddressIsRefusedWithItsReason) {
-  SilentServer server;  // would take the connection if one were made
-  auto log = std::make_shared<FailureLog>();
-  media::LiveSessionOptions options;
-  options.useCaptureDevices = false;
-  auto s = media::LiveSession::make({}, {}, options);
-  s->setDelegate(log);
-  std::string url = server.url();
-  url.replace(0, 4, "rtmps");
-  s->startLive({url});
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 2; }, 10));
-  EXPECT_EQ(log->states, (std::vector<int>{1, 4}));
-  EXPECT_EQ(log->reasons, (std::vector<std::string>{media::RtmpPublisher::kRtmpsRefused}));
+// rtmps://: the server must prove itself before the stream key goes out. A certificate that
+// signs itself, or one for another name, ends the push with the reason and no handshake done.
+TEST(LiveSessionTest, AnRtmpsServerThatCannotBeVerifiedGetsNoStream) {
+  SilentServer behind;  // what the TLS front would relay to
+  testsupport::TestCertificateAuthority ca;
+  struct Case {
+    const char* what;
+    testsupport::TestCertificateAuthority::Issued certificate;
+  } cases[] = {
+      {"signs itself", ca.selfSigned({"127.0.0.1"})},
+      {"another name", ca.issue({"other.example"})},
+  };
+  net::HttpClient::setCaFile(ca.caFile());
+  for (const auto& c : cases) {
+    testsupport::TlsRelay front(behind.port(), c.certificate);
+    ASSERT_TRUE(front.ok()) << c.what;
+    auto log = std::make_shared<FailureLog>();
+    media::LiveSessionOptions options;
+    options.useCaptureDevices = false;
+    auto s = media::LiveSession::make({}, {}, options);
+    s->setDelegate(log);
+    s->startLive({"rtmps://127.0.0.1:" + std::to_string(front.port()) + "/live/secret-key"});
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 2; }, 10))
+        << c.what;
+    EXPECT_EQ(log->states, (std::vector<int>{1, 4})) << c.what;
+    EXPECT_EQ(log->reasons,
+              (std::vector<std::string>{"the RTMP server's certificate could not be verified"}))
+        << c.what;
+    EXPECT_EQ(front.handshakes(), 0) << c.what;
+  }
+  net::HttpClient::setCaFile("");
 }
 
 TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {

@@ -62,9 +62,7 @@ TEST(PushUrlTest, OnlyOneBoundedRtmpUrlReplacesThePushUrl) {
   };
   const Case cases[] = {
       {"rtmp://1.2.3.4/live/key?node=1", "rtmp://1.2.3.4/live/key?node=1"},
-      {"  rtmp://edge.example/live/key\r\n", "rtmp://edge.example/live/key"},
-      // Publishing refuses rtmps:// (no certificate check): such a node is not taken.
-      {"rtmps://edge.example/live/key", original},
+      {"  rtmps://edge.example/live/key\r\n", "rtmps://edge.example/live/key"},
       {"", original},
       {"http://evil/x", original},
       {"rtmp://a/b rtmp://c/d", original},
