@@ -91,23 +91,6 @@ void writePem(const std::string& path, X509* cert, EVP_PKEY* key) {
   std::fclose(f);
 }
 
-int listenLoopback(int backlog, int* port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-
 // Waits up to 100 ms for a connection on `fd`; -1 when none came.
 int acceptSoon(int fd) {
   pollfd p{fd, POLLIN, 0};
@@ -182,7 +165,7 @@ TlsRelay::TlsRelay(int targetPort, const TestCertificateAuthority::Issued& certi
           1 ||
       SSL_CTX_use_PrivateKey_file(impl_->ctx, certificate.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
     return;
-  listen_ = listenLoopback(16, &port_);
+  listen_ = listenOnLoopback(16, &port_);
   if (listen_ < 0) {
     port_ = 0;
     return;
@@ -269,7 +252,7 @@ void TlsRelay::relay(int client) {
 }
 
 FixedReplyServer::FixedReplyServer(std::string reply) : reply_(std::move(reply)) {
-  listen_ = listenLoopback(16, &port_);
+  listen_ = listenOnLoopback(16, &port_);
   if (listen_ < 0)
     return;
   thread_ = std::thread([this] {

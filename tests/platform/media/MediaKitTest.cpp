@@ -35,6 +35,7 @@
 #include "platform/media/VideoPipeline.h"
 #include "platform/media/WatermarkBlender.h"
 #include "platform/net/HttpClient.h"
+#include "support/TestSupport.h"
 #include "support/TestTls.h"
 
 extern "C" {
@@ -615,16 +616,7 @@ class StateLog : public media::LiveSessionDelegate {
 // A server that takes the TCP connection and then says nothing.
 class SilentServer {
  public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 8) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
+  SilentServer() { fd_ = testsupport::listenOnLoopback(8, &port_); }
   ~SilentServer() { close(fd_); }
   int port() const { return port_; }
   std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/k"; }
@@ -639,15 +631,13 @@ class SilentServer {
 class BlackHoleServer {
  public:
   BlackHoleServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = testsupport::listenOnLoopback(0, &port_);
+    if (fd_ < 0)
+      return;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 0) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
+    a.sin_port = htons(uint16_t(port_));
     // Fill the queue until a connect no longer completes.
     for (int i = 0; i < 16; ++i) {
       const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

@@ -2,30 +2,23 @@
 // the session and ends the program within half a second.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "platform/base/RunLoop.h"
+#include "support/TestSupport.h"
 #include "support/ToolProcess.h"
 
 namespace {
 
 TEST(PushProbeTest, InterruptWhileConnectingReleasesAndExitsWithinHalfASecond) {
   // Takes the TCP connection and never answers the handshake.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(fd, 8), 0);
-  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/live/key";
+  int port = 0;
+  const int fd = testsupport::listenOnLoopback(8, &port);
+  ASSERT_GE(fd, 0);
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live/key";
 
   testsupport::ToolProcess probe(PUSH_PROBE_PATH, {url, "10"});
   ASSERT_TRUE(probe.started());
