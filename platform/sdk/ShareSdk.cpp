@@ -1,6 +1,77 @@
 #include "platform/sdk/ShareSdk.h"
 
+#include <charconv>
+#include <map>
+
+#include "platform/base/Text.h"
+#include "platform/net/UrlQuery.h"
+
 namespace sdk {
+
+namespace {
+
+const std::map<ShareResponse::Kind, std::string>& kindNames() {
+  static const std::map<ShareResponse::Kind, std::string> names = {
+      {ShareResponse::Kind::SendMessage, "send"},
+      {ShareResponse::Kind::Authorize, "auth"},
+      {ShareResponse::Kind::GetMessageRequest, "getmessage"},
+      {ShareResponse::Kind::ShowMessageRequest, "showmessage"},
+  };
+  return names;
+}
+
+}  // namespace
+
+std::string ShareResponse::toURL(const std::string& scheme, const ShareResponse& response) {
+  net::UrlQuery::Pairs pairs;
+  auto name = kindNames().find(response.kind);
+  pairs.emplace_back("kind", name == kindNames().end() ? "unknown" : name->second);
+  pairs.emplace_back("code", std::to_string(response.code));
+  if (response.accessToken)
+    pairs.emplace_back("token", *response.accessToken);
+  return scheme + "://response?" + net::UrlQuery::build(pairs);
+}
+
+ShareResponse ShareResponse::fromURL(const std::string& url) {
+  ShareResponse response;
+  auto question = url.find('?');
+  if (question == std::string::npos)
+    return response;
+  std::string_view query(url);
+  query.remove_prefix(question + 1);
+  if (auto hash = query.find('#'); hash != std::string_view::npos)
+    query = query.substr(0, hash);
+  while (!query.empty()) {
+    auto amp = query.find('&');
+    std::string_view item = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    auto eq = item.find('=');
+    if (eq == std::string_view::npos)
+      continue;
+    auto key = base::Text::percentDecode(item.substr(0, eq));
+    auto value = base::Text::percentDecode(item.substr(eq + 1));
+    if (!key || !value)
+      continue;
+    if (*key == "kind") {
+      for (const auto& [kind, text] : kindNames())
+        if (text == *value)
+          response.kind = kind;
+    } else if (*key == "code") {
+      int code = 0;
+      auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), code);
+      if (ec == std::errc() && end == value->data() + value->size())
+        response.code = code;
+    } else if (*key == "token") {
+      response.accessToken = *value;
+    }
+  }
+  return response;
+}
+
+int ShareAppBackend::send(const base::Value& message) {
+  (void)message;
+  return ShareSdk::kAppNotInstalled;
+}
 
 ShareSdk::ShareSdk(std::string name) : name_(std::move(name)) {}
 
@@ -36,15 +107,21 @@ bool ShareSdk::isAppInstalled() const {
   return backend()->isInstalled();
 }
 
-bool ShareSdk::send(const base::Value& message) {
+int ShareSdk::send(const base::Value& message) {
   auto app = backend();
-  if (!isRegistered() || !app->isInstalled())
-    return false;
+  if (!app->isInstalled())
+    return kAppNotInstalled;
+  if (!isRegistered())
+    return kAppNotRegistered;
   return app->send(message);
 }
 
-bool ShareSdk::handleOpenURL(const std::string& url) {
-  return backend()->handleOpenURL(url);
+bool ShareSdk::handleOpenURL(const std::string& url, ShareSdkDelegate* delegate) {
+  if (!backend()->handleOpenURL(url))
+    return false;
+  if (delegate)
+    delegate->onShareResponse(ShareResponse::fromURL(url));
+  return true;
 }
 
 void ShareSdk::setBackend(std::shared_ptr<ShareAppBackend> backend) {
@@ -52,10 +129,10 @@ void ShareSdk::setBackend(std::shared_ptr<ShareAppBackend> backend) {
   backend_ = std::move(backend);
 }
 
-bool RecordingShareApp::send(const base::Value& message) {
+int RecordingShareApp::send(const base::Value& message) {
   std::lock_guard lock(mutex_);
   sent_.push_back(message);
-  return true;
+  return sendResult_;
 }
 
 bool RecordingShareApp::handleOpenURL(const std::string& url) {
@@ -74,6 +151,21 @@ std::vector<base::Value> RecordingShareApp::sent() const {
 std::vector<std::string> RecordingShareApp::urls() const {
   std::lock_guard lock(mutex_);
   return urls_;
+}
+
+void RecordingShareApp::setSendResult(int code) {
+  std::lock_guard lock(mutex_);
+  sendResult_ = code;
+}
+
+std::string RecordingShareApp::answerURL(ShareResponse::Kind kind,
+                                         int code,
+                                         std::optional<std::string> accessToken) const {
+  ShareResponse response;
+  response.kind = kind;
+  response.code = code;
+  response.accessToken = std::move(accessToken);
+  return ShareResponse::toURL(prefix_ + "app", response);
 }
 
 }  // namespace sdk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "account/ZunoPhoneFlows.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormat.h"
 #include "platform/base/DispatchQueue.h"
@@ -22,9 +23,6 @@
 #endif
 
 namespace {
-
-ZunoLoginViewController::FlowFactory gRegisterFactory;
-ZunoLoginViewController::FlowFactory gResetFactory;
 
 // Sends `events` of `control` to a member of the screen, as long as the screen exists.
 void bindAction(ui::Control& control,
@@ -99,14 +97,6 @@ ZunoLoginViewController::~ZunoLoginViewController() = default;
 
 std::weak_ptr<ZunoLoginViewController> ZunoLoginViewController::weakSelf() {
   return std::static_pointer_cast<ZunoLoginViewController>(shared_from_this());
-}
-
-void ZunoLoginViewController::setRegisterFlowFactory(FlowFactory factory) {
-  gRegisterFactory = std::move(factory);
-}
-
-void ZunoLoginViewController::setResetFlowFactory(FlowFactory factory) {
-  gResetFactory = std::move(factory);
 }
 
 bool ZunoLoginViewController::isShortPhone() {
@@ -493,15 +483,9 @@ void ZunoLoginViewController::touchesEnded(const ui::Touches& touches, const ui:
 }
 
 void ZunoLoginViewController::registerBtn() {
-  if (!gRegisterFactory)
-    return;
-  if (auto flow = gRegisterFactory())
-    presentViewController(flow, true);
+  ZunoPhoneFlows::presentRegistration(*this);
 }
 
 void ZunoLoginViewController::resetPassword() {
-  if (!gResetFactory)
-    return;
-  if (auto flow = gResetFactory())
-    presentViewController(flow, true);
+  ZunoPhoneFlows::presentPasswordReset(*this);
 }

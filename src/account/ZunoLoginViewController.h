@@ -80,12 +80,6 @@ class ZunoLoginViewController : public ui::ViewController,
   // A device that is not a pad whose longer screen side is under 568 points.
   static bool isShortPhone();
 
-  // Registration and password reset come with their own screens; until they are there the
-  // buttons ask these (null: nothing opens).
-  using FlowFactory = std::function<std::shared_ptr<ui::ViewController>()>;
-  static void setRegisterFlowFactory(FlowFactory factory);
-  static void setResetFlowFactory(FlowFactory factory);
-
   std::shared_ptr<ZunoCaptchaView> capthaView() const { return capthaView_; }
   std::shared_ptr<ui::TextField> userNameTextfield() const { return userNameTextfield_; }
   std::shared_ptr<ui::TextField> passwordTextfield() const { return passwordTextfield_; }

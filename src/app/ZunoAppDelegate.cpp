@@ -28,6 +28,9 @@
 #include "service/ZunoLiveConfig.h"
 #include "service/ZunoPlayerCommonDanmakuConfig.h"
 #include "service/ZunoReportManager.h"
+#include "share/ZunoQQApiManager.h"
+#include "share/ZunoWXApiManager.h"
+#include "share/ZunoWeiboApiManager.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoCommonMethods.h"
 #include "uikit/ZunoFont.h"
@@ -72,18 +75,15 @@ void ZunoAppDelegate::step(const std::string& name) {
 }
 
 sdk::ShareSdk& ZunoAppDelegate::weChatSdk() {
-  static sdk::ShareSdk* sdk = new sdk::ShareSdk("WeChat");
-  return *sdk;
+  return ZunoWXApiManager::sdk();
 }
 
 sdk::ShareSdk& ZunoAppDelegate::weiboSdk() {
-  static sdk::ShareSdk* sdk = new sdk::ShareSdk("Weibo");
-  return *sdk;
+  return ZunoWeiboApiManager::sdk();
 }
 
 sdk::ShareSdk& ZunoAppDelegate::qqSdk() {
-  static sdk::ShareSdk* sdk = new sdk::ShareSdk("QQ");
-  return *sdk;
+  return ZunoQQApiManager::sdk();
 }
 
 std::string ZunoAppDelegate::installationIdentifier() {
@@ -338,11 +338,12 @@ void ZunoAppDelegate::initView() {
 }
 
 bool ZunoAppDelegate::handleOpenURL(const std::string& url) {
-  if (weChatSdk().handleOpenURL(url))
+  // Each SDK hands the answer in the URL to its manager, which passes it on.
+  if (ZunoWXApiManager::handleOpenURL(url))
     return true;
-  if (weiboSdk().handleOpenURL(url))
+  if (ZunoWeiboApiManager::handleOpenURL(url))
     return true;
-  return qqSdk().handleOpenURL(url);
+  return ZunoQQApiManager::handleOpenURL(url);
 }
 
 bool ZunoAppDelegate::openURL(ui::Application& app,

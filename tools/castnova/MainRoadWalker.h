@@ -6,9 +6,11 @@
 
 #include "platform/base/Timer.h"
 
-// Walks the main road of a headless run by itself: splash, guide poster, login as the demo
-// anchor (answering the captcha the simulator demands), and the screen after login, writing a
-// PNG of each screen into a folder. Ends the run when done or after a minute.
+// Walks the main road of a headless run by itself: splash, guide poster, registration of a new
+// phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
+// password), login with that account (answering the captcha the simulator demands), and the
+// screen after login, writing a PNG of each screen into a folder. Ends the run when done or
+// after a minute.
 class MainRoadWalker {
  public:
   MainRoadWalker(std::filesystem::path folder, std::string username, std::string password);
@@ -18,12 +20,24 @@ class MainRoadWalker {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  enum class Stage { Splash, Poster, Login, Captcha, Prepare, Done };
+  enum class Stage {
+    Splash,
+    Poster,
+    Register,
+    RegisterCaptcha,
+    SmsCode,
+    Password,
+    Login,
+    Captcha,
+    Prepare,
+    Done
+  };
 
   void tick();
   void snapshot(const std::string& name);
   void finish(bool ok, const std::string& why);
   std::string peekCaptcha() const;
+  std::string peekSmsCode() const;
 
   std::filesystem::path folder_;
   std::string username_;
@@ -33,6 +47,7 @@ class MainRoadWalker {
   double stageSince_ = 0;
   double startedAt_ = 0;
   bool typed_ = false;
+  std::string phone_;
   int captchas_ = 0;
   bool done_ = false;
   bool failed_ = false;

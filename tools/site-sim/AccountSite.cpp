@@ -42,7 +42,10 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
     }
     auto plain = base::Crypto::rsaDecryptFromBase64(SiteCommon::paramOr(request, "pwd"),
                                                     state->privateKeyPem());
+    // The user name is the account's name or its bound phone number.
     SiteState::Account* account = state->accountByName(userid);
+    if (!account && !userid.empty())
+      account = state->accountByPhone(userid);
     bool ok = false;
     if (plain && account && plain->size() > account->password.size()) {
       std::string hash = plain->substr(0, plain->size() - account->password.size());
@@ -103,7 +106,11 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
     std::lock_guard lock(state->mutex());
     if (!SiteCommon::caller(*state, request))
       return SiteCommon::notLoggedIn();
-    return JsonEnvelope::ok(json::array({"身份证", "护照", "港澳通行证"})).reply();
+    // Keyed by position, as the site sends it.
+    json list = json::object();
+    for (size_t i = 0; i < state->idenTypes.size(); ++i)
+      list[std::to_string(i)] = state->idenTypes[i];
+    return JsonEnvelope::ok(list).reply();
   });
 
   route("GET", "/account/api/identify/captureGet", [state](const Request& request) {
@@ -141,14 +148,18 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
       return JsonEnvelope::error(-901, "验证码错误").reply();
     if (SiteCommon::paramOr(request, "realname").empty())
       return JsonEnvelope::error(-903, "真实姓名错误").reply();
-    if (SiteCommon::paramOr(request, "card_number").size() < 6)
+    const std::string number = SiteCommon::paramOr(request, "card_number");
+    if (number.size() < 6)
       return JsonEnvelope::error(-905, "证件号码错误").reply();
+    if (state->boundCardNumbers.count(number))
+      return JsonEnvelope::error(-906, "证件号已经绑定").reply();
     for (const char* name : {"idenImg1", "idenImg2"}) {
       auto id = SiteCommon::number(SiteCommon::paramOr(request, name));
       if (!id || !state->uploadedImages.count(*id))
         return JsonEnvelope::error(-904, "图片id不存在").reply();
     }
     state->attestationStatus = 0;
+    state->boundCardNumbers.insert(number);
     return JsonEnvelope::ok(json::object()).reply();
   });
 

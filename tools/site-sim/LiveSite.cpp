@@ -1,6 +1,7 @@
 #include "site-sim/LiveSite.h"
 
 #include "site-sim/JsonEnvelope.h"
+#include "site-sim/LiveAssistantSite.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteCommon.h"
 
@@ -10,28 +11,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<SiteState>;
-
-json roomInfoData(const SiteState::Room& room, const SiteState::Account& account) {
-  return {{"roomId", room.roomId},
-          {"online", room.online},
-          {"status", room.live ? 1 : 0},
-          {"fansNum", room.fans},
-          {"master_level", 7},
-          {"master_next_level", 8},
-          {"master_score", 15320},
-          {"master_level_current", 320},
-          {"max_level", 40},
-          {"istry", room.onProbation},
-          {"try_time", room.onProbation ? "2026-12-01" : ""},
-          {"end_day", room.probationDaysLeft},
-          {"title", room.title},
-          {"face", "http://127.0.0.1/face/" + std::to_string(account.mid) + ".jpg"},
-          {"uname", account.username},
-          {"rcost", room.points},
-          {"is_medal", true},
-          {"medal_name", "演示"},
-          {"medal_status", "1"}};
-}
 
 json appRoomData(SiteState& state, const SiteState::Room& room) {
   json recommend = json::array();
@@ -101,6 +80,29 @@ SiteState::Room* roomOfParam(SiteState& state, const Request& request, std::stri
 }
 
 }  // namespace
+
+nlohmann::ordered_json LiveSite::roomInfoData(const SiteState::Room& room,
+                                              const SiteState::Account& account) {
+  return {{"roomId", room.roomId},
+          {"online", room.online},
+          {"status", room.live ? 1 : 0},
+          {"fansNum", room.fans},
+          {"master_level", room.masterLevel},
+          {"master_next_level", room.masterLevel + 1},
+          {"master_score", room.masterScore},
+          {"master_level_current", room.masterLevelCurrent},
+          {"max_level", 40},
+          {"istry", room.onProbation},
+          {"try_time", room.onProbation ? "2026-12-01" : ""},
+          {"end_day", room.probationDaysLeft},
+          {"title", room.title},
+          {"face", "http://127.0.0.1/face/" + std::to_string(account.mid) + ".jpg"},
+          {"uname", account.username},
+          {"rcost", room.points},
+          {"is_medal", room.isMedal},
+          {"medal_name", room.medalName},
+          {"medal_status", room.medalStatus}};
+}
 
 void LiveSite::install(HttpServer& http, StatePtr state) {
   auto route = [&http](const char* method, const std::string& path, HttpServer::Handler handler) {
@@ -293,6 +295,8 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
       return JsonEnvelope::error(-404, "文档不存在").reply();
     return JsonEnvelope::ok(roomMetaData(*state, *room)).reply();
   });
+
+  LiveAssistantSite::install(http, state);
 }
 
 }  // namespace sitesim

@@ -13,6 +13,9 @@ namespace sitesim {
 class LiveSite {
  public:
   static void install(HttpServer& http, std::shared_ptr<SiteState> state);
+  // The "data" of the room information (caller holds the state's lock).
+  static nlohmann::ordered_json roomInfoData(const SiteState::Room& room,
+                                             const SiteState::Account& account);
 };
 
 }  // namespace sitesim

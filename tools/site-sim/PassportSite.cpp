@@ -24,6 +24,19 @@ bool isPhone(const std::string& tel) {
 }  // namespace
 
 void PassportSite::install(HttpServer& http, StatePtr state) {
+  // The SMS code last sent to a phone (or, without "tel", the latest one): the simulator's
+  // stand-in for reading the text message. Not signed, so one curl reads it.
+  http.route("GET", "/passport/sms/peek", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    std::string tel = SiteCommon::paramOr(request, "tel");
+    if (tel.empty())
+      tel = state->lastSmsPhone;
+    auto sent = state->smsCodes.find(tel);
+    if (sent == state->smsCodes.end())
+      return Reply::text("no SMS code for this phone", 404);
+    return Reply::text(sent->second);
+  });
+
   auto route = [&http](const std::string& path, HttpServer::Handler handler) {
     http.route("GET", path, SiteCommon::signedOnly(std::move(handler)));
   };
@@ -61,8 +74,11 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
     std::lock_guard lock(state->mutex());
     std::string tel = SiteCommon::paramOr(request, "tel");
     bool reset = SiteCommon::paramOr(request, "reset_pwd") == "1";
-    if (state->smsNeedsCaptcha && SiteCommon::paramOr(request, "captcha") != state->captchaAnswer)
-      return code(-105, "验证码错误");
+    if (state->smsNeedsCaptcha && !state->smsCaptchaPassed.count(tel)) {
+      if (SiteCommon::paramOr(request, "captcha") != state->captchaAnswer)
+        return code(-105, "验证码错误");
+      state->smsCaptchaPassed.insert(tel);
+    }
     if (!isPhone(tel))
       return code(-649, "手机格式错误");
     if (reset && !state->accountByPhone(tel))
@@ -70,6 +86,7 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
     if (!reset && !SiteCommon::param(request, "country_id"))
       return code(-400, "请求有误");
     state->smsCodes[tel] = state->nextSmsCode;
+    state->lastSmsPhone = tel;
     return code(0, "ok");
   });
 
@@ -120,6 +137,8 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
     std::string pwd = SiteCommon::paramOr(request, "pwd");
     if (pwd.size() < 6)
       return code(-645, "用户名或密码过短");
+    if (pwd == account->password)
+      return code(-627, "新密码不能和旧密码相同");
     account->password = pwd;
     state->smsCodes.erase(sent);
     return code(0, "ok");

@@ -8,7 +8,8 @@
 namespace sitesim {
 
 // The passport site under "/passport": access-key check and renewal, phone check, SMS codes
-// (behind the picture captcha), registration by phone and password reset.
+// (behind the picture captcha the first time a phone asks), registration by phone and password
+// reset; "/passport/sms/peek[?tel=N]" tells the SMS code sent last, in plain text.
 class PassportSite {
  public:
   static void install(HttpServer& http, std::shared_ptr<SiteState> state);

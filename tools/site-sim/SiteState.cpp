@@ -29,6 +29,12 @@ SiteState::SiteState() {
   demo.telephone = "13800000000";
   demo.roomId = kDemoRoomId;
   accounts_.push_back(demo);
+  Account noPhone;
+  noPhone.mid = kNoPhoneMid;
+  noPhone.username = kNoPhoneUser;
+  noPhone.password = kDemoPassword;
+  noPhone.roomId = kNoPhoneRoomId;
+  accounts_.push_back(noPhone);
 
   Room room;
   room.roomId = kDemoRoomId;
@@ -40,6 +46,8 @@ SiteState::SiteState() {
   room.probationDaysLeft = 12;
   room.streamKey = "demo-stream-key";
   room.online = 42;
+  room.coverSlots = defaultCoverSlots(room.masterLevel);
+  room.incomeMonths = defaultIncomeMonths();
   rooms[room.roomId] = room;
 
   gifts = nlohmann::ordered_json::array();
@@ -154,9 +162,28 @@ SiteState::Room* SiteState::roomById(int64_t roomId) {
 SiteState::Room& SiteState::roomOf(Account& account) {
   if (account.roomId == 0)
     account.roomId = kDemoRoomId + account.mid;
+  bool fresh = !rooms.count(account.roomId);
   Room& room = rooms[account.roomId];
   room.roomId = account.roomId;
+  if (fresh) {
+    room.coverSlots = defaultCoverSlots(room.masterLevel);
+    room.incomeMonths = defaultIncomeMonths();
+  }
   return room;
+}
+
+std::vector<SiteState::CoverSlot> SiteState::defaultCoverSlots(int64_t level) {
+  std::vector<CoverSlot> slots(4);
+  for (size_t i = 1; i < slots.size(); ++i)
+    slots[i].lock = level < static_cast<int64_t>(i) * 10;
+  return slots;
+}
+
+std::vector<SiteState::IncomeMonth> SiteState::defaultIncomeMonths() {
+  return {{"12月", "201612", {{"12-03", "收到 小电视 x1<br />金仓鼠 +1245"},
+                             {"12-01", "收到 辣条 x99<br/>金仓鼠 +9"}}},
+          {"11月", "201611", {{"11-28", "收到 氪金钥匙 x2<br />金仓鼠 +200"}}},
+          {"10月", "201610", {}}};
 }
 
 }  // namespace sitesim

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,21 @@ class SiteState {
     int64_t mid = 0;
     int64_t expires = 0;  // seconds since 1970
   };
+  // One of a room's four cover slots.
+  struct CoverSlot {
+    std::string id;     // empty while the slot is empty
+    std::string cover;  // the picture's URL
+    int64_t status = 2;  // -1 rejected, 0 under review, 1 accepted, 2 empty
+    std::string reason;  // why it was rejected
+    bool isCover = false;
+    bool lock = false;  // an empty slot the anchor's level has not opened yet
+  };
+  // One month of the income records.
+  struct IncomeMonth {
+    std::string label;  // "m": what the month picker shows
+    std::string value;  // "Ym": what the client sends back as "month"
+    std::vector<std::pair<std::string, std::string>> entries;  // date text, description
+  };
   struct Room {
     int64_t roomId = 0;
     std::string title;
@@ -39,12 +55,32 @@ class SiteState {
     bool live = false;
     std::string streamKey;
     int64_t online = 0;
+    // The anchor's level and fan medal, as the room information reports them.
+    int64_t masterLevel = 7;
+    int64_t masterScore = 750;
+    int64_t masterLevelCurrent = 1000;
+    bool isMedal = true;
+    std::string medalName = "演示";
+    std::string medalStatus = "1";  // -1 rejected, 0 under review, 1 approved
+    // The room's covers: "1" when one of the slots is the room's cover.
+    std::string coverStatus = "0";
+    std::vector<CoverSlot> coverSlots;
+    // Income: seashells, this and last month's gold hamsters, and the monthly records (the
+    // first month is the one an empty request means).
+    std::string brokerage = "1234567";
+    std::string hamster = "8848";
+    std::string monthHamster = "1024";
+    std::vector<IncomeMonth> incomeMonths;
   };
 
   static constexpr const char* kDemoUser = "demo_anchor";
   static constexpr const char* kDemoPassword = "castnova-demo";
   static constexpr int64_t kDemoMid = 100001;
   static constexpr int64_t kDemoRoomId = 5201;
+  // A second anchor without a bound phone (same password), for the flows that need one.
+  static constexpr const char* kNoPhoneUser = "demo_nophone";
+  static constexpr int64_t kNoPhoneMid = 100002;
+  static constexpr int64_t kNoPhoneRoomId = 5202;
 
   // The demo anchor with its room; the login key pair is made on first use.
   SiteState();
@@ -73,9 +109,12 @@ class SiteState {
   std::string captchaAnswer = "k7m2";
   int failedLogins = 0;
   int captchaAfterFailures = 2;
+  // The first SMS request for a phone needs the picture captcha; later ones (resends) do not.
   bool smsNeedsCaptcha = true;
-  // SMS codes sent, by phone.
+  std::set<std::string> smsCaptchaPassed;
+  // SMS codes sent, by phone, and the phone of the latest one ("/passport/sms/peek" tells them).
   std::map<std::string, std::string> smsCodes;
+  std::string lastSmsPhone;
   std::string nextSmsCode = "246810";
 
   // ---- The anchor's room and the room's world -------------------------------------------------
@@ -88,6 +127,13 @@ class SiteState {
   std::string pushAddress = "rtmp://127.0.0.1:1935/live";
   std::vector<int64_t> blockedUsers;
   std::vector<std::string> topics;
+  // The largest room cover the live site takes, and the covers it was sent (JPEG bytes).
+  size_t maxCoverBytes = 2 * 1024 * 1024;
+  std::vector<std::string> uploadedCovers;
+  int64_t nextCoverId = 301;
+  // A new room's cover slots: the first open, the others opened at levels 10, 20 and 30.
+  static std::vector<CoverSlot> defaultCoverSlots(int64_t level);
+  static std::vector<IncomeMonth> defaultIncomeMonths();
 
   // ---- Identity attestation --------------------------------------------------------------------
   int64_t attestationStatus = 3;  // 3 not applied, 0 under review, 1 passed, 2 failed
@@ -97,6 +143,11 @@ class SiteState {
   std::map<int64_t, std::string> uploadedImages;  // image id -> URL
   int64_t nextImageId = 9001;
   size_t maxImageBytes = 5 * 1024 * 1024;
+  // The ID types the list call offers, in the order the site numbers them.
+  std::vector<std::string> idenTypes = {"身份证",     "护照",     "港澳居民来往内地通行证",
+                                        "台湾居民来往大陆通行证", "外籍护照", "其他"};
+  // ID numbers that an accepted application has bound already.
+  std::set<std::string> boundCardNumbers;
 
  private:
   void makeKeyPair();

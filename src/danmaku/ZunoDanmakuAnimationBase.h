@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gfx/Geometry.h"
+
+class ZunoDanmakuLabel;
+
+// How the comments of one display mode enter the overlay, move, and how long they hold their
+// lane. Implementations are stateless singletons; the label holds one without owning it and
+// forwards to it. `canvasRect` is the overlay's bounds; `offset` the vertical place the
+// overlay chose (see ZunoDanmakuCanvasView).
+class ZunoDanmakuAnimationBase {
+ public:
+  virtual ~ZunoDanmakuAnimationBase() = default;
+  // Seconds for which the label's lane stays taken.
+  virtual double blockTunnelDuration(const ZunoDanmakuLabel& label,
+                                     const gfx::Rect& canvasRect) const = 0;
+  // Puts the label where it starts (outside any animation).
+  virtual void prepareDanmakuAnimation(ZunoDanmakuLabel& label,
+                                       const gfx::Rect& canvasRect,
+                                       int64_t offset) const = 0;
+  // Sets the label's end state; the overlay calls it inside one animation per frame.
+  virtual void doDanmakuAnimation(ZunoDanmakuLabel& label,
+                                  const gfx::Rect& canvasRect,
+                                  int64_t offset) const = 0;
+};

@@ -1,0 +1,30 @@
+#include "danmaku/ZunoDanmakuAnimation_FlyToLeft.h"
+
+#include <algorithm>
+
+#include "danmaku/ZunoDanmaku.h"
+#include "danmaku/ZunoDanmakuLabel.h"
+
+const ZunoDanmakuAnimation_FlyToLeft& ZunoDanmakuAnimation_FlyToLeft::shared() {
+  static const ZunoDanmakuAnimation_FlyToLeft animation;
+  return animation;
+}
+
+double ZunoDanmakuAnimation_FlyToLeft::blockTunnelDuration(const ZunoDanmakuLabel& label,
+                                                           const gfx::Rect& canvasRect) const {
+  const double speed = ZunoDanmaku::loadedConfig().speed;
+  const double w = label.frame().width();
+  return std::min(speed * w / (canvasRect.width() + w) + 0.5, speed);
+}
+
+void ZunoDanmakuAnimation_FlyToLeft::prepareDanmakuAnimation(ZunoDanmakuLabel& label,
+                                                             const gfx::Rect& canvasRect,
+                                                             int64_t offset) const {
+  label.moveTo({canvasRect.width(), static_cast<double>(offset)});
+}
+
+void ZunoDanmakuAnimation_FlyToLeft::doDanmakuAnimation(ZunoDanmakuLabel& label,
+                                                        const gfx::Rect&,
+                                                        int64_t offset) const {
+  label.moveTo({-label.frame().width(), static_cast<double>(offset)});
+}

@@ -1,0 +1,167 @@
+#include "danmaku/ZunoDanmakuLabel.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "danmaku/ZunoDanmaku.h"
+#include "danmaku/ZunoDanmakuAnimation_Bottom.h"
+#include "danmaku/ZunoDanmakuAnimation_FlyToLeft.h"
+#include "danmaku/ZunoDanmakuAnimation_FlyToRight.h"
+#include "danmaku/ZunoDanmakuAnimation_Top.h"
+#include "danmaku/ZunoViewDanmaku.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/ImageContext.h"
+#include "service/ZunoPlayerCommonDanmakuConfig.h"
+
+namespace {
+
+const ZunoDanmakuAnimationBase* animationForMode(int64_t mode) {
+  switch (mode) {
+    case 1:
+      return &ZunoDanmakuAnimation_FlyToLeft::shared();
+    case 4:
+      return &ZunoDanmakuAnimation_Bottom::shared();
+    case 5:
+      return &ZunoDanmakuAnimation_Top::shared();
+    case 6:
+      return &ZunoDanmakuAnimation_FlyToRight::shared();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+ZunoDanmakuLabel::ZunoDanmakuLabel() {
+  setOpaque(false);
+}
+
+bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku) {
+  danmakuObj_ = std::move(danmaku);
+  if (!danmakuObj_)
+    return false;
+  const ZunoDanmakuAnimationBase* animation = animationForMode(danmakuObj_->type());
+  if (!animation)
+    return false;
+  const std::string& full = danmakuObj_->text();
+  // Bytes that are not UTF-8 would be drawn as replacement boxes, not as what was sent.
+  if (!base::Text::isValidUtf8(full))
+    return false;
+  std::string text = base::Text::utf16Length(full) > kMaxTextLength
+                         ? std::string(base::Text::prefixUtf16(full, kMaxTextLength))
+                         : full;
+  const double factor = ZunoPlayerCommonDanmakuConfig::sharedConfig().danmakuFontSize();
+  const double scaled = static_cast<double>(danmakuObj_->windowSize()) * factor;
+  // A factor that is not a number gives no size to draw at.
+  if (!std::isfinite(scaled))
+    return false;
+  gfx::FontPtr font = ZunoViewDanmaku::getDanmakuFont(static_cast<int64_t>(scaled));
+  if (!font)
+    return false;
+  gfx::TextLayout layout(text, font, danmakuObj_->textColor());
+  const gfx::Size measured = layout.size();
+  if (!(measured.width > 0) || !(measured.height > 0) || !std::isfinite(measured.width) ||
+      !std::isfinite(measured.height))
+    return false;
+
+  animationClass_ = animation;
+  text_ = std::move(text);
+  textColor_ = danmakuObj_->textColor();
+  strokeColor_ = danmakuObj_->strokeColor();
+  hasBorder_ = false;
+  font_ = std::move(font);
+  strokeSize_ = ZunoDanmaku::loadedConfig().strokeSize;
+  layout_.emplace(std::move(layout));
+  rendered_.reset();
+  renderedScale_ = 0;
+  const double s = strokeSize_;
+  setFrame({0, 0, measured.width + 2 * s + 1, measured.height + 2 * s + 1});
+  setNeedsDisplay();
+  return true;
+}
+
+void ZunoDanmakuLabel::setHasBorder(bool hasBorder) {
+  hasBorder_ = hasBorder;
+  rendered_.reset();
+  setNeedsDisplay();
+}
+
+double ZunoDanmakuLabel::blockTunnelDuration(const gfx::Rect& canvasRect) const {
+  return animationClass_ ? animationClass_->blockTunnelDuration(*this, canvasRect)
+                         : ZunoDanmaku::loadedConfig().speed;
+}
+
+void ZunoDanmakuLabel::prepareDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset) {
+  if (animationClass_)
+    animationClass_->prepareDanmakuAnimation(*this, canvasRect, offset);
+}
+
+void ZunoDanmakuLabel::doDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset) {
+  if (animationClass_)
+    animationClass_->doDanmakuAnimation(*this, canvasRect, offset);
+}
+
+void ZunoDanmakuLabel::moveTo(gfx::Point origin) {
+  const gfx::Rect frame = this->frame();
+  setFrame({origin.x, origin.y, frame.width(), frame.height()});
+}
+
+gfx::ImagePtr ZunoDanmakuLabel::renderedText(double scale) {
+  if (rendered_ && renderedScale_ == scale)
+    return rendered_;
+  if (!layout_)
+    layout_.emplace(text_, font_, textColor_);
+  const double s = strokeSize_;
+  const gfx::Rect area = bounds();
+  rendered_ = gfx::ImageContext::draw(area.size, scale, [&](gfx::Canvas& canvas) {
+    canvas.setLineWidth(s);
+    canvas.setLineJoin(gfx::LineJoin::Round);
+    canvas.setBlendMode(gfx::BlendMode::Screen);
+    gfx::TextDrawOptions options;
+    options.mode = gfx::TextDrawMode::StrokeThenFill;
+    options.strokeWidth = s;
+    options.strokeColor = strokeColor_;
+    options.fillColor = textColor_;
+    layout_->draw(canvas, {s, s}, options);
+    if (hasBorder_) {
+      canvas.setBlendMode(gfx::BlendMode::Normal);
+      canvas.setLineWidth(1);
+      canvas.setStrokeColor(textColor_);
+      canvas.strokeRect({0, 0, area.width(), area.height()});
+    }
+  });
+  renderedScale_ = scale;
+  // The bitmap is all that is drawn from now on.
+  layout_.reset();
+  return rendered_;
+}
+
+void ZunoDanmakuLabel::draw(gfx::Canvas& canvas) {
+  const gfx::ImagePtr image = renderedText(canvas.scale());
+  if (!image)
+    return;
+  cairo_matrix_t m;
+  cairo_get_matrix(canvas.native(), &m);
+  const double scale = canvas.scale();
+  if (m.xy != 0 || m.yx != 0 || m.xx != scale || m.yy != scale) {
+    canvas.drawImage(*image, bounds());
+    return;
+  }
+  // Unscaled and unturned, the bitmap lands pixel for pixel: copy it whole at the nearest
+  // pixel, the cheap path of compositing, instead of resampling it.
+  const gfx::Rect area = bounds();
+  canvas.drawWithEffects(
+      [&](cairo_t* cr) {
+        double x = area.x(), y = area.y();
+        cairo_user_to_device(cr, &x, &y);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, image->surface(), std::round(x), std::round(y));
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+      },
+      area);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/ui/View.h"
+
+class ZunoDanmaku;
+class ZunoDanmakuAnimationBase;
+class ZunoDanmakuTunnel;
+
+// One comment on the overlay: a transparent view that draws the comment's text outlined (the
+// outline first, the fill over it) in the comment's colours, and that knows through its mode's
+// animation how it enters, moves and how long it holds its lane.
+//
+// A label takes one comment (setDanmaku), is animated once and retired; it is not reused. The
+// outlined text is rendered into a bitmap the first time the label is drawn at a scale and
+// composited from then on, so a busy overlay costs one image copy per label and frame.
+//
+// Main thread only.
+class ZunoDanmakuLabel : public ui::View {
+ public:
+  // Longest text shown, in UTF-16 units; a longer one is cut there, never inside a character.
+  static constexpr size_t kMaxTextLength = 50;
+  // Fixed comments animate from this opacity to 1, which keeps them still for the animation.
+  static constexpr double kFixedStartAlpha = 0.999999;
+
+  ZunoDanmakuLabel();
+  std::string className() const override { return "ZunoDanmakuLabel"; }
+
+  // Takes the comment: answers false, and shows nothing, for a mode without an animation or a
+  // text that cannot be laid out (not UTF-8, or nothing to draw). The frame becomes the text's
+  // size plus the stroke size on every side and one point, at origin (0, 0).
+  bool setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku);
+
+  const std::shared_ptr<ZunoDanmaku>& danmakuObj() const { return danmakuObj_; }
+  const ZunoDanmakuAnimationBase* animationClass() const { return animationClass_; }
+  const std::string& text() const { return text_; }
+  const gfx::FontPtr& font() const { return font_; }
+  gfx::Color textColor() const { return textColor_; }
+  gfx::Color strokeColor() const { return strokeColor_; }
+  bool hasBorder() const { return hasBorder_; }
+  void setHasBorder(bool hasBorder);
+
+  // The allocator holding the label's rows, set by the overlay.
+  const std::shared_ptr<ZunoDanmakuTunnel>& tunnel() const { return tunnel_; }
+  void setTunnel(std::shared_ptr<ZunoDanmakuTunnel> tunnel) { tunnel_ = std::move(tunnel); }
+
+  // Forwarded to the mode's animation.
+  double blockTunnelDuration(const gfx::Rect& canvasRect) const;
+  void prepareDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset);
+  void doDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset);
+
+  // Moves the frame's origin, keeping its size.
+  void moveTo(gfx::Point origin);
+
+  void draw(gfx::Canvas& canvas) override;
+
+ private:
+  gfx::ImagePtr renderedText(double scale);
+
+  std::shared_ptr<ZunoDanmaku> danmakuObj_;
+  const ZunoDanmakuAnimationBase* animationClass_ = nullptr;
+  std::string text_;
+  gfx::Color textColor_;
+  gfx::Color strokeColor_;
+  gfx::FontPtr font_;
+  bool hasBorder_ = false;
+  double strokeSize_ = 0;
+  std::shared_ptr<ZunoDanmakuTunnel> tunnel_;
+  // The layout that measured the text, kept to draw it once.
+  std::optional<gfx::TextLayout> layout_;
+  gfx::ImagePtr rendered_;
+  double renderedScale_ = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx/Font.h"
+
+class ZunoDanmaku;
+class ZunoDanmakuLabel;
+
+// Makes the overlay's comment labels and keeps their fonts.
+//
+// The comment font is the face "SimHei" when one is installed, else the app font, else the
+// system font; on a phone its size is cut to 0.7 of what is asked. Fonts are kept by size in a
+// small process-wide cache that starts over when full, so no stream of odd sizes can grow it.
+//
+// Main thread only.
+class ZunoViewDanmaku {
+ public:
+  static constexpr const char* kDanmakuFontName = "SimHei";
+  static constexpr size_t kFontCacheLimit = 32;
+  // Point sizes a label may be drawn at, whatever the settings' factor makes of a size.
+  static constexpr int64_t kMinFontSize = 1;
+  static constexpr int64_t kMaxFontSize = 128;
+
+  // A label showing the comment, with a clear background and no user interaction; null when
+  // the label does not take it (see ZunoDanmakuLabel::setDanmaku).
+  static std::shared_ptr<ZunoDanmakuLabel> labelWithDanmaku(std::shared_ptr<ZunoDanmaku> danmaku);
+
+  static gfx::FontPtr getDanmakuFont(int64_t size);
+  static size_t fontCacheCount();
+};

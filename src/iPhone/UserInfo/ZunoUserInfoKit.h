@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+// Small builders the user-centre screens share: the "share_back" back buttons, plain labels,
+// the JPEG encodings of uploaded pictures. Main thread only.
+class ZunoUserInfoKit {
+ public:
+  // A custom button with `image` for the normal and highlighted states, sending `action` on
+  // touch-up-inside.
+  static std::shared_ptr<ui::Button> imageButton(const gfx::Rect& frame,
+                                                 const std::string& image,
+                                                 std::function<void()> action);
+  // The left-aligned "share_back" bar button: 45 x 30, image inset -5 on the left.
+  static std::shared_ptr<ui::Button> barBackButton(std::function<void()> action);
+  // The "share_back" button of a screen's own top bar: `width` x 44, the image vertically
+  // centred and `left` points in from the left.
+  static std::shared_ptr<ui::Button> topBarBackButton(double width,
+                                                      double left,
+                                                      std::function<void()> action,
+                                                      const std::string& image = "share_back");
+  static std::shared_ptr<ui::Label> label(double fontSize,
+                                          gfx::Color color,
+                                          gfx::TextAlignment alignment = gfx::TextAlignment::Left,
+                                          std::string text = {});
+  // The JPEG bytes of `image` at `quality`; empty when encoding fails.
+  static std::string jpeg(const gfx::Image& image, double quality);
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/sdk/ShareSdk.h"
+
+// Told of the Weibo app's answers to a share and to an authorisation. Both are optional.
+class WeiboApiMangagerDelegate {
+ public:
+  virtual ~WeiboApiMangagerDelegate() = default;
+  virtual void didReceiveSinaWeiboShareResponse(const sdk::ShareResponse& response) {
+    (void)response;
+  }
+  virtual void didReceiveSinaAuthorizeResponse(const sdk::ShareResponse& response) {
+    (void)response;
+  }
+};

@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include "account/ZunoAgreementViewController.h"
+#include "account/ZunoBaseNavigationController.h"
+#include "account/ZunoLoginViewController.h"
+#include "account/ZunoRegisterViewController.h"
+#include "account/ZunoResetPWDViewController.h"
+#include "account/ZunoSettingPassWordViewController.h"
+#include "account/ZunoValidateCodeViewController.h"
+#include "app/ZunoWindow.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Text.h"
+#include "platform/ui/NavigationController.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/ZunoShellTestSite.h"
+
+namespace {
+
+constexpr double kSettle = 0.5;  // longer than any push, presentation or picker slide
+
+// Types the way the keyboard does: through the field's delegate.
+void typeInto(ui::TextField& field, const std::string& text) {
+  field.replaceRange({0, base::Text::utf16Length(field.text())}, text);
+}
+
+void tap(ui::Button& button) {
+  button.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+}
+
+class PhoneFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.started()) << site_.error();
+    window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+    login_ = std::make_shared<ZunoLoginViewController>();
+    window_->setRootViewController(login_);
+    window_->makeKeyAndVisible();
+  }
+
+  std::shared_ptr<ui::NavigationController> flow() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(login_->presentedViewController());
+  }
+  template <class T>
+  std::shared_ptr<T> top() const {
+    auto nav = flow();
+    return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
+  }
+  // Waits for background work while letting the manual clock finish animations.
+  bool waitFor(const std::function<bool()>& predicate) {
+    return ZunoShellTestSite::waitFor([&] {
+      clock_.advance(0.05);
+      return predicate();
+    });
+  }
+  std::string hudText() const {
+    auto label = ProgressHUD::shared()->label();
+    return label ? label->text() : std::string();
+  }
+  std::string captchaAnswer() {
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().captchaAnswer;
+  }
+  size_t requests(const std::string& path) { return site_.http().requestsTo(path).size(); }
+
+  // Opens the flow and asks for a code for `tel` up to the captcha dialog.
+  std::shared_ptr<ZunoRegisterViewController> askForCode(bool reset, const std::string& tel) {
+    if (reset)
+      login_->resetPassword();
+    else
+      login_->registerBtn();
+    clock_.advance(kSettle);
+    auto screen = top<ZunoRegisterViewController>();
+    if (!screen)
+      return nullptr;
+    typeInto(*screen->numberField(), tel);
+    tap(*screen->getValidateCodeBtn());
+    return screen;
+  }
+
+  ZunoShellTestSite site_;
+  base::ScopedManualClock clock_;
+  std::shared_ptr<ZunoWindow> window_;
+  std::shared_ptr<ZunoLoginViewController> login_;
+};
+
+TEST_F(PhoneFlowTest, CodeButtonFollowsTheNumberLengthForTheChosenCountry) {
+  login_->registerBtn();
+  clock_.advance(kSettle);
+  auto screen = top<ZunoRegisterViewController>();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->title(), "注册账号");
+  EXPECT_EQ(screen->countryID(), 1);
+  EXPECT_EQ(screen->countryNumLab()->text(), "+86");
+  struct Case {
+    std::string number;
+    bool enabled;
+  };
+  for (const Case& c : std::vector<Case>{{"1380000000", false},
+                                         {"13800000000", true},
+                                         {"138000000001", false},
+                                         {"", false}}) {
+    typeInto(*screen->numberField(), c.number);
+    EXPECT_EQ(screen->getValidateCodeBtn()->isEnabled(), c.enabled) << c.number;
+  }
+  // Another country keeps the button as it is until the next edit.
+  typeInto(*screen->numberField(), "55512");
+  EXPECT_FALSE(screen->getValidateCodeBtn()->isEnabled());
+  screen->didSelectRow(*screen->selectPickerView(), 4, 0);
+  EXPECT_EQ(screen->countryNameLab()->text(), "美国");
+  EXPECT_EQ(screen->countryNumLab()->text(), "+1");
+  EXPECT_EQ(screen->countryID(), 4);
+  EXPECT_FALSE(screen->getValidateCodeBtn()->isEnabled());
+  typeInto(*screen->numberField(), "555123");
+  EXPECT_TRUE(screen->getValidateCodeBtn()->isEnabled());
+
+  // The country row toggles the picker; editing the number hides it.
+  tap(*screen->countryButton());
+  clock_.advance(kSettle);
+  EXPECT_TRUE(screen->isPickerShow());
+  EXPECT_DOUBLE_EQ(screen->pickerView()->frame().maxY(), screen->view()->frame().size.height);
+  tap(*screen->countryButton());
+  clock_.advance(kSettle);
+  EXPECT_FALSE(screen->isPickerShow());
+  tap(*screen->countryButton());
+  clock_.advance(kSettle);
+  screen->textFieldShouldBeginEditing(*screen->numberField());
+  clock_.advance(kSettle);
+  EXPECT_FALSE(screen->isPickerShow());
+}
+
+TEST_F(PhoneFlowTest, AgreementNoticeOpensTheAgreementOnlyInRegistration) {
+  login_->registerBtn();
+  clock_.advance(kSettle);
+  auto screen = top<ZunoRegisterViewController>();
+  ASSERT_TRUE(screen);
+  ASSERT_FALSE(screen->agreementTip()->isHidden());
+  EXPECT_EQ(screen->agreementTip()->currentTitle(),
+            "点击\"获取验证码\"按钮，即表示同意注册协议");
+  tap(*screen->agreementTip());
+  clock_.advance(kSettle);
+  auto agreement = top<ZunoAgreementViewController>();
+  ASSERT_TRUE(agreement);
+  EXPECT_EQ(agreement->title(), "注册协议");
+  EXPECT_NE(agreement->webview()->text().find("注册协议"), std::string::npos);
+
+  login_->dismissViewController(false);
+  login_->resetPassword();
+  clock_.advance(kSettle);
+  auto reset = top<ZunoRegisterViewController>();
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(reset->title(), "重置密码");
+  EXPECT_TRUE(reset->agreementTip()->isHidden());
+  // The close button ends the flow.
+  auto close = reset->navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(close);
+  close->trigger();
+  clock_.advance(kSettle);
+  EXPECT_FALSE(login_->presentedViewController());
+}
+
+TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
+  const std::string tel = "13912345678";
+  auto screen = askForCode(false, tel);
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(screen->getValidateCodeBtn()->isEnabled());
+  EXPECT_FALSE(screen->numberField()->isEnabled());
+  EXPECT_FALSE(screen->indicatorView()->isHidden());
+
+  // The number check, then an SMS request answered with a captcha demand.
+  ASSERT_TRUE(waitFor([&] {
+    return screen->capthaView() && screen->capthaView()->isShow() &&
+           !screen->capthaView()->isLoading();
+  }));
+  EXPECT_EQ(requests("/passport/api/reg/checkTel"), 1u);
+  EXPECT_TRUE(screen->getValidateCodeBtn()->isEnabled());
+  EXPECT_TRUE(screen->indicatorView()->isHidden());
+
+  // A wrong captcha: still open, "验证码错误" in its tip, a new picture.
+  auto captcha = screen->capthaView();
+  uint64_t loads = captcha->loadCount();
+  captcha->captchaField()->setText("zzzz");
+  captcha->onClickDone();
+  ASSERT_TRUE(waitFor([&] { return captcha->loadCount() > loads && !captcha->isLoading(); }));
+  EXPECT_TRUE(captcha->isShow());
+  EXPECT_EQ(captcha->tipLab()->text(), "验证码错误");
+
+  // The right one sends the code and opens the code screen.
+  captcha->captchaField()->setText(captchaAnswer());
+  captcha->onClickDone();
+  ASSERT_TRUE(waitFor([&] { return top<ZunoValidateCodeViewController>() != nullptr; }));
+  EXPECT_FALSE(captcha->isShow());
+  auto sms = site_.http().requestsTo("/passport/api/sms/sendCaptcha");
+  ASSERT_EQ(sms.size(), 3u);
+  EXPECT_EQ(sms.back().queryValue("reset_pwd"), "0");
+  EXPECT_EQ(sms.back().queryValue("country_id"), "1");
+
+  auto code = top<ZunoValidateCodeViewController>();
+  EXPECT_EQ(code->title(), "验证手机号");
+  EXPECT_EQ(code->numLab()->text(), "+86 " + tel);
+  EXPECT_FALSE(code->isReSetPWD());
+  EXPECT_EQ(code->retryBtn()->title(), "60秒后可重发");
+  clock_.advance(1.0);
+  EXPECT_EQ(code->retryBtn()->title(), "59秒后可重发");
+  EXPECT_FALSE(code->retryBtn()->isEnabled());
+
+  // A wrong code: the tip says so and the form is usable again.
+  EXPECT_FALSE(code->nextBtn()->isEnabled());
+  typeInto(*code->codeField(), "000000");
+  EXPECT_TRUE(code->nextBtn()->isEnabled());
+  tap(*code->nextBtn());
+  EXPECT_FALSE(code->codeField()->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return code->tipLab()->text() == "验证码错误"; }));
+  EXPECT_TRUE(code->codeField()->isEnabled());
+  EXPECT_TRUE(code->nextBtn()->isEnabled());
+
+  // The code the simulator sent (read as a person would read the message).
+  auto peek = site_.http().requestsTo("/passport/sms/peek");
+  EXPECT_TRUE(peek.empty());
+  std::string smsCode;
+  {
+    std::lock_guard lock(site_.state().mutex());
+    smsCode = site_.state().smsCodes.at(tel);
+  }
+  typeInto(*code->codeField(), smsCode);
+  tap(*code->nextBtn());
+  ASSERT_TRUE(waitFor([&] { return top<ZunoSettingPassWordViewController>() != nullptr; }));
+  auto password = top<ZunoSettingPassWordViewController>();
+  EXPECT_EQ(password->title(), "设置密码");
+
+  // Nickname 3 to 30 characters, password 6 to 16.
+  struct Case {
+    std::string nick, password;
+    bool enabled;
+  };
+  for (const Case& c : std::vector<Case>{{"ab", "123456", false},
+                                         {"abc", "123456", true},
+                                         {"abc", "12345678901234567", false},
+                                         {"abc", "12345", false},
+                                         {std::string(31, 'n'), "123456", false},
+                                         {"小白兔", "secret-pass", true}}) {
+    typeInto(*password->passWordField(), c.password);
+    typeInto(*password->nickNameField(), c.nick);
+    EXPECT_EQ(password->completeBtn()->isEnabled(), c.enabled) << c.nick << "/" << c.password;
+  }
+  // A taken nickname: the service's text.
+  typeInto(*password->nickNameField(), sitesim::SiteState::kDemoUser);
+  tap(*password->completeBtn());
+  ASSERT_TRUE(waitFor([&] { return password->tipLab()->text() == "昵称已存在"; }));
+
+  typeInto(*password->nickNameField(), "new_anchor");
+  tap(*password->completeBtn());
+  ASSERT_TRUE(waitFor([&] { return !login_->presentedViewController(); }));
+  EXPECT_EQ(hudText(), "注册成功");
+  EXPECT_EQ(login_->userNameTextfield()->text(), tel);
+  EXPECT_EQ(login_->passwordTextfield()->text(), "secret-pass");
+  EXPECT_TRUE(login_->loginButton()->isEnabled());
+
+  // The new account logs in (through the login's own captcha).
+  ProgressHUD::dismissWithoutAnimation();
+  login_->loginBtn();
+  ASSERT_TRUE(waitFor([&] {
+    auto dialog = login_->capthaView();
+    return dialog && dialog->isShow() && !dialog->isLoading();
+  }));
+  login_->capthaView()->captchaField()->setText(captchaAnswer());
+  login_->capthaView()->onClickDone();
+  ASSERT_TRUE(waitFor([&] {
+    return std::dynamic_pointer_cast<ZunoPrepareViewController>(
+               login_->presentedViewController()) != nullptr;
+  }));
+  std::lock_guard lock(site_.state().mutex());
+  auto* account = site_.state().accountByPhone(tel);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid(), std::to_string(account->mid));
+}
+
+TEST_F(PhoneFlowTest, CountdownRunsOnceRestartsOnResendAndStopsWithTheScreen) {
+  auto code = ZunoValidateCodeViewController::initWithTelNumBindPhone("13800000000", 1, "+86",
+                                                                      false);
+  code->loadViewIfNeeded();
+  EXPECT_EQ(code->retryBtn()->title(), "60秒后可重发");
+  EXPECT_EQ(code->retryBtn()->titleColor(), ZunoValidateCodeViewController::kCountingTitle);
+  clock_.advance(1.0);
+  EXPECT_EQ(code->retryBtn()->title(), "59秒后可重发");
+  clock_.advance(59.0);
+  EXPECT_EQ(code->retryBtn()->title(), "重发验证码");
+  EXPECT_TRUE(code->retryBtn()->isEnabled());
+  EXPECT_EQ(code->retryBtn()->titleColor(), ZunoValidateCodeViewController::kReadyTitle);
+  EXPECT_FALSE(code->isCountingDown());
+
+  // Two successful resends in a row: one countdown, showing 59 at once.
+  ZunoStatus ok;
+  code->onsendCaptchaReturn(ok);
+  auto first = code->countdownTimer();
+  code->onsendCaptchaReturn(ok);
+  EXPECT_EQ(code->retryBtn()->title(), "59秒后可重发");
+  EXPECT_FALSE(first->isValid());
+  clock_.advance(1.0);
+  EXPECT_EQ(code->retryDuration(), 58);
+
+  // The screen going away stops its countdown.
+  auto timer = code->countdownTimer();
+  std::weak_ptr<ZunoValidateCodeViewController> weak = code;
+  code.reset();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_FALSE(timer->isValid());
+  clock_.advance(2.0);
+}
+
+TEST_F(PhoneFlowTest, ResendFailuresShowTheServiceTextAndCaptchaDemandsOpenTheCard) {
+  auto code = ZunoValidateCodeViewController::initWithTelNumReSetPWD("13800000000", 1, "+86",
+                                                                     true);
+  auto nav = ui::NavigationController::make(code);
+  window_->setRootViewController(nav);
+  code->loadViewIfNeeded();
+  clock_.advance(60.0);
+  site_.http().script("GET", "/passport/api/sms/sendCaptcha",
+                      sitesim::Reply::json({{"code", -648}, {"msg", "x"}}));
+  tap(*code->retryBtn());
+  EXPECT_FALSE(code->retryBtn()->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return code->tipLab()->text() == "发送失败"; }));
+  EXPECT_TRUE(code->retryBtn()->isEnabled());
+  EXPECT_EQ(site_.http().requestsTo("/passport/api/sms/sendCaptcha").back().queryValue("reset_pwd"),
+            "1");
+
+  site_.http().script("GET", "/passport/api/sms/sendCaptcha",
+                      sitesim::Reply::json({{"code", -105}, {"msg", "x"}}));
+  tap(*code->retryBtn());
+  ASSERT_TRUE(waitFor([&] { return code->capthaView() && code->capthaView()->isShow(); }));
+  EXPECT_EQ(code->capthaView()->tipLab()->text(), "输入验证码");
+  code->capthaView()->close();
+}
+
+TEST_F(PhoneFlowTest, ResetChecksBothEntriesRefusesTheOldPasswordAndRefillsTheLogin) {
+  // The demo anchor's phone.
+  const std::string tel = "13800000000";
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().accountByName(sitesim::SiteState::kDemoUser)->telephone = tel;
+    site_.state().smsCaptchaPassed.insert(tel);
+  }
+  auto screen = askForCode(true, tel);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] { return top<ZunoValidateCodeViewController>() != nullptr; }));
+  EXPECT_EQ(requests("/passport/api/reg/checkTel"), 0u);
+  auto sms = site_.http().requestsTo("/passport/api/sms/sendCaptcha");
+  ASSERT_EQ(sms.size(), 1u);
+  EXPECT_EQ(sms[0].queryValue("reset_pwd"), "1");
+  EXPECT_FALSE(sms[0].queryValue("country_id"));
+
+  auto code = top<ZunoValidateCodeViewController>();
+  EXPECT_TRUE(code->isReSetPWD());
+  std::string smsCode;
+  {
+    std::lock_guard lock(site_.state().mutex());
+    smsCode = site_.state().smsCodes.at(tel);
+  }
+  typeInto(*code->codeField(), smsCode);
+  tap(*code->nextBtn());
+  ASSERT_TRUE(waitFor([&] { return top<ZunoResetPWDViewController>() != nullptr; }));
+  auto reset = top<ZunoResetPWDViewController>();
+  EXPECT_EQ(reset->title(), "重置密码");
+  EXPECT_EQ(reset->captcha(), smsCode);
+
+  struct Case {
+    std::string first, second;
+    bool enabled;
+  };
+  for (const Case& c : std::vector<Case>{{"12345", "12345", false},
+                                         {"123456", "123456", true},
+                                         {"123456", "12345678901234567", false},
+                                         {"12345678901234567", "123456", false}}) {
+    typeInto(*reset->passWordField(), c.first);
+    typeInto(*reset->passWordConfirmField(), c.second);
+    EXPECT_EQ(reset->completeBtn()->isEnabled(), c.enabled) << c.first << "/" << c.second;
+  }
+
+  size_t before = requests("/passport/api/member/reset");
+  typeInto(*reset->passWordField(), "new-secret");
+  typeInto(*reset->passWordConfirmField(), "new-secreT");
+  tap(*reset->completeBtn());
+  EXPECT_EQ(reset->tipLab()->text(), "两次密码输入不一致");
+  EXPECT_EQ(requests("/passport/api/member/reset"), before);
+
+  typeInto(*reset->passWordField(), sitesim::SiteState::kDemoPassword);
+  typeInto(*reset->passWordConfirmField(), sitesim::SiteState::kDemoPassword);
+  tap(*reset->completeBtn());
+  ASSERT_TRUE(waitFor([&] { return reset->tipLab()->text() == "新密码不能和旧密码相同"; }));
+
+  typeInto(*reset->passWordField(), "new-secret");
+  typeInto(*reset->passWordConfirmField(), "new-secret");
+  tap(*reset->completeBtn());
+  ASSERT_TRUE(waitFor([&] { return !login_->presentedViewController(); }));
+  EXPECT_EQ(hudText(), "重置密码成功");
+  EXPECT_EQ(login_->userNameTextfield()->text(), tel);
+  EXPECT_EQ(login_->passwordTextfield()->text(), "new-secret");
+  std::lock_guard lock(site_.state().mutex());
+  EXPECT_EQ(site_.state().accountByPhone(tel)->password, "new-secret");
+}
+
+TEST(ShortScreenPhoneFlowTest, FailuresShowAsHudErrorsInTheCompactForm) {
+  ZunoShellTestSite site;
+  ui::Screen::main().configure({320, 480}, 2);
+  base::ScopedManualClock clock;
+  auto window = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+  auto screen = std::make_shared<ZunoRegisterViewController>();
+  auto nav = ui::NavigationController::make(screen);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  screen->loadViewIfNeeded();
+  clock.advance(kSettle);
+  EXPECT_TRUE(screen->isiPone4());
+  EXPECT_DOUBLE_EQ(screen->countryItemView()->frame().origin.y, 10);
+  EXPECT_DOUBLE_EQ(screen->fieldItemView()->frame().origin.y, 64);
+  EXPECT_DOUBLE_EQ(screen->getValidateCodeBtn()->frame().origin.y, 118);
+
+  // The demo anchor's number is taken.
+  {
+    std::lock_guard lock(site.state().mutex());
+    site.state().accountByName(sitesim::SiteState::kDemoUser)->telephone = "13800000000";
+  }
+  typeInto(*screen->numberField(), "13800000000");
+  tap(*screen->getValidateCodeBtn());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    auto label = ProgressHUD::shared()->label();
+    return label && label->text() == "手机号已被绑定";
+  }));
+  EXPECT_EQ(screen->tipLab()->text(), "");
+  EXPECT_TRUE(screen->getValidateCodeBtn()->isEnabled());
+  ui::Screen::main().reset();
+}
+
+// The screens as they look, kept as reference pictures.
+TEST_F(PhoneFlowTest, PhoneScreensMatchTheirReferencePictures) {
+  login_->registerBtn();
+  clock_.advance(kSettle);
+  auto screen = top<ZunoRegisterViewController>();
+  ASSERT_TRUE(screen);
+  typeInto(*screen->numberField(), "13912345678");
+  screen->numberField()->resignFirstResponder();
+  clock_.advance(kSettle);
+  EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/register.png"));
+
+  auto code = ZunoValidateCodeViewController::initWithTelNumBindPhone("13912345678", 1, "+86",
+                                                                      false);
+  auto nav = std::dynamic_pointer_cast<ZunoBaseNavigationController>(flow());
+  ASSERT_TRUE(nav);
+  nav->pushViewController(code, false);
+  clock_.advance(1.0);
+  EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/sms-code.png"));
+
+  auto reset = ZunoResetPWDViewController::initWithTelNum("13912345678", "246810");
+  nav->pushViewController(reset, false);
+  typeInto(*reset->passWordField(), "new-secret");
+  typeInto(*reset->passWordConfirmField(), "new-secreT");
+  tap(*reset->completeBtn());
+  clock_.advance(1.0);
+  EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/reset.png"));
+}
+
+}  // namespace
