@@ -28,7 +28,7 @@ TEST(PushProbeTest, InterruptWhileConnectingReleasesAndExitsWithinHalfASecond) {
         return true;
     return false;
   };
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return saw("state 1 connecting"); }, 10));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return saw("state connecting (1)"); }, 10));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(probe.interrupt(), 130);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
