@@ -304,7 +304,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     return JsonEnvelope::ok(json::object()).reply();
   });
 
-  route("GET", "/live-api/api/room_info", [state](const Request& request) {
+  route("GET", "/live/api/room_info", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
     SiteState::Room* room = roomOfParam(*state, request, "room_id");
     if (!room)
