@@ -7,6 +7,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
@@ -85,13 +86,15 @@ void ZunoWindow::armWait(ZunoWindowOperation operation,
   if (!operation) {
     finishWait(deadline);
   } else {
-    // Wait for the signal or the longest wait, whichever comes first; either goes on once.
+    // Wait for the signal or the longest wait, whichever comes first; either goes on once, on
+    // the main queue: a background thread never holds the window, which would otherwise be
+    // released there when the app lets go of it meanwhile.
     auto once = std::make_shared<std::atomic<bool>>(false);
     auto proceed = [weak, deadline, once] {
       if (once->exchange(true))
         return;
-      if (auto self = weak.lock())
-        self->finishWait(deadline);
+      base::DispatchQueue::main()->async(
+          base::bindWeak(weak, [deadline](ZunoWindow& self) { self.finishWait(deadline); }));
     };
     // Measured from the data block's return, like the splash deadline.
     const double left = std::max(0.0, waitEnd - base::Clock::current().monotonic());
@@ -106,6 +109,7 @@ void ZunoWindow::armWait(ZunoWindowOperation operation,
 }
 
 void ZunoWindow::finishWait(double deadline) {
+  BASE_DCHECK_MAIN_THREAD();
   // Sleep out the rest of the splash time, then install on the main queue.
   double left = std::max(0.0, deadline - base::Clock::current().monotonic());
   std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());

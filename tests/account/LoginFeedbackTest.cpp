@@ -216,8 +216,9 @@ TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
   EXPECT_TRUE(hudText() == "登录成功" || hudText() == "正在获取房间信息") << hudText();
   EXPECT_TRUE(hudOnTop());
   clock.advance(0.5);  // the presentation has run
-  if (hudShown())
+  if (hudShown()) {
     EXPECT_TRUE(hudOnTop());
+  }
 }
 
 TEST_F(LoginFeedbackTest, LogOutEmptiesThePasswordAndKeepsTheUserName) {
