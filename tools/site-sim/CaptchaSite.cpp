@@ -1,13 +1,12 @@
 #include "site-sim/CaptchaSite.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "site-sim/Png.h"
 #include "site-sim/Reply.h"
 
 namespace sitesim {
@@ -56,21 +55,6 @@ const std::map<char, std::array<uint8_t, 7>>& glyphs() {
   return table;
 }
 
-void putBigEndian(std::string& out, uint32_t v) {
-  out += static_cast<char>(v >> 24);
-  out += static_cast<char>(v >> 16);
-  out += static_cast<char>(v >> 8);
-  out += static_cast<char>(v);
-}
-
-void chunk(std::string& png, const char* type, const std::string& data) {
-  putBigEndian(png, static_cast<uint32_t>(data.size()));
-  std::string body = std::string(type, 4) + data;
-  png += body;
-  putBigEndian(png, static_cast<uint32_t>(
-                        crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
 std::optional<std::string> cookieOf(const Request& request) {
   return request.cookie(CaptchaSite::kCookieName);
 }
@@ -110,28 +94,12 @@ std::string CaptchaSite::drawPng(const std::string& text) {
       }
     }
   }
-  std::string raw;
-  for (int y = 0; y < h; ++y) {
-    raw += '\0';  // no filter
-    for (int x = 0; x < w; ++x)
-      for (uint8_t c : pixels[static_cast<size_t>(y * w + x)])
-        raw += static_cast<char>(c);
-  }
-  uLongf size = compressBound(raw.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-  packed.resize(size);
-
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  putBigEndian(header, w);
-  putBigEndian(header, h);
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  chunk(png, "IHDR", header);
-  chunk(png, "IDAT", packed);
-  chunk(png, "IEND", "");
-  return png;
+  std::string rgb;
+  rgb.reserve(pixels.size() * 3);
+  for (const auto& pixel : pixels)
+    for (uint8_t c : pixel)
+      rgb += static_cast<char>(c);
+  return Png::encode(w, h, Png::Channels::Rgb, rgb);
 }
 
 std::string CaptchaSite::textNumber(const std::string& first, uint64_t n) {

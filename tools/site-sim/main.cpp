@@ -14,6 +14,7 @@
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteSim.h"
 #include "site-sim/SiteState.h"
+#include "site-sim/ViewerCrowd.h"
 
 namespace {
 
@@ -61,12 +62,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "site-sim: cannot start the comment servers: %s\n", error.c_str());
     return 1;
   }
-  // A room with an audience: the sample script for each newcomer, then a steady trickle.
+  // A room with an audience: the sample script for each newcomer.
   for (sitesim::CommentServer* server :
        {static_cast<sitesim::CommentServer*>(&sim.commentV1()),
         static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
     server->useSampleScript();
-    server->startTicker(1.0);
   }
   // Every HTTP service over one state; the room meta sends the app to the second version's
   // server. The login asks for the picture captcha once, so a walk through it meets the dialog.
@@ -77,6 +77,18 @@ int main(int argc, char** argv) {
   }
   sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
   sitesim::AnalyticsSink analytics(sim.http());
+  // While a room is live its viewers comment, arrive and send gifts, two events a second.
+  auto anyRoomLive = [state] {
+    std::lock_guard<std::mutex> lock(state->mutex());
+    for (const auto& [id, room] : state->rooms)
+      if (room.live)
+        return true;
+    return false;
+  };
+  sitesim::ViewerCrowd crowdV1(sim.commentV1(), anyRoomLive);
+  sitesim::ViewerCrowd crowdV2(sim.commentV2(), anyRoomLive);
+  crowdV1.start(2.0);
+  crowdV2.start(2.0);
 
   std::printf("site-sim listening on %s\n", sim.origin().c_str());
   std::printf("site-sim comment servers on 127.0.0.1:%u (first version) and 127.0.0.1:%u\n",
@@ -87,6 +99,8 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   std::printf("site-sim stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+  crowdV1.stop();
+  crowdV2.stop();
   sim.stop();
   return 0;
 }
