@@ -19,7 +19,7 @@
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <atomic>
 
 #include "account/ZunoSnake.h"
-#include "app/ZunoWindow.h"
+#include "model/ZunoServiceHosts.h"
+#include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoServiceHosts.h"
 #include "uikit/ZunoImageBuild.h"
 
 namespace {
@@ -143,13 +143,9 @@ void ZunoCaptchaView::show() {
     return;
   captchaField_->setDelegate(std::dynamic_pointer_cast<ZunoCaptchaView>(shared_from_this()));
   if (!superview()) {
-    auto windows = ui::Window::windows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-      if (std::dynamic_pointer_cast<ZunoWindow>(*it)) {
-        (*it)->addSubview(shared_from_this());
-        break;
-      }
-    }
+    auto navigator = ZunoNavigator::shared();
+    if (auto window = navigator ? navigator->overlayWindow() : nullptr)
+      window->addSubview(shared_from_this());
   } else {
     setHidden(false);
   }

@@ -4,18 +4,19 @@
 #include <map>
 
 #include "account/ZunoPhoneFlows.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLoginKey.h"
+#include "model/ZunoLoginResponse.h"
+#include "navigation/ZunoNavigator.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormat.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Screen.h"
-#include "prepare/ZunoPrepareViewController.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoLoginApi.h"
-#include "service/ZunoLoginKey.h"
-#include "service/ZunoLoginResponse.h"
 #include "uikit/ProgressHUD.h"
 
 #ifndef CASTNOVA_SHORT_VERSION
@@ -214,10 +215,10 @@ void ZunoLoginViewController::viewDidLoad() {
   registerObserver_ = base::ObserverToken(
       base::NotificationCenter::defaultCenter(),
       base::NotificationCenter::defaultCenter().addObserver(
-          this, ZunoLiveRegisterSuccessNotification, nullptr, [weak](const base::Notification&) {
-            if (auto self = weak.lock())
-              self->registerSuccess();
-          }));
+          this, ZunoLiveRegisterSuccessNotification, nullptr,
+          base::bindWeak(weak, [](ZunoLoginViewController& self, const base::Notification&) {
+            self.registerSuccess();
+          })));
 
   versionLabel_->setText(std::string("v ") + CASTNOVA_SHORT_VERSION + "." +
                          ZunoLiveConfig::appVersion());
@@ -417,10 +418,8 @@ void ZunoLoginViewController::loginSuccess() {
     capthaView_->close();
   ProgressHUD::showSuccess("登录成功");
   auto weak = weakSelf();
-  presentViewController(std::make_shared<ZunoPrepareViewController>(), true, [weak] {
-    if (auto self = weak.lock())
-      self->endEditing();
-  });
+  if (auto navigator = ZunoNavigator::shared())
+    navigator->presentAfterLogin(*this, base::bindWeak(weak, &ZunoLoginViewController::endEditing));
 }
 
 void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
@@ -445,14 +444,11 @@ void ZunoLoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
   backgroundImageView_->setAlpha(0);
   bool shortPhone = isShortPhone();
   auto weak = weakSelf();
-  ui::View::animate(0.5, [weak, shortPhone] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    self->setFormPosition(shortPhone ? kShortEditingPosition : kEditingPosition);
-    if (!shortPhone)
-      self->avatar_->setAlpha(1);
-  });
+  ui::View::animate(0.5, base::bindWeak(weak, [shortPhone](ZunoLoginViewController& self) {
+                      self.setFormPosition(shortPhone ? kShortEditingPosition : kEditingPosition);
+                      if (!shortPhone)
+                        self.avatar_->setAlpha(1);
+                    }));
 }
 
 bool ZunoLoginViewController::textFieldShouldReturn(ui::TextField& field) {

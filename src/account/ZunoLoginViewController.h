@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoResult.h"
 #include "account/ZunoCaptchaView.h"
 #include "account/ZunoCaptchaViewDelegate.h"
+#include "model/ZunoResult.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

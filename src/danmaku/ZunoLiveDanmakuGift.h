@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // One gift sent to the room, as a row of the interaction list: filled by key name from the
 // "data" object of a "SEND_GIFT" command.

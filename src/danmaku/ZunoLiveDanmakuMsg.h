@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // One viewer comment of the interaction list, with the sender's badges. The page builds it field
 // by field from a live "DANMU_MSG" or a history entry; once queued it is never changed.

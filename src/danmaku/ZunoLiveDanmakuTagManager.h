@@ -8,7 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 class ZunoLiveDanmakuMsg;
 

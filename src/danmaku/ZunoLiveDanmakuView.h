@@ -6,7 +6,7 @@
 #include "platform/gfx/AttributedString.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 class ZunoLiveDanmakuGift;
 class ZunoLiveDanmakuMsg;

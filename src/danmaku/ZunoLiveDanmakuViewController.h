@@ -17,9 +17,9 @@
 #include "platform/base/Value.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "service/ZunoBaseModel.h"
-#include "service/ZunoLiveDanmuConfig.h"
-#include "service/ZunoLiveItem.h"
+#include "model/ZunoBaseModel.h"
+#include "model/ZunoLiveDanmuConfig.h"
+#include "model/ZunoLiveItem.h"
 
 class ZunoLiveDanmakuGift;
 class ZunoLiveDanmakuMsg;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // A member entering the room, as a row of the interaction list: filled by key name from the
 // "data" object of a "WELCOME" command. The page's own welcome is made by hand from the room

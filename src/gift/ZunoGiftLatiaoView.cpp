@@ -3,7 +3,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "uikit/ZunoUnity.h"
 
 ZunoGiftLatiaoView::ZunoGiftLatiaoView(const gfx::Rect& frame,

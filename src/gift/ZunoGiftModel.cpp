@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 
 ZunoGiftModel::ZunoGiftModel() {
   for (base::Value* field : {&action, &giftId, &giftName, &giftType, &num, &price, &rcost, &rnd,

@@ -5,7 +5,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 
 std::shared_ptr<ZunoGiftTableView> ZunoGiftTableView::make(const gfx::Rect& frame,
                                                            int64_t subViewCount) {

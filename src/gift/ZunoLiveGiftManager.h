@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
-#include "service/ZunoLiveGift.h"
-#include "service/ZunoLiveIgnoreGift.h"
+#include "model/ZunoLiveGift.h"
+#include "model/ZunoLiveIgnoreGift.h"
 
 // The room's gift catalogue and its ignore list, shared by the whole process. The room's tab
 // panel sets both after its first load of the room model and starts the catalogue's picture

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/gfx/ImageContext.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "uikit/ProgressHUD.h"
 

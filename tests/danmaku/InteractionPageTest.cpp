@@ -11,7 +11,7 @@
 #include "gift/ZunoLiveGiftManager.h"
 #include "platform/base/Json.h"
 #include "platform/ui/AlertController.h"
-#include "service/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "site-sim/CrowdPictures.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/ViewerCrowd.h"

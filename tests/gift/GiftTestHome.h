@@ -5,7 +5,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "tests/support/TestSupport.h"
 #include "uikit/ZunoWebImage.h"
 

@@ -6,7 +6,7 @@
 #include "platform/base/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "tests/app/ZunoShellTestSite.h"
 
 // The simulator with the demo anchor logged in, a window, and a navigation controller whose
