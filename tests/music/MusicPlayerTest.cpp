@@ -13,8 +13,8 @@
 #include "platform/media/AudioSession.h"
 #include "platform/media/CallCenter.h"
 #include "platform/media/MusicPickup.h"
-#include "service/ZunoMusicPlayerConfig.h"
-#include "service/ZunoPlayerBaseConfig.h"
+#include "model/ZunoMusicPlayerConfig.h"
+#include "model/ZunoPlayerBaseConfig.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "service/ZunoLiveApi.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
 

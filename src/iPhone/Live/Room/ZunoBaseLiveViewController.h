@@ -11,7 +11,7 @@
 #include "platform/media/CallCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
-#include "service/ZunoLiveItem.h"
+#include "model/ZunoLiveItem.h"
 
 // The common base of the portrait and the landscape broadcasting room; never shown by itself.
 // It owns the broadcast facade (ZunoLiveCore) for one broadcast and starts the stream when its

@@ -10,9 +10,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "service/SKVObject.h"
+#include "model/SKVObject.h"
 #include "service/ZunoLiveApi.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
 

@@ -11,7 +11,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "uikit/ZunoStringExtension.h"
 
 namespace {

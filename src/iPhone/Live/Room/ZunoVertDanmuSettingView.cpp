@@ -10,7 +10,7 @@
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "service/ZunoPlayerCommonDanmakuConfig.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "uikit/ZunoFont.h"
 
 namespace {

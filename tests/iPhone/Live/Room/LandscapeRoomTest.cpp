@@ -10,7 +10,12 @@
 #include "service/ZunoReportDelay.h"
 #include "uikit/ZunoImageAlertView.h"
 #include "site-sim/JsonEnvelope.h"
-#include "tests/app/ZunoShellTestSite.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "tests/support/ZunoTestEnvironment.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -40,11 +45,43 @@ class ScriptedCalls : public media::CallEventSource {
   Callback callback;
 };
 
+// The world of a room test: settings, UI, report stores, the simulated services and the manual
+// clock, with the demo anchor logged in.
+ZunoTestEnvironment::Options roomOptions() {
+  ZunoTestEnvironment::Options options;
+  options.ui = ZunoTestEnvironment::Options::Ui::Reset;
+  options.screen = gfx::Size{375, 667};
+  options.manualClockAt = 1767225600.0;
+  options.resetReports = true;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  return options;
+}
+
+// What the room tests use of the simulator.
+class RoomSite {
+ public:
+  explicit RoomSite(ZunoTestEnvironment& env) : env_(env) {}
+  bool started() const { return env_.siteStarted(); }
+  const std::string& error() const { return env_.siteError(); }
+  sitesim::HttpServer& http() { return env_.http(); }
+  sitesim::SiteState& state() { return *env_.siteState(); }
+  std::string openDemoSession() {
+    std::lock_guard lock(state().mutex());
+    auto* account = state().accountByName(SiteState::kDemoUser);
+    return state().openSession(account->mid, static_cast<int64_t>(::time(nullptr)));
+  }
+  static bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
+    return base::RunLoop::main().runUntil(predicate, seconds);
+  }
+
+ private:
+  ZunoTestEnvironment& env_;
+};
+
 class LandscapeRoomTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(site_.started()) << site_.error();
-    ui::Screen::main().configure({375, 667}, 2);
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
     media::LiveSessionOptions options;
     options.useCaptureDevices = false;
@@ -52,7 +89,6 @@ class LandscapeRoomTest : public ::testing::Test {
     ZunoLiveVideoCore::setSessionOptions(options);
     ZunoLiveVideoCore::setSettingsProvider([] { return ZunoLiveVideoCore::SettingsInputs{}; });
     ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
-    ZunoReportDelay::resetSharedForTesting();
     auto& config = ZunoLiveConfig::sharedConfig();
     config.setAccessKey(site_.openDemoSession());
     config.setMid(std::to_string(SiteState::kDemoMid));
@@ -124,8 +160,9 @@ class LandscapeRoomTest : public ::testing::Test {
     base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
   }
 
-  ZunoShellTestSite site_;
-  base::ScopedManualClock clock_;
+  ZunoTestEnvironment env_{roomOptions()};
+  RoomSite site_{env_};
+  base::ManualClock& clock_ = env_.clock();
   std::shared_ptr<ui::Window> window_;
   std::shared_ptr<ZunoHLiveViewController> room_;
   std::shared_ptr<FigureLog> log_ = std::make_shared<FigureLog>();

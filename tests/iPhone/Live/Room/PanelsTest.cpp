@@ -6,7 +6,7 @@
 #include "iPhone/Live/Room/ZunoPlayerComponent.h"
 #include "iPhone/Live/Room/ZunoVertDanmuSettingView.h"
 #include "platform/base/NotificationCenter.h"
-#include "service/ZunoPlayerCommonDanmakuConfig.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
 
 namespace {
