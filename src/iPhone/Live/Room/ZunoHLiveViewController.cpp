@@ -78,6 +78,7 @@ void ZunoHLiveViewController::commonUI() {
   createLiveStateView();
   createGiftView();
   createLockBtn();
+  createTabVC();
   if (auto close = closeLiveBtn())
     view()->bringSubviewToFront(close.get());
   view()->bringSubviewToFront(screenLockBtn_.get());
@@ -154,6 +155,26 @@ void ZunoHLiveViewController::createLockBtn() {
                                               uint32_t) { room.unlockScreen(); }),
                             ui::ControlEventTouchUpInside);
   view()->addSubview(screenLockBtn_);
+}
+
+void ZunoHLiveViewController::createTabVC() {
+  tabVC_ = ZunoLiveTabViewController::make();
+  tabVC_->setIsVertical(config().isLiveVertical(), liveItem());
+  std::weak_ptr<ZunoHLiveViewController> weak = selfOf(*this);
+  auto fade = [](double alpha) {
+    return [alpha](ZunoHLiveViewController& room) {
+      if (auto back = room.toolBackView_.lock())
+        back->setAlpha(alpha);
+      ui::Application::shared().setStatusBarHidden(alpha == 0);
+    };
+  };
+  tabVC_->setShowingTabAction(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
+  addChildViewController(tabVC_);
+  tabVC_->view()->setFrame(view()->bounds());
+  tabVC_->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
+                                      ui::AutoresizingFlexibleHeight);
+  view()->addSubview(tabVC_->view());
+  tabVC_->didMoveToParentViewController(this);
 }
 
 void ZunoHLiveViewController::viewDidLayoutSubviews() {

@@ -7,6 +7,7 @@
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoGiftTableView.h"
+#include "iPhone/Live/Controller/ControllerTab/ZunoLiveTabViewController.h"
 #include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
 #include "iPhone/Live/Room/ZunoLiveStateView.h"
 #include "platform/ui/Button.h"
@@ -94,6 +95,7 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController {
   const std::shared_ptr<ZunoGiftTableView>& giftTableView() const { return giftTableView_; }
   const std::shared_ptr<ZunoGiftTableView>& comboTableView() const { return comboTableView_; }
   std::shared_ptr<ui::ImageView> optionGuideView() const { return optionGuideView_.lock(); }
+  const std::shared_ptr<ZunoLiveTabViewController>& tabVC() const { return tabVC_; }
 
   // Dismissal, replaceable for tests and hosts without a presenter.
   void setDismissHandler(std::function<void()> handler) { dismissHandler_ = std::move(handler); }
@@ -110,6 +112,7 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController {
   void createLiveStateView();
   void createGiftView();
   void createLockBtn();
+  void createTabVC();
   void addNotifications();
   void removeNotificatons();
   void dismissRoom();
@@ -124,6 +127,7 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController {
   std::shared_ptr<ZunoAutoScrollVView> latiaoScrollView_;
   std::shared_ptr<ZunoGiftTableView> giftTableView_;
   std::shared_ptr<ZunoGiftTableView> comboTableView_;
+  std::shared_ptr<ZunoLiveTabViewController> tabVC_;
   base::ObserverToken reachabilityObserver_;
   std::function<void()> dismissHandler_;
   bool dismissed_ = false;
