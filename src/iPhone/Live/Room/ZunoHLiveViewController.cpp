@@ -32,6 +32,8 @@ ZunoLiveConfig& config() {
 constexpr int64_t kLockTag = 149;
 constexpr int64_t kMuteTag = 150;
 constexpr int64_t kTorchTag = 151;
+constexpr int64_t kFrontCameraTag = 152;
+constexpr double kCameraFlipDelay = 0.5;
 
 std::shared_ptr<ZunoHLiveViewController> selfOf(ZunoHLiveViewController& room) {
   return std::static_pointer_cast<ZunoHLiveViewController>(
@@ -222,6 +224,51 @@ bool ZunoHLiveViewController::barStateHas(int64_t tag) const {
     if (item.intValue() == tag)
       return true;
   return false;
+}
+
+void ZunoHLiveViewController::moreOptionAction(ui::Button& button) {
+  BASE_DCHECK_MAIN_THREAD();
+  switch (button.tag()) {
+    case kLockTag:
+      lockScreen();
+      break;
+    case kMuteTag:
+      // Mute is applied either way; the tip only explains why the microphone was silent.
+      if (!config().hasMicPersion())
+        ProgressHUD::showError(std::string(kMicDeniedText));
+      liveCore()->setLiveMute(button.isSelected());
+      break;
+    case kTorchTag:
+      if (barStateHas(kFrontCameraTag)) {
+        ProgressHUD::showError(std::string(kFrontTorchText));
+        button.setSelected(false);
+      } else {
+        liveCore()->openTorch(button.isSelected());
+      }
+      break;
+    case kFrontCameraTag: {
+      liveCore()->useCamera(button.isSelected());
+      base::NotificationCenter::defaultCenter().post(kCameraFlipNotification);
+      const bool torchWanted = barStateHas(kTorchTag) && !barStateHas(kFrontCameraTag);
+      if (auto fan = button.superview()) {
+        if (auto torch = std::dynamic_pointer_cast<ui::Button>(fan->viewWithTag(kTorchTag)))
+          torch->setSelected(torchWanted);
+      }
+      button.setEnabled(false);
+      // The flip is throttled; going back to the back camera brings a wanted torch back on.
+      auto flip = std::static_pointer_cast<ui::Button>(button.shared_from_this());
+      std::weak_ptr<ZunoHLiveViewController> weak = selfOf(*this);
+      base::DispatchQueue::main()->after(kCameraFlipDelay, [flip, weak, torchWanted] {
+        flip->setEnabled(true);
+        auto room = weak.lock();
+        if (room && torchWanted && !room->hasTornDown())
+          room->liveCore()->openTorch(true);
+      });
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void ZunoHLiveViewController::lockScreen() {

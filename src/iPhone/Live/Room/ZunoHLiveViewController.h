@@ -77,6 +77,12 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController {
   // tips, foreground status 0). Does nothing once the broadcast has ended.
   void endFromAnchorOrNetwork();
 
+  // ---- option fan (the fan has already toggled the button and stored the bar state)
+  static constexpr const char* kMicDeniedText = "请在“设置-隐私-麦克风”选项中开启麦克风";
+  static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
+  static constexpr const char* kCameraFlipNotification = "ZunoLivePreviewCameraFilpNotification";
+  void moreOptionAction(ui::Button& button);
+
   // ---- screen
   void lockScreen();
   void unlockScreen();

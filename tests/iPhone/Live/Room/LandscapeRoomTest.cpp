@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
@@ -506,6 +508,53 @@ TEST_F(LandscapeRoomTest, GiftsGoToTheStripTheComboRowsOrTheGiftRows) {
   };
   EXPECT_EQ(real(room_->giftTableView()), (std::vector<std::string>{"辣条x10"}));
   EXPECT_EQ(real(room_->comboTableView()), (std::vector<std::string>{"飞机x1"}));
+}
+
+TEST_F(LandscapeRoomTest, OptionFanRulesForMuteTorchAndCamera) {
+  open();
+  auto& config = ZunoLiveConfig::sharedConfig();
+  auto video = ZunoLiveVideoCore::sharedinstance();
+  auto fan = ui::View::make();
+  std::map<int64_t, std::shared_ptr<ui::Button>> buttons;
+  for (int64_t tag = 149; tag <= 153; ++tag) {
+    buttons[tag] = ui::Button::make();
+    buttons[tag]->setTag(tag);
+    fan->addSubview(buttons[tag]);
+  }
+  // Mute without microphone permission: the tip, and mute all the same.
+  ZunoLiveConfig::setMicrophonePermissionSource([] { return false; });
+  buttons[150]->setSelected(true);
+  room_->moreOptionAction(*buttons[150]);
+  EXPECT_EQ(hudText(), ZunoHLiveViewController::kMicDeniedText);
+  EXPECT_TRUE(video->mute());
+  ZunoLiveConfig::setMicrophonePermissionSource(nullptr);
+  // Torch with the back camera.
+  config.setBarStateArray(base::Value::array({151}));
+  buttons[151]->setSelected(true);
+  room_->moreOptionAction(*buttons[151]);
+  EXPECT_TRUE(video->torch());
+  // Flip to the front: the torch button shows off while 151 stays stored; no second flip for
+  // 0.5 s.
+  config.setBarStateArray(base::Value::array({151, 152}));
+  buttons[152]->setSelected(true);
+  room_->moreOptionAction(*buttons[152]);
+  EXPECT_FALSE(buttons[151]->isSelected());
+  EXPECT_FALSE(buttons[152]->isEnabled());
+  clock_.advance(0.5);
+  EXPECT_TRUE(buttons[152]->isEnabled());
+  // The torch with the front camera is refused.
+  buttons[151]->setSelected(true);
+  room_->moreOptionAction(*buttons[151]);
+  EXPECT_EQ(hudText(), ZunoHLiveViewController::kFrontTorchText);
+  EXPECT_FALSE(buttons[151]->isSelected());
+  // Back to the back camera: the torch button at once, the torch itself 0.5 s later.
+  video->setTorch(false);
+  config.setBarStateArray(base::Value::array({151}));
+  buttons[152]->setSelected(false);
+  room_->moreOptionAction(*buttons[152]);
+  EXPECT_TRUE(buttons[151]->isSelected());
+  clock_.advance(0.5);
+  EXPECT_TRUE(video->torch());
 }
 
 }  // namespace
