@@ -114,8 +114,10 @@ void ZunoLiveEndView::createCenterView() {
       const double t =
           ZunoStringExtension::sizeWithFontMaxH(titles[2], gfx::Font::systemFont(16), 20).width;
       const double m = faq ? faq->size().width : 0;
-      button->setImageEdgeInsets({0, t, 0, -t});
-      button->setTitleEdgeInsets({0, -m, 0, m});
+      // The help mark follows the title: the picture moves right by the title's width and the
+      // title left by the picture's (the kit's insets move a part by left minus right).
+      button->setImageEdgeInsets({0, t, 0, 0});
+      button->setTitleEdgeInsets({0, -m, 0, 0});
       button->addTarget(
           this,
           base::bindWeak(std::weak_ptr<ZunoLiveEndView>(

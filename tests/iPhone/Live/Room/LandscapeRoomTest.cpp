@@ -8,6 +8,7 @@
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/Clock.h"
 #include "platform/media/CallCenter.h"
+#include "platform/gfx/ImageCompare.h"
 #include "platform/media/AudioSession.h"
 #include "service/ZunoReportDelay.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -555,6 +556,26 @@ TEST_F(LandscapeRoomTest, OptionFanRulesForMuteTorchAndCamera) {
   EXPECT_TRUE(buttons[151]->isSelected());
   clock_.advance(0.5);
   EXPECT_TRUE(video->torch());
+}
+
+TEST_F(LandscapeRoomTest, RendersTheLandscapeRoom) {
+  open();
+  // The camera picture arrives from capture threads at its own pace: keep it out of the picture.
+  room_->liveCore()->view()->setHidden(true);
+  room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
+  room_->LiveConnectionStatusChanged(2);
+  post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 15300}}));
+  clock_.advance(3723);
+  window_->layoutIfNeeded();
+  auto image = window_->snapshotImage();
+  ASSERT_TRUE(image);
+  gfx::ImageCompare::Options options;
+  options.channelTolerance = 8;
+  options.maxDifferingShare = 0.01;
+  auto result = gfx::ImageCompare::compareWithFile(
+      *image, testsupport::sourceDir() / "tests/iPhone/Live/Room/reference/landscape_room.png",
+      options);
+  EXPECT_TRUE(result) << result.message;
 }
 
 }  // namespace
