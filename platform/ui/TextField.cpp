@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Keyboard.h"
@@ -27,42 +28,52 @@ TextField::~TextField() {
 }
 
 void TextField::setText(std::string text) {
+  BASE_DCHECK_MAIN_THREAD();
   text_ = base::Text::repairUtf8(text);
   setNeedsDisplay();
 }
 void TextField::setPlaceholder(std::string placeholder) {
+  BASE_DCHECK_MAIN_THREAD();
   placeholder_ = std::move(placeholder);
   setNeedsDisplay();
 }
 void TextField::setPlaceholderColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   placeholderColor_ = color;
   setNeedsDisplay();
 }
 void TextField::setFont(gfx::FontPtr font) {
+  BASE_DCHECK_MAIN_THREAD();
   font_ = font ? std::move(font) : gfx::Font::systemFont(17);
   setNeedsDisplay();
 }
 void TextField::setTextColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   textColor_ = color;
   setNeedsDisplay();
 }
 void TextField::setTextAlignment(gfx::TextAlignment alignment) {
+  BASE_DCHECK_MAIN_THREAD();
   alignment_ = alignment;
   setNeedsDisplay();
 }
 void TextField::setSecureTextEntry(bool secure) {
+  BASE_DCHECK_MAIN_THREAD();
   secure_ = secure;
   setNeedsDisplay();
 }
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   clearMode_ = mode;
   setNeedsDisplay();
 }
 void TextField::setBorderStyle(TextBorderStyle style) {
+  BASE_DCHECK_MAIN_THREAD();
   borderStyle_ = style;
   setNeedsDisplay();
 }
 void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   if (leftView_)
     leftView_->removeFromSuperview();
   leftView_ = std::move(view);
@@ -72,6 +83,7 @@ void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) 
   setNeedsLayout();
 }
 void TextField::setRightView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   if (rightView_)
     rightView_->removeFromSuperview();
   rightView_ = std::move(view);
@@ -96,6 +108,7 @@ bool TextField::shows(TextFieldViewMode mode) const {
 }
 
 bool TextField::becomeFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (isFirstResponder())
     return true;
   if (!canBecomeFirstResponder())
@@ -120,6 +133,7 @@ bool TextField::becomeFirstResponder() {
 }
 
 bool TextField::resignFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!isFirstResponder())
     return true;
   auto keep = weak_from_this().lock();
@@ -146,6 +160,7 @@ void TextField::textDidChange() {
 }
 
 bool TextField::replaceRange(gfx::TextRange range, const std::string& replacement) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!TextEditing::isValid(text_, range))
     return false;
   const std::string clean = base::Text::repairUtf8(replacement);
@@ -158,6 +173,7 @@ bool TextField::replaceRange(gfx::TextRange range, const std::string& replacemen
 }
 
 void TextField::insertText(const std::string& text) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!editing_ || text.empty())
     return;
   // Line breaks do not go into a one-line field.
@@ -169,6 +185,7 @@ void TextField::insertText(const std::string& text) {
 }
 
 void TextField::deleteBackward() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!editing_ || text_.empty())
     return;
   // The last character, which is two UTF-16 units outside the Basic Multilingual Plane.
@@ -176,6 +193,7 @@ void TextField::deleteBackward() {
 }
 
 bool TextField::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textFieldShouldReturn(*this))
     return true;
@@ -187,6 +205,7 @@ bool TextField::insertNewline() {
 }
 
 void TextField::clearText() {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto d = delegate(); d && !d->textFieldShouldClear(*this))
     return;
   if (text_.empty())
@@ -196,10 +215,12 @@ void TextField::clearText() {
 }
 
 bool TextField::isClearButtonVisible() const {
+  BASE_DCHECK_MAIN_THREAD();
   return !text_.empty() && shows(clearMode_);
 }
 
 gfx::Rect TextField::clearButtonRect() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   double right = b.maxX() - kHorizontalPadding;
   if (rightView_ && shows(rightMode_))
@@ -209,6 +230,7 @@ gfx::Rect TextField::clearButtonRect() const {
 }
 
 gfx::Rect TextField::textRect() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   double left = b.minX() + (borderStyle_ == TextBorderStyle::None ? 0 : kHorizontalPadding);
   double right = b.maxX() - (borderStyle_ == TextBorderStyle::None ? 0 : kHorizontalPadding);
@@ -222,6 +244,7 @@ gfx::Rect TextField::textRect() const {
 }
 
 std::string TextField::displayedText() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (!secure_)
     return text_;
   std::string bullets;
@@ -231,6 +254,7 @@ std::string TextField::displayedText() const {
 }
 
 gfx::Size TextField::sizeThatFits(gfx::Size) const {
+  BASE_DCHECK_MAIN_THREAD();
   const std::string shown = text_.empty() ? placeholder_ : displayedText();
   const gfx::Size s = gfx::TextLayout::measure(shown.empty() ? " " : shown, font_);
   const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 2 * kHorizontalPadding;
@@ -238,6 +262,7 @@ gfx::Size TextField::sizeThatFits(gfx::Size) const {
 }
 
 void TextField::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   Control::layoutSubviews();
   const gfx::Rect b = bounds();
   if (leftView_) {
@@ -265,6 +290,7 @@ void TextField::endTracking(const Touch& touch, const Event& event) {
 }
 
 void TextField::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   switch (borderStyle_) {
     case TextBorderStyle::None:

@@ -74,6 +74,7 @@ using AnimationValue = std::vector<double>;
 // animation; drawing reads the presentation values (in flight while animating).
 //
 // Views live in shared_ptr: a superview owns its subviews, a subview sees its superview weakly.
+// Main thread only: public methods check it in builds with threading checks (CASTNOVA_DCHECKS).
 class View : public Responder, public std::enable_shared_from_this<View> {
  public:
   explicit View(const gfx::Rect& frame = {});

@@ -5,6 +5,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Control.h"
@@ -48,6 +50,7 @@ Window::~Window() {
 }
 
 std::vector<std::shared_ptr<Window>> Window::windows() {
+  BASE_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<Window>> out;
   auto& list = registry();
   list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }),
@@ -61,10 +64,12 @@ std::vector<std::shared_ptr<Window>> Window::windows() {
 }
 
 std::shared_ptr<Window> Window::keyWindow() {
+  BASE_DCHECK_MAIN_THREAD();
   return keyWindowSlot().lock();
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  BASE_DCHECK_MAIN_THREAD();
   if (controller == root_)
     return;
   const bool visible = !isHidden();
@@ -93,19 +98,23 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 }
 
 void Window::makeKeyAndVisible() {
+  BASE_DCHECK_MAIN_THREAD();
   makeKeyWindow();
   setHidden(false);
 }
 
 void Window::makeKeyWindow() {
+  BASE_DCHECK_MAIN_THREAD();
   keyWindowSlot() = std::static_pointer_cast<Window>(shared_from_this());
 }
 
 bool Window::isKeyWindow() const {
+  BASE_DCHECK_MAIN_THREAD();
   return keyWindowSlot().lock().get() == this;
 }
 
 void Window::setHidden(bool hidden) {
+  BASE_DCHECK_MAIN_THREAD();
   if (hidden == isHidden())
     return;
   auto& list = registry();
@@ -182,6 +191,7 @@ void Window::endSession() {
 }
 
 bool Window::sendTouch(TouchPhase phase, gfx::Point point) {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   layoutIfNeeded();
   const double now = base::Clock::current().monotonic();
@@ -269,16 +279,19 @@ bool Window::sendTouch(TouchPhase phase, gfx::Point point) {
 }
 
 void Window::sendText(const std::string& text) {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* r = currentFirstResponder())
     r->insertText(text);
 }
 
 void Window::sendBackspace() {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* r = currentFirstResponder())
     r->deleteBackward();
 }
 
 void Window::sendReturn() {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* r = currentFirstResponder())
     r->insertNewline();
 }
@@ -286,35 +299,37 @@ void Window::sendReturn() {
 // --- drawing
 
 void Window::setNeedsDisplay() {
+  BASE_DCHECK_MAIN_THREAD();
   needsDisplay_ = true;
   if (displayObserver_)
     displayObserver_();
 }
 
 bool Window::takeNeedsDisplay() {
+  BASE_DCHECK_MAIN_THREAD();
   const bool needed = needsDisplay_;
   needsDisplay_ = false;
   return needed;
 }
 
 void Window::scheduleLayout() {
+  BASE_DCHECK_MAIN_THREAD();
   if (layoutScheduled_)
     return;
   layoutScheduled_ = true;
   std::weak_ptr<View> weak = weak_from_this();
   if (weak.expired())
     return;
-  base::RunLoop::main().post([weak] {
-    auto self = std::static_pointer_cast<Window>(weak.lock());
-    if (!self)
-      return;
-    self->layoutScheduled_ = false;
-    self->layoutIfNeeded();
-  });
+  base::postWeak(base::RunLoop::main(), std::static_pointer_cast<Window>(weak.lock()),
+                 [](Window& self) {
+                   self.layoutScheduled_ = false;
+                   self.layoutIfNeeded();
+                 });
   setNeedsDisplay();
 }
 
 gfx::ImagePtr Window::snapshotImage(double scale) {
+  BASE_DCHECK_MAIN_THREAD();
   if (scale <= 0)
     scale = Screen::main().scale();
   layoutIfNeeded();
@@ -327,11 +342,13 @@ gfx::ImagePtr Window::snapshotImage(double scale) {
 }
 
 std::vector<uint8_t> Window::snapshot(double scale) {
+  BASE_DCHECK_MAIN_THREAD();
   auto image = snapshotImage(scale);
   return image ? image->encodePNG() : std::vector<uint8_t>{};
 }
 
 void Window::screenDidRotate() {
+  BASE_DCHECK_MAIN_THREAD();
   setFrame(Screen::main().bounds());
   if (root_)
     root_->screenDidRotate();
