@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -16,6 +17,11 @@ struct Options {
   // Where to write the key window as PNG when the run ends (empty: nowhere).
   std::string snapshotPath;
   std::string title = "Castnova";
+  // Work still to leave when the application has terminated (requests on their way out, such
+  // as closing the live room): while this answers true the loop keeps running, for at most
+  // exitDrainSeconds of real time. Null: the run ends at once.
+  std::function<bool()> pendingWorkOnExit;
+  double exitDrainSeconds = 2.0;
 };
 
 // Whether run() would go headless: asked to, CASTNOVA_HEADLESS=1, or no $DISPLAY and no
