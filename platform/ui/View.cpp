@@ -37,7 +37,7 @@ View::~View() {
   Animator::shared().viewDestroyed(this);
   forgetFirstResponder(this);
   for (auto& sub : subviews_)
-    sub->superview_.reset();
+    sub->superview_ = nullptr;
 }
 
 std::shared_ptr<View> View::make(const gfx::Rect& frame) {
@@ -247,7 +247,7 @@ void View::setContentMode(ContentMode mode) {
 
 gfx::Color View::tintColor() const {
   BASE_DCHECK_MAIN_THREAD();
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  for (const View* v = this; v; v = v->superview_) {
     if (v->tintColor_)
       return *v->tintColor_;
   }
@@ -315,10 +315,9 @@ Window* View::window() const {
   BASE_DCHECK_MAIN_THREAD();
   const View* v = this;
   while (true) {
-    auto parent = v->superview_.lock();
-    if (!parent)
+    if (!v->superview_)
       break;
-    v = parent.get();
+    v = v->superview_;
   }
   return dynamic_cast<Window*>(const_cast<View*>(v));
 }
@@ -331,7 +330,7 @@ std::shared_ptr<Window> View::windowShared() const {
 
 bool View::isDescendantOf(const View* view) const {
   BASE_DCHECK_MAIN_THREAD();
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  for (const View* v = this; v; v = v->superview_) {
     if (v == view)
       return true;
   }
@@ -355,7 +354,7 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == sibling; });
   size_t index = it == subviews_.end() ? SIZE_MAX : size_t(it - subviews_.begin());
-  if (view && view->superview_.lock().get() == this && index != SIZE_MAX) {
+  if (view && view->superview_ == this && index != SIZE_MAX) {
     auto own = std::find(subviews_.begin(), subviews_.end(), view);
     if (own - subviews_.begin() < static_cast<std::ptrdiff_t>(index))
       --index;
@@ -368,7 +367,7 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == sibling; });
   size_t index = it == subviews_.end() ? SIZE_MAX : size_t(it - subviews_.begin()) + 1;
-  if (view && view->superview_.lock().get() == this && index != SIZE_MAX) {
+  if (view && view->superview_ == this && index != SIZE_MAX) {
     auto own = std::find(subviews_.begin(), subviews_.end(), view);
     if (own - subviews_.begin() < static_cast<std::ptrdiff_t>(index))
       --index;
@@ -377,8 +376,8 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::insertAt(std::shared_ptr<View> view, size_t index) {
-  auto oldParent = view->superview_.lock();
-  if (oldParent.get() == this) {
+  View* oldParent = view->superview_;
+  if (oldParent == this) {
     // Reordering only: no moves between windows or superviews.
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     subviews_.erase(it);
@@ -394,7 +393,7 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
   if (oldParent)
     view->detachFromSuperview(false);
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-  view->superview_ = weak_from_this();
+  view->superview_ = this;
   didAddSubview(view.get());
   view->didMoveToSuperview();
   if (oldWindow != newWindow)
@@ -419,14 +418,14 @@ void View::propagateWindowChange(Window* newWindow, bool before) {
 }
 
 void View::detachFromSuperview(bool notify) {
-  auto parent = superview_.lock();
+  View* parent = superview_;
   if (!parent)
     return;
   auto keep = shared_from_this();
   parent->willRemoveSubview(this);
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
-  superview_.reset();
+  superview_ = nullptr;
   parent->setNeedsDisplay();
   if (notify)
     didMoveToSuperview();
@@ -434,8 +433,7 @@ void View::detachFromSuperview(bool notify) {
 
 void View::removeFromSuperview() {
   BASE_DCHECK_MAIN_THREAD();
-  auto parent = superview_.lock();
-  if (!parent)
+  if (!superview_)
     return;
   auto keep = shared_from_this();
   Window* oldWindow = window();
@@ -816,7 +814,7 @@ Responder* View::nextResponder() const {
   BASE_DCHECK_MAIN_THREAD();
   if (viewController_)
     return viewController_;
-  return superview_.lock().get();
+  return superview_;
 }
 
 bool View::endEditing(bool force) {

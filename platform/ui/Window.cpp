@@ -296,6 +296,121 @@ void Window::sendReturn() {
     r->insertNewline();
 }
 
+namespace {
+bool showsOnScreen(const View* view) {
+  for (const View* v = view; v; v = v->superview().get()) {
+    if (v->isHidden() || v->alpha() < 0.01 || !v->isUserInteractionEnabled())
+      return false;
+  }
+  return true;
+}
+
+void collectTypingViews(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
+  if (view->isHidden() || view->alpha() < 0.01 || !view->isUserInteractionEnabled())
+    return;
+  if (view->canBecomeFirstResponder())
+    out.push_back(view);
+  for (const auto& sub : view->subviews())
+    collectTypingViews(sub, out);
+}
+
+// The window's direct subview that holds `view`.
+std::shared_ptr<View> topLevelOf(View* view, const Window* window) {
+  std::shared_ptr<View> v = view ? view->weak_from_this().lock() : nullptr;
+  while (v) {
+    auto parent = v->superview();
+    if (parent.get() == window)
+      return v;
+    v = parent;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool Window::moveFocus(bool forward) {
+  auto* focused = dynamic_cast<View*>(currentFirstResponder());
+  std::shared_ptr<View> scope = focused && focused->window() == this ? topLevelOf(focused, this)
+                                                                     : nullptr;
+  std::vector<std::shared_ptr<View>> candidates;
+  if (scope) {
+    collectTypingViews(scope, candidates);
+  } else {
+    // Nothing focused here: the topmost screen or dialog that has something to type into.
+    for (auto it = subviews().rbegin(); it != subviews().rend() && candidates.empty(); ++it)
+      collectTypingViews(*it, candidates);
+    focused = nullptr;
+  }
+  if (candidates.empty())
+    return false;
+  // Reading order: top to bottom, then left to right, in window coordinates.
+  auto origin = [this](const std::shared_ptr<View>& v) {
+    return v->convertPointTo(v->bounds().origin, this);
+  };
+  std::stable_sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+    const gfx::Point pa = origin(a), pb = origin(b);
+    if (std::abs(pa.y - pb.y) > 0.5)
+      return pa.y < pb.y;
+    return pa.x < pb.x;
+  });
+  auto at = std::find_if(candidates.begin(), candidates.end(),
+                         [&](const auto& v) { return v.get() == focused; });
+  const auto n = static_cast<std::ptrdiff_t>(candidates.size());
+  std::ptrdiff_t index;
+  if (at == candidates.end())
+    index = forward ? 0 : n - 1;
+  else
+    index = ((at - candidates.begin()) + (forward ? 1 : -1) + n) % n;
+  return candidates[static_cast<size_t>(index)]->becomeFirstResponder();
+}
+
+bool Window::sendKeyCommand(KeyCommand command) {
+  auto keep = shared_from_this();
+  layoutIfNeeded();
+  if (command == KeyCommand::Tab || command == KeyCommand::BackTab)
+    return moveFocus(command == KeyCommand::Tab);
+  for (Responder* r = currentFirstResponder(); r; r = r->nextResponder()) {
+    if (r->handleKeyCommand(command))
+      return true;
+  }
+  const auto subs = subviews();
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+    if (showsOnScreen(it->get()) && (*it)->handleKeyCommand(command))
+      return true;
+  }
+  return false;
+}
+
+// --- staying on top
+
+void Window::keepOnTop(const std::shared_ptr<View>& view) {
+  if (!view || view->superview().get() != this)
+    return;
+  onTop_.erase(std::remove_if(onTop_.begin(), onTop_.end(),
+                              [&](const auto& w) { return w.expired() || w.lock() == view; }),
+               onTop_.end());
+  onTop_.push_back(view);
+  bringSubviewToFront(view.get());
+}
+
+void Window::didAddSubview(View* subview) {
+  View::didAddSubview(subview);
+  if (raising_)
+    return;
+  raising_ = true;
+  onTop_.erase(std::remove_if(onTop_.begin(), onTop_.end(),
+                              [&](const auto& w) {
+                                auto v = w.lock();
+                                return !v || (v->superview().get() != this && v.get() != subview);
+                              }),
+               onTop_.end());
+  for (const auto& w : onTop_) {
+    auto v = w.lock();
+    if (v && v.get() != subview)
+      bringSubviewToFront(v.get());
+  }
+  raising_ = false;
+}
+
 // --- drawing
 
 void Window::setNeedsDisplay() {

@@ -138,6 +138,22 @@ bool ZunoCaptchaView::textFieldShouldReturn(ui::TextField& field) {
   return true;
 }
 
+bool ZunoCaptchaView::handleKeyCommand(ui::KeyCommand command) {
+  if (command != ui::KeyCommand::Escape || !isShow_)
+    return false;
+  onClickClose();
+  return true;
+}
+
+void ZunoCaptchaView::showSubmitFailure(const std::string& text) {
+  if (!isShow_)
+    return;
+  tipLab_->setText(text);
+  tipLab_->setTextColor(kErrorRed);
+  ZunoSnake::snake(*tipLab_);
+  doneBtn_->setEnabled(true);
+}
+
 void ZunoCaptchaView::show() {
   if (isShow_)
     return;

@@ -40,13 +40,18 @@ void ZunoAppNavigator::presentAfterLogin(ui::ViewController& from,
 void ZunoAppNavigator::returnToLogin(const std::shared_ptr<ui::ViewController>& from) {
   BASE_DCHECK_MAIN_THREAD();
   auto window = appWindow();
-  if (window && std::dynamic_pointer_cast<ZunoLoginViewController>(window->rootViewController())) {
+  if (!window)
+    return;
+  auto login = std::dynamic_pointer_cast<ZunoLoginViewController>(window->rootViewController());
+  if (login) {
     // The session began on the login screen, which presented this one.
     if (from)
       from->dismissViewController(false);
-  } else if (window) {
-    showAsRoot(std::make_shared<ZunoLoginViewController>());
+  } else {
+    login = std::make_shared<ZunoLoginViewController>();
+    showAsRoot(login);
   }
+  login->didLogOut();
 }
 
 std::shared_ptr<ui::Window> ZunoAppNavigator::overlayWindow() const {

@@ -102,6 +102,7 @@ void ZunoPrepareViewController::userSelectedLogout() {
     config.setLiveRoomId(std::nullopt);
     config.setRoomInfo(nullptr);
     config.setUsername(std::nullopt);
+    config.setPassword(std::nullopt);
     config.setAccessKey(std::nullopt);
     config.setDidNotOpenLiveRoom(false);
     config.setNeedBindPhone(false);

@@ -156,6 +156,9 @@ void ProgressHUD::hudCreate() {
     hud_->setBackgroundColor(gfx::Color::whiteColor());
     hud_->setCornerRadius(10);
     hud_->setClipsToBounds(true);
+    // A white box alone vanishes over a white screen: a grey outline sets it off.
+    hud_->setBorderWidth(1);
+    hud_->setBorderColor(kBoxOutline);
     registerNotifications();
   }
   if (!hud_->superview() && window_) {
@@ -168,6 +171,9 @@ void ProgressHUD::hudCreate() {
       background_->addSubview(hud_);
     }
   }
+  // Raised with every message, and kept above screens and dialogs that appear while it shows.
+  if (window_ && hud_->superview())
+    window_->keepOnTop(background_ && hud_->superview() == background_ ? background_ : hud_);
   if (!spinner_) {
     spinner_ =
         std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::WhiteLarge);

@@ -34,6 +34,8 @@ class ZunoShellTestSite {
       : env_(options(captchaOnEveryLogin)) {}
 
   bool started() const { return env_.siteStarted(); }
+  // The site goes away (its port closes); the client keeps pointing at it.
+  void stopSite() { env_.sim().stop(); }
   const std::string& error() const { return env_.siteError(); }
   sitesim::HttpServer& http() { return env_.http(); }
   sitesim::SiteState& state() { return *env_.siteState(); }

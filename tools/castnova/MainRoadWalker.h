@@ -6,11 +6,14 @@
 
 #include "platform/base/Timer.h"
 
+class ZunoLoginViewController;
+
 // Walks the main road of a headless run by itself: splash, guide poster, registration of a new
 // phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
 // password), login with that account (answering the captcha the simulator demands), and the
-// screen after login, writing a PNG of each screen into a folder. Ends the run when done or
-// after a minute.
+// screen after login, writing a PNG of each screen into a folder. Ends the run when done, at
+// the first failure of the login (saying which step failed and why: the site unreachable, or
+// its refusal code and text), or after a minute, naming the step that did not end.
 class MainRoadWalker {
  public:
   MainRoadWalker(std::filesystem::path folder, std::string username, std::string password);
@@ -37,6 +40,7 @@ class MainRoadWalker {
   void snapshot(const std::string& name);
   void finish(bool ok, const std::string& why);
   std::string peekCaptcha() const;
+  std::string describeFailure(const ZunoLoginViewController& login) const;
   std::string peekSmsCode() const;
 
   std::filesystem::path folder_;

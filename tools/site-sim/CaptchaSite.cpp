@@ -15,6 +15,7 @@ namespace {
 
 std::mutex gMutex;
 std::map<std::string, std::string> gTexts;  // cookie value -> text of its latest picture
+std::string gLatest;                         // text of the latest picture for anyone
 std::atomic<uint64_t> gPictures{0};
 std::atomic<uint64_t> gCookies{0};
 
@@ -145,6 +146,7 @@ void CaptchaSite::install(HttpServer& http,
     {
       std::lock_guard lock(gMutex);
       gTexts[*cookie] = text;
+      gLatest = text;
     }
     Reply reply = Reply::bytes(drawPng(text), "image/png");
     reply.header("Cache-Control", "no-store");
@@ -154,7 +156,15 @@ void CaptchaSite::install(HttpServer& http,
   });
   http.route("GET", "/account/captcha/peek", [](const Request& request) {
     auto cookie = cookieOf(request);
-    auto text = cookie ? textForCookie(*cookie) : std::nullopt;
+    std::optional<std::string> text;
+    if (cookie) {
+      text = textForCookie(*cookie);
+    } else {
+      // Without a cookie (a person at a shell): the picture drawn last, whoever asked for it.
+      std::lock_guard lock(gMutex);
+      if (!gLatest.empty())
+        text = gLatest;
+    }
     if (!text)
       return Reply::text("no captcha for this cookie", 404);
     return Reply::text(*text);
