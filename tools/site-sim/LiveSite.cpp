@@ -138,7 +138,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     if (!room->live)
       return JsonEnvelope::ok(json::object()).reply();
     return JsonEnvelope::ok(
-               {{"addr", state->pushAddress}, {"code", room->streamKey}, {"provider", "live"}})
+               {{"addr", state->handedOutPushAddress()}, {"code", room->streamKey}, {"provider", "live"}})
         .reply();
   });
 

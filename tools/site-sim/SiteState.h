@@ -125,6 +125,13 @@ class SiteState {
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;
   std::string pushAddress = "rtmp://127.0.0.1:1935/live";
+  // A real ingest to publish to (the run script's local nginx); when set, the push-address
+  // reply hands it out instead of `pushAddress`.
+  std::string rtmpIngest;
+  // What the push-address reply hands out (callers hold mutex()).
+  const std::string& handedOutPushAddress() const {
+    return rtmpIngest.empty() ? pushAddress : rtmpIngest;
+  }
   std::vector<int64_t> blockedUsers;
   std::vector<std::string> topics;
   // The largest room cover the live site takes, and the covers it was sent (JPEG bytes).
