@@ -49,11 +49,13 @@ std::filesystem::path defaultStateFolder() {
 }
 
 // Single key presses from the terminal, without echo, while the object lives; nothing when
-// standard input is not a terminal. Ctrl-C still interrupts.
+// standard input is not a terminal, or the program runs in the background of a shell (touching
+// the terminal there would stop it). Ctrl-C still interrupts.
 class TerminalKeys {
  public:
   TerminalKeys() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0)
+    if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp() ||
+        tcgetattr(STDIN_FILENO, &saved_) != 0)
       return;
     termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
