@@ -5,6 +5,7 @@
 // ZunoRoomContainerStandIn.h), which declare the same names; once the real headers exist the
 // stand-ins switch themselves off and the rooms build on the real classes, unchanged.
 #if __has_include("iUniversal/Live/ZunoLiveCore.h")
+#include "danmaku/ZunoDanmakuCanvasView.h"
 #include "iUniversal/Live/ZunoLiveCore.h"
 #include "iUniversal/Live/ZunoPlayerDelegate.h"
 #else
