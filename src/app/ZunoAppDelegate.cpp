@@ -12,6 +12,9 @@
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
 #include "ZunoCoreComponent/ZunoCCManager.h"
 #include "app/ZunoAppNavigator.h"
+#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
@@ -161,6 +164,15 @@ void ZunoAppDelegate::installProcessServices() {
   // update installs rewrites the shell's splash record.
   ZunoNavigator::setShared(std::make_shared<ZunoAppNavigator>());
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
+
+  // The live container embeds the landscape room; a portrait broadcast keeps the plain room
+  // until the portrait room is installed here too.
+  ZunoLiveViewController::setRoomMaker(
+      [](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+        if (vertical)
+          return std::make_shared<ZunoLiveSimpleRoom>();
+        return ZunoHLiveViewController::make();
+      });
 
   // One-off requests refuse with "无网络连接" while the network is down.
   ZunoCommonMethods::installNetworkCheck();

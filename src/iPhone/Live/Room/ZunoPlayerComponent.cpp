@@ -1,5 +1,7 @@
 #include "iPhone/Live/Room/ZunoPlayerComponent.h"
 
+#if !__has_include("iPhone/Live/Panels/ZunoPlayerComponent.h")
+
 #include <algorithm>
 #include <cmath>
 
@@ -124,3 +126,5 @@ void ZunoPlayerComponent::removeFromViewWithProgress(double progress, bool isAut
       });
   progress_ = 1 - q;
 }
+
+#endif

@@ -1,5 +1,11 @@
 #pragma once
 
+// The room panels library has the same base; once it is in the tree this library's copy
+// switches itself off and the panels here build on that one.
+#if __has_include("iPhone/Live/Panels/ZunoPlayerComponent.h")
+#include "iPhone/Live/Panels/ZunoPlayerComponent.h"
+#else
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,3 +54,5 @@ class ZunoPlayerComponent : public ui::View {
   bool isShow_ = false;
   bool inAnimate_ = false;
 };
+
+#endif
