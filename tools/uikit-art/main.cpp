@@ -13,6 +13,7 @@
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/Path.h"
 #include "LiveArt.h"
+#include "RoomPanelArt.h"
 
 namespace {
 
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
   ok &= write(images / "login_back@2x.png", {22, 22}, backChevron);
   ok &= writeLiveArt(images, [](const std::filesystem::path& path, gfx::Size size,
                                  const std::function<void(gfx::Canvas&)>& draw) {
+    return write(path, size, draw);
+  });
+  ok &= writeRoomPanelArt(images, [](const std::filesystem::path& path, gfx::Size size,
+                                      const std::function<void(gfx::Canvas&)>& draw) {
     return write(path, size, draw);
   });
   return ok ? 0 : 1;
