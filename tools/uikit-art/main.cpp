@@ -14,6 +14,7 @@
 #include "platform/gfx/Path.h"
 #include "LiveArt.h"
 #include "RoomArt.h"
+#include "RoomPanelArt.h"
 
 namespace {
 
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
   });
   ok &= writeRoomArt(images, [](const std::filesystem::path& path, gfx::Size size,
                                  const std::function<void(gfx::Canvas&)>& draw) {
+    return write(path, size, draw);
+  });
+  ok &= writeRoomPanelArt(images, [](const std::filesystem::path& path, gfx::Size size,
+                                      const std::function<void(gfx::Canvas&)>& draw) {
     return write(path, size, draw);
   });
   return ok ? 0 : 1;

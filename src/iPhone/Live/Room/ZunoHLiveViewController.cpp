@@ -1,7 +1,7 @@
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
 
 #include "gift/ZunoGiftLatiaoView.h"
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "platform/base/DispatchQueue.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Room/ZunoLiveViewDefaults.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"

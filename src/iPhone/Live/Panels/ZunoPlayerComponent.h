@@ -17,6 +17,12 @@
 // removal. Main thread only.
 class ZunoPlayerComponent : public ui::View {
  public:
+  // The answers of `type()` that choose the entering edge.
+  static constexpr uint64_t kDirectionRight = 3;
+  static constexpr uint64_t kDirectionBottom = 4;
+  // A removal fades to nothing with this answer.
+  static constexpr uint64_t kDirectionFade = 5;
+
   ZunoPlayerComponent();
   std::string className() const override { return "ZunoPlayerComponent"; }
 
