@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
-#include "iPhone/Live/Room/ZunoLiveViewDefaults.h"
+#include "iPhone/Live/Panels/ZunoLiveViewDefaults.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"
