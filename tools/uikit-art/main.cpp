@@ -15,6 +15,7 @@
 #include "LiveArt.h"
 #include "RoomArt.h"
 #include "RoomPanelArt.h"
+#include "ToolBarArt.h"
 
 namespace {
 
@@ -133,6 +134,10 @@ int main(int argc, char** argv) {
   });
   ok &= writeRoomPanelArt(images, [](const std::filesystem::path& path, gfx::Size size,
                                       const std::function<void(gfx::Canvas&)>& draw) {
+    return write(path, size, draw);
+  });
+  ok &= writeToolBarArt(images, [](const std::filesystem::path& path, gfx::Size size,
+                                    const std::function<void(gfx::Canvas&)>& draw) {
     return write(path, size, draw);
   });
   return ok ? 0 : 1;

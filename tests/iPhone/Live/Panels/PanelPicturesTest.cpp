@@ -3,14 +3,20 @@
 #include "iPhone/Live/Panels/ZunoHoriDanmuSettingView.h"
 #include "iPhone/Live/Panels/ZunoLiveFansCell.h"
 #include "iPhone/Live/Panels/ZunoLiveKeywordView.h"
+#include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
+#include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
 #include "iPhone/Live/Panels/ZunoLiveTabTopBar.h"
 #include "iPhone/Live/Panels/ZunoLiveTopicView.h"
 #include "iPhone/Live/Panels/ZunoTopicView.h"
 #include "iPhone/Live/Panels/ZunoVertBeautySettingView.h"
+#include "iPhone/Live/Panels/ZunoMusicPlayerView.h"
+#include "music/ZunoMusicPlayer.h"
+#include "platform/media/MusicLibrary.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/ImageView.h"
 #include "tests/iPhone/UserInfo/UserInfoTestSite.h"
+#include "tests/music/MusicTone.h"
 
 namespace {
 
@@ -110,6 +116,50 @@ TEST_F(PanelPicturesTest, TitleBarAndRankingRowsMatchTheirPicture) {
   base::ScopedManualClock clock;
   settle(clock);
   EXPECT_TRUE(matchesReference(*site_.window, "tests/iPhone/Live/Panels/reference/ranking.png"));
+}
+
+TEST_F(PanelPicturesTest, ToolBarWithTheOpenFanMatchesItsPicture) {
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
+  ZunoLiveConfig::sharedConfig().setBeautyNum(1.0);
+  auto bar = ZunoLiveToolBarView::make();
+  bar->setFrame({0, 667 - 56, 375, 56});
+  site_.window->addSubview(bar);
+  base::Value list = base::Value::array();
+  list.push(base::Value(150));
+  ZunoLiveConfig::sharedConfig().setBarStateArray(list);
+  auto fan = ZunoLiveMoreOptionView::make();
+  fan->setClipsToBounds(true);
+  fan->setCornerRadius(20);
+  const double moreCentre = 375.0 * 5.5 / 6;
+  fan->setFrame({moreCentre - 20, 667 - 5 - 250, 40, 250});
+  site_.window->insertSubviewBelow(fan, bar.get());
+  base::ScopedManualClock clock;
+  fan->showInView();
+  settle(clock);
+  EXPECT_TRUE(matchesReference(*site_.window, "tests/iPhone/Live/Panels/reference/toolbar.png"));
+}
+
+TEST_F(PanelPicturesTest, MusicPanelMatchesItsPicture) {
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
+  testsupport::TempDir folder;
+  writeTone(folder.path() / "1.wav", 65, "晚风");
+  writeTone(folder.path() / "2.wav", 5, "Morning Tea");
+  writeTone(folder.path() / "3.wav", 187, "小城故事");
+  media::MusicLibrary::setLibraryDirectory(folder.path());
+  auto panel = ZunoMusicPlayerView::make(0);
+  panel->setFrame(site_.window->bounds());
+  site_.window->addSubview(panel);
+  base::ScopedManualClock clock;
+  panel->showInView();
+  // The first song is current (marked) but not playing.
+  panel->reloadDate();
+  settle(clock);
+  const bool matches =
+      matchesReference(*site_.window, "tests/iPhone/Live/Panels/reference/music.png");
+  ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
+  ZunoMusicPlayer::sharedMusicManager().setDelegate({});
+  media::MusicLibrary::setLibraryDirectory({});
+  EXPECT_TRUE(matches);
 }
 
 }  // namespace
