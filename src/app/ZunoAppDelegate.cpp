@@ -19,6 +19,9 @@
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
@@ -163,6 +166,14 @@ void ZunoAppDelegate::installProcessServices() {
   // Screens open one another through the shell's routes, and a splash that the component
   // update installs rewrites the shell's splash record.
   ZunoNavigator::setShared(std::make_shared<ZunoAppNavigator>());
+  // The live container embeds the landscape room; a portrait broadcast runs in the plain room
+  // until the portrait room is in.
+  ZunoLiveViewController::setRoomMaker(
+      [](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+        if (vertical)
+          return std::make_shared<ZunoLiveSimpleRoom>();
+        return ZunoHLiveViewController::make();
+      });
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
 
   // The live container embeds the landscape room; a portrait broadcast keeps the plain room

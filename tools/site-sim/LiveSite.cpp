@@ -2,6 +2,7 @@
 
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/LiveAssistantSite.h"
+#include "site-sim/RoomPanelSite.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteCommon.h"
 
@@ -251,18 +252,21 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     std::lock_guard lock(state->mutex());
     if (!roomOfParam(*state, request, "room_id"))
       return JsonEnvelope::error(-404, "文档不存在").reply();
+    json list = json::array();
+    for (const auto& fan : state->medalFans)
+      list.push_back({{"medal_name", fan.medalName},
+                      {"level", fan.level},
+                      {"uname", fan.uname},
+                      {"color", fan.color}});
     return JsonEnvelope::ok({{"status", 1},
                              {"unlogin", 0},
                              {"unwear", 0},
                              {"uname", SiteState::kDemoUser},
-                             {"rank", 0},
+                             {"rank", state->medalRank},
                              {"medal_name", "演示"},
                              {"medal_level", 0},
                              {"medal_color", 0},
-                             {"list", json::array({{{"medal_name", "演示"},
-                                                    {"level", 9},
-                                                    {"uname", "铁粉"},
-                                                    {"color", 0x61c05a}}})}})
+                             {"list", list}})
         .reply();
   });
 
@@ -313,6 +317,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
   });
 
   LiveAssistantSite::install(http, state);
+  RoomPanelSite::install(http, state);
 }
 
 }  // namespace sitesim

@@ -14,6 +14,8 @@
 #include "platform/gfx/Path.h"
 #include "LiveArt.h"
 #include "RoomArt.h"
+#include "RoomPanelArt.h"
+#include "ToolBarArt.h"
 
 namespace {
 
@@ -128,6 +130,14 @@ int main(int argc, char** argv) {
   });
   ok &= writeRoomArt(images, [](const std::filesystem::path& path, gfx::Size size,
                                  const std::function<void(gfx::Canvas&)>& draw) {
+    return write(path, size, draw);
+  });
+  ok &= writeRoomPanelArt(images, [](const std::filesystem::path& path, gfx::Size size,
+                                      const std::function<void(gfx::Canvas&)>& draw) {
+    return write(path, size, draw);
+  });
+  ok &= writeToolBarArt(images, [](const std::filesystem::path& path, gfx::Size size,
+                                    const std::function<void(gfx::Canvas&)>& draw) {
     return write(path, size, draw);
   });
   return ok ? 0 : 1;

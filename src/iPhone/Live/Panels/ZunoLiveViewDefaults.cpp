@@ -1,4 +1,4 @@
-#include "iPhone/Live/Room/ZunoLiveViewDefaults.h"
+#include "iPhone/Live/Panels/ZunoLiveViewDefaults.h"
 
 #include "platform/ui/Screen.h"
 

@@ -1,11 +1,5 @@
 #pragma once
 
-// The room panels library has the same base; once it is in the tree this library's copy
-// switches itself off and the panels here build on that one.
-#if __has_include("iPhone/Live/Panels/ZunoPlayerComponent.h")
-#include "iPhone/Live/Panels/ZunoPlayerComponent.h"
-#else
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +17,12 @@
 // removal. Main thread only.
 class ZunoPlayerComponent : public ui::View {
  public:
+  // The answers of `type()` that choose the entering edge.
+  static constexpr uint64_t kDirectionRight = 3;
+  static constexpr uint64_t kDirectionBottom = 4;
+  // A removal fades to nothing with this answer.
+  static constexpr uint64_t kDirectionFade = 5;
+
   ZunoPlayerComponent();
   std::string className() const override { return "ZunoPlayerComponent"; }
 
@@ -54,5 +54,3 @@ class ZunoPlayerComponent : public ui::View {
   bool isShow_ = false;
   bool inAnimate_ = false;
 };
-
-#endif

@@ -1,6 +1,5 @@
-#include "iPhone/Live/Room/ZunoPlayerComponent.h"
+#include "iPhone/Live/Panels/ZunoPlayerComponent.h"
 
-#if !__has_include("iPhone/Live/Panels/ZunoPlayerComponent.h")
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +26,9 @@ gfx::Rect ZunoPlayerComponent::hiddenFrame(gfx::Size host) const {
   const double w = host.width * widthPercentage();
   const double h = host.height * heightPercentage();
   switch (type()) {
-    case 3:
+    case kDirectionRight:
       return {x0, y0, 0, h};
-    case 4:
+    case kDirectionBottom:
       return {x0, y0 + h, w, 0};
     default:
       return {x0, y0, w, h};
@@ -42,9 +41,9 @@ gfx::Rect ZunoPlayerComponent::shownFrame(gfx::Size host) const {
   const double w = host.width * widthPercentage();
   const double h = host.height * heightPercentage();
   switch (type()) {
-    case 3:
+    case kDirectionRight:
       return {host.width - w, 0, w, h};
-    case 4:
+    case kDirectionBottom:
       return {x0, host.height - h, w, h};
     default:
       return {x0, y0, w, h};
@@ -110,7 +109,7 @@ void ZunoPlayerComponent::removeFromViewWithProgress(double progress, bool isAut
   }
   inAnimate_ = true;
   auto self = std::static_pointer_cast<ZunoPlayerComponent>(shared_from_this());
-  const double fade = type() == 5 ? 0.0 : 0.6;
+  const double fade = type() == kDirectionFade ? 0.0 : 0.6;
   ui::View::animate(
       animationSpeed() * progress_,
       [self, hidden, fade] {
@@ -126,5 +125,3 @@ void ZunoPlayerComponent::removeFromViewWithProgress(double progress, bool isAut
       });
   progress_ = 1 - q;
 }
-
-#endif

@@ -1,4 +1,4 @@
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 
 #include "platform/ui/Screen.h"
 

@@ -1,8 +1,8 @@
-#include "iPhone/Live/Room/ZunoKeywordViewCell.h"
+#include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
 
 #include <algorithm>
 
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "platform/base/WeakBind.h"
 
 namespace {
