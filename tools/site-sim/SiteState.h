@@ -24,6 +24,13 @@ class SiteState {
     std::string password;
     std::string telephone;  // empty: no phone bound
     int64_t roomId = 0;     // 0: no room opened yet
+    // Refusals the live site answers this account with, 0 for none: instead of the room
+    // information (-700 no room opened, -800 no phone bound) and instead of the push address
+    // (-701 room cut off, -800 no phone bound, -801 probation over). `refusalMessage` replaces
+    // the site's usual wording; for -701 it is the reason of the cut-off.
+    int64_t roomInfoRefusal = 0;
+    int64_t pushRefusal = 0;
+    std::string refusalMessage;
   };
   struct Session {
     int64_t mid = 0;
@@ -124,7 +131,10 @@ class SiteState {
   nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;
+  // The RTMP ingest the push-address reply names (its "addr"; the room's stream key is the
+  // "code"), and the CDN provider it names: "live" sends the client to the edge scheduler.
   std::string pushAddress = "rtmp://127.0.0.1:1935/live";
+  std::string pushProvider = "live";
   std::vector<int64_t> blockedUsers;
   std::vector<std::string> topics;
   // The largest room cover the live site takes, and the covers it was sent (JPEG bytes).
