@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ZunoWindow.h"
+#include "platform/base/UserDefaults.h"
 #include "iUniversal/Live/ZunoPreviewCamera.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
@@ -30,6 +31,8 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   config.setUsername(std::string(sitesim::SiteState::kDemoUser));
   config.setIsUserCenterGuide(true);
   config.setIsClearGuide(true);
+  // Not the very first prepare screen (that one always starts in portrait).
+  base::UserDefaults::standardUserDefaults().setBool("IS_FIRST_PREPARE_LIVE", true);
   config.setIsLiveVertical(o.vertical);
   config.setClearType(200);
   // No camera picture behind the bars: the moving stand-in would differ on every run.
@@ -46,8 +49,13 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   base::RunLoop::main().runUntil([] { return false; }, 1.0);
   ProgressHUD::dismissWithoutAnimation();
   window->layoutIfNeeded();
+  // The orientation button shows the broadcast's orientation.
+  EXPECT_EQ(prepare->bottomView()->optionButton(ZunoPrepareBottomView::kOrientationTag)->isSelected(),
+            !o.vertical);
   EXPECT_TRUE(matchesReference(*window, std::string("tests/prepare/reference/") + o.reference));
   ZunoPreviewCamera::setDeviceProvider(nullptr);
+  ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
 }
 
 INSTANTIATE_TEST_SUITE_P(
