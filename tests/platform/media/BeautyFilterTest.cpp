@@ -110,4 +110,17 @@ TEST(BeautyFilterTest, AHigherLevelSmoothsMoreAndTheChromaIsUntouched) {
   EXPECT_TRUE(std::equal(f.v(), f.v() + size_t(kW / 2) * (kH / 2), original.v()));
 }
 
+TEST(BeautyFilterTest, AFlatPictureOfAnySizeStaysAsItWas) {
+  const int sizes[][2] = {{2, 2}, {4, 6}, {64, 2}, {2, 64}, {720, 1280}, {1080, 1920}};
+  for (const auto& size : sizes) {
+    media::VideoFrame f(size[0], size[1]);
+    f.fill(173, 128, 128);
+    media::BeautyFilter filter;
+    filter.apply(f, 1.0);
+    const uint8_t* y = f.y();
+    EXPECT_TRUE(std::all_of(y, y + size_t(size[0]) * size[1], [](uint8_t v) { return v == 173; }))
+        << size[0] << "x" << size[1];
+  }
+}
+
 }  // namespace
