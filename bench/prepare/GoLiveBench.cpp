@@ -8,9 +8,9 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoWindow.h"
