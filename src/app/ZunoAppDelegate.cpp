@@ -32,6 +32,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
+#include "platform/media/CapturePermission.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Screen.h"
@@ -136,6 +137,14 @@ std::optional<std::pair<std::string, uint16_t>> ZunoAppDelegate::parseHostPort(
   return std::make_pair(std::string(host), static_cast<uint16_t>(port));
 }
 
+void ZunoAppDelegate::installCapturePermission() {
+  ZunoLiveConfig::setCameraAuthorizationSource(
+      [] { return media::CapturePermission::authorized(media::CapturePermission::Device::Camera); });
+  ZunoLiveConfig::setMicrophonePermissionSource([] {
+    return media::CapturePermission::authorized(media::CapturePermission::Device::Microphone);
+  });
+}
+
 void ZunoAppDelegate::installProcessServices() {
   // The phone's settings store saves by itself soon after a change; this one writes only on
   // synchronize() or at a normal exit, so each first change schedules a write a little later
@@ -176,6 +185,7 @@ void ZunoAppDelegate::installProcessServices() {
       });
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
 
+  installCapturePermission();
   // The live container embeds the landscape room; a portrait broadcast keeps the plain room
   // until the portrait room is installed here too.
   ZunoLiveViewController::setRoomMaker(

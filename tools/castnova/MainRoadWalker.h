@@ -7,11 +7,16 @@
 #include "platform/base/Timer.h"
 
 class ZunoLoginViewController;
+class ZunoPrepareViewController;
+namespace ui {
+class ViewController;
+}
 
 // Walks the main road of a headless run by itself: splash, guide poster, registration of a new
 // phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
-// password), login with that account (answering the captcha the simulator demands), and the
-// screen after login, writing a PNG of each screen into a folder. Ends the run when done, at
+// password), login with that account (answering the captcha the simulator demands), the
+// screen after login, a few seconds of broadcast from its start button and the end figures
+// after the close, writing a PNG of each screen into a folder. Ends the run when done, at
 // the first failure of the login (saying which step failed and why: the site unreachable, or
 // its refusal code and text), or after a minute, naming the step that did not end.
 class MainRoadWalker {
@@ -33,6 +38,8 @@ class MainRoadWalker {
     Login,
     Captcha,
     Prepare,
+    Live,
+    EndFigures,
     Done
   };
 
@@ -40,6 +47,8 @@ class MainRoadWalker {
   void snapshot(const std::string& name);
   void finish(bool ok, const std::string& why);
   std::string peekCaptcha() const;
+  static std::shared_ptr<ZunoPrepareViewController> prepareOf(
+      const std::shared_ptr<ui::ViewController>& root);
   std::string describeFailure(const ZunoLoginViewController& login) const;
   std::string peekSmsCode() const;
 

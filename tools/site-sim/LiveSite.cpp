@@ -75,6 +75,24 @@ json roomMetaData(SiteState& state, const SiteState::Room& room) {
           {"schedule", {{"cid", 17}}}};
 }
 
+// The site's own wording of a refusal code, unless the account's refusal names another.
+std::string refusalText(const SiteState::Account& account, int64_t code) {
+  if (!account.refusalMessage.empty())
+    return account.refusalMessage;
+  switch (code) {
+    case -700:
+      return "房间不存在";
+    case -701:
+      return "违规";
+    case -800:
+      return "请先绑定手机";
+    case -801:
+      return "试用期已结束";
+    default:
+      return "操作失败";
+  }
+}
+
 SiteState::Room* roomOfParam(SiteState& state, const Request& request, std::string_view name) {
   auto id = SiteCommon::number(SiteCommon::paramOr(request, name));
   return id ? state.roomById(*id) : nullptr;
@@ -117,6 +135,10 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
       return SiteCommon::notLoggedIn();
     auto uid = SiteCommon::number(SiteCommon::paramOr(request, "uId"));
     SiteState::Account* account = uid ? state->accountByMid(*uid) : nullptr;
+    if (account && account->roomInfoRefusal != 0)
+      return JsonEnvelope::error(account->roomInfoRefusal,
+                                 refusalText(*account, account->roomInfoRefusal))
+          .reply();
     if (!account || account->roomId == 0)
       return JsonEnvelope::error(-700, "房间不存在").reply();
     if (account->telephone.empty())
@@ -135,11 +157,14 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     auto status = SiteCommon::number(SiteCommon::paramOr(request, "status"));
     if (!status || (*status != 0 && *status != 1))
       return JsonEnvelope::error(-400, "请求有误").reply();
+    if (*status == 1 && me->pushRefusal != 0)
+      return JsonEnvelope::error(me->pushRefusal, refusalText(*me, me->pushRefusal)).reply();
     room->live = *status == 1;
     if (!room->live)
       return JsonEnvelope::ok(json::object()).reply();
-    return JsonEnvelope::ok(
-               {{"addr", state->handedOutPushAddress()}, {"code", room->streamKey}, {"provider", "live"}})
+    return JsonEnvelope::ok({{"addr", state->handedOutPushAddress()},
+                             {"code", room->streamKey},
+                             {"provider", state->pushProvider}})
         .reply();
   });
 

@@ -24,6 +24,13 @@ class SiteState {
     std::string password;
     std::string telephone;  // empty: no phone bound
     int64_t roomId = 0;     // 0: no room opened yet
+    // Refusals the live site answers this account with, 0 for none: instead of the room
+    // information (-700 no room opened, -800 no phone bound) and instead of the push address
+    // (-701 room cut off, -800 no phone bound, -801 probation over). `refusalMessage` replaces
+    // the site's usual wording; for -701 it is the reason of the cut-off.
+    int64_t roomInfoRefusal = 0;
+    int64_t pushRefusal = 0;
+    std::string refusalMessage;
   };
   struct Session {
     int64_t mid = 0;
@@ -124,6 +131,8 @@ class SiteState {
   nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;
+  // The RTMP ingest the push-address reply names (its "addr"; the room's stream key is the
+  // "code"), and the CDN provider it names: "live" sends the client to the edge scheduler.
   std::string pushAddress = "rtmp://127.0.0.1:1935/live";
   // A real ingest to publish to (the run script's local nginx); when set, the push-address
   // reply hands it out instead of `pushAddress`.
@@ -132,6 +141,7 @@ class SiteState {
   const std::string& handedOutPushAddress() const {
     return rtmpIngest.empty() ? pushAddress : rtmpIngest;
   }
+  std::string pushProvider = "live";
   std::vector<int64_t> blockedUsers;
   std::vector<std::string> topics;  // the hot topics of "Assistant/TopicList"
   // Each room's shield keywords, oldest first (what "getShieldKeyword" answers).
