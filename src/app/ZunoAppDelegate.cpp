@@ -207,8 +207,7 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
 
   // 1. Crash reporter, on a global queue; nobody waits for it.
   step("crashReporter");
-  std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
-  base::DispatchQueue::global()->async(base::bindWeak(weak, &ZunoAppDelegate::setupCrashReporter));
+  base::DispatchQueue::global()->async(&ZunoAppDelegate::setupCrashReporter);
 
   // 2. Reachability.
   step("reachability");
@@ -249,6 +248,7 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
 
   // 10. Splash wait, then the first screen.
   step("splashWait");
+  std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
   window_->executeDataBgBlock([](std::shared_ptr<ZunoWindowCondition>) { return nullptr; },
                               base::bindWeak(weak, &ZunoAppDelegate::initView),
                               ZunoSplashViewController::getSplashDuration());

@@ -564,6 +564,8 @@ void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
 
 void ZunoPrepareViewController::showTipsView(int64_t type) {
   BASE_DCHECK_MAIN_THREAD();
+  if (!isShowing())
+    return;
   ProgressHUD::dismissWithoutAnimation();
   const auto titles = ZunoPrepareDefaults::alertTitleDict();
   const auto messages = ZunoPrepareDefaults::alertMessageDict();
@@ -594,7 +596,16 @@ void ZunoPrepareViewController::showTipsView(int64_t type) {
   base::DispatchQueue::main()->after(0.1, [alert] { alert->showInView(); });
 }
 
+bool ZunoPrepareViewController::isShowing() {
+  // A delayed step can outlive the screen's place in its window (logged out, replaced): it
+  // must then show nothing, or it would land on whatever window is key by then. A screen
+  // covered by one it presented is still there.
+  return !loggingOut_ && isViewLoaded() && (view()->window() || presentedViewController());
+}
+
 void ZunoPrepareViewController::showAttestation() {
+  if (!isShowing())
+    return;
   if (auto navigator = ZunoNavigator::shared())
     navigator->presentAttestation(*this);
 }
