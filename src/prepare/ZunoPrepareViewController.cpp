@@ -492,8 +492,9 @@ void ZunoPrepareViewController::requestRoomInfo() {
       ZunoLiveConfig::sharedConfig().mid().value_or(""),
       [weak](const ZunoResultPtr& result) {
         auto self = weak.lock();
-        // A reply that lands after a log-out must not bring the room back.
-        if (!self || self->loggingOut_)
+        // A reply that lands after a log-out, or once the screen has left its window, must
+        // neither bring the room back nor touch the shared HUD another screen now uses.
+        if (!self || !self->isShowing())
           return;
         auto info = result ? result->modelAs<ZunoLiveRoomInfo>() : nullptr;
         if (!info)
@@ -508,7 +509,7 @@ void ZunoPrepareViewController::requestRoomInfo() {
       },
       [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
         auto self = weak.lock();
-        if (!self || self->loggingOut_ || !error)
+        if (!self || !self->isShowing() || !error)
           return;
         auto& config = ZunoLiveConfig::sharedConfig();
         auto top = self->topView_.lock();
