@@ -176,7 +176,8 @@ void ZunoAppDelegate::installProcessServices() {
 
   // Web views load http(s) pages through the network layer, off the main thread.
   ui::WebView::setLoader([](const std::string& url, auto done) {
-    base::DispatchQueue::global()->async([url, done = std::move(done)] {
+    // `done` moves on to the main queue: it may hold the web view, released only there.
+    base::DispatchQueue::global()->async([url, done = std::move(done)]() mutable {
       net::HttpRequest request;
       request.url = url;
       request.timeoutSeconds = 30;
@@ -192,7 +193,9 @@ void ZunoAppDelegate::installProcessServices() {
       else
         body = std::move(result.response.body);
       base::DispatchQueue::main()->async(
-          [done, body = std::move(body), error = std::move(error)] { done(body, error); });
+          [done = std::move(done), body = std::move(body), error = std::move(error)] {
+            done(body, error);
+          });
     });
   });
 }

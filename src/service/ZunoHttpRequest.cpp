@@ -49,7 +49,10 @@ void ZunoHttpRequest::send(const std::string& method,
   params["sign"] = base::Value(ZunoApiV2Helper::createSign(params));
   if (!ZunoNetAccessHelper::checkHasReachableNetwork())
     return;
-  base::DispatchQueue::global()->async([=] {
+  // The callbacks may hold a screen: they move on to the main queue, so the last reference is
+  // never dropped here on the worker.
+  base::DispatchQueue::global()->async([=, success = std::move(success),
+                                        failure = std::move(failure)]() mutable {
     net::HttpRequest request;
     request.method = method;
     request.headers.set("Accept", "application/json");
@@ -69,7 +72,8 @@ void ZunoHttpRequest::send(const std::string& method,
       problem = "HTTP " + std::to_string(result.status());
     else if (!(json = base::Json::parseFragment(result.response.body)))
       problem = "reply is not JSON";
-    base::DispatchQueue::main()->async([=] {
+    base::DispatchQueue::main()->async([=, success = std::move(success),
+                                        failure = std::move(failure)] {
       if (!problem.empty()) {
         if (failure)
           failure(problem);
