@@ -109,9 +109,8 @@ void OperationQueue::cancelAllOperations() {
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
   std::unique_lock<std::mutex> lock(impl_->mutex);
-  impl_->idle.wait(lock, [&] {
-    return (impl_->suspended || impl_->waiting.empty()) && impl_->running == 0;
-  });
+  impl_->idle.wait(
+      lock, [&] { return (impl_->suspended || impl_->waiting.empty()) && impl_->running == 0; });
 }
 
 void OperationQueue::setSuspended(bool suspended) {

@@ -195,11 +195,10 @@ void CaptureSession::addPreviewTarget(std::weak_ptr<PreviewTarget> target,
 void CaptureSession::removePreviewTarget(const PreviewTarget* target) {
   std::lock_guard delivering(deliveryMutex_);
   std::lock_guard lock(mutex_);
-  previews_.erase(std::remove_if(previews_.begin(), previews_.end(),
-                                 [&](const Preview& p) {
-                                   return p.weak.expired() || p.target == target;
-                                 }),
-                  previews_.end());
+  previews_.erase(
+      std::remove_if(previews_.begin(), previews_.end(),
+                     [&](const Preview& p) { return p.weak.expired() || p.target == target; }),
+      previews_.end());
 }
 
 VideoFrame CaptureSession::latestFrame() const {

@@ -192,10 +192,8 @@ void ZunoAppDelegate::installProcessServices() {
         error = "HTTP " + std::to_string(result.status());
       else
         body = std::move(result.response.body);
-      base::DispatchQueue::main()->async(
-          [done = std::move(done), body = std::move(body), error = std::move(error)] {
-            done(body, error);
-          });
+      base::DispatchQueue::main()->async([done = std::move(done), body = std::move(body),
+                                          error = std::move(error)] { done(body, error); });
     });
   });
 }
