@@ -29,6 +29,7 @@ struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl>
   std::vector<std::shared_ptr<Operation>> executing;
   int running = 0;
   int width = -1;
+  bool suspended = false;
 
   // "As many as the machine likes" still has a ceiling so a flood of blocking operations
   // cannot spawn threads without end.
@@ -38,7 +39,7 @@ struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl>
     std::vector<std::shared_ptr<Operation>> starting;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      while (!waiting.empty() && running < effectiveWidth()) {
+      while (!suspended && !waiting.empty() && running < effectiveWidth()) {
         starting.push_back(std::move(waiting.front()));
         waiting.pop_front();
         executing.push_back(starting.back());
@@ -108,7 +109,23 @@ void OperationQueue::cancelAllOperations() {
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
   std::unique_lock<std::mutex> lock(impl_->mutex);
-  impl_->idle.wait(lock, [&] { return impl_->waiting.empty() && impl_->running == 0; });
+  impl_->idle.wait(
+      lock, [&] { return (impl_->suspended || impl_->waiting.empty()) && impl_->running == 0; });
+}
+
+void OperationQueue::setSuspended(bool suspended) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->suspended = suspended;
+  }
+  impl_->idle.notify_all();
+  if (!suspended)
+    impl_->pump();
+}
+
+bool OperationQueue::isSuspended() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->suspended;
 }
 
 size_t OperationQueue::operationCount() const {

@@ -63,7 +63,12 @@ class OperationQueue {
   void addOperation(std::function<void()> block);
   // Cancels every waiting operation and tells the running ones (they check isCancelled()).
   void cancelAllOperations();
+  // Waits for the waiting and running operations; of a suspended queue, only the running ones.
   void waitUntilAllOperationsAreFinished();
+  // A suspended queue starts no operation (running ones go on) until it is resumed: a test
+  // holds work back with it to look at the state before that work.
+  void setSuspended(bool suspended);
+  bool isSuspended() const;
   // Operations waiting or running.
   size_t operationCount() const;
 

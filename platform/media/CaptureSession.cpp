@@ -132,8 +132,8 @@ void CaptureSession::stopRunning() {
 
 bool CaptureSession::landscape() const {
   std::lock_guard lock(mutex_);
-  for (auto& [target, connection] : previews_) {
-    const auto o = connection->videoOrientation();
+  for (const Preview& preview : previews_) {
+    const auto o = preview.connection->videoOrientation();
     return o == CaptureVideoOrientation::LandscapeLeft ||
            o == CaptureVideoOrientation::LandscapeRight;
   }
@@ -160,17 +160,22 @@ void CaptureSession::restartCapture() {
 }
 
 void CaptureSession::onFrame(VideoFrame& frame) {
-  std::vector<std::shared_ptr<PreviewTarget>> targets;
+  // The capture thread never owns a preview: were it to hold the last reference, the preview
+  // and then this session would be released on the very thread the session stops and joins.
+  // A preview leaves through removePreviewTarget(), which waits for a delivery under way, so
+  // the plain pointers stay valid while frames go out.
+  std::lock_guard delivering(deliveryMutex_);
+  std::vector<PreviewTarget*> targets;
   {
     std::lock_guard lock(mutex_);
     latest_ = frame;
     ++frameCount_;
-    for (auto& [weak, connection] : previews_)
-      if (auto t = weak.lock())
-        targets.push_back(std::move(t));
+    for (const Preview& preview : previews_)
+      if (!preview.weak.expired())
+        targets.push_back(preview.target);
   }
   frameArrived_.notify_all();
-  for (auto& t : targets)
+  for (PreviewTarget* t : targets)
     t->displayFrame(frame);
 }
 
@@ -179,20 +184,21 @@ void CaptureSession::addPreviewTarget(std::weak_ptr<PreviewTarget> target,
   connection->session_ = weak_from_this();
   {
     std::lock_guard lock(mutex_);
-    previews_.emplace_back(std::move(target), std::move(connection));
+    PreviewTarget* raw = target.lock().get();
+    if (raw)
+      previews_.push_back({std::move(target), raw, std::move(connection)});
   }
   if (running_)
     restartCapture();  // the picture's orientation may change
 }
 
 void CaptureSession::removePreviewTarget(const PreviewTarget* target) {
+  std::lock_guard delivering(deliveryMutex_);
   std::lock_guard lock(mutex_);
-  previews_.erase(std::remove_if(previews_.begin(), previews_.end(),
-                                 [&](const auto& p) {
-                                   auto t = p.first.lock();
-                                   return !t || t.get() == target;
-                                 }),
-                  previews_.end());
+  previews_.erase(
+      std::remove_if(previews_.begin(), previews_.end(),
+                     [&](const Preview& p) { return p.weak.expired() || p.target == target; }),
+      previews_.end());
 }
 
 VideoFrame CaptureSession::latestFrame() const {

@@ -136,9 +136,16 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   int configuring_ = 0;
   std::atomic<bool> running_{false};
   std::unique_ptr<LiveVideoCapture> capture_;
+  struct Preview {
+    std::weak_ptr<PreviewTarget> weak;
+    PreviewTarget* target;  // valid while listed: a preview unlists itself before it goes
+    std::shared_ptr<CaptureConnection> connection;
+  };
+  // Held while frames go out, and by removePreviewTarget(): a preview never goes mid-delivery.
+  // Recursive, so a preview's frame callback may itself leave the session.
+  std::recursive_mutex deliveryMutex_;
   mutable std::mutex mutex_;
-  std::vector<std::pair<std::weak_ptr<PreviewTarget>, std::shared_ptr<CaptureConnection>>>
-      previews_;
+  std::vector<Preview> previews_;
   mutable std::condition_variable frameArrived_;
   VideoFrame latest_;
   uint64_t frameCount_ = 0;

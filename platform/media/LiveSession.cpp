@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/base/RunLoop.h"
@@ -140,8 +141,12 @@ bool LiveSession::running() const {
 
 void LiveSession::setPreView(std::shared_ptr<PreviewTarget> view) {
   BASE_DCHECK_MAIN_THREAD();
-  std::lock_guard lock(previewMutex_);
-  preview_ = std::move(view);
+  std::shared_ptr<PreviewTarget> previous;
+  {
+    std::lock_guard lock(previewMutex_);
+    previous = std::exchange(preview_, std::move(view));
+  }
+  // `previous` goes here, on the main thread, once no frame is being shown on it.
 }
 
 std::shared_ptr<PreviewTarget> LiveSession::preView() const {
@@ -387,13 +392,13 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
 
 void LiveSession::onVideoFrame(VideoFrame& captured) {
   const VideoFrame& frame = pipeline_->processInPlace(captured);
-  std::shared_ptr<PreviewTarget> view;
   {
+    // Shown under the lock rather than from a copy: the capture thread must never hold the
+    // last reference to a preview (a view, released only on the main thread).
     std::lock_guard lock(previewMutex_);
-    view = preview_;
+    if (preview_)
+      preview_->displayFrame(frame);
   }
-  if (view)
-    view->displayFrame(frame);
   const uint64_t epoch = epoch_.load();
   if (epoch == 0)
     return;

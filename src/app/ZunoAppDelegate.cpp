@@ -209,7 +209,8 @@ void ZunoAppDelegate::installProcessServices() {
 
   // Web views load http(s) pages through the network layer, off the main thread.
   ui::WebView::setLoader([](const std::string& url, auto done) {
-    base::DispatchQueue::global()->async([url, done = std::move(done)] {
+    // `done` moves on to the main queue: it may hold the web view, released only there.
+    base::DispatchQueue::global()->async([url, done = std::move(done)]() mutable {
       net::HttpRequest request;
       request.url = url;
       request.timeoutSeconds = 30;
@@ -224,8 +225,8 @@ void ZunoAppDelegate::installProcessServices() {
         error = "HTTP " + std::to_string(result.status());
       else
         body = std::move(result.response.body);
-      base::DispatchQueue::main()->async(
-          [done, body = std::move(body), error = std::move(error)] { done(body, error); });
+      base::DispatchQueue::main()->async([done = std::move(done), body = std::move(body),
+                                          error = std::move(error)] { done(body, error); });
     });
   });
 }
@@ -240,8 +241,7 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
 
   // 1. Crash reporter, on a global queue; nobody waits for it.
   step("crashReporter");
-  std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
-  base::DispatchQueue::global()->async(base::bindWeak(weak, &ZunoAppDelegate::setupCrashReporter));
+  base::DispatchQueue::global()->async(&ZunoAppDelegate::setupCrashReporter);
 
   // 2. Reachability.
   step("reachability");
@@ -282,6 +282,7 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
 
   // 10. Splash wait, then the first screen.
   step("splashWait");
+  std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
   window_->executeDataBgBlock([](std::shared_ptr<ZunoWindowCondition>) { return nullptr; },
                               base::bindWeak(weak, &ZunoAppDelegate::initView),
                               ZunoSplashViewController::getSplashDuration());

@@ -57,7 +57,9 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   bool handleOpenURL(const std::string& url);
   bool openURLSourceApplication(const std::string& url, const std::string& sourceApplication);
 
-  void setupCrashReporter();
+  // Needs nothing of the delegate: it runs on a global queue, which must never hold (and so
+  // possibly release) the delegate and its window.
+  static void setupCrashReporter();
   void addNetworkStatusObserver();
   void reportLaunchActive();
   void initView();

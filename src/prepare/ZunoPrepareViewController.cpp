@@ -492,8 +492,9 @@ void ZunoPrepareViewController::requestRoomInfo() {
       ZunoLiveConfig::sharedConfig().mid().value_or(""),
       [weak](const ZunoResultPtr& result) {
         auto self = weak.lock();
-        // A reply that lands after a log-out must not bring the room back.
-        if (!self || self->loggingOut_)
+        // A reply that lands after a log-out, or once the screen has left its window, must
+        // neither bring the room back nor touch the shared HUD another screen now uses.
+        if (!self || !self->isShowing())
           return;
         auto info = result ? result->modelAs<ZunoLiveRoomInfo>() : nullptr;
         if (!info)
@@ -508,7 +509,7 @@ void ZunoPrepareViewController::requestRoomInfo() {
       },
       [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
         auto self = weak.lock();
-        if (!self || self->loggingOut_ || !error)
+        if (!self || !self->isShowing() || !error)
           return;
         auto& config = ZunoLiveConfig::sharedConfig();
         auto top = self->topView_.lock();
@@ -564,6 +565,8 @@ void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
 
 void ZunoPrepareViewController::showTipsView(int64_t type) {
   BASE_DCHECK_MAIN_THREAD();
+  if (!isShowing())
+    return;
   ProgressHUD::dismissWithoutAnimation();
   const auto titles = ZunoPrepareDefaults::alertTitleDict();
   const auto messages = ZunoPrepareDefaults::alertMessageDict();
@@ -594,7 +597,16 @@ void ZunoPrepareViewController::showTipsView(int64_t type) {
   base::DispatchQueue::main()->after(0.1, [alert] { alert->showInView(); });
 }
 
+bool ZunoPrepareViewController::isShowing() {
+  // A delayed step can outlive the screen's place in its window (logged out, replaced): it
+  // must then show nothing, or it would land on whatever window is key by then. A screen
+  // covered by one it presented is still there.
+  return !loggingOut_ && isViewLoaded() && (view()->window() || presentedViewController());
+}
+
 void ZunoPrepareViewController::showAttestation() {
+  if (!isShowing())
+    return;
   if (auto navigator = ZunoNavigator::shared())
     navigator->presentAttestation(*this);
 }

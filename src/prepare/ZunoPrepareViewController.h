@@ -79,6 +79,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   void requestGiftData();
   void showLiveVC();
   void showAttestation();
+  bool isShowing();
 
   // Options, rotation, guides.
   void manualOperateScreenRotate();

@@ -49,39 +49,43 @@ void ZunoHttpRequest::send(const std::string& method,
   params["sign"] = base::Value(ZunoApiV2Helper::createSign(params));
   if (!ZunoNetAccessHelper::checkHasReachableNetwork())
     return;
-  base::DispatchQueue::global()->async([=] {
-    net::HttpRequest request;
-    request.method = method;
-    request.headers.set("Accept", "application/json");
-    std::string query = ZunoApiV2Helper::buildQueryString(params);
-    if (method == "GET") {
-      request.url = url + "?" + query;
-    } else {
-      request.url = url;
-      request.body = query;
-    }
-    net::HttpResult result = net::HttpClient::send(request);
-    std::optional<base::Value> json;
-    std::string problem;
-    if (!result.ok())
-      problem = result.error->message;
-    else if (result.status() >= 400)
-      problem = "HTTP " + std::to_string(result.status());
-    else if (!(json = base::Json::parseFragment(result.response.body)))
-      problem = "reply is not JSON";
-    base::DispatchQueue::main()->async([=] {
-      if (!problem.empty()) {
-        if (failure)
-          failure(problem);
-        return;
-      }
-      if (onlyCodeZero) {
-        const base::Value* code = json->isDictionary() ? json->find("code") : nullptr;
-        if (!code || code->intValue() != 0)
-          return;
-      }
-      if (success)
-        success(*json);
-    });
-  });
+  // The callbacks may hold a screen: they move on to the main queue, so the last reference is
+  // never dropped here on the worker.
+  base::DispatchQueue::global()->async(
+      [=, success = std::move(success), failure = std::move(failure)]() mutable {
+        net::HttpRequest request;
+        request.method = method;
+        request.headers.set("Accept", "application/json");
+        std::string query = ZunoApiV2Helper::buildQueryString(params);
+        if (method == "GET") {
+          request.url = url + "?" + query;
+        } else {
+          request.url = url;
+          request.body = query;
+        }
+        net::HttpResult result = net::HttpClient::send(request);
+        std::optional<base::Value> json;
+        std::string problem;
+        if (!result.ok())
+          problem = result.error->message;
+        else if (result.status() >= 400)
+          problem = "HTTP " + std::to_string(result.status());
+        else if (!(json = base::Json::parseFragment(result.response.body)))
+          problem = "reply is not JSON";
+        base::DispatchQueue::main()->async(
+            [=, success = std::move(success), failure = std::move(failure)] {
+              if (!problem.empty()) {
+                if (failure)
+                  failure(problem);
+                return;
+              }
+              if (onlyCodeZero) {
+                const base::Value* code = json->isDictionary() ? json->find("code") : nullptr;
+                if (!code || code->intValue() != 0)
+                  return;
+              }
+              if (success)
+                success(*json);
+            });
+      });
 }

@@ -171,10 +171,11 @@ void ZunoShareManager::fetchThenSend(std::function<std::optional<Bytes>()> fetch
                                      std::function<void(std::optional<Bytes>)> send) {
   // A share button must not freeze the screen for a slow picture: fetch aside, send on main.
   // The message goes even when the manager was reset meanwhile: the user asked for it.
-  base::DispatchQueue::global()->post([fetch = std::move(fetch), send = std::move(send)] {
+  // `send` moves on to the main queue, so whatever it holds is released there.
+  base::DispatchQueue::global()->post([fetch = std::move(fetch), send = std::move(send)]() mutable {
     auto bytes = fetch();
     base::DispatchQueue::main()->post(
-        [send, bytes = std::move(bytes)]() mutable { send(std::move(bytes)); });
+        [send = std::move(send), bytes = std::move(bytes)]() mutable { send(std::move(bytes)); });
   });
 }
 

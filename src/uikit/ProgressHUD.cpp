@@ -6,6 +6,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -309,12 +310,15 @@ void ProgressHUD::timedHide() {
   BASE_DCHECK_MAIN_THREAD();
   const std::string text = label_ && !label_->isHidden() ? label_->text() : std::string();
   const double delay = 1.0 + 0.04 * static_cast<double>(base::Text::utf16Length(text));
-  // Never cancelled: it hides whatever message shows when it fires.
-  base::DispatchQueue::global()->after(delay, [] {
-    base::DispatchQueue::main()->async([] {
-      if (auto hud = sharedSlot())
-        hud->hudHide();
-    });
+  // Never cancelled: it hides whatever message shows when it fires. It belongs to this
+  // instance, though: once the shared HUD has been replaced (a test's fresh start), a timed
+  // hide left over from the old one must not hide the new one's message.
+  std::weak_ptr<ProgressHUD> weak = std::static_pointer_cast<ProgressHUD>(shared_from_this());
+  base::DispatchQueue::global()->after(delay, [weak] {
+    base::DispatchQueue::main()->async(base::bindWeak(weak, [](ProgressHUD& hud) {
+      if (sharedSlot().get() == &hud)
+        hud.hudHide();
+    }));
   });
 }
 

@@ -108,7 +108,9 @@ void ZunoWebImage::fetch(const std::string& url,
   const double scale = ui::Screen::main().scale();
   auto queue = base::DispatchQueue::global((options & LowPriority) ? base::QueuePriority::Low
                                                                    : base::QueuePriority::Default);
-  queue->async([url, scale, keepOnDisk, done] {
+  // The completion may hold a view: it moves on to the main queue, so that the last reference
+  // is never dropped here on the worker.
+  queue->async([url, scale, keepOnDisk, done = std::move(done)]() mutable {
     net::HttpRequest request;
     request.url = url;
     request.timeoutSeconds = 30;
@@ -126,7 +128,7 @@ void ZunoWebImage::fetch(const std::string& url,
         base::FileUtil::writeFileAtomically(path, result.response.body);
       }
     }
-    base::DispatchQueue::main()->async([url, image, done] {
+    base::DispatchQueue::main()->async([url, image, done = std::move(done)] {
       {
         std::lock_guard lock(store().mutex);
         if (image) {

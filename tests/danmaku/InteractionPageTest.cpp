@@ -341,8 +341,11 @@ TEST_F(InteractionPageTest, ACrowdRoundMatchesTheReferencePicture) {
   }
   ZunoLiveGiftManager::sharedGiftManager().setGiftArray(catalogue);
   ZunoLiveGiftManager::sharedGiftManager().downloadAllGiftImage();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor(
-      [] { return ZunoLiveGiftManager::sharedGiftManager().giftImageWithId(3) != nullptr; }));
+  // The pictures are fetched side by side and land in any order: wait for each of them.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([] {
+    auto& gifts = ZunoLiveGiftManager::sharedGiftManager();
+    return gifts.giftImageWithId(1) && gifts.giftImageWithId(2) && gifts.giftImageWithId(3);
+  }));
 
   auto page = load();
   page->view()->setBackgroundColor(gfx::Color::clearColor());

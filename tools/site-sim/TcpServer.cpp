@@ -37,16 +37,19 @@ void TcpServer::accept() {
     if (session) {
       uint64_t id = nextId_++;
       ++accepted_;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sessions_[id] = session;
-        std::erase_if(everMade_, [](const std::weak_ptr<TcpSession>& w) { return w.expired(); });
-        everMade_.push_back(session);
-      }
+      // Begun before it is listed, so that whoever finds it listed finds it open. Its end
+      // comes on this same thread, so after the listing below, unless it ended at once.
       session->begin(id, [this](uint64_t finishedId) {
         std::lock_guard<std::mutex> lock(mutex_);
         sessions_.erase(finishedId);
       });
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (session->isOpen())
+          sessions_[id] = session;
+        std::erase_if(everMade_, [](const std::weak_ptr<TcpSession>& w) { return w.expired(); });
+        everMade_.push_back(session);
+      }
     }
     accept();
   });

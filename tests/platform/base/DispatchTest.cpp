@@ -171,6 +171,23 @@ TEST(OperationQueueTest, WidthIsRespectedAndWaitWaitsForAll) {
   EXPECT_EQ(queue.operationCount(), 0u);
 }
 
+TEST(OperationQueueTest, ASuspendedQueueHoldsItsOperationsUntilResumed) {
+  OperationQueue queue("test.suspend");
+  std::atomic<int> ran{0};
+  queue.setSuspended(true);
+  EXPECT_TRUE(queue.isSuspended());
+  for (int i = 0; i < 3; ++i)
+    queue.addOperation([&] { ++ran; });
+  // Waiting on a suspended queue waits only for what runs, so it cannot hang.
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_EQ(queue.operationCount(), 3u);
+  queue.setSuspended(false);
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(ran.load(), 3);
+  EXPECT_EQ(queue.operationCount(), 0u);
+}
+
 TEST(OperationQueueTest, CancelledOperationsAreSkippedButComplete) {
   OperationQueue queue("test.cancel", 1);
   Semaphore gate(0);

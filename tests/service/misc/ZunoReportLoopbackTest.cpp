@@ -32,7 +32,9 @@ class ZunoReportLoopbackTest : public ::testing::Test {
     ZunoServiceHosts::setSiteOriginForTesting(sim.origin());
   }
   void TearDown() override {
-    // Let an upload still on its way finish before the stores and the server go.
+    // Let an upload still on its way (or held by a test that stopped early) finish before the
+    // stores and the server go.
+    ZunoReportBase::sharedQueue().setSuspended(false);
     ZunoReportBase::sharedQueue().waitUntilAllOperationsAreFinished();
     base::RunLoop::main().runPending();
     ZunoServiceHosts::setSiteOriginForTesting(std::nullopt);
@@ -132,6 +134,10 @@ TEST_F(ZunoReportLoopbackTest, AReportAddedWhileABatchIsOutIsKept) {
   auto store = ZunoReportForce::sharedReport();
   addReports(*store, 2);
   const Records batch = store->sendingReports();
+  // The upload is held until the store has been looked at: moving the clock serves the main
+  // queue, which would otherwise apply a reply that came back quickly.
+  auto& uploads = ZunoReportBase::sharedQueue();
+  uploads.setSuspended(true);
   env.advance(3);
   ASSERT_TRUE(store->isSending());
 
@@ -142,7 +148,8 @@ TEST_F(ZunoReportLoopbackTest, AReportAddedWhileABatchIsOutIsKept) {
 
   // The reply is in and its outcome waits for the main thread: the store is still sending,
   // so a report now also waits instead of joining the batch that is about to be removed.
-  ZunoReportBase::sharedQueue().waitUntilAllOperationsAreFinished();
+  uploads.setSuspended(false);
+  uploads.waitUntilAllOperationsAreFinished();
   EXPECT_TRUE(store->isSending());
   addReports(*store, 1, 3);
   const Records waiting = store->cachedReports();
