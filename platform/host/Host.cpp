@@ -122,6 +122,14 @@ bool handle(const SDL_Event& e, bool& mouseDown) {
           window->sendTouch(ui::TouchPhase::Ended, point(e.button.x, e.button.y));
       }
       break;
+    case SDL_MOUSEWHEEL:
+      if (window) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        const double steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        window->sendWheel(point(x, y), steps);
+      }
+      break;
     case SDL_TEXTINPUT:
       if (window)
         window->sendText(e.text.text);

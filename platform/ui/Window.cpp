@@ -273,6 +273,16 @@ void Window::sendText(const std::string& text) {
     r->insertText(text);
 }
 
+bool Window::sendWheel(gfx::Point point, double delta) {
+  auto keep = shared_from_this();
+  layoutIfNeeded();
+  for (auto view = hitTest(point); view; view = view->superview()) {
+    if (view->scrollWheel(view->convertPointFrom(point, nullptr), delta))
+      return true;
+  }
+  return false;
+}
+
 void Window::sendBackspace() {
   if (Responder* r = currentFirstResponder())
     r->deleteBackward();

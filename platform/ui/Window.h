@@ -46,6 +46,9 @@ class Window : public View {
   void sendText(const std::string& text);
   void sendBackspace();
   void sendReturn();
+  // A mouse-wheel turn at `point`: offered to the view under it, then to its superviews.
+  // Answers whether one handled it.
+  bool sendWheel(gfx::Point point, double delta);
 
   // --- drawing
   void setNeedsDisplay();
