@@ -117,8 +117,9 @@ std::shared_ptr<ui::View> ZunoUserIncomeDetailTableView::viewForFooter(ui::Table
   if (auto font = gfx::Font::named("SinhalaSangamMN", 12))
     rules->setFont(font);
   rules->setNumberOfLines(0);
-  double h = rules->sizeThatFits({w - 40, kFooterHeight}).height;
-  rules->setFrame({20, 15, w - 40, std::min(h, kFooterHeight - 15)});
+  rules->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+  double h = rules->sizeThatFits({w - 40, 10000}).height;
+  rules->setFrame({20, 15, w - 40, h});
   footer->addSubview(rules);
   return footer;
 }

@@ -30,6 +30,7 @@ void ZunoUserIncomeListTableView::updateIncomeTable(
   if (!incomeListArray_.empty()) {
     if (auto empty = emptyView())
       empty->removeFromSuperview();
+    emptyView_.reset();
   } else if (!emptyView()) {
     createEmptyView();
   }

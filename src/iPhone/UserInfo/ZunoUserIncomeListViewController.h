@@ -40,7 +40,11 @@ class ZunoUserIncomeListViewController : public ui::ViewController {
   void backItemClick();
 
   std::shared_ptr<ZunoUserIncomeListTableView> tableView() const { return tableView_.lock(); }
-  std::shared_ptr<ZunoUserIncomeListMonthView> monthView() const { return monthView_.lock(); }
+  // The drop-down while it is open (it removes itself on a choice or a tap outside).
+  std::shared_ptr<ZunoUserIncomeListMonthView> monthView() const {
+    auto month = monthView_.lock();
+    return month && month->superview() ? month : nullptr;
+  }
   std::shared_ptr<ZunoUserIncomeListModel> incomeList() const { return incomeList_; }
   std::shared_ptr<ui::Button> leftBtn() const { return leftBtn_.lock(); }
 

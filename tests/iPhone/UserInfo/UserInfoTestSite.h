@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "account/ZunoBaseNavigationController.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -33,9 +34,9 @@ class UserInfoTestSite : public ZunoShellTestSite {
     config.setLiveRoomId(std::to_string(account->roomId));
   }
 
-  // Shows `root` in a navigation controller in the window.
+  // Shows `root` in the app's navigation controller in the window.
   std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> root) {
-    nav = ui::NavigationController::make(std::move(root));
+    nav = ZunoBaseNavigationController::make(std::move(root));
     window->setRootViewController(nav);
     window->layoutIfNeeded();
     return nav;
