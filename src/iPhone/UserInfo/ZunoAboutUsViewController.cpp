@@ -15,6 +15,8 @@ std::string ZunoAboutUsViewController::storeURL() {
 
 void ZunoAboutUsViewController::viewDidLoad() {
   BASE_DCHECK_MAIN_THREAD();
+  // Laid out below the bar, as the phone insets a page's scrolling content.
+  setEdgesForExtendedLayout(0);
   view()->setBackgroundColor(gfx::Color::rgb(241, 239, 248));
   setTitle("关于我们");
   tableView_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);

@@ -28,6 +28,8 @@ std::string ZunoLicenceViewController::noticesText() {
 }
 
 void ZunoLicenceViewController::loadView() {
+  // Laid out below the bar, as the phone insets a page's scrolling content.
+  setEdgesForExtendedLayout(0);
   auto root = ui::View::make();
   root->setBackgroundColor(gfx::Color::whiteColor());
   auto text = std::make_shared<ui::TextView>();

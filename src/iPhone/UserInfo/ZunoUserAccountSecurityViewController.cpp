@@ -17,6 +17,8 @@ std::string ZunoUserAccountSecurityViewController::openHtmlURL() {
 
 void ZunoUserAccountSecurityViewController::viewDidLoad() {
   BASE_DCHECK_MAIN_THREAD();
+  // Laid out below the bar, as the phone insets a page's scrolling content.
+  setEdgesForExtendedLayout(0);
   setTitle("安全中心");
   view()->setBackgroundColor(gfx::Color::whiteColor());
   webView_ = std::make_shared<ui::WebView>(view()->bounds());
