@@ -4,13 +4,18 @@
 #include <memory>
 #include <string>
 
+#include "iPhone/UserInfo/ZunoUserCenterViewController.h"
 #include "platform/base/Timer.h"
+#include "platform/ui/ViewController.h"
 
 // Walks the main road of a headless run by itself: splash, guide poster, registration of a new
 // phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
-// password), login with that account (answering the captcha the simulator demands), and the
-// screen after login, writing a PNG of each screen into a folder. Ends the run when done or
-// after a minute.
+// password), login with that account (answering the captcha the simulator demands), the
+// screen after login; then, since a new account has no room yet, log-out and login as the
+// anchor given on the command line, and the anchor's user centre: income and its records, attestation, account
+// security, about, the room covers (uploading a picture from a picture folder it prepares)
+// and log-out back to the login screen. Writes a PNG of each screen into a folder. Ends the
+// run when done or after two minutes.
 class MainRoadWalker {
  public:
   MainRoadWalker(std::filesystem::path folder, std::string username, std::string password);
@@ -30,6 +35,15 @@ class MainRoadWalker {
     Login,
     Captcha,
     Prepare,
+    SwitchAccount,
+    UserCentre,
+    Income,
+    IncomeRecords,
+    SubScreens,
+    Covers,
+    Cropping,
+    Uploading,
+    LoggingOut,
     Done
   };
 
@@ -38,6 +52,9 @@ class MainRoadWalker {
   void finish(bool ok, const std::string& why);
   std::string peekCaptcha() const;
   std::string peekSmsCode() const;
+  void openUserCentre();
+  // Writes a picture for the cover upload into a folder of its own and points the picker there.
+  void preparePictureFolder();
 
   std::filesystem::path folder_;
   std::string username_;
@@ -51,4 +68,10 @@ class MainRoadWalker {
   int captchas_ = 0;
   bool done_ = false;
   bool failed_ = false;
+  std::shared_ptr<ui::ViewController> prepare_;
+  std::shared_ptr<ZunoUserCenterViewController> centre_;
+  std::shared_ptr<ZunoUserCoverSettingViewController> covers_;
+  std::filesystem::path picture_;
+  size_t subScreen_ = 0;
+  bool anchor_ = false;  // logged in as the anchor with a room (after the new account)
 };

@@ -7,8 +7,6 @@
 #include "iPhone/UserInfo/ZunoUserAccountSecurityViewController.h"
 #include "iPhone/UserInfo/ZunoUserCenterViewController.h"
 #include "iPhone/UserInfo/ZunoUserIncomeDetailViewController.h"
-#include "platform/base/DispatchQueue.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationProgressBar.h"
 #include "platform/ui/Pasteboard.h"
@@ -28,27 +26,6 @@ std::shared_ptr<ZunoAlertView> shownAlert(ui::Window& window) {
   return nullptr;
 }
 
-// Web pages load through the network layer, as the app sets it up.
-class WebLoader {
- public:
-  WebLoader() {
-    ui::WebView::setLoader([](const std::string& url, auto done) {
-      base::DispatchQueue::global()->async([url, done = std::move(done)] {
-        net::HttpResult result = net::HttpClient::get(url, 10);
-        std::optional<std::string> body;
-        std::string error;
-        if (!result.ok())
-          error = net::toString(result.error->kind);
-        else
-          body = result.response.body;
-        base::DispatchQueue::main()->async(
-            [done, body = std::move(body), error] { done(body, error); });
-      });
-    });
-  }
-  ~WebLoader() { ui::WebView::setLoader(nullptr); }
-};
-
 class AboutSecurityTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +38,6 @@ class AboutSecurityTest : public ::testing::Test {
   void TearDown() override { ui::Application::shared().setURLOpener(nullptr); }
 
   UserInfoTestSite site_;
-  WebLoader loader_;
   std::vector<std::string> opened_;
 };
 

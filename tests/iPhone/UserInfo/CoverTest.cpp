@@ -139,9 +139,14 @@ class CoverScreenTest : public ::testing::Test {
     auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
     if (!picker)
       return nullptr;
+    // Each presentation runs to its end, as a user's taps would wait for it.
+    ZunoShellTestSite::waitFor([&] { return !picker->isBeingPresented(); }, 2);
     picker->pickFile(file);
-    return std::dynamic_pointer_cast<ui::ImageCropViewController>(
-        picker->presentedViewController());
+    auto cropper =
+        std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->presentedViewController());
+    if (cropper)
+      ZunoShellTestSite::waitFor([&] { return !cropper->isBeingPresented(); }, 2);
+    return cropper;
   }
 
   // What the screen presents (through its navigation controller).
@@ -232,6 +237,12 @@ TEST_F(CoverScreenTest, APictureIsCroppedAndUploadedIntoAnEmptySlot) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor(
       [&] { return screen_->coverListModel()->coverList[0]->status == "0"; }));
   EXPECT_FALSE(presented());
+  // The slot shows the uploaded picture (under review) from the link the site gave it.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    site_.window->layoutIfNeeded();
+    auto slot = screen_->tableView()->itemView(0);
+    return slot && slot->image() && slot->image()->pixelWidth() == 470;
+  }));
   EXPECT_FALSE(screen_->isUserSelectCamera());
 }
 

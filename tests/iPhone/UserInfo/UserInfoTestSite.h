@@ -5,10 +5,34 @@
 
 #include "account/ZunoBaseNavigationController.h"
 #include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "service/ZunoLiveConfig.h"
 #include "tests/app/ZunoShellTestSite.h"
+
+// Web pages load through the network layer, as the app sets it up.
+class WebLoader {
+ public:
+  WebLoader() {
+    ui::WebView::setLoader([](const std::string& url, auto done) {
+      base::DispatchQueue::global()->async([url, done = std::move(done)] {
+        net::HttpResult result = net::HttpClient::get(url, 10);
+        std::optional<std::string> body;
+        std::string error;
+        if (!result.ok())
+          error = net::toString(result.error->kind);
+        else
+          body = result.response.body;
+        base::DispatchQueue::main()->async(
+            [done, body = std::move(body), error] { done(body, error); });
+      });
+    });
+  }
+  ~WebLoader() { ui::WebView::setLoader(nullptr); }
+};
 
 // The simulator with the demo anchor logged in, a window, and a navigation controller whose
 // root is the screen under test: what the user-centre tests start from.
@@ -49,4 +73,5 @@ class UserInfoTestSite : public ZunoShellTestSite {
 
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<ui::NavigationController> nav;
+  WebLoader webLoader;
 };
