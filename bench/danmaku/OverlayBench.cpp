@@ -21,7 +21,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageContext.h"
-#include "service/ZunoPlayerBaseConfig.h"
+#include "model/ZunoPlayerBaseConfig.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoMappedClass.h"
+#include "model/ZunoLiveAppRoom.h"
+#include "model/ZunoMappedClass.h"
 #include "platform/base/Json.h"
 #include "service/ZunoApi.h"
-#include "service/ZunoLiveAppRoom.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Json.h"
-#include "service/ZunoLiveConfig.h"
 
 namespace {
 

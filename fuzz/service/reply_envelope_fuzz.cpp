@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
-#include "service/SKVObject.h"
+#include "model/SKVObject.h"
 
 namespace {
 
@@ -32,17 +32,17 @@ class Item : public ZunoBaseModel {
 
 class FedApi : public ZunoApiV2Base {
  public:
-  FedApi(int type, ZunoMappedClass mapped, std::optional<std::string> key)
+  FedApi(ZunoMappingType type, ZunoMappedClass mapped, std::optional<std::string> key)
       : type_(type), mapped_(std::move(mapped)), key_(std::move(key)) {}
   std::string apiPath() const override { return "https://live.zuno.example/fuzz"; }
-  int mappingType() const override { return type_; }
+  ZunoMappingType mappingType() const override { return type_; }
   ZunoMappedClass mappedClass() const override { return mapped_; }
   std::optional<std::string> defaultResultKey() const override { return key_; }
   base::Value::Dictionary params() const override { return {{"page", base::Value("2")}}; }
   void feed(std::string body) { setRawData(std::move(body)); }
 
  private:
-  int type_;
+  ZunoMappingType type_;
   ZunoMappedClass mapped_;
   std::optional<std::string> key_;
 };
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const int type = (mode & 1) ? kZunoMappingArray : kZunoMappingDictionary;
+  const ZunoMappingType type = (mode & 1) ? ZunoMappingType::Array : ZunoMappingType::Dictionary;
   ZunoMappedClass mapped;
   switch ((mode >> 1) & 3) {
     case 0:

@@ -101,6 +101,17 @@ class DateFormat {
   static bool isLeapYear(int64_t year);
   static int daysInMonth(int64_t year, int month);
 
+  // The one calendar routine every date reader and writer here uses: days since 1970-01-01 of
+  // a proleptic Gregorian date (month 1-12, day 1-31; not checked), and the date of such a day
+  // number. Exact for every year an int64_t day count can hold.
+  struct CivilDate {
+    int64_t year = 1970;
+    int month = 1;  // 1-12
+    int day = 1;    // 1-31
+  };
+  static int64_t daysFromCivil(int64_t year, int month, int day);
+  static CivilDate civilFromDays(int64_t days);
+
  private:
   struct Token {
     char letter = 0;  // 0 for literal text

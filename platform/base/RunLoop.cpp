@@ -38,7 +38,10 @@ struct RunLoop::Impl {
 };
 
 RunLoop& RunLoop::main() {
-  return *mainShared();
+  // Held once rather than copying the shared pointer on every call: threading checks ask for
+  // the main loop on every call of every main-thread-only method.
+  static RunLoop* const loop = mainShared().get();
+  return *loop;
 }
 
 std::shared_ptr<RunLoop> RunLoop::mainShared() {

@@ -110,19 +110,6 @@ bool isUnreserved(unsigned char c) {
          c == '.' || c == '_' || c == '~';
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -244,8 +231,8 @@ bool decodeReference(std::string_view text, std::size_t& pos, std::string& out) 
     uint32_t value = 0;
     bool overflow = false;
     while (i < text.size()) {
-      const int digit =
-          hex ? hexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+      const int digit = hex ? Text::hexDigitValue(text[i])
+                            : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
       if (digit < 0) {
         break;
       }
@@ -466,8 +453,8 @@ std::optional<std::string> Text::percentDecode(std::string_view text, bool plusI
       if (i + 2 >= text.size()) {
         return std::nullopt;
       }
-      const int hi = hexValue(text[i + 1]);
-      const int lo = hexValue(text[i + 2]);
+      const int hi = Text::hexDigitValue(text[i + 1]);
+      const int lo = Text::hexDigitValue(text[i + 2]);
       if (hi < 0 || lo < 0) {
         return std::nullopt;
       }
@@ -534,16 +521,40 @@ std::string_view Text::trim(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::string_view Text::trimAscii(std::string_view text) {
+std::string_view Text::trimAscii(std::string_view text, AsciiSpace which) {
+  const auto isSpace = [which](char c) {
+    switch (which) {
+      case AsciiSpace::All:
+        return isAsciiSpace(c);
+      case AsciiSpace::BlanksAndLineBreaks:
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      case AsciiSpace::Blanks:
+        return c == ' ' || c == '\t';
+    }
+    return false;
+  };
   std::size_t start = 0;
-  while (start < text.size() && isAsciiSpace(text[start])) {
+  while (start < text.size() && isSpace(text[start])) {
     ++start;
   }
   std::size_t end = text.size();
-  while (end > start && isAsciiSpace(text[end - 1])) {
+  while (end > start && isSpace(text[end - 1])) {
     --end;
   }
   return text.substr(start, end - start);
+}
+
+int Text::hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
 }
 
 std::string Text::toLowerAscii(std::string_view text) {

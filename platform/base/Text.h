@@ -88,9 +88,15 @@ class Text {
   // (U+0085, no-break space, the U+2000 family, line and paragraph separators, U+3000
   // ideographic space).
   static std::string_view trim(std::string_view text);
-  // Removes only ASCII white space (space, tab, CR, LF, vertical tab, form feed).
-  static std::string_view trimAscii(std::string_view text);
+  // Which ASCII white space trimAscii() removes: every kind (space, tab, CR, LF, vertical tab,
+  // form feed); blanks and line breaks (space, tab, CR, LF: XML's white space, and what people
+  // leave around a typed value); or blanks only (space and tab: HTTP's optional white space).
+  enum class AsciiSpace { All, BlanksAndLineBreaks, Blanks };
+  static std::string_view trimAscii(std::string_view text, AsciiSpace which = AsciiSpace::All);
   static bool isUnicodeWhiteSpace(char32_t codePoint);
+
+  // The value 0-15 of a hexadecimal digit of either case; -1 for any other byte.
+  static int hexDigitValue(char c);
 
   // Changes the case of ASCII letters only; every other byte is kept.
   static std::string toLowerAscii(std::string_view text);

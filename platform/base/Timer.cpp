@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Clock.h"
+#include "platform/base/WeakBind.h"
 
 namespace base {
 
@@ -32,10 +33,8 @@ Timer::~Timer() {
 void Timer::arm(double deadline) {
   if (pending_) Scheduler::shared().cancel(pending_);
   fireTime_ = deadline;
-  std::weak_ptr<Timer> weak = weak_from_this();
-  pending_ = Scheduler::shared().schedule(deadline, RunLoop::mainShared(), [weak] {
-    if (auto timer = weak.lock()) timer->onDue();
-  });
+  pending_ = Scheduler::shared().schedule(deadline, RunLoop::mainShared(),
+                                          bindWeak(weak_from_this(), &Timer::onDue));
 }
 
 void Timer::onDue() {

@@ -3,33 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/base/Text.h"
+
 namespace gfx {
-namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() &&
-         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 std::optional<Color> Color::fromHex(std::string_view text) {
-  std::string_view s = trim(text);
+  std::string_view s = base::Text::trimAscii(text, base::Text::AsciiSpace::BlanksAndLineBreaks);
   if (!s.empty() && s.front() == '#') {
     s.remove_prefix(1);
   } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
@@ -39,7 +18,7 @@ std::optional<Color> Color::fromHex(std::string_view text) {
     return std::nullopt;
   int digits[8];
   for (size_t i = 0; i < s.size(); ++i) {
-    digits[i] = hexDigit(s[i]);
+    digits[i] = base::Text::hexDigitValue(s[i]);
     if (digits[i] < 0)
       return std::nullopt;
   }

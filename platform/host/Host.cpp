@@ -13,6 +13,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/host/InputRouter.h"
+#include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -65,14 +67,15 @@ struct Sdl {
       SDL_DestroyWindow(window);
     SDL_Quit();
   }
-  bool fit() {
+  // The streaming texture holds the screen's picture at its full pixel size; the renderer
+  // scales it into the window.
+  bool fitTexture() {
     const gfx::Size px = ui::Screen::main().pixelSize();
     const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
     if (w == width && h == height && texture)
       return true;
     width = w;
     height = h;
-    SDL_SetWindowSize(window, w, h);
     if (texture)
       SDL_DestroyTexture(texture);
     texture =
@@ -81,95 +84,43 @@ struct Sdl {
   }
 };
 
-void present(Sdl& sdl) {
+// Room left for the window's title bar and frame, which the usable area does not count.
+constexpr int kDecorationAllowance = 48;
+
+double chooseWindowScale(const Options& options, gfx::Size content) {
+  if (options.windowScale > 0)
+    return options.windowScale;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    return 1;
+  return Viewport::fitScale(
+      content, {double(usable.w), double(std::max(1, usable.h - kDecorationAllowance))});
+}
+
+gfx::Size scaledSize(gfx::Size content, double scale) {
+  return {std::max(1.0, std::round(content.width * scale)),
+          std::max(1.0, std::round(content.height * scale))};
+}
+
+void present(Sdl& sdl, const Viewport& viewport) {
   auto window = ui::Window::keyWindow();
   if (!window || !window->takeNeedsDisplay())
     return;
-  if (!sdl.fit())
+  if (!sdl.fitTexture())
     return;
   auto image = window->snapshotImage();
   if (!image || image->pixelWidth() != sdl.width || image->pixelHeight() != sdl.height)
     return;
   const std::vector<uint8_t> rgba = image->rgbaPixels();
   SDL_UpdateTexture(sdl.texture, nullptr, rgba.data(), sdl.width * 4);
+  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+  const gfx::Rect r = viewport.pictureRect();
+  const SDL_Rect dst{static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y())),
+                     static_cast<int>(std::lround(r.width())),
+                     static_cast<int>(std::lround(r.height()))};
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dst);
   SDL_RenderPresent(sdl.renderer);
-}
-
-// One SDL event to the key window. Answers false when the run should end.
-bool handle(const SDL_Event& e, bool& mouseDown) {
-  auto window = ui::Window::keyWindow();
-  const double scale = ui::Screen::main().scale();
-  auto point = [&](int x, int y) { return gfx::Point{x / scale, y / scale}; };
-  switch (e.type) {
-    case SDL_QUIT:
-      return false;
-    case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT && window) {
-        mouseDown = true;
-        window->sendTouch(ui::TouchPhase::Began, point(e.button.x, e.button.y));
-      }
-      break;
-    case SDL_MOUSEMOTION:
-      if (mouseDown && window)
-        window->sendTouch(ui::TouchPhase::Moved, point(e.motion.x, e.motion.y));
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
-        mouseDown = false;
-        if (window)
-          window->sendTouch(ui::TouchPhase::Ended, point(e.button.x, e.button.y));
-      }
-      break;
-    case SDL_MOUSEWHEEL:
-      if (window) {
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        const double steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        window->sendWheel(point(x, y), steps);
-      }
-      break;
-    case SDL_TEXTINPUT:
-      if (window)
-        window->sendText(e.text.text);
-      break;
-    case SDL_KEYDOWN:
-      if (!window)
-        break;
-      switch (e.key.keysym.sym) {
-        case SDLK_BACKSPACE:
-          window->sendBackspace();
-          break;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          window->sendReturn();
-          break;
-        case SDLK_F2:
-          ui::Screen::main().rotate();
-          window->setNeedsDisplay();
-          break;
-        default:
-          break;
-      }
-      break;
-    case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED && window)
-        window->setNeedsDisplay();
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-        ui::Application::shared().resignActive();
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-        ui::Application::shared().becomeActive();
-      // Minimised is the desktop's "home button": the application goes to the background.
-      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-        ui::Application::shared().enterBackground();
-      if (e.window.event == SDL_WINDOWEVENT_RESTORED)
-        ui::Application::shared().becomeActive();
-      break;
-    default:
-      break;
-  }
-  return true;
 }
 
 int runWindowed(const Options& options) {
@@ -179,10 +130,13 @@ int runWindowed(const Options& options) {
     return 0;
   }
   Sdl sdl;
-  const gfx::Size px = ui::Screen::main().pixelSize();
-  sdl.window =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       static_cast<int>(px.width), static_cast<int>(px.height), 0);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  const gfx::Size content = ui::Screen::main().pixelSize();
+  double windowScale = chooseWindowScale(options, content);
+  const gfx::Size size = scaledSize(content, windowScale);
+  sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
+                                static_cast<int>(size.height), SDL_WINDOW_RESIZABLE);
   if (sdl.window)
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
   if (!sdl.window || !sdl.renderer) {
@@ -190,21 +144,32 @@ int runWindowed(const Options& options) {
     runHeadless(options.maxSeconds);
     return 0;
   }
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  InputRouter router(Viewport(content, {double(w), double(h)}));
+  // A turned screen keeps the window's scale and takes the new shape.
+  router.setScreenTurned([&] {
+    const double scale = router.viewport().scale();
+    const gfx::Size turned = scaledSize(router.viewport().content(), scale);
+    SDL_SetWindowSize(sdl.window, static_cast<int>(turned.width), static_cast<int>(turned.height));
+    int tw = 0, th = 0;
+    SDL_GetWindowSize(sdl.window, &tw, &th);
+    router.viewport().setWindow({double(tw), double(th)});
+  });
   SDL_StartTextInput();
-  bool mouseDown = false;
   auto& loop = base::RunLoop::main();
   const double start = base::Clock::current().monotonic();
   while (!gStop) {
     SDL_Event e;
     bool quit = false;
     while (SDL_PollEvent(&e)) {
-      if (!handle(e, mouseDown))
+      if (!router.handle(e))
         quit = true;
     }
     if (quit)
       break;
     loop.runFor(1.0 / 60);
-    present(sdl);
+    present(sdl, router.viewport());
     if (options.maxSeconds > 0 && base::Clock::current().monotonic() - start >= options.maxSeconds)
       break;
   }

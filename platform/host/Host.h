@@ -16,6 +16,10 @@ struct Options {
   // Where to write the key window as PNG when the run ends (empty: nowhere).
   std::string snapshotPath;
   std::string title = "Castnova";
+  // Window pixels per pixel of the screen's picture; 0 fits the window into the display's
+  // usable height (never larger than the picture). The window can be resized at will: the
+  // picture keeps its aspect and clicks keep landing on what they point at.
+  double windowScale = 0;
 };
 
 // Whether run() would go headless: asked to, CASTNOVA_HEADLESS=1, or no $DISPLAY and no
@@ -24,9 +28,9 @@ bool isHeadless(const Options& options);
 
 // The desktop shell. Binds the main run loop to this thread, launches the application (its
 // delegate builds the first window), then either
-//  - opens an SDL2 window the size of the screen times its scale, draws the key window whenever
-//    it changed, turns the left mouse button into touches, typed text, Backspace and Return into
-//    typing for the first responder, and F2 into a screen rotation; or
+//  - opens an SDL2 window showing the screen's picture (at `windowScale`, by default fitted to
+//    the display), draws the key window whenever it changed, and hands mouse and keys to an
+//    InputRouter (touches, typing, editing keys, Escape, F2 for a screen rotation); or
 //  - headless, just runs the loop.
 // Closing the window ends the run: the application goes to the background and terminates.
 // Answers the process exit code.

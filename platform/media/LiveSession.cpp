@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/media/AacEncoder.h"
 #include "platform/media/H264Encoder.h"
 #include "platform/media/LiveAudioCapture.h"
@@ -97,21 +99,20 @@ LiveSession::~LiveSession() {
 }
 
 void LiveSession::setDelegate(std::weak_ptr<LiveSessionDelegate> delegate) {
+  BASE_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
 }
 
 void LiveSession::report(std::function<void(LiveSessionDelegate&, LiveSession&)> call) {
-  std::weak_ptr<LiveSession> weak = weak_from_this();
-  base::RunLoop::main().post([weak, call = std::move(call)] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    if (auto d = self->delegate_.lock())
-      call(*d, *self);
-  });
+  base::postWeak(base::RunLoop::main(), weak_from_this(),
+                 [call = std::move(call)](LiveSession& self) {
+                   if (auto d = self.delegate_.lock())
+                     call(*d, self);
+                 });
 }
 
 bool LiveSession::setRunning(bool running) {
+  BASE_DCHECK_MAIN_THREAD();
   if (running && !videoCapture_->running() && options_.interfaceOrientation) {
     const InterfaceOrientation o = options_.interfaceOrientation();
     const bool ok = video_.landscape ? isLandscape(o) : isPortrait(o);
@@ -129,57 +130,73 @@ bool LiveSession::setRunning(bool running) {
 }
 
 bool LiveSession::running() const {
+  BASE_DCHECK_MAIN_THREAD();
   return videoCapture_->running();
 }
 
 void LiveSession::setPreView(std::shared_ptr<PreviewTarget> view) {
+  BASE_DCHECK_MAIN_THREAD();
   std::lock_guard lock(previewMutex_);
   preview_ = std::move(view);
 }
 
 std::shared_ptr<PreviewTarget> LiveSession::preView() const {
+  BASE_DCHECK_MAIN_THREAD();
   std::lock_guard lock(previewMutex_);
   return preview_;
 }
 
 CaptureDevicePosition LiveSession::captureDevicePosition() const {
+  BASE_DCHECK_MAIN_THREAD();
   return videoCapture_->captureDevicePosition();
 }
 void LiveSession::setCaptureDevicePosition(CaptureDevicePosition p) {
+  BASE_DCHECK_MAIN_THREAD();
   videoCapture_->setCaptureDevicePosition(p);
 }
 bool LiveSession::beautyFace() const {
+  BASE_DCHECK_MAIN_THREAD();
   return pipeline_->beautyFace();
 }
 void LiveSession::setBeautyFace(bool on) {
+  BASE_DCHECK_MAIN_THREAD();
   pipeline_->setBeautyFace(on);
 }
 double LiveSession::beautyLevel() const {
+  BASE_DCHECK_MAIN_THREAD();
   return pipeline_->beautyLevel();
 }
 void LiveSession::setBeautyLevel(double level) {
+  BASE_DCHECK_MAIN_THREAD();
   pipeline_->setBeautyLevel(level);
 }
 bool LiveSession::torch() const {
+  BASE_DCHECK_MAIN_THREAD();
   return videoCapture_->torch();
 }
 void LiveSession::setTorch(bool on) {
+  BASE_DCHECK_MAIN_THREAD();
   videoCapture_->setTorch(on);
 }
 std::shared_ptr<const WatermarkImage> LiveSession::warterMarkView() const {
+  BASE_DCHECK_MAIN_THREAD();
   return pipeline_->watermark();
 }
 void LiveSession::setWarterMarkView(std::shared_ptr<const WatermarkImage> image) {
+  BASE_DCHECK_MAIN_THREAD();
   pipeline_->setWatermark(std::move(image));
 }
 void LiveSession::focusAtPoint(gfx::Point p) {
+  BASE_DCHECK_MAIN_THREAD();
   videoCapture_->focusAtPoint(p);
 }
 void LiveSession::exposeAtPoint(gfx::Point p) {
+  BASE_DCHECK_MAIN_THREAD();
   videoCapture_->exposeAtPoint(p);
 }
 
 LiveState LiveSession::state() const {
+  BASE_DCHECK_MAIN_THREAD();
   std::lock_guard lock(mutex_);
   return state_;
 }
@@ -195,6 +212,7 @@ void LiveSession::setState(LiveState s) {
 }
 
 void LiveSession::startLive(const LiveStreamInfo& stream) {
+  BASE_DCHECK_MAIN_THREAD();
   {
     std::lock_guard lock(mutex_);
     if (wantPublish_)
@@ -208,6 +226,7 @@ void LiveSession::startLive(const LiveStreamInfo& stream) {
 }
 
 void LiveSession::stopLive() {
+  BASE_DCHECK_MAIN_THREAD();
   bool idle;
   {
     std::lock_guard lock(mutex_);
@@ -364,7 +383,12 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
 
 void LiveSession::onVideoFrame(VideoFrame& captured) {
   const VideoFrame& frame = pipeline_->processInPlace(captured);
-  if (auto view = preView())
+  std::shared_ptr<PreviewTarget> view;
+  {
+    std::lock_guard lock(previewMutex_);
+    view = preview_;
+  }
+  if (view)
     view->displayFrame(frame);
   const uint64_t epoch = epoch_.load();
   if (epoch == 0)

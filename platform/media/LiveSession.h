@@ -52,7 +52,9 @@ struct LiveSessionOptions {
 
 // One broadcast session of the live-streaming kit: capture, processing, encoding and RTMP
 // publishing, each on the kit's own threads; state reports reach the delegate on the main
-// queue. Methods are called on the main thread.
+// queue. Methods are called on the main thread (checked in builds with threading checks); the
+// kit's own threads read what they need under the session's locks, never through the public
+// calls.
 class LiveSession : public std::enable_shared_from_this<LiveSession> {
  public:
   static std::shared_ptr<LiveSession> make(const LiveAudioConfiguration& audio,

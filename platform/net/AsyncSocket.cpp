@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/base/Scheduler.h"
+#include "platform/base/WeakBind.h"
 
 namespace net {
 
@@ -185,17 +186,14 @@ bool AsyncSocket::connect(const std::string& host, uint16_t port, double timeout
     if (timeoutSeconds >= 0) {
       uint64_t generation = generation_;
       std::weak_ptr<AsyncSocket> weak = weak_from_this();
-      connection->connectTimer =
-          base::Scheduler::shared().scheduleAfter(timeoutSeconds, queue_, [weak, generation] {
-            auto self = weak.lock();
-            if (!self)
-              return;
-            std::lock_guard relock(self->mutex_);
-            if (self->generation_ == generation && self->state_ == State::Connecting) {
-              self->failLocked(generation,
-                               SocketError{SocketError::Code::ConnectTimeout, "connect timed out"});
+      connection->connectTimer = base::Scheduler::shared().scheduleAfter(
+          timeoutSeconds, queue_, base::bindWeak(weak, [generation](AsyncSocket& self) {
+            std::lock_guard relock(self.mutex_);
+            if (self.generation_ == generation && self.state_ == State::Connecting) {
+              self.failLocked(generation,
+                              SocketError{SocketError::Code::ConnectTimeout, "connect timed out"});
             }
-          });
+          }));
     }
   }
   startConnect(std::move(connection), std::move(resolveHost), port);
@@ -209,54 +207,50 @@ void AsyncSocket::startConnect(std::shared_ptr<Connection> connection,
   asio::post(IoThread::context(), [weak, connection, host = std::move(host), port] {
     connection->resolver.async_resolve(
         host, std::to_string(port),
-        [weak, connection](const asio::error_code& error,
-                           asio::ip::tcp::resolver::results_type results) {
-          auto self = weak.lock();
-          if (!self)
-            return;
-          std::lock_guard lock(self->mutex_);
-          if (self->connection_ != connection || self->state_ != State::Connecting)
+        base::bindWeak(weak, [connection](AsyncSocket& self, const asio::error_code& error,
+                                          asio::ip::tcp::resolver::results_type results) {
+          std::lock_guard lock(self.mutex_);
+          if (self.connection_ != connection || self.state_ != State::Connecting)
             return;
           if (error) {
-            self->failLocked(connection->generation,
-                             SocketError{SocketError::Code::ConnectFailed, error.message()});
+            self.failLocked(connection->generation,
+                            SocketError{SocketError::Code::ConnectFailed, error.message()});
             return;
           }
           asio::async_connect(
               connection->socket, results,
-              [weak, connection](const asio::error_code& connectError,
-                                 const asio::ip::tcp::endpoint&) {
-                auto inner = weak.lock();
-                if (!inner)
-                  return;
-                std::lock_guard relock(inner->mutex_);
-                if (inner->connection_ != connection || inner->state_ != State::Connecting) {
-                  return;
-                }
-                if (connectError) {
-                  inner->failLocked(
-                      connection->generation,
-                      SocketError{SocketError::Code::ConnectFailed, connectError.message()});
-                  return;
-                }
-                asio::error_code ignored;
-                connection->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-                if (connection->connectTimer) {
-                  base::Scheduler::shared().cancel(connection->connectTimer);
-                  connection->connectTimer = 0;
-                }
-                inner->state_ = State::Connected;
-                std::string connectedHost = inner->host_;
-                uint16_t connectedPort = inner->port_;
-                uint64_t generation = connection->generation;
-                inner->deliver(
-                    generation, false,
-                    [connectedHost, connectedPort](AsyncSocketDelegate& d, AsyncSocket& s) {
-                      d.socketDidConnect(s, connectedHost, connectedPort);
-                    });
-                inner->pumpLocked();
-              });
-        });
+              base::bindWeak(
+                  self.weak_from_this(),
+                  [connection](AsyncSocket& inner, const asio::error_code& connectError,
+                               const asio::ip::tcp::endpoint&) {
+                    std::lock_guard relock(inner.mutex_);
+                    if (inner.connection_ != connection || inner.state_ != State::Connecting) {
+                      return;
+                    }
+                    if (connectError) {
+                      inner.failLocked(
+                          connection->generation,
+                          SocketError{SocketError::Code::ConnectFailed, connectError.message()});
+                      return;
+                    }
+                    asio::error_code ignored;
+                    connection->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+                    if (connection->connectTimer) {
+                      base::Scheduler::shared().cancel(connection->connectTimer);
+                      connection->connectTimer = 0;
+                    }
+                    inner.state_ = State::Connected;
+                    std::string connectedHost = inner.host_;
+                    uint16_t connectedPort = inner.port_;
+                    uint64_t generation = connection->generation;
+                    inner.deliver(
+                        generation, false,
+                        [connectedHost, connectedPort](AsyncSocketDelegate& d, AsyncSocket& s) {
+                          d.socketDidConnect(s, connectedHost, connectedPort);
+                        });
+                    inner.pumpLocked();
+                  }));
+        }));
   });
 }
 
@@ -319,14 +313,11 @@ void AsyncSocket::schedulePumpLocked() {
     return;  // the connect handler pumps once connected
   std::weak_ptr<AsyncSocket> weak = weak_from_this();
   std::shared_ptr<Connection> connection = connection_;
-  asio::post(IoThread::context(), [weak, connection] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    std::lock_guard lock(self->mutex_);
-    if (self->connection_ == connection)
-      self->pumpLocked();
-  });
+  asio::post(IoThread::context(), base::bindWeak(weak, [connection](AsyncSocket& self) {
+               std::lock_guard lock(self.mutex_);
+               if (self.connection_ == connection)
+                 self.pumpLocked();
+             }));
 }
 
 void AsyncSocket::pumpLocked() {
@@ -343,17 +334,15 @@ void AsyncSocket::pumpLocked() {
     connection->reading = true;
     connection->socket.async_read_some(
         asio::buffer(connection->chunk),
-        [weak, connection](const asio::error_code& error, size_t count) {
-          auto self = weak.lock();
-          if (!self)
-            return;
-          std::lock_guard lock(self->mutex_);
-          if (self->connection_ != connection || self->state_ != State::Connected)
+        base::bindWeak(weak, [connection](AsyncSocket& self, const asio::error_code& error,
+                                          size_t count) {
+          std::lock_guard lock(self.mutex_);
+          if (self.connection_ != connection || self.state_ != State::Connected)
             return;
           connection->reading = false;
           if (error) {
             bool eof = error == asio::error::eof || error == asio::error::connection_reset;
-            self->failLocked(
+            self.failLocked(
                 connection->generation,
                 SocketError{eof ? SocketError::Code::ClosedByRemote : SocketError::Code::Io,
                             eof ? "socket closed by remote peer" : error.message()});
@@ -361,39 +350,36 @@ void AsyncSocket::pumpLocked() {
           }
           connection->buffer.insert(connection->buffer.end(), connection->chunk.begin(),
                                     connection->chunk.begin() + static_cast<std::ptrdiff_t>(count));
-          self->pumpLocked();
-        });
+          self.pumpLocked();
+        }));
   }
 
   if (!connection->writes.empty() && !connection->writing) {
     connection->writing = true;
     Write& head = connection->writes.front();
     startWriteTimerLocked();
-    asio::async_write(connection->socket, asio::buffer(head.bytes),
-                      [weak, connection](const asio::error_code& error, size_t) {
-                        auto self = weak.lock();
-                        if (!self)
-                          return;
-                        std::lock_guard lock(self->mutex_);
-                        if (self->connection_ != connection || self->state_ != State::Connected)
-                          return;
-                        connection->writing = false;
-                        if (error) {
-                          self->failLocked(connection->generation,
-                                           SocketError{SocketError::Code::Io, error.message()});
-                          return;
-                        }
-                        Write done = std::move(connection->writes.front());
-                        connection->writes.pop_front();
-                        if (done.timer)
-                          base::Scheduler::shared().cancel(done.timer);
-                        long tag = done.tag;
-                        self->deliver(connection->generation, false,
-                                      [tag](AsyncSocketDelegate& d, AsyncSocket& s) {
-                                        d.socketDidWrite(s, tag);
-                                      });
-                        self->pumpLocked();
-                      });
+    asio::async_write(
+        connection->socket, asio::buffer(head.bytes),
+        base::bindWeak(weak, [connection](AsyncSocket& self, const asio::error_code& error,
+                                          size_t) {
+          std::lock_guard lock(self.mutex_);
+          if (self.connection_ != connection || self.state_ != State::Connected)
+            return;
+          connection->writing = false;
+          if (error) {
+            self.failLocked(connection->generation,
+                            SocketError{SocketError::Code::Io, error.message()});
+            return;
+          }
+          Write done = std::move(connection->writes.front());
+          connection->writes.pop_front();
+          if (done.timer)
+            base::Scheduler::shared().cancel(done.timer);
+          long tag = done.tag;
+          self.deliver(connection->generation, false,
+                       [tag](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidWrite(s, tag); });
+          self.pumpLocked();
+        }));
   }
 }
 
@@ -438,25 +424,23 @@ void AsyncSocket::startWriteTimerLocked() {
 base::Scheduler::Id AsyncSocket::armTimeoutLocked(double timeout, uint64_t id, bool isRead) {
   std::weak_ptr<AsyncSocket> weak = weak_from_this();
   uint64_t generation = connection_->generation;
-  return base::Scheduler::shared().scheduleAfter(timeout, queue_, [weak, generation, id, isRead] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    std::lock_guard lock(self->mutex_);
-    const auto& connection = self->connection_;
-    if (!connection || connection->generation != generation || self->state_ != State::Connected)
-      return;
-    // Only the operation that armed the time-out may fail the connection: once it is done, a
-    // later one at the front of the queue has a time-out of its own.
-    const bool stillFront =
-        isRead ? !connection->reads.empty() && connection->reads.front().id == id
-               : !connection->writes.empty() && connection->writes.front().id == id;
-    if (!stillFront)
-      return;
-    self->failLocked(generation,
-                     isRead ? SocketError{SocketError::Code::ReadTimeout, "read timed out"}
-                            : SocketError{SocketError::Code::WriteTimeout, "write timed out"});
-  });
+  return base::Scheduler::shared().scheduleAfter(
+      timeout, queue_, base::bindWeak(weak, [generation, id, isRead](AsyncSocket& self) {
+        std::lock_guard lock(self.mutex_);
+        const auto& connection = self.connection_;
+        if (!connection || connection->generation != generation || self.state_ != State::Connected)
+          return;
+        // Only the operation that armed the time-out may fail the connection: once it is done, a
+        // later one at the front of the queue has a time-out of its own.
+        const bool stillFront =
+            isRead ? !connection->reads.empty() && connection->reads.front().id == id
+                   : !connection->writes.empty() && connection->writes.front().id == id;
+        if (!stillFront)
+          return;
+        self.failLocked(generation,
+                        isRead ? SocketError{SocketError::Code::ReadTimeout, "read timed out"}
+                               : SocketError{SocketError::Code::WriteTimeout, "write timed out"});
+      }));
 }
 
 void AsyncSocket::failLocked(uint64_t generation, std::optional<SocketError> error) {

@@ -1,6 +1,7 @@
 #include "platform/net/Reachability.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/WeakBind.h"
 #include "platform/net/NetlinkReachabilitySource.h"
 
 namespace net {
@@ -35,17 +36,14 @@ bool Reachability::startMonitoring() {
   }
   std::weak_ptr<Reachability> weak = weak_from_this();
   bool started = source_->start([weak, epoch](ReachabilityStatus status) {
-    base::DispatchQueue::main()->async([weak, epoch, status] {
-      auto self = weak.lock();
-      if (!self)
-        return;
+    base::DispatchQueue::main()->async(base::bindWeak(weak, [epoch, status](Reachability& self) {
       {
-        std::lock_guard lock(self->mutex_);
-        if (!self->monitoring_ || self->epoch_ != epoch)
+        std::lock_guard lock(self.mutex_);
+        if (!self.monitoring_ || self.epoch_ != epoch)
           return;
       }
-      self->deliver(status);
-    });
+      self.deliver(status);
+    }));
   });
   if (!started) {
     std::lock_guard lock(mutex_);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Canvas.h"
 
@@ -24,6 +25,7 @@ ActivityIndicatorView::~ActivityIndicatorView() {
 }
 
 void ActivityIndicatorView::startAnimating() {
+  BASE_DCHECK_MAIN_THREAD();
   if (timer_)
     return;
   setHidden(false);
@@ -43,6 +45,7 @@ void ActivityIndicatorView::startAnimating() {
 }
 
 void ActivityIndicatorView::stopAnimating() {
+  BASE_DCHECK_MAIN_THREAD();
   if (timer_)
     timer_->invalidate();
   timer_.reset();
@@ -51,21 +54,25 @@ void ActivityIndicatorView::stopAnimating() {
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
+  BASE_DCHECK_MAIN_THREAD();
   hidesWhenStopped_ = hides;
   if (!timer_)
     setHidden(hides);
 }
 
 void ActivityIndicatorView::setColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   color_ = color;
   setNeedsDisplay();
 }
 
 gfx::Size ActivityIndicatorView::sizeThatFits(gfx::Size) const {
+  BASE_DCHECK_MAIN_THREAD();
   return style_ == ActivityIndicatorViewStyle::WhiteLarge ? gfx::Size{37, 37} : gfx::Size{20, 20};
 }
 
 void ActivityIndicatorView::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   const double r = std::min(b.width(), b.height()) / 2;
   const gfx::Point c = b.center();

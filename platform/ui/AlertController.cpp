@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
+
 namespace ui {
 
 namespace {
@@ -25,11 +27,13 @@ AlertController::AlertController(std::string title, std::string message, AlertCo
 }
 
 void AlertController::addAction(std::shared_ptr<AlertAction> action) {
+  BASE_DCHECK_MAIN_THREAD();
   if (action)
     actions_.push_back(std::move(action));
 }
 
 void AlertController::addTextField(std::function<void(TextField&)> configure) {
+  BASE_DCHECK_MAIN_THREAD();
   if (style_ != AlertControllerStyle::Alert)
     return;
   auto field =
@@ -42,6 +46,7 @@ void AlertController::addTextField(std::function<void(TextField&)> configure) {
 }
 
 void AlertController::performAction(size_t index) {
+  BASE_DCHECK_MAIN_THREAD();
   if (index >= actions_.size() || acting_ || !actions_[index]->isEnabled())
     return;
   acting_ = true;
@@ -52,6 +57,7 @@ void AlertController::performAction(size_t index) {
 }
 
 void AlertController::loadView() {
+  BASE_DCHECK_MAIN_THREAD();
   auto root = std::make_shared<View>(Screen::main().bounds());
   root->setBackgroundColor(gfx::Color::fromWhite(0, 0.4));
   setView(root);
@@ -98,6 +104,7 @@ void AlertController::loadView() {
 }
 
 void AlertController::viewDidLayoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!panel_)
     return;
   const gfx::Rect b = view()->bounds();
@@ -145,6 +152,7 @@ void AlertController::viewDidLayoutSubviews() {
 }
 
 void AlertController::viewDidAppear(bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   ViewController::viewDidAppear(animated);
   if (!textFields_.empty())
     textFields_.front()->becomeFirstResponder();

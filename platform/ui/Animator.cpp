@@ -6,6 +6,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/DisplayLink.h"
 
@@ -78,6 +79,7 @@ Animator::Context* Animator::current() {
 void Animator::run(const Params& params,
                    const std::function<void()>& animations,
                    std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   auto group = std::make_shared<Group>();
   group->completion = std::move(completion);
   Context context;
@@ -110,6 +112,7 @@ void Animator::run(const Params& params,
 void Animator::keyframe(double relativeStart,
                         double relativeDuration,
                         const std::function<void()>& animations) {
+  BASE_DCHECK_MAIN_THREAD();
   Context* context = current();
   if (!context || !context->params.keyframes) {
     if (animations)
@@ -127,6 +130,7 @@ void Animator::keyframe(double relativeStart,
 }
 
 void Animator::runWithoutAnimation(const std::function<void()>& changes) {
+  BASE_DCHECK_MAIN_THREAD();
   Context context;
   context.disabled = true;
   contexts_.push_back(context);
@@ -138,6 +142,7 @@ void Animator::runWithoutAnimation(const std::function<void()>& changes) {
 void Animator::propertyChanged(View& view,
                                AnimatableProperty property,
                                const AnimationValue& oldModel) {
+  BASE_DCHECK_MAIN_THREAD();
   Context* context = current();
   // A model animation already running on this property.
   Track* existing = nullptr;
@@ -203,6 +208,7 @@ void Animator::propertyChanged(View& view,
 void Animator::addLayerAnimation(View& view,
                                  const std::string& key,
                                  const LayerAnimation& animation) {
+  BASE_DCHECK_MAIN_THREAD();
   removeLayerAnimation(view, key);
   if (animation.values.size() < 2)
     return;
@@ -238,6 +244,7 @@ void Animator::addLayerAnimation(View& view,
 }
 
 void Animator::removeLayerAnimation(View& view, const std::string& key) {
+  BASE_DCHECK_MAIN_THREAD();
   for (auto& track : tracks_) {
     if (!track->dead && track->view == &view && !track->key.empty() && track->key == key) {
       endTrack(*track, false, true);
@@ -247,6 +254,7 @@ void Animator::removeLayerAnimation(View& view, const std::string& key) {
 }
 
 void Animator::removeAll(View& view) {
+  BASE_DCHECK_MAIN_THREAD();
   for (auto& track : tracks_) {
     if (!track->dead && track->view == &view)
       endTrack(*track, false, true);
@@ -255,6 +263,7 @@ void Animator::removeAll(View& view) {
 }
 
 void Animator::viewDestroyed(View* view) {
+  BASE_DCHECK_MAIN_THREAD();
   for (auto& track : tracks_) {
     if (!track->dead && track->view == view) {
       track->view = nullptr;
@@ -264,11 +273,13 @@ void Animator::viewDestroyed(View* view) {
 }
 
 bool Animator::isAnimating(const View& view) const {
+  BASE_DCHECK_MAIN_THREAD();
   return std::any_of(tracks_.begin(), tracks_.end(),
                      [&](const auto& t) { return !t->dead && t->view == &view; });
 }
 
 std::vector<std::string> Animator::keys(const View& view) const {
+  BASE_DCHECK_MAIN_THREAD();
   std::vector<std::string> out;
   for (const auto& track : tracks_) {
     if (!track->dead && track->view == &view && !track->key.empty())
@@ -278,11 +289,13 @@ std::vector<std::string> Animator::keys(const View& view) const {
 }
 
 size_t Animator::runningCount() const {
+  BASE_DCHECK_MAIN_THREAD();
   return static_cast<size_t>(
       std::count_if(tracks_.begin(), tracks_.end(), [](const auto& t) { return !t->dead; }));
 }
 
 bool Animator::isDisplayLinkRunning() const {
+  BASE_DCHECK_MAIN_THREAD();
   return link_ && !link_->isPaused();
 }
 
@@ -399,6 +412,7 @@ void Animator::refreshPresentation(View* view) {
 }
 
 void Animator::tick() {
+  BASE_DCHECK_MAIN_THREAD();
   const double t = now();
   std::vector<View*> views;
   // Index loop: a view released while we work removes nothing, it only marks tracks dead.

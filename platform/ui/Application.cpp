@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -65,6 +66,7 @@ Application& Application::shared() {
 }
 
 bool Application::launch(const base::Value& options) {
+  BASE_DCHECK_MAIN_THREAD();
   if (launched_)
     return true;
   launched_ = true;
@@ -77,6 +79,7 @@ bool Application::launch(const base::Value& options) {
 }
 
 void Application::resignActive() {
+  BASE_DCHECK_MAIN_THREAD();
   if (state_ != ApplicationState::Active)
     return;
   state_ = ApplicationState::Inactive;
@@ -86,6 +89,7 @@ void Application::resignActive() {
 }
 
 void Application::becomeActive() {
+  BASE_DCHECK_MAIN_THREAD();
   if (state_ == ApplicationState::Active)
     return;
   if (state_ == ApplicationState::Background)
@@ -97,6 +101,7 @@ void Application::becomeActive() {
 }
 
 void Application::enterBackground() {
+  BASE_DCHECK_MAIN_THREAD();
   if (state_ == ApplicationState::Background)
     return;
   if (state_ == ApplicationState::Active)
@@ -108,6 +113,7 @@ void Application::enterBackground() {
 }
 
 void Application::enterForeground() {
+  BASE_DCHECK_MAIN_THREAD();
   if (state_ != ApplicationState::Background)
     return;
   state_ = ApplicationState::Inactive;
@@ -117,6 +123,7 @@ void Application::enterForeground() {
 }
 
 void Application::terminate() {
+  BASE_DCHECK_MAIN_THREAD();
   if (delegate_)
     delegate_->willTerminate(*this);
   post(kApplicationWillTerminateNotification);
@@ -134,6 +141,7 @@ void warnControllers(ViewController& vc) {
 }  // namespace
 
 void Application::receiveMemoryWarning() {
+  BASE_DCHECK_MAIN_THREAD();
   if (delegate_)
     delegate_->didReceiveMemoryWarning(*this);
   for (auto& window : Window::windows()) {
@@ -144,10 +152,12 @@ void Application::receiveMemoryWarning() {
 }
 
 bool Application::handleOpenURL(const std::string& url, const base::Value& options) {
+  BASE_DCHECK_MAIN_THREAD();
   return delegate_ && delegate_->openURL(*this, url, options);
 }
 
 bool Application::canOpenURL(const std::string& url) const {
+  BASE_DCHECK_MAIN_THREAD();
   const std::string scheme = schemeOf(url);
   if (scheme.empty())
     return false;
@@ -158,6 +168,7 @@ bool Application::canOpenURL(const std::string& url) const {
 }
 
 bool Application::openURL(const std::string& url) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!canOpenURL(url))
     return false;
   bool ok;
@@ -172,6 +183,7 @@ bool Application::openURL(const std::string& url) {
 }
 
 void Application::registerInstalledScheme(const std::string& scheme) {
+  BASE_DCHECK_MAIN_THREAD();
   std::string lower = schemeOf(scheme + ":");
   if (!lower.empty() && std::find(installedSchemes_.begin(), installedSchemes_.end(), lower) ==
                             installedSchemes_.end()) {
@@ -180,16 +192,19 @@ void Application::registerInstalledScheme(const std::string& scheme) {
 }
 
 void Application::unregisterInstalledScheme(const std::string& scheme) {
+  BASE_DCHECK_MAIN_THREAD();
   const std::string lower = schemeOf(scheme + ":");
   installedSchemes_.erase(std::remove(installedSchemes_.begin(), installedSchemes_.end(), lower),
                           installedSchemes_.end());
 }
 
 InterfaceOrientation Application::statusBarOrientation() const {
+  BASE_DCHECK_MAIN_THREAD();
   return Screen::main().orientation();
 }
 
 void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+  BASE_DCHECK_MAIN_THREAD();
   if (orientation == Screen::main().orientation())
     return;
   Screen::main().setOrientation(orientation);
@@ -197,22 +212,27 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
 }
 
 StatusBarStyle Application::statusBarStyle() const {
+  BASE_DCHECK_MAIN_THREAD();
   return static_cast<StatusBarStyle>(statusBarStyle_);
 }
 
 void Application::setStatusBarStyle(StatusBarStyle style) {
+  BASE_DCHECK_MAIN_THREAD();
   statusBarStyle_ = static_cast<int>(style);
 }
 
 std::shared_ptr<Window> Application::keyWindow() const {
+  BASE_DCHECK_MAIN_THREAD();
   return Window::keyWindow();
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {
+  BASE_DCHECK_MAIN_THREAD();
   return Window::windows();
 }
 
 void Application::reset() {
+  BASE_DCHECK_MAIN_THREAD();
   delegate_.reset();
   state_ = ApplicationState::Inactive;
   launched_ = false;

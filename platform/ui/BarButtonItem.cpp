@@ -1,10 +1,13 @@
 #include "platform/ui/BarButtonItem.h"
 
+#include "platform/base/SequenceChecker.h"
+
 namespace ui {
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title,
                                                         Action action,
                                                         BarButtonItemStyle style) {
+  BASE_DCHECK_MAIN_THREAD();
   auto item = std::make_shared<BarButtonItem>();
   item->title_ = std::move(title);
   item->action_ = std::move(action);
@@ -13,6 +16,7 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title,
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withImage(gfx::ImagePtr image, Action action) {
+  BASE_DCHECK_MAIN_THREAD();
   auto item = std::make_shared<BarButtonItem>();
   item->image_ = std::move(image);
   item->action_ = std::move(action);
@@ -20,18 +24,21 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withImage(gfx::ImagePtr image, Act
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   auto item = std::make_shared<BarButtonItem>();
   item->customView_ = std::move(view);
   return item;
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::flexibleSpace() {
+  BASE_DCHECK_MAIN_THREAD();
   auto item = std::make_shared<BarButtonItem>();
   item->systemItem_ = BarButtonSystemItem::FlexibleSpace;
   return item;
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::fixedSpace(double width) {
+  BASE_DCHECK_MAIN_THREAD();
   auto item = std::make_shared<BarButtonItem>();
   item->systemItem_ = BarButtonSystemItem::FixedSpace;
   item->width_ = width;
@@ -39,6 +46,7 @@ std::shared_ptr<BarButtonItem> BarButtonItem::fixedSpace(double width) {
 }
 
 void BarButtonItem::trigger() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!enabled_ || !action_)
     return;
   auto keep = shared_from_this();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 
 namespace ui {
@@ -43,6 +44,7 @@ std::optional<T> Button::lookup(const std::map<uint32_t, T>& table, uint32_t sta
 }
 
 void Button::setTitle(std::optional<std::string> title, uint32_t state) {
+  BASE_DCHECK_MAIN_THREAD();
   if (title)
     titles_[state] = *title;
   else
@@ -51,6 +53,7 @@ void Button::setTitle(std::optional<std::string> title, uint32_t state) {
 }
 
 std::optional<std::string> Button::title(uint32_t state) const {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = titles_.find(state);
   if (it == titles_.end())
     return std::nullopt;
@@ -58,6 +61,7 @@ std::optional<std::string> Button::title(uint32_t state) const {
 }
 
 void Button::setAttributedTitle(std::optional<gfx::AttributedString> title, uint32_t state) {
+  BASE_DCHECK_MAIN_THREAD();
   if (title)
     attributedTitles_[state] = *title;
   else
@@ -66,6 +70,7 @@ void Button::setAttributedTitle(std::optional<gfx::AttributedString> title, uint
 }
 
 void Button::setTitleColor(std::optional<gfx::Color> color, uint32_t state) {
+  BASE_DCHECK_MAIN_THREAD();
   if (color)
     titleColors_[state] = *color;
   else
@@ -74,6 +79,7 @@ void Button::setTitleColor(std::optional<gfx::Color> color, uint32_t state) {
 }
 
 std::optional<gfx::Color> Button::titleColor(uint32_t state) const {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = titleColors_.find(state);
   if (it == titleColors_.end())
     return std::nullopt;
@@ -81,6 +87,7 @@ std::optional<gfx::Color> Button::titleColor(uint32_t state) const {
 }
 
 void Button::setImage(gfx::ImagePtr image, uint32_t state) {
+  BASE_DCHECK_MAIN_THREAD();
   if (image)
     images_[state] = std::move(image);
   else
@@ -89,11 +96,13 @@ void Button::setImage(gfx::ImagePtr image, uint32_t state) {
 }
 
 gfx::ImagePtr Button::image(uint32_t state) const {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = images_.find(state);
   return it == images_.end() ? nullptr : it->second;
 }
 
 void Button::setBackgroundImage(gfx::ImagePtr image, uint32_t state) {
+  BASE_DCHECK_MAIN_THREAD();
   if (image)
     backgroundImages_[state] = std::move(image);
   else
@@ -102,17 +111,20 @@ void Button::setBackgroundImage(gfx::ImagePtr image, uint32_t state) {
 }
 
 gfx::ImagePtr Button::backgroundImage(uint32_t state) const {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = backgroundImages_.find(state);
   return it == backgroundImages_.end() ? nullptr : it->second;
 }
 
 std::string Button::currentTitle() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto a = lookup(attributedTitles_, state()))
     return a->string();
   return lookup(titles_, state()).value_or(std::string());
 }
 
 gfx::Color Button::currentTitleColor() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto c = lookup(titleColors_, state()))
     return *c;
   if (type_ == ButtonType::System) {
@@ -125,22 +137,27 @@ gfx::Color Button::currentTitleColor() const {
 }
 
 gfx::ImagePtr Button::currentImage() const {
+  BASE_DCHECK_MAIN_THREAD();
   return lookup(images_, state()).value_or(nullptr);
 }
 
 gfx::ImagePtr Button::currentBackgroundImage() const {
+  BASE_DCHECK_MAIN_THREAD();
   return lookup(backgroundImages_, state()).value_or(nullptr);
 }
 
 void Button::setContentEdgeInsets(const gfx::EdgeInsets& insets) {
+  BASE_DCHECK_MAIN_THREAD();
   contentInsets_ = insets;
   setNeedsLayout();
 }
 void Button::setTitleEdgeInsets(const gfx::EdgeInsets& insets) {
+  BASE_DCHECK_MAIN_THREAD();
   titleInsets_ = insets;
   setNeedsLayout();
 }
 void Button::setImageEdgeInsets(const gfx::EdgeInsets& insets) {
+  BASE_DCHECK_MAIN_THREAD();
   imageInsets_ = insets;
   setNeedsLayout();
 }
@@ -172,6 +189,7 @@ void Button::refresh() {
 }
 
 gfx::Size Button::sizeThatFits(gfx::Size) const {
+  BASE_DCHECK_MAIN_THREAD();
   const auto image = currentImage();
   const gfx::Size imageSize = image ? image->size() : gfx::Size{};
   const gfx::Size titleSize =
@@ -185,6 +203,7 @@ gfx::Size Button::sizeThatFits(gfx::Size) const {
 }
 
 void Button::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   Control::layoutSubviews();
   if (!built_)
     refresh();
@@ -234,6 +253,7 @@ void Button::layoutSubviews() {
 }
 
 void Button::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto background = currentBackgroundImage())
     background->drawInRect(canvas, bounds());
 }

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
+
 namespace ui {
 
 uint64_t Control::addTarget(const void* owner, Action action, uint32_t events) {
+  BASE_DCHECK_MAIN_THREAD();
   const uint64_t id = nextId_++;
   targets_.push_back({id, owner, std::move(action), events});
   return id;
 }
 
 void Control::removeTarget(const void* owner, uint32_t events) {
+  BASE_DCHECK_MAIN_THREAD();
   for (auto& t : targets_) {
     if (owner == nullptr || t.owner == owner)
       t.events &= ~events;
@@ -21,12 +25,14 @@ void Control::removeTarget(const void* owner, uint32_t events) {
 }
 
 void Control::removeAction(uint64_t id) {
+  BASE_DCHECK_MAIN_THREAD();
   targets_.erase(
       std::remove_if(targets_.begin(), targets_.end(), [&](const Target& t) { return t.id == id; }),
       targets_.end());
 }
 
 uint32_t Control::allControlEvents() const {
+  BASE_DCHECK_MAIN_THREAD();
   uint32_t all = 0;
   for (const auto& t : targets_)
     all |= t.events;
@@ -34,6 +40,7 @@ uint32_t Control::allControlEvents() const {
 }
 
 void Control::sendActionsForControlEvents(uint32_t events) {
+  BASE_DCHECK_MAIN_THREAD();
   if (weak_from_this().expired())
     return;
   auto keep = shared_from_this();
@@ -50,6 +57,7 @@ void Control::sendActionsForControlEvents(uint32_t events) {
 }
 
 void Control::setEnabled(bool enabled) {
+  BASE_DCHECK_MAIN_THREAD();
   if (enabled == enabled_)
     return;
   enabled_ = enabled;
@@ -59,6 +67,7 @@ void Control::setEnabled(bool enabled) {
 }
 
 void Control::setSelected(bool selected) {
+  BASE_DCHECK_MAIN_THREAD();
   if (selected == selected_)
     return;
   selected_ = selected;
@@ -66,6 +75,7 @@ void Control::setSelected(bool selected) {
 }
 
 void Control::setHighlighted(bool highlighted) {
+  BASE_DCHECK_MAIN_THREAD();
   if (highlighted == highlighted_)
     return;
   highlighted_ = highlighted;
@@ -73,6 +83,7 @@ void Control::setHighlighted(bool highlighted) {
 }
 
 uint32_t Control::state() const {
+  BASE_DCHECK_MAIN_THREAD();
   uint32_t s = ControlStateNormal;
   if (highlighted_)
     s |= ControlStateHighlighted;
@@ -97,6 +108,7 @@ void Control::endTracking(const Touch&, const Event&) {}
 void Control::cancelTracking(const Event&) {}
 
 void Control::touchesBegan(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   // A disabled control passes its touches up the responder chain.
   if (!enabled_) {
     View::touchesBegan(touches, event);
@@ -115,6 +127,7 @@ void Control::touchesBegan(const Touches& touches, const Event& event) {
 }
 
 void Control::touchesMoved(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   // A disabled control passes its touches up the responder chain.
   if (!enabled_) {
     View::touchesMoved(touches, event);
@@ -139,6 +152,7 @@ void Control::touchesMoved(const Touches& touches, const Event& event) {
 }
 
 void Control::touchesEnded(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   // A disabled control passes its touches up the responder chain.
   if (!enabled_) {
     View::touchesEnded(touches, event);
@@ -159,6 +173,7 @@ void Control::touchesEnded(const Touches& touches, const Event& event) {
 }
 
 void Control::touchesCancelled(const Touches&, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   if (tracking_)
     cancelTracking(event);

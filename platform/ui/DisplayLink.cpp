@@ -1,7 +1,9 @@
 #include "platform/ui/DisplayLink.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
+#include "platform/base/WeakBind.h"
 
 namespace ui {
 
@@ -19,20 +21,18 @@ DisplayLink::~DisplayLink() {
 }
 
 void DisplayLink::start() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!valid_ || timer_)
     return;
   timestamp_ = previous_ = base::Clock::current().monotonic();
-  std::weak_ptr<DisplayLink> weak = weak_from_this();
   timer_ = base::Timer::scheduled(
       kFrameInterval, true,
-      [weak](base::Timer&) {
-        if (auto self = weak.lock())
-          self->tick();
-      },
+      base::bindWeak(weak_from_this(), [](DisplayLink& self, base::Timer&) { self.tick(); }),
       base::RunLoopMode::Common);
 }
 
 void DisplayLink::setPaused(bool paused) {
+  BASE_DCHECK_MAIN_THREAD();
   if (paused) {
     if (timer_)
       timer_->invalidate();
@@ -43,6 +43,7 @@ void DisplayLink::setPaused(bool paused) {
 }
 
 void DisplayLink::invalidate() {
+  BASE_DCHECK_MAIN_THREAD();
   setPaused(true);
   valid_ = false;
 }

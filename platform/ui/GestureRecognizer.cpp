@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -14,22 +15,26 @@ GestureRecognizer::GestureRecognizer(Action action) {
 GestureRecognizer::~GestureRecognizer() = default;
 
 uint64_t GestureRecognizer::addTarget(Action action) {
+  BASE_DCHECK_MAIN_THREAD();
   const uint64_t id = nextTarget_++;
   targets_.emplace_back(id, std::move(action));
   return id;
 }
 
 void GestureRecognizer::removeTarget(uint64_t id) {
+  BASE_DCHECK_MAIN_THREAD();
   targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
                                 [&](const auto& t) { return t.first == id; }),
                  targets_.end());
 }
 
 void GestureRecognizer::removeAllTargets() {
+  BASE_DCHECK_MAIN_THREAD();
   targets_.clear();
 }
 
 void GestureRecognizer::setEnabled(bool enabled) {
+  BASE_DCHECK_MAIN_THREAD();
   if (enabled == enabled_)
     return;
   enabled_ = enabled;
@@ -38,6 +43,7 @@ void GestureRecognizer::setEnabled(bool enabled) {
 }
 
 gfx::Point GestureRecognizer::locationInView(const View* view) const {
+  BASE_DCHECK_MAIN_THREAD();
   if (touches_.empty())
     return {};
   double x = 0, y = 0;
@@ -50,6 +56,7 @@ gfx::Point GestureRecognizer::locationInView(const View* view) const {
 }
 
 bool GestureRecognizer::canRecognizeWith(GestureRecognizer& other) {
+  BASE_DCHECK_MAIN_THREAD();
   auto mine = delegate();
   if (mine && mine->gestureRecognizerShouldRecognizeSimultaneously(*this, other))
     return true;
@@ -60,6 +67,7 @@ bool GestureRecognizer::canRecognizeWith(GestureRecognizer& other) {
 void GestureRecognizer::handleTouches(TouchPhase phase,
                                       const Touches& touches,
                                       const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!enabled_)
     return;
   if (state_ == GestureState::Failed || state_ == GestureState::Cancelled ||
@@ -89,16 +97,19 @@ void GestureRecognizer::handleTouches(TouchPhase phase,
 }
 
 void GestureRecognizer::reset() {
+  BASE_DCHECK_MAIN_THREAD();
   state_ = GestureState::Possible;
   touches_.clear();
 }
 
 void GestureRecognizer::fail() {
+  BASE_DCHECK_MAIN_THREAD();
   if (state_ == GestureState::Possible)
     state_ = GestureState::Failed;
 }
 
 void GestureRecognizer::cancel() {
+  BASE_DCHECK_MAIN_THREAD();
   if (isActive()) {
     state_ = GestureState::Cancelled;
     sendActions();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Button.h"
 
@@ -62,6 +63,7 @@ ImagePickerController::ImagePickerController() {
 }
 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+  BASE_DCHECK_MAIN_THREAD();
   if (type == ImagePickerSourceType::Camera)
     return static_cast<bool>(cameraSource());
   std::error_code ec;
@@ -69,10 +71,12 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
 }
 
 void ImagePickerController::setLibraryDirectory(std::filesystem::path directory) {
+  BASE_DCHECK_MAIN_THREAD();
   libraryOverride() = std::move(directory);
 }
 
 std::filesystem::path ImagePickerController::libraryDirectory() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!libraryOverride().empty())
     return libraryOverride();
   if (const char* photos = std::getenv("CASTNOVA_PHOTOS"); photos && *photos)
@@ -83,10 +87,12 @@ std::filesystem::path ImagePickerController::libraryDirectory() {
 }
 
 void ImagePickerController::setCameraSource(CameraSource source) {
+  BASE_DCHECK_MAIN_THREAD();
   cameraSource() = std::move(source);
 }
 
 const std::vector<std::filesystem::path>& ImagePickerController::libraryFiles() {
+  BASE_DCHECK_MAIN_THREAD();
   if (scanned_)
     return files_;
   scanned_ = true;
@@ -119,6 +125,7 @@ void ImagePickerController::finish(gfx::ImagePtr image, std::filesystem::path pa
 }
 
 bool ImagePickerController::pickFile(const std::filesystem::path& path) {
+  BASE_DCHECK_MAIN_THREAD();
   auto image = gfx::Image::fromFile(path);
   if (!image)
     return false;
@@ -127,6 +134,7 @@ bool ImagePickerController::pickFile(const std::filesystem::path& path) {
 }
 
 bool ImagePickerController::takePicture() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!cameraSource())
     return false;
   auto image = cameraSource()();
@@ -137,12 +145,14 @@ bool ImagePickerController::takePicture() {
 }
 
 void ImagePickerController::cancel() {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   if (auto d = delegate())
     d->didCancel(*this);
 }
 
 void ImagePickerController::loadView() {
+  BASE_DCHECK_MAIN_THREAD();
   auto root = std::make_shared<View>(Screen::main().bounds());
   root->setBackgroundColor(gfx::Color::whiteColor());
   setView(root);
@@ -178,6 +188,7 @@ void ImagePickerController::loadView() {
 }
 
 void ImagePickerController::viewDidLayoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = view()->bounds();
   if (auto cancelButton = view()->viewWithTag(1)) {
     cancelButton->sizeToFit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Canvas.h"
 
@@ -23,6 +24,7 @@ ImageView::~ImageView() {
 }
 
 void ImageView::setImage(gfx::ImagePtr image) {
+  BASE_DCHECK_MAIN_THREAD();
   if (image == image_)
     return;
   image_ = std::move(image);
@@ -31,22 +33,26 @@ void ImageView::setImage(gfx::ImagePtr image) {
 }
 
 void ImageView::setHighlightedImage(gfx::ImagePtr image) {
+  BASE_DCHECK_MAIN_THREAD();
   highlightedImage_ = std::move(image);
   setNeedsDisplay();
 }
 
 void ImageView::setHighlighted(bool highlighted) {
+  BASE_DCHECK_MAIN_THREAD();
   highlighted_ = highlighted;
   setNeedsDisplay();
 }
 
 void ImageView::setAnimationImages(std::vector<gfx::ImagePtr> images) {
+  BASE_DCHECK_MAIN_THREAD();
   animationImages_ = std::move(images);
   if (animationImages_.empty())
     stopAnimating();
 }
 
 void ImageView::startAnimating() {
+  BASE_DCHECK_MAIN_THREAD();
   if (animationImages_.empty() || timer_)
     return;
   const double perFrame = animationDuration_ > 0
@@ -79,6 +85,7 @@ void ImageView::startAnimating() {
 }
 
 void ImageView::stopAnimating() {
+  BASE_DCHECK_MAIN_THREAD();
   if (timer_)
     timer_->invalidate();
   timer_.reset();
@@ -86,6 +93,7 @@ void ImageView::stopAnimating() {
 }
 
 gfx::ImagePtr ImageView::displayedImage() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (timer_ && !animationImages_.empty())
     return animationImages_[frame_ % animationImages_.size()];
   if (highlighted_ && highlightedImage_)
@@ -94,21 +102,25 @@ gfx::ImagePtr ImageView::displayedImage() const {
 }
 
 gfx::Size ImageView::intrinsicContentSize() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (!image_)
     return {-1, -1};
   return image_->size();
 }
 
 gfx::Size ImageView::sizeThatFits(gfx::Size) const {
+  BASE_DCHECK_MAIN_THREAD();
   return image_ ? image_->size() : bounds().size;
 }
 
 void ImageView::didMoveToWindow() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!window())
     stopAnimating();
 }
 
 gfx::Rect ImageView::rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& b) {
+  BASE_DCHECK_MAIN_THREAD();
   if (size.width <= 0 || size.height <= 0)
     return b;
   const double sx = b.width() / size.width, sy = b.height() / size.height;
@@ -158,6 +170,7 @@ gfx::Rect ImageView::rectForContentMode(ContentMode mode, gfx::Size size, const 
 }
 
 void ImageView::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   auto image = displayedImage();
   if (!image)
     return;

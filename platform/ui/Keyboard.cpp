@@ -1,6 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -57,16 +58,19 @@ Keyboard& Keyboard::shared() {
 }
 
 gfx::Rect Keyboard::frame() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect screen = Screen::main().bounds();
   return {0, screen.height() - kHeight, screen.width(), kHeight};
 }
 
 base::Value Keyboard::rectValue(const gfx::Rect& r) {
+  BASE_DCHECK_MAIN_THREAD();
   return base::Value::dictionary(
       {{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}});
 }
 
 gfx::Rect Keyboard::rectFromValue(const base::Value& v) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!v.isDictionary())
     return {};
   return {v["x"].doubleValue(), v["y"].doubleValue(), v["width"].doubleValue(),
@@ -83,10 +87,12 @@ void Keyboard::post(const char* name, const gfx::Rect& begin, const gfx::Rect& e
 }
 
 void Keyboard::show() {
+  BASE_DCHECK_MAIN_THREAD();
   slide(true);
 }
 
 void Keyboard::hide() {
+  BASE_DCHECK_MAIN_THREAD();
   if (visible_)
     slide(false);
 }

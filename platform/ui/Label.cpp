@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 
 namespace ui {
@@ -19,78 +20,93 @@ void Label::textChanged() {
 }
 
 void Label::setText(std::string text) {
+  BASE_DCHECK_MAIN_THREAD();
   text_ = std::move(text);
   attributed_.reset();
   textChanged();
 }
 
 void Label::setAttributedText(std::optional<gfx::AttributedString> text) {
+  BASE_DCHECK_MAIN_THREAD();
   attributed_ = std::move(text);
   text_ = attributed_ ? attributed_->string() : std::string();
   textChanged();
 }
 
 void Label::setFont(gfx::FontPtr font) {
+  BASE_DCHECK_MAIN_THREAD();
   font_ = font ? std::move(font) : gfx::Font::systemFont(17);
   textChanged();
 }
 
 void Label::setTextColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   textColor_ = color;
   setNeedsDisplay();
 }
 
 void Label::setHighlightedTextColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   highlightedColor_ = color;
   setNeedsDisplay();
 }
 
 void Label::setHighlighted(bool highlighted) {
+  BASE_DCHECK_MAIN_THREAD();
   highlighted_ = highlighted;
   setNeedsDisplay();
 }
 
 void Label::setEnabled(bool enabled) {
+  BASE_DCHECK_MAIN_THREAD();
   enabled_ = enabled;
   setNeedsDisplay();
 }
 
 void Label::setTextAlignment(gfx::TextAlignment alignment) {
+  BASE_DCHECK_MAIN_THREAD();
   alignment_ = alignment;
   setNeedsDisplay();
 }
 
 void Label::setNumberOfLines(int lines) {
+  BASE_DCHECK_MAIN_THREAD();
   lines_ = lines < 0 ? 0 : lines;
   textChanged();
 }
 
 void Label::setLineBreakMode(gfx::LineBreakMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   breakMode_ = mode;
   textChanged();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool on) {
+  BASE_DCHECK_MAIN_THREAD();
   adjustsFont_ = on;
   setNeedsDisplay();
 }
 
 void Label::setMinimumScaleFactor(double scale) {
+  BASE_DCHECK_MAIN_THREAD();
   minimumScale_ = std::clamp(scale, 0.0, 1.0);
   setNeedsDisplay();
 }
 
 void Label::setDrawOptions(const gfx::TextDrawOptions& options) {
+  BASE_DCHECK_MAIN_THREAD();
   drawOptions_ = options;
   setNeedsDisplay();
 }
 
 void Label::setShadow(std::optional<gfx::Shadow> shadow) {
+  BASE_DCHECK_MAIN_THREAD();
   shadow_ = shadow;
   setNeedsDisplay();
 }
 
 gfx::AttributedString Label::displayText() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (attributed_)
     return *attributed_;
   gfx::TextAttributes attributes;
@@ -105,6 +121,7 @@ gfx::AttributedString Label::displayText() const {
 }
 
 gfx::Size Label::sizeThatFits(gfx::Size size) const {
+  BASE_DCHECK_MAIN_THREAD();
   if (text_.empty())
     return {0, 0};
   double width = size.width;
@@ -123,12 +140,14 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
 }
 
 gfx::Size Label::intrinsicContentSize() const {
+  BASE_DCHECK_MAIN_THREAD();
   const double width =
       preferredMaxWidth_ > 0 ? preferredMaxWidth_ : std::numeric_limits<double>::infinity();
   return sizeThatFits({lines_ == 1 ? 0 : width, 0});
 }
 
 void Label::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   if (text_.empty())
     return;
   const gfx::Rect b = bounds();

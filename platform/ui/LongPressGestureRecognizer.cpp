@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "platform/base/SequenceChecker.h"
+
 namespace ui {
 
 void LongPressGestureRecognizer::reset() {
+  BASE_DCHECK_MAIN_THREAD();
   timer_.cancel();
   GestureRecognizer::reset();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Canvas.h"
 
 namespace ui {
@@ -23,33 +25,39 @@ NavigationBar::NavigationBar()
 }
 
 void NavigationBar::setItems(std::vector<NavigationItem*> items) {
+  BASE_DCHECK_MAIN_THREAD();
   items_ = std::move(items);
   reload();
 }
 
 void NavigationBar::setBarTintColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   barTint_ = color;
   setNeedsDisplay();
 }
 
 void NavigationBar::setTitleColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   titleColor_ = color;
   titleLabel_->setTextColor(color);
 }
 
 void NavigationBar::setTitleFont(gfx::FontPtr font) {
+  BASE_DCHECK_MAIN_THREAD();
   titleFont_ = font ? font : gfx::Font::boldSystemFont(17);
   titleLabel_->setFont(titleFont_);
   setNeedsLayout();
 }
 
 void NavigationBar::setBackIndicatorImage(gfx::ImagePtr image) {
+  BASE_DCHECK_MAIN_THREAD();
   backImage_ = std::move(image);
   reload();
 }
 
 std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item,
                                                  gfx::Color tint) {
+  BASE_DCHECK_MAIN_THREAD();
   if (item->customView())
     return item->customView();
   auto button = std::make_shared<Button>(ButtonType::System);
@@ -68,18 +76,14 @@ std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButton
                                     : gfx::Font::systemFont(17));
   button->setEnabled(item->isEnabled());
   button->setTag(item->tag());
-  std::weak_ptr<BarButtonItem> weak = item;
-  button->addAction(
-      [weak](Control&, uint32_t) {
-        if (auto i = weak.lock())
-          i->trigger();
-      },
-      ControlEventTouchUpInside);
+  button->addAction(base::bindWeak(item, [](BarButtonItem& i, Control&, uint32_t) { i.trigger(); }),
+                    ControlEventTouchUpInside);
   button->sizeToFit();
   return button;
 }
 
 void NavigationBar::reload() {
+  BASE_DCHECK_MAIN_THREAD();
   for (auto& v : leftViews_)
     v->removeFromSuperview();
   for (auto& v : rightViews_)
@@ -139,6 +143,7 @@ void NavigationBar::reload() {
 }
 
 void NavigationBar::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   View::layoutSubviews();
   const gfx::Rect b = bounds();
   // Items sit in the lowest 44 points (a taller bar has the status bar above).
@@ -178,6 +183,7 @@ void NavigationBar::layoutSubviews() {
 }
 
 void NavigationBar::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   if (!backgroundColor()) {
     gfx::Color fill = barTint_.value_or(gfx::Color::fromWhite(0.97));

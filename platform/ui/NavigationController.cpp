@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenEdgePanGestureRecognizer.h"
 
@@ -35,16 +37,19 @@ std::shared_ptr<NavigationController> NavigationController::make(
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
+  BASE_DCHECK_MAIN_THREAD();
   return stack_.empty() ? nullptr : stack_.back();
 }
 
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto presented = presentedViewController())
     return presented;
   return topViewController();
 }
 
 void NavigationController::loadView() {
+  BASE_DCHECK_MAIN_THREAD();
   auto container = std::make_shared<View>(Screen::main().bounds());
   container->setBackgroundColor(gfx::Color::whiteColor());
   container->setClipsToBounds(true);
@@ -90,6 +95,7 @@ double NavigationController::barBottom() const {
 }
 
 gfx::Rect NavigationController::contentFrame(const ViewController& controller) const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = isViewLoaded() ? const_cast<NavigationController*>(this)->view()->bounds()
                                      : Screen::main().bounds();
   const bool under = (controller.edgesForExtendedLayout() & RectEdgeTop) && bar_->isTranslucent();
@@ -118,6 +124,7 @@ void NavigationController::updateBar() {
 }
 
 void NavigationController::viewDidLayoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   updateBar();
   if (pendingFinish_)
     return;
@@ -127,6 +134,7 @@ void NavigationController::viewDidLayoutSubviews() {
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::childrenForAppearance() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto top = topViewController())
     return {top};
   return {};
@@ -215,15 +223,15 @@ void NavigationController::show(std::shared_ptr<ViewController> from,
         if (fromView)
           fromView->setFrame(fromView->frame().offsetBy(forward ? -w * 0.3 : w, 0));
       },
-      [weak, generation](bool) {
-        auto self = weak.lock();
-        if (self && generation == self->generation_)
-          self->finishPending();
-      });
+      base::bindWeak(weak, [generation](NavigationController& self, bool) {
+        if (generation == self.generation_)
+          self.finishPending();
+      }));
 }
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller,
                                               bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end())
     return;
   auto from = topViewController();
@@ -233,6 +241,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   if (stack_.size() < 2)
     return nullptr;
   auto from = stack_.back();
@@ -244,6 +253,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
     const ViewController* target,
     bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = std::find_if(stack_.begin(), stack_.end(),
                          [&](const auto& vc) { return vc.get() == target; });
   if (it == stack_.end() || it + 1 == stack_.end())
@@ -257,6 +267,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(
     bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   if (stack_.empty())
     return {};
   return popToViewController(stack_.front().get(), animated);
@@ -265,6 +276,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
 void NavigationController::setViewControllers(
     std::vector<std::shared_ptr<ViewController>> controllers,
     bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   auto from = topViewController();
   std::vector<std::shared_ptr<ViewController>> removed;
   for (auto& vc : stack_) {
@@ -282,6 +294,7 @@ void NavigationController::setViewControllers(
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)animated;
   if (hidden == barHidden_)
     return;
@@ -292,21 +305,25 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
 }
 
 uint32_t NavigationController::supportedInterfaceOrientations() const {
+  BASE_DCHECK_MAIN_THREAD();
   auto top = topViewController();
   return top ? top->supportedInterfaceOrientations() : InterfaceOrientationMaskPortrait;
 }
 
 bool NavigationController::shouldAutorotate() const {
+  BASE_DCHECK_MAIN_THREAD();
   auto top = topViewController();
   return top ? top->shouldAutorotate() : true;
 }
 
 bool NavigationController::prefersStatusBarHidden() const {
+  BASE_DCHECK_MAIN_THREAD();
   auto top = topViewController();
   return top && top->prefersStatusBarHidden();
 }
 
 StatusBarStyle NavigationController::preferredStatusBarStyle() const {
+  BASE_DCHECK_MAIN_THREAD();
   auto top = topViewController();
   return top ? top->preferredStatusBarStyle() : StatusBarStyle::Default;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -25,19 +26,23 @@ gfx::Point vectorOut(const View* view, gfx::Point v) {
 }  // namespace
 
 gfx::Point PanGestureRecognizer::translationInView(const View* view) const {
+  BASE_DCHECK_MAIN_THREAD();
   return vectorIn(view, {last_.x - base_.x, last_.y - base_.y});
 }
 
 void PanGestureRecognizer::setTranslation(gfx::Point translation, const View* view) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Point t = vectorOut(view, translation);
   base_ = {last_.x - t.x, last_.y - t.y};
 }
 
 gfx::Point PanGestureRecognizer::velocityInView(const View* view) const {
+  BASE_DCHECK_MAIN_THREAD();
   return vectorIn(view, velocity_);
 }
 
 void PanGestureRecognizer::reset() {
+  BASE_DCHECK_MAIN_THREAD();
   GestureRecognizer::reset();
   velocity_ = {};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/TextLayout.h"
 
@@ -14,21 +15,25 @@ PickerView::PickerView(const gfx::Rect& frame) : View(frame) {
 }
 
 void PickerView::setDataSource(std::weak_ptr<PickerViewDataSource> source) {
+  BASE_DCHECK_MAIN_THREAD();
   dataSource_ = std::move(source);
   reloadAllComponents();
 }
 
 void PickerView::setDelegate(std::weak_ptr<PickerViewDelegate> delegate) {
+  BASE_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
   setNeedsDisplay();
 }
 
 int64_t PickerView::numberOfComponents() {
+  BASE_DCHECK_MAIN_THREAD();
   auto ds = dataSource();
   return ds ? std::max<int64_t>(0, ds->numberOfComponents(*this)) : 0;
 }
 
 int64_t PickerView::numberOfRows(int64_t component) {
+  BASE_DCHECK_MAIN_THREAD();
   auto ds = dataSource();
   if (!ds || component < 0 || component >= numberOfComponents())
     return 0;
@@ -45,6 +50,7 @@ void PickerView::clampSelections() {
 }
 
 int64_t PickerView::selectedRow(int64_t component) {
+  BASE_DCHECK_MAIN_THREAD();
   clampSelections();
   if (component < 0 || component >= static_cast<int64_t>(selected_.size()))
     return -1;
@@ -52,6 +58,7 @@ int64_t PickerView::selectedRow(int64_t component) {
 }
 
 void PickerView::selectRow(int64_t row, int64_t component, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)animated;
   clampSelections();
   if (component < 0 || component >= static_cast<int64_t>(selected_.size()))
@@ -64,22 +71,26 @@ void PickerView::selectRow(int64_t row, int64_t component, bool animated) {
 }
 
 void PickerView::reloadAllComponents() {
+  BASE_DCHECK_MAIN_THREAD();
   clampSelections();
   setNeedsDisplay();
 }
 
 void PickerView::reloadComponent(int64_t component) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)component;
   reloadAllComponents();
 }
 
 double PickerView::rowHeight(int64_t component) {
+  BASE_DCHECK_MAIN_THREAD();
   auto d = delegate();
   auto h = d ? d->rowHeight(*this, component) : std::nullopt;
   return h && *h > 0 ? *h : kDefaultRowHeight;
 }
 
 gfx::Rect PickerView::rectForComponent(int64_t component) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   const int64_t n = numberOfComponents();
   if (n == 0 || component < 0 || component >= n)
@@ -105,6 +116,7 @@ gfx::Rect PickerView::rectForComponent(int64_t component) {
 }
 
 gfx::Size PickerView::sizeThatFits(gfx::Size size) const {
+  BASE_DCHECK_MAIN_THREAD();
   return {size.width > 0 ? size.width : 320, 216};
 }
 
@@ -117,6 +129,7 @@ int64_t PickerView::componentAt(gfx::Point p) {
 }
 
 void PickerView::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   auto d = delegate();
   clampSelections();
@@ -153,6 +166,7 @@ void PickerView::draw(gfx::Canvas& canvas) {
 }
 
 void PickerView::touchesBegan(const Touches& touches, const Event&) {
+  BASE_DCHECK_MAIN_THREAD();
   if (touches.empty())
     return;
   const gfx::Point p = touches.front()->locationInView(this);
@@ -163,6 +177,7 @@ void PickerView::touchesBegan(const Touches& touches, const Event&) {
 }
 
 void PickerView::touchesMoved(const Touches& touches, const Event&) {
+  BASE_DCHECK_MAIN_THREAD();
   if (dragComponent_ < 0 || touches.empty())
     return;
   const double dy = touches.front()->locationInView(this).y - dragStartY_;
@@ -175,6 +190,7 @@ void PickerView::touchesMoved(const Touches& touches, const Event&) {
 }
 
 void PickerView::touchesEnded(const Touches& touches, const Event&) {
+  BASE_DCHECK_MAIN_THREAD();
   if (dragComponent_ < 0 || touches.empty())
     return;
   const int64_t component = dragComponent_;
@@ -198,6 +214,7 @@ void PickerView::touchesEnded(const Touches& touches, const Event&) {
 }
 
 void PickerView::touchesCancelled(const Touches&, const Event&) {
+  BASE_DCHECK_MAIN_THREAD();
   if (dragComponent_ >= 0)
     selectRow(dragStartRow_, dragComponent_);
   dragComponent_ = -1;

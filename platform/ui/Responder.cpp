@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "platform/base/SequenceChecker.h"
+
 namespace ui {
 namespace {
 Responder* gFirstResponder = nullptr;
 }
 
 bool Responder::becomeFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (gFirstResponder == this)
     return true;
   if (!canBecomeFirstResponder())
@@ -19,6 +22,7 @@ bool Responder::becomeFirstResponder() {
 }
 
 bool Responder::resignFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (gFirstResponder != this)
     return true;
   if (!canResignFirstResponder())
@@ -28,10 +32,12 @@ bool Responder::resignFirstResponder() {
 }
 
 bool Responder::isFirstResponder() const {
+  BASE_DCHECK_MAIN_THREAD();
   return gFirstResponder == this;
 }
 
 Responder* Responder::currentFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   return gFirstResponder;
 }
 
@@ -41,18 +47,22 @@ void Responder::forgetFirstResponder(const Responder* responder) {
 }
 
 void Responder::touchesBegan(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* next = nextResponder())
     next->touchesBegan(touches, event);
 }
 void Responder::touchesMoved(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* next = nextResponder())
     next->touchesMoved(touches, event);
 }
 void Responder::touchesEnded(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* next = nextResponder())
     next->touchesEnded(touches, event);
 }
 void Responder::touchesCancelled(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* next = nextResponder())
     next->touchesCancelled(touches, event);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/Touch.h"
 
 namespace ui {
@@ -28,6 +29,12 @@ class Responder {
   virtual void deleteBackward() {}
   // Return key; answers whether it was taken.
   virtual bool insertNewline() { return false; }
+  // A navigation or editing key; answers whether it was taken (the window then stops offering
+  // it up the chain).
+  virtual bool handleKeyCommand(KeyCommand command) {
+    (void)command;
+    return false;
+  }
 
   // Unhandled touches go to the next responder.
   virtual void touchesBegan(const Touches& touches, const Event& event);

@@ -5,6 +5,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/DisplayLink.h"
 
@@ -53,6 +54,7 @@ ScrollView::~ScrollView() {
 }
 
 void ScrollView::didMoveToWindow() {
+  BASE_DCHECK_MAIN_THREAD();
   // The recognizer needs this object owned, so it is attached on the first move.
   if (pan_->view().get() != this && !weak_from_this().expired()) {
     std::weak_ptr<View> weak = weak_from_this();
@@ -67,11 +69,13 @@ void ScrollView::didMoveToWindow() {
 }
 
 void ScrollView::setScrollEnabled(bool enabled) {
+  BASE_DCHECK_MAIN_THREAD();
   scrollEnabled_ = enabled;
   pan_->setEnabled(enabled);
 }
 
 void ScrollView::setContentSize(gfx::Size size) {
+  BASE_DCHECK_MAIN_THREAD();
   if (size == contentSize_)
     return;
   contentSize_ = size;
@@ -80,6 +84,7 @@ void ScrollView::setContentSize(gfx::Size size) {
 }
 
 void ScrollView::setContentInset(const gfx::EdgeInsets& insets) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::EdgeInsets old = contentInset_;
   contentInset_ = insets;
   // Keep the content where it was relative to the new top-left inset when at rest there.
@@ -92,10 +97,12 @@ void ScrollView::setContentInset(const gfx::EdgeInsets& insets) {
 }
 
 gfx::Point ScrollView::minContentOffset() const {
+  BASE_DCHECK_MAIN_THREAD();
   return {-contentInset_.left, -contentInset_.top};
 }
 
 gfx::Point ScrollView::maxContentOffset() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   const gfx::Point min = minContentOffset();
   return {std::max(min.x, contentSize_.width + contentInset_.right - b.width()),
@@ -103,10 +110,12 @@ gfx::Point ScrollView::maxContentOffset() const {
 }
 
 bool ScrollView::canScrollHorizontally() const {
+  BASE_DCHECK_MAIN_THREAD();
   return alwaysBounceHorizontal_ || maxContentOffset().x > minContentOffset().x;
 }
 
 bool ScrollView::canScrollVertically() const {
+  BASE_DCHECK_MAIN_THREAD();
   return alwaysBounceVertical_ || maxContentOffset().y > minContentOffset().y;
 }
 
@@ -116,6 +125,7 @@ gfx::Point ScrollView::clampOffset(gfx::Point p) const {
 }
 
 void ScrollView::setContentOffset(gfx::Point offset) {
+  BASE_DCHECK_MAIN_THREAD();
   if (offset == contentOffset())
     return;
   gfx::Rect b = bounds();
@@ -128,6 +138,7 @@ void ScrollView::setContentOffset(gfx::Point offset) {
 }
 
 void ScrollView::setContentOffset(gfx::Point offset, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   stopScrolling();
   if (!animated || offset == contentOffset()) {
     setContentOffset(offset);
@@ -137,6 +148,7 @@ void ScrollView::setContentOffset(gfx::Point offset, bool animated) {
 }
 
 void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   gfx::Point p = contentOffset();
   if (rect.maxX() > b.maxX())
@@ -151,6 +163,7 @@ void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
 }
 
 void ScrollView::stopScrolling() {
+  BASE_DCHECK_MAIN_THREAD();
   if (motion_ == Motion::None)
     return;
   motion_ = Motion::None;
@@ -313,6 +326,7 @@ void ScrollView::finishMotion() {
 }
 
 void ScrollView::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   // Indicators only while the content moves, as thin dark bars.
   if (!(dragging_ || decelerating_ || motion_ != Motion::None))
     return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
+
 namespace ui {
 
 ShapeView::ShapeView(const gfx::Rect& frame) : View(frame) {
@@ -9,40 +11,49 @@ ShapeView::ShapeView(const gfx::Rect& frame) : View(frame) {
 }
 
 void ShapeView::setPath(gfx::Path path) {
+  BASE_DCHECK_MAIN_THREAD();
   path_ = std::move(path);
   setNeedsDisplay();
 }
 void ShapeView::setFillColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   fill_ = color;
   setNeedsDisplay();
 }
 void ShapeView::setStrokeColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   stroke_ = color;
   setNeedsDisplay();
 }
 void ShapeView::setLineWidth(double width) {
+  BASE_DCHECK_MAIN_THREAD();
   lineWidth_ = std::max(0.0, width);
   setNeedsDisplay();
 }
 void ShapeView::setFillRule(gfx::FillRule rule) {
+  BASE_DCHECK_MAIN_THREAD();
   rule_ = rule;
   setNeedsDisplay();
 }
 void ShapeView::setLineCap(gfx::LineCap cap) {
+  BASE_DCHECK_MAIN_THREAD();
   cap_ = cap;
   setNeedsDisplay();
 }
 void ShapeView::setLineJoin(gfx::LineJoin join) {
+  BASE_DCHECK_MAIN_THREAD();
   join_ = join;
   setNeedsDisplay();
 }
 void ShapeView::setLineDashPattern(std::vector<double> pattern, double phase) {
+  BASE_DCHECK_MAIN_THREAD();
   dash_ = std::move(pattern);
   dashPhase_ = phase;
   setNeedsDisplay();
 }
 
 void ShapeView::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   if (path_.isEmpty())
     return;
   if (fill_ && !fill_->isClear()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 
 namespace ui {
@@ -9,12 +10,14 @@ namespace ui {
 Slider::Slider(const gfx::Rect& frame) : Control(frame) {}
 
 void Slider::setValue(double value, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)animated;
   value_ = std::clamp(value, min_, std::max(min_, max_));
   setNeedsDisplay();
 }
 
 void Slider::setMinimumValue(double v) {
+  BASE_DCHECK_MAIN_THREAD();
   min_ = v;
   if (max_ < min_)
     max_ = min_;
@@ -22,6 +25,7 @@ void Slider::setMinimumValue(double v) {
 }
 
 void Slider::setMaximumValue(double v) {
+  BASE_DCHECK_MAIN_THREAD();
   max_ = v;
   if (min_ > max_)
     min_ = max_;
@@ -29,19 +33,23 @@ void Slider::setMaximumValue(double v) {
 }
 
 void Slider::setMinimumTrackTintColor(gfx::Color c) {
+  BASE_DCHECK_MAIN_THREAD();
   minTint_ = c;
   setNeedsDisplay();
 }
 void Slider::setMaximumTrackTintColor(gfx::Color c) {
+  BASE_DCHECK_MAIN_THREAD();
   maxTint_ = c;
   setNeedsDisplay();
 }
 void Slider::setThumbImage(gfx::ImagePtr image) {
+  BASE_DCHECK_MAIN_THREAD();
   thumbImage_ = std::move(image);
   setNeedsDisplay();
 }
 
 gfx::Rect Slider::thumbRect() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   const gfx::Size s = thumbImage_ ? thumbImage_->size() : gfx::Size{kThumbSize, kThumbSize};
   const double t = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
@@ -50,6 +58,7 @@ gfx::Rect Slider::thumbRect() const {
 }
 
 gfx::Size Slider::sizeThatFits(gfx::Size size) const {
+  BASE_DCHECK_MAIN_THREAD();
   return {size.width > 0 ? size.width : bounds().width(), 31};
 }
 
@@ -85,6 +94,7 @@ void Slider::endTracking(const Touch& touch, const Event& event) {
 }
 
 void Slider::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   const gfx::Rect thumb = thumbRect();
   const double y = b.midY() - 1;

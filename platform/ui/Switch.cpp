@@ -1,5 +1,6 @@
 #include "platform/ui/Switch.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 
 namespace ui {
@@ -10,17 +11,20 @@ Switch::Switch(const gfx::Rect& frame) : Control(frame) {
 }
 
 void Switch::setOn(bool on, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)animated;
   on_ = on;
   setNeedsDisplay();
 }
 
 void Switch::setOnTintColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   onTint_ = color;
   setNeedsDisplay();
 }
 
 void Switch::setThumbTintColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   thumbTint_ = color;
   setNeedsDisplay();
 }
@@ -34,6 +38,7 @@ void Switch::endTracking(const Touch& touch, const Event& event) {
 }
 
 void Switch::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   const double r = b.height() / 2;
   canvas.setFillColor(on_ ? onTint_ : gfx::Color::fromWhite(0.9));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/Label.h"
 
 namespace ui {
@@ -51,12 +52,14 @@ TableView::TableView(const gfx::Rect& frame, TableViewStyle style)
 }
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
+  BASE_DCHECK_MAIN_THREAD();
   dataSource_ = std::move(dataSource);
   loaded_ = false;
   setNeedsLayout();
 }
 
 void TableView::setTableDelegate(std::weak_ptr<TableViewDelegate> delegate) {
+  BASE_DCHECK_MAIN_THREAD();
   tableDelegate_ = delegate;
   setDelegate(delegate);
   geometryValid_ = false;
@@ -64,22 +67,26 @@ void TableView::setTableDelegate(std::weak_ptr<TableViewDelegate> delegate) {
 }
 
 void TableView::setRowHeight(double height) {
+  BASE_DCHECK_MAIN_THREAD();
   rowHeight_ = height;
   geometryValid_ = false;
   setNeedsLayout();
 }
 void TableView::setSectionHeaderHeight(double height) {
+  BASE_DCHECK_MAIN_THREAD();
   sectionHeaderHeight_ = height;
   geometryValid_ = false;
   setNeedsLayout();
 }
 void TableView::setSectionFooterHeight(double height) {
+  BASE_DCHECK_MAIN_THREAD();
   sectionFooterHeight_ = height;
   geometryValid_ = false;
   setNeedsLayout();
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   if (tableHeaderView_)
     tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = std::move(view);
@@ -90,6 +97,7 @@ void TableView::setTableHeaderView(std::shared_ptr<View> view) {
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   if (tableFooterView_)
     tableFooterView_->removeFromSuperview();
   tableFooterView_ = std::move(view);
@@ -100,16 +108,19 @@ void TableView::setTableFooterView(std::shared_ptr<View> view) {
 }
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
+  BASE_DCHECK_MAIN_THREAD();
   separatorStyle_ = style;
   for (auto& [path, cell] : visible_)
     configure(*cell, path);
 }
 void TableView::setSeparatorColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   separatorColor_ = color;
   for (auto& [path, cell] : visible_)
     configure(*cell, path);
 }
 void TableView::setSeparatorInset(std::optional<gfx::EdgeInsets> inset) {
+  BASE_DCHECK_MAIN_THREAD();
   separatorInset_ = inset;
   for (auto& [path, cell] : visible_)
     configure(*cell, path);
@@ -120,10 +131,12 @@ void TableView::setSeparatorInset(std::optional<gfx::EdgeInsets> inset) {
 void TableView::registerCell(
     const std::string& identifier,
     std::function<std::shared_ptr<TableViewCell>(const std::string&)> factory) {
+  BASE_DCHECK_MAIN_THREAD();
   factories_[identifier] = std::move(factory);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
+  BASE_DCHECK_MAIN_THREAD();
   auto& pool = pool_[identifier];
   if (!pool.empty()) {
     auto cell = pool.back();
@@ -139,6 +152,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier,
                                                               IndexPath indexPath) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)indexPath;
   if (auto cell = dequeueReusableCell(identifier))
     return cell;
@@ -146,11 +160,13 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(IndexPath indexPath) const {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = visible_.find(indexPath);
   return it == visible_.end() ? nullptr : it->second;
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
+  BASE_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<TableViewCell>> out;
   for (const auto& [path, cell] : visible_)
     out.push_back(cell);
@@ -158,6 +174,7 @@ std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+  BASE_DCHECK_MAIN_THREAD();
   std::vector<IndexPath> out;
   for (const auto& [path, cell] : visible_)
     out.push_back(path);
@@ -165,6 +182,7 @@ std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
+  BASE_DCHECK_MAIN_THREAD();
   for (const auto& [path, c] : visible_) {
     if (c.get() == cell)
       return path;
@@ -173,6 +191,7 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) 
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(gfx::Point point) {
+  BASE_DCHECK_MAIN_THREAD();
   ensureGeometry();
   for (size_t s = 0; s < sections_.size(); ++s) {
     const Section& sec = sections_[s];
@@ -187,11 +206,13 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(gfx::Point point) {
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(int64_t section) const {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = headers_.find(section);
   return it == headers_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<View> TableView::footerViewForSection(int64_t section) const {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = footers_.find(section);
   return it == footers_.end() ? nullptr : it->second;
 }
@@ -204,11 +225,13 @@ bool TableView::isValid(IndexPath p) const {
 }
 
 int64_t TableView::numberOfSections() {
+  BASE_DCHECK_MAIN_THREAD();
   ensureGeometry();
   return static_cast<int64_t>(sections_.size());
 }
 
 int64_t TableView::numberOfRows(int64_t section) {
+  BASE_DCHECK_MAIN_THREAD();
   ensureGeometry();
   if (section < 0 || section >= static_cast<int64_t>(sections_.size()))
     return 0;
@@ -216,6 +239,7 @@ int64_t TableView::numberOfRows(int64_t section) {
 }
 
 gfx::Rect TableView::rectForRow(IndexPath p) {
+  BASE_DCHECK_MAIN_THREAD();
   ensureGeometry();
   if (!isValid(p))
     return {};
@@ -224,6 +248,7 @@ gfx::Rect TableView::rectForRow(IndexPath p) {
 }
 
 gfx::Rect TableView::rectForHeader(int64_t section) {
+  BASE_DCHECK_MAIN_THREAD();
   ensureGeometry();
   if (section < 0 || section >= static_cast<int64_t>(sections_.size()))
     return {};
@@ -232,6 +257,7 @@ gfx::Rect TableView::rectForHeader(int64_t section) {
 }
 
 gfx::Rect TableView::rectForFooter(int64_t section) {
+  BASE_DCHECK_MAIN_THREAD();
   ensureGeometry();
   if (section < 0 || section >= static_cast<int64_t>(sections_.size()))
     return {};
@@ -243,6 +269,7 @@ gfx::Rect TableView::rectForFooter(int64_t section) {
 }
 
 gfx::Rect TableView::rectForSection(int64_t section) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect header = rectForHeader(section);
   const gfx::Rect footer = rectForFooter(section);
   return {0, header.y(), bounds().width(), footer.maxY() - header.y()};
@@ -451,6 +478,7 @@ void TableView::layoutVisible(bool animated) {
 }
 
 void TableView::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   ScrollView::layoutSubviews();
   // Heights measured at another width (text wraps differently) are measured again.
   if (geometryValid_ && geometryWidth_ != bounds().width())
@@ -463,6 +491,7 @@ void TableView::layoutSubviews() {
 // --- data
 
 void TableView::reloadData() {
+  BASE_DCHECK_MAIN_THREAD();
   for (auto& [path, cell] : visible_)
     recycle(path, cell);
   visible_.clear();
@@ -481,21 +510,22 @@ void TableView::reloadData() {
 }
 
 void TableView::beginUpdates() {
+  BASE_DCHECK_MAIN_THREAD();
   ++updateDepth_;
 }
 
 void TableView::endUpdates() {
+  BASE_DCHECK_MAIN_THREAD();
   if (updateDepth_ == 0)
     return;
   if (--updateDepth_ > 0)
     return;
-  auto updates = std::move(pending_);
-  pending_.clear();
-  applyUpdates(std::move(updates));
+  applyPendingUnlessBatching();
 }
 
 void TableView::performBatchUpdates(const std::function<void()>& updates,
                                     std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   batchCompletion_ = std::move(completion);
   beginUpdates();
   if (updates)
@@ -503,35 +533,46 @@ void TableView::performBatchUpdates(const std::function<void()>& updates,
   endUpdates();
 }
 
-void TableView::queueUpdate(Update update) {
-  pending_.push_back(std::move(update));
-  if (updateDepth_ == 0) {
-    auto updates = std::move(pending_);
-    pending_.clear();
-    applyUpdates(std::move(updates));
-  }
+void TableView::applyPendingUnlessBatching() {
+  if (updateDepth_ > 0)
+    return;
+  TableViewBatchUpdate updates = std::move(pending_);
+  pending_.clear();
+  applyUpdates(updates);
 }
 
 void TableView::insertRows(const std::vector<IndexPath>& paths, TableViewRowAnimation a) {
-  queueUpdate({Update::InsertRows, paths, {}, a});
+  BASE_DCHECK_MAIN_THREAD();
+  pending_.addRows(TableViewBatchUpdate::Kind::InsertRows, paths, a);
+  applyPendingUnlessBatching();
 }
 void TableView::deleteRows(const std::vector<IndexPath>& paths, TableViewRowAnimation a) {
-  queueUpdate({Update::DeleteRows, paths, {}, a});
+  BASE_DCHECK_MAIN_THREAD();
+  pending_.addRows(TableViewBatchUpdate::Kind::DeleteRows, paths, a);
+  applyPendingUnlessBatching();
 }
 void TableView::reloadRows(const std::vector<IndexPath>& paths, TableViewRowAnimation a) {
-  queueUpdate({Update::ReloadRows, paths, {}, a});
+  BASE_DCHECK_MAIN_THREAD();
+  pending_.addRows(TableViewBatchUpdate::Kind::ReloadRows, paths, a);
+  applyPendingUnlessBatching();
 }
 void TableView::insertSections(const std::set<int64_t>& sections, TableViewRowAnimation a) {
-  queueUpdate({Update::InsertSections, {}, sections, a});
+  BASE_DCHECK_MAIN_THREAD();
+  pending_.addSections(TableViewBatchUpdate::Kind::InsertSections, sections, a);
+  applyPendingUnlessBatching();
 }
 void TableView::deleteSections(const std::set<int64_t>& sections, TableViewRowAnimation a) {
-  queueUpdate({Update::DeleteSections, {}, sections, a});
+  BASE_DCHECK_MAIN_THREAD();
+  pending_.addSections(TableViewBatchUpdate::Kind::DeleteSections, sections, a);
+  applyPendingUnlessBatching();
 }
 void TableView::reloadSections(const std::set<int64_t>& sections, TableViewRowAnimation a) {
-  queueUpdate({Update::ReloadSections, {}, sections, a});
+  BASE_DCHECK_MAIN_THREAD();
+  pending_.addSections(TableViewBatchUpdate::Kind::ReloadSections, sections, a);
+  applyPendingUnlessBatching();
 }
 
-void TableView::applyUpdates(std::vector<Update> updates) {
+void TableView::applyUpdates(const TableViewBatchUpdate& updates) {
   auto completion = std::move(batchCompletion_);
   batchCompletion_ = nullptr;
   auto ds = dataSource();
@@ -541,80 +582,13 @@ void TableView::applyUpdates(std::vector<Update> updates) {
       completion(true);
     return;
   }
-  // Old counts, and what goes and comes (deletions in old indexes, insertions in new ones).
   std::vector<int64_t> oldRows;
   for (const auto& s : sections_)
     oldRows.push_back(s.rows);
-  const int64_t oldCount = static_cast<int64_t>(oldRows.size());
-  std::set<int64_t> deletedSections, insertedSections;
-  std::set<IndexPath> deletedRows, insertedRows, reloadedRows;
-  TableViewRowAnimation animation = TableViewRowAnimation::Fade;
-  for (const auto& u : updates) {
-    animation = u.animation;
-    switch (u.kind) {
-      case Update::InsertRows:
-        insertedRows.insert(u.paths.begin(), u.paths.end());
-        break;
-      case Update::DeleteRows:
-        deletedRows.insert(u.paths.begin(), u.paths.end());
-        break;
-      case Update::ReloadRows:
-        reloadedRows.insert(u.paths.begin(), u.paths.end());
-        break;
-      case Update::InsertSections:
-        insertedSections.insert(u.sections.begin(), u.sections.end());
-        break;
-      case Update::DeleteSections:
-        deletedSections.insert(u.sections.begin(), u.sections.end());
-        break;
-      case Update::ReloadSections:
-        // Same place, all rows new.
-        for (int64_t s : u.sections) {
-          if (s < 0 || s >= oldCount)
-            continue;
-          deletedSections.insert(s);
-          insertedSections.insert(s);
-        }
-        break;
-    }
-  }
-  const int64_t newCount = std::max<int64_t>(0, ds->numberOfSections(*this));
-  // Old section -> new section (-1: gone).
-  std::vector<int64_t> sectionMap(static_cast<size_t>(oldCount), -1);
-  bool consistent = newCount == oldCount - static_cast<int64_t>(deletedSections.size()) +
-                                    static_cast<int64_t>(insertedSections.size());
-  {
-    int64_t n = 0;
-    for (int64_t s = 0; s < oldCount && consistent; ++s) {
-      if (deletedSections.count(s))
-        continue;
-      while (insertedSections.count(n))
-        ++n;
-      sectionMap[s] = n++;
-    }
-  }
-  for (const auto& p : deletedRows) {
-    consistent = consistent && p.section >= 0 && p.section < oldCount && p.row >= 0 &&
-                 p.row < oldRows[p.section];
-  }
-  for (const auto& p : reloadedRows) {
-    consistent = consistent && p.section >= 0 && p.section < oldCount && p.row >= 0 &&
-                 p.row < oldRows[p.section];
-  }
-  // Rows of each surviving section must add up.
-  for (int64_t s = 0; s < oldCount && consistent; ++s) {
-    const int64_t n = sectionMap[s];
-    if (n < 0)
-      continue;
-    int64_t deleted = 0, inserted = 0;
-    for (const auto& p : deletedRows)
-      deleted += p.section == s;
-    for (const auto& p : insertedRows)
-      inserted += p.section == n;
-    consistent = n < newCount && std::max<int64_t>(0, ds->numberOfRows(*this, n)) ==
-                                     oldRows[s] - deleted + inserted;
-  }
-  if (!consistent) {
+  const std::optional<TableViewBatchUpdate::Plan> plan = updates.resolve(
+      oldRows, [&] { return ds->numberOfSections(*this); },
+      [&](int64_t section) { return ds->numberOfRows(*this, section); });
+  if (!plan) {
     // The data source and the updates disagree: show the data as it is now rather than fail.
     std::fprintf(stderr,
                  "TableView: row or section updates do not match the data source; reloading\n");
@@ -623,21 +597,9 @@ void TableView::applyUpdates(std::vector<Update> updates) {
       completion(false);
     return;
   }
-  // Old index path -> new index path for every row that stays.
-  std::map<IndexPath, IndexPath> rowMap;
-  for (int64_t s = 0; s < oldCount; ++s) {
-    const int64_t n = sectionMap[s];
-    if (n < 0)
-      continue;
-    int64_t newRow = 0;
-    for (int64_t r = 0; r < oldRows[s]; ++r) {
-      if (deletedRows.count({s, r}))
-        continue;
-      while (insertedRows.count({n, newRow}))
-        ++newRow;
-      rowMap[{s, r}] = {n, newRow++};
-    }
-  }
+  const std::map<IndexPath, IndexPath>& rowMap = plan->rowMap;
+  const std::set<IndexPath>& reloadedRows = plan->reloadedRows;
+  const TableViewRowAnimation animation = plan->animation;
   // Cells on screen either move, or leave (deleted or reloaded rows).
   std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
   std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> leaving;
@@ -703,6 +665,7 @@ void TableView::applyUpdates(std::vector<Update> updates) {
 // --- scrolling and selection
 
 void TableView::scrollToRow(IndexPath indexPath, TableViewScrollPosition position, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect r = rectForRow(indexPath);
   if (r.isEmpty() && !isValid(indexPath))
     return;
@@ -733,6 +696,7 @@ void TableView::scrollToRow(IndexPath indexPath, TableViewScrollPosition positio
 void TableView::selectRow(std::optional<IndexPath> indexPath,
                           bool animated,
                           TableViewScrollPosition position) {
+  BASE_DCHECK_MAIN_THREAD();
   ensureGeometry();
   if (!indexPath) {
     for (auto p : std::set<IndexPath>(selected_))
@@ -755,22 +719,26 @@ void TableView::selectRow(std::optional<IndexPath> indexPath,
 }
 
 void TableView::deselectRow(IndexPath indexPath, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   selected_.erase(indexPath);
   if (auto cell = cellForRow(indexPath))
     cell->setSelected(false, animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (selected_.empty())
     return std::nullopt;
   return *selected_.begin();
 }
 
 std::vector<IndexPath> TableView::indexPathsForSelectedRows() const {
+  BASE_DCHECK_MAIN_THREAD();
   return {selected_.begin(), selected_.end()};
 }
 
 void TableView::touchesBegan(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)event;
   touchDown_.reset();
   if (!allowsSelection_ || touches.empty())
@@ -786,11 +754,13 @@ void TableView::touchesBegan(const Touches& touches, const Event& event) {
 }
 
 void TableView::touchesMoved(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)touches;
   (void)event;
 }
 
 void TableView::touchesEnded(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)event;
   if (!touchDown_ || touches.empty())
     return;
@@ -827,6 +797,7 @@ void TableView::touchesEnded(const Touches& touches, const Event& event) {
 }
 
 void TableView::touchesCancelled(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)touches;
   (void)event;
   if (touchDown_) {

@@ -9,24 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewBatchUpdate.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace ui {
 
 class TableView;
 
-struct IndexPath {
-  int64_t section = 0;
-  int64_t row = 0;
-  auto operator<=>(const IndexPath&) const = default;
-};
-
 // A height that the table works out from the cell or view itself.
 inline constexpr double kTableViewAutomaticDimension = -1;
 
 enum class TableViewStyle { Plain, Grouped };
-enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 
 // Where the rows come from. Optional methods answer nullopt / null when not provided.
@@ -214,20 +209,6 @@ class TableView : public ScrollView {
     std::vector<double> rowTops;
     std::vector<double> rowHeights;
   };
-  struct Update {
-    enum Kind {
-      InsertRows,
-      DeleteRows,
-      ReloadRows,
-      InsertSections,
-      DeleteSections,
-      ReloadSections
-    } kind;
-    std::vector<IndexPath> paths;
-    std::set<int64_t> sections;
-    TableViewRowAnimation animation;
-  };
-
   void ensureGeometry();
   void computeGeometry();
   double measureRow(IndexPath indexPath);
@@ -235,8 +216,9 @@ class TableView : public ScrollView {
   void recycle(IndexPath path, std::shared_ptr<TableViewCell> cell);
   void configure(TableViewCell& cell, IndexPath path);
   std::shared_ptr<View> makeSectionView(int64_t section, bool header);
-  void applyUpdates(std::vector<Update> updates);
-  void queueUpdate(Update update);
+  void applyUpdates(const TableViewBatchUpdate& updates);
+  // Applies the collected changes at once, outside beginUpdates()/endUpdates().
+  void applyPendingUnlessBatching();
   void layoutTableHeaderAndFooter();
   bool isValid(IndexPath path) const;
 
@@ -264,7 +246,7 @@ class TableView : public ScrollView {
   double geometryWidth_ = 0;
   bool loaded_ = false;
   int updateDepth_ = 0;
-  std::vector<Update> pending_;
+  TableViewBatchUpdate pending_;
   std::set<IndexPath> selected_;
   std::optional<IndexPath> touchDown_;
   bool allowsSelection_ = true;

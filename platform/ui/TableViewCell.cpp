@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Constraint.h"
 
@@ -22,6 +23,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 }
 
 std::shared_ptr<TableViewCellContentView> TableViewCell::contentView() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!contentView_) {
     contentView_ = std::make_shared<TableViewCellContentView>(bounds());
     addSubview(contentView_);
@@ -30,6 +32,7 @@ std::shared_ptr<TableViewCellContentView> TableViewCell::contentView() {
 }
 
 std::shared_ptr<Label> TableViewCell::textLabel() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!textLabel_) {
     textLabel_ = std::make_shared<Label>();
     textLabel_->setFont(gfx::Font::systemFont(style_ == TableViewCellStyle::Subtitle ? 17 : 17));
@@ -40,6 +43,7 @@ std::shared_ptr<Label> TableViewCell::textLabel() {
 }
 
 std::shared_ptr<Label> TableViewCell::detailTextLabel() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!detailTextLabel_ && style_ != TableViewCellStyle::Default) {
     detailTextLabel_ = std::make_shared<Label>();
     detailTextLabel_->setFont(
@@ -54,6 +58,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
 }
 
 std::shared_ptr<ImageView> TableViewCell::imageView() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!imageView_) {
     imageView_ = std::make_shared<ImageView>();
     contentView()->addSubview(imageView_);
@@ -63,12 +68,14 @@ std::shared_ptr<ImageView> TableViewCell::imageView() {
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
+  BASE_DCHECK_MAIN_THREAD();
   accessory_ = type;
   setNeedsLayout();
   setNeedsDisplay();
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   if (accessoryView_)
     accessoryView_->removeFromSuperview();
   accessoryView_ = std::move(view);
@@ -78,6 +85,7 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
 }
 
 void TableViewCell::setSelected(bool selected, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)animated;
   selected_ = selected;
   if (textLabel_)
@@ -87,6 +95,7 @@ void TableViewCell::setSelected(bool selected, bool animated) {
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)animated;
   highlighted_ = highlighted;
   if (textLabel_)
@@ -96,6 +105,7 @@ void TableViewCell::setHighlighted(bool highlighted, bool animated) {
 }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   if (backgroundView_)
     backgroundView_->removeFromSuperview();
   backgroundView_ = std::move(view);
@@ -105,6 +115,7 @@ void TableViewCell::setBackgroundView(std::shared_ptr<View> view) {
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   if (selectedBackgroundView_)
     selectedBackgroundView_->removeFromSuperview();
   selectedBackgroundView_ = std::move(view);
@@ -114,17 +125,20 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
 }
 
 void TableViewCell::setSeparatorInset(const gfx::EdgeInsets& inset) {
+  BASE_DCHECK_MAIN_THREAD();
   separatorInset_ = inset;
   setNeedsDisplay();
 }
 
 void TableViewCell::setSeparator(TableViewCellSeparatorStyle style, gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   separatorStyle_ = style;
   separatorColor_ = color;
   setNeedsDisplay();
 }
 
 void TableViewCell::prepareForReuse() {
+  BASE_DCHECK_MAIN_THREAD();
   setSelected(false);
   setHighlighted(false);
   View::performWithoutAnimation([&] {
@@ -148,6 +162,7 @@ double TableViewCell::accessoryWidth() const {
 }
 
 gfx::Size TableViewCell::sizeThatFits(gfx::Size size) const {
+  BASE_DCHECK_MAIN_THREAD();
   const double width = size.width > 0 ? size.width : bounds().width();
   double height = 0;
   if (contentView_) {
@@ -195,6 +210,7 @@ gfx::Size TableViewCell::sizeThatFits(gfx::Size size) const {
 }
 
 void TableViewCell::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   View::layoutSubviews();
   const gfx::Rect b = bounds();
   const double accessory = accessoryWidth();
@@ -250,6 +266,7 @@ void TableViewCell::layoutSubviews() {
 }
 
 void TableViewCell::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   if ((selected_ || highlighted_) && !selectedBackgroundView_ &&
       selectionStyle_ != TableViewCellSelectionStyle::None) {

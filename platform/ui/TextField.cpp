@@ -4,15 +4,55 @@
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextEditing.h"
 
 namespace ui {
 
 namespace {
 constexpr double kHorizontalPadding = 7;
+constexpr double kCaretWidth = 2;
+
+bool isHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The caret moved one character back or on, never splitting a surrogate pair.
+size_t stepCaret(const std::string& text, size_t caret, bool forward) {
+  const std::u16string units = base::Text::toUtf16(text);
+  caret = std::min(caret, units.size());
+  if (forward) {
+    if (caret >= units.size())
+      return caret;
+    return caret + (isHighSurrogate(units[caret]) && caret + 1 < units.size() &&
+                            isLowSurrogate(units[caret + 1])
+                        ? 2
+                        : 1);
+  }
+  if (caret == 0)
+    return 0;
+  return caret - (caret >= 2 && isLowSurrogate(units[caret - 1]) &&
+                          isHighSurrogate(units[caret - 2])
+                      ? 2
+                      : 1);
+}
+
+// Pasted text on one line: line breaks and tabs become spaces.
+std::string oneLine(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c == '\n' || c == '\r' || c == '\t')
+      c = ' ';
+  }
+  return out;
+}
 }  // namespace
 
 TextField::TextField(const gfx::Rect& frame) : Control(frame), font_(gfx::Font::systemFont(17)) {
@@ -27,42 +67,68 @@ TextField::~TextField() {
 }
 
 void TextField::setText(std::string text) {
+  BASE_DCHECK_MAIN_THREAD();
   text_ = base::Text::repairUtf8(text);
+  caret_ = base::Text::utf16Length(text_);
+  scrollCaretIntoView();
+  setNeedsDisplay();
+}
+void TextField::setCaretPosition(size_t position) {
+  const std::u16string units = base::Text::toUtf16(text_);
+  caret_ = std::min(position, units.size());
+  // Never between the two halves of a surrogate pair.
+  if (caret_ > 0 && caret_ < units.size() && isHighSurrogate(units[caret_ - 1]) &&
+      isLowSurrogate(units[caret_]))
+    --caret_;
+  scrollCaretIntoView();
+  setNeedsDisplay();
+}
+void TextField::setPlaceholderFont(gfx::FontPtr font) {
+  placeholderFont_ = std::move(font);
   setNeedsDisplay();
 }
 void TextField::setPlaceholder(std::string placeholder) {
+  BASE_DCHECK_MAIN_THREAD();
   placeholder_ = std::move(placeholder);
   setNeedsDisplay();
 }
 void TextField::setPlaceholderColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   placeholderColor_ = color;
   setNeedsDisplay();
 }
 void TextField::setFont(gfx::FontPtr font) {
+  BASE_DCHECK_MAIN_THREAD();
   font_ = font ? std::move(font) : gfx::Font::systemFont(17);
   setNeedsDisplay();
 }
 void TextField::setTextColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   textColor_ = color;
   setNeedsDisplay();
 }
 void TextField::setTextAlignment(gfx::TextAlignment alignment) {
+  BASE_DCHECK_MAIN_THREAD();
   alignment_ = alignment;
   setNeedsDisplay();
 }
 void TextField::setSecureTextEntry(bool secure) {
+  BASE_DCHECK_MAIN_THREAD();
   secure_ = secure;
   setNeedsDisplay();
 }
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   clearMode_ = mode;
   setNeedsDisplay();
 }
 void TextField::setBorderStyle(TextBorderStyle style) {
+  BASE_DCHECK_MAIN_THREAD();
   borderStyle_ = style;
   setNeedsDisplay();
 }
 void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   if (leftView_)
     leftView_->removeFromSuperview();
   leftView_ = std::move(view);
@@ -72,6 +138,7 @@ void TextField::setLeftView(std::shared_ptr<View> view, TextFieldViewMode mode) 
   setNeedsLayout();
 }
 void TextField::setRightView(std::shared_ptr<View> view, TextFieldViewMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   if (rightView_)
     rightView_->removeFromSuperview();
   rightView_ = std::move(view);
@@ -96,6 +163,7 @@ bool TextField::shows(TextFieldViewMode mode) const {
 }
 
 bool TextField::becomeFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (isFirstResponder())
     return true;
   if (!canBecomeFirstResponder())
@@ -120,6 +188,7 @@ bool TextField::becomeFirstResponder() {
 }
 
 bool TextField::resignFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!isFirstResponder())
     return true;
   auto keep = weak_from_this().lock();
@@ -146,6 +215,7 @@ void TextField::textDidChange() {
 }
 
 bool TextField::replaceRange(gfx::TextRange range, const std::string& replacement) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!TextEditing::isValid(text_, range))
     return false;
   const std::string clean = base::Text::repairUtf8(replacement);
@@ -153,11 +223,14 @@ bool TextField::replaceRange(gfx::TextRange range, const std::string& replacemen
     return false;
   }
   text_ = TextEditing::replace(text_, range, clean);
+  caret_ = range.location + base::Text::utf16Length(clean);
+  scrollCaretIntoView();
   textDidChange();
   return true;
 }
 
 void TextField::insertText(const std::string& text) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!editing_ || text.empty())
     return;
   // Line breaks do not go into a one-line field.
@@ -165,17 +238,48 @@ void TextField::insertText(const std::string& text) {
     insertNewline();
     return;
   }
-  replaceRange(TextEditing::end(text_), text);
+  replaceRange({std::min(caret_, base::Text::utf16Length(text_)), 0}, text);
 }
 
 void TextField::deleteBackward() {
-  if (!editing_ || text_.empty())
+  BASE_DCHECK_MAIN_THREAD();
+  if (!editing_ || text_.empty() || caret_ == 0)
     return;
-  // The last character, which is two UTF-16 units outside the Basic Multilingual Plane.
-  replaceRange(TextEditing::lastCharacter(text_), "");
+  // The character before the caret, which is two UTF-16 units outside the Basic Multilingual
+  // Plane.
+  const size_t from = stepCaret(text_, caret_, false);
+  replaceRange({from, caret_ - from}, "");
+}
+
+bool TextField::handleKeyCommand(KeyCommand command) {
+  if (!editing_)
+    return false;
+  switch (command) {
+    case KeyCommand::Left:
+      setCaretPosition(stepCaret(text_, caret_, false));
+      return true;
+    case KeyCommand::Right:
+      setCaretPosition(stepCaret(text_, caret_, true));
+      return true;
+    case KeyCommand::Home:
+      setCaretPosition(0);
+      return true;
+    case KeyCommand::End:
+      setCaretPosition(base::Text::utf16Length(text_));
+      return true;
+    case KeyCommand::Paste: {
+      auto text = Pasteboard::general().string();
+      if (text && !text->empty())
+        replaceRange({caret_, 0}, oneLine(*text));
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 bool TextField::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textFieldShouldReturn(*this))
     return true;
@@ -187,19 +291,24 @@ bool TextField::insertNewline() {
 }
 
 void TextField::clearText() {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto d = delegate(); d && !d->textFieldShouldClear(*this))
     return;
   if (text_.empty())
     return;
   text_.clear();
+  caret_ = 0;
+  scroll_ = 0;
   textDidChange();
 }
 
 bool TextField::isClearButtonVisible() const {
+  BASE_DCHECK_MAIN_THREAD();
   return !text_.empty() && shows(clearMode_);
 }
 
 gfx::Rect TextField::clearButtonRect() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   double right = b.maxX() - kHorizontalPadding;
   if (rightView_ && shows(rightMode_))
@@ -209,6 +318,7 @@ gfx::Rect TextField::clearButtonRect() const {
 }
 
 gfx::Rect TextField::textRect() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   double left = b.minX() + (borderStyle_ == TextBorderStyle::None ? 0 : kHorizontalPadding);
   double right = b.maxX() - (borderStyle_ == TextBorderStyle::None ? 0 : kHorizontalPadding);
@@ -222,6 +332,7 @@ gfx::Rect TextField::textRect() const {
 }
 
 std::string TextField::displayedText() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (!secure_)
     return text_;
   std::string bullets;
@@ -230,7 +341,52 @@ std::string TextField::displayedText() const {
   return bullets;
 }
 
+double TextField::displayedWidthTo(size_t utf16Index) const {
+  std::string prefix(base::Text::prefixUtf16(text_, utf16Index));
+  if (secure_) {
+    std::string bullets;
+    for (size_t i = 0, n = base::Text::codePointCount(prefix); i < n; ++i)
+      bullets += "\u2022";
+    prefix = bullets;
+  }
+  return prefix.empty() ? 0 : gfx::TextLayout::measure(prefix, font_).width;
+}
+
+void TextField::scrollCaretIntoView() {
+  const double room = textRect().width() - kCaretWidth;
+  const double full = text_.empty() ? 0 : displayedWidthTo(base::Text::utf16Length(text_));
+  if (full <= room || room <= 0) {
+    scroll_ = 0;
+    return;
+  }
+  const double caretX = displayedWidthTo(caret_);
+  if (caretX - scroll_ > room)
+    scroll_ = caretX - room;
+  if (caretX - scroll_ < 0)
+    scroll_ = caretX;
+  scroll_ = std::clamp(scroll_, 0.0, full - room);
+}
+
+gfx::Rect TextField::caretRect() const {
+  const gfx::Rect r = textRect();
+  const double h = font_->lineHeight();
+  const double full = text_.empty() ? 0 : displayedWidthTo(base::Text::utf16Length(text_));
+  double start = r.x();
+  if (full <= r.width() - kCaretWidth) {
+    // Fits: placed as the alignment says.
+    if (alignment_ == gfx::TextAlignment::Center)
+      start = r.midX() - full / 2;
+    else if (alignment_ == gfx::TextAlignment::Right)
+      start = r.maxX() - full - kCaretWidth;
+  } else {
+    start = r.x() - scroll_;
+  }
+  const double x = std::clamp(start + displayedWidthTo(caret_), r.x(), r.maxX() - kCaretWidth);
+  return {x, r.midY() - h / 2, kCaretWidth, h};
+}
+
 gfx::Size TextField::sizeThatFits(gfx::Size) const {
+  BASE_DCHECK_MAIN_THREAD();
   const std::string shown = text_.empty() ? placeholder_ : displayedText();
   const gfx::Size s = gfx::TextLayout::measure(shown.empty() ? " " : shown, font_);
   const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 2 * kHorizontalPadding;
@@ -238,7 +394,9 @@ gfx::Size TextField::sizeThatFits(gfx::Size) const {
 }
 
 void TextField::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   Control::layoutSubviews();
+  scrollCaretIntoView();
   const gfx::Rect b = bounds();
   if (leftView_) {
     leftView_->setHidden(!shows(leftMode_));
@@ -265,6 +423,7 @@ void TextField::endTracking(const Touch& touch, const Event& event) {
 }
 
 void TextField::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   switch (borderStyle_) {
     case TextBorderStyle::None:
@@ -285,23 +444,38 @@ void TextField::draw(gfx::Canvas& canvas) {
   }
   const gfx::Rect r = textRect();
   const bool placeholder = text_.empty();
-  const std::string shown = placeholder ? placeholder_ : displayedText();
-  gfx::TextLayout layout(
-      shown, font_,
-      placeholder ? placeholderColor_.value_or(gfx::Color::fromWhite(0.7)) : textColor_);
-  layout.setMaxSize({r.width(), 0});
-  layout.setMaxLines(1);
-  layout.setLineBreakMode(gfx::LineBreakMode::Clip);
-  layout.setAlignment(alignment_);
-  const double h = std::max(layout.size().height, font_->lineHeight());
-  const double y = r.midY() - h / 2;
-  if (!shown.empty())
-    layout.drawInRect(canvas, {r.x(), y, r.width(), h});
+  if (placeholder) {
+    gfx::FontPtr font = placeholderFont_ ? placeholderFont_ : font_;
+    gfx::TextLayout layout(placeholder_, font,
+                           placeholderColor_.value_or(gfx::Color::fromWhite(0.7)));
+    layout.setMaxSize({r.width(), 0});
+    layout.setMaxLines(1);
+    layout.setLineBreakMode(gfx::LineBreakMode::Clip);
+    layout.setAlignment(alignment_);
+    const double h = std::max(layout.size().height, font->lineHeight());
+    if (!placeholder_.empty())
+      layout.drawInRect(canvas, {r.x(), r.midY() - h / 2, r.width(), h});
+  } else {
+    gfx::TextLayout layout(displayedText(), font_, textColor_);
+    layout.setMaxLines(1);
+    const double w = layout.size().width;
+    const double h = std::max(layout.size().height, font_->lineHeight());
+    const double y = r.midY() - h / 2;
+    canvas.save();
+    canvas.clipToRect(r);
+    if (w <= r.width() - kCaretWidth) {
+      layout.setMaxSize({r.width(), 0});
+      layout.setAlignment(alignment_);
+      layout.drawInRect(canvas, {r.x(), y, r.width(), h});
+    } else {
+      // Wider than the field: scrolled so that the caret stays in view.
+      layout.drawInRect(canvas, {r.x() - scroll_, y, w + 1, h});
+    }
+    canvas.restore();
+  }
   if (editing_) {
-    // The caret after the text.
-    const double x = placeholder ? r.x() : r.x() + std::min(layout.size().width, r.width());
     canvas.setFillColor(tintColor());
-    canvas.fillRect({x, y, 2, h});
+    canvas.fillRect(caretRect());
   }
   if (isClearButtonVisible()) {
     const gfx::Rect c = clearButtonRect();

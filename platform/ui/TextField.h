@@ -85,6 +85,9 @@ class TextField : public Control {
   void setPlaceholder(std::string placeholder);
   std::optional<gfx::Color> placeholderColor() const { return placeholderColor_; }
   void setPlaceholderColor(std::optional<gfx::Color> color);
+  // The placeholder's own font (null: the text's font).
+  gfx::FontPtr placeholderFont() const { return placeholderFont_; }
+  void setPlaceholderFont(gfx::FontPtr font);
   gfx::FontPtr font() const { return font_; }
   void setFont(gfx::FontPtr font);
   gfx::Color textColor() const { return textColor_; }
@@ -120,6 +123,12 @@ class TextField : public Control {
   bool replaceRange(gfx::TextRange range, const std::string& replacement);
   // What the clear button does.
   void clearText();
+  // Left/Right/Home/End move the caret; Paste inserts the pasteboard's text at the caret.
+  bool handleKeyCommand(KeyCommand command) override;
+
+  // Where typing goes, in UTF-16 units of the text (setText puts it at the end).
+  size_t caretPosition() const { return caret_; }
+  void setCaretPosition(size_t position);
 
   // --- geometry
   gfx::Rect textRect() const;
@@ -127,6 +136,10 @@ class TextField : public Control {
   bool isClearButtonVisible() const;
   // The text as drawn (bullets for secure entry).
   std::string displayedText() const;
+  // How far a text wider than the field is scrolled so that the caret stays in view (points).
+  double textScrollOffset() const { return scroll_; }
+  // The caret as drawn, in the field's coordinates.
+  gfx::Rect caretRect() const;
 
   gfx::Size sizeThatFits(gfx::Size size) const override;
   void layoutSubviews() override;
@@ -138,10 +151,17 @@ class TextField : public Control {
  private:
   bool shows(TextFieldViewMode mode) const;
   void textDidChange();
+  // The displayed text up to the caret, and the text's drawn width.
+  double displayedWidthTo(size_t utf16Index) const;
+  // Moves the scroll offset so the caret is inside the text rectangle.
+  void scrollCaretIntoView();
 
   std::string text_;
   std::string placeholder_;
   std::optional<gfx::Color> placeholderColor_;
+  gfx::FontPtr placeholderFont_;
+  size_t caret_ = 0;
+  double scroll_ = 0;
   gfx::FontPtr font_;
   gfx::Color textColor_ = gfx::Color::blackColor();
   gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Keyboard.h"
@@ -24,22 +25,27 @@ TextView::~TextView() {
 }
 
 void TextView::setText(std::string text) {
+  BASE_DCHECK_MAIN_THREAD();
   text_ = base::Text::repairUtf8(text);
   textChanged(false);
 }
 void TextView::setFont(gfx::FontPtr font) {
+  BASE_DCHECK_MAIN_THREAD();
   font_ = font ? std::move(font) : gfx::Font::systemFont(12);
   textChanged(false);
 }
 void TextView::setTextColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   textColor_ = color;
   setNeedsDisplay();
 }
 void TextView::setTextAlignment(gfx::TextAlignment alignment) {
+  BASE_DCHECK_MAIN_THREAD();
   alignment_ = alignment;
   setNeedsDisplay();
 }
 void TextView::setTextContainerInset(const gfx::EdgeInsets& inset) {
+  BASE_DCHECK_MAIN_THREAD();
   inset_ = inset;
   textChanged(false);
 }
@@ -56,6 +62,7 @@ void TextView::textChanged(bool byUser) {
 }
 
 bool TextView::becomeFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (isFirstResponder())
     return true;
   if (!canBecomeFirstResponder())
@@ -76,6 +83,7 @@ bool TextView::becomeFirstResponder() {
 }
 
 bool TextView::resignFirstResponder() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!isFirstResponder())
     return true;
   if (!ScrollView::resignFirstResponder())
@@ -90,6 +98,7 @@ bool TextView::resignFirstResponder() {
 }
 
 bool TextView::replaceRange(gfx::TextRange range, const std::string& replacement) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!TextEditing::isValid(text_, range))
     return false;
   const std::string clean = base::Text::repairUtf8(replacement);
@@ -101,18 +110,21 @@ bool TextView::replaceRange(gfx::TextRange range, const std::string& replacement
 }
 
 void TextView::insertText(const std::string& text) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!editing_ || text.empty())
     return;
   replaceRange(TextEditing::end(text_), text);
 }
 
 void TextView::deleteBackward() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!editing_ || text_.empty())
     return;
   replaceRange(TextEditing::lastCharacter(text_), "");
 }
 
 bool TextView::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!editing_)
     return false;
   insertText("\n");
@@ -120,6 +132,7 @@ bool TextView::insertNewline() {
 }
 
 gfx::Size TextView::sizeThatFits(gfx::Size size) const {
+  BASE_DCHECK_MAIN_THREAD();
   const double width = size.width > 0 ? size.width : bounds().width();
   const gfx::Size s = gfx::TextLayout::measure(text_.empty() ? " " : text_, font_,
                                                {width - inset_.left - inset_.right, 0});
@@ -127,12 +140,14 @@ gfx::Size TextView::sizeThatFits(gfx::Size size) const {
 }
 
 void TextView::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   ScrollView::layoutSubviews();
   const gfx::Size fit = sizeThatFits({bounds().width(), 0});
   setContentSize({bounds().width(), fit.height});
 }
 
 void TextView::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect area{inset_.left, inset_.top, bounds().width() - inset_.left - inset_.right,
                        std::max(0.0, contentSize().height - inset_.top - inset_.bottom)};
   gfx::TextLayout layout(text_, font_, textColor_);
@@ -150,6 +165,7 @@ void TextView::draw(gfx::Canvas& canvas) {
 }
 
 void TextView::touchesEnded(const Touches& touches, const Event& event) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)touches;
   (void)event;
   if (editable_)

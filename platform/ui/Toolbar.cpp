@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/NavigationBar.h"
 
@@ -14,6 +15,7 @@ constexpr double kMargin = 8;
 Toolbar::Toolbar(const gfx::Rect& frame) : View(frame) {}
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)animated;
   for (auto& v : views_)
     v->removeFromSuperview();
@@ -28,15 +30,18 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool a
 }
 
 void Toolbar::setBarTintColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   barTint_ = color;
   setNeedsDisplay();
 }
 
 gfx::Size Toolbar::sizeThatFits(gfx::Size size) const {
+  BASE_DCHECK_MAIN_THREAD();
   return {size.width > 0 ? size.width : bounds().width(), kHeight};
 }
 
 void Toolbar::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   View::layoutSubviews();
   const gfx::Rect b = bounds();
   double fixed = kMargin;  // each item adds its width and the gap after it
@@ -62,6 +67,7 @@ void Toolbar::layoutSubviews() {
 }
 
 void Toolbar::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = bounds();
   if (!backgroundColor()) {
     canvas.setFillColor(barTint_.value_or(gfx::Color::fromWhite(0.97, 0.94)));

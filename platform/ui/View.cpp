@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Constraint.h"
@@ -36,7 +37,7 @@ View::~View() {
   Animator::shared().viewDestroyed(this);
   forgetFirstResponder(this);
   for (auto& sub : subviews_)
-    sub->superview_.reset();
+    sub->superview_ = nullptr;
 }
 
 std::shared_ptr<View> View::make(const gfx::Rect& frame) {
@@ -44,10 +45,12 @@ std::shared_ptr<View> View::make(const gfx::Rect& frame) {
 }
 
 std::string View::className() const {
+  BASE_DCHECK_MAIN_THREAD();
   return unqualifiedTypeName(typeid(*this));
 }
 
 std::string View::description() const {
+  BASE_DCHECK_MAIN_THREAD();
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
   const gfx::Rect f = frame();
@@ -74,6 +77,7 @@ std::string View::description() const {
 // --- geometry
 
 gfx::AffineTransform View::toSuperviewTransform() const {
+  BASE_DCHECK_MAIN_THREAD();
   const double ox = bounds_.x() + anchorPoint_.x * bounds_.width();
   const double oy = bounds_.y() + anchorPoint_.y * bounds_.height();
   return gfx::AffineTransform::translation(-ox, -oy)
@@ -82,10 +86,12 @@ gfx::AffineTransform View::toSuperviewTransform() const {
 }
 
 gfx::Rect View::frame() const {
+  BASE_DCHECK_MAIN_THREAD();
   return toSuperviewTransform().apply(bounds_);
 }
 
 void View::setFrame(const gfx::Rect& frame) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect f = frame.standardized();
   if (transform_.isIdentity()) {
     gfx::Rect b = bounds_;
@@ -96,6 +102,7 @@ void View::setFrame(const gfx::Rect& frame) {
 }
 
 void View::setBounds(const gfx::Rect& bounds) {
+  BASE_DCHECK_MAIN_THREAD();
   if (bounds == bounds_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Bounds);
@@ -112,6 +119,7 @@ void View::setBounds(const gfx::Rect& bounds) {
 }
 
 void View::setCenter(gfx::Point center) {
+  BASE_DCHECK_MAIN_THREAD();
   if (center == center_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Center);
@@ -122,6 +130,7 @@ void View::setCenter(gfx::Point center) {
 }
 
 void View::setTransform(const gfx::AffineTransform& transform) {
+  BASE_DCHECK_MAIN_THREAD();
   if (transform == transform_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Transform);
@@ -131,11 +140,13 @@ void View::setTransform(const gfx::AffineTransform& transform) {
 }
 
 void View::setAnchorPoint(gfx::Point anchor) {
+  BASE_DCHECK_MAIN_THREAD();
   anchorPoint_ = anchor;
   setNeedsDisplay();
 }
 
 void View::setAlpha(double alpha) {
+  BASE_DCHECK_MAIN_THREAD();
   alpha = std::clamp(alpha, 0.0, 1.0);
   if (alpha == alpha_)
     return;
@@ -146,6 +157,7 @@ void View::setAlpha(double alpha) {
 }
 
 void View::setHidden(bool hidden) {
+  BASE_DCHECK_MAIN_THREAD();
   if (hidden == hidden_)
     return;
   hidden_ = hidden;
@@ -161,6 +173,7 @@ void View::setHidden(bool hidden) {
 }
 
 std::shared_ptr<View> View::viewWithTag(int64_t tag) {
+  BASE_DCHECK_MAIN_THREAD();
   if (tag_ == tag)
     return shared_from_this();
   for (auto& sub : subviews_) {
@@ -171,6 +184,7 @@ std::shared_ptr<View> View::viewWithTag(int64_t tag) {
 }
 
 void View::setBackgroundColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   if (color == backgroundColor_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::BackgroundColor);
@@ -180,49 +194,60 @@ void View::setBackgroundColor(std::optional<gfx::Color> color) {
 }
 
 void View::setCornerRadius(double radius) {
+  BASE_DCHECK_MAIN_THREAD();
   cornerRadius_ = std::max(0.0, radius);
   setNeedsDisplay();
 }
 void View::setBorderWidth(double width) {
+  BASE_DCHECK_MAIN_THREAD();
   borderWidth_ = std::max(0.0, width);
   setNeedsDisplay();
 }
 void View::setBorderColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   borderColor_ = color;
   setNeedsDisplay();
 }
 void View::setClipsToBounds(bool clips) {
+  BASE_DCHECK_MAIN_THREAD();
   clipsToBounds_ = clips;
   setNeedsDisplay();
 }
 void View::setMask(std::optional<MaskShape> mask) {
+  BASE_DCHECK_MAIN_THREAD();
   mask_ = std::move(mask);
   setNeedsDisplay();
 }
 void View::setShadowColor(gfx::Color color) {
+  BASE_DCHECK_MAIN_THREAD();
   shadowColor_ = color;
   setNeedsDisplay();
 }
 void View::setShadowOpacity(double opacity) {
+  BASE_DCHECK_MAIN_THREAD();
   shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
   setNeedsDisplay();
 }
 void View::setShadowOffset(gfx::Size offset) {
+  BASE_DCHECK_MAIN_THREAD();
   shadowOffset_ = offset;
   setNeedsDisplay();
 }
 void View::setShadowRadius(double radius) {
+  BASE_DCHECK_MAIN_THREAD();
   shadowRadius_ = std::max(0.0, radius);
   setNeedsDisplay();
 }
 
 void View::setContentMode(ContentMode mode) {
+  BASE_DCHECK_MAIN_THREAD();
   contentMode_ = mode;
   setNeedsDisplay();
 }
 
 gfx::Color View::tintColor() const {
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  BASE_DCHECK_MAIN_THREAD();
+  for (const View* v = this; v; v = v->superview_) {
     if (v->tintColor_)
       return *v->tintColor_;
   }
@@ -230,6 +255,7 @@ gfx::Color View::tintColor() const {
 }
 
 void View::setTintColor(std::optional<gfx::Color> color) {
+  BASE_DCHECK_MAIN_THREAD();
   tintColor_ = color;
   setNeedsDisplay();
 }
@@ -286,23 +312,25 @@ void View::applyAutoresizing(gfx::Size oldSize) {
 // --- tree
 
 Window* View::window() const {
+  BASE_DCHECK_MAIN_THREAD();
   const View* v = this;
   while (true) {
-    auto parent = v->superview_.lock();
-    if (!parent)
+    if (!v->superview_)
       break;
-    v = parent.get();
+    v = v->superview_;
   }
   return dynamic_cast<Window*>(const_cast<View*>(v));
 }
 
 std::shared_ptr<Window> View::windowShared() const {
+  BASE_DCHECK_MAIN_THREAD();
   Window* w = window();
   return w ? std::static_pointer_cast<Window>(w->shared_from_this()) : nullptr;
 }
 
 bool View::isDescendantOf(const View* view) const {
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  BASE_DCHECK_MAIN_THREAD();
+  for (const View* v = this; v; v = v->superview_) {
     if (v == view)
       return true;
   }
@@ -310,20 +338,23 @@ bool View::isDescendantOf(const View* view) const {
 }
 
 void View::addSubview(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   insertSubview(std::move(view), SIZE_MAX);
 }
 
 void View::insertSubview(std::shared_ptr<View> view, size_t index) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!view || view.get() == this || isDescendantOf(view.get()))
     return;  // no cycles
   insertAt(std::move(view), index);
 }
 
 void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == sibling; });
   size_t index = it == subviews_.end() ? SIZE_MAX : size_t(it - subviews_.begin());
-  if (view && view->superview_.lock().get() == this && index != SIZE_MAX) {
+  if (view && view->superview_ == this && index != SIZE_MAX) {
     auto own = std::find(subviews_.begin(), subviews_.end(), view);
     if (own - subviews_.begin() < static_cast<std::ptrdiff_t>(index))
       --index;
@@ -332,10 +363,11 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == sibling; });
   size_t index = it == subviews_.end() ? SIZE_MAX : size_t(it - subviews_.begin()) + 1;
-  if (view && view->superview_.lock().get() == this && index != SIZE_MAX) {
+  if (view && view->superview_ == this && index != SIZE_MAX) {
     auto own = std::find(subviews_.begin(), subviews_.end(), view);
     if (own - subviews_.begin() < static_cast<std::ptrdiff_t>(index))
       --index;
@@ -344,8 +376,8 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::insertAt(std::shared_ptr<View> view, size_t index) {
-  auto oldParent = view->superview_.lock();
-  if (oldParent.get() == this) {
+  View* oldParent = view->superview_;
+  if (oldParent == this) {
     // Reordering only: no moves between windows or superviews.
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     subviews_.erase(it);
@@ -361,7 +393,7 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
   if (oldParent)
     view->detachFromSuperview(false);
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-  view->superview_ = weak_from_this();
+  view->superview_ = this;
   didAddSubview(view.get());
   view->didMoveToSuperview();
   if (oldWindow != newWindow)
@@ -386,22 +418,22 @@ void View::propagateWindowChange(Window* newWindow, bool before) {
 }
 
 void View::detachFromSuperview(bool notify) {
-  auto parent = superview_.lock();
+  View* parent = superview_;
   if (!parent)
     return;
   auto keep = shared_from_this();
   parent->willRemoveSubview(this);
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
-  superview_.reset();
+  superview_ = nullptr;
   parent->setNeedsDisplay();
   if (notify)
     didMoveToSuperview();
 }
 
 void View::removeFromSuperview() {
-  auto parent = superview_.lock();
-  if (!parent)
+  BASE_DCHECK_MAIN_THREAD();
+  if (!superview_)
     return;
   auto keep = shared_from_this();
   Window* oldWindow = window();
@@ -414,6 +446,7 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const View* view) {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == view; });
   if (it == subviews_.end())
@@ -425,6 +458,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [&](const auto& s) { return s.get() == view; });
   if (it == subviews_.end())
@@ -436,6 +470,7 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::exchangeSubviews(size_t a, size_t b) {
+  BASE_DCHECK_MAIN_THREAD();
   if (a >= subviews_.size() || b >= subviews_.size())
     return;
   std::swap(subviews_[a], subviews_[b]);
@@ -445,6 +480,7 @@ void View::exchangeSubviews(size_t a, size_t b) {
 // --- layout
 
 void View::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   if (viewController_)
     viewController_->viewWillLayoutSubviews();
   resolveConstraints();
@@ -453,12 +489,14 @@ void View::layoutSubviews() {
 }
 
 void View::setNeedsLayout() {
+  BASE_DCHECK_MAIN_THREAD();
   needsLayout_ = true;
   if (Window* w = window())
     w->scheduleLayout();
 }
 
 void View::layoutIfNeeded() {
+  BASE_DCHECK_MAIN_THREAD();
   if (weak_from_this().expired())
     return;
   auto keep = shared_from_this();
@@ -472,6 +510,7 @@ void View::layoutIfNeeded() {
 }
 
 gfx::Size View::sizeThatFits(gfx::Size size) const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Size intrinsic = intrinsicContentSize();
   if (intrinsic.width >= 0 || intrinsic.height >= 0) {
     return {intrinsic.width >= 0 ? intrinsic.width : bounds_.width(),
@@ -482,6 +521,7 @@ gfx::Size View::sizeThatFits(gfx::Size size) const {
 }
 
 void View::sizeToFit() {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Size fit = sizeThatFits(bounds_.size);
   gfx::Rect f = frame();
   f.size = fit;
@@ -498,6 +538,7 @@ void View::invalidateIntrinsicContentSize() {
 }
 
 void View::addConstraint(std::shared_ptr<Constraint> constraint) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!constraint)
     return;
   constraints_.push_back(std::move(constraint));
@@ -506,6 +547,7 @@ void View::addConstraint(std::shared_ptr<Constraint> constraint) {
 }
 
 void View::removeConstraint(const Constraint* constraint) {
+  BASE_DCHECK_MAIN_THREAD();
   constraints_.erase(std::remove_if(constraints_.begin(), constraints_.end(),
                                     [&](const auto& c) { return c.get() == constraint; }),
                      constraints_.end());
@@ -514,6 +556,7 @@ void View::removeConstraint(const Constraint* constraint) {
 }
 
 void View::removeAllConstraints() {
+  BASE_DCHECK_MAIN_THREAD();
   constraints_.clear();
   if (auto parent = superview())
     parent->setNeedsLayout();
@@ -521,6 +564,7 @@ void View::removeAllConstraints() {
 
 std::vector<std::shared_ptr<Constraint>> View::makeConstraints(
     const std::function<void(ConstraintMaker&)>& build) {
+  BASE_DCHECK_MAIN_THREAD();
   ConstraintMaker maker(shared_from_this());
   if (build)
     build(maker);
@@ -530,6 +574,7 @@ std::vector<std::shared_ptr<Constraint>> View::makeConstraints(
 
 std::vector<std::shared_ptr<Constraint>> View::remakeConstraints(
     const std::function<void(ConstraintMaker&)>& build) {
+  BASE_DCHECK_MAIN_THREAD();
   removeAllConstraints();
   return makeConstraints(build);
 }
@@ -555,10 +600,12 @@ void View::resolveConstraints() {
 // --- drawing
 
 void View::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   (void)canvas;
 }
 
 void View::setNeedsDisplay() {
+  BASE_DCHECK_MAIN_THREAD();
   if (Window* w = window())
     w->setNeedsDisplay();
 }
@@ -592,6 +639,7 @@ void View::drawBackgroundAndBorder(gfx::Canvas& canvas,
 }
 
 void View::render(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   if (hidden_)
     return;
   const double alpha = presentationAlpha();
@@ -636,6 +684,7 @@ void View::render(gfx::Canvas& canvas) {
 }
 
 void View::renderContent(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = presentationBounds();
   canvas.save();
   canvas.translate(-b.x(), -b.y());
@@ -651,11 +700,13 @@ void View::renderContent(gfx::Canvas& canvas) {
 // --- hit testing
 
 bool View::pointInside(gfx::Point point, const Event* event) const {
+  BASE_DCHECK_MAIN_THREAD();
   (void)event;
   return bounds_.contains(point);
 }
 
 std::shared_ptr<View> View::hitTest(gfx::Point point, const Event* event) {
+  BASE_DCHECK_MAIN_THREAD();
   if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01 || animationsBlockingInteraction_ > 0)
     return nullptr;
   if (!pointInside(point, event))
@@ -684,6 +735,7 @@ gfx::AffineTransform toRoot(const View* view, const View** root) {
 }  // namespace
 
 gfx::Point View::convertPointTo(gfx::Point point, const View* view) const {
+  BASE_DCHECK_MAIN_THREAD();
   const View* rootA = nullptr;
   const gfx::Point inRoot = toRoot(this, &rootA).apply(point);
   if (!view)
@@ -700,6 +752,7 @@ gfx::Point View::convertPointTo(gfx::Point point, const View* view) const {
 }
 
 gfx::Point View::convertPointFrom(gfx::Point point, const View* view) const {
+  BASE_DCHECK_MAIN_THREAD();
   if (!view) {
     const View* root = nullptr;
     return toRoot(this, &root).inverted().apply(point);
@@ -708,6 +761,7 @@ gfx::Point View::convertPointFrom(gfx::Point point, const View* view) const {
 }
 
 gfx::Rect View::convertRectTo(const gfx::Rect& rect, const View* view) const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Point p[4] = {convertPointTo({rect.minX(), rect.minY()}, view),
                            convertPointTo({rect.maxX(), rect.minY()}, view),
                            convertPointTo({rect.minX(), rect.maxY()}, view),
@@ -723,6 +777,7 @@ gfx::Rect View::convertRectTo(const gfx::Rect& rect, const View* view) const {
 }
 
 gfx::Rect View::convertRectFrom(const gfx::Rect& rect, const View* view) const {
+  BASE_DCHECK_MAIN_THREAD();
   if (!view) {
     const View* root = nullptr;
     return toRoot(this, &root).inverted().apply(rect);
@@ -733,6 +788,7 @@ gfx::Rect View::convertRectFrom(const gfx::Rect& rect, const View* view) const {
 // --- gestures
 
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!recognizer)
     return;
   if (auto old = recognizer->view())
@@ -742,6 +798,7 @@ void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+  BASE_DCHECK_MAIN_THREAD();
   auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
                          [&](const auto& g) { return g.get() == recognizer; });
   if (it == gestureRecognizers_.end())
@@ -754,12 +811,14 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
 // --- responders
 
 Responder* View::nextResponder() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (viewController_)
     return viewController_;
-  return superview_.lock().get();
+  return superview_;
 }
 
 bool View::endEditing(bool force) {
+  BASE_DCHECK_MAIN_THREAD();
   Responder* responder = currentFirstResponder();
   auto* view = dynamic_cast<View*>(responder);
   if (!view || !view->isDescendantOf(this))
@@ -780,6 +839,7 @@ void View::animate(double duration,
                    AnimationOptions options,
                    const std::function<void()>& animations,
                    std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::Params params;
   params.duration = duration;
   params.delay = delay;
@@ -791,6 +851,7 @@ void View::animate(double duration,
 void View::animate(double duration,
                    const std::function<void()>& animations,
                    std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   animate(duration, 0, AnimationOptions::None, animations, std::move(completion));
 }
 
@@ -801,6 +862,7 @@ void View::animateWithSpring(double duration,
                              AnimationOptions options,
                              const std::function<void()>& animations,
                              std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::Params params;
   params.duration = duration;
   params.delay = delay;
@@ -814,6 +876,7 @@ void View::animateKeyframes(double duration,
                             AnimationOptions options,
                             const std::function<void()>& animations,
                             std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::Params params;
   params.duration = duration;
   params.delay = delay;
@@ -826,10 +889,12 @@ void View::animateKeyframes(double duration,
 void View::addKeyframe(double relativeStart,
                        double relativeDuration,
                        const std::function<void()>& animations) {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::shared().keyframe(relativeStart, relativeDuration, animations);
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::shared().runWithoutAnimation(changes);
 }
 
@@ -838,6 +903,7 @@ void View::transition(const std::shared_ptr<View>& view,
                       AnimationOptions options,
                       const std::function<void()>& animations,
                       std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!view)
     return;
   const TransitionKind kind = transitionOf(options);
@@ -876,6 +942,7 @@ void View::transition(const std::shared_ptr<View>& from,
                       double duration,
                       AnimationOptions options,
                       std::function<void(bool)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!from || !to)
     return;
   auto parent = from->superview();
@@ -890,38 +957,46 @@ void View::transition(const std::shared_ptr<View>& from,
 }
 
 void View::addAnimation(const std::string& key, const LayerAnimation& animation) {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::shared().addLayerAnimation(*this, key, animation);
 }
 
 void View::removeAnimation(const std::string& key) {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::shared().removeLayerAnimation(*this, key);
 }
 
 void View::removeAllAnimations() {
+  BASE_DCHECK_MAIN_THREAD();
   Animator::shared().removeAll(*this);
 }
 
 bool View::isAnimating() const {
+  BASE_DCHECK_MAIN_THREAD();
   return Animator::shared().isAnimating(*this);
 }
 
 std::vector<std::string> View::animationKeys() const {
+  BASE_DCHECK_MAIN_THREAD();
   return Animator::shared().keys(*this);
 }
 
 // --- presentation
 
 gfx::Point View::presentationCenter() const {
+  BASE_DCHECK_MAIN_THREAD();
   const auto& v = presentation_[size_t(AnimatableProperty::Center)];
   return v && v->size() == 2 ? gfx::Point{(*v)[0], (*v)[1]} : center_;
 }
 
 gfx::Rect View::presentationBounds() const {
+  BASE_DCHECK_MAIN_THREAD();
   const auto& v = presentation_[size_t(AnimatableProperty::Bounds)];
   return v && v->size() == 4 ? gfx::Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]} : bounds_;
 }
 
 gfx::AffineTransform View::presentationTransform() const {
+  BASE_DCHECK_MAIN_THREAD();
   const auto& v = presentation_[size_t(AnimatableProperty::Transform)];
   if (!v || v->size() != 6)
     return transform_;
@@ -929,6 +1004,7 @@ gfx::AffineTransform View::presentationTransform() const {
 }
 
 gfx::Rect View::presentationFrame() const {
+  BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = presentationBounds();
   const gfx::Point c = presentationCenter();
   const double ox = b.x() + anchorPoint_.x * b.width();
@@ -940,11 +1016,13 @@ gfx::Rect View::presentationFrame() const {
 }
 
 double View::presentationAlpha() const {
+  BASE_DCHECK_MAIN_THREAD();
   const auto& v = presentation_[size_t(AnimatableProperty::Alpha)];
   return v && v->size() == 1 ? std::clamp((*v)[0], 0.0, 1.0) : alpha_;
 }
 
 std::optional<gfx::Color> View::presentationBackgroundColor() const {
+  BASE_DCHECK_MAIN_THREAD();
   const auto& v = presentation_[size_t(AnimatableProperty::BackgroundColor)];
   if (!v || v->size() != 4)
     return backgroundColor_;
@@ -952,6 +1030,7 @@ std::optional<gfx::Color> View::presentationBackgroundColor() const {
 }
 
 AnimationValue View::animationValue(AnimatableProperty property) const {
+  BASE_DCHECK_MAIN_THREAD();
   switch (property) {
     case AnimatableProperty::Center:
       return {center_.x, center_.y};
@@ -971,6 +1050,7 @@ AnimationValue View::animationValue(AnimatableProperty property) const {
 
 void View::setPresentationOverride(AnimatableProperty property,
                                    std::optional<AnimationValue> value) {
+  BASE_DCHECK_MAIN_THREAD();
   presentation_[size_t(property)] = std::move(value);
 }
 

@@ -74,6 +74,7 @@ using AnimationValue = std::vector<double>;
 // animation; drawing reads the presentation values (in flight while animating).
 //
 // Views live in shared_ptr: a superview owns its subviews, a subview sees its superview weakly.
+// Main thread only: public methods check it in builds with threading checks (CASTNOVA_DCHECKS).
 class View : public Responder, public std::enable_shared_from_this<View> {
  public:
   explicit View(const gfx::Rect& frame = {});
@@ -155,7 +156,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setExclusiveTouch(bool on) { exclusiveTouch_ = on; }
 
   // --- the tree
-  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  // Null while the superview is still being constructed (it has no owner yet); the tree itself
+  // (window(), conversions, redraws) already sees it then.
+  std::shared_ptr<View> superview() const {
+    return superview_ ? superview_->weak_from_this().lock() : nullptr;
+  }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   // The window this view is in, or null.
   Window* window() const;
@@ -333,7 +338,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
                                double alpha,
                                bool borderOnly);
 
-  std::weak_ptr<View> superview_;
+  // Raw, so that subviews added in a view's constructor (before any shared owner exists) still
+  // know their place in the tree; the superview clears it when it lets go or is destroyed.
+  View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;
   gfx::Point center_;
   gfx::Rect bounds_;

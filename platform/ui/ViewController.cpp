@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TypeName.h"
@@ -21,10 +22,12 @@ ViewController::~ViewController() {
 }
 
 std::string ViewController::className() const {
+  BASE_DCHECK_MAIN_THREAD();
   return unqualifiedTypeName(typeid(*this));
 }
 
 std::shared_ptr<View> ViewController::view() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!view_) {
     loadView();
     if (!view_)
@@ -35,6 +38,7 @@ std::shared_ptr<View> ViewController::view() {
 }
 
 void ViewController::setView(std::shared_ptr<View> view) {
+  BASE_DCHECK_MAIN_THREAD();
   if (view_ && view_->viewController_ == this)
     view_->viewController_ = nullptr;
   view_ = std::move(view);
@@ -43,12 +47,14 @@ void ViewController::setView(std::shared_ptr<View> view) {
 }
 
 void ViewController::loadView() {
+  BASE_DCHECK_MAIN_THREAD();
   auto v = std::make_shared<View>(Screen::main().bounds());
   v->setBackgroundColor(std::nullopt);
   setView(v);
 }
 
 void ViewController::setTitle(std::string title) {
+  BASE_DCHECK_MAIN_THREAD();
   title_ = title;
   navigationItem_.setTitle(std::move(title));
 }
@@ -56,6 +62,7 @@ void ViewController::setTitle(std::string title) {
 // --- containment
 
 void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!child || child.get() == this)
     return;
   if (child->parent_.lock().get() == this)
@@ -67,6 +74,7 @@ void ViewController::addChildViewController(std::shared_ptr<ViewController> chil
 }
 
 void ViewController::removeFromParentViewController() {
+  BASE_DCHECK_MAIN_THREAD();
   auto parent = parent_.lock();
   if (!parent)
     return;
@@ -78,6 +86,7 @@ void ViewController::removeFromParentViewController() {
 }
 
 NavigationController* ViewController::navigationController() const {
+  BASE_DCHECK_MAIN_THREAD();
   for (const ViewController* vc = this; vc; vc = vc->parent_.lock().get()) {
     if (auto* nav = dynamic_cast<const NavigationController*>(vc); nav && nav != this) {
       return const_cast<NavigationController*>(nav);
@@ -89,6 +98,7 @@ NavigationController* ViewController::navigationController() const {
 // --- appearance
 
 std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearance() const {
+  BASE_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<ViewController>> out;
   for (const auto& child : children_) {
     if (child->isViewLoaded() && view_ && child->view_->isDescendantOf(view_.get())) {
@@ -99,6 +109,7 @@ std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearan
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   if (appearing) {
     if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing)
@@ -119,6 +130,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
 }
 
 void ViewController::endAppearanceTransition() {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   if (appearance_ == Appearance::Appearing) {
     appearance_ = Appearance::Appeared;
@@ -138,6 +150,7 @@ void ViewController::endAppearanceTransition() {
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller,
                                            bool animated,
                                            std::function<void()> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!controller || controller.get() == this || controller->presenting_.lock())
     return;
   // Full-screen presentations come from the top of the container chain, and a controller
@@ -214,6 +227,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   std::shared_ptr<ViewController> target = presented_;
   if (!target && presenting_.lock())
     target = shared_from_this();
@@ -286,11 +300,13 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 // --- status bar and rotation
 
 void ViewController::setNeedsStatusBarAppearanceUpdate() {
+  BASE_DCHECK_MAIN_THREAD();
   Application::shared().setStatusBarHidden(prefersStatusBarHidden());
   Application::shared().setStatusBarStyle(preferredStatusBarStyle());
 }
 
 void ViewController::screenDidRotate() {
+  BASE_DCHECK_MAIN_THREAD();
   for (auto& child : children_)
     child->screenDidRotate();
   if (presented_) {
@@ -303,6 +319,7 @@ void ViewController::screenDidRotate() {
 }
 
 Responder* ViewController::nextResponder() const {
+  BASE_DCHECK_MAIN_THREAD();
   if (view_) {
     if (auto parent = view_->superview())
       return parent.get();

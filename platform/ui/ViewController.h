@@ -29,7 +29,7 @@ enum RectEdge : uint32_t {
 
 // Owns one screen's view, made lazily on first access (loadView, then viewDidLoad), and gets
 // told when it appears and disappears. Controllers nest (children), present others modally and
-// live in navigation stacks.
+// live in navigation stacks. Main thread only (checked in builds with threading checks).
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
  public:
   static constexpr double kPresentationDuration = 0.35;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Application.h"
 
@@ -122,10 +123,12 @@ WebView::WebView(const gfx::Rect& frame)
 }
 
 void WebView::setLoader(Loader loader) {
+  BASE_DCHECK_MAIN_THREAD();
   loaderSlot() = std::move(loader);
 }
 
 void WebView::layoutSubviews() {
+  BASE_DCHECK_MAIN_THREAD();
   View::layoutSubviews();
   if (!scroll_->superview()) {
     addSubview(scroll_);
@@ -140,6 +143,7 @@ void WebView::layoutSubviews() {
 }
 
 WebView::Extract WebView::extract(const std::string& html, const std::string& baseURL) {
+  BASE_DCHECK_MAIN_THREAD();
   Extract out;
   std::string raw;
   const std::string source = html.size() > kMaxPageBytes ? html.substr(0, kMaxPageBytes) : html;
@@ -215,6 +219,7 @@ WebView::Extract WebView::extract(const std::string& html, const std::string& ba
 }
 
 std::string WebView::resolve(const std::string& base, const std::string& href) {
+  BASE_DCHECK_MAIN_THREAD();
   if (href.find("://") != std::string::npos || href.rfind("mailto:", 0) == 0 ||
       href.rfind("tel:", 0) == 0 || href.rfind("javascript:", 0) == 0)
     return href;
@@ -267,6 +272,7 @@ void WebView::fail(const std::string& error) {
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  BASE_DCHECK_MAIN_THREAD();
   ++generation_;
   url_ = baseURL;
   loading_ = true;
@@ -277,6 +283,7 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 }
 
 void WebView::loadRequest(const std::string& url) {
+  BASE_DCHECK_MAIN_THREAD();
   if (auto d = delegate(); d && !d->shouldStartLoad(*this, url))
     return;
   const uint64_t generation = ++generation_;
@@ -324,16 +331,19 @@ void WebView::loadRequest(const std::string& url) {
 }
 
 void WebView::stopLoading() {
+  BASE_DCHECK_MAIN_THREAD();
   ++generation_;
   loading_ = false;
 }
 
 void WebView::reload() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!url_.empty())
     loadRequest(url_);
 }
 
 void WebView::activateLink(const std::string& href) {
+  BASE_DCHECK_MAIN_THREAD();
   const std::string target = resolve(url_, href);
   const std::string here = originOf(url_);
   const std::string there = originOf(target);

@@ -5,6 +5,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Control.h"
@@ -48,6 +50,7 @@ Window::~Window() {
 }
 
 std::vector<std::shared_ptr<Window>> Window::windows() {
+  BASE_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<Window>> out;
   auto& list = registry();
   list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }),
@@ -61,10 +64,12 @@ std::vector<std::shared_ptr<Window>> Window::windows() {
 }
 
 std::shared_ptr<Window> Window::keyWindow() {
+  BASE_DCHECK_MAIN_THREAD();
   return keyWindowSlot().lock();
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  BASE_DCHECK_MAIN_THREAD();
   if (controller == root_)
     return;
   const bool visible = !isHidden();
@@ -93,19 +98,23 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 }
 
 void Window::makeKeyAndVisible() {
+  BASE_DCHECK_MAIN_THREAD();
   makeKeyWindow();
   setHidden(false);
 }
 
 void Window::makeKeyWindow() {
+  BASE_DCHECK_MAIN_THREAD();
   keyWindowSlot() = std::static_pointer_cast<Window>(shared_from_this());
 }
 
 bool Window::isKeyWindow() const {
+  BASE_DCHECK_MAIN_THREAD();
   return keyWindowSlot().lock().get() == this;
 }
 
 void Window::setHidden(bool hidden) {
+  BASE_DCHECK_MAIN_THREAD();
   if (hidden == isHidden())
     return;
   auto& list = registry();
@@ -182,6 +191,7 @@ void Window::endSession() {
 }
 
 bool Window::sendTouch(TouchPhase phase, gfx::Point point) {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   layoutIfNeeded();
   const double now = base::Clock::current().monotonic();
@@ -269,6 +279,7 @@ bool Window::sendTouch(TouchPhase phase, gfx::Point point) {
 }
 
 void Window::sendText(const std::string& text) {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* r = currentFirstResponder())
     r->insertText(text);
 }
@@ -284,47 +295,166 @@ bool Window::sendWheel(gfx::Point point, double delta) {
 }
 
 void Window::sendBackspace() {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* r = currentFirstResponder())
     r->deleteBackward();
 }
 
 void Window::sendReturn() {
+  BASE_DCHECK_MAIN_THREAD();
   if (Responder* r = currentFirstResponder())
     r->insertNewline();
+}
+
+namespace {
+bool showsOnScreen(const View* view) {
+  for (const View* v = view; v; v = v->superview().get()) {
+    if (v->isHidden() || v->alpha() < 0.01 || !v->isUserInteractionEnabled())
+      return false;
+  }
+  return true;
+}
+
+void collectTypingViews(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
+  if (view->isHidden() || view->alpha() < 0.01 || !view->isUserInteractionEnabled())
+    return;
+  if (view->canBecomeFirstResponder())
+    out.push_back(view);
+  for (const auto& sub : view->subviews())
+    collectTypingViews(sub, out);
+}
+
+// The window's direct subview that holds `view`.
+std::shared_ptr<View> topLevelOf(View* view, const Window* window) {
+  std::shared_ptr<View> v = view ? view->weak_from_this().lock() : nullptr;
+  while (v) {
+    auto parent = v->superview();
+    if (parent.get() == window)
+      return v;
+    v = parent;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool Window::moveFocus(bool forward) {
+  auto* focused = dynamic_cast<View*>(currentFirstResponder());
+  std::shared_ptr<View> scope = focused && focused->window() == this ? topLevelOf(focused, this)
+                                                                     : nullptr;
+  std::vector<std::shared_ptr<View>> candidates;
+  if (scope) {
+    collectTypingViews(scope, candidates);
+  } else {
+    // Nothing focused here: the topmost screen or dialog that has something to type into.
+    for (auto it = subviews().rbegin(); it != subviews().rend() && candidates.empty(); ++it)
+      collectTypingViews(*it, candidates);
+    focused = nullptr;
+  }
+  if (candidates.empty())
+    return false;
+  // Reading order: top to bottom, then left to right, in window coordinates.
+  auto origin = [this](const std::shared_ptr<View>& v) {
+    return v->convertPointTo(v->bounds().origin, this);
+  };
+  std::stable_sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+    const gfx::Point pa = origin(a), pb = origin(b);
+    if (std::abs(pa.y - pb.y) > 0.5)
+      return pa.y < pb.y;
+    return pa.x < pb.x;
+  });
+  auto at = std::find_if(candidates.begin(), candidates.end(),
+                         [&](const auto& v) { return v.get() == focused; });
+  const auto n = static_cast<std::ptrdiff_t>(candidates.size());
+  std::ptrdiff_t index;
+  if (at == candidates.end())
+    index = forward ? 0 : n - 1;
+  else
+    index = ((at - candidates.begin()) + (forward ? 1 : -1) + n) % n;
+  return candidates[static_cast<size_t>(index)]->becomeFirstResponder();
+}
+
+bool Window::sendKeyCommand(KeyCommand command) {
+  auto keep = shared_from_this();
+  layoutIfNeeded();
+  if (command == KeyCommand::Tab || command == KeyCommand::BackTab)
+    return moveFocus(command == KeyCommand::Tab);
+  for (Responder* r = currentFirstResponder(); r; r = r->nextResponder()) {
+    if (r->handleKeyCommand(command))
+      return true;
+  }
+  const auto subs = subviews();
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+    if (showsOnScreen(it->get()) && (*it)->handleKeyCommand(command))
+      return true;
+  }
+  return false;
+}
+
+// --- staying on top
+
+void Window::keepOnTop(const std::shared_ptr<View>& view) {
+  if (!view || view->superview().get() != this)
+    return;
+  onTop_.erase(std::remove_if(onTop_.begin(), onTop_.end(),
+                              [&](const auto& w) { return w.expired() || w.lock() == view; }),
+               onTop_.end());
+  onTop_.push_back(view);
+  bringSubviewToFront(view.get());
+}
+
+void Window::didAddSubview(View* subview) {
+  View::didAddSubview(subview);
+  if (raising_)
+    return;
+  raising_ = true;
+  onTop_.erase(std::remove_if(onTop_.begin(), onTop_.end(),
+                              [&](const auto& w) {
+                                auto v = w.lock();
+                                return !v || (v->superview().get() != this && v.get() != subview);
+                              }),
+               onTop_.end());
+  for (const auto& w : onTop_) {
+    auto v = w.lock();
+    if (v && v.get() != subview)
+      bringSubviewToFront(v.get());
+  }
+  raising_ = false;
 }
 
 // --- drawing
 
 void Window::setNeedsDisplay() {
+  BASE_DCHECK_MAIN_THREAD();
   needsDisplay_ = true;
   if (displayObserver_)
     displayObserver_();
 }
 
 bool Window::takeNeedsDisplay() {
+  BASE_DCHECK_MAIN_THREAD();
   const bool needed = needsDisplay_;
   needsDisplay_ = false;
   return needed;
 }
 
 void Window::scheduleLayout() {
+  BASE_DCHECK_MAIN_THREAD();
   if (layoutScheduled_)
     return;
   layoutScheduled_ = true;
   std::weak_ptr<View> weak = weak_from_this();
   if (weak.expired())
     return;
-  base::RunLoop::main().post([weak] {
-    auto self = std::static_pointer_cast<Window>(weak.lock());
-    if (!self)
-      return;
-    self->layoutScheduled_ = false;
-    self->layoutIfNeeded();
-  });
+  base::postWeak(base::RunLoop::main(), std::static_pointer_cast<Window>(weak.lock()),
+                 [](Window& self) {
+                   self.layoutScheduled_ = false;
+                   self.layoutIfNeeded();
+                 });
   setNeedsDisplay();
 }
 
 gfx::ImagePtr Window::snapshotImage(double scale) {
+  BASE_DCHECK_MAIN_THREAD();
   if (scale <= 0)
     scale = Screen::main().scale();
   layoutIfNeeded();
@@ -337,11 +467,13 @@ gfx::ImagePtr Window::snapshotImage(double scale) {
 }
 
 std::vector<uint8_t> Window::snapshot(double scale) {
+  BASE_DCHECK_MAIN_THREAD();
   auto image = snapshotImage(scale);
   return image ? image->encodePNG() : std::vector<uint8_t>{};
 }
 
 void Window::screenDidRotate() {
+  BASE_DCHECK_MAIN_THREAD();
   setFrame(Screen::main().bounds());
   if (root_)
     root_->screenDidRotate();

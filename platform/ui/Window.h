@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -49,6 +50,17 @@ class Window : public View {
   // A mouse-wheel turn at `point`: offered to the view under it, then to its superviews.
   // Answers whether one handled it.
   bool sendWheel(gfx::Point point, double delta);
+  // A navigation or editing key. Tab and Shift+Tab move the focus between the views that take
+  // typing (in reading order, within the dialog or screen that holds the focus); anything else
+  // goes up the first responder's chain, then, untaken, to the window's subviews from the top
+  // (so Escape reaches a dialog even when none of its fields has the focus). Answers whether
+  // something took it.
+  bool sendKeyCommand(KeyCommand command);
+
+  // Keeps `view` (a subview of this window) above every subview added later, as a heads-up
+  // display must stay visible over screens and dialogs that appear after it. Held weakly;
+  // forgotten once the view leaves the window.
+  void keepOnTop(const std::shared_ptr<View>& view);
 
   // --- drawing
   void setNeedsDisplay();
@@ -71,9 +83,13 @@ class Window : public View {
 
   Responder* nextResponder() const override { return nullptr; }
 
+ protected:
+  void didAddSubview(View* subview) override;
+
  private:
   struct TouchSession;
   bool arbitrate(GestureRecognizer& recognizer);
+  bool moveFocus(bool forward);
   void endSession();
 
   std::shared_ptr<ViewController> root_;
@@ -82,6 +98,8 @@ class Window : public View {
   bool layoutScheduled_ = false;
   std::function<void()> displayObserver_;
   std::unique_ptr<TouchSession> session_;
+  std::vector<std::weak_ptr<View>> onTop_;
+  bool raising_ = false;
   double lastTapTime_ = -1;
   gfx::Point lastTapPoint_;
   int lastTapCount_ = 0;

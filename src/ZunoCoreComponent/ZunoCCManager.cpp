@@ -1,10 +1,9 @@
 #include "ZunoCoreComponent/ZunoCCManager.h"
 
-#include "app/ZunoSplashHelper.h"
-
 namespace {
 std::mutex gMutex;
 std::unique_ptr<ZunoCCManager> gShared;
+ZunoCCManager::InstalledBlock gInstalled;
 }  // namespace
 
 ZunoCCManager& ZunoCCManager::shared() {
@@ -30,6 +29,11 @@ std::shared_ptr<ZunoCoreComponentSplash> ZunoCCManager::getSplashCoreComponent()
   return splash_;
 }
 
+void ZunoCCManager::setSplashInstalledHandler(InstalledBlock handler) {
+  std::lock_guard lock(gMutex);
+  gInstalled = std::move(handler);
+}
+
 void ZunoCCManager::updateSplashCoreComponent(SplashBlock block) {
   update(std::move(block), nullptr, nullptr);
 }
@@ -53,7 +57,13 @@ void ZunoCCManager::update(SplashBlock always,
         std::lock_guard lock(mutex_);
         splash_ = fresh;
       }
-      base::DispatchQueue::main()->async([fresh] { ZunoSplashHelper::updateSplash(fresh); });
+      InstalledBlock installed;
+      {
+        std::lock_guard lock(gMutex);
+        installed = gInstalled;
+      }
+      if (installed)
+        base::DispatchQueue::main()->async([installed, fresh] { installed(fresh); });
     }
     auto component = getSplashCoreComponent();
     base::DispatchQueue::main()->async([=] {

@@ -11,10 +11,15 @@
 class ZunoCCManager {
  public:
   using SplashBlock = std::function<void(std::shared_ptr<ZunoCoreComponentSplash>, ZunoErrorPtr)>;
+  using InstalledBlock = std::function<void(const std::shared_ptr<ZunoCoreComponentSplash>&)>;
 
   static ZunoCCManager& shared();
   // Tests: forget the shared manager.
   static void resetSharedForTesting();
+  // Called on the main queue with each splash an update installs, before the update's own
+  // blocks; the app shell rewrites its splash record with it. Process-wide (it outlives the
+  // shared manager), set once at start-up.
+  static void setSplashInstalledHandler(InstalledBlock handler);
 
   std::shared_ptr<ZunoCoreComponentSplash> getSplashCoreComponent() const;
   // Network update on the manager's serial queue; `block` runs on the main queue either way.

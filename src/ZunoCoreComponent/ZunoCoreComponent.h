@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoError.h"
+#include "model/ZunoError.h"
 
 inline constexpr const char* ZunoCoreComponentErrorDomain = "ZunoCoreComponentErrorDomain";
 inline constexpr const char* ZunoLocalIOErrorDomain = "ZunoLocalIOErrorDomain";

@@ -6,14 +6,14 @@
 #include <cmath>
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoServiceHosts.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 #include "account/ZunoBaseNavigationController.h"
 
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Screen.h"
@@ -54,12 +55,9 @@ std::shared_ptr<ui::Button> ZunoBaseNavigationController::createBackView() {
   button->setImageEdgeInsets({0, -5, 0, 0});
   std::weak_ptr<ZunoBaseNavigationController> weak =
       std::static_pointer_cast<ZunoBaseNavigationController>(shared_from_this());
-  button->addAction(
-      [weak](ui::Control&, uint32_t) {
-        if (auto self = weak.lock())
-          self->backView();
-      },
-      ui::ControlEventTouchUpInside);
+  button->addAction(base::bindWeak(weak, [](ZunoBaseNavigationController& self, ui::Control&,
+                                            uint32_t) { self.backView(); }),
+                    ui::ControlEventTouchUpInside);
   return button;
 }
 

@@ -4,11 +4,11 @@
 #include <atomic>
 
 #include "account/ZunoSnake.h"
-#include "app/ZunoWindow.h"
+#include "model/ZunoServiceHosts.h"
+#include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoServiceHosts.h"
 #include "uikit/ZunoImageBuild.h"
 
 namespace {
@@ -138,18 +138,30 @@ bool ZunoCaptchaView::textFieldShouldReturn(ui::TextField& field) {
   return true;
 }
 
+bool ZunoCaptchaView::handleKeyCommand(ui::KeyCommand command) {
+  if (command != ui::KeyCommand::Escape || !isShow_)
+    return false;
+  onClickClose();
+  return true;
+}
+
+void ZunoCaptchaView::showSubmitFailure(const std::string& text) {
+  if (!isShow_)
+    return;
+  tipLab_->setText(text);
+  tipLab_->setTextColor(kErrorRed);
+  ZunoSnake::snake(*tipLab_);
+  doneBtn_->setEnabled(true);
+}
+
 void ZunoCaptchaView::show() {
   if (isShow_)
     return;
   captchaField_->setDelegate(std::dynamic_pointer_cast<ZunoCaptchaView>(shared_from_this()));
   if (!superview()) {
-    auto windows = ui::Window::windows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-      if (std::dynamic_pointer_cast<ZunoWindow>(*it)) {
-        (*it)->addSubview(shared_from_this());
-        break;
-      }
-    }
+    auto navigator = ZunoNavigator::shared();
+    if (auto window = navigator ? navigator->overlayWindow() : nullptr)
+      window->addSubview(shared_from_this());
   } else {
     setHidden(false);
   }

@@ -37,6 +37,9 @@ class ZunoCaptchaView : public ui::View, public ui::TextFieldDelegate {
   void loadImageName(const std::string& name);
   void onClickClose();
   void onClickDone();
+  // A submit that could not be answered (the site unreachable, a time-out): the text in the
+  // tip in error red with a shake, and "确定" usable again.
+  void showSubmitFailure(const std::string& text);
 
   // The picture address: the account site's "/captcha".
   static std::string captchaUrl();
@@ -60,6 +63,8 @@ class ZunoCaptchaView : public ui::View, public ui::TextFieldDelegate {
 
   // ui::TextFieldDelegate
   bool textFieldShouldReturn(ui::TextField& field) override;
+  // Escape cancels the shown dialog as "取消" does.
+  bool handleKeyCommand(ui::KeyCommand command) override;
 
  private:
   void build();

@@ -4,18 +4,19 @@
 #include <map>
 
 #include "account/ZunoPhoneFlows.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLoginKey.h"
+#include "model/ZunoLoginResponse.h"
+#include "navigation/ZunoNavigator.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormat.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Screen.h"
-#include "prepare/ZunoPrepareViewController.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoLoginApi.h"
-#include "service/ZunoLoginKey.h"
-#include "service/ZunoLoginResponse.h"
 #include "uikit/ProgressHUD.h"
 
 #ifndef CASTNOVA_SHORT_VERSION
@@ -51,9 +52,9 @@ ZunoLoginApi::SuccessBlock finishedBlock(std::weak_ptr<ZunoLoginViewController> 
 }
 
 ZunoLoginApi::FailBlock refusedBlock(std::weak_ptr<ZunoLoginViewController> weak) {
-  return [weak](const ZunoErrorPtr&, const ZunoResultPtr& reply) {
+  return [weak](const ZunoErrorPtr& error, const ZunoResultPtr& reply) {
     if (auto self = weak.lock())
-      self->requestFinished(reply);
+      self->requestFinished(reply, error);
   };
 }
 
@@ -214,10 +215,10 @@ void ZunoLoginViewController::viewDidLoad() {
   registerObserver_ = base::ObserverToken(
       base::NotificationCenter::defaultCenter(),
       base::NotificationCenter::defaultCenter().addObserver(
-          this, ZunoLiveRegisterSuccessNotification, nullptr, [weak](const base::Notification&) {
-            if (auto self = weak.lock())
-              self->registerSuccess();
-          }));
+          this, ZunoLiveRegisterSuccessNotification, nullptr,
+          base::bindWeak(weak, [](ZunoLoginViewController& self, const base::Notification&) {
+            self.registerSuccess();
+          })));
 
   versionLabel_->setText(std::string("v ") + CASTNOVA_SHORT_VERSION + "." +
                          ZunoLiveConfig::appVersion());
@@ -230,6 +231,7 @@ void ZunoLoginViewController::viewDidLoad() {
   auto placeholderStyle = [](ui::TextField& field, const std::string& text) {
     field.setPlaceholder(text);
     field.setPlaceholderColor(kLightBlue);
+    field.setPlaceholderFont(gfx::Font::systemFont(13));
   };
   placeholderStyle(*userNameTextfield_, "手机号/邮箱");
   placeholderStyle(*passwordTextfield_, "密码");
@@ -313,6 +315,12 @@ void ZunoLoginViewController::applyLoginRule() {
   loginBtn_->setBackgroundColor(on ? gfx::Color::whiteColor() : kLightBlue);
 }
 
+void ZunoLoginViewController::didLogOut() {
+  passwordTextfield_->setText("");
+  endEditing();
+  applyLoginRule();
+}
+
 void ZunoLoginViewController::usernameDidChange() {
   applyLoginRule();
 }
@@ -325,6 +333,7 @@ void ZunoLoginViewController::loginBtn() {
   auto& config = ZunoLiveConfig::sharedConfig();
   config.setUsername(userNameTextfield_->text());
   config.setPassword(passwordTextfield_->text());
+  lastFailure_.reset();
   ProgressHUD::show("登录中");
   auto weak = weakSelf();
   ZunoLoginApi::getLoginKey(
@@ -334,12 +343,31 @@ void ZunoLoginViewController::loginBtn() {
         if (!self)
           return;
         if (!key) {
-          ProgressHUD::dismiss();
+          self->keyRequestFailed(nullptr);
           return;
         }
         self->loginWithHash(key->hash, key->key);
       },
-      [](const ZunoErrorPtr&, const ZunoResultPtr&) { ProgressHUD::dismiss(); });
+      // Without a key nothing was tried: say why instead of leaving the anchor guessing.
+      [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        if (auto self = weak.lock())
+          self->keyRequestFailed(error);
+        else
+          ProgressHUD::showError(failureText(error));
+      });
+}
+
+void ZunoLoginViewController::keyRequestFailed(const ZunoErrorPtr& error) {
+  lastFailure_ = Failure{0, failureText(error)};
+  ProgressHUD::showError(lastFailure_->text);
+}
+
+std::string ZunoLoginViewController::failureText(const ZunoErrorPtr& error) {
+  if (error) {
+    if (auto text = error->descriptionEntry(); text && !text->empty())
+      return *text;
+  }
+  return kUnreachableText;
 }
 
 void ZunoLoginViewController::loginWithHash(const std::string& hash, const std::string& key) {
@@ -356,7 +384,8 @@ void ZunoLoginViewController::loginWithCaptcha(const std::string& captcha,
                               captcha, finishedBlock(weak), refusedBlock(weak));
 }
 
-void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result) {
+void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
+                                              const ZunoErrorPtr& error) {
   int64_t code = 0;
   std::string message;
   std::shared_ptr<ZunoLoginResponse> response =
@@ -382,9 +411,12 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result) {
       }
     }
   }
-  // A failure never counts as a success: without a code it takes the server's message.
+  // A failure never counts as a success: without a code it takes the server's message, and
+  // without any reply the transport's reason.
   if (refused && code == 0)
     code = INT64_MIN;
+  if (refused && !result)
+    message = failureText(error);
 
   if (code == 0) {
     auto& config = ZunoLiveConfig::sharedConfig();
@@ -405,6 +437,7 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result) {
     return;
   }
   std::string text = errorText(code, message);
+  lastFailure_ = Failure{result && code != INT64_MIN ? code : 0, text};
   if (capthaView_ && capthaView_->isShow()) {
     capthaView_->close();
     endEditing();
@@ -417,10 +450,8 @@ void ZunoLoginViewController::loginSuccess() {
     capthaView_->close();
   ProgressHUD::showSuccess("登录成功");
   auto weak = weakSelf();
-  presentViewController(std::make_shared<ZunoPrepareViewController>(), true, [weak] {
-    if (auto self = weak.lock())
-      self->endEditing();
-  });
+  if (auto navigator = ZunoNavigator::shared())
+    navigator->presentAfterLogin(*this, base::bindWeak(weak, &ZunoLoginViewController::endEditing));
 }
 
 void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
@@ -428,11 +459,28 @@ void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
   ZunoLoginApi::getLoginKey(
       [weak, text](const ZunoResultPtr& result) {
         auto self = weak.lock();
+        if (!self)
+          return;
         auto key = result ? result->modelAs<ZunoLoginKey>() : nullptr;
-        if (self && key)
+        if (key)
           self->loginWithCaptcha(text, key->hash, key->key);
+        else
+          self->captchaSubmitFailed(nullptr);
       },
-      [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+      [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        if (auto self = weak.lock())
+          self->captchaSubmitFailed(error);
+      });
+}
+
+void ZunoLoginViewController::captchaSubmitFailed(const ZunoErrorPtr& error) {
+  // The dialog says why and takes the next try; the spinner of the first attempt goes.
+  lastFailure_ = Failure{0, failureText(error)};
+  ProgressHUD::dismiss();
+  if (capthaView_ && capthaView_->isShow())
+    capthaView_->showSubmitFailure(failureText(error));
+  else
+    ProgressHUD::showError(failureText(error));
 }
 
 void ZunoLoginViewController::clickCancelAction() {
@@ -445,14 +493,11 @@ void ZunoLoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
   backgroundImageView_->setAlpha(0);
   bool shortPhone = isShortPhone();
   auto weak = weakSelf();
-  ui::View::animate(0.5, [weak, shortPhone] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    self->setFormPosition(shortPhone ? kShortEditingPosition : kEditingPosition);
-    if (!shortPhone)
-      self->avatar_->setAlpha(1);
-  });
+  ui::View::animate(0.5, base::bindWeak(weak, [shortPhone](ZunoLoginViewController& self) {
+                      self.setFormPosition(shortPhone ? kShortEditingPosition : kEditingPosition);
+                      if (!shortPhone)
+                        self.avatar_->setAlpha(1);
+                    }));
 }
 
 bool ZunoLoginViewController::textFieldShouldReturn(ui::TextField& field) {

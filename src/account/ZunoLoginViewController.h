@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoResult.h"
+#include "model/ZunoError.h"
+#include "model/ZunoResult.h"
 #include "account/ZunoCaptchaView.h"
 #include "account/ZunoCaptchaViewDelegate.h"
+#include "model/ZunoResult.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -57,8 +59,9 @@ class ZunoLoginViewController : public ui::ViewController,
   void usernameDidChange();
   void passwordDidChange();
   void loginWithHash(const std::string& hash, const std::string& key);
-  // The outcome of a login request: a ZunoLoginResponse, a refused reply, or nothing.
-  void requestFinished(const ZunoResultPtr& result);
+  // The outcome of a login request: a ZunoLoginResponse, a refused reply, or nothing (then
+  // `error` tells why).
+  void requestFinished(const ZunoResultPtr& result, const ZunoErrorPtr& error = nullptr);
   void loginSuccess();
   void endEditing();
   void loginWithCaptcha(const std::string& captcha,
@@ -77,6 +80,19 @@ class ZunoLoginViewController : public ui::ViewController,
 
   // The text shown for a refused login's code (the server's message for codes not listed).
   static std::string errorText(int64_t code, const std::string& serverMessage);
+  // What a request that got no usable reply shows: the transport's reason, or kUnreachableText.
+  static std::string failureText(const ZunoErrorPtr& error);
+  static constexpr const char* kUnreachableText = "电波无法到达哟";
+  // The last failed attempt as shown: the server's refusal code (0 when no reply came) and the
+  // text. Empty while no attempt has failed. (Tools that drive the screen report it.)
+  struct Failure {
+    int64_t code = 0;
+    std::string text;
+  };
+  const std::optional<Failure>& lastFailure() const { return lastFailure_; }
+  // Back from the screen after login by a log-out: the password is emptied (the user name
+  // stays) and the form returns to rest.
+  void didLogOut();
   // A device that is not a pad whose longer screen side is under 568 points.
   static bool isShortPhone();
 
@@ -96,6 +112,8 @@ class ZunoLoginViewController : public ui::ViewController,
 
  private:
   void applyLoginRule();
+  void captchaSubmitFailed(const ZunoErrorPtr& error);
+  void keyRequestFailed(const ZunoErrorPtr& error);
   void setFormPosition(double y);
   void refill();
   std::weak_ptr<ZunoLoginViewController> weakSelf();
@@ -113,6 +131,7 @@ class ZunoLoginViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> registerBtn_;
   std::shared_ptr<ui::Button> resetPasswordBtn_;
   std::shared_ptr<ui::Label> versionLabel_;
+  std::optional<Failure> lastFailure_;
   bool allowAutorotate_ = false;
   double formPosition_ = kRestPosition;
   double headerHeight_ = 0;

@@ -5,7 +5,7 @@
 #include "account/ZunoLoginViewController.h"
 #include "account/ZunoSnake.h"
 #include "platform/base/NotificationCenter.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"

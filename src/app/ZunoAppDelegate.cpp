@@ -10,23 +10,27 @@
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "ZunoCoreComponent/ZunoCCManager.h"
+#include "app/ZunoAppNavigator.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuSocket.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
+#include "navigation/ZunoNavigator.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakBind.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoPlayerCommonDanmakuConfig.h"
 #include "service/ZunoReportManager.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoWXApiManager.h"
@@ -153,6 +157,11 @@ void ZunoAppDelegate::installProcessServices() {
         [visible] { ui::Application::shared().setNetworkActivityIndicatorVisible(visible); });
   });
 
+  // Screens open one another through the shell's routes, and a splash that the component
+  // update installs rewrites the shell's splash record.
+  ZunoNavigator::setShared(std::make_shared<ZunoAppNavigator>());
+  ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
+
   // One-off requests refuse with "无网络连接" while the network is down.
   ZunoCommonMethods::installNetworkCheck();
 
@@ -199,10 +208,7 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
   // 1. Crash reporter, on a global queue; nobody waits for it.
   step("crashReporter");
   std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
-  base::DispatchQueue::global()->async([weak] {
-    if (auto self = weak.lock())
-      self->setupCrashReporter();
-  });
+  base::DispatchQueue::global()->async(base::bindWeak(weak, &ZunoAppDelegate::setupCrashReporter));
 
   // 2. Reachability.
   step("reachability");
@@ -244,10 +250,7 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
   // 10. Splash wait, then the first screen.
   step("splashWait");
   window_->executeDataBgBlock([](std::shared_ptr<ZunoWindowCondition>) { return nullptr; },
-                              [weak] {
-                                if (auto self = weak.lock())
-                                  self->initView();
-                              },
+                              base::bindWeak(weak, &ZunoAppDelegate::initView),
                               ZunoSplashViewController::getSplashDuration());
 
   // 11. HTTP tracing off.

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "app/ZunoWindow.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "service/ZunoLiveConfig.h"
 #include "uikit/ZunoFont.h"
 
 ZunoPosterViewController::~ZunoPosterViewController() {
@@ -38,11 +39,8 @@ void ZunoPosterViewController::createPosterView() {
   poster->setClipsToBounds(true);
   poster->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   poster->setUserInteractionEnabled(true);
-  poster->addGestureRecognizer(
-      std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-          self->jumpToPoster();
-      }));
+  poster->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
+      weak, [](ZunoPosterViewController& self, ui::GestureRecognizer&) { self.jumpToPoster(); })));
   root->addSubview(poster);
   posterView_ = poster;
 
@@ -57,12 +55,9 @@ void ZunoPosterViewController::createPosterView() {
   auto ignore = ui::Button::make();
   style(*ignore, "不再提示");
   ignore->setFrame({10, 10, 67, 30});
-  ignore->addAction(
-      [weak](ui::Control&, uint32_t) {
-        if (auto self = weak.lock())
-          self->ignorePoster();
-      },
-      ui::ControlEventTouchUpInside);
+  ignore->addAction(base::bindWeak(weak, [](ZunoPosterViewController& self, ui::Control&,
+                                            uint32_t) { self.ignorePoster(); }),
+                    ui::ControlEventTouchUpInside);
   root->addSubview(ignore);
   ignoreBtn_ = ignore;
 
@@ -72,22 +67,17 @@ void ZunoPosterViewController::createPosterView() {
   style(*skip, "跳过3s");
   skip->setFrame({root->bounds().size.width - 10 - 67, 10, 67, 30});
   skip->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
-  skip->addAction(
-      [weak](ui::Control&, uint32_t) {
-        if (auto self = weak.lock())
-          self->jumpToLogin();
-      },
-      ui::ControlEventTouchUpInside);
+  skip->addAction(base::bindWeak(weak, [](ZunoPosterViewController& self, ui::Control&,
+                                          uint32_t) { self.jumpToLogin(); }),
+                  ui::ControlEventTouchUpInside);
   root->addSubview(skip);
   jumpBtn_ = skip;
 
   // Common modes: the countdown goes on while a touch is tracked.
   jumpTimer_ = base::Timer::scheduled(
       1.0, true,
-      [weak](base::Timer&) {
-        if (auto self = weak.lock())
-          self->reloadJumpBtnTitle();
-      },
+      base::bindWeak(
+          weak, [](ZunoPosterViewController& self, base::Timer&) { self.reloadJumpBtnTitle(); }),
       base::RunLoopMode::Common);
 }
 

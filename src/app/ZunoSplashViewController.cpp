@@ -6,6 +6,7 @@
 #include "app/ZunoWindow.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Screen.h"
@@ -57,10 +58,8 @@ void ZunoSplashViewController::viewDidLoad() {
   view()->addSubview(background);
   std::weak_ptr<ZunoSplashViewController> weak =
       std::static_pointer_cast<ZunoSplashViewController>(shared_from_this());
-  auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-    if (auto self = weak.lock())
-      self->removeWindow();
-  });
+  auto tap = std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
+      weak, [](ZunoSplashViewController& self, ui::GestureRecognizer&) { self.removeWindow(); }));
   view()->addGestureRecognizer(tap);
   addWindow();
 }
@@ -88,11 +87,8 @@ void ZunoSplashViewController::addWindow() {
     imageView_->setUserInteractionEnabled(true);
     std::weak_ptr<ZunoSplashViewController> weak =
         std::static_pointer_cast<ZunoSplashViewController>(shared_from_this());
-    imageView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-          if (auto self = weak.lock())
-            self->jump();
-        }));
+    imageView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
+        weak, [](ZunoSplashViewController& self, ui::GestureRecognizer&) { self.jump(); })));
   }
   if (animationType_ == 0) {
     imageView_->addAnimation("scaleAnimationStart",

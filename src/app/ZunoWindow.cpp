@@ -4,12 +4,13 @@
 #include <atomic>
 
 #include "account/ZunoLoginViewController.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "service/ZunoApi.h"
-#include "service/ZunoLiveConfig.h"
 
 void ZunoWindowCondition::signal() {
   std::function<void()> then;
@@ -97,10 +98,7 @@ void ZunoWindow::finishWait(double deadline) {
   double left = std::max(0.0, deadline - base::Clock::current().monotonic());
   std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());
   auto install = [weak] {
-    base::DispatchQueue::main()->async([weak] {
-      if (auto self = weak.lock())
-        self->installView();
-    });
+    base::DispatchQueue::main()->async(base::bindWeak(weak, &ZunoWindow::installView));
   };
   if (left <= 0)
     install();
@@ -159,14 +157,11 @@ void ZunoWindow::checkLoginState() {
       config.setAccessKey(std::string());
       config.setIsAutoLogin(false);
     }
-    base::DispatchQueue::main()->async([weak, keep] {
-      auto self = weak.lock();
-      if (!self)
-        return;
+    base::postWeak(*base::DispatchQueue::main(), weak, [keep](ZunoWindow& self) {
       if (keep)
-        self->setRootViewControllerDirectly(std::make_shared<ZunoPrepareViewController>());
+        self.setRootViewControllerDirectly(std::make_shared<ZunoPrepareViewController>());
       else
-        self->setRootViewControllerDirectly(std::make_shared<ZunoLoginViewController>());
+        self.setRootViewControllerDirectly(std::make_shared<ZunoLoginViewController>());
     });
   });
 }

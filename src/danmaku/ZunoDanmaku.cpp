@@ -5,7 +5,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoPlayerCommonDanmakuConfig.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/base/PropertyList.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
-#include "service/ZunoPlayerCommonDanmakuConfig.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "prepare/ZunoPrepareViewController.h"
 
-#include "account/ZunoLoginViewController.h"
-#include "app/ZunoWindow.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
-#include "platform/ui/Application.h"
+#include "platform/base/WeakBind.h"
 #include "service/ZunoLiveApi.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoLiveRoomInfo.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoFont.h"
 
@@ -42,12 +41,9 @@ void ZunoPrepareViewController::viewDidLoad() {
   logoutButton_->setCornerRadius(3);
   std::weak_ptr<ZunoPrepareViewController> weak =
       std::static_pointer_cast<ZunoPrepareViewController>(shared_from_this());
-  logoutButton_->addAction(
-      [weak](ui::Control&, uint32_t) {
-        if (auto self = weak.lock())
-          self->userSelectedLogout();
-      },
-      ui::ControlEventTouchUpInside);
+  logoutButton_->addAction(base::bindWeak(weak, [](ZunoPrepareViewController& self, ui::Control&,
+                                                   uint32_t) { self.userSelectedLogout(); }),
+                           ui::ControlEventTouchUpInside);
   root->addSubview(logoutButton_);
 
   showRoom();
@@ -100,24 +96,13 @@ void ZunoPrepareViewController::userSelectedLogout() {
       std::static_pointer_cast<ZunoPrepareViewController>(shared_from_this());
   base::DispatchQueue::main()->after(kLogoutDelay, [weak] {
     ProgressHUD::dismissWithoutAnimation();
-    auto self = weak.lock();
-    auto key = ui::Application::shared().keyWindow();
-    auto window = std::dynamic_pointer_cast<ZunoWindow>(key);
-    if (!window)
-      window = ZunoWindow::current();
-    if (window &&
-        std::dynamic_pointer_cast<ZunoLoginViewController>(window->rootViewController())) {
-      // The session began on the login screen, which presented this one.
-      if (self)
-        self->dismissViewController(false);
-    } else if (window) {
-      window->setRootViewController(std::make_shared<ZunoLoginViewController>());
-      window->makeKeyAndVisible();
-    }
+    if (auto navigator = ZunoNavigator::shared())
+      navigator->returnToLogin(weak.lock());
     auto& config = ZunoLiveConfig::sharedConfig();
     config.setLiveRoomId(std::nullopt);
     config.setRoomInfo(nullptr);
     config.setUsername(std::nullopt);
+    config.setPassword(std::nullopt);
     config.setAccessKey(std::nullopt);
     config.setDidNotOpenLiveRoom(false);
     config.setNeedBindPhone(false);

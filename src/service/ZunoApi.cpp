@@ -4,13 +4,13 @@
 #include <mutex>
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "model/SKVObject.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
-#include "service/SKVObject.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoServiceHosts.h"
 
 namespace {
 

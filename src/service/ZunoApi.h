@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/ZunoLiveRoomMetaModel.h"
 #include "platform/base/OperationQueue.h"
-#include "service/ZunoLiveRoomMetaModel.h"
 #include "service/ZunoStatus.h"
 
 class YrHTTPProtoZNAuthGet;

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
 #include "platform/net/HttpClient.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoNetAccessHelper.h"
 
 ZunoHttpRequest& ZunoHttpRequest::sharedJsonClient() {

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoLiveRoomInfo.h"
-#include "service/ZunoLiveStatusMng.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveStatusMng.h"
+#include "model/ZunoServiceHosts.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
 
 namespace {
 
@@ -36,10 +36,11 @@ std::string liveRoomIdText() {
 }  // namespace
 
 void ZunoLiveApi::getRoomInfo(const std::string& uId, SuccessBlock success, FailBlock fail) {
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, liveUrl("assistant/getRoomInfo"), {{"uId", base::Value(uId)}},
-      std::string("data"), ZunoMappedClass::model<ZunoLiveRoomInfo>(), passOn(std::move(success)),
-      passOn(std::move(fail)));
+  ZunoNetAccessHelper::request({.url = liveUrl("assistant/getRoomInfo"),
+                                .params = {{"uId", base::Value(uId)}},
+                                .resultKey = "data",
+                                .resultClass = ZunoMappedClass::model<ZunoLiveRoomInfo>()},
+                               passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
@@ -50,40 +51,42 @@ void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
   ZunoNetAccessHelper::Params params{{"roomId", base::Value(roomId)},
                                      {"status", base::Value(std::to_string(roomState))},
                                      {"type", base::Value(std::to_string(screenType))}};
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, liveUrl("assistant/live_status_mng"), params, std::string("data"),
-      ZunoMappedClass::model<ZunoLiveStatusMng>(), passOn(std::move(success)),
-      passOn(std::move(fail)));
+  ZunoNetAccessHelper::request({.url = liveUrl("assistant/live_status_mng"),
+                                .params = std::move(params),
+                                .resultKey = "data",
+                                .resultClass = ZunoMappedClass::model<ZunoLiveStatusMng>()},
+                               passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 void ZunoLiveApi::getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail) {
   // One Accept value: the reply is taken as raw bytes whatever its type.
   std::map<std::string, std::string> headers{
       {"Accept", "text/plain"}, {"WS_URL", rtmpUrl}, {"WS_RETIP_NUM", "1"}, {"WS_URL_TYPE", "3"}};
-  ZunoNetAccessHelper::requestWithMethod(
-      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::CdnScheduler, ""), {}, true, std::nullopt,
-      kZunoMappingDictionary, ZunoMappedClass::none(), headers, true, 2.0,
-      passOn(std::move(success)), passOn(std::move(fail)));
+  ZunoNetAccessHelper::request({.url = ZunoServiceHosts::url(ZunoSite::CdnScheduler, ""),
+                                .resultClass = ZunoMappedClass::none(),
+                                .headers = std::move(headers),
+                                .reply = ZunoNetRequestOptions::Reply::RawBytes,
+                                .timeoutSeconds = 2.0},
+                               passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 void ZunoLiveApi::getRoomGift(const std::string& roomId, SuccessBlock success, FailBlock fail) {
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, liveUrl("mhand/Assistant/getRoomGift"), {{"roomId", base::Value(roomId)}},
+  ZunoNetAccessHelper::request(
+      {.url = liveUrl("mhand/Assistant/getRoomGift"), .params = {{"roomId", base::Value(roomId)}}},
       passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 void ZunoLiveApi::getLiveScore(const std::string&, SuccessBlock success, FailBlock fail) {
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, liveUrl("mhand/Assistant/getRoomRcost"),
-      {{"roomId", base::Value(liveRoomIdText())}}, passOn(std::move(success)),
-      passOn(std::move(fail)));
+  ZunoNetAccessHelper::request({.method = ZunoRequestMethod::PostQuery,
+                                .url = liveUrl("mhand/Assistant/getRoomRcost"),
+                                .params = {{"roomId", base::Value(liveRoomIdText())}}},
+                               passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 void ZunoLiveApi::getLiveRoomStatus(SuccessBlock success, FailBlock fail) {
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, liveUrl("mhand/Assistant/getRoomLiveStatus"),
-      {{"roomId", base::Value(liveRoomIdText())}}, passOn(std::move(success)),
-      passOn(std::move(fail)));
+  ZunoNetAccessHelper::request({.url = liveUrl("mhand/Assistant/getRoomLiveStatus"),
+                                .params = {{"roomId", base::Value(liveRoomIdText())}}},
+                               passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 std::string ZunoLiveApi::pushUrlFromNodeReply(const std::string& original, std::string_view reply) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ZunoApiV2/Base/ZunoError.h"
-#include "ZunoApiV2/Base/ZunoResult.h"
+#include "model/ZunoError.h"
+#include "model/ZunoResult.h"
 
 // The live site's calls of the going-live and live-room screens. Every call asks the network
 // check first: without a network nothing is sent and no block ever runs. Otherwise exactly one

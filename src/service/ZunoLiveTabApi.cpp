@@ -4,14 +4,14 @@
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
-#include "service/ZunoLiveAppRoom.h"
-#include "service/ZunoLiveDanmuConfig.h"
-#include "service/ZunoLiveFansRank.h"
-#include "service/ZunoLiveFeed.h"
-#include "service/ZunoLiveHistoryMsg.h"
-#include "service/ZunoLiveOperation.h"
+#include "model/ZunoLiveAppRoom.h"
+#include "model/ZunoLiveDanmuConfig.h"
+#include "model/ZunoLiveFansRank.h"
+#include "model/ZunoLiveFeed.h"
+#include "model/ZunoLiveHistoryMsg.h"
+#include "model/ZunoLiveOperation.h"
+#include "model/ZunoServiceHosts.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
 
 namespace {
 
@@ -22,9 +22,11 @@ void getModel(const std::string& path,
               const char* errorDomain,
               ZunoLiveTabApi::Action<T> action) {
   auto shared = std::make_shared<ZunoLiveTabApi::Action<T>>(std::move(action));
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::Live, path), params, std::string("data"),
-      ZunoMappedClass::model<T>(),
+  ZunoNetAccessHelper::request(
+      {.url = ZunoServiceHosts::url(ZunoSite::Live, path),
+       .params = std::move(params),
+       .resultKey = "data",
+       .resultClass = ZunoMappedClass::model<T>()},
       [shared, errorDomain](const ZunoResultPtr& result) {
         if (!*shared)
           return;
@@ -101,9 +103,10 @@ void ZunoLiveTabApi::addBlackList(
     const std::string& roomId,
     std::function<void(const ZunoResultPtr& result, const ZunoErrorPtr& error)> action) {
   auto shared = std::make_shared<decltype(action)>(std::move(action));
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/roomBlockUser"),
-      {{"roomid", base::Value(roomId)}, {"uid", base::Value(uid)}},
+  ZunoNetAccessHelper::request(
+      {.method = ZunoRequestMethod::PostQuery,
+       .url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/roomBlockUser"),
+       .params = {{"roomid", base::Value(roomId)}, {"uid", base::Value(uid)}}},
       [shared](const ZunoResultPtr& result) {
         if (*shared)
           (*shared)(result, nullptr);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoError.h"
-#include "ZunoApiV2/Base/ZunoResult.h"
+#include "model/ZunoError.h"
+#include "model/ZunoResult.h"
 
 class ZunoLiveAppRoom;
 class ZunoLiveFeed;

@@ -1,6 +1,6 @@
 #include "service/ZunoLiveUserOnlineHeartApi.h"
 
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 
 std::string ZunoLiveUserOnlineHeartApi::apiPath() const {
   return ZunoServiceHosts::url(ZunoSite::Live, "mobile/userOnlineHeart");

@@ -12,7 +12,7 @@
 class ZunoLiveUserOnlineHeartApi : public ZunoApiV2Base {
  public:
   std::string apiPath() const override;
-  int mappingType() const override { return kZunoMappingArray; }
+  ZunoMappingType mappingType() const override { return ZunoMappingType::Array; }
   ZunoMappedClass mappedClass() const override { return ZunoMappedClass::object(); }
   std::optional<std::string> defaultResultKey() const override { return std::string("data"); }
   bool responseAbleToCache() const override { return false; }

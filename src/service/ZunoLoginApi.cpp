@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "model/ZunoLoginKey.h"
+#include "model/ZunoLoginResponse.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
 #include "service/ZunoLoginHelper.h"
-#include "service/ZunoLoginKey.h"
-#include "service/ZunoLoginResponse.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ ZunoNetAccessHelper::ErrorHandler dropResult(ZunoLoginApi::FailBlock fail) {
 }  // namespace
 
 void ZunoLoginApi::getLoginKey(SuccessBlock success, FailBlock fail) {
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::Account, "/api/login/get_key"), {},
-      std::nullopt, ZunoMappedClass::model<ZunoLoginKey>(), passOn(std::move(success)),
-      dropResult(std::move(fail)));
+  ZunoNetAccessHelper::request(
+      {.url = ZunoServiceHosts::url(ZunoSite::Account, "/api/login/get_key"),
+       .resultClass = ZunoMappedClass::model<ZunoLoginKey>()},
+      passOn(std::move(success)), dropResult(std::move(fail)));
 }
 
 void ZunoLoginApi::loginWithHash(const std::string& hash,
@@ -69,9 +69,10 @@ void ZunoLoginApi::loginWithHash(const std::string& hash,
   base::Value::Dictionary params{{"userid", base::Value(username)}, {"pwd", base::Value(*pwd)}};
   if (captcha)
     params["captcha"] = base::Value(*captcha);
-  ZunoLoginHelper::requestWithMethod(
-      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::Account, "/api/login/v2"), params, true,
-      std::nullopt, kZunoMappingDictionary, ZunoMappedClass::model<ZunoLoginResponse>(),
+  ZunoLoginHelper::request(
+      {.url = ZunoServiceHosts::url(ZunoSite::Account, "/api/login/v2"),
+       .params = std::move(params),
+       .resultClass = ZunoMappedClass::model<ZunoLoginResponse>()},
       passOn(std::move(success)),
       [fail = std::move(fail)](const ZunoErrorPtr& error, const ZunoResultPtr& reply) {
         if (fail)
@@ -80,7 +81,6 @@ void ZunoLoginApi::loginWithHash(const std::string& hash,
 }
 
 void ZunoLoginApi::ValidateAccessKey(SuccessBlock success, FailBlock fail) {
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, ZunoServiceHosts::url(ZunoSite::Passport, "/api/oauth"), {},
-      passOn(std::move(success)), dropResult(std::move(fail)));
+  ZunoNetAccessHelper::request({.url = ZunoServiceHosts::url(ZunoSite::Passport, "/api/oauth")},
+                               passOn(std::move(success)), dropResult(std::move(fail)));
 }

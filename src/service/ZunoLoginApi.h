@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoError.h"
-#include "ZunoApiV2/Base/ZunoResult.h"
+#include "model/ZunoError.h"
+#include "model/ZunoResult.h"
 
 // The account and passport calls of the login screen. Nothing runs without a network; else
 // exactly one block runs, on the main queue.

@@ -1,23 +1,17 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
 #include "service/ZunoLogin.h"
+#include "service/ZunoNetAccessHelper.h"
 
 // Runs a ZunoLogin after the network check (without a network: nothing is sent, no block runs,
-// and the answer is null).
+// and the answer is null). The options are those of the one-off requests; upload parts do not
+// apply.
 class ZunoLoginHelper {
  public:
-  static std::shared_ptr<ZunoLogin> requestWithMethod(int method,
-                                                      const std::string& url,
-                                                      const base::Value::Dictionary& params,
-                                                      bool async,
-                                                      const std::optional<std::string>& resultKey,
-                                                      int resultType,
-                                                      const ZunoMappedClass& resultClass,
-                                                      ZunoApiV2Base::CompletionHandler complete,
-                                                      ZunoApiV2Base::ErrorHandler error);
+  static std::shared_ptr<ZunoLogin> request(const ZunoNetRequestOptions& options,
+                                            ZunoApiV2Base::CompletionHandler complete,
+                                            ZunoApiV2Base::ErrorHandler error);
 };

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "service/ZunoUploadSimpleApi.h"
 
 namespace {
@@ -16,27 +16,6 @@ std::mutex& checkMutex() {
 std::function<bool()>& networkCheck() {
   static std::function<bool()> check;
   return check;
-}
-
-// The part every facade call shares: blocks, method and mapping type, then the queue. A
-// mapped class given as none() leaves the request's own default in place.
-void start(const std::shared_ptr<ZunoSimpleApi>& api,
-           int method,
-           int resultType,
-           const ZunoMappedClass& resultClass,
-           ZunoNetAccessHelper::CompletionHandler complete,
-           ZunoNetAccessHelper::ErrorHandler error,
-           bool async) {
-  if (!resultClass.isNone())
-    api->setMapClass(resultClass);
-  api->setMapType(resultType);
-  api->setCompletionHandler(std::move(complete));
-  api->setErrorHandler(std::move(error));
-  api->setRequestMethod(method);
-  if (async)
-    api->addToQueueAsync();
-  else
-    api->addToQueueSync();
 }
 
 }  // namespace
@@ -57,109 +36,45 @@ bool ZunoNetAccessHelper::checkHasReachableNetwork() {
   return ZunoLiveConfig::sharedConfig().hasReachableNetwork();
 }
 
-std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::getObjectAsyncWithMethod(
-    int method,
-    const std::string& url,
-    const Params& params,
-    CompletionHandler complete,
-    ErrorHandler error) {
-  return getObjectAsyncWithMethod(method, url, params, std::nullopt, ZunoMappedClass::object(),
-                                  std::move(complete), std::move(error));
-}
-
-std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::getObjectSyncWithMethod(
-    int method,
-    const std::string& url,
-    const Params& params,
-    CompletionHandler complete,
-    ErrorHandler error) {
-  return getObjectSyncWithMethod(method, url, params, std::nullopt, ZunoMappedClass::object(),
-                                 std::move(complete), std::move(error));
-}
-
-std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::getObjectAsyncWithMethod(
-    int method,
-    const std::string& url,
-    const Params& params,
-    const std::optional<std::string>& resultKey,
-    const ZunoMappedClass& resultClass,
-    CompletionHandler complete,
-    ErrorHandler error) {
-  return requestWithMethod(method, url, params, true, resultKey, kZunoMappingDictionary,
-                           resultClass, std::move(complete), std::move(error));
-}
-
-std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::getObjectSyncWithMethod(
-    int method,
-    const std::string& url,
-    const Params& params,
-    const std::optional<std::string>& resultKey,
-    const ZunoMappedClass& resultClass,
-    CompletionHandler complete,
-    ErrorHandler error) {
-  return requestWithMethod(method, url, params, false, resultKey, kZunoMappingDictionary,
-                           resultClass, std::move(complete), std::move(error));
-}
-
-std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::requestWithMethod(
-    int method,
-    const std::string& url,
-    const Params& params,
-    bool async,
-    const std::optional<std::string>& resultKey,
-    int resultType,
-    const ZunoMappedClass& resultClass,
-    CompletionHandler complete,
-    ErrorHandler error) {
+std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::request(const Options& options,
+                                                            CompletionHandler complete,
+                                                            ErrorHandler error) {
   if (!checkHasReachableNetwork())
     return nullptr;
-  auto api = std::make_shared<ZunoSimpleApi>(url, resultKey);
-  api->setParams(params);
-  start(api, method, resultType, resultClass, std::move(complete), std::move(error), async);
+  std::shared_ptr<ZunoSimpleApi> api;
+  if (options.uploadParts) {
+    auto upload = std::make_shared<ZunoUploadSimpleApi>();
+    upload->setBodyParams(*options.uploadParts);
+    upload->setCustomReq(true);
+    api = upload;
+  } else {
+    api = std::make_shared<ZunoSimpleApi>();
+  }
+  start(*api, options, std::move(complete), std::move(error));
   return api;
 }
 
-std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::requestWithMethod(
-    int method,
-    const std::string& url,
-    const Params& params,
-    bool async,
-    const std::optional<std::string>& resultKey,
-    int resultType,
-    const ZunoMappedClass& resultClass,
-    const std::map<std::string, std::string>& extHeaderFields,
-    bool isJsonData,
-    double timeOutInterval,
-    CompletionHandler complete,
-    ErrorHandler error) {
-  if (!checkHasReachableNetwork())
-    return nullptr;
-  auto api = std::make_shared<ZunoSimpleApi>(url, resultKey);
-  api->setParams(params);
-  api->setTimeoutInterval(timeOutInterval);
-  api->setExtHTTPHeaderFields(
-      ZunoApiV2Base::HeaderFields(extHeaderFields.begin(), extHeaderFields.end()));
-  api->setIsJsonData(isJsonData);
-  start(api, method, resultType, resultKey ? resultClass : ZunoMappedClass::none(),
-        std::move(complete), std::move(error), async);
-  return api;
-}
-
-std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::uploadWithMethod(
-    int method,
-    const std::string& url,
-    const std::map<std::string, std::string>& parts,
-    bool async,
-    const std::optional<std::string>& resultKey,
-    const ZunoMappedClass& resultClass,
-    CompletionHandler complete,
-    ErrorHandler error) {
-  if (!checkHasReachableNetwork())
-    return nullptr;
-  auto api = std::make_shared<ZunoUploadSimpleApi>(url, resultKey);
-  api->setBodyParams(parts);
-  api->setCustomReq(true);
-  start(api, method, kZunoMappingDictionary, resultClass, std::move(complete), std::move(error),
-        async);
-  return api;
+void ZunoNetAccessHelper::start(ZunoSimpleApi& api,
+                                const Options& options,
+                                CompletionHandler complete,
+                                ErrorHandler error) {
+  api.setApiPath(options.url);
+  api.setResultKey(options.resultKey);
+  if (!options.uploadParts)
+    api.setParams(options.params);
+  api.setTimeoutInterval(options.timeoutSeconds);
+  if (!options.headers.empty())
+    api.setExtHTTPHeaderFields(
+        ZunoApiV2Base::HeaderFields(options.headers.begin(), options.headers.end()));
+  api.setIsJsonData(options.reply == Options::Reply::RawBytes);
+  if (!options.resultClass.isNone())
+    api.setMapClass(options.resultClass);
+  api.setMapType(options.mapping);
+  api.setCompletionHandler(std::move(complete));
+  api.setErrorHandler(std::move(error));
+  api.setRequestMethod(options.method);
+  if (options.delivery == Options::Delivery::Async)
+    api.addToQueueAsync();
+  else
+    api.addToQueueSync();
 }

@@ -9,11 +9,44 @@
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
 #include "service/ZunoSimpleApi.h"
 
+// What a one-off request sends and how its reply is read. The defaults give a GET whose whole
+// reply reaches the completion block wrapped as an SKVObject, on the main queue.
+struct ZunoNetRequestOptions {
+  enum class Delivery { Async, Sync };
+  // Mapped: the reply is checked as a JSON envelope and its result mapped to `resultClass`.
+  // RawBytes: the reply body is handed on as it is (ZunoResult::rawBytes()).
+  enum class Reply { Mapped, RawBytes };
+
+  ZunoRequestMethod method = ZunoRequestMethod::Get;
+  std::string url;
+  base::Value::Dictionary params;
+  // Given: a multipart upload (ZunoUploadSimpleApi), each entry (name -> bytes) one form-data
+  // part, instead of `params`.
+  std::optional<std::map<std::string, std::string>> uploadParts;
+  Delivery delivery = Delivery::Async;
+  // The reply's value to map (the whole reply for nullopt).
+  std::optional<std::string> resultKey;
+  ZunoMappingType mapping = ZunoMappingType::Dictionary;
+  // none(): the request's own default, no class (mapping then fails unless in raw mode).
+  ZunoMappedClass resultClass = ZunoMappedClass::object();
+  std::map<std::string, std::string> headers;
+  Reply reply = Reply::Mapped;
+  // Seconds, 0 = 60.
+  double timeoutSeconds = 0;
+};
+
 // One-off signed requests without a class of their own. Each call first asks the network
 // check; when it says no network, nothing is sent and neither block ever runs (the check
 // itself tells the user). Otherwise it makes a ZunoSimpleApi (or ZunoUploadSimpleApi) and
 // queues it: asynchronous calls return at once and answer on the main queue, synchronous ones
 // answer on the caller's thread before returning.
+//
+//   ZunoNetRequestOptions options;
+//   options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/getRoomGift");
+//   options.params = {{"roomId", base::Value(roomId)}};
+//   options.resultKey = "data";
+//   options.resultClass = ZunoMappedClass::model<ZunoLiveGift>();
+//   ZunoNetAccessHelper::request(options, complete, fail);
 //
 // Every call answers the request it made (null when the network check said no), e.g. to
 // cancel it.
@@ -22,73 +55,18 @@ class ZunoNetAccessHelper {
   using CompletionHandler = ZunoApiV2Base::CompletionHandler;
   using ErrorHandler = ZunoApiV2Base::ErrorHandler;
   using Params = base::Value::Dictionary;
+  using Options = ZunoNetRequestOptions;
 
-  // The whole reply, wrapped as an SKVObject.
-  static std::shared_ptr<ZunoSimpleApi> getObjectAsyncWithMethod(int method,
-                                                                 const std::string& url,
-                                                                 const Params& params,
-                                                                 CompletionHandler complete,
-                                                                 ErrorHandler error);
-  static std::shared_ptr<ZunoSimpleApi> getObjectSyncWithMethod(int method,
-                                                                const std::string& url,
-                                                                const Params& params,
-                                                                CompletionHandler complete,
-                                                                ErrorHandler error);
-  // The value under `resultKey` (the whole reply for nullopt) mapped to `resultClass`, as an
-  // object (mapping type 23456).
-  static std::shared_ptr<ZunoSimpleApi> getObjectAsyncWithMethod(
-      int method,
-      const std::string& url,
-      const Params& params,
-      const std::optional<std::string>& resultKey,
-      const ZunoMappedClass& resultClass,
-      CompletionHandler complete,
-      ErrorHandler error);
-  static std::shared_ptr<ZunoSimpleApi> getObjectSyncWithMethod(
-      int method,
-      const std::string& url,
-      const Params& params,
-      const std::optional<std::string>& resultKey,
-      const ZunoMappedClass& resultClass,
-      CompletionHandler complete,
-      ErrorHandler error);
-
-  static std::shared_ptr<ZunoSimpleApi> requestWithMethod(
-      int method,
-      const std::string& url,
-      const Params& params,
-      bool async,
-      const std::optional<std::string>& resultKey,
-      int resultType,
-      const ZunoMappedClass& resultClass,
-      CompletionHandler complete,
-      ErrorHandler error);
-  // As above, with extra header fields, raw-bytes mode and a time-out (seconds, 0 = 60). The
-  // result class applies only when a result key is given.
-  static std::shared_ptr<ZunoSimpleApi> requestWithMethod(
-      int method,
-      const std::string& url,
-      const Params& params,
-      bool async,
-      const std::optional<std::string>& resultKey,
-      int resultType,
-      const ZunoMappedClass& resultClass,
-      const std::map<std::string, std::string>& extHeaderFields,
-      bool isJsonData,
-      double timeOutInterval,
-      CompletionHandler complete,
-      ErrorHandler error);
-
-  // A multipart upload: each entry of `parts` (name -> bytes) becomes one form-data part.
-  static std::shared_ptr<ZunoSimpleApi> uploadWithMethod(
-      int method,
-      const std::string& url,
-      const std::map<std::string, std::string>& parts,
-      bool async,
-      const std::optional<std::string>& resultKey,
-      const ZunoMappedClass& resultClass,
-      CompletionHandler complete,
-      ErrorHandler error);
+  static std::shared_ptr<ZunoSimpleApi> request(const Options& options,
+                                                CompletionHandler complete,
+                                                ErrorHandler error);
+  // The second half of request() for a request made by the caller (a subclass of
+  // ZunoSimpleApi such as ZunoLogin): sets everything `options` says, except the upload parts,
+  // and queues it. No network check.
+  static void start(ZunoSimpleApi& api,
+                    const Options& options,
+                    CompletionHandler complete,
+                    ErrorHandler error);
 
   // The network check asked before every request. By default it reads
   // ZunoLiveConfig::hasReachableNetwork(); the UI kit installs the check that also shows the

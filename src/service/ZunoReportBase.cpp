@@ -8,19 +8,20 @@
 #include <mutex>
 #include <optional>
 
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakBind.h"
 #include "platform/net/HttpClient.h"
 #include "service/ZNDeviceModel.h"
 #include "service/ZunoDateFormatter.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportItem.h"
-#include "service/ZunoServiceHosts.h"
 
 namespace {
 
@@ -155,10 +156,8 @@ void ZunoReportBase::addReportOnMain(const std::string& action, const base::Valu
 void ZunoReportBase::scheduleTrySend() {
   pendingTry_.cancel();
   std::weak_ptr<ZunoReportBase> weak = weak_from_this();
-  pendingTry_ = base::DispatchQueue::main()->after(kSendDelaySeconds, [weak] {
-    if (auto self = weak.lock())
-      self->trySendReport();
-  });
+  pendingTry_ = base::DispatchQueue::main()->after(
+      kSendDelaySeconds, base::bindWeak(weak, &ZunoReportBase::trySendReport));
 }
 
 void ZunoReportBase::trySendReport() {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "service/ZunoReportItem.h"
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Text.h"
 #include "service/ZunoDateFormatter.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 
 ZunoReportItem::ZunoReportItem()

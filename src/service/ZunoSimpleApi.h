@@ -18,23 +18,24 @@ class ZunoSimpleApi : public ZunoApiV2Base {
   const std::optional<std::string>& resultKey() const { return resultKey_; }
   void setResultKey(std::optional<std::string> key) { resultKey_ = std::move(key); }
   std::optional<std::string> defaultResultKey() const override { return resultKey_; }
-  int mapType() const { return mapType_; }
-  void setMapType(int type) { mapType_ = type; }
-  int mappingType() const override { return mapType_; }
+  ZunoMappingType mapType() const { return mapType_; }
+  void setMapType(ZunoMappingType type) { mapType_ = type; }
+  ZunoMappingType mappingType() const override { return mapType_; }
   // No class until one is set: mapping then fails unless the request is in raw-bytes mode.
   const ZunoMappedClass& mapClass() const { return mapClass_; }
   void setMapClass(ZunoMappedClass mappedClass) { mapClass_ = std::move(mappedClass); }
   ZunoMappedClass mappedClass() const override { return mapClass_; }
   base::Value::Dictionary params() const override { return params_; }
   void setParams(base::Value::Dictionary params) { params_ = std::move(params); }
-  int requestMethod() const override { return requestMethod_; }
-  void setRequestMethod(int method) { requestMethod_ = method; }
+  ZunoRequestMethod requestMethod() const override { return requestMethod_; }
+  void setRequestMethod(ZunoRequestMethod method) { requestMethod_ = method; }
 
  private:
   std::string apiPath_;
   std::optional<std::string> resultKey_;
-  int mapType_ = 0;
+  ZunoMappingType mapType_ = ZunoMappingType::Dictionary;
   ZunoMappedClass mapClass_;
   base::Value::Dictionary params_;
-  int requestMethod_ = 0;
+  // None until set: a request sent without a method fails as one with an unknown method.
+  ZunoRequestMethod requestMethod_{};
 };

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoError.h"
+#include "model/ZunoError.h"
 
 // The outcome of a synchronous passport call. errorType: 0 success; 1 no HTTP reply; 2 an HTTP
 // status other than 200 (httpCode); 3 a non-zero server code (apiCode) or a body that is not JSON

@@ -1,8 +1,8 @@
 #include "service/ZunoUploadSimpleApi.h"
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/net/MultipartForm.h"
-#include "service/ZunoLiveConfig.h"
 
 std::optional<net::HttpRequest> ZunoUploadSimpleApi::customeRequest() {
   if (!customReq_)

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
-#include "service/ZunoAttestationCheck.h"
+#include "model/ZunoAttestationCheck.h"
+#include "model/ZunoServiceHosts.h"
+#include "model/ZunoUploadImageModel.h"
+#include "model/ZunoUserAttestation.h"
+#include "model/ZunoUserModel.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
-#include "service/ZunoUploadImageModel.h"
-#include "service/ZunoUserAttestation.h"
-#include "service/ZunoUserModel.h"
 
 namespace {
 
@@ -53,9 +53,8 @@ std::string ZunoUserAttestationApi::commitErrorText(int64_t code) {
 
 void ZunoUserAttestationApi::getUserInfoAction(Action<ZunoUserModel> action) {
   auto act = share(std::move(action));
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, accountUrl("/api/myinfo"), {}, std::nullopt,
-      ZunoMappedClass::model<ZunoUserModel>(),
+  ZunoNetAccessHelper::request(
+      {.url = accountUrl("/api/myinfo"), .resultClass = ZunoMappedClass::model<ZunoUserModel>()},
       [act](const ZunoResultPtr& result) {
         if (!*act)
           return;
@@ -79,8 +78,8 @@ void ZunoUserAttestationApi::commitAttestationAppleIden(const ZunoUserAttestatio
                                      {"idenImg1", base::Value(std::to_string(form.idenImg1ID))},
                                      {"idenImg2", base::Value(std::to_string(form.idenImg2ID))},
                                      {"realname", base::Value(form.realname.value_or(""))}};
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, accountUrl("/api/identify/applyIden"), params,
+  ZunoNetAccessHelper::request(
+      {.url = accountUrl("/api/identify/applyIden"), .params = std::move(params)},
       [act](const ZunoResultPtr&) {
         if (*act)
           (*act)(true, nullptr);
@@ -94,8 +93,8 @@ void ZunoUserAttestationApi::commitAttestationAppleIden(const ZunoUserAttestatio
 
 void ZunoUserAttestationApi::getAttestationIdenListAction(ObjectAction action) {
   auto act = share(std::move(action));
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, accountUrl("/api/identify/idenList"), {},
+  ZunoNetAccessHelper::request(
+      {.url = accountUrl("/api/identify/idenList")},
       [act](const ZunoResultPtr& result) {
         if (!*act)
           return;
@@ -114,9 +113,10 @@ void ZunoUserAttestationApi::getAttestationIdenListAction(ObjectAction action) {
 void ZunoUserAttestationApi::uploadAttestationIdenPhoto(const std::string& jpegBytes,
                                                         Action<ZunoUploadImageModel> action) {
   auto act = share(std::move(action));
-  ZunoNetAccessHelper::uploadWithMethod(
-      kZunoRequestPostQuery, accountUrl("/api/identify/upload"), {{"img_file", jpegBytes}}, true,
-      std::nullopt, ZunoMappedClass::object(),
+  ZunoNetAccessHelper::request(
+      {.method = ZunoRequestMethod::PostQuery,
+       .url = accountUrl("/api/identify/upload"),
+       .uploadParts = std::map<std::string, std::string>{{"img_file", jpegBytes}}},
       [act](const ZunoResultPtr& result) {
         if (!*act)
           return;
@@ -138,9 +138,10 @@ void ZunoUserAttestationApi::uploadAttestationIdenPhoto(const std::string& jpegB
 
 void ZunoUserAttestationApi::checkAttestationIdenStatusAction(Action<ZunoAttestationCheck> action) {
   auto act = share(std::move(action));
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, accountUrl("/api/identify/checkStatus"), {}, std::string("data"),
-      ZunoMappedClass::model<ZunoAttestationCheck>(),
+  ZunoNetAccessHelper::request(
+      {.url = accountUrl("/api/identify/checkStatus"),
+       .resultKey = "data",
+       .resultClass = ZunoMappedClass::model<ZunoAttestationCheck>()},
       [act](const ZunoResultPtr& result) {
         if (!*act)
           return;
@@ -157,8 +158,8 @@ void ZunoUserAttestationApi::checkAttestationIdenStatusAction(Action<ZunoAttesta
 
 void ZunoUserAttestationApi::getAttestationCaptureAction(BoolAction action) {
   auto act = share(std::move(action));
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, accountUrl("/api/identify/captureGet"), {},
+  ZunoNetAccessHelper::request(
+      {.url = accountUrl("/api/identify/captureGet")},
       [act](const ZunoResultPtr&) {
         if (*act)
           (*act)(true, nullptr);

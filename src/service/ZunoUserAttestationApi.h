@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoError.h"
-#include "service/SKVObject.h"
+#include "model/SKVObject.h"
+#include "model/ZunoError.h"
 
 class ZunoUserModel;
 class ZunoUserAttestation;

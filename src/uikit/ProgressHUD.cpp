@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
@@ -47,6 +48,7 @@ std::shared_ptr<ProgressHUD> ProgressHUD::shared() {
 }
 
 void ProgressHUD::resetSharedForTesting() {
+  BASE_DCHECK_MAIN_THREAD();
   auto& slot = sharedSlot();
   if (slot) {
     slot->hudDestroy();
@@ -55,48 +57,58 @@ void ProgressHUD::resetSharedForTesting() {
 }
 
 gfx::ImagePtr ProgressHUD::successImage() {
+  BASE_DCHECK_MAIN_THREAD();
   return bundleImage("progresshud-success");
 }
 
 gfx::ImagePtr ProgressHUD::errorImage() {
+  BASE_DCHECK_MAIN_THREAD();
   return bundleImage("progresshud-error");
 }
 
 void ProgressHUD::show(std::optional<std::string> text) {
+  BASE_DCHECK_MAIN_THREAD();
   show(std::move(text), true);
 }
 
 void ProgressHUD::show(std::optional<std::string> text, bool interaction) {
+  BASE_DCHECK_MAIN_THREAD();
   auto hud = shared();
   hud->setInteraction(interaction);
   hud->hudMake(std::move(text), nullptr, true, false);
 }
 
 void ProgressHUD::showSuccess(std::optional<std::string> text) {
+  BASE_DCHECK_MAIN_THREAD();
   showSuccess(std::move(text), true);
 }
 
 void ProgressHUD::showSuccess(std::optional<std::string> text, bool interaction) {
+  BASE_DCHECK_MAIN_THREAD();
   auto hud = shared();
   hud->setInteraction(interaction);
   hud->hudMake(std::move(text), successImage(), false, true);
 }
 
 void ProgressHUD::showError(std::optional<std::string> text) {
+  BASE_DCHECK_MAIN_THREAD();
   showError(std::move(text), true);
 }
 
 void ProgressHUD::showError(std::optional<std::string> text, bool interaction) {
+  BASE_DCHECK_MAIN_THREAD();
   auto hud = shared();
   hud->setInteraction(interaction);
   hud->hudMake(std::move(text), errorImage(), false, true);
 }
 
 void ProgressHUD::dismiss() {
+  BASE_DCHECK_MAIN_THREAD();
   shared()->hudHide();
 }
 
 void ProgressHUD::dismissWithoutAnimation() {
+  BASE_DCHECK_MAIN_THREAD();
   shared()->hudDestroy();
 }
 
@@ -117,6 +129,7 @@ void ProgressHUD::hudMake(std::optional<std::string> text,
                           gfx::ImagePtr image,
                           bool spin,
                           bool hide) {
+  BASE_DCHECK_MAIN_THREAD();
   hudCreate();
   label_->setText(text.value_or(std::string()));
   label_->setHidden(!text.has_value());
@@ -134,6 +147,7 @@ void ProgressHUD::hudMake(std::optional<std::string> text,
 }
 
 void ProgressHUD::hudCreate() {
+  BASE_DCHECK_MAIN_THREAD();
   // A HUD made before any window existed looks again rather than staying invisible for good.
   if (!window_)
     window_ = lookUpWindow();
@@ -142,6 +156,9 @@ void ProgressHUD::hudCreate() {
     hud_->setBackgroundColor(gfx::Color::whiteColor());
     hud_->setCornerRadius(10);
     hud_->setClipsToBounds(true);
+    // A white box alone vanishes over a white screen: a grey outline sets it off.
+    hud_->setBorderWidth(1);
+    hud_->setBorderColor(kBoxOutline);
     registerNotifications();
   }
   if (!hud_->superview() && window_) {
@@ -154,6 +171,9 @@ void ProgressHUD::hudCreate() {
       background_->addSubview(hud_);
     }
   }
+  // Raised with every message, and kept above screens and dialogs that appear while it shows.
+  if (window_ && hud_->superview())
+    window_->keepOnTop(background_ && hud_->superview() == background_ ? background_ : hud_);
   if (!spinner_) {
     spinner_ =
         std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::WhiteLarge);
@@ -180,6 +200,7 @@ void ProgressHUD::hudCreate() {
 }
 
 void ProgressHUD::registerNotifications() {
+  BASE_DCHECK_MAIN_THREAD();
   auto& center = base::NotificationCenter::defaultCenter();
   std::weak_ptr<ProgressHUD> weak = std::static_pointer_cast<ProgressHUD>(shared_from_this());
   auto handler = [weak](const base::Notification& n) {
@@ -194,6 +215,7 @@ void ProgressHUD::registerNotifications() {
 }
 
 void ProgressHUD::hudSize() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!hud_)
     return;
   double boxWidth = 147, boxHeight = 71;
@@ -228,6 +250,7 @@ void ProgressHUD::hudSize() {
 }
 
 void ProgressHUD::hudPosition(const base::Notification* notification) {
+  BASE_DCHECK_MAIN_THREAD();
   double keyboard = 0;
   double duration = 0;
   if (notification) {
@@ -260,12 +283,14 @@ void ProgressHUD::hudPosition(const base::Notification* notification) {
 }
 
 double ProgressHUD::keyboardHeight() const {
+  BASE_DCHECK_MAIN_THREAD();
   // The simulated keyboard is the only one; it is on screen while visible.
   const ui::Keyboard& keyboard = ui::Keyboard::shared();
   return keyboard.isVisible() ? keyboard.frame().height() : 0;
 }
 
 void ProgressHUD::hudShow() {
+  BASE_DCHECK_MAIN_THREAD();
   if (alpha() != 0 || !hud_)
     return;
   setAlpha(1);
@@ -281,6 +306,7 @@ void ProgressHUD::hudShow() {
 }
 
 void ProgressHUD::timedHide() {
+  BASE_DCHECK_MAIN_THREAD();
   const std::string text = label_ && !label_->isHidden() ? label_->text() : std::string();
   const double delay = 1.0 + 0.04 * static_cast<double>(base::Text::utf16Length(text));
   // Never cancelled: it hides whatever message shows when it fires.
@@ -293,6 +319,7 @@ void ProgressHUD::timedHide() {
 }
 
 void ProgressHUD::hudHide() {
+  BASE_DCHECK_MAIN_THREAD();
   if (alpha() != 1)
     return;
   std::weak_ptr<ProgressHUD> weak = std::static_pointer_cast<ProgressHUD>(shared_from_this());
@@ -315,6 +342,7 @@ void ProgressHUD::hudHide() {
 }
 
 void ProgressHUD::hudDestroy() {
+  BASE_DCHECK_MAIN_THREAD();
   base::NotificationCenter::defaultCenter().removeObserver(this);
   if (label_)
     label_->removeFromSuperview();

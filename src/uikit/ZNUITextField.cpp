@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/TextLayout.h"
 
@@ -41,12 +42,9 @@ void ZNUITextField::setClearButtonImage(gfx::ImagePtr image) {
   editCleanButton_->setImage(std::move(image), ui::ControlStateNormal);
   std::weak_ptr<ZNUITextField> weak =
       std::static_pointer_cast<ZNUITextField>(ui::View::shared_from_this());
-  editCleanButton_->addAction(
-      [weak](ui::Control&, uint32_t) {
-        if (auto self = weak.lock())
-          self->onClickEditClear();
-      },
-      ui::ControlEventTouchUpInside);
+  editCleanButton_->addAction(base::bindWeak(weak, [](ZNUITextField& self, ui::Control&,
+                                                      uint32_t) { self.onClickEditClear(); }),
+                              ui::ControlEventTouchUpInside);
   addSubview(editCleanButton_);
   setRightView(editCleanButton_, ui::TextFieldViewMode::Always);
   // The kit's button is the clear button: the toolkit's own would be drawn beside it.

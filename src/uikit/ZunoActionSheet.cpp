@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
@@ -53,10 +54,8 @@ void ZunoActionSheet::createBackView() {
   backView_->setAlpha(0);
   std::weak_ptr<ZunoActionSheet> weak =
       std::static_pointer_cast<ZunoActionSheet>(ui::View::shared_from_this());
-  backView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](auto&) {
-    if (auto self = weak.lock())
-      self->tapGesture();
-  }));
+  backView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      base::bindWeak(weak, [](ZunoActionSheet& self, auto&) { self.tapGesture(); })));
   addSubview(backView_);
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/ZunoCardOverlay.h"
 
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 #include "uikit/ZunoAlertBar.h"
 #include "uikit/ZunoKitSupport.h"
@@ -33,16 +34,8 @@ std::shared_ptr<ui::View> ZunoCardOverlay::addDimmingView() {
 void ZunoCardOverlay::fillButtonBar(ui::View& bar, const std::vector<std::string>& titles) {
   std::weak_ptr<ZunoCardOverlay> weak =
       std::static_pointer_cast<ZunoCardOverlay>(shared_from_this());
-  auto made = ZunoAlertBar::fill(
-      bar, titles,
-      [weak] {
-        if (auto self = weak.lock())
-          self->optionClick();
-      },
-      [weak] {
-        if (auto self = weak.lock())
-          self->closeLiveClick();
-      });
+  auto made = ZunoAlertBar::fill(bar, titles, base::bindWeak(weak, &ZunoCardOverlay::optionClick),
+                                 base::bindWeak(weak, &ZunoCardOverlay::closeLiveClick));
   buttons_.assign(made.begin(), made.end());
 }
 

@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/DateFormat.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/gfx/ImageContext.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "uikit/ProgressHUD.h"
 
@@ -66,16 +67,6 @@ std::string ZunoCommonMethods::numberFormater(const base::Value& value) {
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 bool parseDate(std::string_view s, int64_t& days) {
   int y = 0, m = 0, d = 0;
   if (s.size() != 10 || s[4] != '-' || s[7] != '-')
@@ -86,13 +77,9 @@ bool parseDate(std::string_view s, int64_t& days) {
   };
   if (!num(0, 4, y) || !num(5, 2, m) || !num(8, 2, d))
     return false;
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1])
+  if (m < 1 || m > 12 || d < 1 || d > base::DateFormat::daysInMonth(y, m))
     return false;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (m == 2 && d == 29 && !leap)
-    return false;
-  days = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+  days = base::DateFormat::daysFromCivil(y, m, d);
   return true;
 }
 

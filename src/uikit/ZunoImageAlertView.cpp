@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "service/ZunoLiveConfig.h"
 #include "uikit/ZunoAlertBar.h"
 #include "uikit/ZunoStringExtension.h"
 
@@ -164,12 +165,9 @@ void ZunoImageAlertView::createLogoutSelectBtn() {
   button->setSelected(ZunoLiveConfig::sharedConfig().isLogoutSelected());
   std::weak_ptr<ZunoImageAlertView> weak =
       std::static_pointer_cast<ZunoImageAlertView>(shared_from_this());
-  button->addAction(
-      [weak](ui::Control&, uint32_t) {
-        if (auto self = weak.lock())
-          self->logoutAccountSelect();
-      },
-      ui::ControlEventTouchUpInside);
+  button->addAction(base::bindWeak(weak, [](ZunoImageAlertView& self, ui::Control&,
+                                            uint32_t) { self.logoutAccountSelect(); }),
+                    ui::ControlEventTouchUpInside);
   label->addSubview(button);
   logoutBtn_ = button;
 }

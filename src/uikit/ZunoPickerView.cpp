@@ -1,5 +1,6 @@
 #include "uikit/ZunoPickerView.h"
 
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -14,10 +15,8 @@ ZunoPickerView::ZunoPickerView(const gfx::Rect& frame) : ui::View(frame) {}
 void ZunoPickerView::setup() {
   setBackgroundColor(gfx::Color::clearColor());
   std::weak_ptr<ZunoPickerView> weak = std::static_pointer_cast<ZunoPickerView>(shared_from_this());
-  addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](auto&) {
-    if (auto self = weak.lock())
-      self->didSelect();
-  }));
+  addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      base::bindWeak(weak, [](ZunoPickerView& self, auto&) { self.didSelect(); })));
   bgView_ = std::make_shared<ui::View>(bounds());
   bgView_->setBackgroundColor(gfx::Color::blackColor().withAlpha(0.2));
   addSubview(bgView_);
@@ -33,10 +32,8 @@ void ZunoPickerView::setup() {
     auto self = weak.lock();
     return self ? self->titleForRow(row, 0) : std::string();
   };
-  pickerView_->didSelectRow = [weak](int64_t row) {
-    if (auto self = weak.lock())
-      self->didSelectRowInComponent(row, 0);
-  };
+  pickerView_->didSelectRow = base::bindWeak(
+      weak, [](ZunoPickerView& self, int64_t row) { self.didSelectRowInComponent(row, 0); });
   addSubview(pickerView_);
 }
 
@@ -86,10 +83,8 @@ void ZunoPickerView::show() {
       [wheel, h, screenWidth] {
         wheel->setFrame({0, h - kWheelHeight, screenWidth, kWheelHeight});
       },
-      [weak](bool) {
-        if (auto self = weak.lock())
-          self->setUserInteractionEnabled(true);
-      });
+      base::bindWeak(weak,
+                     [](ZunoPickerView& self, bool) { self.setUserInteractionEnabled(true); }));
 }
 
 void ZunoPickerView::didSelect() {
@@ -108,8 +103,5 @@ void ZunoPickerView::hidden() {
       [wheel, h, screenWidth] {
         wheel->setFrame({0, h, screenWidth, kWheelHeight});
       },
-      [weak](bool) {
-        if (auto self = weak.lock())
-          self->setHidden(true);
-      });
+      base::bindWeak(weak, [](ZunoPickerView& self, bool) { self.setHidden(true); }));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "uikit/ZunoStringExtension.h"
@@ -54,10 +55,8 @@ void ZunoToastView::createAlertWindow() {
 void ZunoToastView::createBackView() {
   auto back = addDimmingView();
   std::weak_ptr<ZunoToastView> weak = std::static_pointer_cast<ZunoToastView>(shared_from_this());
-  back->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](auto&) {
-    if (auto self = weak.lock())
-      self->tapView();
-  }));
+  back->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      base::bindWeak(weak, [](ZunoToastView& self, auto&) { self.tapView(); })));
   backView_ = back;
 }
 

@@ -4,7 +4,10 @@
 #include <mutex>
 #include <set>
 
+#include "platform/base/AppFolders.h"
+#include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
@@ -81,10 +84,31 @@ void ZunoWebImage::setImage(const std::shared_ptr<ui::ImageView>& view,
   }
   std::weak_ptr<ui::ImageView> weak = view;
   const ui::ImageView* key = view.get();
+  fetch(url, options, false, [weak, key, url, completion](gfx::ImagePtr image) {
+    auto target = weak.lock();
+    bool current = false;
+    {
+      std::lock_guard lock(store().mutex);
+      auto it = store().wanted.find(key);
+      current = target && it != store().wanted.end() && it->second == url;
+      if (current)
+        store().wanted.erase(it);
+    }
+    if (current && image)
+      target->setImage(image);
+    if (completion)
+      completion(image);
+  });
+}
+
+void ZunoWebImage::fetch(const std::string& url,
+                         uint32_t options,
+                         bool keepOnDisk,
+                         std::function<void(gfx::ImagePtr)> done) {
   const double scale = ui::Screen::main().scale();
   auto queue = base::DispatchQueue::global((options & LowPriority) ? base::QueuePriority::Low
                                                                    : base::QueuePriority::Default);
-  queue->async([weak, key, url, scale, completion] {
+  queue->async([url, scale, keepOnDisk, done] {
     net::HttpRequest request;
     request.url = url;
     request.timeoutSeconds = 30;
@@ -94,8 +118,15 @@ void ZunoWebImage::setImage(const std::shared_ptr<ui::ImageView>& view,
     if (result.ok() && result.status() == 200) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(result.response.body.data());
       image = gfx::Image::decode({bytes, result.response.body.size()}, scale);
+      // Only bytes that decoded go to disk, so a later run never reads an error page back.
+      if (image && keepOnDisk) {
+        const auto path = defaultCachePathForKey(cacheKeyForURL(url));
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        base::FileUtil::writeFileAtomically(path, result.response.body);
+      }
     }
-    base::DispatchQueue::main()->async([weak, key, url, image, completion] {
+    base::DispatchQueue::main()->async([url, image, done] {
       {
         std::lock_guard lock(store().mutex);
         if (image) {
@@ -107,19 +138,49 @@ void ZunoWebImage::setImage(const std::shared_ptr<ui::ImageView>& view,
           store().failed.insert(url);
         }
       }
-      auto target = weak.lock();
-      bool current = false;
-      {
-        std::lock_guard lock(store().mutex);
-        auto it = store().wanted.find(key);
-        current = target && it != store().wanted.end() && it->second == url;
-        if (current)
-          store().wanted.erase(it);
-      }
-      if (current && image)
-        target->setImage(image);
-      if (completion)
-        completion(image);
+      if (done)
+        done(image);
     });
   });
+}
+
+void ZunoWebImage::downloadImage(const std::string& url,
+                                 uint32_t options,
+                                 std::function<void(gfx::ImagePtr)> completion) {
+  bool refused = false;
+  {
+    std::lock_guard lock(store().mutex);
+    const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    refused = !schemeOk || ((options & RetryFailed) == 0 && store().failed.count(url));
+  }
+  if (refused) {
+    if (completion)
+      base::DispatchQueue::main()->async([completion] { completion(nullptr); });
+    return;
+  }
+  fetch(url, options, true, std::move(completion));
+}
+
+std::string ZunoWebImage::cacheKeyForURL(const std::string& url) {
+  return url;
+}
+
+std::filesystem::path ZunoWebImage::defaultCachePathForKey(const std::string& key) {
+  return base::AppFolders::caches() / "ZunoWebImageCache" / base::Crypto::md5Hex(key);
+}
+
+gfx::ImagePtr ZunoWebImage::cachedImageForUrlStr(const std::string& url) {
+  if (url.empty())
+    return nullptr;
+  const std::string key = cacheKeyForURL(url);
+  if (auto hit = cachedImage(key))
+    return hit;
+  const auto path = defaultCachePathForKey(key);
+  if (!base::FileUtil::isFile(path))
+    return nullptr;
+  auto bytes = base::FileUtil::readFile(path, nullptr, uint64_t{16} << 20);
+  if (!bytes)
+    return nullptr;
+  return gfx::Image::decode(
+      {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, ui::Screen::main().scale());
 }

@@ -107,14 +107,15 @@ TEST_F(LoginTest, EachRefusalCodeShowsItsText) {
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
 }
 
-TEST_F(LoginTest, ATransportFailureShowsAnEmptyErrorAndLogsNobodyIn) {
+TEST_F(LoginTest, ATransportFailureShowsItsReasonAndLogsNobodyIn) {
   type("demo_anchor", "castnova-demo");
   site_.http().script("GET", "/account/api/login/v2", sitesim::Reply::closeConnection());
   login_->loginBtn();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     return site_.http().requestsTo("/account/api/login/v2").size() == 1 &&
-           ProgressHUD::shared()->image() && hudText().empty();
-  }));
+           ProgressHUD::shared()->image() &&
+           hudText().starts_with(ZunoLoginViewController::kUnreachableText);
+  })) << hudText();
   EXPECT_FALSE(presented());
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
 }

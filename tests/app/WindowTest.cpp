@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "site-sim/SiteStateFile.h"
+
 #include <atomic>
 
 #include "account/ZunoLoginViewController.h"
@@ -161,6 +163,30 @@ TEST_F(RootChoiceTest, AcceptedKeyLeadsToTheScreenAfterLogin) {
   EXPECT_TRUE(rootIs<ZunoPrepareViewController>());
   EXPECT_TRUE(config.isAutoLogin());
   EXPECT_EQ(oauthRequests(), 1u);
+}
+
+TEST_F(RootChoiceTest, ASessionKeptInTheSimulatorsStateFileOutlivesItsRestart) {
+  testsupport::TempDir folder;
+  std::string key;
+  {
+    // The simulator that ran before: the anchor logged in there, then it stopped.
+    auto before = std::make_shared<sitesim::SiteState>();
+    {
+      std::lock_guard lock(before->mutex());
+      key = before->openSession(sitesim::SiteState::kDemoMid, static_cast<int64_t>(::time(nullptr)));
+    }
+    sitesim::SiteStateFile file(before, folder.path());
+    ASSERT_TRUE(file.save());
+  }
+  // This one is the restarted simulator: it reads what the first one kept.
+  sitesim::SiteStateFile file(site_.statePtr(), folder.path());
+  ASSERT_TRUE(file.load());
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setAccessKey(key);
+  config.setMid(std::to_string(sitesim::SiteState::kDemoMid));
+  window_->switchRootViewController();
+  ASSERT_TRUE(waitForChoice());
+  EXPECT_TRUE(rootIs<ZunoPrepareViewController>());
 }
 
 TEST_F(RootChoiceTest, RefusedOrUnreachableKeyIsEmptiedAndTheLoginScreenShown) {

@@ -12,7 +12,7 @@
 #include "danmaku/ZunoViewDanmaku.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/PropertyList.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoPlayerBaseConfig.h"
-#include "service/ZunoPlayerCommonDanmakuConfig.h"
+#include "model/ZunoPlayerBaseConfig.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "support/TestSupport.h"
 
 // The manual clock, a fresh settings home, a configured screen and the display switches as

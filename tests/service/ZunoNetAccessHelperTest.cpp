@@ -2,9 +2,9 @@
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/RunLoop.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteSim.h"
@@ -67,11 +67,13 @@ class ZunoNetAccessHelperTest : public ::testing::Test {
 TEST_F(ZunoNetAccessHelperTest, NoNetworkSendsNothingAndCallsNoBlock) {
   ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
   Calls calls;
-  EXPECT_FALSE(ZunoNetAccessHelper::getObjectAsyncWithMethod(kZunoRequestGet, url("a"), {},
-                                                             calls.complete(), calls.fail()));
-  EXPECT_FALSE(ZunoNetAccessHelper::uploadWithMethod(kZunoRequestPost, url("u"), {{"f", "x"}},
-                                                     false, std::nullopt, ZunoMappedClass::object(),
-                                                     calls.complete(), calls.fail()));
+  EXPECT_FALSE(ZunoNetAccessHelper::request({.url = url("a")}, calls.complete(), calls.fail()));
+  EXPECT_FALSE(
+      ZunoNetAccessHelper::request({.method = ZunoRequestMethod::Post,
+                                    .url = url("u"),
+                                    .uploadParts = std::map<std::string, std::string>{{"f", "x"}},
+                                    .delivery = ZunoNetRequestOptions::Delivery::Sync},
+                                   calls.complete(), calls.fail()));
   base::RunLoop::main().runPending();
   EXPECT_EQ(ZunoApiV2Queue::shared().operationCount(), 0u);
   EXPECT_FALSE(calls.done());
@@ -86,9 +88,9 @@ TEST_F(ZunoNetAccessHelperTest, NoNetworkSendsNothingAndCallsNoBlock) {
 
 TEST_F(ZunoNetAccessHelperTest, WholeReplyWrappedOnTheMainQueue) {
   Calls calls;
-  auto api = ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestGet, url("Assistant/TopicList"), {{"roomId", base::Value("7")}}, calls.complete(),
-      calls.fail());
+  auto api = ZunoNetAccessHelper::request(
+      {.url = url("Assistant/TopicList"), .params = {{"roomId", base::Value("7")}}},
+      calls.complete(), calls.fail());
   ASSERT_TRUE(api);
   wait(calls);
   ASSERT_EQ(calls.completions, 1);
@@ -104,17 +106,20 @@ TEST_F(ZunoNetAccessHelperTest, WholeReplyWrappedOnTheMainQueue) {
 
 TEST_F(ZunoNetAccessHelperTest, SynchronousCallOnTheMainThreadBlocksUntilHandled) {
   Calls calls;
-  ZunoNetAccessHelper::getObjectSyncWithMethod(kZunoRequestPostQuery, url("t"), {},
-                                               std::string("data"), ZunoMappedClass::model<Topic>(),
-                                               calls.complete(), calls.fail());
+  ZunoNetAccessHelper::request({.method = ZunoRequestMethod::PostQuery,
+                                .url = url("t"),
+                                .delivery = ZunoNetRequestOptions::Delivery::Sync,
+                                .resultKey = "data",
+                                .resultClass = ZunoMappedClass::model<Topic>()},
+                               calls.complete(), calls.fail());
   ASSERT_EQ(calls.completions, 1);
   EXPECT_TRUE(calls.onMainThread);
   EXPECT_EQ(calls.result->modelAs<Topic>()->name, "话题");
 
   site.setReply(JsonEnvelope::error(-403, "权限不足").reply());
   Calls failed;
-  ZunoNetAccessHelper::getObjectSyncWithMethod(kZunoRequestGet, url("t"), {}, failed.complete(),
-                                               failed.fail());
+  ZunoNetAccessHelper::request({.url = url("t"), .delivery = ZunoNetRequestOptions::Delivery::Sync},
+                               failed.complete(), failed.fail());
   ASSERT_EQ(failed.errors, 1);
   EXPECT_EQ(failed.error->code(), -403);
   EXPECT_EQ(failed.error->localizedDescription(), "权限不足");
@@ -123,9 +128,12 @@ TEST_F(ZunoNetAccessHelperTest, SynchronousCallOnTheMainThreadBlocksUntilHandled
 TEST_F(ZunoNetAccessHelperTest, RawBytesWithHeadersAndTimeOut) {
   site.setReply(Reply::text("rtmp://edge.example/live/k"));
   Calls calls;
-  auto api = ZunoNetAccessHelper::requestWithMethod(
-      kZunoRequestGet, url("cdn"), {}, true, std::nullopt, kZunoMappingDictionary,
-      ZunoMappedClass::object(), {{"WS_URL", "rtmp://a/live/k"}, {"WS_RETIP_NUM", "1"}}, true, 2,
+  auto api = ZunoNetAccessHelper::request(
+      {.url = url("cdn"),
+       .resultClass = ZunoMappedClass::none(),
+       .headers = {{"WS_URL", "rtmp://a/live/k"}, {"WS_RETIP_NUM", "1"}},
+       .reply = ZunoNetRequestOptions::Reply::RawBytes,
+       .timeoutSeconds = 2},
       calls.complete(), calls.fail());
   ASSERT_TRUE(api);
   EXPECT_EQ(api->timeoutInterval(), 2);
@@ -141,9 +149,8 @@ TEST_F(ZunoNetAccessHelperTest, RawBytesWithHeadersAndTimeOut) {
 
 TEST_F(ZunoNetAccessHelperTest, NoResultKeyAndNoRawModeIsAnError) {
   Calls calls;
-  ZunoNetAccessHelper::requestWithMethod(kZunoRequestGet, url("t"), {}, true, std::nullopt,
-                                         kZunoMappingDictionary, ZunoMappedClass::object(), {},
-                                         false, 0, calls.complete(), calls.fail());
+  ZunoNetAccessHelper::request({.url = url("t"), .resultClass = ZunoMappedClass::none()},
+                               calls.complete(), calls.fail());
   wait(calls);
   ASSERT_EQ(calls.errors, 1);
   EXPECT_EQ(calls.error->domain(), ZunoOrmErrorDomain);
@@ -155,9 +162,13 @@ TEST_F(ZunoNetAccessHelperTest, UploadSignsOnlyTheAccessKeyAndTheClientKey) {
   site.setReply(JsonEnvelope::ok({{"image_id", 5}}).reply());
   Calls calls;
   const std::string jpeg("\xFF\xD8\xFF\x00photo", 9);
-  ZunoNetAccessHelper::uploadWithMethod(
-      kZunoRequestPost, url("api/identify/upload"), {{"file", jpeg}, {"note", "x"}}, true,
-      std::string("data"), ZunoMappedClass::dictionary(), calls.complete(), calls.fail());
+  ZunoNetAccessHelper::request(
+      {.method = ZunoRequestMethod::Post,
+       .url = url("api/identify/upload"),
+       .uploadParts = std::map<std::string, std::string>{{"file", jpeg}, {"note", "x"}},
+       .resultKey = "data",
+       .resultClass = ZunoMappedClass::dictionary()},
+      calls.complete(), calls.fail());
   wait(calls);
   ASSERT_EQ(calls.completions, 1) << (calls.error ? calls.error->localizedDescription() : "");
   EXPECT_EQ(calls.result->value()["image_id"].intValue(), 5);
@@ -187,9 +198,11 @@ namespace {
 
 TEST_F(ZunoNetAccessHelperTest, UploadWithoutAStoredAccessKeySendsAnEmptyOne) {
   Calls calls;
-  ZunoNetAccessHelper::uploadWithMethod(kZunoRequestPost, url("cover"), {{"file", "x"}}, false,
-                                        std::nullopt, ZunoMappedClass::object(), calls.complete(),
-                                        calls.fail());
+  ZunoNetAccessHelper::request({.method = ZunoRequestMethod::Post,
+                                .url = url("cover"),
+                                .uploadParts = std::map<std::string, std::string>{{"file", "x"}},
+                                .delivery = ZunoNetRequestOptions::Delivery::Sync},
+                               calls.complete(), calls.fail());
   ASSERT_EQ(calls.completions, 1);
   auto received = site.http().requestsTo("/live/cover");
   ASSERT_EQ(received.size(), 1u);

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteSim.h"

@@ -21,6 +21,19 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Sets an environment variable for the object's life; the old value (or its absence) returns.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
 // The repository's root, for reading resources and kept reference files.
 std::filesystem::path sourceDir();
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "MainRoadWalker.h"
@@ -23,8 +24,25 @@
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 
+namespace {
+// A positive number, or nothing.
+std::optional<double> positiveNumber(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value > 0))
+    return std::nullopt;
+  return value;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   host::Options options;
+  if (const char* env = std::getenv("CASTNOVA_WINDOW_SCALE"); env && *env) {
+    if (auto scale = positiveNumber(env))
+      options.windowScale = *scale;
+    else
+      std::fprintf(stderr, "castnova: CASTNOVA_WINDOW_SCALE wants a positive number; fitting\n");
+  }
   std::string folder = "castnova-screens";
   std::string user = "demo_anchor";
   std::string password = "castnova-demo";
@@ -40,20 +58,25 @@ int main(int argc, char** argv) {
     else if (arg == "--password")
       password = value();
     else if (arg == "--seconds") {
-      const std::string text = value();
-      char* end = nullptr;
-      const double seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !(seconds > 0)) {
+      auto seconds = positiveNumber(value());
+      if (!seconds) {
         std::fprintf(stderr, "castnova: --seconds wants a positive number\n");
         return 2;
       }
-      options.maxSeconds = seconds;
+      options.maxSeconds = *seconds;
+    } else if (arg == "--scale") {
+      auto scale = positiveNumber(value());
+      if (!scale || *scale > 4) {
+        std::fprintf(stderr, "castnova: --scale wants a number above 0 and at most 4\n");
+        return 2;
+      }
+      options.windowScale = *scale;
     } else if (arg == "--snapshot")
       options.snapshotPath = value();
     else {
       std::fprintf(stderr,
                    "usage: castnova [--headless] [--snapshots FOLDER] [--user NAME "
-                   "--password TEXT] [--seconds N] [--snapshot FILE]\n");
+                   "--password TEXT] [--seconds N] [--snapshot FILE] [--scale S]\n");
       return 2;
     }
   }

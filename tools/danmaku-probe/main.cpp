@@ -3,10 +3,14 @@
 // Opens a comment connection the way the live room does (through the socket group) and prints
 // each notification it posts as {"name": ..., "userInfo": ...} on a line of its own, until
 // interrupted. With --v1 the first protocol version is used, with HOST and PORT as its server.
+// HOST, PORT and ROOM come from the site simulator: `site-sim` prints its comment servers'
+// addresses ("site-sim comment servers on 127.0.0.1:P1 (first version) and 127.0.0.1:P2") and
+// its demo room is 5201. What the probe is doing goes to standard error.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -25,9 +29,16 @@ void onSignal(int) {
   interrupted = true;
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: danmaku-probe HOST PORT ROOM [--v1] [--mid N]\n");
-  return 2;
+int usage(FILE* out = stderr, int status = 2) {
+  std::fprintf(out,
+               "usage: danmaku-probe HOST PORT ROOM [--v1] [--mid N]\n"
+               "  HOST PORT  a comment server; site-sim prints its two (\"site-sim comment\n"
+               "             servers on 127.0.0.1:P1 (first version) and 127.0.0.1:P2\")\n"
+               "  ROOM       the room id (the simulator's demo room is 5201)\n"
+               "  --v1       speak the first protocol version (use P1 then)\n"
+               "  --mid N    the user id sent in the greeting (default 0)\n"
+               "Prints one JSON line per notification on standard output.\n");
+  return status;
 }
 
 bool parseInteger(const char* text, long long& out) {
@@ -39,6 +50,10 @@ bool parseInteger(const char* text, long long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+      return usage(stdout, 0);
+  }
   if (argc < 4)
     return usage();
   std::string host = argv[1];
@@ -79,6 +94,8 @@ int main(int argc, char** argv) {
   } else {
     socket = group.newZunoDanmakuSocketWitCid(room, mid, host, base::Value(std::to_string(port)));
   }
+  std::fprintf(stderr, "danmaku-probe: connecting to %s:%lld, room %lld (%s protocol version)\n",
+               host.c_str(), port, room, firstVersion ? "first" : "second");
   socket->connect();
 
   auto watch = base::Timer::scheduled(0.2, true, [](base::Timer&) {

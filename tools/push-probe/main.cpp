@@ -3,9 +3,10 @@
 // Publishes SECONDS of media through the live-streaming kit (a synthetic picture and a tone,
 // the machine's camera and microphone with --devices, or the camera at PATH: a V4L2 node or
 // "lavfi:<filter graph>") to the RTMP address URL, prints every push
-// state as it arrives and a summary at the end. The address is never printed: it carries the
-// stream key. Exit status 0 when the push ran and stopped cleanly, 1 on a push error, 2 on bad
-// arguments.
+// state by name and number as it arrives and a summary at the end. The address is printed with
+// its stream key (the last part of the path, and any query) masked; the host stays readable.
+// Exit status 0 when the push ran and stopped cleanly (and for --help), 1 on a push error, 2 on
+// bad arguments.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -44,7 +45,7 @@ class Printer : public media::LiveSessionDelegate {
  public:
   void liveSessionStateDidChange(media::LiveSession&, media::LiveState s) override {
     last = s;
-    std::printf("%7.3f s  state %d %s\n", elapsed(), int(s), stateName(s));
+    std::printf("%7.3f s  state %s (%d)\n", elapsed(), stateName(s), int(s));
     std::fflush(stdout);
   }
   void liveSessionDidDropVideo(media::LiveSession&, int frames) override {
@@ -60,8 +61,21 @@ class Printer : public media::LiveSessionDelegate {
   media::LiveState last = media::LiveState::Ready;
 };
 
-int usage() {
-  std::fprintf(stderr,
+// The push address with only its stream key hidden: scheme, host, port and application stay.
+std::string maskStreamKey(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t path = url.find('/', hostStart);
+  if (path == std::string::npos)
+    return url;  // no path: no key in it
+  const size_t slash = url.rfind('/');
+  if (slash + 1 >= url.size())
+    return url;
+  return url.substr(0, slash + 1) + "****";
+}
+
+int usage(FILE* out = stderr, int status = 2) {
+  std::fprintf(out,
                "usage: push-probe URL SECONDS [--size WxH] [--beauty LEVEL] [--mute] [--devices]\n"
                "                  [--camera PATH]\n"
                "  URL      rtmp:// or rtmps:// push address\n"
@@ -70,8 +84,10 @@ int usage() {
                "  --beauty beauty filter on at LEVEL (0 to 1)\n"
                "  --mute   send silence\n"
                "  --devices use the camera and microphone when present\n"
-               "  --camera the camera at PATH (/dev/videoN, or lavfi:GRAPH)\n");
-  return 2;
+               "  --camera the camera at PATH (/dev/videoN, or lavfi:GRAPH)\n"
+               "States print by name with their numbers: connecting (1), pushing (2),\n"
+               "stopped (3), error (4).\n");
+  return status;
 }
 
 bool parseDouble(const char* s, double& out) {
@@ -111,6 +127,10 @@ void runUntilDone(const std::function<bool()>& done, double timeoutSeconds) {
 
 int main(int argc, char** argv) {
   base::RunLoop::main().bindToCurrentThread();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+      return usage(stdout, 0);
+  }
   if (argc < 3)
     return usage();
   const std::string url = argv[1];
@@ -164,9 +184,11 @@ int main(int argc, char** argv) {
   session->setBeautyFace(beauty);
   session->setBeautyLevel(level);
   session->setMuted(mute);
+  char beautyText[16] = "off";
+  if (beauty)
+    std::snprintf(beautyText, sizeof beautyText, "%.2f", level);
   std::printf("push-probe: %s, %dx%d at 25 fps, 1228800 bit/s; AAC 44100 Hz stereo; beauty %s\n",
-              media::RtmpLog::redact(url).c_str(), video.videoWidth, video.videoHeight,
-              beauty ? std::to_string(level).c_str() : "off");
+              maskStreamKey(url).c_str(), video.videoWidth, video.videoHeight, beautyText);
   if (!session->setRunning(true)) {
     std::fprintf(stderr, "push-probe: %s\n", session->lastError().c_str());
     return 1;

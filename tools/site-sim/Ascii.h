@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/base/Text.h"
+
 namespace sitesim {
 
 // ASCII helpers for protocol text (header names, tokens).
@@ -16,13 +18,9 @@ class Ascii {
     }
     return true;
   }
-  // Without leading and trailing spaces and tabs.
+  // Without leading and trailing spaces and tabs (HTTP's optional white space).
   static std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-      s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-      s.remove_suffix(1);
-    return s;
+    return base::Text::trimAscii(s, base::Text::AsciiSpace::Blanks);
   }
 
  private:

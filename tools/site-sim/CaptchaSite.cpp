@@ -1,13 +1,12 @@
 #include "site-sim/CaptchaSite.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "site-sim/Png.h"
 #include "site-sim/Reply.h"
 
 namespace sitesim {
@@ -16,6 +15,7 @@ namespace {
 
 std::mutex gMutex;
 std::map<std::string, std::string> gTexts;  // cookie value -> text of its latest picture
+std::string gLatest;                         // text of the latest picture for anyone
 std::atomic<uint64_t> gPictures{0};
 std::atomic<uint64_t> gCookies{0};
 
@@ -54,21 +54,6 @@ const std::map<char, std::array<uint8_t, 7>>& glyphs() {
       {'y', {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
   };
   return table;
-}
-
-void putBigEndian(std::string& out, uint32_t v) {
-  out += static_cast<char>(v >> 24);
-  out += static_cast<char>(v >> 16);
-  out += static_cast<char>(v >> 8);
-  out += static_cast<char>(v);
-}
-
-void chunk(std::string& png, const char* type, const std::string& data) {
-  putBigEndian(png, static_cast<uint32_t>(data.size()));
-  std::string body = std::string(type, 4) + data;
-  png += body;
-  putBigEndian(png, static_cast<uint32_t>(
-                        crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
 std::optional<std::string> cookieOf(const Request& request) {
@@ -110,28 +95,12 @@ std::string CaptchaSite::drawPng(const std::string& text) {
       }
     }
   }
-  std::string raw;
-  for (int y = 0; y < h; ++y) {
-    raw += '\0';  // no filter
-    for (int x = 0; x < w; ++x)
-      for (uint8_t c : pixels[static_cast<size_t>(y * w + x)])
-        raw += static_cast<char>(c);
-  }
-  uLongf size = compressBound(raw.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-  packed.resize(size);
-
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  putBigEndian(header, w);
-  putBigEndian(header, h);
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  chunk(png, "IHDR", header);
-  chunk(png, "IDAT", packed);
-  chunk(png, "IEND", "");
-  return png;
+  std::string rgb;
+  rgb.reserve(pixels.size() * 3);
+  for (const auto& pixel : pixels)
+    for (uint8_t c : pixel)
+      rgb += static_cast<char>(c);
+  return Png::encode(w, h, Png::Channels::Rgb, rgb);
 }
 
 std::string CaptchaSite::textNumber(const std::string& first, uint64_t n) {
@@ -177,6 +146,7 @@ void CaptchaSite::install(HttpServer& http,
     {
       std::lock_guard lock(gMutex);
       gTexts[*cookie] = text;
+      gLatest = text;
     }
     Reply reply = Reply::bytes(drawPng(text), "image/png");
     reply.header("Cache-Control", "no-store");
@@ -186,7 +156,15 @@ void CaptchaSite::install(HttpServer& http,
   });
   http.route("GET", "/account/captcha/peek", [](const Request& request) {
     auto cookie = cookieOf(request);
-    auto text = cookie ? textForCookie(*cookie) : std::nullopt;
+    std::optional<std::string> text;
+    if (cookie) {
+      text = textForCookie(*cookie);
+    } else {
+      // Without a cookie (a person at a shell): the picture drawn last, whoever asked for it.
+      std::lock_guard lock(gMutex);
+      if (!gLatest.empty())
+        text = gLatest;
+    }
     if (!text)
       return Reply::text("no captcha for this cookie", 404);
     return Reply::text(*text);

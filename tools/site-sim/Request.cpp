@@ -1,5 +1,6 @@
 #include "site-sim/Request.h"
 
+#include "platform/base/Text.h"
 #include "site-sim/Ascii.h"
 
 namespace sitesim {
@@ -12,16 +13,6 @@ bool sameName(std::string_view a, std::string_view b) {
 
 std::string_view trim(std::string_view s) {
   return Ascii::trim(s);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 // The value of a parameter such as boundary="x" or name="y" in a header value.
@@ -174,9 +165,10 @@ std::string Request::percentDecode(std::string_view text, bool plusIsSpace) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+    if (c == '%' && i + 2 < text.size() && base::Text::hexDigitValue(text[i + 1]) >= 0 &&
+        base::Text::hexDigitValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(base::Text::hexDigitValue(text[i + 1]) * 16 +
+                               base::Text::hexDigitValue(text[i + 2]));
       i += 2;
     } else if (c == '+' && plusIsSpace) {
       out += ' ';

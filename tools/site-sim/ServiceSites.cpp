@@ -3,6 +3,7 @@
 #include "site-sim/AccountSite.h"
 #include "site-sim/CdnScheduler.h"
 #include "site-sim/ConfigSite.h"
+#include "site-sim/CrowdPictures.h"
 #include "site-sim/LiveSite.h"
 #include "site-sim/PassportSite.h"
 
@@ -17,6 +18,7 @@ std::shared_ptr<SiteState> ServiceSites::install(HttpServer& http,
   PassportSite::install(http, state);
   ConfigSite::install(http);
   CdnScheduler::install(http);
+  CrowdPictures::install(http, state);
   return state;
 }
 

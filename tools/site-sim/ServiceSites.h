@@ -9,8 +9,9 @@ namespace sitesim {
 
 // Installs every simulated HTTP service of the client over one shared state: the live site
 // ("/live", "/live-api"), the account site ("/account"), the passport site ("/passport"), the
-// app-configuration service ("/app-config") and the CDN edge scheduler ("/cdn"). These are the
-// path prefixes the client uses when CASTNOVA_SITE_ORIGIN points it at the simulator.
+// app-configuration service ("/app-config"), the CDN edge scheduler ("/cdn") and the gift and
+// badge pictures ("/pictures"). These are the path prefixes the client uses when
+// CASTNOVA_SITE_ORIGIN points it at the simulator.
 class ServiceSites {
  public:
   static std::shared_ptr<SiteState> install(HttpServer& http,

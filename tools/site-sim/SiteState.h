@@ -152,6 +152,7 @@ class SiteState {
   std::set<std::string> boundCardNumbers;
 
  private:
+  friend class SiteStateFile;  // keeps accounts and sessions across restarts of the program
   void makeKeyPair();
 
   mutable std::mutex mutex_;

@@ -1,7 +1,8 @@
 // Draws the UI kit's pictures at 2x into <resources>/images:
 //   ProgressHUD.bundle/progresshud-success@2x.png, ProgressHUD.bundle/progresshud-error@2x.png,
 //   default_img@2x.png, live_logout_select@2x.png, live_logout_unselect@2x.png,
-//   login_back@2x.png, and the user centre's pictures (UserCentreArt.h)
+//   login_back@2x.png, the live room's interaction and gift pictures (LiveArt.cpp) and the
+//   user centre's pictures (UserCentreArt.cpp)
 // Usage: uikit_art [resources folder]   (default: the source tree's resources)
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/Path.h"
+#include "LiveArt.h"
 #include "UserCentreArt.h"
 
 namespace {
@@ -121,8 +123,12 @@ int main(int argc, char** argv) {
   ok &= write(images / "live_logout_unselect@2x.png", {16, 16},
               [](gfx::Canvas& c) { checkbox(c, false); });
   ok &= write(images / "login_back@2x.png", {22, 22}, backChevron);
+  ok &= writeLiveArt(images, [](const std::filesystem::path& path, gfx::Size size,
+                                 const std::function<void(gfx::Canvas&)>& draw) {
+    return write(path, size, draw);
+  });
   ok &= drawUserCentreArt(images, [](const std::filesystem::path& path, gfx::Size size,
-                                       const std::function<void(gfx::Canvas&)>& draw) {
+                                     const std::function<void(gfx::Canvas&)>& draw) {
     return write(path, size, draw);
   });
   return ok ? 0 : 1;

@@ -4,11 +4,11 @@
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "model/ZunoApiCacheKVDB.h"
+#include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
-#include "service/ZunoApiCacheKVDB.h"
-#include "service/ZunoNullModel.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ ZunoApiV2Base::HeaderFields ZunoApiV2Base::extHTTPHeaderFields() const {
 }
 
 std::optional<std::string> ZunoApiV2Base::HTTPbodyFromQueryString(const std::string& query) const {
-  if (requestMethod() == kZunoRequestGet)
+  if (requestMethod() == ZunoRequestMethod::Get)
     return std::nullopt;
   return query;
 }
@@ -128,18 +128,13 @@ void ZunoApiV2Base::main() {
   requestStartTime_ = base::Clock::current().timeIntervalSince2001();
   ZunoErrorPtr error;
   if (!request(&error)) {
-    if (errorHandler_) {
-      error->setMMsg(currentMMsg());
-      deliverError(error, cached);
-    }
+    deliverFailure(error, cached, FailureStep::Request);
     finish();
     return;
   }
 
   if (!responseValid(&error)) {
-    error->setMMsg(currentMMsg());
-    if (errorHandler_)
-      deliverError(error, cached);
+    deliverFailure(error, cached, FailureStep::Envelope);
     finish();
     return;
   }
@@ -155,11 +150,20 @@ void ZunoApiV2Base::main() {
     if (completionHandler_)
       deliverCompletion(result);
   } else {
-    error->setMMsg(currentMMsg());
-    if (errorHandler_)
-      deliverError(error, cached);
+    if (!error)
+      error = ZunoError::getErrorWithDomain(ZunoOrmErrorDomain, 159, std::nullopt, std::nullopt,
+                                            ZUNO_ERROR_TRACKER());
+    deliverFailure(error, cached, FailureStep::Mapping);
   }
   finish();
+}
+
+void ZunoApiV2Base::deliverFailure(const ZunoErrorPtr& error,
+                                   const ZunoResultPtr& cached,
+                                   FailureStep step) {
+  (void)step;
+  error->setMMsg(currentMMsg());
+  deliverError(error, cached);
 }
 
 // ---- Building and sending -------------------------------------------------------------------
@@ -179,21 +183,22 @@ std::string ZunoApiV2Base::queryString() const {
 std::optional<net::HttpRequest> ZunoApiV2Base::makeHttpRequest() {
   if (auto custom = customeRequest())
     return custom;
-  const int method = requestMethod();
-  if (method != kZunoRequestGet && method != kZunoRequestPost && method != kZunoRequestPostQuery)
+  const ZunoRequestMethod method = requestMethod();
+  if (method != ZunoRequestMethod::Get && method != ZunoRequestMethod::Post &&
+      method != ZunoRequestMethod::PostQuery)
     return std::nullopt;
 
   const std::string query = queryString();
   const std::string path = apiPath();
   net::HttpRequest request;
-  if (method == kZunoRequestPost) {
+  if (method == ZunoRequestMethod::Post) {
     request.method = "POST";
     request.url = path;
   } else {
-    request.method = method == kZunoRequestGet ? "GET" : "POST";
+    request.method = method == ZunoRequestMethod::Get ? "GET" : "POST";
     request.url = query.empty() ? path : path + "?" + query;
   }
-  if (method == kZunoRequestGet)
+  if (method == ZunoRequestMethod::Get)
     request.headers.set("Accept-Encoding", "gzip");
   request.timeoutSeconds = timeoutInterval_ > 0 ? timeoutInterval_ : 60.0;
   for (const auto& [name, value] : extHTTPHeaderFields())
@@ -276,8 +281,9 @@ bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
   const int64_t code = response_.dictionaryValue() ? response_["code"].integerValue() : 0;
   if (code == 0) {
     SKVObject result = resultObject();
-    const bool wanted = mappingType() == kZunoMappingArray ? result.arrayValue() != nullptr
-                                                           : result.dictionaryValue() != nullptr;
+    const bool wanted = mappingType() == ZunoMappingType::Array
+                            ? result.arrayValue() != nullptr
+                            : result.dictionaryValue() != nullptr;
     if (wanted)
       return true;
     if (error)
@@ -322,7 +328,7 @@ ZunoResultPtr ZunoApiV2Base::mappedResponse(ZunoErrorPtr* error) {
   const ZunoMappedClass mapped = mappedClass();
   SKVObject result = resultObject();
   ZunoResultPtr mappedResult;
-  if (mappingType() != kZunoMappingArray) {
+  if (mappingType() != ZunoMappingType::Array) {
     if (!result.dictionaryValue())
       return fail(165, std::string("invalid result"), ZunoApiErrorDomain);
     ZunoErrorPtr mapError;

@@ -9,21 +9,25 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoError.h"
-#include "ZunoApiV2/Base/ZunoMappedClass.h"
-#include "ZunoApiV2/Base/ZunoResult.h"
+#include "model/SKVObject.h"
+#include "model/ZunoError.h"
+#include "model/ZunoMappedClass.h"
+#include "model/ZunoResult.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/Value.h"
 #include "platform/net/HttpClient.h"
-#include "service/SKVObject.h"
 
-// Request method codes.
-inline constexpr int kZunoRequestGet = 12345;        // GET apiPath?query, Accept-Encoding gzip
-inline constexpr int kZunoRequestPost = 12346;       // POST apiPath, body = query
-inline constexpr int kZunoRequestPostQuery = 12347;  // POST apiPath?query, body = query
-// Mapping types.
-inline constexpr int kZunoMappingDictionary = 23456;  // the result is a JSON object
-inline constexpr int kZunoMappingArray = 23457;       // the result is a JSON array
+// Request methods; the values are the method codes the requests have always carried.
+enum class ZunoRequestMethod : int {
+  Get = 12345,        // GET apiPath?query, Accept-Encoding gzip
+  Post = 12346,       // POST apiPath, body = query
+  PostQuery = 12347,  // POST apiPath?query, body = query
+};
+// Mapping types of the result; the values are the old mapping codes.
+enum class ZunoMappingType : int {
+  Dictionary = 23456,  // the result is a JSON object
+  Array = 23457,       // the result is a JSON array
+};
 
 // One signed request: builds the signed query from the common parameters and the request's
 // own, sends one HTTP request synchronously on the thread that runs it, checks the JSON reply
@@ -37,7 +41,7 @@ inline constexpr int kZunoMappingArray = 23457;       // the result is a JSON ar
 //     std::string apiPath() const override {
 //       return ZunoServiceHosts::url(ZunoSite::Live, "mobile/userOnlineHeart");
 //     }
-//     int mappingType() const override { return kZunoMappingArray; }
+//     ZunoMappingType mappingType() const override { return ZunoMappingType::Array; }
 //     ZunoMappedClass mappedClass() const override { return ZunoMappedClass::object(); }
 //     std::optional<std::string> defaultResultKey() const override { return "data"; }
 //     bool responseAbleToCache() const override { return false; }
@@ -62,7 +66,7 @@ class ZunoApiV2Base : public base::Operation {
   ~ZunoApiV2Base() override;
 
   // ---- Hooks -------------------------------------------------------------------------------
-  virtual int requestMethod() const { return kZunoRequestGet; }
+  virtual ZunoRequestMethod requestMethod() const { return ZunoRequestMethod::Get; }
   // The reply key that holds the result; nullopt means the whole reply.
   virtual std::optional<std::string> defaultResultKey() const { return std::string("result"); }
   // Naming a cache key turns the reply cache on for the request.
@@ -81,7 +85,7 @@ class ZunoApiV2Base : public base::Operation {
   virtual void callBackWithMappedResponse(const ZunoResultPtr& result) {}
   // The request's own parameters (texts); they replace common ones of the same key.
   virtual base::Value::Dictionary params() const { return {}; }
-  virtual int mappingType() const { return kZunoMappingDictionary; }
+  virtual ZunoMappingType mappingType() const { return ZunoMappingType::Dictionary; }
   virtual HeaderFields extHTTPHeaderFields() const;
   // The body for a query: the query as UTF-8, or nullopt for GET.
   virtual std::optional<std::string> HTTPbodyFromQueryString(const std::string& query) const;
@@ -154,6 +158,15 @@ class ZunoApiV2Base : public base::Operation {
   std::string currentMMsg() const;
 
  protected:
+  // Where a run of main() failed.
+  enum class FailureStep { Request, Envelope, Mapping };
+  // The step of main() that hands a failure to the error block: the error gets the reply's
+  // "m_msg", and the result a cached reply gave (or null) goes with it. A request that reports
+  // failures differently overrides this step, not main().
+  virtual void deliverFailure(const ZunoErrorPtr& error,
+                              const ZunoResultPtr& cached,
+                              FailureStep step);
+
   // Delivery of one block (on the current thread when sync, else on the main queue).
   void deliverCompletion(const ZunoResultPtr& result);
   void deliverError(const ZunoErrorPtr& error, const ZunoResultPtr& cached);

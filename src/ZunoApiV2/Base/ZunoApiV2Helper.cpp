@@ -6,10 +6,10 @@
 #include <map>
 #include <mutex>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Text.h"
-#include "service/ZunoLiveConfig.h"
 
 #ifndef CASTNOVA_CLIENT_KEY
 #define CASTNOVA_CLIENT_KEY "7c2f4a9e1b0d3856"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // One income record of a month: its date text and its description (which may hold the
 // line-break tags "<br />" and "<br/>").

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // A month the income records may be asked for: its label and the value sent as "month".
 class ZunoMonthModel : public ZunoBaseModel {

@@ -5,7 +5,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationProgressBar.h"
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 
 std::string ZunoUserAccountSecurityViewController::openHtmlURL() {
   auto params = ZunoApiV2Helper::authenticationParams();

@@ -9,7 +9,7 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 
 
 std::shared_ptr<ZunoUserCenterTableView> ZunoUserCenterTableView::make() {

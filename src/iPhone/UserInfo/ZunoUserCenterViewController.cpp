@@ -14,10 +14,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoLiveApi.h"
-#include "service/ZunoLiveConfig.h"
-#include "service/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoTextToast.h"
 
@@ -158,10 +158,14 @@ void ZunoUserCenterViewController::requestUserCoverInfo() {
     return;
   std::weak_ptr<ZunoUserCenterViewController> weak =
       std::static_pointer_cast<ZunoUserCenterViewController>(shared_from_this());
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "mhand/assistant/getCover"),
-      {{"roomId", base::Value(*room)}}, std::string("data"),
-      ZunoMappedClass::model<ZunoUserCoverStateModel>(),
+  ZunoNetRequestOptions options;
+  options.method = ZunoRequestMethod::PostQuery;
+  options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/assistant/getCover");
+  options.params = {{"roomId", base::Value(*room)}};
+  options.resultKey = "data";
+  options.resultClass = ZunoMappedClass::model<ZunoUserCoverStateModel>();
+  ZunoNetAccessHelper::request(
+      options,
       [weak](const ZunoResultPtr& result) {
         auto self = weak.lock();
         auto table = self ? self->tableView() : nullptr;

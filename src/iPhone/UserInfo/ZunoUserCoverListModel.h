@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "iPhone/UserInfo/ZunoUserCoverStateModel.h"
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // The "data" of "mhand/assistant/getCover": the room's own cover (status 1) or the live key
 // frame (any other status), and the slots in slot order.

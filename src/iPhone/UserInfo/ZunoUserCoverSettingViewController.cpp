@@ -16,9 +16,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -53,34 +53,45 @@ void ZunoUserCoverSettingViewController::requestUserCoverInfo() {
   std::string room = liveRoomId();
   if (room.empty())
     return;
-  auto keep = self();
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "mhand/assistant/getCover"),
-      {{"roomId", base::Value(room)}}, std::string("data"),
-      ZunoMappedClass::model<ZunoUserCoverListModel>(),
-      [keep](const ZunoResultPtr& result) {
-        auto list = result ? result->modelAs<ZunoUserCoverListModel>() : nullptr;
-        if (!list)
-          return;
-        keep->coverListModel_ = list;
-        auto table = keep->tableView();
-        if (!table)
-          return;
-        if (std::atoll(list->status.c_str()) == 1) {
-          table->updateCoverImageWithLink(list->cover);
-          table->showLogoView(false);
-          table->hiddenToastState(true);
-        } else {
-          table->showLogoView(true);
-          table->updateToastStateMessasge("当前封面为你的直播关键帧");
-        }
-        table->updateCoverTable(list->coverList);
-      },
-      [keep](const ZunoErrorPtr& error, const ZunoResultPtr&) {
-        if (auto table = keep->tableView())
-          table->updateToastStateMessasge("当前封面为你的直播关键帧");
+  ZunoNetRequestOptions options;
+  options.method = ZunoRequestMethod::PostQuery;
+  options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/assistant/getCover");
+  options.params = {{"roomId", base::Value(room)}};
+  options.resultKey = "data";
+  options.resultClass = ZunoMappedClass::model<ZunoUserCoverListModel>();
+  // The screen is held weakly (the request may drop its blocks off the main thread); a late
+  // failure still tells the user.
+  auto strip = base::bindWeak(self(), [](ZunoUserCoverSettingViewController& s) {
+    if (auto table = s.tableView())
+      table->updateToastStateMessasge("当前封面为你的直播关键帧");
+  });
+  ZunoNetAccessHelper::request(
+      options,
+      base::bindWeak(self(),
+                     [](ZunoUserCoverSettingViewController& s, const ZunoResultPtr& result) {
+                       if (auto list = result ? result->modelAs<ZunoUserCoverListModel>() : nullptr)
+                         s.showSlots(list);
+                     }),
+      [strip](const ZunoErrorPtr& error, const ZunoResultPtr&) mutable {
+        strip();
         ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
       });
+}
+
+void ZunoUserCoverSettingViewController::showSlots(std::shared_ptr<ZunoUserCoverListModel> list) {
+  coverListModel_ = list;
+  auto table = tableView();
+  if (!table)
+    return;
+  if (std::atoll(list->status.c_str()) == 1) {
+    table->updateCoverImageWithLink(list->cover);
+    table->showLogoView(false);
+    table->hiddenToastState(true);
+  } else {
+    table->showLogoView(true);
+    table->updateToastStateMessasge("当前封面为你的直播关键帧");
+  }
+  table->updateCoverTable(list->coverList);
 }
 
 void ZunoUserCoverSettingViewController::tableItemCoverOptionSelected(int64_t index) {
@@ -129,12 +140,16 @@ void ZunoUserCoverSettingViewController::optionSheet(ZunoActionSheet&, uint64_t 
 
 void ZunoUserCoverSettingViewController::requestSetUserCover(const std::string& picId) {
   BASE_DCHECK_MAIN_THREAD();
-  auto keep = self();
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "mhand/assistant/changePic"),
-      {{"roomid", base::Value(liveRoomId())}, {"pic_id", base::Value(picId)}},
-      [keep](const ZunoResultPtr&) {
-        keep->requestUserCoverInfo();
+  ZunoNetRequestOptions options;
+  options.method = ZunoRequestMethod::PostQuery;
+  options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/assistant/changePic");
+  options.params = {{"roomid", base::Value(liveRoomId())}, {"pic_id", base::Value(picId)}};
+  auto reload = base::bindWeak(
+      self(), [](ZunoUserCoverSettingViewController& s) { s.requestUserCoverInfo(); });
+  ZunoNetAccessHelper::request(
+      options,
+      [reload](const ZunoResultPtr&) mutable {
+        reload();
         ProgressHUD::showSuccess("设置成功");
       },
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
@@ -299,14 +314,16 @@ void ZunoUserCoverSettingViewController::requestChangeUserCoverWithData(std::str
   form.addFile("file_up", "avatar.jpg", "image/jpeg", std::move(jpeg));
   form.applyTo(request);
   ProgressHUD::show("正在上传");
-  auto keep = self();
-  base::DispatchQueue::global()->async([keep, request = std::move(request)] {
+  // Every outcome reloads the slots (while the screen exists) before its message.
+  auto reload = base::bindWeak(
+      self(), [](ZunoUserCoverSettingViewController& s) { s.requestUserCoverInfo(); });
+  base::DispatchQueue::global()->async([reload, request = std::move(request)] {
     net::HttpResult result = net::HttpClient::send(request);
     std::optional<base::Value> reply;
     if (result.ok() && result.status() >= 200 && result.status() < 300)
       reply = base::Json::parse(result.response.body);
-    base::DispatchQueue::main()->async([keep, reply = std::move(reply)] {
-      keep->requestUserCoverInfo();
+    base::DispatchQueue::main()->async([reload, reply = std::move(reply)]() mutable {
+      reload();
       if (!reply || !reply->isDictionary()) {
         ProgressHUD::showError("上传失败");
         return;

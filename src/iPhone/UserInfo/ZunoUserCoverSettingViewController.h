@@ -27,8 +27,8 @@ class ZunoUserCoverSettingViewDelegate {
 // 470 wide at 0.8) and uploads it as a multipart POST to "updateCover" with its own signed
 // query ("new" into an empty slot, else "replace" with the slot's picture id). Every upload
 // outcome reloads the slots before its HUD message. The cropper is presented over the picker.
-// Request and upload blocks keep the screen until they have run, so a late answer still shows
-// its message. Main thread only.
+// Request and upload blocks hold the screen weakly; a late answer still shows its message.
+// Main thread only.
 class ZunoUserCoverSettingViewController : public ui::ViewController,
                                            public ZunoUserCoverTableViewDelegate,
                                            public ZunoActionSheetDelegate,
@@ -104,6 +104,7 @@ class ZunoUserCoverSettingViewController : public ui::ViewController,
 
  private:
   std::shared_ptr<ZunoUserCoverSettingViewController> self();
+  void showSlots(std::shared_ptr<ZunoUserCoverListModel> list);
   void presentPicker(ui::ImagePickerSourceType source);
 
   bool isUserSelectCamera_ = false;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // One room cover slot of "mhand/assistant/getCover": the picture's id (sent back as pic_id),
 // its link, its state (-1 rejected, 0 under review, 1 accepted, 2 empty; a number or a text),

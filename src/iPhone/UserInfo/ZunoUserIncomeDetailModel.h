@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // The "data" of "mhand/Assistant/income": the seashell balance and this and last month's gold
 // hamsters, as the server writes them; isA100 is kept and not read.

@@ -4,10 +4,11 @@
 #include "iPhone/UserInfo/ZunoUserIncomeDetailViewCell.h"
 #include "iPhone/UserInfo/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoCommonMethods.h"
 
@@ -60,19 +61,26 @@ void ZunoUserIncomeDetailTableView::build() {
 void ZunoUserIncomeDetailTableView::requestUserTotalIncome() {
   BASE_DCHECK_MAIN_THREAD();
   ProgressHUD::show("正在加载");
-  auto keep = std::static_pointer_cast<ZunoUserIncomeDetailTableView>(shared_from_this());
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/income"), {},
-      std::string("data"), ZunoMappedClass::model<ZunoUserIncomeDetailModel>(),
-      [keep](const ZunoResultPtr& result) {
-        auto model = result ? result->modelAs<ZunoUserIncomeDetailModel>() : nullptr;
-        if (model) {
-          keep->incomeDetailModel_ = model;
-          if (auto shell = keep->shellLbl())
+  ZunoNetRequestOptions options;
+  options.method = ZunoRequestMethod::PostQuery;
+  options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/income");
+  options.resultKey = "data";
+  options.resultClass = ZunoMappedClass::model<ZunoUserIncomeDetailModel>();
+  auto show = base::bindWeak(
+      std::static_pointer_cast<ZunoUserIncomeDetailTableView>(shared_from_this()),
+      [](ZunoUserIncomeDetailTableView& table, const ZunoResultPtr& result) {
+        if (auto model = result ? result->modelAs<ZunoUserIncomeDetailModel>() : nullptr) {
+          table.incomeDetailModel_ = model;
+          if (auto shell = table.shellLbl())
             shell->setText(ZunoCommonMethods::numberFormater(base::Value(model->brokerage)));
         }
+        table.reloadData();
+      });
+  ZunoNetAccessHelper::request(
+      options,
+      [show](const ZunoResultPtr& result) mutable {
         ProgressHUD::dismiss();
-        keep->reloadData();
+        show(result);
       },
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
         ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));

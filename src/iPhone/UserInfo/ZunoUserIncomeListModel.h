@@ -5,7 +5,7 @@
 
 #include "iPhone/UserInfo/ZunoHamsterModel.h"
 #include "iPhone/UserInfo/ZunoMonthModel.h"
-#include "service/ZunoBaseModel.h"
+#include "model/ZunoBaseModel.h"
 
 // The "data" of "mhand/Assistant/incomeList": the asked month's records and the months the
 // server offers, each in reply order.

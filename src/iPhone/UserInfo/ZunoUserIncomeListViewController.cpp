@@ -8,7 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoStringExtension.h"
 #include "uikit/ZunoToastView.h"
@@ -48,28 +48,38 @@ void ZunoUserIncomeListViewController::viewDidLoad() {
 void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::string& month) {
   BASE_DCHECK_MAIN_THREAD();
   const uint64_t generation = ++requestGeneration_;
-  auto keep = self();
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/incomeList"),
-      {{"month", base::Value(month)}}, std::string("data"),
-      ZunoMappedClass::model<ZunoUserIncomeListModel>(),
-      [keep, month, generation](const ZunoResultPtr& result) {
-        // A later month was asked for meanwhile: its answer decides.
-        if (generation != keep->requestGeneration_)
-          return;
-        auto list = result ? result->modelAs<ZunoUserIncomeListModel>() : nullptr;
-        if (!list)
-          return;
-        keep->incomeList_ = list;
-        if (month.empty() && !list->months.empty() && list->months.front())
-          keep->setLeftItemInsetsWithTitle(list->months.front()->m);
-        if (auto table = keep->tableView())
-          table->updateIncomeTable(list->hamsters);
-      },
-      [keep, generation](const ZunoErrorPtr& error, const ZunoResultPtr&) {
-        if (generation == keep->requestGeneration_)
+  ZunoNetRequestOptions options;
+  options.method = ZunoRequestMethod::PostQuery;
+  options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/incomeList");
+  options.params = {{"month", base::Value(month)}};
+  options.resultKey = "data";
+  options.resultClass = ZunoMappedClass::model<ZunoUserIncomeListModel>();
+  ZunoNetAccessHelper::request(
+      options,
+      base::bindWeak(self(),
+                     [month, generation](ZunoUserIncomeListViewController& s,
+                                         const ZunoResultPtr& result) {
+                       // A later month was asked for meanwhile: its answer decides.
+                       if (generation != s.requestGeneration_)
+                         return;
+                       if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>()
+                                              : nullptr)
+                         s.showIncomeList(list, month.empty());
+                     }),
+      base::bindWeak(self(), [generation](ZunoUserIncomeListViewController& s,
+                                          const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        if (generation == s.requestGeneration_)
           ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
-      });
+      }));
+}
+
+void ZunoUserIncomeListViewController::showIncomeList(std::shared_ptr<ZunoUserIncomeListModel> list,
+                                                      bool titleFromReply) {
+  incomeList_ = list;
+  if (titleFromReply && !list->months.empty() && list->months.front())
+    setLeftItemInsetsWithTitle(list->months.front()->m);
+  if (auto table = tableView())
+    table->updateIncomeTable(list->hamsters);
 }
 
 void ZunoUserIncomeListViewController::setLeftItemInsetsWithTitle(const std::string& title) {

@@ -51,6 +51,7 @@ class ZunoUserIncomeListViewController : public ui::ViewController {
  private:
   std::shared_ptr<ZunoUserIncomeListViewController> self();
   void closeMonthView();
+  void showIncomeList(std::shared_ptr<ZunoUserIncomeListModel> list, bool titleFromReply);
 
   std::weak_ptr<ZunoUserIncomeListTableView> tableView_;
   std::weak_ptr<ZunoUserIncomeListMonthView> monthView_;

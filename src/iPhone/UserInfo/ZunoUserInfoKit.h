@@ -8,7 +8,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "ZunoApiV2/Base/ZunoError.h"
+#include "model/ZunoError.h"
 
 // Small builders the user-centre screens share: the "share_back" back buttons, plain labels,
 // the JPEG encodings of uploaded pictures. Main thread only.

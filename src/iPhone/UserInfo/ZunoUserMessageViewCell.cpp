@@ -10,9 +10,9 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "service/ZunoServiceHosts.h"
+#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoToastView.h"
 
@@ -237,10 +237,14 @@ void ZunoUserMessageViewCell::requestAddFansMedal(const std::string& name) {
   ProgressHUD::show("", false);
   std::weak_ptr<ZunoUserMessageViewCell> weak =
       std::static_pointer_cast<ZunoUserMessageViewCell>(shared_from_this());
-  ZunoNetAccessHelper::getObjectAsyncWithMethod(
-      kZunoRequestPostQuery, ZunoServiceHosts::url(ZunoSite::Live, "Assistant/applyMedal"),
-      {{"name", base::Value(name)}}, std::string("data"),
-      ZunoMappedClass::model<ZunoLiveRoomInfo>(),
+  ZunoNetRequestOptions options;
+  options.method = ZunoRequestMethod::PostQuery;
+  options.url = ZunoServiceHosts::url(ZunoSite::Live, "Assistant/applyMedal");
+  options.params = {{"name", base::Value(name)}};
+  options.resultKey = "data";
+  options.resultClass = ZunoMappedClass::model<ZunoLiveRoomInfo>();
+  ZunoNetAccessHelper::request(
+      options,
       [weak](const ZunoResultPtr& result) {
         auto info = result ? result->modelAs<ZunoLiveRoomInfo>() : nullptr;
         if (info)

@@ -8,7 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
-#include "service/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "uikit/ZunoAvatar.h"
 
 // The first row of the user centre: avatar, name, the anchor level with its progress towards

@@ -8,10 +8,11 @@
 #include <mutex>
 
 #include "iUniversal/Live/ZunoLivePreviewView.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/WeakBind.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Application.h"
-#include "service/ZunoLiveConfig.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -286,10 +287,8 @@ void ZunoLiveVideoCore::setWaterMarkView(std::shared_ptr<ui::View> view) {
   if (!waterMarkView_)
     return;
   std::weak_ptr<ZunoLiveVideoCore> weak = weak_from_this();
-  waterMarkTimer_ = base::DispatchTimer::make(base::DispatchQueue::main(), 0.1, [weak] {
-    if (auto self = weak.lock())
-      self->refreshWaterMark();
-  });
+  waterMarkTimer_ = base::DispatchTimer::make(
+      base::DispatchQueue::main(), 0.1, base::bindWeak(weak, &ZunoLiveVideoCore::refreshWaterMark));
   waterMarkTimer_->resume();
 }
 

@@ -4,9 +4,9 @@
 
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
-#include "service/ZunoNullModel.h"
 #include "site-sim/Signature.h"
 #include "tests/service/ZunoTestHome.h"
 
@@ -28,20 +28,20 @@ class FedApi : public ZunoApiV2Base {
  public:
   std::string apiPath() const override { return "https://live.zuno.example/x/y"; }
   std::optional<std::string> defaultResultKey() const override { return key; }
-  int mappingType() const override { return type; }
+  ZunoMappingType mappingType() const override { return type; }
   ZunoMappedClass mappedClass() const override { return mapped; }
   base::Value::Dictionary params() const override { return own; }
-  int requestMethod() const override { return method; }
+  ZunoRequestMethod requestMethod() const override { return method; }
   bool disableSignCommonArgs() const override { return unsignedQuery; }
 
   void feed(std::optional<std::string> body) { setRawData(std::move(body)); }
   using ZunoApiV2Base::deliverCompletion;
 
   std::optional<std::string> key = std::string("result");
-  int type = kZunoMappingDictionary;
+  ZunoMappingType type = ZunoMappingType::Dictionary;
   ZunoMappedClass mapped = ZunoMappedClass::model<ZunoNullModel>();
   base::Value::Dictionary own;
-  int method = kZunoRequestGet;
+  ZunoRequestMethod method = ZunoRequestMethod::Get;
   bool unsignedQuery = false;
 };
 
@@ -71,7 +71,7 @@ TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
     const char* name;
     std::string body;
     std::optional<std::string> key;
-    int type;
+    ZunoMappingType type;
     std::string domain;
     int64_t code;
     std::optional<std::string> description;
@@ -79,25 +79,26 @@ TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
   };
   const Case cases[] = {
       {"array result where an object is wanted", R"({"code":0,"data":[1]})", "data",
-       kZunoMappingDictionary, ZunoApiErrorDomain, 165, "invalid result", "(null)"},
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, 165, "invalid result", "(null)"},
       {"object result where an array is wanted", R"({"code":0,"data":{}})", "data",
-       kZunoMappingArray, ZunoApiErrorDomain, 165, "invalid result", "(null)"},
-      {"missing result", R"({"code":0,"msg":"ok"})", "data", kZunoMappingDictionary,
+       ZunoMappingType::Array, ZunoApiErrorDomain, 165, "invalid result", "(null)"},
+      {"missing result", R"({"code":0,"msg":"ok"})", "data", ZunoMappingType::Dictionary,
        ZunoApiErrorDomain, 165, "invalid result", "ok"},
       {"server code with message and msg", R"({"code":-101,"message":"x","msg":"y"})", "data",
-       kZunoMappingDictionary, ZunoApiErrorDomain, -101, "x", "y"},
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, -101, "x", "y"},
       {"message inside error", R"({"code":-400,"error":{"message":"z"}})", "data",
-       kZunoMappingDictionary, ZunoApiErrorDomain, -400, "z", "(null)"},
-      {"no message at all", R"({"code":-5,"msg":12})", "data", kZunoMappingDictionary,
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, -400, "z", "(null)"},
+      {"no message at all", R"({"code":-5,"msg":12})", "data", ZunoMappingType::Dictionary,
        ZunoApiErrorDomain, -5, std::nullopt, "12"},
-      {"code as text", R"({"code":"-7","message":"t"})", "data", kZunoMappingDictionary,
+      {"code as text", R"({"code":"-7","message":"t"})", "data", ZunoMappingType::Dictionary,
        ZunoApiErrorDomain, -7, "t", "(null)"},
-      {"body not JSON", "<html>oops</html>", "data", kZunoMappingDictionary, ZunoJsonErrorDomain,
+      {"body not JSON", "<html>oops</html>", "data", ZunoMappingType::Dictionary,
+       ZunoJsonErrorDomain, ZunoJsonErrorCode,
+       "The data couldn't be read because it isn't in the correct format.", "(null)"},
+      {"empty body", "", "data", ZunoMappingType::Dictionary, ZunoJsonErrorDomain,
        ZunoJsonErrorCode, "The data couldn't be read because it isn't in the correct format.",
        "(null)"},
-      {"empty body", "", "data", kZunoMappingDictionary, ZunoJsonErrorDomain, ZunoJsonErrorCode,
-       "The data couldn't be read because it isn't in the correct format.", "(null)"},
-      {"bare number is not a reply", "12", "data", kZunoMappingDictionary, ZunoJsonErrorDomain,
+      {"bare number is not a reply", "12", "data", ZunoMappingType::Dictionary, ZunoJsonErrorDomain,
        ZunoJsonErrorCode, "The data couldn't be read because it isn't in the correct format.",
        "(null)"},
   };
@@ -174,7 +175,7 @@ TEST(ZunoApiV2BaseTest, ModelMappingErrorIsAnOrmError) {
 
 TEST(ZunoApiV2BaseTest, ArrayMapping) {
   FedApi api;
-  api.type = kZunoMappingArray;
+  api.type = ZunoMappingType::Array;
   api.key = std::string("data");
   api.mapped = ZunoMappedClass::model<Item>();
   Outcome out = checkAndMap(api, R"({"code":0,"data":[{"a":1},{"a":2,"name":"b"}]})");
@@ -188,7 +189,7 @@ TEST(ZunoApiV2BaseTest, ArrayMapping) {
 
   // Elements are handed to the class as they are: texts stay texts for the dictionary class.
   FedApi raw;
-  raw.type = kZunoMappingArray;
+  raw.type = ZunoMappingType::Array;
   raw.key = std::string("data");
   raw.mapped = ZunoMappedClass::dictionary();
   out = checkAndMap(raw, R"({"code":0,"data":["x",{"a":1}]})");
@@ -210,7 +211,7 @@ TEST(ZunoApiV2BaseTest, ArrayMapping) {
   };
   for (const Case& c : failures) {
     FedApi bad;
-    bad.type = kZunoMappingArray;
+    bad.type = ZunoMappingType::Array;
     bad.key = std::string("data");
     bad.mapped = c.mapped;
     out = checkAndMap(bad, c.body);
@@ -233,7 +234,7 @@ TEST(ZunoApiV2BaseTest, HasNextComparesPagesWithThePageAsked) {
                         {"2", "\"2\"", false}};
   for (const Case& c : cases) {
     FedApi api;
-    api.type = kZunoMappingArray;
+    api.type = ZunoMappingType::Array;
     api.key = std::string("data");
     api.mapped = ZunoMappedClass::object();
     if (c.page)
@@ -327,7 +328,7 @@ TEST_F(QueryTest, HttpRequestByMethodCode) {
   EXPECT_EQ(request->timeoutSeconds, 60.0);  // 0 means 60 s
 
   FedApi post;
-  post.method = kZunoRequestPost;
+  post.method = ZunoRequestMethod::Post;
   post.setTimeoutInterval(5);
   post.setExtHTTPHeaderFields({{"X-Test", "1"}});
   request = post.makeHttpRequest();
@@ -340,7 +341,7 @@ TEST_F(QueryTest, HttpRequestByMethodCode) {
   EXPECT_EQ(request->timeoutSeconds, 5.0);
 
   FedApi both;
-  both.method = kZunoRequestPostQuery;
+  both.method = ZunoRequestMethod::PostQuery;
   request = both.makeHttpRequest();
   ASSERT_TRUE(request);
   EXPECT_EQ(request->method, "POST");
@@ -353,7 +354,7 @@ TEST_F(QueryTest, HttpRequestByMethodCode) {
   EXPECT_EQ(request->url, "https://live.zuno.example/x/y");
 
   FedApi unknown;
-  unknown.method = 4;
+  unknown.method = ZunoRequestMethod{4};
   EXPECT_FALSE(unknown.makeHttpRequest());
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
-#include "ZunoApiV2/Base/ZunoError.h"
+#include "model/ZunoError.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "tests/service/ZunoTestHome.h"

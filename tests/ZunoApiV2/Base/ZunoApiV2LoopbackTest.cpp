@@ -5,9 +5,9 @@
 #include "ZunoApiV2/Base/ZunoApiV2Base.h"
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
-#include "service/ZunoServiceHosts.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteSim.h"
@@ -38,7 +38,7 @@ class LiveApi : public ZunoApiV2Base {
   std::optional<std::string> defaultResultKey() const override { return std::string("data"); }
   ZunoMappedClass mappedClass() const override { return ZunoMappedClass::model<Room>(); }
   base::Value::Dictionary params() const override { return own; }
-  int requestMethod() const override { return method; }
+  ZunoRequestMethod requestMethod() const override { return method; }
   std::optional<std::string> cacheKey() const override { return cache; }
   void callBackWithMappedResponse(const ZunoResultPtr&) override {
     if (cancelWhenMapped)
@@ -46,7 +46,7 @@ class LiveApi : public ZunoApiV2Base {
   }
 
   base::Value::Dictionary own;
-  int method = kZunoRequestGet;
+  ZunoRequestMethod method = ZunoRequestMethod::Get;
   std::optional<std::string> cache;
   bool cancelWhenMapped = false;
 
@@ -227,7 +227,7 @@ TEST_F(ZunoApiV2LoopbackTest, SynchronousRunAnswersOnTheCallersThread) {
 
 TEST_F(ZunoApiV2LoopbackTest, PostWithQuerySendsItTwice) {
   auto api = std::make_shared<LiveApi>("room/update");
-  api->method = kZunoRequestPostQuery;
+  api->method = ZunoRequestMethod::PostQuery;
   api->own = {{"title", base::Value("新 标题&")}};
   Calls calls = runAsync(api);
   EXPECT_EQ(calls.completions, 1);
@@ -242,7 +242,7 @@ TEST_F(ZunoApiV2LoopbackTest, PostWithQuerySendsItTwice) {
 
 TEST_F(ZunoApiV2LoopbackTest, PostBodyCarriesTheSignature) {
   auto api = std::make_shared<LiveApi>("room/update");
-  api->method = kZunoRequestPost;
+  api->method = ZunoRequestMethod::Post;
   api->own = {{"title", base::Value("x")}};
   Calls calls = runAsync(api);
   EXPECT_EQ(calls.completions, 1);

@@ -7,7 +7,7 @@
 #include "iPhone/UserInfo/ZunoUserCenterViewController.h"
 #include "iPhone/UserInfo/ZunoUserMessageViewCell.h"
 #include "platform/base/UserDefaults.h"
-#include "service/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "tests/iPhone/UserInfo/UserInfoTestSite.h"
 #include "uikit/ZunoTextToast.h"
 

@@ -10,7 +10,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "service/ZunoLiveConfig.h"
+#include "model/ZunoLiveConfig.h"
 #include "tests/app/ZunoShellTestSite.h"
 
 // Web pages load through the network layer, as the app sets it up.

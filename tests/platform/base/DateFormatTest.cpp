@@ -191,6 +191,32 @@ TEST(DateFormatTest, CalendarHelpers) {
   EXPECT_FALSE(DateFormat::timeOf(2023, 1, 1, 0, 0, 0, 1000, Zone::china()));
 }
 
+TEST(DateFormatTest, DayNumbersOfCivilDatesRoundTrip) {
+  struct Case {
+    int64_t year;
+    int month;
+    int day;
+    int64_t days;
+  };
+  const Case cases[] = {
+      {1970, 1, 1, 0},        {1969, 12, 31, -1},   {2000, 2, 29, 11016}, {2000, 3, 1, 11017},
+      {2024, 12, 31, 20088},  {1, 1, 1, -719162},   {0, 3, 1, -719468},   {-1, 12, 31, -719529},
+      {10000, 1, 1, 2932897}, {1900, 3, 1, -25508},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DateFormat::daysFromCivil(c.year, c.month, c.day), c.days) << c.year;
+    const DateFormat::CivilDate back = DateFormat::civilFromDays(c.days);
+    EXPECT_EQ(back.year, c.year) << c.days;
+    EXPECT_EQ(back.month, c.month) << c.days;
+    EXPECT_EQ(back.day, c.day) << c.days;
+  }
+  // Every day of a 400-year cycle maps back to itself.
+  for (int64_t day = -146097; day < 146097; day += 7) {
+    const DateFormat::CivilDate c = DateFormat::civilFromDays(day);
+    ASSERT_EQ(DateFormat::daysFromCivil(c.year, c.month, c.day), day);
+  }
+}
+
 // The local zone follows TZ; a POSIX rule needs no zone database on the machine.
 class LocalZoneTest : public ::testing::Test {
  protected:

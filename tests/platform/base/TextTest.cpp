@@ -261,6 +261,36 @@ TEST(TextTest, TrimsWhiteSpace) {
   }
 }
 
+TEST(TextTest, TrimsTheChosenAsciiSpaceOnly) {
+  using Space = Text::AsciiSpace;
+  struct Case {
+    std::string input;
+    Space which;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"\v\f \tx\r\n", Space::All, "x"},
+      {"\v\f \tx\r\n", Space::BlanksAndLineBreaks, "\v\f \tx"},
+      {" \r\n\tx \t", Space::BlanksAndLineBreaks, "x"},
+      {" \tx\r\n", Space::Blanks, "x\r\n"},
+      {"\t a b \t", Space::Blanks, "a b"},
+      {"\xC2\xA0x", Space::All, "\xC2\xA0x"},
+      {"", Space::Blanks, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Text::trimAscii(c.input, c.which), c.trimmed) << static_cast<int>(c.which);
+}
+
+TEST(TextTest, ReadsHexDigitsOfEitherCase) {
+  const std::string digits = "0123456789abcdefABCDEF";
+  const int values[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                        11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+  for (size_t i = 0; i < digits.size(); ++i)
+    EXPECT_EQ(Text::hexDigitValue(digits[i]), values[i]) << digits[i];
+  for (char c : {'g', 'G', '/', ':', '@', '`', 'x', ' ', '\0', '\xFF'})
+    EXPECT_EQ(Text::hexDigitValue(c), -1) << static_cast<int>(c);
+}
+
 TEST(TextTest, ChangesCaseOfAsciiOnly) {
   EXPECT_EQ(Text::toLowerAscii("ABC中Def É"), "abc中def É");
   EXPECT_EQ(Text::toUpperAscii("abc中Def é"), "ABC中DEF é");

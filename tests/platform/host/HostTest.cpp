@@ -69,27 +69,6 @@ TEST(Host, HeadlessRunsTheLoopAndWritesTheKeyWindow) {
 // The windowed path, driven by SDL events pushed into the queue the host reads: the window is
 // drawn, the left mouse button becomes a tap, typed text and Backspace reach the first
 // responder, F2 turns the screen and closing the window ends the run.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_)
-      old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
-
 class TurningController : public ui::ViewController {
  public:
   uint32_t supportedInterfaceOrientations() const override {
@@ -193,11 +172,11 @@ class InputShell : public ui::ApplicationDelegate {
 TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
   // SDL's dummy video driver stands in for the desktop even where a display is there, so the
   // run does not depend on the machine's X server (the X11 path is SDL's own).
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-  std::unique_ptr<ScopedEnv> fakeDisplay;
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  std::unique_ptr<testsupport::ScopedEnv> fakeDisplay;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    fakeDisplay = std::make_unique<ScopedEnv>("DISPLAY", ":castnova-dummy");
-  ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
+    fakeDisplay = std::make_unique<testsupport::ScopedEnv>("DISPLAY", ":castnova-dummy");
+  testsupport::ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
   base::ScopedManualClock clock;
   auto& app = ui::Application::shared();
   app.reset();
@@ -206,6 +185,7 @@ TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
   app.setDelegate(shell);
   host::Options options;
   options.maxSeconds = 5.0;  // a safety net: the pushed quit ends the run long before
+  options.windowScale = 1;   // window pixels are the picture's pixels
   ASSERT_FALSE(host::isHeadless(options));
   EXPECT_EQ(host::run(app, options), 0);
 

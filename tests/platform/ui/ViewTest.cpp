@@ -144,6 +144,35 @@ TEST(ViewTree, OrderingMovesAndOwnership) {
   EXPECT_EQ(c->superview(), nullptr);
 }
 
+// A view that builds its subviews in its constructor, before anything owns it.
+class SelfBuilding : public View {
+ public:
+  explicit SelfBuilding(const gfx::Rect& frame) : View(frame) {
+    card = View::make({20, 30, 100, 100});
+    addSubview(card);
+    inner = View::make({10, 10, 50, 50});
+    card->addSubview(inner);
+  }
+  std::shared_ptr<View> card, inner;
+};
+
+TEST(ViewTree, SubviewsAddedInAConstructorKnowTheirPlaceInTheTree) {
+  auto window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  auto built = std::make_shared<SelfBuilding>(gfx::Rect{0, 0, 320, 480});
+  window->addSubview(built);
+  EXPECT_EQ(built->card->superview(), built);
+  EXPECT_EQ(built->inner->window(), window.get());
+  // Points convert through the whole chain (a control's "inside" test depends on it).
+  expectPoint(built->inner->convertPointTo({5, 5}, window.get()), {35, 45});
+  EXPECT_EQ(window->hitTest({35, 45}), built->inner);
+  // A change deep inside asks the window for a redraw.
+  window->takeNeedsDisplay();
+  built->inner->setBackgroundColor(gfx::Color::redColor());
+  EXPECT_TRUE(window->needsDisplay());
+  window->setHidden(true);
+}
+
 class WindowWatcher : public View {
  public:
   std::vector<std::string> log;

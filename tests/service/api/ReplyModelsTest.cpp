@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "model/ZunoLiveAppRoom.h"
+#include "model/ZunoLiveDanmuConfig.h"
+#include "model/ZunoLiveFansRank.h"
+#include "model/ZunoLiveHistoryMsg.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoUserModel.h"
 #include "platform/base/Json.h"
 #include "service/ZunoApi.h"
 #include "service/ZunoLiveApi.h"
-#include "service/ZunoLiveAppRoom.h"
-#include "service/ZunoLiveDanmuConfig.h"
-#include "service/ZunoLiveFansRank.h"
-#include "service/ZunoLiveHistoryMsg.h"
-#include "service/ZunoLiveRoomInfo.h"
-#include "service/ZunoUserModel.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "model/ZunoUserAttestation.h"
 #include "service/YrHTTPProtoGet.h"
 #include "service/YrHTTPProtoPost.h"
 #include "service/ZNBase64.h"
-#include "service/ZunoUserAttestation.h"
 #include "service/ZunoUserAttestationApi.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "model/ZunoServiceHosts.h"
 #include "service/ZunoApi.h"
-#include "service/ZunoServiceHosts.h"
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteCommon.h"
 #include "site-sim/SiteSim.h"

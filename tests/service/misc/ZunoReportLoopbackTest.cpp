@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/RunLoop.h"
 #include "service/ZunoReportItem.h"
-#include "service/ZunoServiceHosts.h"
 #include "site-sim/AnalyticsSink.h"
 #include "site-sim/SiteSim.h"
 #include "tests/service/misc/ZunoReportTestEnv.h"

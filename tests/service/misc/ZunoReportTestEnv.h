@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
-#include "service/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportBase.h"
 #include "service/ZunoReportDelay.h"
@@ -20,14 +20,12 @@ class ZunoReportTestEnv {
   static constexpr double kStart = 1480555800.0;
 
   ZunoReportTestEnv() : previousVersion_(ZunoLiveConfig::appVersion()) {
-    resetShared();
     ZunoReachability::setMonitorSourceFactory(
         [line = line_] { return std::make_unique<ScriptedReachabilitySource>(line); });
     ZunoReachability::setInitialStatusProvider([] { return 2u; });
     ZunoLiveConfig::setBundleVersion("1.2");
   }
   ~ZunoReportTestEnv() {
-    resetShared();
     ZunoReachability::setMonitorSourceFactory(nullptr);
     ZunoReachability::setInitialStatusProvider(nullptr);
     ZunoLiveConfig::setBundleVersion(previousVersion_);
@@ -37,8 +35,8 @@ class ZunoReportTestEnv {
 
   // 0 none, 1 mobile data, 2 Wi-Fi.
   void setNetwork(uint32_t status) { ZunoReachability::reachability().setStatus(status); }
-  void advance(double seconds) { clock_.advance(seconds); }
-  base::ManualClock& clock() { return clock_.clock(); }
+  void advance(double seconds) { home_.advance(seconds); }
+  base::ManualClock& clock() { return home_.clock(); }
   ZunoTestHome& home() { return home_; }
   // A new launch: stores and settings are read from disk again.
   void relaunch() {
@@ -49,15 +47,14 @@ class ZunoReportTestEnv {
   }
 
  private:
-  static void resetShared() {
-    ZunoReportForce::resetSharedForTesting();
-    ZunoReportDelay::resetSharedForTesting();
-    ZunoReportBase::resetHeaderForTesting();
-    ZunoReachability::resetSharedForTesting();
+  static ZunoTestEnvironment::Options options() {
+    ZunoTestEnvironment::Options o;
+    o.manualClockAt = kStart;
+    o.resetReports = true;
+    return o;
   }
 
-  base::ScopedManualClock clock_{kStart};
-  ZunoTestHome home_;
+  ZunoTestHome home_{options()};
   std::shared_ptr<ScriptedReachabilitySource::Line> line_ =
       std::make_shared<ScriptedReachabilitySource::Line>();
   std::string previousVersion_;

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "ZunoApiV2/Base/ZunoError.h"
+#include "model/ZunoError.h"
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoAttestationStatusView.h"
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoCaptureButton.h"
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationModel.h"
@@ -17,8 +17,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
-#include "service/SKVObject.h"
-#include "service/ZunoUserAttestation.h"
+#include "model/SKVObject.h"
+#include "model/ZunoUserAttestation.h"
 #include "uikit/ZunoPickerView.h"
 
 // The real-name identity attestation of the anchor's account. On load it checks that the

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "navigation/ZunoNavigator.h"
+
+class ZunoWindow;
+
+// The shell's navigator: the routes of ZunoNavigator made with the app's own screens and its
+// window. The window is the key window when that is the app's, else the app's window of the
+// running process (ZunoWindow::current()); with no window the root routes do nothing.
+// ZunoAppDelegate sets one as the shared navigator at start-up. Main thread only.
+class ZunoAppNavigator : public ZunoNavigator {
+ public:
+  void showLoginAsRoot() override;
+  void showAfterLoginAsRoot() override;
+  void presentAfterLogin(ui::ViewController& from, std::function<void()> completion) override;
+  void returnToLogin(const std::shared_ptr<ui::ViewController>& from) override;
+  void presentUserCentre(ui::ViewController& from, std::function<void()> onLogout) override;
+  std::shared_ptr<ui::Window> overlayWindow() const override;
+
+ private:
+  static std::shared_ptr<ZunoWindow> appWindow();
+  static void showAsRoot(std::shared_ptr<ui::ViewController> controller);
+};

@@ -1,0 +1,367 @@
+#include "model/ZunoLiveConfig.h"
+
+#include <atomic>
+#include <vector>
+
+#include "platform/base/UserDefaults.h"
+
+#ifndef CASTNOVA_BUNDLE_VERSION
+#define CASTNOVA_BUNDLE_VERSION "1040"
+#endif
+
+namespace {
+
+constexpr const char* kFirstRunAppTime = "firstRunAppTime";
+constexpr const char* kLastReportDelayTime = "lastReportDelayTime";
+constexpr const char* kLastRunAppTime = "LAST_RUN_APP_TIME";
+constexpr const char* kUsername = "username";
+constexpr const char* kAccessKey = "accessKey";
+constexpr const char* kMid = "mid";
+constexpr const char* kExpires = "expires";
+constexpr const char* kIgnorePoster = "ignorePoster";
+constexpr const char* kIsLiveVertical = "isLiveVertical";
+constexpr const char* kIsLogoutSelected = "IS_LOGOUT_SELECTED";
+constexpr const char* kIsFirstTopic = "TOPIC_FIRST_LOAD";
+constexpr const char* kIsClearGuide = "FIRST_GUIDE_CLEAR";
+constexpr const char* kIsUserCenterGuide = "IS_FIRST_USECENTER_LOAD";
+constexpr const char* kHasReachableNetwork = "HAS_REACHABLE_NETWORK";
+constexpr const char* kGiftImageDic = "giftImageDic";
+constexpr const char* kBarStateArray = "BAR_STATE_ARRAY";
+constexpr const char* kBeautyNum = "beautyNum";
+constexpr const char* kIsTabControllerShow = "isTabControllerShow";
+constexpr const char* kClearType = "LIVE_CLEAR_TYPE";
+constexpr const char* kUserCustomTopic = "CUSTOM_TOPIC";
+constexpr const char* kFirstVerticalLive = "FIRST_VERTICAL_LIVE";
+constexpr const char* kFirstHorizontalLive = "FIRST_HORIZONTAL_LIVE";
+constexpr const char* kNewFeatureVersionKey = "NewFeatureVersionKey";
+
+struct Globals {
+  std::mutex mutex;
+  ZunoLiveConfig* shared = nullptr;
+  // Instances dropped by resetSharedForTesting stay allocated: references may still be held.
+  std::vector<ZunoLiveConfig*> retired;
+  std::function<bool()> padSource;
+  std::function<bool()> cameraSource;
+  std::function<bool()> micSource;
+  std::string bundleVersion = CASTNOVA_BUNDLE_VERSION;
+};
+
+Globals& globals() {
+  static Globals* g = new Globals();
+  return *g;
+}
+
+std::atomic<bool> gIsPad{false};
+
+std::optional<std::string> readText(const char* key) {
+  return base::UserDefaults::standardUserDefaults().stringForKey(key);
+}
+
+void writeText(const char* key, const std::optional<std::string>& value) {
+  auto& store = base::UserDefaults::standardUserDefaults();
+  if (value)
+    store.setObject(key, base::Value(*value));
+  else
+    store.removeObjectForKey(key);
+}
+
+// The truth value of the stored object (false when there is none).
+bool readObjectTruth(const char* key) {
+  return base::UserDefaults::standardUserDefaults().objectForKey(key).boolValue();
+}
+
+}  // namespace
+
+ZunoLiveConfig& ZunoLiveConfig::sharedConfig() {
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  if (!g.shared) {
+    g.shared = new ZunoLiveConfig();
+    gIsPad.store(g.padSource ? g.padSource() : false);
+    base::UserDefaults::standardUserDefaults().registerDefaults(
+        {{kFirstRunAppTime, base::Value(-1)}, {kLastReportDelayTime, base::Value(-1)}});
+  }
+  return *g.shared;
+}
+
+bool ZunoLiveConfig::isPadDevice() {
+  return gIsPad.load();
+}
+
+void ZunoLiveConfig::setPadIdiomSource(std::function<bool()> source) {
+  std::lock_guard lock(globals().mutex);
+  globals().padSource = std::move(source);
+}
+
+void ZunoLiveConfig::setCameraAuthorizationSource(std::function<bool()> source) {
+  std::lock_guard lock(globals().mutex);
+  globals().cameraSource = std::move(source);
+}
+
+void ZunoLiveConfig::setMicrophonePermissionSource(std::function<bool()> source) {
+  std::lock_guard lock(globals().mutex);
+  globals().micSource = std::move(source);
+}
+
+void ZunoLiveConfig::setBundleVersion(std::string version) {
+  std::lock_guard lock(globals().mutex);
+  globals().bundleVersion = std::move(version);
+}
+
+void ZunoLiveConfig::resetSharedForTesting() {
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  if (g.shared)
+    g.retired.push_back(g.shared);
+  g.shared = nullptr;
+  gIsPad.store(false);
+}
+
+base::UserDefaults& ZunoLiveConfig::store() const {
+  return base::UserDefaults::standardUserDefaults();
+}
+
+void ZunoLiveConfig::synchronize() const {
+  store().synchronize();
+}
+
+std::optional<base::Value> ZunoLiveConfig::defaultValue(const std::string& key) {
+  static const base::Value::Dictionary table;
+  auto it = table.find(key);
+  if (it == table.end())
+    return std::nullopt;
+  return it->second;
+}
+
+// ---- Persisted ------------------------------------------------------------------------------
+
+int64_t ZunoLiveConfig::firstRunAppTime() const {
+  return store().integerForKey(kFirstRunAppTime);
+}
+void ZunoLiveConfig::setFirstRunAppTime(int64_t seconds) {
+  store().setInteger(kFirstRunAppTime, seconds);
+  synchronize();
+}
+
+int64_t ZunoLiveConfig::lastReportDelayTime() const {
+  return store().integerForKey(kLastReportDelayTime);
+}
+void ZunoLiveConfig::setLastReportDelayTime(int64_t seconds) {
+  store().setInteger(kLastReportDelayTime, seconds);
+  synchronize();
+}
+
+double ZunoLiveConfig::lastRunAppTime() const {
+  return store().doubleForKey(kLastRunAppTime);
+}
+void ZunoLiveConfig::setLastRunAppTime(double seconds) {
+  store().setDouble(kLastRunAppTime, seconds);
+  synchronize();
+}
+
+std::optional<std::string> ZunoLiveConfig::username() const {
+  return readText(kUsername);
+}
+void ZunoLiveConfig::setUsername(std::optional<std::string> value) {
+  writeText(kUsername, value);
+}
+
+std::optional<std::string> ZunoLiveConfig::accessKey() const {
+  return readText(kAccessKey);
+}
+void ZunoLiveConfig::setAccessKey(std::optional<std::string> value) {
+  writeText(kAccessKey, value);
+}
+
+std::optional<std::string> ZunoLiveConfig::mid() const {
+  return readText(kMid);
+}
+void ZunoLiveConfig::setMid(std::optional<std::string> value) {
+  writeText(kMid, value);
+}
+
+std::optional<std::string> ZunoLiveConfig::expires() const {
+  return readText(kExpires);
+}
+void ZunoLiveConfig::setExpires(std::optional<std::string> value) {
+  writeText(kExpires, value);
+}
+void ZunoLiveConfig::setExpiresObject(base::Value value) {
+  store().setObject(kExpires, std::move(value));
+}
+
+bool ZunoLiveConfig::ignorePoster() const {
+  return store().boolForKey(kIgnorePoster);
+}
+void ZunoLiveConfig::setIgnorePoster(bool value) {
+  store().setBool(kIgnorePoster, value);
+}
+
+bool ZunoLiveConfig::isLiveVertical() const {
+  return store().boolForKey(kIsLiveVertical);
+}
+void ZunoLiveConfig::setIsLiveVertical(bool value) {
+  store().setBool(kIsLiveVertical, value);
+}
+
+bool ZunoLiveConfig::isLogoutSelected() const {
+  return store().boolForKey(kIsLogoutSelected);
+}
+void ZunoLiveConfig::setIsLogoutSelected(bool value) {
+  store().setBool(kIsLogoutSelected, value);
+}
+
+bool ZunoLiveConfig::isFirstTopic() const {
+  return readObjectTruth(kIsFirstTopic);
+}
+void ZunoLiveConfig::setIsFirstTopic(bool value) {
+  store().setBool(kIsFirstTopic, value);
+}
+
+bool ZunoLiveConfig::isClearGuide() const {
+  return readObjectTruth(kIsClearGuide);
+}
+void ZunoLiveConfig::setIsClearGuide(bool value) {
+  store().setBool(kIsClearGuide, value);
+}
+
+bool ZunoLiveConfig::isUserCenterGuide() const {
+  return readObjectTruth(kIsUserCenterGuide);
+}
+void ZunoLiveConfig::setIsUserCenterGuide(bool value) {
+  store().setBool(kIsUserCenterGuide, value);
+}
+
+bool ZunoLiveConfig::hasReachableNetwork() const {
+  return readObjectTruth(kHasReachableNetwork);
+}
+void ZunoLiveConfig::setHasReachableNetwork(bool value) {
+  store().setBool(kHasReachableNetwork, value);
+}
+
+base::Value ZunoLiveConfig::giftImageDic() const {
+  return store().dictionaryForKey(kGiftImageDic);
+}
+void ZunoLiveConfig::setGiftImageDic(base::Value value) {
+  store().setObject(kGiftImageDic, std::move(value));
+}
+
+base::Value ZunoLiveConfig::barStateArray() const {
+  return store().arrayForKey(kBarStateArray);
+}
+void ZunoLiveConfig::setBarStateArray(base::Value value) {
+  store().setObject(kBarStateArray, std::move(value));
+  synchronize();
+}
+void ZunoLiveConfig::removeBarState() {
+  store().removeObjectForKey(kBarStateArray);
+  synchronize();
+}
+
+double ZunoLiveConfig::beautyNum() const {
+  return static_cast<double>(store().floatForKey(kBeautyNum));
+}
+void ZunoLiveConfig::setBeautyNum(double value) {
+  store().setFloat(kBeautyNum, static_cast<float>(value));
+}
+
+bool ZunoLiveConfig::isTabControllerShow() const {
+  return store().boolForKey(kIsTabControllerShow);
+}
+void ZunoLiveConfig::setIsTabControllerShow(bool value) {
+  store().setBool(kIsTabControllerShow, value);
+}
+
+uint64_t ZunoLiveConfig::clearType() const {
+  return static_cast<uint64_t>(store().integerForKey(kClearType));
+}
+void ZunoLiveConfig::setClearType(uint64_t value) {
+  store().setObject(kClearType, base::Value(static_cast<unsigned long long>(value)));
+  synchronize();
+}
+
+std::optional<std::string> ZunoLiveConfig::userCustomTopic() const {
+  return readText(kUserCustomTopic);
+}
+void ZunoLiveConfig::setUserCustomTopic(std::optional<std::string> value) {
+  writeText(kUserCustomTopic, value);
+  synchronize();
+}
+
+bool ZunoLiveConfig::isFirstVerticalLive() const {
+  return !store().boolForKey(kFirstVerticalLive);
+}
+void ZunoLiveConfig::setFirstVerticalLive(bool value) {
+  store().setBool(kFirstVerticalLive, !value);
+  synchronize();
+}
+
+bool ZunoLiveConfig::isFirstHorizontalLive() const {
+  return !store().boolForKey(kFirstHorizontalLive);
+}
+void ZunoLiveConfig::setFirstHorizontalLive(bool value) {
+  store().setBool(kFirstHorizontalLive, !value);
+  synchronize();
+}
+
+// ---- In memory ------------------------------------------------------------------------------
+
+#define ZUNO_MEMORY_VALUE(Type, getter, setter, member) \
+  Type ZunoLiveConfig::getter() const {                 \
+    std::lock_guard lock(mutex_);                       \
+    return member;                                      \
+  }                                                     \
+  void ZunoLiveConfig::setter(Type value) {             \
+    std::lock_guard lock(mutex_);                       \
+    member = std::move(value);                          \
+  }
+
+ZUNO_MEMORY_VALUE(bool, isBackground, setIsBackground, isBackground_)
+ZUNO_MEMORY_VALUE(std::optional<std::string>, password, setPassword, password_)
+ZUNO_MEMORY_VALUE(std::optional<std::string>, rtmpUrl, setRtmpUrl, rtmpUrl_)
+ZUNO_MEMORY_VALUE(std::optional<std::string>, liveRoomId, setLiveRoomId, liveRoomId_)
+ZUNO_MEMORY_VALUE(bool, didNotOpenLiveRoom, setDidNotOpenLiveRoom, didNotOpenLiveRoom_)
+ZUNO_MEMORY_VALUE(bool, needBindPhone, setNeedBindPhone, needBindPhone_)
+ZUNO_MEMORY_VALUE(bool, isAutoLogin, setIsAutoLogin, isAutoLogin_)
+ZUNO_MEMORY_VALUE(std::shared_ptr<ZunoLiveRoomInfo>, roomInfo, setRoomInfo, roomInfo_)
+ZUNO_MEMORY_VALUE(std::optional<std::string>,
+                  currentLiveTopic,
+                  setCurrentLiveTopic,
+                  currentLiveTopic_)
+ZUNO_MEMORY_VALUE(base::Value, currentTopicArray, setCurrentTopicArray, currentTopicArray_)
+ZUNO_MEMORY_VALUE(bool, isReachableViaWWAN, setIsReachableViaWWAN, isReachableViaWWAN_)
+
+#undef ZUNO_MEMORY_VALUE
+
+// ---- Computed -------------------------------------------------------------------------------
+
+std::string ZunoLiveConfig::appVersion() {
+  std::lock_guard lock(globals().mutex);
+  return globals().bundleVersion;
+}
+
+bool ZunoLiveConfig::hasCameraPersion() const {
+  std::function<bool()> source;
+  {
+    std::lock_guard lock(globals().mutex);
+    source = globals().cameraSource;
+  }
+  return source ? source() : true;
+}
+
+bool ZunoLiveConfig::hasMicPersion() const {
+  std::function<bool()> source;
+  {
+    std::lock_guard lock(globals().mutex);
+    source = globals().micSource;
+  }
+  return source ? source() : true;
+}
+
+bool ZunoLiveConfig::canShowNewFeature() const {
+  const std::string version = appVersion();
+  if (store().stringForKey(kNewFeatureVersionKey) == version)
+    return false;
+  store().setObject(kNewFeatureVersionKey, base::Value(version));
+  return true;
+}

@@ -1,0 +1,5 @@
+#include "model/ZunoMusicPlayerConfig.h"
+
+ZunoMusicPlayerConfig& ZunoMusicPlayerConfig::sharedConfig() {
+  return sharedInstance<ZunoMusicPlayerConfig>();
+}

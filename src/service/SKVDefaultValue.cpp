@@ -1,6 +1,0 @@
-#include "service/SKVDefaultValue.h"
-
-const SKVDefaultValue& SKVDefaultValue::defaultValue() {
-  static const SKVDefaultValue instance;
-  return instance;
-}

@@ -1,5 +1,0 @@
-#include "service/ZunoMusicPlayerConfig.h"
-
-ZunoMusicPlayerConfig& ZunoMusicPlayerConfig::sharedConfig() {
-  return sharedInstance<ZunoMusicPlayerConfig>();
-}

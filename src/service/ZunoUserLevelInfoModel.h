@@ -1,9 +1,0 @@
-#pragma once
-
-#include "service/ZunoBaseModel.h"
-
-// The account's level block; it names no fields, so ZunoUserModel keeps the JSON as it
-// comes.
-class ZunoUserLevelInfoModel : public ZunoBaseModel {
- public:
-};

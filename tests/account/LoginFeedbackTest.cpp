@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "account/ZunoLoginViewController.h"
+#include "app/ZunoWindow.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Text.h"
+#include "platform/host/InputRouter.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/ZunoShellTestSite.h"
+
+// What the anchor sees when logging in goes wrong or right: the HUD's texts stay visible over
+// whatever appears after them, failures say why, and the captcha dialog answers the mouse and
+// Escape through the host's events. On the manual clock against the simulator.
+namespace {
+
+class LoginFeedbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.started()) << site_.error();
+    window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+    login_ = std::make_shared<ZunoLoginViewController>();
+    window_->setRootViewController(login_);
+    window_->makeKeyAndVisible();
+    login_->userNameTextfield()->setText("demo_anchor");
+    login_->passwordTextfield()->setText("castnova-demo");
+    login_->usernameDidChange();
+  }
+  void TearDown() override {
+    if (auto captcha = login_->capthaView())
+      captcha->close();
+  }
+
+  static std::shared_ptr<ProgressHUD> hud() { return ProgressHUD::shared(); }
+  static std::string hudText() {
+    auto label = hud()->label();
+    return label && !label->isHidden() ? label->text() : std::string();
+  }
+  static bool hudShown() { return hud()->alpha() == 1 && hud()->hud(); }
+  // The HUD's box is the topmost thing in the window.
+  bool hudOnTop() const {
+    auto box = hud()->hud();
+    return box && !window_->subviews().empty() && window_->subviews().back() == box;
+  }
+  static double hideDelay(const std::string& text) {
+    return 1.0 + 0.04 * static_cast<double>(base::Text::utf16Length(text));
+  }
+  bool captchaReady() const {
+    auto captcha = login_->capthaView();
+    return captcha && captcha->isShow() && !captcha->isLoading();
+  }
+  std::shared_ptr<ZunoPrepareViewController> presented() const {
+    return std::dynamic_pointer_cast<ZunoPrepareViewController>(login_->presentedViewController());
+  }
+  std::string captchaAnswer() {
+    auto pictures = site_.http().requestsTo("/account/captcha");
+    if (pictures.empty())
+      return {};
+    auto cookie = pictures.back().cookie(sitesim::CaptchaSite::kCookieName);
+    auto text = cookie ? sitesim::CaptchaSite::textForCookie(*cookie) : std::nullopt;
+    return text.value_or("");
+  }
+
+  // Clicks a view's centre as the desktop window would deliver it (window at the phone's size).
+  void click(const std::shared_ptr<ui::View>& view) {
+    const gfx::Point p =
+        view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, window_.get());
+    const double scale = ui::Screen::main().scale();
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = static_cast<int>(p.x * scale);
+      e.button.y = static_cast<int>(p.y * scale);
+      router_.handle(e);
+    }
+  }
+  void typeKeys(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::memcpy(e.text.text, text, std::min(std::strlen(text), sizeof e.text.text - 1));
+    router_.handle(e);
+  }
+  void press(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    router_.handle(e);
+  }
+
+  ZunoShellTestSite site_;
+  std::shared_ptr<ZunoWindow> window_;
+  std::shared_ptr<ZunoLoginViewController> login_;
+  host::InputRouter router_{host::Viewport(ui::Screen::main().pixelSize(),
+                                           ui::Screen::main().pixelSize())};
+};
+
+TEST_F(LoginFeedbackTest, PlaceholdersUseTheSystemFontAtThirteenPoints) {
+  for (const auto& field : {login_->userNameTextfield(), login_->passwordTextfield()}) {
+    ASSERT_TRUE(field->placeholderFont());
+    EXPECT_DOUBLE_EQ(field->placeholderFont()->pointSize(), 13);
+    EXPECT_DOUBLE_EQ(field->font()->pointSize(), 12);
+  }
+}
+
+TEST_F(LoginFeedbackTest, AnUnreachableSiteShowsTheSpinnerThenSaysWhy) {
+  base::ScopedManualClock clock;
+  site_.stopSite();
+  click(login_->loginButton());
+  // The spinner shows at once, on top.
+  EXPECT_EQ(hudText(), "登录中");
+  EXPECT_TRUE(hud()->spinner()->isAnimating());
+  EXPECT_TRUE(hudOnTop());
+  // The key request fails: the reason replaces the spinner and stays for its time.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return hudText().starts_with(ZunoLoginViewController::kUnreachableText); }))
+      << hudText();
+  EXPECT_FALSE(hud()->spinner()->isAnimating());
+  EXPECT_TRUE(hud()->image()->image());
+  EXPECT_FALSE(hud()->image()->isHidden());
+  const double delay = hideDelay(hudText());
+  clock.advance(delay - 0.05);
+  EXPECT_TRUE(hudShown());
+  clock.advance(0.05 + ProgressHUD::kAnimationDuration + 0.01);
+  EXPECT_FALSE(hudShown());
+  EXPECT_FALSE(presented());
+}
+
+TEST_F(LoginFeedbackTest, ACaptchaSubmitWithTheSiteGoneEndsWithAnErrorAndAUsableDialog) {
+  base::ScopedManualClock clock;
+  click(login_->loginButton());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  auto captcha = login_->capthaView();
+  site_.stopSite();
+  click(captcha->captchaField());
+  typeKeys("abcd");
+  click(captcha->doneBtn());
+  EXPECT_EQ(captcha->tipLab()->text(), "提交中...");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return captcha->tipLab()->text().starts_with(ZunoLoginViewController::kUnreachableText);
+  })) << captcha->tipLab()->text();
+  EXPECT_EQ(captcha->tipLab()->textColor(), ZunoCaptchaView::kErrorRed);
+  EXPECT_TRUE(captcha->isShow());
+  EXPECT_TRUE(captcha->doneBtn()->isEnabled());
+  // The spinner of the first attempt is gone.
+  clock.advance(ProgressHUD::kAnimationDuration + 0.01);
+  EXPECT_FALSE(hudShown());
+  // Another try is taken.
+  click(captcha->doneBtn());
+  EXPECT_EQ(captcha->tipLab()->text(), "提交中...");
+}
+
+TEST_F(LoginFeedbackTest, CaptchaButtonsAnswerClicksAndEscapeCancels) {
+  click(login_->loginButton());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  auto captcha = login_->capthaView();
+  // "换一张" loads a new picture; the change asks the window for a redraw.
+  const uint64_t loads = captcha->loadCount();
+  window_->takeNeedsDisplay();
+  click(captcha->refreshCaptchaBtn());
+  EXPECT_EQ(captcha->loadCount(), loads + 1);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !captcha->isLoading(); }));
+  EXPECT_TRUE(window_->takeNeedsDisplay());
+  // An empty "确定" is refused in the dialog, visibly.
+  click(captcha->doneBtn());
+  EXPECT_EQ(captcha->tipLab()->text(), "验证码不能为空");
+  EXPECT_TRUE(window_->takeNeedsDisplay());
+  // "取消" closes it and takes the spinner away.
+  click(captcha->cancelBtn());
+  EXPECT_FALSE(captcha->isShow());
+  // Again, and Escape cancels as well.
+  click(login_->loginButton());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return login_->capthaView() != captcha && captchaReady(); }));
+  press(SDLK_ESCAPE);
+  EXPECT_FALSE(login_->capthaView()->isShow());
+  // Once more, typed and confirmed by clicks: the screen after login.
+  click(login_->loginButton());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  captcha = login_->capthaView();
+  click(captcha->captchaField());
+  typeKeys(captchaAnswer().c_str());
+  click(captcha->doneBtn());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
+}
+
+TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
+  base::ScopedManualClock clock;
+  click(login_->loginButton());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  // A wrong captcha: "验证码错误" over the new dialog that opens after it.
+  auto first = login_->capthaView();
+  first->captchaField()->setText("zzzz");
+  first->onClickDone();
+  ASSERT_TRUE(
+      ZunoShellTestSite::waitFor([&] { return login_->capthaView() != first && captchaReady(); }));
+  EXPECT_EQ(hudText(), "验证码错误");
+  EXPECT_TRUE(hudOnTop());
+  clock.advance(hideDelay("验证码错误") - 0.05);
+  EXPECT_EQ(hudText(), "验证码错误");
+  EXPECT_TRUE(hudOnTop());
+  // (A message's timed hide is never cancelled and would also hide a later one: let it pass.)
+  clock.advance(0.05 + ProgressHUD::kAnimationDuration + 0.01);
+  EXPECT_FALSE(hudShown());
+
+  // The right one: "登录成功" over the screen after login, presented after it.
+  auto second = login_->capthaView();
+  second->captchaField()->setText(captchaAnswer());
+  second->onClickDone();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
+  EXPECT_EQ(hudText(), "登录成功");
+  EXPECT_TRUE(hudOnTop());
+  clock.advance(0.5);  // the presentation has run
+  EXPECT_TRUE(hudOnTop());
+  EXPECT_TRUE(hudShown());
+  clock.advance(hideDelay("登录成功") - 0.5 + ProgressHUD::kAnimationDuration + 0.05);
+  EXPECT_FALSE(hudShown());
+}
+
+TEST_F(LoginFeedbackTest, LogOutEmptiesThePasswordAndKeepsTheUserName) {
+  base::ScopedManualClock clock;
+  click(login_->loginButton());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  login_->capthaView()->captchaField()->setText(captchaAnswer());
+  login_->capthaView()->onClickDone();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
+  clock.advance(2);
+  auto prepare = presented();
+  // The HUD of the log-out stands out from the white screen: an outline of its own.
+  prepare->userSelectedLogout();
+  ASSERT_TRUE(hud()->hud());
+  EXPECT_GT(hud()->hud()->borderWidth(), 0);
+  EXPECT_EQ(hud()->hud()->borderColor(), ProgressHUD::kBoxOutline);
+  clock.advance(ZunoPrepareViewController::kLogoutDelay + 0.6);
+  EXPECT_FALSE(presented());
+  EXPECT_EQ(login_->userNameTextfield()->text(), "demo_anchor");
+  EXPECT_EQ(login_->passwordTextfield()->text(), "");
+  EXPECT_FALSE(login_->loginButton()->isEnabled());
+  EXPECT_FALSE(ZunoLiveConfig::sharedConfig().password());
+}
+
+}  // namespace

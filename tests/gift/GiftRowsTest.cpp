@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gift/ZunoGiftCell.h"
+#include "gift/ZunoGiftTableView.h"
+#include "platform/ui/Window.h"
+#include "tests/gift/GiftTestHome.h"
+
+namespace {
+
+std::shared_ptr<ZunoGiftModel> gift(const std::string& sender,
+                                    base::Value giftId,
+                                    base::Value num,
+                                    base::Value combo = base::Value()) {
+  base::Value data = base::Value::dictionary(
+      {{"uname", sender}, {"giftId", giftId}, {"num", num}, {"giftName", "小电视"}});
+  if (!combo.isNull())
+    data.set("super", combo);
+  return ZunoGiftModel::initModelWithDic(base::Value::dictionary({{"data", data}}));
+}
+
+class GiftRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { window_->makeKeyAndVisible(); }
+  void TearDown() override { window_->setHidden(true); }
+
+  std::shared_ptr<ZunoGiftTableView> table(bool portrait, double height = 400) {
+    ZunoLiveConfig::sharedConfig().setIsLiveVertical(portrait);
+    auto view = ZunoGiftTableView::make({0, 100, 375, height}, portrait ? 3 : 2);
+    window_->addSubview(view);
+    view->layoutIfNeeded();
+    return view;
+  }
+  // The senders of the rows, "" for a placeholder.
+  static std::vector<std::string> senders(const ZunoGiftTableView& view) {
+    std::vector<std::string> out;
+    for (const auto& row : view.dataArray())
+      out.push_back(ZunoGiftModel::text(row->username));
+    return out;
+  }
+  void advance(double seconds) {
+    home_.clock.advance(seconds);
+    window_->layoutIfNeeded();
+  }
+
+  GiftTestHome home_;
+  std::shared_ptr<ui::Window> window_ = std::make_shared<ui::Window>();
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(GiftRowsTest, PortraitKeepsThreeGiftRowsAboveOnePlaceholder) {
+  auto view = table(true);
+  EXPECT_EQ(senders(*view), Rows({"", "", "", ""}));
+  view->addGift(gift("A", 1, 1));
+  EXPECT_EQ(senders(*view), Rows({"", "", "", "A", ""}));
+  view->addGift(gift("B", 1, 1));
+  view->addGift(gift("C", 1, 1));
+  EXPECT_EQ(senders(*view), Rows({"", "", "A", "B", "C", ""})) << "the first cap takes a placeholder";
+  view->addGift(gift("D", 1, 1));
+  EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", "D", ""})) << "later caps take the oldest row";
+  advance(0.5);
+  EXPECT_EQ(view->tableView()->numberOfRows(0), 6);
+}
+
+TEST_F(GiftRowsTest, LandscapeKeepsTwoGiftRows) {
+  auto view = table(false, 228);
+  view->addGift(gift("A", 1, 1));
+  view->addGift(gift("B", 1, 1));
+  EXPECT_EQ(senders(*view), Rows({"", "", "A", "B", ""}));
+  view->addGift(gift("C", 1, 1));
+  EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", ""}));
+}
+
+TEST_F(GiftRowsTest, ACapThatMissedTheOrientationChangeStillHolds) {
+  auto view = table(true);
+  for (const char* sender : {"A", "B", "C"})
+    view->addGift(gift(sender, 1, 1));
+  ASSERT_EQ(view->dataArray().size(), 6u);
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(false);
+  view->addGift(gift("D", 1, 1));
+  EXPECT_EQ(senders(*view), Rows({"", "", "C", "D", ""}));
+}
+
+TEST_F(GiftRowsTest, ComboSendsMergeBySenderGiftAndCount) {
+  auto view = table(true);
+  view->addGift(gift("A", 1, 1, 1));
+  advance(0.4);
+  auto row = view->dataArray()[3];
+  view->addGift(gift("A", 1, 1, 2));
+  EXPECT_EQ(view->dataArray().size(), 5u) << "merged, no new row";
+  EXPECT_EQ(ZunoGiftModel::integer(row->comboCount), 2);
+  ASSERT_TRUE(view->comboDict().count("1"));
+  EXPECT_EQ(view->comboDict().at("1"), row);
+  advance(0.15);
+  auto cell = std::dynamic_pointer_cast<ZunoGiftCell>(view->tableView()->cellForRow({0, 3}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->combo()->countLabel()->displayText().string(), " x2");
+  EXPECT_FALSE(cell->combo()->isHidden());
+
+  view->addGift(gift("A", 1, 10, 1));  // another count per send
+  view->addGift(gift("B", 1, 1, 3));   // another sender
+  EXPECT_EQ(senders(*view), Rows({"", "", "A", "A", "B", ""}));
+}
+
+TEST_F(GiftRowsTest, ACountSentAsANumberMergesWithTheSameCountAsText) {
+  auto view = table(true);
+  view->addGift(gift("A", "1", "1", 1));
+  view->addGift(gift("A", 1, 1, "2"));
+  EXPECT_EQ(view->dataArray().size(), 5u);
+}
+
+TEST_F(GiftRowsTest, SendsWithoutAComboNeverMerge) {
+  const base::Value noCombo[] = {base::Value(0), base::Value("0"), base::Value()};
+  for (const auto& combo : noCombo) {
+    auto view = table(true);
+    view->addGift(gift("A", 1, 1, combo));
+    view->addGift(gift("A", 1, 1, combo));
+    EXPECT_EQ(view->dataArray().size(), 6u) << combo.stringValue();
+    view->removeFromSuperview();
+  }
+}
+
+TEST_F(GiftRowsTest, ARowLeavesFiveSecondsAfterItsLastUpdate) {
+  auto view = table(true);
+  view->addGift(gift("A", 1, 1, 1));
+  view->addGift(gift("B", 2, 1));
+  advance(5.2);
+  EXPECT_EQ(senders(*view), Rows({"", "", "", "A", "B", ""}));
+  view->addGift(gift("A", 1, 1, 2));  // 4.9 s after the row's 0.3 s update
+  advance(0.2);
+  EXPECT_EQ(senders(*view), Rows({"", "", "", "A", ""})) << "B left 5.3 s after it went in";
+  EXPECT_TRUE(view->comboDict().count("1"));
+  advance(4.7);
+  EXPECT_EQ(senders(*view), Rows({"", "", "", "A", ""}));
+  advance(0.2);
+  EXPECT_EQ(senders(*view), Rows({"", "", "", ""}));
+  EXPECT_FALSE(view->comboDict().count("1")) << "the merged row's entry goes with it";
+}
+
+TEST_F(GiftRowsTest, RowsOfABurstEachKeepTheirOwnLife) {
+  auto view = table(true, 152);  // two rows in view: cells are reused as rows come and go
+  view->addGift(gift("A", 1, 1));
+  advance(1);
+  view->addGift(gift("B", 1, 1));
+  advance(1);
+  view->addGift(gift("C", 1, 1));
+  EXPECT_EQ(senders(*view), Rows({"", "", "A", "B", "C", ""}));
+  advance(3.2);  // 5.2 s after A
+  EXPECT_EQ(senders(*view), Rows({"", "", "A", "B", "C", ""}));
+  advance(0.2);
+  EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", ""}));
+  advance(1);
+  EXPECT_EQ(senders(*view), Rows({"", "", "C", ""}));
+  advance(1);
+  EXPECT_EQ(senders(*view), Rows({"", "", ""}));
+}
+
+TEST_F(GiftRowsTest, ARowDroppedByTheCapTakesNothingWithIt) {
+  auto view = table(false, 228);
+  view->addGift(gift("A", 1, 1));
+  advance(2);
+  view->addGift(gift("B", 1, 1));
+  view->addGift(gift("C", 1, 1));  // A is dropped
+  EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", ""}));
+  EXPECT_FALSE(view->hasRowTimer(nullptr));
+  advance(3.4);  // A's 5.3 s have passed
+  EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", ""}));
+}
+
+TEST_F(GiftRowsTest, ANamelessGiftTakesAHiddenRowThatOnlyTheCapRemoves) {
+  auto view = table(true);
+  view->addGift(gift("", 1, 1));
+  advance(0.1);
+  auto cell = std::dynamic_pointer_cast<ZunoGiftCell>(view->tableView()->cellForRow({0, 3}));
+  ASSERT_TRUE(cell);
+  EXPECT_TRUE(cell->isHidden());
+  advance(6);
+  EXPECT_EQ(view->dataArray().size(), 5u);
+}
+
+TEST_F(GiftRowsTest, TheCellShowsTheSenderLineAndTheRightKindOfCount) {
+  auto view = table(true);
+  view->addGift(gift("fan", 1, 3));
+  view->addGift(gift("lord", 2, 1, 4));
+  advance(0.4);
+  auto plain = std::dynamic_pointer_cast<ZunoGiftCell>(view->tableView()->cellForRow({0, 3}));
+  auto combo = std::dynamic_pointer_cast<ZunoGiftCell>(view->tableView()->cellForRow({0, 4}));
+  ASSERT_TRUE(plain && combo);
+  EXPECT_EQ(plain->usernameLabel()->displayText().string(), "fan 赠 小电视");
+  EXPECT_EQ(plain->usernameLabel()->displayText().attributesAt(0).foregroundColor,
+            gfx::Color::whiteColor());
+  EXPECT_EQ(plain->usernameLabel()->displayText().attributesAt(4).foregroundColor,
+            ZunoGiftCell::kSenderLinePink);
+  EXPECT_FALSE(plain->countLabel()->isHidden());
+  EXPECT_TRUE(plain->combo()->isHidden());
+  EXPECT_EQ(plain->countLabel()->displayText().string(), "x3");
+
+  EXPECT_TRUE(combo->countLabel()->isHidden());
+  EXPECT_EQ(combo->comboCountLabel()->displayText().string(), "x 1");
+  EXPECT_GT(combo->comboCountLabel()->frame().width(), 0);
+  EXPECT_EQ(combo->combo()->countLabel()->displayText().string(), " x4");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/UserDefaults.h"
+#include "tests/service/ZunoTestHome.h"
+
+namespace {
+
+class ZunoLiveConfigTest : public ::testing::Test {
+ protected:
+  ZunoLiveConfig& config() { return ZunoLiveConfig::sharedConfig(); }
+  base::UserDefaults& store() { return base::UserDefaults::standardUserDefaults(); }
+  ZunoTestHome home;
+};
+
+TEST_F(ZunoLiveConfigTest, FreshInstallValues) {
+  ZunoLiveConfig& c = config();
+  EXPECT_EQ(&c, &ZunoLiveConfig::sharedConfig());
+  EXPECT_EQ(c.firstRunAppTime(), -1);
+  EXPECT_EQ(c.lastReportDelayTime(), -1);
+  EXPECT_EQ(c.lastRunAppTime(), 0.0);
+  EXPECT_EQ(c.clearType(), 0u);
+  EXPECT_EQ(c.beautyNum(), 0.0);
+  EXPECT_TRUE(c.isFirstVerticalLive());
+  EXPECT_TRUE(c.isFirstHorizontalLive());
+  for (bool b : {c.ignorePoster(), c.isLiveVertical(), c.isLogoutSelected(), c.isFirstTopic(),
+                 c.isClearGuide(), c.isUserCenterGuide(), c.hasReachableNetwork(),
+                 c.isTabControllerShow(), c.isBackground(), c.didNotOpenLiveRoom(),
+                 c.needBindPhone(), c.isAutoLogin(), c.isReachableViaWWAN()})
+    EXPECT_FALSE(b);
+  for (const auto& text : {c.username(), c.accessKey(), c.mid(), c.expires(), c.userCustomTopic(),
+                           c.password(), c.rtmpUrl(), c.liveRoomId(), c.currentLiveTopic()})
+    EXPECT_FALSE(text);
+  EXPECT_TRUE(c.giftImageDic().isNull());
+  EXPECT_TRUE(c.barStateArray().isNull());
+  EXPECT_TRUE(c.currentTopicArray().isNull());
+  EXPECT_FALSE(c.roomInfo());
+  // Registered defaults are not stored.
+  EXPECT_TRUE(store().persistentDomain().empty());
+  EXPECT_FALSE(ZunoLiveConfig::defaultValue("firstRunAppTime"));
+}
+
+TEST_F(ZunoLiveConfigTest, InvertedKeysStoreTheNegation) {
+  config().setFirstVerticalLive(false);
+  EXPECT_TRUE(store().boolForKey("FIRST_VERTICAL_LIVE"));
+  EXPECT_FALSE(config().isFirstVerticalLive());
+  config().setFirstHorizontalLive(true);
+  EXPECT_FALSE(store().boolForKey("FIRST_HORIZONTAL_LIVE"));
+  EXPECT_TRUE(config().isFirstHorizontalLive());
+  // Written at once: even a crash keeps it.
+  home.restart(false);
+  EXPECT_FALSE(config().isFirstVerticalLive());
+}
+
+TEST_F(ZunoLiveConfigTest, BeautyIsNarrowedToSinglePrecision) {
+  config().setBeautyNum(0.55);
+  EXPECT_EQ(config().beautyNum(), static_cast<double>(0.55f));
+  EXPECT_NE(config().beautyNum(), 0.55);
+  EXPECT_NEAR(config().beautyNum(), 0.550000011920929, 1e-15);
+}
+
+TEST_F(ZunoLiveConfigTest, TextsNilAndEmpty) {
+  config().setAccessKey(std::string("k"));
+  config().setAccessKey(std::nullopt);
+  EXPECT_FALSE(config().accessKey());
+  EXPECT_FALSE(store().persistentDomain().count("accessKey"));
+  config().setAccessKey(std::string(""));
+  ASSERT_TRUE(config().accessKey());
+  EXPECT_EQ(*config().accessKey(), "");
+
+  config().setExpiresObject(base::Value(int64_t{1767830400}));
+  EXPECT_EQ(config().expires(), "1767830400");
+  config().setExpires(std::string("1767830401"));
+  EXPECT_EQ(config().expires(), "1767830401");
+}
+
+TEST_F(ZunoLiveConfigTest, ContainersAndTheirKinds) {
+  config().setGiftImageDic(base::Value::dictionary({{"1", base::Value("http://g/1.gif")}}));
+  EXPECT_EQ(config().giftImageDic()["1"].string(), "http://g/1.gif");
+  config().setBarStateArray(base::Value::array({3, 5}));
+  EXPECT_EQ(config().barStateArray().size(), 2u);
+  // A value of another kind under these keys reads as nothing.
+  store().setObject("giftImageDic", base::Value("oops"));
+  EXPECT_TRUE(config().giftImageDic().isNull());
+  config().removeBarState();
+  EXPECT_TRUE(config().barStateArray().isNull());
+  config().setClearType(201);
+  EXPECT_EQ(config().clearType(), 201u);
+}
+
+TEST_F(ZunoLiveConfigTest, WhatSurvivesARestart) {
+  ZunoLiveConfig& c = config();
+  c.setFirstRunAppTime(1767225600);
+  c.setLastReportDelayTime(1767225700);
+  c.setLastRunAppTime(1767225600.25);
+  c.setUsername(std::string("anchor"));
+  c.setAccessKey(std::string("key"));
+  c.setMid(std::string("42"));
+  c.setIgnorePoster(true);
+  c.setIsFirstTopic(true);
+  c.setHasReachableNetwork(true);
+  c.setUserCustomTopic(std::string("话题"));
+  c.setClearType(200);
+  c.setBeautyNum(0.5);
+  c.setPassword(std::string("secret"));
+  c.setRtmpUrl(std::string("rtmp://x/live/k"));
+  c.setLiveRoomId(std::string("7"));
+  c.setIsAutoLogin(true);
+  c.setNeedBindPhone(true);
+  c.setCurrentTopicArray(base::Value::array({"a"}));
+
+  home.restart();
+  ZunoLiveConfig& after = config();
+  EXPECT_NE(&after, &c);
+  EXPECT_EQ(after.firstRunAppTime(), 1767225600);
+  EXPECT_EQ(after.lastReportDelayTime(), 1767225700);
+  EXPECT_EQ(after.lastRunAppTime(), 1767225600.25);
+  EXPECT_EQ(after.username(), "anchor");
+  EXPECT_EQ(after.accessKey(), "key");
+  EXPECT_EQ(after.mid(), "42");
+  EXPECT_TRUE(after.ignorePoster());
+  EXPECT_TRUE(after.isFirstTopic());
+  // The previous run's reachability is what is read until this run's first change.
+  EXPECT_TRUE(after.hasReachableNetwork());
+  EXPECT_EQ(after.userCustomTopic(), "话题");
+  EXPECT_EQ(after.clearType(), 200u);
+  EXPECT_EQ(after.beautyNum(), 0.5);
+  // Memory-only values start empty again.
+  EXPECT_FALSE(after.password());
+  EXPECT_FALSE(after.rtmpUrl());
+  EXPECT_FALSE(after.liveRoomId());
+  EXPECT_FALSE(after.isAutoLogin());
+  EXPECT_FALSE(after.needBindPhone());
+  EXPECT_TRUE(after.currentTopicArray().isNull());
+}
+
+TEST_F(ZunoLiveConfigTest, OnlySynchronisedValuesSurviveACrash) {
+  config().setClearType(201);                   // written at once
+  config().setUsername(std::string("anchor"));  // left for the store to write
+  home.restart(false);
+  EXPECT_FALSE(config().username());
+  EXPECT_EQ(config().clearType(), 201u);
+}
+
+TEST_F(ZunoLiveConfigTest, SettingsFileIsPrivate) {
+  config().setAccessKey(std::string("k"));
+  config().synchronize();
+  auto perms = std::filesystem::status(store().filePath()).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+}
+
+TEST_F(ZunoLiveConfigTest, NewFeatureIsShownOncePerVersion) {
+  EXPECT_TRUE(config().canShowNewFeature());
+  EXPECT_FALSE(config().canShowNewFeature());
+  ZunoLiveConfig::setBundleVersion("9999");
+  EXPECT_TRUE(config().canShowNewFeature());
+  ZunoLiveConfig::setBundleVersion(CASTNOVA_TEST_BUNDLE_VERSION);
+}
+
+TEST_F(ZunoLiveConfigTest, PermissionsAskTheirSources) {
+  EXPECT_TRUE(config().hasCameraPersion());
+  ZunoLiveConfig::setCameraAuthorizationSource([] { return false; });
+  ZunoLiveConfig::setMicrophonePermissionSource([] { return false; });
+  EXPECT_FALSE(config().hasCameraPersion());
+  EXPECT_FALSE(config().hasMicPersion());
+  ZunoLiveConfig::setCameraAuthorizationSource(nullptr);
+  ZunoLiveConfig::setMicrophonePermissionSource(nullptr);
+  EXPECT_TRUE(config().hasMicPersion());
+}
+
+}  // namespace

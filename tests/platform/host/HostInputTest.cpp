@@ -1,0 +1,352 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Timer.h"
+#include "platform/host/Host.h"
+#include "platform/host/InputRouter.h"
+#include "platform/host/Viewport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr double kEps = 1e-6;
+
+TEST(Viewport, FitsTheDisplayKeepingTheAspectAndNeverEnlarging) {
+  struct Case {
+    gfx::Size content, usable;
+    double scale;
+  };
+  const std::vector<Case> cases = {
+      {{750, 1334}, {1280, 1024 - 48}, (1024 - 48) / 1334.0},  // a 1280 x 1024 desktop
+      {{750, 1334}, {2560, 1600}, 1.0},                        // room to spare: not enlarged
+      {{1334, 750}, {1280, 976}, 1280 / 1334.0},               // landscape: the width decides
+      {{750, 1334}, {0, 0}, 1.0},                              // nothing known: as it is
+      {{750, 1334}, {10, 10}, 0.1},                            // never vanishingly small
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(host::Viewport::fitScale(c.content, c.usable), c.scale, kEps)
+        << c.usable.width << "x" << c.usable.height;
+  }
+}
+
+TEST(Viewport, MapsWindowPositionsToScreenPointsThroughScaleAndBars) {
+  struct Case {
+    gfx::Size window;
+    gfx::Point position;
+    gfx::Point expected;  // in points of a 375 x 667 screen at 2x
+  };
+  const std::vector<Case> cases = {
+      {{750, 1334}, {200, 144}, {100, 72}},       // one to one
+      {{375, 667}, {100, 72}, {100, 72}},         // half size
+      {{1375, 667}, {600, 72}, {100, 72}},        // wider window: bars of 500 on each side
+      {{375, 1667}, {100, 572}, {100, 72}},       // taller window: bars of 500 above and below
+      {{1375, 667}, {10, 10}, {0, 10}},           // on the left bar: the picture's edge
+  };
+  for (const auto& c : cases) {
+    host::Viewport viewport({750, 1334}, c.window);
+    const gfx::Point p = viewport.toScreenPoint(c.position, 2);
+    EXPECT_NEAR(p.x, c.expected.x, kEps) << c.window.width << "x" << c.window.height;
+    EXPECT_NEAR(p.y, c.expected.y, kEps) << c.window.width << "x" << c.window.height;
+  }
+}
+
+SDL_Event mouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+SDL_Event key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+SDL_Event text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  // SDL hands typed text over in pieces of at most 31 bytes.
+  const size_t n = std::min(std::strlen(utf8), sizeof e.text.text - 1);
+  std::memcpy(e.text.text, utf8, n);
+  return e;
+}
+
+SDL_Event resized(int w, int h) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.data1 = w;
+  e.window.data2 = h;
+  return e;
+}
+
+// A dialog-like view that takes Escape.
+class Dialog : public ui::View {
+ public:
+  using ui::View::View;
+  int escapes = 0;
+  bool handleKeyCommand(ui::KeyCommand command) override {
+    if (command != ui::KeyCommand::Escape)
+      return false;
+    ++escapes;
+    return true;
+  }
+};
+
+// A window with a button and two fields, fed through the router as the host feeds it.
+class RouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Screen::main().reset();
+    window = std::make_shared<ui::Window>();
+    auto root = std::make_shared<ui::ViewController>();
+    button = ui::Button::make();
+    button->setFrame({50, 50, 100, 44});
+    button->addAction([this](ui::Control&, uint32_t) { ++taps; }, ui::ControlEventTouchUpInside);
+    root->view()->addSubview(button);
+    first = std::make_shared<ui::TextField>(gfx::Rect{50, 150, 120, 30});
+    second = std::make_shared<ui::TextField>(gfx::Rect{50, 200, 120, 30});
+    root->view()->addSubview(second);  // tree order differs from reading order on purpose
+    root->view()->addSubview(first);
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    if (ui::Responder* r = ui::Responder::currentFirstResponder())
+      r->resignFirstResponder();
+    window->setHidden(true);
+  }
+
+  void feed(std::initializer_list<SDL_Event> events) {
+    for (const auto& e : events)
+      EXPECT_TRUE(router.handle(e));
+  }
+  void click(gfx::Point windowPixel) {
+    feed({mouse(SDL_MOUSEBUTTONDOWN, int(windowPixel.x), int(windowPixel.y)),
+          mouse(SDL_MOUSEBUTTONUP, int(windowPixel.x), int(windowPixel.y))});
+  }
+
+  base::ScopedManualClock clock;
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<ui::Button> button;
+  std::shared_ptr<ui::TextField> first, second;
+  int taps = 0;
+  // The window opened fitted to a 1280 x 1024 desktop.
+  host::InputRouter router{host::Viewport({750, 1334}, {549, 976})};
+};
+
+TEST_F(RouterTest, ClicksLandOnWhatTheyPointAtAtAnyWindowSize) {
+  // The button's centre (100, 72) at the fitted scale.
+  const double s = router.viewport().scale();
+  click({100 * 2 * s, 72 * 2 * s});
+  EXPECT_EQ(taps, 1);
+  // Resized wider than the phone's shape: the picture is centred between bars.
+  feed({resized(1200, 976)});
+  const gfx::Rect picture = router.viewport().pictureRect();
+  EXPECT_GT(picture.x(), 0);
+  click({picture.x() + 100 * 2 * s, picture.y() + 72 * 2 * s});
+  EXPECT_EQ(taps, 2);
+  // Where the button was before the resize there is now the bar: no tap.
+  click({100 * 2 * s, 72 * 2 * s});
+  EXPECT_EQ(taps, 2);
+  // Grown to twice the picture: clicks scale with it.
+  feed({resized(1500, 2668)});
+  click({100 * 2 * 2, 72 * 2 * 2});
+  EXPECT_EQ(taps, 3);
+}
+
+TEST_F(RouterTest, WheelTurnsReachTheViewUnderThePointer) {
+  struct WheelView : ui::View {
+    bool scrollWheel(gfx::Point point, double delta) override {
+      at = point;
+      total += delta;
+      return true;
+    }
+    gfx::Point at;
+    double total = 0;
+  };
+  auto wheel = std::make_shared<WheelView>();
+  wheel->setFrame({200, 300, 100, 100});
+  window->rootViewController()->view()->addSubview(wheel);
+  const double s = router.viewport().scale();
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = 2;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = int(250 * 2 * s);
+  e.wheel.mouseY = int(350 * 2 * s);
+  feed({e});
+  EXPECT_EQ(wheel->total, 2);
+  EXPECT_NEAR(wheel->at.x, 50, 1);
+  EXPECT_NEAR(wheel->at.y, 50, 1);
+  e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // natural scrolling turns the other way
+  feed({e});
+  EXPECT_EQ(wheel->total, 0);
+}
+
+TEST_F(RouterTest, TabMovesTheFocusInReadingOrderAndWraps) {
+  feed({key(SDLK_TAB)});  // nothing focused: the first field in reading order
+  EXPECT_TRUE(first->isFirstResponder());
+  feed({key(SDLK_TAB)});
+  EXPECT_TRUE(second->isFirstResponder());
+  feed({key(SDLK_TAB)});
+  EXPECT_TRUE(first->isFirstResponder());
+  feed({key(SDLK_TAB, KMOD_LSHIFT)});
+  EXPECT_TRUE(second->isFirstResponder());
+  feed({key(SDLK_TAB, KMOD_RSHIFT)});
+  EXPECT_TRUE(first->isFirstResponder());
+}
+
+TEST_F(RouterTest, ArrowsHomeAndEndMoveTheCaretWhereTypingGoes) {
+  first->becomeFirstResponder();
+  feed({text("abc"), key(SDLK_LEFT), key(SDLK_LEFT), text("X")});
+  EXPECT_EQ(first->text(), "aXbc");
+  feed({key(SDLK_HOME), text("<"), key(SDLK_END), text(">")});
+  EXPECT_EQ(first->text(), "<aXbc>");
+  // Backspace takes the character before the caret, not the last one.
+  feed({key(SDLK_LEFT), key(SDLK_BACKSPACE)});
+  EXPECT_EQ(first->text(), "<aXb>");
+  // A character outside the Basic Multilingual Plane is stepped over whole.
+  feed({key(SDLK_END), text("😀"), key(SDLK_LEFT), text("|")});
+  EXPECT_EQ(first->text(), "<aXb>|😀");
+  feed({key(SDLK_RIGHT), key(SDLK_RIGHT), text("!")});
+  EXPECT_EQ(first->text(), "<aXb>|😀!");
+}
+
+TEST_F(RouterTest, PasteTakesTheDesktopClipboardOrThePasteboard) {
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  first->becomeFirstResponder();
+  // Nothing on the desktop clipboard: the app's own pasteboard.
+  SDL_SetClipboardText("");
+  ui::Pasteboard::general().setString("own");
+  feed({key(SDLK_v, KMOD_LCTRL)});
+  EXPECT_EQ(first->text(), "own");
+  // The desktop's text wins, on one line; Shift+Insert pastes as well.
+  ASSERT_EQ(SDL_SetClipboardText("two\nlines"), 0) << SDL_GetError();
+  feed({key(SDLK_INSERT, KMOD_LSHIFT)});
+  EXPECT_EQ(first->text(), "owntwo lines");
+  EXPECT_EQ(ui::Pasteboard::general().string(), "two\nlines");
+  // A plain "v" and a plain Insert are no paste.
+  feed({key(SDLK_v), key(SDLK_INSERT)});
+  EXPECT_EQ(first->text(), "owntwo lines");
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(RouterTest, LongTextScrollsSoTheCaretStaysVisible) {
+  first->becomeFirstResponder();
+  feed({text("a fairly long line of text "), text("that is wider than the field")});
+  EXPECT_EQ(first->text(), "a fairly long line of text that is wider than the field");
+  const gfx::Rect room = first->textRect();
+  EXPECT_GT(first->textScrollOffset(), 0);
+  EXPECT_LE(first->caretRect().maxX(), room.maxX() + kEps);
+  feed({key(SDLK_HOME)});
+  EXPECT_DOUBLE_EQ(first->textScrollOffset(), 0);
+  EXPECT_NEAR(first->caretRect().x(), room.x(), kEps);
+  feed({key(SDLK_END)});
+  EXPECT_GT(first->textScrollOffset(), 0);
+  EXPECT_LE(first->caretRect().maxX(), room.maxX() + kEps);
+}
+
+TEST_F(RouterTest, EscapeReachesTheDialogOnTopEvenWithoutFocus) {
+  auto dialog = std::make_shared<Dialog>(window->bounds());
+  window->addSubview(dialog);
+  feed({key(SDLK_ESCAPE)});
+  EXPECT_EQ(dialog->escapes, 1);
+  // With a field inside the dialog focused, it travels up the chain to the dialog.
+  auto field = std::make_shared<ui::TextField>(gfx::Rect{10, 10, 100, 30});
+  dialog->addSubview(field);
+  field->becomeFirstResponder();
+  feed({key(SDLK_ESCAPE)});
+  EXPECT_EQ(dialog->escapes, 2);
+  // Tab stays inside the dialog that holds the focus.
+  feed({key(SDLK_TAB)});
+  EXPECT_TRUE(field->isFirstResponder());
+  dialog->removeFromSuperview();
+  feed({key(SDLK_ESCAPE)});
+  EXPECT_EQ(dialog->escapes, 2);
+}
+
+// The whole windowed run on SDL's dummy desktop (1024 x 768): the window opens fitted to it
+// with the phone's shape, and a click computed for that size hits the button.
+class FitShell : public ui::ApplicationDelegate {
+ public:
+  std::shared_ptr<ui::Window> main;
+  std::shared_ptr<base::Timer> timer;
+  int taps = 0, step = 0;
+  int width = 0, height = 0;
+
+  bool didFinishLaunching(ui::Application&, const base::Value&) override {
+    main = std::make_shared<ui::Window>();
+    auto root = std::make_shared<ui::ViewController>();
+    auto button = ui::Button::make();
+    button->setFrame({50, 50, 100, 44});
+    button->addAction([this](ui::Control&, uint32_t) { ++taps; }, ui::ControlEventTouchUpInside);
+    root->view()->addSubview(button);
+    main->setRootViewController(root);
+    main->makeKeyAndVisible();
+    timer = base::Timer::scheduled(0.1, true, [this](base::Timer&) { tick(); });
+    return true;
+  }
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  void tick() {
+    if (step++ == 0) {
+      SDL_Window* w = SDL_GetWindowFromID(1);
+      ASSERT_TRUE(w);
+      SDL_GetWindowSize(w, &width, &height);
+      host::Viewport viewport({750, 1334}, {double(width), double(height)});
+      const double s = viewport.scale();
+      push(mouse(SDL_MOUSEBUTTONDOWN, int(100 * 2 * s), int(72 * 2 * s)));
+      push(mouse(SDL_MOUSEBUTTONUP, int(100 * 2 * s), int(72 * 2 * s)));
+      return;
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    timer->invalidate();
+  }
+};
+
+TEST(HostWindow, OpensFittedToTheDisplayWithThePhonesShape) {
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  std::unique_ptr<testsupport::ScopedEnv> fakeDisplay;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    fakeDisplay = std::make_unique<testsupport::ScopedEnv>("DISPLAY", ":castnova-dummy");
+  testsupport::ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
+  base::ScopedManualClock clock;
+  auto& app = ui::Application::shared();
+  app.reset();
+  ui::Screen::main().reset();
+  auto shell = std::make_shared<FitShell>();
+  app.setDelegate(shell);
+  host::Options options;
+  options.maxSeconds = 5.0;
+  EXPECT_EQ(host::run(app, options), 0);
+  EXPECT_LE(shell->height, 768 - 48);
+  EXPECT_GT(shell->height, 600);
+  EXPECT_NEAR(double(shell->width) / shell->height, 750.0 / 1334.0, 0.01);
+  EXPECT_EQ(shell->taps, 1);
+  shell->main->setHidden(true);
+  app.reset();
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Runs scripts/check-layers on small trees made for each case: a clean tree passes, and each
+kind of fault (an include or a DEPS entry going up or sideways, two libraries including each
+other, a library missing from the table) fails with a line naming it."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(__file__), '..', '..', 'scripts', 'check-layers')
+
+README = """# layers
+| layer | folder | holds | may use |
+|---|---|---|---|
+| 0 | `model` | models | platform |
+| 1 | `service` | endpoints | model |
+| 2 | `account` | login | below |
+| 2 | `prepare` | after login | below |
+"""
+
+
+def make_tree(root, files, readme=README):
+    base = {
+        'src/README.md': readme,
+        'src/model/CMakeLists.txt': 'castnova_library(zuno_model DEPS platform_base)\n',
+        'src/model/Model.h': '#pragma once\n#include "platform/base/Value.h"\n',
+        'src/service/CMakeLists.txt': 'castnova_library(zuno_service DEPS zuno_model)\n',
+        'src/service/Api.h': '#pragma once\n#include "model/Model.h"\n',
+        'src/account/CMakeLists.txt':
+            'castnova_library(zuno_account\n  DEPS zuno_model zuno_service)\n',
+        'src/account/Login.cpp': '#include "service/Api.h"\n',
+        'src/prepare/CMakeLists.txt': 'castnova_library(zuno_prepare DEPS zuno_service)\n',
+        'src/prepare/Prepare.cpp': '#include "service/Api.h"\n#include "model/Model.h"\n',
+    }
+    base.update(files)
+    for rel, text in base.items():
+        if text is None:
+            continue
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+
+
+class CheckLayersTest(unittest.TestCase):
+    def run_check(self, files, readme=README):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, files, readme)
+            done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+            return done.returncode, done.stdout
+
+    def test_clean_tree_passes(self):
+        code, out = self.run_check({})
+        self.assertEqual(code, 0, out)
+
+    def test_each_fault_fails_and_is_named(self):
+        cases = [
+            ('include from a lower layer into a higher one',
+             {'src/model/Model.cpp': '#include "service/Api.h"\n'},
+             ['back-edge: src/model/Model.cpp: #include "service/Api.h"', 'cycle: src/model']),
+            ('screens of one layer including each other',
+             {'src/account/Login.h': '#pragma once\n',
+              'src/prepare/Prepare.h': '#pragma once\n#include "account/Login.h"\n'},
+             ['back-edge: src/prepare/Prepare.h: #include "account/Login.h"']),
+            ('an include relative to the including folder',
+             {'src/service/Back.cpp': '#include "../account/Login.h"\n',
+              'src/account/Login.h': '#pragma once\n'},
+             ['src/service (layer 1) includes src/account (layer 2)']),
+            ('a DEPS entry going up',
+             {'src/service/CMakeLists.txt':
+                  'castnova_library(zuno_service DEPS zuno_model zuno_account)\n'},
+             ['src/service/CMakeLists.txt names src/account']),
+            ('a library the table does not place',
+             {'src/gift/CMakeLists.txt': 'castnova_library(zuno_gift DEPS zuno_model)\n'},
+             ['src/gift: a library that src/README.md does not place']),
+            ('a table row without a library',
+             {'src/prepare/CMakeLists.txt': None, 'src/prepare/Prepare.cpp': None},
+             ['names src/prepare, which has no CMakeLists.txt']),
+        ]
+        for name, files, expected in cases:
+            with self.subTest(name):
+                code, out = self.run_check(files)
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn(text, out)
+
+    def test_includes_of_platform_and_own_headers_are_not_edges(self):
+        code, out = self.run_check({'src/account/Login.h': '#pragma once\n#include "Own.h"\n',
+                                    'src/account/Own.h': '#pragma once\n'})
+        self.assertEqual(code, 0, out)
+
+    def test_missing_readme_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {'src/README.md': None})
+            done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn('missing', done.stdout)
+
+
+if __name__ == '__main__':
+    unittest.main()

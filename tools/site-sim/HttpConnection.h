@@ -1,0 +1,66 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "site-sim/HttpRequestParser.h"
+#include "site-sim/Reply.h"
+#include "site-sim/Request.h"
+
+namespace sitesim {
+
+// One accepted HTTP connection of the simulator's server: reads requests (HttpRequestParser),
+// hands each to the server, and writes the replies in order, one request at a time (a
+// pipelined request waits for the reply before it). Keeps the connection alive unless the
+// request or a failure says otherwise; a reply with a delay is sent after it on the
+// connection's timer while reading goes on, so a client that gives up is noticed.
+//
+// Lives on the server's io thread: every call, and every call of `Server`, happens there. The
+// connection keeps itself alive while it has a read, write or timer outstanding; closeNow()
+// ends it.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+ public:
+  // What the connection asks of its server.
+  struct Server {
+    // Records the request and answers it (the routes, scripts and handlers).
+    std::function<Reply(const Request&)> handle;
+    // The largest request body accepted, read afresh for every request.
+    std::function<size_t()> maxBodyBytes;
+  };
+
+  HttpConnection(asio::ip::tcp::socket socket, Server server, uint64_t id);
+
+  void start();
+  void closeNow();
+
+ private:
+  void readMore();
+  void process();
+  void answer();
+  void deliver(const Reply& reply);
+  void fail(int status);
+  void send(std::string data, bool closeAfter);
+  void writeNext();
+
+  asio::ip::tcp::socket socket_;
+  asio::steady_timer timer_;
+  Server server_;
+  std::array<char, 16384> chunk_{};
+  HttpRequestParser parser_;
+  bool replying_ = false;
+  bool reading_ = false;
+  bool writing_ = false;
+  bool replyPending_ = false;
+  bool closeAfterWrites_ = false;
+  bool closed_ = false;
+  std::deque<std::string> out_;
+};
+
+}  // namespace sitesim

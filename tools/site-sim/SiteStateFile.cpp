@@ -1,0 +1,206 @@
+#include "site-sim/SiteStateFile.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace sitesim {
+
+namespace {
+
+bool fail(std::string* error, std::string text) {
+  if (error)
+    *error = std::move(text);
+  return false;
+}
+
+}  // namespace
+
+SiteStateFile::SiteStateFile(std::shared_ptr<SiteState> state, std::filesystem::path folder)
+    : state_(std::move(state)), folder_(std::move(folder)) {}
+
+SiteStateFile::~SiteStateFile() {
+  stop();
+}
+
+nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
+  nlohmann::json accounts = nlohmann::json::array();
+  for (const auto& a : state.accounts_) {
+    accounts.push_back({{"mid", a.mid},
+                        {"username", a.username},
+                        {"password", a.password},
+                        {"telephone", a.telephone},
+                        {"roomId", a.roomId}});
+  }
+  nlohmann::json sessions = nlohmann::json::object();
+  for (const auto& [key, session] : state.sessions_)
+    sessions[key] = {{"mid", session.mid}, {"expires", session.expires}};
+  nlohmann::json rooms = nlohmann::json::array();
+  for (const auto& [id, r] : state.rooms) {
+    rooms.push_back({{"roomId", r.roomId},
+                     {"title", r.title},
+                     {"cover", r.cover},
+                     {"fans", r.fans},
+                     {"points", r.points},
+                     {"onProbation", r.onProbation},
+                     {"probationDaysLeft", r.probationDaysLeft},
+                     {"streamKey", r.streamKey}});
+  }
+  nlohmann::json images = nlohmann::json::object();
+  for (const auto& [id, url] : state.uploadedImages)
+    images[std::to_string(id)] = url;
+  return {{"version", kVersion},
+          {"accounts", accounts},
+          {"sessions", sessions},
+          {"rooms", rooms},
+          {"blockedUsers", state.blockedUsers},
+          {"topics", state.topics},
+          {"attestationStatus", state.attestationStatus},
+          {"attestationRemark", state.attestationRemark},
+          {"uploadedImages", images},
+          {"nextImageId", state.nextImageId}};
+}
+
+bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::string* error) {
+  if (!saved.is_object() || saved.value("version", 0) != kVersion)
+    return fail(error, "not a state file of this version");
+  // Everything is read into copies first, so a bad file changes nothing.
+  try {
+    std::vector<SiteState::Account> accounts;
+    for (const auto& a : saved.at("accounts")) {
+      SiteState::Account account;
+      account.mid = a.at("mid").get<int64_t>();
+      account.username = a.at("username").get<std::string>();
+      account.password = a.at("password").get<std::string>();
+      account.telephone = a.at("telephone").get<std::string>();
+      account.roomId = a.at("roomId").get<int64_t>();
+      accounts.push_back(std::move(account));
+    }
+    std::map<std::string, SiteState::Session> sessions;
+    for (const auto& [key, s] : saved.at("sessions").items())
+      sessions[key] = SiteState::Session{s.at("mid").get<int64_t>(), s.at("expires").get<int64_t>()};
+    std::map<int64_t, SiteState::Room> rooms = state.rooms;
+    for (const auto& r : saved.at("rooms")) {
+      const int64_t id = r.at("roomId").get<int64_t>();
+      SiteState::Room room = rooms.count(id) ? rooms[id] : SiteState::Room{};
+      room.roomId = id;
+      room.title = r.at("title").get<std::string>();
+      room.cover = r.at("cover").get<std::string>();
+      room.fans = r.at("fans").get<int64_t>();
+      room.points = r.at("points").get<std::string>();
+      room.onProbation = r.at("onProbation").get<bool>();
+      room.probationDaysLeft = r.at("probationDaysLeft").get<int64_t>();
+      room.streamKey = r.at("streamKey").get<std::string>();
+      room.live = false;  // a broadcast does not outlive the program
+      rooms[id] = room;
+    }
+    auto blocked = saved.at("blockedUsers").get<std::vector<int64_t>>();
+    auto topics = saved.at("topics").get<std::vector<std::string>>();
+    std::map<int64_t, std::string> images;
+    for (const auto& [id, url] : saved.at("uploadedImages").items())
+      images[std::stoll(id)] = url.get<std::string>();
+
+    state.accounts_ = std::move(accounts);
+    state.sessions_ = std::move(sessions);
+    state.rooms = std::move(rooms);
+    state.blockedUsers = std::move(blocked);
+    state.topics = std::move(topics);
+    state.attestationStatus = saved.at("attestationStatus").get<int64_t>();
+    state.attestationRemark = saved.at("attestationRemark").get<std::string>();
+    state.uploadedImages = std::move(images);
+    state.nextImageId = saved.at("nextImageId").get<int64_t>();
+  } catch (const std::exception& e) {
+    return fail(error, std::string("unreadable state: ") + e.what());
+  }
+  return true;
+}
+
+bool SiteStateFile::load(std::string* error) {
+  std::lock_guard save(saveMutex_);
+  std::error_code ec;
+  if (!std::filesystem::exists(path(), ec))
+    return true;
+  std::ifstream in(path(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in.good() && !in.eof())
+    return fail(error, "cannot read " + path().string());
+  const nlohmann::json saved = nlohmann::json::parse(text.str(), nullptr, false);
+  if (saved.is_discarded())
+    return fail(error, path().string() + " is not JSON");
+  std::lock_guard lock(state_->mutex());
+  if (!restore(*state_, saved, error))
+    return false;
+  lastWritten_ = snapshot(*state_).dump(2);
+  return true;
+}
+
+bool SiteStateFile::save(std::string* error) {
+  std::lock_guard save(saveMutex_);
+  std::string text;
+  {
+    std::lock_guard lock(state_->mutex());
+    text = snapshot(*state_).dump(2);
+  }
+  if (text == lastWritten_)
+    return true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  if (ec)
+    return fail(error, "cannot make " + folder_.string() + ": " + ec.message());
+  ::chmod(folder_.c_str(), 0700);
+  const std::filesystem::path temporary = path().string() + ".tmp";
+  {
+    // Created 0600 before anything is written into it.
+    const mode_t old = ::umask(0077);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    ::umask(old);
+    out << text;
+    out.close();
+    if (!out)
+      return fail(error, "cannot write " + temporary.string());
+  }
+  std::filesystem::rename(temporary, path(), ec);
+  if (ec)
+    return fail(error, "cannot replace " + path().string() + ": " + ec.message());
+  lastWritten_ = std::move(text);
+  return true;
+}
+
+void SiteStateFile::startAutosave(double intervalSeconds) {
+  if (thread_.joinable())
+    return;
+  stopping_ = false;
+  thread_ = std::thread([this, intervalSeconds] {
+    std::unique_lock lock(waitMutex_);
+    while (!stopping_) {
+      wake_.wait_for(lock, std::chrono::duration<double>(intervalSeconds),
+                     [this] { return stopping_; });
+      if (stopping_)
+        break;
+      lock.unlock();
+      std::string error;
+      if (!save(&error))
+        std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+      lock.lock();
+    }
+  });
+}
+
+void SiteStateFile::stop() {
+  {
+    std::lock_guard lock(waitMutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable())
+    thread_.join();
+  std::string error;
+  if (!save(&error))
+    std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+}
+
+}  // namespace sitesim
