@@ -280,6 +280,32 @@ TEST_F(CoverScreenTest, AnUploadTheServerRefusesFailsAndStillReloads) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen_->coverListModel() != before; }));
 }
 
+TEST_F(CoverScreenTest, CancellingACameraCropOpensTheCameraAgain) {
+  ui::ImagePickerController::setCameraSource([] { return userinfo_test::flat(1280, 800); });
+  open();
+  screen_->tableItemCoverOptionSelected(0);
+  screen_->optionSheet(*screen_->actionSheet(), 2);  // "相机拍摄"
+  EXPECT_TRUE(screen_->isUserSelectCamera());
+  EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+  auto camera = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->sourceType(), ui::ImagePickerSourceType::Camera);
+  ZunoShellTestSite::waitFor([&] { return !camera->isBeingPresented(); }, 2);
+  ASSERT_TRUE(camera->takePicture());
+  auto cropper = std::dynamic_pointer_cast<ui::ImageCropViewController>(
+      camera->presentedViewController());
+  ASSERT_TRUE(cropper);
+  ZunoShellTestSite::waitFor([&] { return !cropper->isBeingPresented(); }, 2);
+  cropper->cancel();
+  std::shared_ptr<ui::ImagePickerController> again;
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    again = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
+    return again && again != camera;
+  }, 3));
+  EXPECT_EQ(again->sourceType(), ui::ImagePickerSourceType::Camera);
+  ui::ImagePickerController::setCameraSource(nullptr);
+}
+
 TEST_F(CoverScreenTest, CancellingTheCropReturnsToTheAlbumAndLeavingTellsTheUserCentre) {
   struct Listener : ZunoUserCoverSettingViewDelegate {
     void userCoverChangedUpdate() override { ++calls; }
