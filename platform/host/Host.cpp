@@ -203,6 +203,9 @@ int run(ui::Application& application, const Options& options) {
   writeSnapshot(options.snapshotPath);
   application.enterBackground();
   application.terminate();
+  if (options.pendingWorkOnExit)
+    base::RunLoop::main().runUntil([&] { return !options.pendingWorkOnExit(); },
+                                   options.exitDrainSeconds);
   return code;
 }
 

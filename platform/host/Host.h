@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -20,6 +21,11 @@ struct Options {
   // usable height (never larger than the picture). The window can be resized at will: the
   // picture keeps its aspect and clicks keep landing on what they point at.
   double windowScale = 0;
+  // Work still to leave when the application has terminated (requests on their way out, such
+  // as closing the live room): while this answers true the loop keeps running, for at most
+  // exitDrainSeconds of real time. Null: the run ends at once.
+  std::function<bool()> pendingWorkOnExit;
+  double exitDrainSeconds = 2.0;
 };
 
 // Whether run() would go headless: asked to, CASTNOVA_HEADLESS=1, or no $DISPLAY and no

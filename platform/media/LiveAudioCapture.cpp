@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/media/MicrophoneReader.h"
+#include "platform/media/MusicPickup.h"
 
 namespace media {
 
@@ -79,6 +80,8 @@ void LiveAudioCapture::run() {
       frames = chunk;
       buffer.resize(size_t(chunk) * channels);
       tone(buffer.data(), chunk, channels, rate, position);
+      // What a microphone would hear of the music from the loudspeaker.
+      MusicPickup::shared().mixInto(buffer.data(), chunk, channels, rate);
       // The tone's samples belong to their place in the schedule, not to the moment this
       // thread got round to them: a thread held up by a busy machine must not push the sound's
       // start later than the picture's.

@@ -74,19 +74,23 @@ LiveSession::LiveSession(const LiveAudioConfiguration& audio,
 }
 
 LiveSession::~LiveSession() {
+  bool published;
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
     wantPublish_ = false;
     ++request_;
+    published = state_ == LiveState::Start;
   }
   cv_.notify_all();
   queue_.close();
   {
-    // A push closes cleanly (FCUnpublish, deleteStream) when the network lets it; a sender
-    // stuck on a silent server or a stalled network is cut off rather than waited for.
+    // A published stream may close cleanly (FCUnpublish, deleteStream: a few bytes for the
+    // socket's buffer) for a moment; a connect in progress, or a sender stuck on a silent
+    // server or a stalled network, is cut off at once. Every wait of the sender gives way to
+    // the abort within 50 ms, so the join below is short.
     std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, std::chrono::seconds(1), [&] { return !senderBusy_; })) {
+    if (!published || !cv_.wait_for(lock, kCleanCloseGrace, [&] { return !senderBusy_; })) {
       std::lock_guard plock(publisherMutex_);
       if (activePublisher_)
         activePublisher_->abort();

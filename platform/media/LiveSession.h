@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -55,8 +56,28 @@ struct LiveSessionOptions {
 // queue. Methods are called on the main thread (checked in builds with threading checks); the
 // kit's own threads read what they need under the session's locks, never through the public
 // calls.
+//
+// Releasing (destroying) a session never waits for the network: a connect in progress, name
+// resolution included, is abandoned at once, and a published stream gets at most
+// kCleanCloseGrace to close cleanly before its connection is cut. The release costs well
+// under half a second whatever the server does.
+//
+// Bounds of a push, with the default options (time-out T = connectTimeoutSeconds, 5 s;
+// reconnectCount N = 3 attempts reconnectIntervalSeconds I = 1 s apart):
+// - a server that never answers the connect or the handshake: state 4 after at most T;
+// - an established push whose server went away (closed, restarted): state 1 at once, then 2
+//   again if one of the N attempts gets through, else 4 after at most N x (I + T) = 18 s;
+// - a server that stops reading (frozen, its connections held): state 1 once the buffers on
+//   the way are full and a send has waited T, within kStallBoundSeconds (on loopback about
+//   2 MB of media, some 14 s at 1.2 Mbit/s, plus T), then state 4 as above.
 class LiveSession : public std::enable_shared_from_this<LiveSession> {
  public:
+  // How long a release lets a published stream close cleanly.
+  static constexpr std::chrono::milliseconds kCleanCloseGrace{200};
+  // With the default options, a push to a server that stops reading reports state 1 within
+  // this many seconds.
+  static constexpr double kStallBoundSeconds = 30;
+
   static std::shared_ptr<LiveSession> make(const LiveAudioConfiguration& audio,
                                            const LiveVideoConfiguration& video,
                                            LiveSessionOptions options = {});

@@ -27,9 +27,18 @@ LogState& state() {
 void callback(int level, const char* fmt, va_list args) {
   if (level > RTMP_LOGWARNING)
     return;
-  char buf[1024];
-  vsnprintf(buf, sizeof buf, fmt, args);
-  RtmpLog::emit(level, buf);
+  // Format whole, mask, and only then cut to length: cutting first could split a key at the
+  // cut and let its first part through unmasked.
+  va_list sizing;
+  va_copy(sizing, args);
+  const int needed = vsnprintf(nullptr, 0, fmt, sizing);
+  va_end(sizing);
+  if (needed < 0)
+    return;
+  std::string line(size_t(needed) + 1, '\0');
+  vsnprintf(line.data(), line.size(), fmt, args);
+  line.resize(size_t(needed));
+  RtmpLog::emit(level, line);
 }
 
 }  // namespace
@@ -86,8 +95,10 @@ void RtmpLog::setSink(std::function<void(const std::string&)> sink) {
 }
 
 void RtmpLog::emit(int level, const std::string& line) {
-  const std::string safe =
+  std::string safe =
       "rtmp" + std::string(level <= RTMP_LOGERROR ? " error: " : ": ") + redact(line);
+  if (safe.size() > kMaxLineBytes)
+    safe.resize(kMaxLineBytes);
   std::function<void(const std::string&)> sink;
   {
     std::lock_guard lock(state().mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -20,8 +21,10 @@ class RtmpLog {
   static std::string redact(const std::string& line);
   // Where redacted lines go (standard error unless set); tests capture them here.
   static void setSink(std::function<void(const std::string&)> sink);
-  // Formats and forwards one librtmp line (the callback librtmp calls).
+  // Masks, cuts to kMaxLineBytes and forwards one librtmp line (what librtmp's callback
+  // calls with the whole formatted line).
   static void emit(int level, const std::string& line);
+  static constexpr size_t kMaxLineBytes = 1024;
 };
 
 }  // namespace media

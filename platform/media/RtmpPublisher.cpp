@@ -11,10 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/media/RtmpLog.h"
+#include "platform/media/RtmpTlsTunnel.h"
 
 extern "C" {
 #include <librtmp/rtmp.h>
@@ -98,34 +104,88 @@ bool sendRaw(RTMP* r,
   return ok != 0;
 }
 
-// A TCP connection to the RTMP server of `r`, waiting at most `timeoutSeconds`; -1 on failure.
-int connectSocket(RTMP* r, int timeoutSeconds) {
+// Name resolution that the caller can walk away from: getaddrinfo cannot be interrupted, so it
+// runs on a thread of its own that owns everything it touches and ends on its own time.
+class Resolution {
+ public:
+  static std::shared_ptr<Resolution> start(const std::string& host, const std::string& port) {
+    auto r = std::make_shared<Resolution>();
+    std::thread([r, host, port] {
+      addrinfo hints{};
+      hints.ai_family = AF_UNSPEC;
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* found = nullptr;
+      const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+      std::lock_guard lock(r->mutex_);
+      r->found_ = rc == 0 ? found : nullptr;
+      r->done_ = true;
+      r->cv_.notify_all();
+    }).detach();
+    return r;
+  }
+  ~Resolution() {
+    if (found_)
+      freeaddrinfo(found_);
+  }
+  // The addresses (owned by this object), or null when resolution failed, timed out or
+  // `cancelled` answered true (looked at every 50 ms).
+  const addrinfo* wait(double timeoutSeconds, const std::function<bool()>& cancelled) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      if (cancelled() || std::chrono::steady_clock::now() >= deadline)
+        return nullptr;
+      cv_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return found_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  addrinfo* found_ = nullptr;
+};
+
+}  // namespace
+
+// A TCP connection to the RTMP server of `r` within `timeoutSeconds` (name resolution
+// included); -1 on failure or once abort() was called. Every wait is sliced so that abort()
+// ends it within 50 ms.
+int RtmpPublisher::connectSocket(RTMP* r, int timeoutSeconds) {
   const std::string host(r->Link.hostname.av_val, size_t(std::max(0, r->Link.hostname.av_len)));
   int port = r->Link.port;
   if (port == 0)
     port = (r->Link.protocol & RTMP_FEATURE_SSL) ? 443 : 1935;
   if (host.empty())
     return -1;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-    return -1;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, timeoutSeconds));
+  auto left = [&] {
+    return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+  };
+  auto cancelled = [this] { return aborted_.load(); };
+  auto resolution = Resolution::start(host, std::to_string(port));
+  const addrinfo* found = resolution->wait(left(), cancelled);
   int fd = -1;
-  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+  for (const addrinfo* a = found; a && fd < 0 && !cancelled(); a = a->ai_next) {
     fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0)
       continue;
     int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
     if (rc != 0 && errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
       rc = -1;
-      if (poll(&p, 1, timeoutSeconds * 1000) == 1) {
+      while (!cancelled() && left() > 0) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ms = int(std::clamp(left() * 1000.0, 1.0, 50.0));
+        if (poll(&p, 1, ms) != 1)
+          continue;
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
           rc = 0;
+        break;
       }
     }
     if (rc != 0) {
@@ -135,11 +195,9 @@ int connectSocket(RTMP* r, int timeoutSeconds) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // librtmp reads and writes blocking
   }
-  freeaddrinfo(found);
   return fd;
 }
 
-}  // namespace
 
 RtmpPublisher::ServerCommand RtmpPublisher::inspectServerCommand(const uint8_t* body,
                                                                  size_t size,
@@ -216,14 +274,18 @@ bool RtmpPublisher::connect(const std::string& url,
     return fail("push address not understood");
   RTMP_EnableWrite(rtmp_);
   rtmp_->Link.timeout = timeoutSeconds > 0 ? timeoutSeconds : 10;
+  const bool tls = (rtmp_->Link.protocol & RTMP_FEATURE_SSL) != 0;
   // Our own TCP connect, bounded by the time-out (a blocking connect to an address that never
   // answers would hang for minutes), then librtmp's handshake on that socket.
   const int fd = connectSocket(rtmp_, rtmp_->Link.timeout);
   if (fd < 0)
-    return fail("could not connect to the RTMP server");
+    return fail(aborted_ ? "the push was abandoned" : "could not connect to the RTMP server");
   {
     std::lock_guard lock(socketMutex_);
     socket_ = fd;
+    // An abort that came while connecting finds no socket to shut: do it here.
+    if (aborted_)
+      shutdown(fd, SHUT_RDWR);
   }
   rtmp_->m_sb.sb_socket = fd;
   // Neither a silent server nor a stalled network may block the sender for ever.
@@ -234,6 +296,28 @@ bool RtmpPublisher::connect(const std::string& url,
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (sendBufferBytes > 0)
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
+  if (tls) {
+    // librtmp's TLS verifies nothing: it speaks plain RTMP to our tunnel, which verifies the
+    // server before a byte of the stream key goes out.
+    const std::string host(rtmp_->Link.hostname.av_val,
+                           size_t(std::max(0, rtmp_->Link.hostname.av_len)));
+    std::string why;
+    tunnel_ = RtmpTlsTunnel::open(fd, host, &why);
+    if (!tunnel_) {
+      std::lock_guard lock(socketMutex_);
+      socket_ = -1;  // the tunnel closed it
+      rtmp_->m_sb.sb_socket = -1;
+    }
+    if (!tunnel_)
+      return fail(aborted_ ? "the push was abandoned" : why.c_str());
+    const int local = tunnel_->localSocket();
+    rtmp_->m_sb.sb_socket = local;
+    rtmp_->Link.protocol &= ~RTMP_FEATURE_SSL;
+    setsockopt(local, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(local, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    if (sendBufferBytes > 0)
+      setsockopt(local, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
+  }
   if (!RTMP_Connect1(rtmp_, nullptr))
     return fail("the RTMP server did not complete the handshake");
   if (!RTMP_ConnectStream(rtmp_, 0))
@@ -345,6 +429,7 @@ bool RtmpPublisher::service(std::string* error) {
 
 void RtmpPublisher::abort() {
   std::lock_guard lock(socketMutex_);
+  aborted_ = true;
   if (socket_ >= 0)
     shutdown(socket_, SHUT_RDWR);
 }
@@ -361,6 +446,7 @@ void RtmpPublisher::close() {
     RTMP_Free(rtmp_);
     rtmp_ = nullptr;
   }
+  tunnel_.reset();  // after librtmp's goodbye has gone through it
   if (!url_.empty())
     RtmpLog::removeSecret(url_);
   if (!key_.empty())

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "platform/net/CookieJar.h"
 #include "platform/net/CurlGlobal.h"
@@ -153,6 +154,16 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
   return 0;
 }
 
+bool startsHttps(std::string_view url) {
+  constexpr std::string_view kScheme = "https:";
+  if (url.size() < kScheme.size())
+    return false;
+  for (size_t i = 0; i < kScheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
+      return false;
+  return true;
+}
+
 HttpErrorKind kindOf(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -280,7 +291,9 @@ HttpResult HttpClient::send(const HttpRequest& request) {
 
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect never leaves TLS: the body and the headers (an access key among them) would
+  // follow it in the clear.
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, startsHttps(request.url) ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -378,11 +391,22 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     curl_multi_poll(h.multi, nullptr, 0, waitMs, nullptr);
   }
 
-  if (stopped) {
-    result.error = std::move(stopped);
-    result.response = HttpResponse{};
+  // A transfer that failed after the status line keeps that status (and the header fields),
+  // so a caller can tell a reply cut off mid-body from no reply at all; the partial body is
+  // never handed on.
+  auto failWith = [&](HttpError error) {
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    result.error = std::move(error);
+    result.response.status = static_cast<int>(status);
+    result.response.body.clear();
+    result.response.finalUrl.clear();
+    if (status == 0)
+      result.response = HttpResponse{};
     return result;
-  }
+  };
+  if (stopped)
+    return failWith(std::move(*stopped));
 
   CURLcode code = CURLE_OK;
   int queued = 0;
@@ -390,17 +414,15 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     if (msg->msg == CURLMSG_DONE && msg->easy_handle == e)
       code = msg->data.result;
   }
-  if (transfer.tooLarge) {
-    result.error = HttpError{HttpErrorKind::Other, "the reply is larger than allowed"};
-    result.response = HttpResponse{};
-    return result;
-  }
+  if (transfer.tooLarge)
+    return failWith(HttpError{HttpErrorKind::Other, "the reply is larger than allowed"});
+  // The first address was https, which is allowed: only a redirect can have left it.
+  if (code == CURLE_UNSUPPORTED_PROTOCOL && startsHttps(request.url))
+    return failWith(HttpError{HttpErrorKind::Other, "refused a redirect from https to http"});
   if (code != CURLE_OK) {
     std::string message =
         maskQueries(errorText[0] ? std::string(errorText) : curl_easy_strerror(code));
-    result.error = HttpError{kindOf(code), std::move(message)};
-    result.response = HttpResponse{};
-    return result;
+    return failWith(HttpError{kindOf(code), std::move(message)});
   }
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);

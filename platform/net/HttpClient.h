@@ -54,7 +54,9 @@ struct HttpResponse {
   std::string finalUrl;
 };
 
-// Either a reply (whatever its status) or a transport error, never both.
+// A reply (whatever its status) or a transport error. A transfer that failed after the
+// reply's status line keeps that status and the header fields with its error (never the
+// partial body); without any status line the response stays empty.
 struct HttpResult {
   std::optional<HttpError> error;
   HttpResponse response;
@@ -66,7 +68,7 @@ struct HttpResult {
 // Synchronous HTTP over libcurl: send() blocks the calling thread until the reply, an error,
 // the idle time-out or cancellation. Safe from any number of threads at once. Every request
 // of the process shares one cookie jar (CookieJar::shared()). TLS peers and host names are
-// always verified.
+// always verified, and a request that began on https follows no redirect to http.
 class HttpClient {
  public:
   static HttpResult send(const HttpRequest& request);

@@ -23,18 +23,20 @@ void CrashReporter::start(const std::string& appId, const CrashReporterConfig& c
   if (started_)
     return;
   started_ = true;
-  stopping_ = false;
   appId_ = appId;
   config_ = config;
+  // Each watcher serves one start: a start that comes while a stop is still joining the last
+  // watcher must not keep that one alive (the stop would wait for it for ever).
+  const uint64_t generation = ++generation_;
   if (config.blockMonitorEnable && config.blockMonitorTimeout > 0)
-    watcher_ = std::thread([this] { watch(); });
+    watcher_ = std::thread([this, generation] { watch(generation); });
 }
 
 void CrashReporter::stop() {
   std::thread watcher;
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    ++generation_;
     started_ = false;
     watcher = std::move(watcher_);
   }
@@ -82,7 +84,7 @@ std::filesystem::path CrashReporter::reportFolder() {
   return base::AppFolders::library() / "CrashReports";
 }
 
-void CrashReporter::watch() {
+void CrashReporter::watch(uint64_t generation) {
   using namespace std::chrono;
   double timeout;
   {
@@ -95,7 +97,7 @@ void CrashReporter::watch() {
   auto askedAt = steady_clock::now();
   bool reported = false;
   std::unique_lock lock(mutex_);
-  while (!stopping_) {
+  while (generation_ == generation) {
     if (answered->load() == asked) {
       // The main thread answered the last ping: ask again.
       ++asked;
@@ -112,7 +114,7 @@ void CrashReporter::watch() {
         lock.lock();
       }
     }
-    wake_.wait_for(lock, step, [this] { return stopping_; });
+    wake_.wait_for(lock, step, [&] { return generation_ != generation; });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -49,13 +50,13 @@ class CrashReporter {
   ~CrashReporter();
 
  private:
-  void watch();
+  void watch(uint64_t generation);
   void writeStallReport(double seconds);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool started_ = false;
-  bool stopping_ = false;
+  uint64_t generation_ = 0;  // of the current start; a stop moves it on
   std::string appId_;
   CrashReporterConfig config_;
   std::string userId_;

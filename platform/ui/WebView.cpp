@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <string_view>
 #include <sstream>
 
 #include "platform/base/RunLoop.h"
@@ -294,7 +295,12 @@ void WebView::loadRequest(const std::string& url) {
     d->didStartLoad(*this);
   const std::string scheme = lower(url.substr(0, url.find(':')));
   if (scheme == "file") {
-    std::string path = url.substr(std::string("file://").size());
+    constexpr std::string_view kFilePrefix = "file://";
+    if (url.size() < kFilePrefix.size()) {
+      fail("invalid URL: " + url);
+      return;
+    }
+    std::string path = url.substr(kFilePrefix.size());
     path = base::Text::percentDecode(path).value_or(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {

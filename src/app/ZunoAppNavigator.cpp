@@ -3,11 +3,31 @@
 #include "account/ZunoBaseNavigationController.h"
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationViewController.h"
 #include "iPhone/UserInfo/ZunoUserCenterViewController.h"
-#include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
+
+namespace {
+
+// Hands the live container's end figures to the screen that presented it, which keeps this
+// link alive while the broadcast runs.
+class LiveRoomLink : public ZunoLiveViewDelegate {
+ public:
+  explicit LiveRoomLink(std::function<void(const base::Value&)> onStopped)
+      : onStopped_(std::move(onStopped)) {}
+  void userLiveStopedWithData(const base::Value& figures) override {
+    if (onStopped_)
+      onStopped_(figures);
+  }
+
+ private:
+  std::function<void(const base::Value&)> onStopped_;
+};
+
+}  // namespace
 
 std::shared_ptr<ZunoWindow> ZunoAppNavigator::appWindow() {
   if (auto window = std::dynamic_pointer_cast<ZunoWindow>(ui::Application::shared().keyWindow()))
@@ -40,17 +60,6 @@ void ZunoAppNavigator::presentAfterLogin(ui::ViewController& from,
                              std::move(completion));
 }
 
-void ZunoAppNavigator::presentUserCentre(ui::ViewController& from,
-                                         std::function<void()> onLogout) {
-  BASE_DCHECK_MAIN_THREAD();
-  auto nav = ZunoBaseNavigationController::make(ZunoUserCenterViewController::make(std::move(onLogout)));
-  auto& app = ui::Application::shared();
-  // A landscape broadcaster's status bar stays away until the portrait user centre is up.
-  if (!ZunoLiveConfig::sharedConfig().isLiveVertical())
-    app.setStatusBarHidden(true);
-  from.presentViewController(nav, true, [] { ui::Application::shared().setStatusBarHidden(false); });
-}
-
 void ZunoAppNavigator::returnToLogin(const std::shared_ptr<ui::ViewController>& from) {
   BASE_DCHECK_MAIN_THREAD();
   auto window = appWindow();
@@ -66,6 +75,32 @@ void ZunoAppNavigator::returnToLogin(const std::shared_ptr<ui::ViewController>& 
     showAsRoot(login);
   }
   login->didLogOut();
+}
+
+void ZunoAppNavigator::presentUserCenter(ui::ViewController& from,
+                                         std::function<void()> onLogout) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto centre = ZunoUserCenterViewController::make(std::move(onLogout));
+  from.presentViewController(ZunoBaseNavigationController::make(centre), true);
+}
+
+void ZunoAppNavigator::presentAttestation(ui::ViewController& from) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto attestation = std::make_shared<ZunoUserAttestationViewController>();
+  attestation->setIsPresent(true);
+  from.presentViewController(ZunoBaseNavigationController::make(attestation), true);
+}
+
+std::shared_ptr<void> ZunoAppNavigator::presentLiveRoom(
+    ui::ViewController& from,
+    std::function<void(const base::Value& figures)> onStopped) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto link = std::make_shared<LiveRoomLink>(std::move(onStopped));
+  auto container = std::make_shared<ZunoLiveViewController>();
+  container->setDelegate(link);
+  container->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+  from.presentViewController(container, true);
+  return link;
 }
 
 std::shared_ptr<ui::Window> ZunoAppNavigator::overlayWindow() const {

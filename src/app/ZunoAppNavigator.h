@@ -17,7 +17,11 @@ class ZunoAppNavigator : public ZunoNavigator {
   void showAfterLoginAsRoot() override;
   void presentAfterLogin(ui::ViewController& from, std::function<void()> completion) override;
   void returnToLogin(const std::shared_ptr<ui::ViewController>& from) override;
-  void presentUserCentre(ui::ViewController& from, std::function<void()> onLogout) override;
+  void presentUserCenter(ui::ViewController& from, std::function<void()> onLogout) override;
+  void presentAttestation(ui::ViewController& from) override;
+  std::shared_ptr<void> presentLiveRoom(
+      ui::ViewController& from,
+      std::function<void(const base::Value& figures)> onStopped) override;
   std::shared_ptr<ui::Window> overlayWindow() const override;
 
  private:

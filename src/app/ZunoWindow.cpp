@@ -7,6 +7,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
@@ -61,39 +62,54 @@ void ZunoWindow::executeDataBgBlock(DataBlock dataBlock, InstallBlock installBlo
   base::DispatchQueue::global(base::QueuePriority::Background)
       ->async([weak, dataBlock = std::move(dataBlock), condition, splash, longest] {
         ZunoWindowOperation operation = dataBlock ? dataBlock(condition) : nullptr;
-        double returned = base::Clock::current().monotonic();
-        double deadline = returned + static_cast<double>(splash);
-        if (auto self = weak.lock()) {
-          std::lock_guard lock(self->operationMutex_);
-          self->operation_ = operation;
-          self->armed_ = true;
-        }
-        if (!operation) {
+        const double returned = base::Clock::current().monotonic();
+        // Arming and scheduling are one main-queue step: whoever sees the wait armed finds its
+        // timers in place, whatever the clock does meanwhile.
+        base::DispatchQueue::main()->async([weak, operation, condition, returned, splash,
+                                            longest] {
           if (auto self = weak.lock())
-            self->finishWait(deadline);
-          return;
-        }
-        // Wait for the signal or the longest wait, whichever comes first; either goes on once.
-        auto once = std::make_shared<std::atomic<bool>>(false);
-        auto proceed = [weak, deadline, once] {
-          if (once->exchange(true))
-            return;
-          if (auto self = weak.lock())
-            self->finishWait(deadline);
-        };
-        // Measured from the data block's return, like the splash deadline.
-        double waitEnd = returned + static_cast<double>(longest);
-        double left = std::max(0.0, waitEnd - base::Clock::current().monotonic());
-        auto timeout =
-            base::DispatchQueue::global(base::QueuePriority::Background)->after(left, proceed);
-        condition->onSignal([proceed, timeout]() mutable {
-          timeout.cancel();
-          proceed();
+            self->armWait(operation, condition, returned + static_cast<double>(splash),
+                          returned + static_cast<double>(longest));
         });
       });
 }
 
+void ZunoWindow::armWait(ZunoWindowOperation operation,
+                         std::shared_ptr<ZunoWindowCondition> condition,
+                         double deadline,
+                         double waitEnd) {
+  {
+    std::lock_guard lock(operationMutex_);
+    operation_ = operation;
+  }
+  std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());
+  if (!operation) {
+    finishWait(deadline);
+  } else {
+    // Wait for the signal or the longest wait, whichever comes first; either goes on once, on
+    // the main queue: a background thread never holds the window, which would otherwise be
+    // released there when the app lets go of it meanwhile.
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    auto proceed = [weak, deadline, once] {
+      if (once->exchange(true))
+        return;
+      base::DispatchQueue::main()->async(
+          base::bindWeak(weak, [deadline](ZunoWindow& self) { self.finishWait(deadline); }));
+    };
+    // Measured from the data block's return, like the splash deadline.
+    const double left = std::max(0.0, waitEnd - base::Clock::current().monotonic());
+    auto timeout =
+        base::DispatchQueue::global(base::QueuePriority::Background)->after(left, proceed);
+    condition->onSignal([proceed, timeout]() mutable {
+      timeout.cancel();
+      proceed();
+    });
+  }
+  armed_ = true;
+}
+
 void ZunoWindow::finishWait(double deadline) {
+  BASE_DCHECK_MAIN_THREAD();
   // Sleep out the rest of the splash time, then install on the main queue.
   double left = std::max(0.0, deadline - base::Clock::current().monotonic());
   std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());

@@ -69,10 +69,15 @@ class ZunoWindow : public ui::Window {
   ZunoWindowOperation operation() const;
   std::shared_ptr<ZunoWindowCondition> condition() const { return condition_; }
   const InstallBlock& viewInstallBlock() const { return viewInstallBlock_; }
-  // Whether the background block has taken its deadline (the data block has returned).
+  // Whether the wait is armed: the data block has returned and the install is scheduled.
   bool isWaitArmed() const { return armed_; }
 
  private:
+  // On the main queue: keeps the operation, schedules the install and marks the wait armed.
+  void armWait(ZunoWindowOperation operation,
+               std::shared_ptr<ZunoWindowCondition> condition,
+               double deadline,
+               double waitEnd);
   void finishWait(double deadline);
 
   InstallBlock viewInstallBlock_;

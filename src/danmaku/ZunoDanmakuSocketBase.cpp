@@ -90,8 +90,14 @@ void ZunoDanmakuSocketBase::open() {
 }
 
 void ZunoDanmakuSocketBase::attemptFailed() {
-  double delay = running_ ? std::max(reconnectDelay(), static_cast<double>(backoff_))
-                          : static_cast<double>(backoff_);
+  // Once the room has been joined, an outage is bridged at the version's fixed interval, so
+  // comments come back within that interval of the server's return; only a socket that never
+  // got through backs off.
+  if (running_) {
+    scheduleReconnect(reconnectDelay());
+    return;
+  }
+  const double delay = static_cast<double>(backoff_);
   backoff_ = std::min(backoff_ * 2, kMaxBackoff);
   scheduleReconnect(delay);
 }

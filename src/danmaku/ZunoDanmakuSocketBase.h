@@ -15,11 +15,12 @@
 // timer and state change of the socket runs; the connection lifecycle with reconnects and
 // back-off; the keep-alive loop (one per connection); and posting notices on the main queue.
 //
-// Reconnecting: a connection that was established and then dropped is re-opened after the
-// version's delay. An attempt that fails to connect (refused at once, or ended before it was
-// established) is retried too, after a back-off that starts at 1 s and doubles up to 64 s;
-// while reconnecting the version's delay is the floor. An established connection resets the
-// back-off. After close() nothing is re-opened and nothing more is posted.
+// Reconnecting: once a connection has been established, every later loss is bridged by
+// attempts at the version's fixed delay (10 s for the first version, 1 s for the second),
+// however many fail in a row. Only a socket that has never got through (its first attempts
+// refused at once, or ended before they were established) backs off, from 1 s doubling up to
+// 64 s; an established connection resets that back-off. After close() nothing is re-opened
+// and nothing more is posted.
 class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
                               public net::AsyncSocketDelegate,
                               public std::enable_shared_from_this<ZunoDanmakuSocketBase> {
@@ -45,7 +46,7 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   bool isRunning() const;
   bool isConnectionOpen() const;
   bool isReconnectPending() const;
-  // The back-off before the next failed attempt is retried.
+  // The back-off before the next failed first attempt is retried.
   int retryInterval() const;
 
   // net::AsyncSocketDelegate

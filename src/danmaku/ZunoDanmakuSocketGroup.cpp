@@ -1,5 +1,7 @@
 #include "danmaku/ZunoDanmakuSocketGroup.h"
 
+#include <algorithm>
+
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "danmaku/ZunoDanmakuSocketV2.h"
 
@@ -31,16 +33,18 @@ void ZunoDanmakuSocketGroup::closeSocket(const std::shared_ptr<ZunoDanmakuSocket
 
 void ZunoDanmakuSocketGroup::closeSocketInGroup(
     const std::shared_ptr<ZunoDanmakuSocketProtocol>& socket) {
-  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> closing;
+  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> members;
   {
     std::lock_guard lock(mutex_);
-    closing.swap(sockets_);
+    members = sockets_;
+    // Only the named socket leaves; the others stay listed, closed, until they are named.
+    std::erase(sockets_, socket);
   }
-  // The overlay keeps one socket at a time, so closing "the previous socket" closes them all;
-  // each closed socket leaves the group so that none lingers.
-  for (const auto& member : closing)
+  // The overlay keeps one socket at a time, so closing "the previous socket" silences every
+  // socket of the group, in list order.
+  for (const auto& member : members)
     member->close();
-  if (socket)
+  if (socket && std::find(members.begin(), members.end(), socket) == members.end())
     socket->close();
 }
 

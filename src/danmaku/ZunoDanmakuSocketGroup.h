@@ -23,11 +23,12 @@ class ZunoDanmakuSocketGroup {
                                                                         const std::string& server,
                                                                         const base::Value& port);
 
-  // Closes every socket of the shared group; closed sockets leave the group.
+  // Closes every socket of the shared group (and `socket`, if it is not one of them); only
+  // `socket` leaves the group, the others stay in it, closed.
   static void closeSocket(const std::shared_ptr<ZunoDanmakuSocketProtocol>& socket);
   void closeSocketInGroup(const std::shared_ptr<ZunoDanmakuSocketProtocol>& socket);
 
-  // The sockets made and not yet closed, in creation order.
+  // The sockets made and not yet removed, in creation order.
   std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> socketGroup() const;
 
   ZunoDanmakuSocketGroup() = default;

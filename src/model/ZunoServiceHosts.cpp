@@ -6,9 +6,6 @@
 #ifndef CASTNOVA_LIVE_HOST
 #define CASTNOVA_LIVE_HOST "https://live.zuno.example"
 #endif
-#ifndef CASTNOVA_LIVE_API_HOST
-#define CASTNOVA_LIVE_API_HOST "https://api.live.zuno.example"
-#endif
 #ifndef CASTNOVA_ACCOUNT_HOST
 #define CASTNOVA_ACCOUNT_HOST "https://account.zuno.example"
 #endif
@@ -49,8 +46,6 @@ std::string ZunoServiceHosts::defaultBase(ZunoSite site) {
   switch (site) {
     case ZunoSite::Live:
       return withoutTrailingSlash(CASTNOVA_LIVE_HOST);
-    case ZunoSite::LiveApi:
-      return withoutTrailingSlash(CASTNOVA_LIVE_API_HOST);
     case ZunoSite::Account:
       return withoutTrailingSlash(CASTNOVA_ACCOUNT_HOST);
     case ZunoSite::Passport:
@@ -69,8 +64,6 @@ std::string ZunoServiceHosts::pathPrefix(ZunoSite site) {
   switch (site) {
     case ZunoSite::Live:
       return "/live";
-    case ZunoSite::LiveApi:
-      return "/live-api";
     case ZunoSite::Account:
       return "/account";
     case ZunoSite::Passport:

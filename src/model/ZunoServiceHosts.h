@@ -6,8 +6,7 @@
 
 // The services the client talks to.
 enum class ZunoSite {
-  Live,          // the live site's signed API ("assistant/getRoomInfo", "AppRoom/index", ...)
-  LiveApi,       // the live site's API host ("api/room_info")
+  Live,          // the live site's API host: every live call, the room meta "api/room_info" too
   Account,       // the account site ("/api/login/get_key", "/api/myinfo", ...)
   Passport,      // the passport site ("/api/oauth", "/api/reg/checkTel", ...)
   AppConfig,     // the app-configuration service ("/x/splash")
@@ -16,14 +15,14 @@ enum class ZunoSite {
 };
 
 // Where each service lives. Every site defaults to an HTTPS origin fixed at build time (CMake
-// cache variables CASTNOVA_LIVE_HOST, CASTNOVA_LIVE_API_HOST, CASTNOVA_ACCOUNT_HOST,
-// CASTNOVA_PASSPORT_HOST, CASTNOVA_APP_CONFIG_HOST, CASTNOVA_ANALYTICS_HOST,
-// CASTNOVA_CDN_SCHEDULER_HOST).
+// cache variables CASTNOVA_LIVE_HOST, CASTNOVA_ACCOUNT_HOST, CASTNOVA_PASSPORT_HOST,
+// CASTNOVA_APP_CONFIG_HOST, CASTNOVA_ANALYTICS_HOST, CASTNOVA_CDN_SCHEDULER_HOST). The live site
+// has one API host for all its calls, so one deployment setting serves them all.
 //
 // The environment setting CASTNOVA_SITE_ORIGIN (e.g. "http://127.0.0.1:8080") points every
-// site at that one origin, each under its own path prefix (pathPrefix(): "/live",
-// "/live-api", "/account", "/passport", "/app-config", "/analytics", "/cdn"), which is how the
-// site simulator serves them.
+// site at that one origin, each under its own path prefix (pathPrefix(): "/live", "/account",
+// "/passport", "/app-config", "/analytics", "/cdn"), which is how the site simulator serves
+// them.
 class ZunoServiceHosts {
  public:
   // The site's base URL without a trailing "/": "https://live.zuno.example" or

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -39,10 +40,18 @@ class ZunoNavigator {
   // login screen shows again; otherwise a new login screen becomes the root. `from` may be
   // null (the screen is already gone): then only the second case does anything.
   virtual void returnToLogin(const std::shared_ptr<ui::ViewController>& from) = 0;
-  // The anchor's user centre presented from `from` (the screen after login) as the root of the
-  // app's navigation controller; `onLogout` runs once the user centre has gone after the anchor
-  // chose to log out.
-  virtual void presentUserCentre(ui::ViewController& from, std::function<void()> onLogout) = 0;
+  // The user centre as the root of the app's navigation controller, presented from `from` with
+  // animation; `onLogout` runs after the anchor logged out there and the user centre has gone.
+  virtual void presentUserCenter(ui::ViewController& from, std::function<void()> onLogout) = 0;
+  // The identity attestation screen, with its own back button, as the root of the app's
+  // navigation controller, presented from `from` with animation.
+  virtual void presentAttestation(ui::ViewController& from) = 0;
+  // The live container, presented from `from` with a cross-dissolve: it runs a broadcast and
+  // hands every delivery of the end figures to `onStopped`. The answer is the link between the
+  // two: `from` holds it while the broadcast runs (the container holds its receiver weakly).
+  virtual std::shared_ptr<void> presentLiveRoom(
+      ui::ViewController& from,
+      std::function<void(const base::Value& figures)> onStopped) = 0;
   // The window that window-wide overlays (the picture captcha) are added to: the app's window,
   // or null when there is none.
   virtual std::shared_ptr<ui::Window> overlayWindow() const = 0;

@@ -3,44 +3,152 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "model/ZunoResult.h"
+#include "iUniversal/Live/ZunoPreviewCamera.h"
+#include "iUniversal/Live/ZunoPreviewCameraView.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "prepare/ZunoGuideMaskView.h"
+#include "prepare/ZunoPrepareBottomView.h"
+#include "prepare/ZunoPrepareClearView.h"
+#include "prepare/ZunoPrepareEndView.h"
+#include "prepare/ZunoPrepareGuideView.h"
+#include "prepare/ZunoPrepareShareView.h"
+#include "prepare/ZunoPrepareTopView.h"
 
-// The screen after login. Made with no arguments: it reads the session from ZunoLiveConfig and
-// asks for the room information itself, then shows the room number. Log-out leads back to the
-// login screen.
-class ZunoPrepareViewController : public ui::ViewController {
+// Posted by the live room when it switches camera, so that the preview behind it follows.
+inline constexpr const char* ZunoLivePreviewCameraFilpNotification =
+    "ZunoLivePreviewCameraFilpNotification";
+
+// The screen the anchor sees before and between broadcasts: the camera preview with the top
+// bar (avatar, probation, title, room number, camera flip) and the bottom bar (start, scene
+// type, orientation, share). It loads the room information once, keeps the room gates (room
+// not opened, phone not bound, camera access), asks for the push address (switching to the
+// CDN's best node when the site says so) and presents the live container, shows the end
+// figures the container hands back, and logs out. It opens the screens of other libraries
+// through the navigation seam. The orientation of the next broadcast is the screen's own:
+// portrait or landscape right, turned only by the orientation option.
+//
+// Made with no arguments; main thread only. Its delayed steps (0.1 s, 0.31 s, 0.35 s, the 1 s
+// log-out) keep it alive until they run.
+class ZunoPrepareViewController : public ui::ViewController,
+                                  public ZunoPrepareTopViewDelegate,
+                                  public ZunoPrepareBottomViewDelegate,
+                                  public ZunoPrepareClearViewDelegate,
+                                  public ZunoPrepareShareDelegate,
+                                  public ui::GestureRecognizerDelegate {
  public:
   static constexpr double kLogoutDelay = 1.0;
+  static constexpr double kPanelDelay = 0.31;
+  static constexpr double kTipDelay = 0.35;
+  static constexpr double kRotateDelay = 0.1;
+  static constexpr double kTopBarTop = 20;
+  static constexpr double kTopBarHeight = 52;
 
   ZunoPrepareViewController() = default;
+  ~ZunoPrepareViewController() override;
   std::string className() const override { return "ZunoPrepareViewController"; }
 
   void viewDidLoad() override;
-  uint32_t supportedInterfaceOrientations() const override {
-    return ui::InterfaceOrientationMaskPortrait;
-  }
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void screenDidRotate() override;
+  bool shouldAutorotate() const override { return allowAutorotate_; }
+  uint32_t supportedInterfaceOrientations() const override;
+  ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
   ui::StatusBarStyle preferredStatusBarStyle() const override {
     return ui::StatusBarStyle::LightContent;
   }
 
-  // Spinner "正在退出登录...", touches off, and 1 s later back to the login screen with the
-  // stored account and room cleared.
-  void userSelectedLogout();
-  // Asks the live site for the room and shows its number.
-  void loadRoomInfo();
+  // Screen utilities.
+  void showToast(const std::string& text, double duration);
+  void openHtmlWithURL(const std::string& url);
+  // The landscape side inset: 110 pt scaled to the screen's width.
+  static double landscapeInset();
 
-  std::shared_ptr<ui::Label> roomLabel() const { return roomLabel_; }
-  std::shared_ptr<ui::Label> nameLabel() const { return nameLabel_; }
-  std::shared_ptr<ui::Button> logoutButton() const { return logoutButton_; }
+  // Room information and going live.
+  void requestRoomInfo();
+  void refreshTopView();
+  void showTryEndTimeAlert(bool onProbation);
+  void showTipsView(int64_t type);
+  void startPushLiveStream();
+  void requestRtmpURL(const std::string& roomId);
+  void requestGiftData();
+  void showLiveVC();
+  void showAttestation();
+
+  // Options, rotation, guides.
+  void manualOperateScreenRotate();
+  void checkShouldAutoLoginViewRotate();
+  void createClearView(ui::Button& button);
+  void dismissClearView();
+  void createShareView(ui::Button& button);
+  void dismissShareView();
+  void createUserCenterGuideView();
+  void checkUserCenterGuide();
+  void createClearGuideView();
+  void previewCameraFilp();
+
+  // End of a broadcast and log-out.
+  void userLiveStopedWithData(const base::Value& figures);
+  void showLiveEndViewWithData(const base::Value& figures);
+  void userSelectedLogout();
+  static void removeUserInfo();
+
+  // ZunoPrepareTopViewDelegate
+  void shouldUpdateLiveRoomTitle(const std::string& title) override;
+  void cameraFilpClick(ui::Button& button) override;
+  void userCenterEntrence() override;
+  // ZunoPrepareBottomViewDelegate
+  void prepareToPlayLive() override;
+  void prepareBottomOptionType(ui::Button& button) override;
+  // ZunoPrepareClearViewDelegate
+  void clearTypeSelectFinished(ui::Button& button) override;
+  // ZunoPrepareShareDelegate
+  void prepareShareWithType(int64_t tag) override;
+  // ui::GestureRecognizerDelegate
+  bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
+                                           const ui::Touch& touch) override;
+
+  const std::shared_ptr<ZunoPreviewCamera>& camera() const { return camera_; }
+  std::shared_ptr<ZunoPreviewCameraView> cameraView() const { return cameraView_; }
+  std::shared_ptr<ZunoPrepareTopView> topView() const { return topView_.lock(); }
+  std::shared_ptr<ZunoPrepareBottomView> bottomView() const { return bottomView_.lock(); }
+  std::shared_ptr<ZunoPrepareClearView> clearView() const { return clearView_.lock(); }
+  std::shared_ptr<ZunoPrepareShareView> shareView() const { return shareView_.lock(); }
+  std::shared_ptr<ZunoPrepareEndView> endView() const { return endView_.lock(); }
+  const std::string& liveCutOffMessage() const { return liveCutOffMessage_; }
+  bool isNextVc() const { return isNextVc_; }
+  bool allowAutorotate() const { return allowAutorotate_; }
+  // The link to the live container while a broadcast runs (null otherwise).
+  bool hasLiveRoom() const { return liveRoomLink_ != nullptr; }
 
  private:
-  void showRoom();
+  std::weak_ptr<ZunoPrepareViewController> weakSelf();
+  void after(double seconds, std::function<void(ZunoPrepareViewController&)> step);
+  void forceOrientation(ui::InterfaceOrientation first, ui::InterfaceOrientation wanted);
+  void layoutBars();
+  void screenTapped();
+  void pushAddressArrived(const ZunoResultPtr& result);
+  void presentLiveContainer();
 
-  std::shared_ptr<ui::Label> titleLabel_;
-  std::shared_ptr<ui::Label> roomLabel_;
-  std::shared_ptr<ui::Label> nameLabel_;
-  std::shared_ptr<ui::Button> logoutButton_;
+  std::shared_ptr<ZunoPreviewCamera> camera_;
+  std::shared_ptr<ZunoPreviewCameraView> cameraView_;
+  std::weak_ptr<ui::ImageView> topBackView_;
+  std::weak_ptr<ui::ImageView> bottomBackView_;
+  std::weak_ptr<ZunoPrepareTopView> topView_;
+  std::weak_ptr<ZunoPrepareBottomView> bottomView_;
+  std::weak_ptr<ZunoPrepareClearView> clearView_;
+  std::weak_ptr<ZunoPrepareShareView> shareView_;
+  std::weak_ptr<ZunoPrepareEndView> endView_;
+  std::string liveCutOffMessage_;
+  bool allowAutorotate_ = false;
+  bool isNextVc_ = false;
   bool loggingOut_ = false;
+  bool endViewClosed_ = false;
+  base::ObserverToken flipObserver_;
+  std::shared_ptr<void> liveRoomLink_;
 };

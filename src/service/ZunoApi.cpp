@@ -302,7 +302,7 @@ std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::roomMetaFromReply(std::string_vi
 }
 
 std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::getLiveRoomMeta(const std::string& roomId) {
-  YrHTTPProtoZNAuthGet request(ZunoServiceHosts::url(ZunoSite::LiveApi, "api/room_info"));
+  YrHTTPProtoZNAuthGet request(ZunoServiceHosts::url(ZunoSite::Live, "api/room_info"));
   request.setTimeoutInterval(timeoutInterval());
   fillCommonParams(request);
   request.setValue(roomId, "room_id");

@@ -97,6 +97,7 @@ std::string ZunoLiveApi::pushUrlFromNodeReply(const std::string& original, std::
     reply.remove_suffix(1);
   if (reply.empty() || reply.size() > kMaxPushUrlLength)
     return original;
+  // rtmps:// is taken because publishing verifies its server (chain and host name).
   size_t hostStart = 0;
   if (reply.starts_with("rtmp://"))
     hostStart = 7;

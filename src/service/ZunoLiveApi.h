@@ -41,8 +41,9 @@ class ZunoLiveApi {
   static void getLiveRoomStatus(SuccessBlock success, FailBlock fail);
 
   // The push URL after the CDN node reply: the reply (surrounding white space trimmed) when it
-  // is exactly one rtmp:// or rtmps:// URL with a host, no white space or control characters and
-  // at most kMaxPushUrlLength bytes; otherwise `original`, unchanged.
+  // is exactly one rtmp:// or rtmps:// URL (publishing verifies an rtmps:// server) with a host,
+  // no white space or control characters and at most kMaxPushUrlLength bytes; otherwise
+  // `original`, unchanged.
   static std::string pushUrlFromNodeReply(const std::string& original, std::string_view reply);
   static constexpr size_t kMaxPushUrlLength = 2048;
 };

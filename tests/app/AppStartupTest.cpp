@@ -137,7 +137,10 @@ TEST_F(AppStartupTest, CrashReporterStartsOffTheMainThreadWithAnAnonymousUser) {
   EXPECT_TRUE(reporter.config().blockMonitorEnable);
   EXPECT_DOUBLE_EQ(reporter.config().blockMonitorTimeout, 2.5);
   EXPECT_EQ(reporter.config().reportLogLevel, 2);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !reporter.userIdentifier().empty(); }));
+  // An identifier set by an earlier test's launch may still be there: wait for this one's.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return reporter.userIdentifier() == "User: " + ZunoAppDelegate::installationIdentifier();
+  }));
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   EXPECT_EQ(reporter.userIdentifier(), "User: " + ZunoAppDelegate::installationIdentifier());
@@ -196,13 +199,15 @@ TEST_F(AppStartupTest, LaunchWiresTheProcessServices) {
   ZunoDanmakuSocket::setDefaultCommentServer("comment.castnova.live");
 
   // The request facade refuses while the network is down, with the HUD error.
+  // On the main thread the error shows at once; it is read before the loop runs again, since a
+  // hide still pending from an earlier message (such hides are never cancelled) may take it away.
   ProgressHUD::dismissWithoutAnimation();
   ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
   EXPECT_FALSE(ZunoNetAccessHelper::checkHasReachableNetwork());
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([] {
+  {
     auto label = ProgressHUD::shared()->label();
-    return label && label->text() == "无网络连接";
-  }));
+    EXPECT_TRUE(label && label->text() == "无网络连接");
+  }
   ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
 
   // Web views load http pages through the network layer.

@@ -34,9 +34,10 @@ TEST_F(PrepareTest, ShowsTheRoomNumberOfTheSession) {
   auto prepare = std::make_shared<ZunoPrepareViewController>();
   window_->setRootViewController(prepare);
   window_->makeKeyAndVisible();
-  const std::string expected = "房间号 " + std::to_string(sitesim::SiteState::kDemoRoomId);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return prepare->roomLabel()->text() == expected; }))
-      << prepare->roomLabel()->text();
+  const std::string expected = std::to_string(sitesim::SiteState::kDemoRoomId);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return prepare->topView()->numberLbl()->text() == expected; }))
+      << prepare->topView()->numberLbl()->text();
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().liveRoomId(),
             std::to_string(sitesim::SiteState::kDemoRoomId));
 }

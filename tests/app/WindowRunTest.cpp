@@ -180,7 +180,9 @@ class Driver {
     if (std::dynamic_pointer_cast<ZunoPrepareViewController>(login->presentedViewController())) {
       auto prepare =
           std::dynamic_pointer_cast<ZunoPrepareViewController>(login->presentedViewController());
-      if (prepare->roomLabel()->text().find("--") == std::string::npos && ticksInStep_ >= 8) {
+      const bool hasRoom =
+          prepare->topView() && prepare->topView()->numberLbl()->text() != "000000";
+      if (hasRoom && ticksInStep_ >= 8) {
         reached_ = true;
         timer_->invalidate();
         host::stop();

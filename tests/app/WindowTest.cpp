@@ -29,10 +29,11 @@ class SplashWaitTest : public ::testing::Test {
     EXPECT_TRUE(dataRan_);
   }
 
-  // Moves the clock and lets the main queue run what fell due.
+  // Moves the clock: what falls due runs then, background timers included and waited for, and
+  // so do the main-queue tasks they post.
   void advance(double seconds) {
     clock_.advance(seconds);
-    base::RunLoop::main().runUntil([] { return false; }, 0.05);
+    base::RunLoop::main().runPending();
   }
 
   base::ScopedManualClock clock_;

@@ -11,7 +11,8 @@ namespace {
 TEST(DanmakuSocketGroupTest, TheHostChoosesTheVersionAndThePortTextIsRead) {
   base::ScopedManualClock clock;
   auto& group = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup();
-  ZunoDanmakuSocketGroup::closeSocket(nullptr);
+  for (const auto& left : group.socketGroup())
+    ZunoDanmakuSocketGroup::closeSocket(left);  // nothing left over from other tests
   ZunoDanmakuSocket::setDefaultCommentServer("127.0.0.1", 4321);
 
   struct Case {
@@ -38,13 +39,15 @@ TEST(DanmakuSocketGroupTest, TheHostChoosesTheVersionAndThePortTextIsRead) {
     EXPECT_EQ(base->host(), c.host.empty() ? "127.0.0.1" : c.host) << c.what;
   }
   EXPECT_EQ(group.socketGroup().size(), 5u);
-  ZunoDanmakuSocketGroup::closeSocket(nullptr);
+  for (const auto& made : group.socketGroup())
+    ZunoDanmakuSocketGroup::closeSocket(made);
 }
 
-TEST(DanmakuSocketGroupTest, ClosingOneClosesAllAndClosedSocketsLeave) {
+TEST(DanmakuSocketGroupTest, ClosingOneClosesAllButOnlyTheNamedOneLeaves) {
   base::ScopedManualClock clock;
   auto& group = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup();
-  ZunoDanmakuSocketGroup::closeSocket(nullptr);
+  for (const auto& left : group.socketGroup())
+    ZunoDanmakuSocketGroup::closeSocket(left);  // nothing left over from other tests
   auto first = group.newZunoDanmakuSocketWitCid(1, 2, "", base::Value());
   auto second = group.newZunoDanmakuSocketWitCid(1, 2, "127.0.0.1", base::Value(1));
   ASSERT_EQ(group.socketGroup().size(), 2u);
@@ -52,6 +55,9 @@ TEST(DanmakuSocketGroupTest, ClosingOneClosesAllAndClosedSocketsLeave) {
   ZunoDanmakuSocketGroup::closeSocket(first);
   EXPECT_TRUE(dynamic_cast<ZunoDanmakuSocketBase*>(first.get())->isClosed());
   EXPECT_TRUE(dynamic_cast<ZunoDanmakuSocketBase*>(second.get())->isClosed());
+  // The other socket stays in the list, closed, until it is named itself.
+  EXPECT_EQ(group.socketGroup(), (std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>>{second}));
+  ZunoDanmakuSocketGroup::closeSocket(second);
   EXPECT_TRUE(group.socketGroup().empty());
 }
 

@@ -65,4 +65,23 @@ void expectReconnectAfter(base::ManualClock& clock,
   ASSERT_TRUE(waitFor([&] { return server.greetingCount() == greetings; }));
 }
 
+void expectOutageBridgedAtFixedInterval(base::ManualClock& clock,
+                                        ZunoDanmakuSocketBase& socket,
+                                        sitesim::CommentServer& server,
+                                        double interval,
+                                        int rounds) {
+  const size_t greeted = server.greetingCount();
+  const uint16_t port = server.port();
+  server.dropAll();
+  ASSERT_TRUE(waitFor([&] { return socket.isReconnectPending(); }));
+  server.stop();
+  for (int round = 0; round < rounds; ++round) {
+    clock.advance(interval);
+    // The attempt is refused and the next one is timed.
+    ASSERT_TRUE(waitFor([&] { return socket.isReconnectPending(); })) << "round " << round;
+  }
+  ASSERT_TRUE(server.start(port));
+  expectReconnectAfter(clock, socket, server, interval, greeted + 1);
+}
+
 }  // namespace danmakutest

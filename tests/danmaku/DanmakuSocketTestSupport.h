@@ -50,4 +50,13 @@ void expectReconnectAfter(base::ManualClock& clock,
                           double seconds,
                           size_t greetings);
 
+// An outage of `server` after `socket` had joined: the connection drops, the server is down
+// for `rounds` of the socket's failed attempts, each expected `interval` after the last, and
+// comes back on the same port; the socket must then be back within that same interval.
+void expectOutageBridgedAtFixedInterval(base::ManualClock& clock,
+                                        ZunoDanmakuSocketBase& socket,
+                                        sitesim::CommentServer& server,
+                                        double interval,
+                                        int rounds);
+
 }  // namespace danmakutest

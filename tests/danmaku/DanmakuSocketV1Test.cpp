@@ -31,7 +31,8 @@ class DanmakuSocketV1Test : public ::testing::Test {
 
   // Made through the group, as the overlay does for a room without a comment host.
   void connect(int64_t room = 1000, int64_t user = 0) {
-    ZunoDanmakuSocketGroup::closeSocket(nullptr);  // nothing left over from other tests
+    for (const auto& left : ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().socketGroup())
+      ZunoDanmakuSocketGroup::closeSocket(left);  // nothing left over from other tests
     auto made = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().newZunoDanmakuSocketWitCid(
         room, user, "", base::Value("9999"));
     socket_ = std::dynamic_pointer_cast<ZunoDanmakuSocket>(made);
@@ -200,26 +201,11 @@ TEST_F(DanmakuSocketV1Test, CloseDuringAPendingReconnect) {
 
 namespace {
 
-TEST_F(DanmakuSocketV1Test, ReconnectAttemptsThatFailBackOffBeyondTenSeconds) {
+TEST_F(DanmakuSocketV1Test, AnOutageAfterJoiningIsBridgedEveryTenSecondsWithoutBackOff) {
   connect();
-  server_.dropAll();
-  ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
-  uint16_t port = server_.port();
-  server_.stop();
-  // Each failed attempt waits the ten seconds of a reconnect, or the back-off once it is
-  // longer: 10 s five times, then 16 and 32 s.
-  for (double delay : {10, 10, 10, 10, 10, 16}) {
-    int before = socket_->retryInterval();
-    clock_.advance(delay - 0.01);
-    EXPECT_EQ(socket_->retryInterval(), before) << "early, after " << delay;
-    clock_.advance(0.01);
-    ASSERT_TRUE(waitFor([&] {
-      return socket_->retryInterval() == std::min(before * 2, 64) && socket_->isReconnectPending();
-    })) << delay;
-  }
-  ASSERT_TRUE(server_.start(port));
-  clock_.advance(32);
-  ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == 2; }));
+  // Twelve failed attempts (two minutes down): comments are back ten seconds after the server.
+  danmakutest::expectOutageBridgedAtFixedInterval(clock_.clock(), *socket_, server_,
+                                                  ZunoDanmakuSocket::kReconnectDelay, 12);
   EXPECT_EQ(socket_->retryInterval(), 1);
 }
 

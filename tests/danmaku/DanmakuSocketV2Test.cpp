@@ -282,6 +282,14 @@ TEST_F(DanmakuSocketV2Test, AFailedFirstConnectIsRetriedWithBackOff) {
   EXPECT_EQ(socket_->retryInterval(), 1);
 }
 
+TEST_F(DanmakuSocketV2Test, AnOutageAfterJoiningIsBridgedEverySecondWithoutBackOff) {
+  join();
+  // Ninety failed attempts: the socket still comes back a second after the server.
+  danmakutest::expectOutageBridgedAtFixedInterval(clock_.clock(), *socket_, server_,
+                                                  ZunoDanmakuSocketV2::kReconnectDelay, 90);
+  EXPECT_EQ(socket_->retryInterval(), 1);
+}
+
 TEST_F(DanmakuSocketV2Test, AnImmediateRefusalBacksOffFromOneTo64Seconds) {
   make("not a host!", 80)->connect();
   ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/UserDefaults.h"
 #include "tests/service/ZunoTestHome.h"
@@ -140,6 +142,50 @@ TEST_F(ZunoLiveConfigTest, OnlySynchronisedValuesSurviveACrash) {
   home.restart(false);
   EXPECT_FALSE(config().username());
   EXPECT_EQ(config().clearType(), 201u);
+}
+
+// Every persisted setter against the raw store: the exact key it writes, and whether it asks
+// for the write to reach the disk at once (so a mistyped key or a lost synchronisation fails).
+TEST_F(ZunoLiveConfigTest, EachSetterWritesItsOwnKeyAndSynchronisesAsDocumented) {
+  struct Row {
+    const char* key;
+    bool synchronised;
+    std::function<void(ZunoLiveConfig&)> set;
+  };
+  const Row rows[] = {
+      {"firstRunAppTime", true, [](ZunoLiveConfig& c) { c.setFirstRunAppTime(1767225600); }},
+      {"lastReportDelayTime", true, [](ZunoLiveConfig& c) { c.setLastReportDelayTime(1); }},
+      {"LAST_RUN_APP_TIME", true, [](ZunoLiveConfig& c) { c.setLastRunAppTime(2.5); }},
+      {"username", false, [](ZunoLiveConfig& c) { c.setUsername(std::string("u")); }},
+      {"accessKey", false, [](ZunoLiveConfig& c) { c.setAccessKey(std::string("k")); }},
+      {"mid", false, [](ZunoLiveConfig& c) { c.setMid(std::string("42")); }},
+      {"expires", false, [](ZunoLiveConfig& c) { c.setExpires(std::string("9")); }},
+      {"ignorePoster", false, [](ZunoLiveConfig& c) { c.setIgnorePoster(true); }},
+      {"isLiveVertical", false, [](ZunoLiveConfig& c) { c.setIsLiveVertical(true); }},
+      {"IS_LOGOUT_SELECTED", false, [](ZunoLiveConfig& c) { c.setIsLogoutSelected(true); }},
+      {"TOPIC_FIRST_LOAD", false, [](ZunoLiveConfig& c) { c.setIsFirstTopic(true); }},
+      {"FIRST_GUIDE_CLEAR", false, [](ZunoLiveConfig& c) { c.setIsClearGuide(true); }},
+      {"IS_FIRST_USECENTER_LOAD", false, [](ZunoLiveConfig& c) { c.setIsUserCenterGuide(true); }},
+      {"HAS_REACHABLE_NETWORK", false, [](ZunoLiveConfig& c) { c.setHasReachableNetwork(true); }},
+      {"giftImageDic", false,
+       [](ZunoLiveConfig& c) { c.setGiftImageDic(base::Value::Dictionary{{"1", base::Value("u")}}); }},
+      {"BAR_STATE_ARRAY", true,
+       [](ZunoLiveConfig& c) { c.setBarStateArray(base::Value::array({152})); }},
+      {"beautyNum", false, [](ZunoLiveConfig& c) { c.setBeautyNum(0.5); }},
+      {"isTabControllerShow", false, [](ZunoLiveConfig& c) { c.setIsTabControllerShow(true); }},
+      {"LIVE_CLEAR_TYPE", true, [](ZunoLiveConfig& c) { c.setClearType(201); }},
+      {"CUSTOM_TOPIC", true, [](ZunoLiveConfig& c) { c.setUserCustomTopic(std::string("t")); }},
+      {"FIRST_VERTICAL_LIVE", true, [](ZunoLiveConfig& c) { c.setFirstVerticalLive(false); }},
+      {"FIRST_HORIZONTAL_LIVE", true, [](ZunoLiveConfig& c) { c.setFirstHorizontalLive(false); }},
+  };
+  for (const Row& row : rows) {
+    row.set(config());
+    EXPECT_FALSE(store().objectForKey(row.key).isNull()) << row.key << " not written";
+    home.restart(false);  // the process ends without the store writing on its own
+    EXPECT_EQ(!store().objectForKey(row.key).isNull(), row.synchronised) << row.key;
+    store().removeObjectForKey(row.key);
+    store().synchronize();
+  }
 }
 
 TEST_F(ZunoLiveConfigTest, SettingsFileIsPrivate) {

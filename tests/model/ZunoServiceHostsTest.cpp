@@ -10,8 +10,8 @@ TEST(ZunoServiceHostsTest, DefaultsAreHttps) {
   ZunoServiceHosts::setSiteOriginForTesting(std::nullopt);
   if (std::getenv("CASTNOVA_SITE_ORIGIN"))
     GTEST_SKIP() << "CASTNOVA_SITE_ORIGIN is set";
-  for (ZunoSite site : {ZunoSite::Live, ZunoSite::LiveApi, ZunoSite::Account, ZunoSite::Passport,
-                        ZunoSite::AppConfig, ZunoSite::Analytics, ZunoSite::CdnScheduler}) {
+  for (ZunoSite site : {ZunoSite::Live, ZunoSite::Account, ZunoSite::Passport, ZunoSite::AppConfig,
+                         ZunoSite::Analytics, ZunoSite::CdnScheduler}) {
     EXPECT_EQ(ZunoServiceHosts::base(site).rfind("https://", 0), 0u);
     EXPECT_NE(ZunoServiceHosts::base(site).back(), '/');
   }

@@ -37,4 +37,8 @@ class ScopedEnv {
 // The repository's root, for reading resources and kept reference files.
 std::filesystem::path sourceDir();
 
+// A TCP socket listening on 127.0.0.1 at a free port (stored in `*port`) with the given
+// backlog; -1 on failure. The caller closes it.
+int listenOnLoopback(int backlog, int* port);
+
 }  // namespace testsupport

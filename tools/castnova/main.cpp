@@ -18,6 +18,7 @@
 #include <string>
 
 #include "MainRoadWalker.h"
+#include "ZunoApiV2/Base/ZunoApiV2Queue.h"
 #include "app/ZunoAppDelegate.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/NotificationCenter.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
                 std::filesystem::absolute(folder).c_str());
     std::fflush(stdout);
   }
+  // A terminating app still sends what is on its way out (closing a live room).
+  options.pendingWorkOnExit = [] { return ZunoApiV2Queue::shared().getSafeOperationCount() > 0; };
   int code = host::run(app, options);
   if (walker && !walker->succeeded())
     return code ? code : 1;

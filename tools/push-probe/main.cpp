@@ -6,7 +6,10 @@
 // state by name and number as it arrives and a summary at the end. The address is printed with
 // its stream key (the last part of the path, and any query) masked; the host stays readable.
 // Exit status 0 when the push ran and stopped cleanly (and for --help), 1 on a push error, 2 on
-// bad arguments.
+// bad arguments, 130 when interrupted: Ctrl+C (SIGINT) in any state, connecting included,
+// releases the session and exits within half a second.
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -24,6 +27,12 @@
 #include "platform/media/RtmpPublisher.h"
 
 namespace {
+
+volatile sig_atomic_t gInterrupted = 0;
+
+void onInterrupt(int) {
+  gInterrupted = 1;
+}
 
 const char* stateName(media::LiveState s) {
   switch (s) {
@@ -106,7 +115,8 @@ void runUntilDone(const std::function<bool()>& done, double timeoutSeconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   auto check = [&loop, finished, done, deadline] {
-    if (!finished->load() && (done() || std::chrono::steady_clock::now() >= deadline)) {
+    if (!finished->load() &&
+        (gInterrupted || done() || std::chrono::steady_clock::now() >= deadline)) {
       finished->store(true);
       loop.stop();
     }
@@ -127,6 +137,10 @@ void runUntilDone(const std::function<bool()>& done, double timeoutSeconds) {
 
 int main(int argc, char** argv) {
   base::RunLoop::main().bindToCurrentThread();
+  struct sigaction interrupt {};
+  interrupt.sa_handler = onInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGINT, &interrupt, nullptr);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
       return usage(stdout, 0);
@@ -198,10 +212,20 @@ int main(int argc, char** argv) {
   runUntilDone(
       [&] { return printer->last == media::LiveState::Error || session->sentMediaMs() >= wanted; },
       seconds + 30);
+  auto released = [&] {
+    session->setRunning(false);
+    session.reset();  // returns at once, whatever the connection is waiting for
+    std::printf("push-probe: interrupted, session released\n");
+    return 130;
+  };
+  if (gInterrupted)
+    return released();
   const bool failed = printer->last == media::LiveState::Error;
   if (!failed) {
     session->stopLive();
     runUntilDone([&] { return printer->last == media::LiveState::Stop; }, 15);
+    if (gInterrupted)
+      return released();
   }
   std::printf("push-probe: %llu video frames sent (%.2f s of media), %llu dropped\n",
               static_cast<unsigned long long>(session->sentVideoFrames()),

@@ -142,6 +142,22 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
         .reply();
   });
 
+  // The room title; the query comes both in the address and in the body.
+  route("POST", "/live/mhand/Assistant/updateRoomInfo", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    SiteState::Account* me = SiteCommon::caller(*state, request);
+    if (!me)
+      return SiteCommon::notLoggedIn();
+    SiteState::Room* room = roomOfParam(*state, request, "roomId");
+    if (!room || room->roomId != me->roomId)
+      return JsonEnvelope::error(-403, "权限不足").reply();
+    const std::string title = SiteCommon::paramOr(request, "title");
+    if (title.empty())
+      return JsonEnvelope::error(-400, "请求有误").reply();
+    room->title = title;
+    return JsonEnvelope::ok(json::object()).reply();
+  });
+
   route("GET", "/live/mhand/Assistant/getRoomGift", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
     if (!roomOfParam(*state, request, "roomId"))
@@ -288,7 +304,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     return JsonEnvelope::ok(json::object()).reply();
   });
 
-  route("GET", "/live-api/api/room_info", [state](const Request& request) {
+  route("GET", "/live/api/room_info", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
     SiteState::Room* room = roomOfParam(*state, request, "room_id");
     if (!room)

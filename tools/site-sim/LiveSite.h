@@ -8,7 +8,7 @@
 namespace sitesim {
 
 // The live site under "/live" (the anchor's assistant calls, the in-room tab panel, the online
-// heartbeat) and its API host under "/live-api" (the room meta "api/room_info"). Anchor calls
+// heartbeat, the room meta "api/room_info"). Anchor calls
 // need a valid access key (-101 otherwise); every call needs a correct signature (-3).
 class LiveSite {
  public:

@@ -8,7 +8,7 @@
 namespace sitesim {
 
 // Installs every simulated HTTP service of the client over one shared state: the live site
-// ("/live", "/live-api"), the account site ("/account"), the passport site ("/passport"), the
+// ("/live"), the account site ("/account"), the passport site ("/passport"), the
 // app-configuration service ("/app-config"), the CDN edge scheduler ("/cdn") and the gift and
 // badge pictures ("/pictures"). These are the path prefixes the client uses when
 // CASTNOVA_SITE_ORIGIN points it at the simulator.

@@ -14,6 +14,7 @@
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/Path.h"
 #include "LiveArt.h"
+#include "RoomArt.h"
 #include "UserCentreArt.h"
 
 namespace {
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
               [](gfx::Canvas& c) { checkbox(c, false); });
   ok &= write(images / "login_back@2x.png", {22, 22}, backChevron);
   ok &= writeLiveArt(images, [](const std::filesystem::path& path, gfx::Size size,
+                                 const std::function<void(gfx::Canvas&)>& draw) {
+    return write(path, size, draw);
+  });
+  ok &= writeRoomArt(images, [](const std::filesystem::path& path, gfx::Size size,
                                  const std::function<void(gfx::Canvas&)>& draw) {
     return write(path, size, draw);
   });

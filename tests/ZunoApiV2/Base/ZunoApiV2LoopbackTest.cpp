@@ -13,6 +13,7 @@
 #include "site-sim/SiteSim.h"
 #include "tests/service/ZunoSimLiveSite.h"
 #include "tests/service/ZunoTestHome.h"
+#include "support/TestTls.h"
 
 namespace {
 
@@ -169,6 +170,33 @@ TEST_F(ZunoApiV2LoopbackTest, FailuresReachTheErrorBlockWithAnError) {
     }
     EXPECT_EQ(calls.error->mMsg(), c.mMsg) << c.name;
     EXPECT_FALSE(calls.errorCached) << c.name;
+  }
+}
+
+// A transfer that breaks after the status line reports that status: 160 for 2xx, 161 and 162
+// for client and server errors, 165 for any other.
+TEST_F(ZunoApiV2LoopbackTest, ATransferCutAfterTheStatusLineKeepsItsStatusInTheError) {
+  class CutApi : public LiveApi {
+   public:
+    explicit CutApi(std::string url) : LiveApi("cut"), url_(std::move(url)) {}
+    std::string apiPath() const override { return url_; }
+
+   private:
+    std::string url_;
+  };
+  struct Case {
+    int status;
+    int64_t code;
+  } cases[] = {{200, 160}, {404, 161}, {502, 162}, {399, 165}};
+  for (const Case& c : cases) {
+    testsupport::FixedReplyServer server("HTTP/1.1 " + std::to_string(c.status) +
+                                         " X\r\nContent-Length: 80\r\n\r\n{\"code\":0");
+    auto api = std::make_shared<CutApi>(server.origin() + "/cut");
+    Calls calls = runAsync(api);
+    ASSERT_TRUE(calls.error) << c.status;
+    EXPECT_EQ(calls.error->domain(), ZunoHttpErrorDomain) << c.status;
+    EXPECT_EQ(calls.error->code(), c.code) << c.status;
+    EXPECT_EQ(calls.error->descriptionEntry(), "电波无法到达哟 code:" + std::to_string(c.status));
   }
 }
 

@@ -66,6 +66,25 @@ TEST(Host, HeadlessRunsTheLoopAndWritesTheKeyWindow) {
   app.reset();
 }
 
+TEST(Host, AfterTerminatingTheLoopRunsWhileWorkIsLeftForAtMostTheDrainTime) {
+  base::ScopedManualClock clock;
+  auto& app = ui::Application::shared();
+  app.reset();
+  host::Options options;
+  options.headless = true;
+  options.maxSeconds = 0.1;
+  int asked = 0;
+  options.pendingWorkOnExit = [&] { return ++asked < 4; };
+  EXPECT_EQ(host::run(app, options), 0);
+  EXPECT_EQ(asked, 4) << "ran until the work was gone";
+  int endless = 0;
+  options.pendingWorkOnExit = [&] { return ++endless > 0; };
+  options.exitDrainSeconds = 0.05;
+  EXPECT_EQ(host::run(app, options), 0) << "gave up after the drain time";
+  EXPECT_GT(endless, 0);
+  app.reset();
+}
+
 // The windowed path, driven by SDL events pushed into the queue the host reads: the window is
 // drawn, the left mouse button becomes a tap, typed text and Backspace reach the first
 // responder, F2 turns the screen and closing the window ends the run.

@@ -12,6 +12,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
 #include "platform/media/LiveVideoCapture.h"
+#include "platform/net/HttpClient.h"
+#include "support/TestTls.h"
 
 namespace {
 
@@ -287,6 +289,34 @@ TEST_F(LivePushE2e, ALandscapeCameraIsCroppedToThePortraitPush) {
   }
 }
 
+// rtmps:// to a server whose certificate the CA bundle vouches for, by its IP address: the
+// stream goes through the verifying tunnel and nginx records it.
+TEST_F(LivePushE2e, RtmpsPublishesThroughAVerifiedServer) {
+  testsupport::TestCertificateAuthority ca;
+  testsupport::TlsRelay front(server_.port(), ca.issue({"127.0.0.1"}));
+  ASSERT_TRUE(front.ok());
+  net::HttpClient::setCaFile(ca.caFile());
+  auto session = makeSession(480, 860, 0);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({"rtmps://127.0.0.1:" + std::to_string(front.port()) + "/live/tls-key"});
+  const bool started = waitFor([&] { return recorder_->last(LiveState::Start); }, 10);
+  net::HttpClient::setCaFile("");
+  ASSERT_TRUE(started) << ::testing::PrintToString(recorder_->states)
+                       << ::testing::PrintToString(recorder_->failures);
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 2000; }, 15));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(front.handshakes(), 1);
+  server_.stop();
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 1u);
+  const auto facts = testsupport::probeStream(files[0]);
+  EXPECT_EQ(facts.videoCodec, "h264");
+  EXPECT_EQ(facts.audioCodec, "aac");
+  EXPECT_GE(facts.lastVideo - facts.firstVideo, 1.5);
+}
+
 TEST_F(LivePushE2e, WrongAddressGivesError) {
   auto session = makeSession(480, 860, 3);
   ASSERT_TRUE(session->setRunning(true));
@@ -314,6 +344,92 @@ TEST_F(LivePushE2e, StoppedServerGivesErrorAfterTheReconnectionAttempts) {
       << ::testing::PrintToString(recorder_->states);
   // Pushing, then the attempts to reconnect, then the error.
   EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 1, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// The kit's own reconnection window, with its default options: three attempts a second apart.
+class ReconnectWindowE2e : public LivePushE2e {
+ protected:
+  std::shared_ptr<media::LiveSession> makeDefaultSession() {
+    media::LiveVideoConfiguration video;
+    video.videoWidth = 480;
+    video.videoHeight = 860;
+    media::LiveSessionOptions options;
+    options.useCaptureDevices = false;
+    auto s = media::LiveSession::make(media::LiveAudioConfiguration{}, video, options);
+    s->setDelegate(recorder_);
+    return s;
+  }
+  void pushFor(media::LiveSession& session, int64_t ms) {
+    const int64_t target = session.sentMediaMs() + ms;
+    ASSERT_TRUE(waitFor([&] { return session.sentMediaMs() >= target; }, 15))
+        << ::testing::PrintToString(recorder_->states);
+  }
+};
+
+TEST_F(ReconnectWindowE2e, AServerBackWithinTheWindowGetsTheStreamAgain) {
+  auto session = makeDefaultSession();
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server_.url("window")});
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Start); }, 10));
+  pushFor(*session, 1500);
+  ASSERT_TRUE(server_.restart()) << server_.errorLog();
+  ASSERT_TRUE(waitFor([&] { return recorder_->states.size() >= 4; }, 15))
+      << ::testing::PrintToString(recorder_->states);
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 1, 2}));
+  pushFor(*session, 1500);  // the recording continues
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  server_.stop();
+  const auto files = server_.recordings();
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& f : files) {
+    const auto facts = testsupport::probeStream(f);
+    EXPECT_EQ(facts.videoCodec, "h264") << f;
+    EXPECT_TRUE(facts.firstIsKey) << f;
+    EXPECT_GE(facts.lastVideo - facts.firstVideo, 1.0) << f;
+  }
+}
+
+TEST_F(ReconnectWindowE2e, AServerGoneLongerThanTheWindowEndsInError) {
+  auto session = makeDefaultSession();
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server_.url("gone")});
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Start); }, 10));
+  pushFor(*session, 1000);
+  server_.stop();
+  const auto stopped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Error); }, 30))
+      << ::testing::PrintToString(recorder_->states);
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 1, 4}));
+  // Three refused attempts a second apart: about three seconds, far inside the kit's bound.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(18));
+}
+
+TEST_F(ReconnectWindowE2e, AFrozenServerEndsInErrorWithinTheKitsBound) {
+  auto session = makeDefaultSession();
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server_.url("frozen")});
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Start); }, 10));
+  pushFor(*session, 1000);
+  server_.freeze();
+  const auto frozen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitFor([&] { return recorder_->states.size() >= 3; }, 90))
+      << ::testing::PrintToString(recorder_->states);
+  const auto noticed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Error); }, 30))
+      << ::testing::PrintToString(recorder_->states);
+  const auto failed = std::chrono::steady_clock::now();
+  server_.thaw();
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 1, 4}));
+  const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
+  std::printf("frozen server: state 1 after %.1f s, state 4 after %.1f s more\n",
+              seconds(noticed - frozen), seconds(failed - noticed));
+  EXPECT_LT(seconds(noticed - frozen), media::LiveSession::kStallBoundSeconds);
+  EXPECT_LT(seconds(failed - noticed), 18.5);
 }
 
 }  // namespace

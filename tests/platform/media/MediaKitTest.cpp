@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@
 #include "platform/media/SyntheticPicture.h"
 #include "platform/media/VideoPipeline.h"
 #include "platform/media/WatermarkBlender.h"
+#include "platform/net/HttpClient.h"
+#include "support/TestSupport.h"
+#include "support/TestTls.h"
 
 extern "C" {
 #include <librtmp/log.h>
@@ -148,6 +152,22 @@ TEST(RtmpLogTest, LibrtmpLinesNeverCarryTheAddressOrKey) {
   EXPECT_EQ(lines[0].find("s3cr3t"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[0].find("host:1935"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("rtmp://***"), std::string::npos) << lines[0];
+}
+
+TEST(RtmpLogTest, AKeyAcrossTheLengthLimitIsMaskedBeforeTheLineIsCut) {
+  media::RtmpLog::install();
+  std::vector<std::string> lines;
+  media::RtmpLog::setSink([&](const std::string& l) { lines.push_back(l); });
+  media::RtmpLog::addSecret("long-stream-key-0123456789");
+  // The key starts a few bytes before the 1024th byte of the formatted line.
+  const std::string filler(1015, 'x');
+  RTMP_Log(RTMP_LOGERROR, "%s%s tail", filler.c_str(), "long-stream-key-0123456789");
+  media::RtmpLog::setSink(nullptr);
+  media::RtmpLog::removeSecret("long-stream-key-0123456789");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines[0].size(), media::RtmpLog::kMaxLineBytes);
+  EXPECT_EQ(lines[0].find("long-str"), std::string::npos);
+  EXPECT_EQ(lines[0].find("long"), std::string::npos);
 }
 
 TEST(RtmpPublisherTest, AcceptsOnlyCompleteRtmpAddresses) {
@@ -596,17 +616,9 @@ class StateLog : public media::LiveSessionDelegate {
 // A server that takes the TCP connection and then says nothing.
 class SilentServer {
  public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 8) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
+  SilentServer() { fd_ = testsupport::listenOnLoopback(8, &port_); }
   ~SilentServer() { close(fd_); }
+  int port() const { return port_; }
   std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/k"; }
 
  private:
@@ -614,7 +626,46 @@ class SilentServer {
   int port_ = 0;
 };
 
-TEST(LiveSessionTest, ASilentServerEndsInErrorAndReleasingTheSessionDoesNotWaitForIt) {
+// A server that takes no connection at all: its accept queue is full, so a connect waits
+// for its SYN to be answered until it gives up.
+class BlackHoleServer {
+ public:
+  BlackHoleServer() {
+    fd_ = testsupport::listenOnLoopback(0, &port_);
+    if (fd_ < 0)
+      return;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port_));
+    // Fill the queue until a connect no longer completes.
+    for (int i = 0; i < 16; ++i) {
+      const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      fillers_.push_back(c);
+      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      pollfd p{c, POLLOUT, 0};
+      if (poll(&p, 1, 200) == 0) {
+        full_ = true;
+        break;
+      }
+    }
+  }
+  ~BlackHoleServer() {
+    for (int c : fillers_)
+      close(c);
+    close(fd_);
+  }
+  bool full() const { return full_; }
+  std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/k"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  bool full_ = false;
+  std::vector<int> fillers_;
+};
+
+TEST(LiveSessionTest, ASilentServerEndsInErrorWithinTheTimeOut) {
   SilentServer server;
   auto log = std::make_shared<StateLog>();
   media::LiveSessionOptions options;
@@ -625,16 +676,70 @@ TEST(LiveSessionTest, ASilentServerEndsInErrorAndReleasingTheSessionDoesNotWaitF
   s->startLive({server.url()});
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 2; }, 10));
   EXPECT_EQ(log->states, (std::vector<int>{1, 4}));
+}
 
-  // With a long time-out, the session is released while the handshake still waits.
-  options.connectTimeoutSeconds = 30;
-  auto waiting = media::LiveSession::make({}, {}, options);
-  waiting->setDelegate(log);
-  waiting->startLive({server.url()});
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 3; }, 10));
-  const auto start = std::chrono::steady_clock::now();
-  waiting.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+// Ending a broadcast on a bad network: the release returns at once whatever the connect is
+// waiting for (the SYN's answer, or the handshake's).
+TEST(LiveSessionTest, ReleasingWhileConnectingReturnsAtOnce) {
+  SilentServer silent;
+  BlackHoleServer blackHole;
+  ASSERT_TRUE(blackHole.full());
+  for (const std::string& url : {silent.url(), blackHole.url()}) {
+    auto log = std::make_shared<StateLog>();
+    media::LiveSessionOptions options;
+    options.useCaptureDevices = false;
+    options.connectTimeoutSeconds = 30;
+    auto waiting = media::LiveSession::make({}, {}, options);
+    waiting->setDelegate(log);
+    waiting->startLive({url});
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 1; }, 10));
+    // Well into the connect.
+    base::RunLoop::main().runUntil([] { return false; }, 0.3);
+    const auto start = std::chrono::steady_clock::now();
+    waiting.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << url;
+  }
+}
+
+class FailureLog : public StateLog {
+ public:
+  void liveSessionDidFail(media::LiveSession&, const std::string& reason) override {
+    reasons.push_back(reason);
+  }
+  std::vector<std::string> reasons;
+};
+
+// rtmps://: the server must prove itself before the stream key goes out. A certificate that
+// signs itself, or one for another name, ends the push with the reason and no handshake done.
+TEST(LiveSessionTest, AnRtmpsServerThatCannotBeVerifiedGetsNoStream) {
+  SilentServer behind;  // what the TLS front would relay to
+  testsupport::TestCertificateAuthority ca;
+  struct Case {
+    const char* what;
+    testsupport::TestCertificateAuthority::Issued certificate;
+  } cases[] = {
+      {"signs itself", ca.selfSigned({"127.0.0.1"})},
+      {"another name", ca.issue({"other.example"})},
+  };
+  net::HttpClient::setCaFile(ca.caFile());
+  for (const auto& c : cases) {
+    testsupport::TlsRelay front(behind.port(), c.certificate);
+    ASSERT_TRUE(front.ok()) << c.what;
+    auto log = std::make_shared<FailureLog>();
+    media::LiveSessionOptions options;
+    options.useCaptureDevices = false;
+    auto s = media::LiveSession::make({}, {}, options);
+    s->setDelegate(log);
+    s->startLive({"rtmps://127.0.0.1:" + std::to_string(front.port()) + "/live/secret-key"});
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return log->states.size() == 2; }, 10))
+        << c.what;
+    EXPECT_EQ(log->states, (std::vector<int>{1, 4})) << c.what;
+    EXPECT_EQ(log->reasons,
+              (std::vector<std::string>{"the RTMP server's certificate could not be verified"}))
+        << c.what;
+    EXPECT_EQ(front.handshakes(), 0) << c.what;
+  }
+  net::HttpClient::setCaFile("");
 }
 
 TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {

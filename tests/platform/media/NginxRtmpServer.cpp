@@ -89,10 +89,31 @@ int NginxRtmpServer::freePort() {
   return port;
 }
 
+bool NginxRtmpServer::restart(double timeoutSeconds) {
+  if (port_ == 0)
+    return start(timeoutSeconds);
+  stop();
+  return launch(timeoutSeconds);
+}
+
+void NginxRtmpServer::freeze() {
+  if (pid_ > 0)
+    kill(pid_, SIGSTOP);
+}
+
+void NginxRtmpServer::thaw() {
+  if (pid_ > 0)
+    kill(pid_, SIGCONT);
+}
+
 bool NginxRtmpServer::start(double timeoutSeconds) {
   if (!unavailableReason().empty())
     return false;
   port_ = freePort();
+  return launch(timeoutSeconds);
+}
+
+bool NginxRtmpServer::launch(double timeoutSeconds) {
   const std::string d = dir_.str();
   {
     std::ofstream conf(dir_.path() / "nginx.conf");
@@ -155,6 +176,7 @@ bool NginxRtmpServer::start(double timeoutSeconds) {
 void NginxRtmpServer::stop() {
   if (pid_ <= 0)
     return;
+  kill(pid_, SIGCONT);  // a frozen server must be able to end
   kill(pid_, SIGTERM);
   int status;
   bool gone =

@@ -26,6 +26,12 @@ class NginxRtmpServer {
   bool start(double timeoutSeconds = 10.0);
   // Stops nginx and waits for it to exit (recordings are closed by then).
   void stop();
+  // Starts nginx again on the port it had (after stop()).
+  bool restart(double timeoutSeconds = 10.0);
+  // Stops and resumes the nginx process (SIGSTOP, SIGCONT): a server that still holds its
+  // connections but reads nothing.
+  void freeze();
+  void thaw();
   bool running() const { return pid_ > 0; }
 
   int port() const { return port_; }
@@ -40,6 +46,8 @@ class NginxRtmpServer {
   static int freePort();
 
  private:
+  bool launch(double timeoutSeconds);
+
   TempDir dir_;
   pid_t pid_ = -1;
   int port_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/net/MultipartForm.h"
 #include "platform/net/UrlQuery.h"
 #include "site-sim/SiteSim.h"
+#include "support/TestTls.h"
 
 namespace {
 
@@ -251,6 +252,58 @@ TEST_F(HttpClientTest, TransportFailuresAreErrorsOfTheirKind) {
   auto unknownScheme = HttpClient::get("ftp://127.0.0.1/file", 5);
   ASSERT_FALSE(unknownScheme.ok());
   EXPECT_EQ(unknownScheme.error->kind, HttpErrorKind::Other);
+}
+
+TEST_F(HttpClientTest, AReplyCutOffAfterItsStatusLineKeepsTheStatusWithTheError) {
+  struct Case {
+    const char* what;
+    std::string reply;
+    int status;
+  } cases[] = {
+      {"body shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", 200},
+      {"server error cut short", "HTTP/1.1 503 Busy\r\nContent-Length: 50\r\n\r\nx", 503},
+      {"nothing after the request", "", 0},
+  };
+  for (const auto& c : cases) {
+    testsupport::FixedReplyServer server(c.reply);
+    auto result = HttpClient::get(server.origin() + "/cut?key=secret", 5);
+    ASSERT_FALSE(result.ok()) << c.what;
+    EXPECT_EQ(result.status(), c.status) << c.what;
+    EXPECT_TRUE(result.response.body.empty()) << c.what;  // never a partial body
+    EXPECT_EQ(result.error->message.find("secret"), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(HttpClientTest, HttpsFollowsRedirectsOnlyWithinHttps) {
+  testsupport::TestCertificateAuthority ca;
+  testsupport::TlsRelay tls(sim_->httpPort(), ca.issue({"127.0.0.1"}));
+  ASSERT_TRUE(tls.ok());
+  const std::string httpsOrigin = "https://127.0.0.1:" + std::to_string(tls.port());
+  http().route("POST", "/tls/to-plain", [](const Request&) {
+    return Reply::redirect(sim_->origin() + "/plain/landing", 307);
+  });
+  http().route("POST", "/tls/to-tls", [](const Request&) { return Reply::redirect("/tls/landing", 307); });
+  for (const char* path : {"/plain/landing", "/tls/landing"})
+    http().route("POST", path, [](const Request& r) { return Reply::text("got " + r.body); });
+  HttpClient::setCaFile(ca.caFile());
+
+  HttpRequest downgrade;
+  downgrade.method = "POST";
+  downgrade.url = httpsOrigin + "/tls/to-plain";
+  downgrade.body = "access_key=secret";
+  auto refused = HttpClient::send(downgrade);
+  HttpRequest within = downgrade;
+  within.url = httpsOrigin + "/tls/to-tls";
+  auto followed = HttpClient::send(within);
+  HttpClient::setCaFile("");
+
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error->kind, HttpErrorKind::Other);
+  EXPECT_EQ(refused.error->message, "refused a redirect from https to http");
+  EXPECT_TRUE(http().requestsTo("/plain/landing").empty());  // the key never went out in clear
+  ASSERT_TRUE(followed.ok()) << followed.error->message;
+  EXPECT_EQ(followed.response.body, "got access_key=secret");
+  EXPECT_EQ(followed.response.finalUrl, httpsOrigin + "/tls/landing");
 }
 
 TEST_F(HttpClientTest, RefusesHeaderInjection) {

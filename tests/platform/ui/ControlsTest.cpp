@@ -291,6 +291,12 @@ TEST_F(ControlsTest, WebViewReadsFilesAndReportsFailures) {
   EXPECT_NE(web->lastError().find("cannot read"), std::string::npos);
   web->loadRequest("ftp://example.com/x");
   EXPECT_NE(web->lastError().find("unsupported"), std::string::npos);
+  // Shorter than the file scheme's prefix: an invalid URL, not a crash.
+  for (const char* shortUrl : {"file:", "file:/", "FILE:x"}) {
+    web->loadRequest(shortUrl);
+    EXPECT_FALSE(web->isLoading()) << shortUrl;
+    EXPECT_NE(web->lastError().find("invalid URL"), std::string::npos) << shortUrl;
+  }
   // Unclosed tags and comments end the text without running off.
   EXPECT_EQ(WebView::extract("<p>one<!-- never closed", "").text, "one");
   EXPECT_EQ(WebView::extract("<p>two <b", "").text, "two");

@@ -147,14 +147,14 @@ TEST_F(SyncCallsLoopbackTest, RoomMetaGivesTheCommentServer) {
   EXPECT_EQ(meta->liveItem->cmtPort, "2243");
   EXPECT_EQ(meta->liveItem->room_id, std::to_string(SiteState::kDemoRoomId));
   EXPECT_EQ(meta->cid, "17");
-  auto sent = sim.http().requestsTo("/live-api/api/room_info");
+  auto sent = sim.http().requestsTo("/live/api/room_info");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(sent[0].queryValue("buld"));
   EXPECT_EQ(sent[0].queryValue("access_key"), accessKey);
 
   for (Reply fault :
        {Reply::withStatus(500), Reply::text("<html>gateway</html>"), Reply::closeConnection()}) {
-    sim.http().script("GET", "/live-api/api/room_info", fault);
+    sim.http().script("GET", "/live/api/room_info", fault);
     EXPECT_FALSE(inBackground([] { return ZunoApi::getLiveRoomMeta("5201"); }));
   }
 }

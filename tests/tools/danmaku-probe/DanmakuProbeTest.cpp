@@ -2,99 +2,22 @@
 // printing one JSON line per notification until it is told to stop.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
-
-extern char** environ;
+#include "support/ToolProcess.h"
 
 namespace {
 
-// The probe process with its standard output read line by line on a thread of its own.
-class ProbeProcess {
+// The probe process, its standard output read line by line.
+class ProbeProcess : public testsupport::ToolProcess {
  public:
-  explicit ProbeProcess(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> all = {DANMAKU_PROBE_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, DANMAKU_PROBE_PATH, &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    reader_ = std::thread([this, fd = fds[0]] {
-      std::string partial;
-      char chunk[4096];
-      ssize_t n;
-      while ((n = read(fd, chunk, sizeof chunk)) > 0) {
-        partial.append(chunk, static_cast<size_t>(n));
-        size_t end;
-        while ((end = partial.find('\n')) != std::string::npos) {
-          std::lock_guard lock(mutex_);
-          lines_.push_back(partial.substr(0, end));
-          partial.erase(0, end + 1);
-        }
-      }
-      close(fd);
-    });
-  }
-
-  ~ProbeProcess() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (reader_.joinable())
-      reader_.join();
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
-  // Asks the probe to stop as Ctrl-C would and answers its exit status.
-  int interrupt() {
-    kill(pid_, SIGINT);
-    return exitStatus();
-  }
-
-  // Waits for the probe to end by itself.
-  int exitStatus() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool waited_ = false;
-  std::thread reader_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
+  explicit ProbeProcess(const std::vector<std::string>& args)
+      : ToolProcess(DANMAKU_PROBE_PATH, args) {}
 };
 
 // The parsed lines, each {"name": ..., "userInfo": ...}.

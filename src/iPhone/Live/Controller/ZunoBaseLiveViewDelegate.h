@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+// The live container's side of a room: a room sends its end figures here (twice per broadcast:
+// first with no new fans and points, then with the site's values).
+class ZunoBaseLiveViewDelegate {
+ public:
+  virtual ~ZunoBaseLiveViewDelegate() = default;
+  virtual void userLiveShowStopedWithData(const base::Value& figures) = 0;
+};

@@ -1,0 +1,213 @@
+#include "prepare/ZunoPrepareBottomView.h"
+
+#include <cmath>
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/base/WeakBind.h"
+#include "platform/gfx/Font.h"
+#include "prepare/ZunoPrepareDefaults.h"
+#include "model/ZunoLiveConfig.h"
+#include "uikit/ZunoFont.h"
+
+namespace {
+
+// Posted by the application shell at every reachability change, with the status number.
+constexpr const char* kReachabilityNotification = "ZunoLiveNetworkReachabilityDidChangeNotification";
+constexpr const char* kReachabilityStatusKey = "ZunoNetworkReachabilityStatusKey";
+
+std::string clearTitle() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  const uint64_t type = config.clearType();
+  if (type == 0) {
+    config.setClearType(200);
+    return "人物";
+  }
+  if (type == 200)
+    return "人物";
+  if (type == 201)
+    return "户外";
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<ZunoPrepareBottomView> ZunoPrepareBottomView::make() {
+  auto view = std::make_shared<ZunoPrepareBottomView>();
+  view->build();
+  return view;
+}
+
+void ZunoPrepareBottomView::build() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  auto& defaults = base::UserDefaults::standardUserDefaults();
+  if (!defaults.objectForKey(kFirstPrepareKey).boolValue()) {
+    defaults.setBool(kFirstPrepareKey, true);
+    defaults.synchronize();
+    config.setIsLiveVertical(true);
+  }
+  auto weak = std::weak_ptr<ZunoPrepareBottomView>(
+      std::static_pointer_cast<ZunoPrepareBottomView>(shared_from_this()));
+
+  bottomTipsLbl_ = std::make_shared<ui::Label>();
+  bottomTipsLbl_->setTextAlignment(gfx::TextAlignment::Center);
+  bottomTipsLbl_->setFont(ZunoFont::fontWithSize(14));
+  bottomTipsLbl_->setTextColor(gfx::Color::whiteColor());
+  if (config.isReachableViaWWAN())
+    bottomTipsLbl_->setText(kWWANTip);
+  else
+    bottomTipsLbl_->setHidden(true);
+  addSubview(bottomTipsLbl_);
+
+  playBtn_ = ui::Button::make();
+  playBtn_->setBackgroundColor(gfx::Color::rgb(13, 183, 246));
+  playBtn_->setCornerRadius(27.5);
+  playBtn_->setClipsToBounds(true);
+  playBtn_->setTitle("开始直播");
+  playBtn_->setTitleColor(gfx::Color::whiteColor());
+  playBtn_->addAction(base::bindWeak(weak,
+                                     [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
+                                       self.prepareToPlayClick(
+                                           {c.bounds().size.width / 2, c.bounds().size.height / 2});
+                                     }),
+                      ui::ControlEventTouchUpInside);
+  addSubview(playBtn_);
+
+  optionRow_ = std::make_shared<ui::View>();
+  addSubview(optionRow_);
+  const auto normal = ZunoPrepareDefaults::prepareBottomNormalImages();
+  const auto selected = ZunoPrepareDefaults::prepareBottomSelectImages();
+  for (int i = 0; i < 3; ++i) {
+    cells_[i] = std::make_shared<ui::View>();
+    optionRow_->addSubview(cells_[i]);
+    auto button = ui::Button::make();
+    button->setTag(kClearTag + i);
+    auto normalImage = gfx::Image::named(normal[size_t(i)]);
+    auto selectedImage = gfx::Image::named(selected[size_t(i)]);
+    if (i == 0) {
+      button->setBackgroundImage(normalImage);
+      button->setBackgroundImage(selectedImage, ui::ControlStateSelected);
+      button->titleLabel()->setFont(gfx::Font::systemFont(14));
+      button->setTitleColor(gfx::Color::whiteColor());
+      button->setTitleColor(gfx::Color::grayColor(), ui::ControlStateSelected);
+      const std::string title = clearTitle();
+      if (!title.empty())
+        button->setTitle(title);
+    } else {
+      button->setImage(normalImage);
+      button->setImage(selectedImage, ui::ControlStateSelected);
+    }
+    if (i == 1)
+      button->setSelected(!config.isLiveVertical());
+    button->addAction(base::bindWeak(weak,
+                                     [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
+                                       self.optionBtnClick(static_cast<ui::Button&>(c));
+                                     }),
+                      ui::ControlEventTouchUpInside);
+    cells_[i]->addSubview(button);
+    options_[i] = button;
+  }
+
+  auto& center = base::NotificationCenter::defaultCenter();
+  networkObserver_ = base::ObserverToken(
+      center, center.addObserver(this, kReachabilityNotification, nullptr,
+                                 base::bindWeak(weak, [](ZunoPrepareBottomView& self,
+                                                         const base::Notification& n) {
+                                   const base::Value* s =
+                                       n.userInfo.isDictionary()
+                                           ? n.userInfo.find(kReachabilityStatusKey)
+                                           : nullptr;
+                                   self.checkNetwork(s ? s->intValue() : -1);
+                                 })));
+}
+
+void ZunoPrepareBottomView::layoutSubviews() {
+  ui::View::layoutSubviews();
+  const gfx::Rect b = bounds();
+  const double w = b.size.width;
+  bottomTipsLbl_->setFrame({0, b.size.height - 20, w, 20});
+  playBtn_->setFrame({15, b.size.height - 20 - 55, w - 30, 55});
+  optionRow_->setFrame({0, b.size.height - 20 - 55 - 5 - 45, w, 45});
+  const double cell = w * double(1.0f / 3.0f);
+  for (int i = 0; i < 3; ++i) {
+    cells_[i]->setFrame({cell * i, 0, cell, 45});
+    auto image = i == 0 ? options_[i]->backgroundImage() : options_[i]->image();
+    const gfx::Size size = image ? image->size() : gfx::Size{};
+    if (!options_[i]->transform().isIdentity())
+      continue;  // a turned button keeps its frame
+    options_[i]->setFrame(
+        {(cell - size.width) / 2, (45 - size.height) / 2, size.width, size.height});
+  }
+}
+
+std::shared_ptr<ui::Button> ZunoPrepareBottomView::optionButton(int64_t tag) const {
+  if (tag < kClearTag || tag > kShareTag)
+    return nullptr;
+  return options_[tag - kClearTag];
+}
+
+void ZunoPrepareBottomView::checkNetwork(int64_t status) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (status == 2) {
+    bottomTipsLbl_->setHidden(true);
+    bottomTipsLbl_->setAlpha(0);
+    return;
+  }
+  bottomTipsLbl_->setText(status == 1 ? kWWANTip : kOfflineTip);
+  bottomTipsLbl_->setHidden(false);
+  bottomTipsLbl_->setAlpha(1);
+}
+
+void ZunoPrepareBottomView::optionBtnClick(ui::Button& button) {
+  BASE_DCHECK_MAIN_THREAD();
+  button.setSelected(!button.isSelected());
+  button.setEnabled(false);
+  auto shared = std::static_pointer_cast<ui::Button>(button.shared_from_this());
+  if (button.tag() == kShareTag) {
+    const bool turned = button.isSelected();
+    ui::View::animate(0.35, [shared, turned] {
+      shared->setTransform(turned ? gfx::AffineTransform::rotation(-M_PI / 2)
+                                  : gfx::AffineTransform::identity());
+    });
+  }
+  if (auto d = delegate_.lock())
+    d->prepareBottomOptionType(button);
+  base::DispatchQueue::main()->after(kOptionReenableDelay,
+                                     [weak = std::weak_ptr<ui::Button>(shared)] {
+                                       if (auto b = weak.lock())
+                                         b->setEnabled(true);
+                                     });
+}
+
+void ZunoPrepareBottomView::prepareToPlayClick(gfx::Point point) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (!playBtn_->isUserInteractionEnabled())
+    return;
+  playBtn_->setUserInteractionEnabled(false);
+  // The ink ripple: a disc that grows from the touch over the whole button.
+  const gfx::Size size = playBtn_->bounds().size;
+  const double radius = std::hypot(std::max(point.x, size.width - point.x),
+                                    std::max(point.y, size.height - point.y));
+  auto ripple = std::make_shared<ui::View>(gfx::Rect{point.x - radius, point.y - radius,
+                                                     radius * 2, radius * 2});
+  ripple->setBackgroundColor(gfx::Color::rgb(240, 240, 240).withAlpha(0.8));
+  ripple->setCornerRadius(radius);
+  ripple->setUserInteractionEnabled(false);
+  ripple->setTransform(gfx::AffineTransform::scale(0.01, 0.01));
+  playBtn_->addSubview(ripple);
+  auto weak = std::weak_ptr<ZunoPrepareBottomView>(
+      std::static_pointer_cast<ZunoPrepareBottomView>(shared_from_this()));
+  ui::View::animate(
+      kRippleDuration, [ripple] { ripple->setTransform(gfx::AffineTransform::identity()); },
+      [weak, ripple](bool) {
+        ripple->removeFromSuperview();
+        auto self = weak.lock();
+        if (!self)
+          return;
+        self->playBtn_->setBackgroundColor(gfx::Color::rgb(12, 184, 245));
+        self->playBtn_->setUserInteractionEnabled(true);
+        if (auto d = self->delegate_.lock())
+          d->prepareToPlayLive();
+      });
+}

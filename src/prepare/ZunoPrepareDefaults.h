@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The fixed texts and tables of the prepare screen and of the live rooms' two warnings: the
+// blocking tips, the image alerts of tip types 5 to 9 (cut off, locked, room not opened, phone
+// not bound, probation over), the scene-type table and the image names of the bottom bar's
+// option buttons and of the share panel. Every call builds a new value, so a caller may change
+// what it gets.
+class ZunoPrepareDefaults {
+ public:
+  // The support contact that ends the cut-off and lock texts.
+  static std::string supportContact();
+
+  static std::string liveCutDownTip();
+  static std::string liveLockTip();
+  static std::string needOpenLiveRoomTip();
+  static std::string needBindPhoneNumberTip();
+  static std::string needRealnameAuthenticationTip();
+  static std::string liveNetworkViaWWAN();
+  static std::vector<std::string> dismissTitles();
+  // The cut-off text with the server's reason in place of the fixed one.
+  static std::string liveCutDownTipWithReason(const std::string& reason);
+
+  static std::map<int64_t, std::vector<std::string>> alertTitleDict();
+  static std::map<int64_t, std::string> alertMessageDict();
+  static std::map<int64_t, std::string> alertImagesDict();
+  static std::map<std::string, int64_t> prepareViewClearDict();
+
+  static std::vector<std::string> prepareBottomNormalImages();
+  static std::vector<std::string> prepareBottomSelectImages();
+  static std::vector<std::string> prepareShareNormalImages();
+  static std::vector<std::string> prepareShareSelectImages();
+};

@@ -1,0 +1,143 @@
+// A landscape broadcast from the room to a local nginx RTMP ingest, in real time: viewer counts
+// and gifts arrive, the server cuts the room off, and the room stops the push, closes the room on
+// the site, shows the cut-off tip and delivers the end figures twice.
+#include <gtest/gtest.h>
+
+#include "danmaku/ZunoDanmakuNotifications.h"
+#include "iPhone/Live/Room/ZunoHLiveViewController.h"
+#include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/platform/media/StreamFacts.h"
+#include "tests/support/ZunoTestEnvironment.h"
+#include "uikit/ZunoImageAlertView.h"
+
+namespace {
+
+using sitesim::SiteState;
+
+bool waitFor(const std::function<bool()>& predicate, double seconds) {
+  return base::RunLoop::main().runUntil(predicate, seconds);
+}
+
+class FigureLog : public ZunoBaseLiveViewDelegate {
+ public:
+  void userLiveShowStopedWithData(const base::Value& figures) override {
+    deliveries.push_back(figures);
+  }
+  std::vector<base::Value> deliveries;
+};
+
+ZunoTestEnvironment::Options broadcastOptions() {
+  ZunoTestEnvironment::Options options;
+  options.ui = ZunoTestEnvironment::Options::Ui::KeyWindow;
+  options.screen = gfx::Size{375, 667};
+  options.resetReports = true;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  return options;
+}
+
+TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  ZunoTestEnvironment env(broadcastOptions());
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  testsupport::NginxRtmpServer server;
+  ASSERT_TRUE(server.start()) << server.errorLog();
+
+  ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
+  media::LiveSessionOptions kit;
+  kit.useCaptureDevices = false;
+  kit.reconnectCount = 0;
+  ZunoLiveVideoCore::setSessionOptions(kit);
+  auto& config = ZunoLiveConfig::sharedConfig();
+  {
+    auto& state = *env.siteState();
+    std::lock_guard lock(state.mutex());
+    auto* account = state.accountByName(SiteState::kDemoUser);
+    config.setAccessKey(state.openSession(account->mid, static_cast<int64_t>(::time(nullptr))));
+    config.setMid(std::to_string(account->mid));
+    config.setLiveRoomId(std::to_string(account->roomId));
+  }
+  config.setRtmpUrl(server.url("room"));
+  config.setIsLiveVertical(false);
+  config.setClearType(200);
+
+  auto window = env.makeKeyWindow();
+  auto room = ZunoHLiveViewController::make();
+  auto item = std::make_shared<ZunoLiveItem>();
+  item->room_id = config.liveRoomId();
+  room->setLiveItem(item);
+  room->view()->setFrame(window->bounds());
+  window->addSubview(room->view());
+  auto log = std::make_shared<FigureLog>();
+  room->setDelegate(log);
+  room->addBaseNotifications();
+  int dismissals = 0;
+  room->setDismissHandler([&] { ++dismissals; });
+
+  ASSERT_TRUE(waitFor([&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; },
+                      15))
+      << server.errorLog();
+  auto& center = base::NotificationCenter::defaultCenter();
+  for (int count : {12, 15300, 40})
+    center.post(ZunoRoomOnlineChangeNotification, nullptr,
+                base::Value::dictionary({{"count", count}}));
+  center.post(ZunoLiveDidReceiveGiftNotification, nullptr,
+              base::Value::dictionary(
+                  {{"cmd", "SEND_GIFT"},
+                   {"data", base::Value::dictionary({{"giftName", "飞机"},
+                                                     {"num", 1},
+                                                     {"super", 0},
+                                                     {"uname", "观众"},
+                                                     {"giftId", 3},
+                                                     {"price", 1000},
+                                                     {"rcost", 10},
+                                                     {"uid", 7}})}}));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto session = ZunoLiveVideoCore::sharedinstance()->session();
+        return session && session->sentMediaMs() >= 3000;
+      },
+      15));
+  center.post(ZunoMediaPlayerCutOffNotification, nullptr,
+              base::Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "测试切断"}}));
+  ASSERT_TRUE(waitFor([&] { return log->deliveries.size() >= 2; }, 10));
+  ASSERT_TRUE(room->hasTornDown());
+  EXPECT_EQ(log->deliveries[0]["viewer"].stringValue(), "1.5万");
+  EXPECT_EQ(log->deliveries[0]["time"].stringValue().substr(0, 6), "00:00:");
+  auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
+      window->viewWithTag(ZunoHLiveViewController::kCutOffTipType));
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->message(), ZunoHLiveViewController::cutOffMessage("测试切断"));
+  size_t closes = 0;
+  for (const auto& request : env.http().requestsTo("/live/assistant/live_status_mng")) {
+    for (const auto& [key, value] : request.query) {
+      if (key == "status" && value == "0")
+        ++closes;
+    }
+  }
+  EXPECT_EQ(closes, 1u);
+  EXPECT_EQ(dismissals, 0) << "the room waits under the tip";
+  tip->closeLiveClick();
+  EXPECT_EQ(dismissals, 1);
+
+  room->removeBaseNotifications();
+  server.stop();
+  const auto files = server.recordings();
+  ASSERT_FALSE(files.empty());
+  const auto facts = testsupport::probeStream(files[0]);
+  EXPECT_EQ(facts.videoCodec, "h264");
+  EXPECT_EQ(facts.width, 860);
+  EXPECT_EQ(facts.height, 480);
+  EXPECT_EQ(facts.audioCodec, "aac");
+  EXPECT_GE(facts.lastVideo - facts.firstVideo, 2.5);
+}
+
+}  // namespace

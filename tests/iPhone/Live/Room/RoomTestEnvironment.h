@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "model/ZunoPlayerBaseConfig.h"
+#include "platform/gfx/ImageCompare.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ZunoTestEnvironment.h"
+
+// The manual clock, a fresh settings home and the UI on a screen of the given size (a landscape
+// size turns the screen): what the live room's view tests start from.
+class RoomTestEnvironment {
+ public:
+  explicit RoomTestEnvironment(gfx::Size screen = {375, 667}) : env_(options(screen)) {
+    ZunoPlayerBaseConfig::resetSharedForTesting();
+    configure(screen);
+  }
+  ~RoomTestEnvironment() { ZunoPlayerBaseConfig::resetSharedForTesting(); }
+  RoomTestEnvironment(const RoomTestEnvironment&) = delete;
+  RoomTestEnvironment& operator=(const RoomTestEnvironment&) = delete;
+
+  static void configure(gfx::Size screen) {
+    const bool landscape = screen.width > screen.height;
+    ui::Screen::main().configure(landscape ? gfx::Size{screen.height, screen.width} : screen, 2);
+    ui::Screen::main().setOrientation(landscape ? ui::InterfaceOrientation::LandscapeRight
+                                                : ui::InterfaceOrientation::Portrait);
+  }
+
+  void advance(double seconds) { env_.advance(seconds); }
+  base::ManualClock& clock() { return env_.clock(); }
+
+ private:
+  static ZunoTestEnvironment::Options options(gfx::Size screen) {
+    ZunoTestEnvironment::Options options;
+    options.ui = ZunoTestEnvironment::Options::Ui::Reset;
+    options.manualClockAt = 1767225600.0;
+    (void)screen;
+    return options;
+  }
+
+  ZunoTestEnvironment env_;
+};
+
+// Compares a window's picture with a kept reference image.
+inline ::testing::AssertionResult windowMatchesReference(ui::Window& window,
+                                                         const std::string& relativePath) {
+  window.layoutIfNeeded();
+  auto image = window.snapshotImage();
+  if (!image)
+    return ::testing::AssertionFailure() << "no snapshot";
+  gfx::ImageCompare::Options options;
+  options.channelTolerance = 8;
+  options.maxDifferingShare = 0.01;
+  auto result =
+      gfx::ImageCompare::compareWithFile(*image, testsupport::sourceDir() / relativePath, options);
+  if (result)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << result.message;
+}

@@ -1,0 +1,73 @@
+#include "support/ToolProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+ToolProcess::ToolProcess(const std::string& path, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> all = {path};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  reader_ = std::thread([this, fd = fds[0]] {
+    std::string partial;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
+      partial.append(chunk, static_cast<size_t>(n));
+      size_t end;
+      while ((end = partial.find('\n')) != std::string::npos) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(partial.substr(0, end));
+        partial.erase(0, end + 1);
+      }
+    }
+    close(fd);
+  });
+}
+
+ToolProcess::~ToolProcess() {
+  if (pid_ > 0 && !waited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (reader_.joinable())
+    reader_.join();
+}
+
+std::vector<std::string> ToolProcess::lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+int ToolProcess::interrupt() {
+  kill(pid_, SIGINT);
+  return exitStatus();
+}
+
+int ToolProcess::exitStatus() {
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  waited_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,39 @@
+// push-probe as a user runs it: Ctrl+C while it waits for a server that never answers releases
+// the session and ends the program within half a second.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/base/RunLoop.h"
+#include "support/TestSupport.h"
+#include "support/ToolProcess.h"
+
+namespace {
+
+TEST(PushProbeTest, InterruptWhileConnectingReleasesAndExitsWithinHalfASecond) {
+  // Takes the TCP connection and never answers the handshake.
+  int port = 0;
+  const int fd = testsupport::listenOnLoopback(8, &port);
+  ASSERT_GE(fd, 0);
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live/key";
+
+  testsupport::ToolProcess probe(PUSH_PROBE_PATH, {url, "10"});
+  ASSERT_TRUE(probe.started());
+  auto saw = [&](const std::string& text) {
+    for (const auto& line : probe.lines())
+      if (line.find(text) != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return saw("state connecting (1)"); }, 10));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(probe.interrupt(), 130);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_TRUE(saw("session released"));
+  close(fd);
+}
+
+}  // namespace
