@@ -12,10 +12,16 @@
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
 #include "ZunoCoreComponent/ZunoCCManager.h"
 #include "app/ZunoAppNavigator.h"
+#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
@@ -26,6 +32,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
+#include "platform/media/CapturePermission.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Screen.h"
@@ -130,6 +137,14 @@ std::optional<std::pair<std::string, uint16_t>> ZunoAppDelegate::parseHostPort(
   return std::make_pair(std::string(host), static_cast<uint16_t>(port));
 }
 
+void ZunoAppDelegate::installCapturePermission() {
+  ZunoLiveConfig::setCameraAuthorizationSource(
+      [] { return media::CapturePermission::authorized(media::CapturePermission::Device::Camera); });
+  ZunoLiveConfig::setMicrophonePermissionSource([] {
+    return media::CapturePermission::authorized(media::CapturePermission::Device::Microphone);
+  });
+}
+
 void ZunoAppDelegate::installProcessServices() {
   // The phone's settings store saves by itself soon after a change; this one writes only on
   // synchronize() or at a normal exit, so each first change schedules a write a little later
@@ -160,7 +175,25 @@ void ZunoAppDelegate::installProcessServices() {
   // Screens open one another through the shell's routes, and a splash that the component
   // update installs rewrites the shell's splash record.
   ZunoNavigator::setShared(std::make_shared<ZunoAppNavigator>());
+  // The live container embeds the landscape room; a portrait broadcast runs in the plain room
+  // until the portrait room is in.
+  ZunoLiveViewController::setRoomMaker(
+      [](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+        if (vertical)
+          return std::make_shared<ZunoLiveSimpleRoom>();
+        return ZunoHLiveViewController::make();
+      });
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
+
+  installCapturePermission();
+  // The live container embeds the landscape room; a portrait broadcast keeps the plain room
+  // until the portrait room is installed here too.
+  ZunoLiveViewController::setRoomMaker(
+      [](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+        if (vertical)
+          return std::make_shared<ZunoLiveSimpleRoom>();
+        return ZunoHLiveViewController::make();
+      });
 
   // One-off requests refuse with "无网络连接" while the network is down.
   ZunoCommonMethods::installNetworkCheck();

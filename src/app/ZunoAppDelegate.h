@@ -45,6 +45,9 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   // facade's network check, the default comment server and the web views' page loader. Runs
   // at the start of didFinishLaunching, before anything reads the settings store.
   static void installProcessServices();
+  // Camera and microphone access as capture would meet it, or as the settings refuse it (part
+  // of installProcessServices()).
+  static void installCapturePermission();
   // "host:port" with a port of 1 to 65535; nullopt for anything else.
   static std::optional<std::pair<std::string, uint16_t>> parseHostPort(std::string_view text);
   bool openURL(ui::Application& app, const std::string& url, const base::Value& options) override;

@@ -3,9 +3,11 @@
 // the CDN node switch, and the end figures.
 #include <gtest/gtest.h>
 
+#include "app/ZunoAppDelegate.h"
 #include "app/ZunoWindow.h"
 #include "app/ZunoAppNavigator.h"
 #include "navigation/ZunoNavigator.h"
+#include "platform/media/CapturePermission.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "tests/app/ZunoShellTestSite.h"
@@ -185,6 +187,23 @@ TEST_F(PrepareScreenTest, WithoutCameraAccessTheStartStopsBeforeThePushAddress) 
   EXPECT_EQ(site_.http().requestsTo("/live/assistant/live_status_mng").size(), before);
 }
 
+// The permission source the app installs at start-up, with the camera refused by the setting.
+TEST_F(PrepareScreenTest, TheInstalledPermissionSourceRefusesTheCameraTheSettingDenies) {
+  ::setenv(media::CapturePermission::kDenyEnv, "camera", 1);
+  ZunoAppDelegate::installCapturePermission();
+  auto& config = ZunoLiveConfig::sharedConfig();
+  EXPECT_FALSE(config.hasCameraPersion());
+  auto prepare = open();
+  prepare->prepareToPlayLive();
+  EXPECT_EQ(hudText(), "请先开启摄像机");
+  ::setenv(media::CapturePermission::kDenyEnv, "microphone", 1);
+  EXPECT_TRUE(config.hasCameraPersion() ||
+              !media::CapturePermission::authorized(media::CapturePermission::Device::Camera));
+  EXPECT_FALSE(config.hasMicPersion());
+  ::unsetenv(media::CapturePermission::kDenyEnv);
+  ZunoLiveConfig::setMicrophonePermissionSource(nullptr);
+}
+
 TEST_F(PrepareScreenTest, PushAddressRefusalsShowTheirTips) {
   struct Case {
     int64_t code;
@@ -205,6 +224,46 @@ TEST_F(PrepareScreenTest, PushAddressRefusalsShowTheirTips) {
   // A refusal at the push address does not close the gate: the next start asks again.
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().needBindPhone());
   EXPECT_EQ(liveRooms_, 0);
+}
+
+// The same refusals as the site gives them when the account carries them, not as scripted
+// replies: the room information's refusals and the push address's, each with its tip or screen.
+TEST_F(PrepareScreenTest, TheSitesPerAccountRefusalsReachTheirTips) {
+  struct Case {
+    int64_t roomInfoRefusal;
+    int64_t pushRefusal;
+    int64_t tipType;  // 0: the attestation screen instead
+  };
+  const std::vector<Case> cases = {
+      {-700, 0, 0}, {-800, 0, 8}, {0, -701, 5}, {0, -800, 8}, {0, -801, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.roomInfoRefusal << "/" << c.pushRefusal);
+    {
+      std::lock_guard lock(site_.state().mutex());
+      auto* me = site_.state().accountByMid(sitesim::SiteState::kDemoMid);
+      me->roomInfoRefusal = c.roomInfoRefusal;
+      me->pushRefusal = c.pushRefusal;
+      me->refusalMessage = c.pushRefusal == -701 ? "多次违规" : "";
+    }
+    ZunoLiveConfig::sharedConfig().setRoomInfo(nullptr);
+    const int attestationsBefore = attestations_;
+    auto prepare = open(c.roomInfoRefusal == 0);
+    if (c.roomInfoRefusal == 0)
+      prepare->prepareToPlayLive();
+    if (c.tipType == 0) {
+      ASSERT_TRUE(
+          ZunoShellTestSite::waitFor([&] { return attestations_ == attestationsBefore + 1; }));
+    } else {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return tip() != nullptr; }));
+      EXPECT_EQ(tip()->type(), c.tipType);
+      if (c.pushRefusal == -701) {
+        EXPECT_NE(tip()->message().find("您的直播间因多次违规"), std::string::npos);
+      }
+      tip()->removeFromSuperview();
+    }
+    EXPECT_EQ(liveRooms_, 0);
+    ProgressHUD::dismissWithoutAnimation();
+  }
 }
 
 TEST_F(PrepareScreenTest, AReplyWithoutTheStreamKeyOpensNoBroadcast) {

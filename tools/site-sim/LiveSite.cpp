@@ -2,6 +2,7 @@
 
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/LiveAssistantSite.h"
+#include "site-sim/RoomPanelSite.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteCommon.h"
 
@@ -74,6 +75,24 @@ json roomMetaData(SiteState& state, const SiteState::Room& room) {
           {"schedule", {{"cid", 17}}}};
 }
 
+// The site's own wording of a refusal code, unless the account's refusal names another.
+std::string refusalText(const SiteState::Account& account, int64_t code) {
+  if (!account.refusalMessage.empty())
+    return account.refusalMessage;
+  switch (code) {
+    case -700:
+      return "房间不存在";
+    case -701:
+      return "违规";
+    case -800:
+      return "请先绑定手机";
+    case -801:
+      return "试用期已结束";
+    default:
+      return "操作失败";
+  }
+}
+
 SiteState::Room* roomOfParam(SiteState& state, const Request& request, std::string_view name) {
   auto id = SiteCommon::number(SiteCommon::paramOr(request, name));
   return id ? state.roomById(*id) : nullptr;
@@ -116,6 +135,10 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
       return SiteCommon::notLoggedIn();
     auto uid = SiteCommon::number(SiteCommon::paramOr(request, "uId"));
     SiteState::Account* account = uid ? state->accountByMid(*uid) : nullptr;
+    if (account && account->roomInfoRefusal != 0)
+      return JsonEnvelope::error(account->roomInfoRefusal,
+                                 refusalText(*account, account->roomInfoRefusal))
+          .reply();
     if (!account || account->roomId == 0)
       return JsonEnvelope::error(-700, "房间不存在").reply();
     if (account->telephone.empty())
@@ -134,11 +157,14 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     auto status = SiteCommon::number(SiteCommon::paramOr(request, "status"));
     if (!status || (*status != 0 && *status != 1))
       return JsonEnvelope::error(-400, "请求有误").reply();
+    if (*status == 1 && me->pushRefusal != 0)
+      return JsonEnvelope::error(me->pushRefusal, refusalText(*me, me->pushRefusal)).reply();
     room->live = *status == 1;
     if (!room->live)
       return JsonEnvelope::ok(json::object()).reply();
-    return JsonEnvelope::ok(
-               {{"addr", state->pushAddress}, {"code", room->streamKey}, {"provider", "live"}})
+    return JsonEnvelope::ok({{"addr", state->handedOutPushAddress()},
+                             {"code", room->streamKey},
+                             {"provider", state->pushProvider}})
         .reply();
   });
 
@@ -251,18 +277,21 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     std::lock_guard lock(state->mutex());
     if (!roomOfParam(*state, request, "room_id"))
       return JsonEnvelope::error(-404, "文档不存在").reply();
+    json list = json::array();
+    for (const auto& fan : state->medalFans)
+      list.push_back({{"medal_name", fan.medalName},
+                      {"level", fan.level},
+                      {"uname", fan.uname},
+                      {"color", fan.color}});
     return JsonEnvelope::ok({{"status", 1},
                              {"unlogin", 0},
                              {"unwear", 0},
                              {"uname", SiteState::kDemoUser},
-                             {"rank", 0},
+                             {"rank", state->medalRank},
                              {"medal_name", "演示"},
                              {"medal_level", 0},
                              {"medal_color", 0},
-                             {"list", json::array({{{"medal_name", "演示"},
-                                                    {"level", 9},
-                                                    {"uname", "铁粉"},
-                                                    {"color", 0x61c05a}}})}})
+                             {"list", list}})
         .reply();
   });
 
@@ -313,6 +342,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
   });
 
   LiveAssistantSite::install(http, state);
+  RoomPanelSite::install(http, state);
 }
 
 }  // namespace sitesim

@@ -1,6 +1,7 @@
 #include "site-sim/SiteState.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 
 #include "platform/base/Crypto.h"
@@ -61,7 +62,9 @@ SiteState::SiteState() {
                      {"gif_url", "http://127.0.0.1/gift/" + std::to_string(i + 1) + ".gif"},
                      {"count_set", "1,10,99"}});
   }
-  topics = {"唱歌", "聊天", "游戏"};
+  topics = {"唱歌", "聊天", "游戏", "今天吃什么", "周末去哪儿"};
+  medalFans = defaultMedalFans();
+  medalRank = 3;
 }
 
 SiteState::Account* SiteState::accountByName(const std::string& username) {
@@ -184,6 +187,23 @@ std::vector<SiteState::IncomeMonth> SiteState::defaultIncomeMonths() {
                              {"12-01", "收到 辣条 x99<br/>金仓鼠 +9"}}},
           {"11月", "201611", {{"11-28", "收到 氪金钥匙 x2<br />金仓鼠 +200"}}},
           {"10月", "201610", {}}};
+}
+
+}  // namespace sitesim
+
+namespace sitesim {
+
+std::vector<SiteState::MedalFan> SiteState::defaultMedalFans() {
+  const char* names[] = {"铁粉", "夜猫子", "老观众", "路过的", "小透明", "常驻",
+                         "打卡人", "追更中", "摸鱼王", "新来的", "潜水员", "第十二位"};
+  const int64_t colors[] = {0xff86b2, 0x5896de, 0xa068f1, 0x61c05a};
+  std::vector<MedalFan> fans;
+  int64_t level = 20;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    fans.push_back({"演示", level, names[i], colors[i % std::size(colors)]});
+    level = level > 1 ? level - 2 : 1;
+  }
+  return fans;
 }
 
 }  // namespace sitesim

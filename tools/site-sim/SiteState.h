@@ -24,6 +24,13 @@ class SiteState {
     std::string password;
     std::string telephone;  // empty: no phone bound
     int64_t roomId = 0;     // 0: no room opened yet
+    // Refusals the live site answers this account with, 0 for none: instead of the room
+    // information (-700 no room opened, -800 no phone bound) and instead of the push address
+    // (-701 room cut off, -800 no phone bound, -801 probation over). `refusalMessage` replaces
+    // the site's usual wording; for -701 it is the reason of the cut-off.
+    int64_t roomInfoRefusal = 0;
+    int64_t pushRefusal = 0;
+    std::string refusalMessage;
   };
   struct Session {
     int64_t mid = 0;
@@ -124,9 +131,32 @@ class SiteState {
   nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;
+  // The RTMP ingest the push-address reply names (its "addr"; the room's stream key is the
+  // "code"), and the CDN provider it names: "live" sends the client to the edge scheduler.
   std::string pushAddress = "rtmp://127.0.0.1:1935/live";
+  // A real ingest to publish to (the run script's local nginx); when set, the push-address
+  // reply hands it out instead of `pushAddress`.
+  std::string rtmpIngest;
+  // What the push-address reply hands out (callers hold mutex()).
+  const std::string& handedOutPushAddress() const {
+    return rtmpIngest.empty() ? pushAddress : rtmpIngest;
+  }
+  std::string pushProvider = "live";
   std::vector<int64_t> blockedUsers;
-  std::vector<std::string> topics;
+  std::vector<std::string> topics;  // the hot topics of "Assistant/TopicList"
+  // Each room's shield keywords, oldest first (what "getShieldKeyword" answers).
+  std::map<int64_t, std::vector<std::string>> shieldKeywords;
+  // The fan-medal ranking of "AppRoom/medalRankList": the fans, first place first, and the
+  // signed-in account's own place (0: not ranked).
+  struct MedalFan {
+    std::string medalName;
+    int64_t level = 1;
+    std::string uname;
+    int64_t color = 0x61c05a;
+  };
+  std::vector<MedalFan> medalFans;
+  int64_t medalRank = 0;
+  static std::vector<MedalFan> defaultMedalFans();
   // The largest room cover the live site takes, and the covers it was sent (JPEG bytes).
   size_t maxCoverBytes = 2 * 1024 * 1024;
   std::vector<std::string> uploadedCovers;

@@ -1,14 +1,27 @@
-// site-sim [--port N] [--state FOLDER]: serves the simulated site on 127.0.0.1 until SIGINT or
-// SIGTERM. Accounts, sessions, rooms and changed settings are kept in FOLDER/site-state.json
-// (default: site-sim-state beside the program, in the build tree), so a restarted simulator
-// still knows the app's session.
+// site-sim [--port N] [--state FOLDER] [--rtmp URL] [--crowd-rate N] [--command SPEC]...:
+// serves the simulated site on 127.0.0.1 until SIGINT or SIGTERM. Accounts, sessions, rooms and
+// changed settings are kept in FOLDER/site-state.json (default: site-sim-state beside the
+// program, in the build tree), so a restarted simulator still knows the app's session.
+//
+// While a room is live the viewer crowd comments, arrives and sends gifts on both comment
+// servers; the server commands given with --command go out after their seconds, and on a
+// terminal the keys p, l and c send PREPARING, ROOM_LOCK and CUT_OFF at once. When a room goes
+// live the program prints the address to watch its stream at.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <pthread.h>
 
@@ -16,17 +29,15 @@
 #include "site-sim/CaptchaSite.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
+#include "site-sim/RoomCommandSchedule.h"
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteSim.h"
+#include "site-sim/SiteSimOptions.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/SiteStateFile.h"
 #include "site-sim/ViewerCrowd.h"
 
 namespace {
-
-void usage() {
-  std::fprintf(stderr, "usage: site-sim [--port N] [--state FOLDER]\n");
-}
 
 // Beside the program: the build tree, never the source tree or the user's home.
 std::filesystem::path defaultStateFolder() {
@@ -37,30 +48,85 @@ std::filesystem::path defaultStateFolder() {
   return self.parent_path() / "site-sim-state";
 }
 
+// Single key presses from the terminal, without echo, while the object lives; nothing when
+// standard input is not a terminal, or the program runs in the background of a shell (touching
+// the terminal there would stop it). Ctrl-C still interrupts.
+class TerminalKeys {
+ public:
+  TerminalKeys() {
+    if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp() ||
+        tcgetattr(STDIN_FILENO, &saved_) != 0)
+      return;
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  }
+  ~TerminalKeys() {
+    if (active_)
+      tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  TerminalKeys(const TerminalKeys&) = delete;
+  TerminalKeys& operator=(const TerminalKeys&) = delete;
+
+  bool active() const { return active_; }
+  // The next key pressed within `milliseconds`, if any.
+  std::optional<char> next(int milliseconds) {
+    if (!active_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+      return std::nullopt;
+    }
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, milliseconds) <= 0 || !(in.revents & POLLIN))
+      return std::nullopt;
+    char key = 0;
+    if (read(STDIN_FILENO, &key, 1) != 1) {
+      active_ = false;  // the terminal went away
+      return std::nullopt;
+    }
+    return key;
+  }
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+
+struct LiveRoom {
+  int64_t roomId = 0;
+  std::string watchUrl;  // the handed-out push address and the room's stream key
+};
+
+std::optional<LiveRoom> liveRoom(const sitesim::SiteState& state) {
+  std::lock_guard<std::mutex> lock(state.mutex());
+  for (const auto& [id, room] : state.rooms)
+    if (room.live)
+      return LiveRoom{id, state.handedOutPushAddress() + "/" + room.streamKey};
+  return std::nullopt;
+}
+
+void printSent(const sitesim::RoomCommandSchedule::Command& command) {
+  std::printf("site-sim sent %s (\"%s\")\n", sitesim::RoomCommandSchedule::name(command.kind),
+              command.message.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long port = 0;
-  std::filesystem::path stateFolder = defaultStateFolder();
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--state" && i + 1 < argc) {
-      stateFolder = argv[++i];
-    } else if ((arg == "--port" || arg == "-p") && i + 1 < argc) {
-      char* end = nullptr;
-      port = std::strtol(argv[++i], &end, 10);
-      if (!end || *end != '\0' || port < 0 || port > 65535) {
-        std::fprintf(stderr, "site-sim: bad port \"%s\"\n", argv[i]);
-        return 2;
-      }
-    } else if (arg == "--help" || arg == "-h") {
-      usage();
-      return 0;
-    } else {
-      usage();
-      return 2;
-    }
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const auto options = sitesim::SiteSimOptions::parse(args, &error);
+  if (!options) {
+    std::fprintf(stderr, "site-sim: %s\n%s", error.c_str(), sitesim::SiteSimOptions::usage());
+    return 2;
   }
+  if (options->help) {
+    std::fprintf(stderr, "%s", sitesim::SiteSimOptions::usage());
+    return 0;
+  }
+  const std::filesystem::path stateFolder = options->stateFolder.value_or(defaultStateFolder());
 
   // Block the stop signals before any thread starts, so that every server thread inherits the
   // mask and only sigwait below receives them.
@@ -71,9 +137,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   sitesim::SiteSim sim;
-  std::string error;
-  if (!sim.start(static_cast<uint16_t>(port), &error)) {
-    std::fprintf(stderr, "site-sim: cannot listen on port %ld: %s\n", port, error.c_str());
+  if (!sim.start(options->port, &error)) {
+    std::fprintf(stderr, "site-sim: cannot listen on port %u: %s\n",
+                 static_cast<unsigned>(options->port), error.c_str());
     return 1;
   }
   if (!sim.startCommentServers(0, 0, &error)) {
@@ -92,6 +158,7 @@ int main(int argc, char** argv) {
   {
     std::lock_guard<std::mutex> lock(state->mutex());
     state->commentPort = sim.commentV2().port();
+    state->rtmpIngest = options->rtmpIngest;
   }
   sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
   sitesim::AnalyticsSink analytics(sim.http());
@@ -99,29 +166,63 @@ int main(int argc, char** argv) {
   if (!stateFile.load(&error))
     std::fprintf(stderr, "site-sim: starting afresh: %s\n", error.c_str());
   stateFile.startAutosave();
-  // While a room is live its viewers comment, arrive and send gifts, two events a second.
-  auto anyRoomLive = [state] {
-    std::lock_guard<std::mutex> lock(state->mutex());
-    for (const auto& [id, room] : state->rooms)
-      if (room.live)
-        return true;
-    return false;
-  };
+  // While a room is live its viewers comment, arrive and send gifts.
+  auto anyRoomLive = [state] { return liveRoom(*state).has_value(); };
   sitesim::ViewerCrowd crowdV1(sim.commentV1(), anyRoomLive);
   sitesim::ViewerCrowd crowdV2(sim.commentV2(), anyRoomLive);
-  crowdV1.start(2.0);
-  crowdV2.start(2.0);
+  crowdV1.start(options->crowdRate);
+  crowdV2.start(options->crowdRate);
 
   std::printf("site-sim listening on %s\n", sim.origin().c_str());
   std::printf("site-sim comment servers on 127.0.0.1:%u (first version) and 127.0.0.1:%u\n",
               static_cast<unsigned>(sim.commentV1().port()),
               static_cast<unsigned>(sim.commentV2().port()));
   std::printf("site-sim state kept in %s\n", stateFile.path().c_str());
+  if (!options->rtmpIngest.empty())
+    std::printf("site-sim push addresses point at %s\n", options->rtmpIngest.c_str());
+  std::printf("site-sim crowd: %g events a second while a room is live\n", options->crowdRate);
+  for (const auto& command : options->commands) {
+    if (command.afterSeconds)
+      std::printf("site-sim will send %s (\"%s\") %g s after the room goes live\n",
+                  sitesim::RoomCommandSchedule::name(command.kind), command.message.c_str(),
+                  *command.afterSeconds);
+  }
   std::fflush(stdout);
+
+  // The console: watches rooms go live, sends the scheduled commands and those of key presses.
+  std::atomic<bool> stopping{false};
+  std::thread console([&] {
+    TerminalKeys keys;
+    if (keys.active()) {
+      std::printf("site-sim keys: p sends PREPARING, l ROOM_LOCK, c CUT_OFF\n");
+      std::fflush(stdout);
+    }
+    sitesim::RoomCommandSchedule schedule({&sim.commentV1(), &sim.commentV2()},
+                                          options->commands);
+    bool wasLive = false;
+    while (!stopping.load()) {
+      const std::optional<char> key = keys.next(100);
+      const std::optional<LiveRoom> live = liveRoom(*state);
+      if (live && !wasLive) {
+        std::printf("site-sim room %lld is live; watch the stream with: ffplay %s\n",
+                    static_cast<long long>(live->roomId), live->watchUrl.c_str());
+        std::fflush(stdout);
+      }
+      wasLive = live.has_value();
+      for (const auto& command : schedule.tick(wasLive))
+        printSent(command);
+      if (key) {
+        if (auto kind = sitesim::RoomCommandSchedule::kindForKey(*key))
+          printSent(schedule.sendNow(*kind));
+      }
+    }
+  });
 
   int received = 0;
   sigwait(&signals, &received);
   std::printf("site-sim stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+  stopping = true;
+  console.join();
   crowdV1.stop();
   crowdV2.stop();
   sim.stop();

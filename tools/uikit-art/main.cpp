@@ -1,8 +1,9 @@
 // Draws the UI kit's pictures at 2x into <resources>/images:
 //   ProgressHUD.bundle/progresshud-success@2x.png, ProgressHUD.bundle/progresshud-error@2x.png,
 //   default_img@2x.png, live_logout_select@2x.png, live_logout_unselect@2x.png,
-//   login_back@2x.png, the live room's interaction and gift pictures (LiveArt.cpp) and the
-//   user centre's pictures (UserCentreArt.cpp)
+//   login_back@2x.png, the live room's interaction and gift pictures (LiveArt.cpp), the
+//   room's own (RoomArt.cpp), the prepare screen's (PrepareArt.cpp) and the user centre's
+//   (UserCentreArt.cpp)
 // Usage: uikit_art [resources folder]   (default: the source tree's resources)
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,10 @@
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/Path.h"
 #include "LiveArt.h"
+#include "PrepareArt.h"
 #include "RoomArt.h"
+#include "RoomPanelArt.h"
+#include "ToolBarArt.h"
 #include "UserCentreArt.h"
 
 namespace {
@@ -124,17 +128,16 @@ int main(int argc, char** argv) {
   ok &= write(images / "live_logout_unselect@2x.png", {16, 16},
               [](gfx::Canvas& c) { checkbox(c, false); });
   ok &= write(images / "login_back@2x.png", {22, 22}, backChevron);
-  ok &= writeLiveArt(images, [](const std::filesystem::path& path, gfx::Size size,
-                                 const std::function<void(gfx::Canvas&)>& draw) {
+  // The art of each screen family is drawn by its own file through the same writer.
+  const auto writer = [](const std::filesystem::path& path, gfx::Size size,
+                         const std::function<void(gfx::Canvas&)>& draw) {
     return write(path, size, draw);
-  });
-  ok &= writeRoomArt(images, [](const std::filesystem::path& path, gfx::Size size,
-                                 const std::function<void(gfx::Canvas&)>& draw) {
-    return write(path, size, draw);
-  });
-  ok &= drawUserCentreArt(images, [](const std::filesystem::path& path, gfx::Size size,
-                                     const std::function<void(gfx::Canvas&)>& draw) {
-    return write(path, size, draw);
-  });
+  };
+  ok &= writeLiveArt(images, writer);
+  ok &= writeRoomArt(images, writer);
+  ok &= writeRoomPanelArt(images, writer);
+  ok &= writeToolBarArt(images, writer);
+  ok &= writePrepareArt(images, writer);
+  ok &= drawUserCentreArt(images, writer);
   return ok ? 0 : 1;
 }

@@ -27,6 +27,10 @@ void ZunoLiveViewController::setRoomMaker(RoomMaker maker) {
   roomMaker() = std::move(maker);
 }
 
+std::shared_ptr<ZunoLiveRoomInterface> ZunoLiveViewController::makeRoom(bool vertical) {
+  return roomMaker() ? roomMaker()(vertical) : std::make_shared<ZunoLiveSimpleRoom>();
+}
+
 ZunoLiveViewController::~ZunoLiveViewController() {
   if (viewController_)
     viewController_->removeBaseNotifications();
@@ -42,8 +46,7 @@ void ZunoLiveViewController::showLiveItem() {
   BASE_DCHECK_MAIN_THREAD();
   auto& config = ZunoLiveConfig::sharedConfig();
   const bool vertical = config.isLiveVertical();
-  std::shared_ptr<ZunoLiveRoomInterface> room =
-      roomMaker() ? roomMaker()(vertical) : std::make_shared<ZunoLiveSimpleRoom>();
+  std::shared_ptr<ZunoLiveRoomInterface> room = makeRoom(vertical);
   const std::string roomId = config.liveRoomId().value_or("");
 
   base::Value args = base::Value::dictionary();

@@ -23,6 +23,8 @@ class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveVie
   // screens install theirs; until then a plain room runs the broadcast.
   using RoomMaker = std::function<std::shared_ptr<ZunoLiveRoomInterface>(bool vertical)>;
   static void setRoomMaker(RoomMaker maker);
+  // The room the installed maker makes (the plain room without one).
+  static std::shared_ptr<ZunoLiveRoomInterface> makeRoom(bool vertical);
 
   ZunoLiveViewController() = default;
   ~ZunoLiveViewController() override;

@@ -75,7 +75,8 @@ void ZunoBaseLiveViewController::initLiveStream() {
   picture->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->insertSubview(picture, 0);
   picture->layoutIfNeeded();
-  liveCore_->initLiveWith(url, liveVideoSize(), static_cast<uint64_t>(liveBitRate()), 30);
+  startedVideoSize_ = liveVideoSize();
+  liveCore_->initLiveWith(url, startedVideoSize_, static_cast<uint64_t>(liveBitRate()), 30);
   liveCore_->startLive();
 }
 

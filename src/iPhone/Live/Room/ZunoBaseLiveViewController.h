@@ -56,6 +56,9 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static gfx::Size liveVideoSize(uint64_t clearType, bool vertical);
   static int64_t liveBitRate(uint64_t clearType);
   const std::shared_ptr<ZunoLiveCore>& liveCore() const { return liveCore_; }
+  // The size the stream was started with: the one rule for mapping the room's points to the
+  // pushed picture (the topic watermark), whatever the settings say later.
+  gfx::Size startedVideoSize() const { return startedVideoSize_; }
 
   // ---- life-cycle hooks (the rooms fill the empty ones)
   virtual void didEnterBackgroundNotification() {}
@@ -136,4 +139,5 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   std::string peakAudienceText_;
   bool ended_ = false;
   bool tornDown_ = false;
+  gfx::Size startedVideoSize_;
 };

@@ -1,7 +1,8 @@
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
 
 #include "gift/ZunoGiftLatiaoView.h"
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "platform/base/DispatchQueue.h"
@@ -29,10 +30,10 @@ ZunoLiveConfig& config() {
   return ZunoLiveConfig::sharedConfig();
 }
 
-constexpr int64_t kLockTag = 149;
-constexpr int64_t kMuteTag = 150;
-constexpr int64_t kTorchTag = 151;
-constexpr int64_t kFrontCameraTag = 152;
+constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
+constexpr int64_t kMuteTag = ZunoLiveMoreOptionView::kMuteTag;
+constexpr int64_t kTorchTag = ZunoLiveMoreOptionView::kTorchTag;
+constexpr int64_t kFrontCameraTag = ZunoLiveMoreOptionView::kFrontCameraTag;
 constexpr double kCameraFlipDelay = 0.5;
 
 std::shared_ptr<ZunoHLiveViewController> selfOf(ZunoHLiveViewController& room) {
@@ -217,13 +218,7 @@ std::string ZunoHLiveViewController::livePlayTimeText() const {
 }
 
 bool ZunoHLiveViewController::barStateHas(int64_t tag) const {
-  const base::Value state = config().barStateArray();
-  if (!state.isArray())
-    return false;
-  for (const auto& item : state.arrayItems())
-    if (item.intValue() == tag)
-      return true;
-  return false;
+  return ZunoLiveMoreOptionView::barStateHas(tag);
 }
 
 void ZunoHLiveViewController::moreOptionAction(ui::Button& button) {
@@ -297,15 +292,8 @@ void ZunoHLiveViewController::unlockScreen() {
   if (auto back = toolBackView_.lock())
     back->setHidden(false);
   screenLockBtn_->setHidden(true);
-  base::Value state = config().barStateArray();
-  if (!state.isArray() || !barStateHas(kLockTag))
-    return;
-  base::Value kept = base::Value::array();
-  for (const auto& item : state.arrayItems())
-    if (item.intValue() != kLockTag)
-      kept.push(item);
-  config().removeBarState();
-  config().setBarStateArray(kept);
+  if (barStateHas(kLockTag))
+    ZunoLiveMoreOptionView::storeBarState(kLockTag, false);
 }
 
 void ZunoHLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {

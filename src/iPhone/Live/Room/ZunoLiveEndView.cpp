@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
-#include "iPhone/Live/Room/ZunoLiveViewDefaults.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveViewDefaults.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"

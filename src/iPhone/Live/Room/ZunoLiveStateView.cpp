@@ -1,7 +1,7 @@
 #include "iPhone/Live/Room/ZunoLiveStateView.h"
 
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
-#include "iPhone/Live/Room/ZunoLiveViewDefaults.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveViewDefaults.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "iPhone/Live/Room/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "iPhone/Live/Room/ZunoPlayerComponent.h"
+#include "iPhone/Live/Panels/ZunoPlayerComponent.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"

@@ -6,6 +6,7 @@
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "music/ZunoMusicPlayer.h"
+#include "platform/media/MusicLibrary.h"
 #include "platform/base/Clock.h"
 #include "platform/media/CallCenter.h"
 #include "platform/gfx/ImageCompare.h"
@@ -216,6 +217,8 @@ TEST_F(LandscapeRoomTest, StartsTheStreamAnswersTheCoreAndClearsTheTopic) {
   ASSERT_TRUE(room_->liveCore());
   EXPECT_EQ(room_->view()->subviews().front(), room_->liveCore()->view());
   EXPECT_EQ(ZunoLiveVideoCore::sharedinstance()->rtmpUrl(), "rtmp://127.0.0.1:1/live/key");
+  ZunoLiveConfig::sharedConfig().setClearType(201);
+  EXPECT_EQ(room_->startedVideoSize(), (gfx::Size{860, 480})) << "what the stream started with";
 }
 
 TEST_F(LandscapeRoomTest, TheFocusBoxShrinksThenHidesHalfASecondLater) {
@@ -476,9 +479,34 @@ TEST_F(LandscapeRoomTest, PushingReappliesTheSavedToggles) {
 
 TEST_F(LandscapeRoomTest, HeadphonesWhileMusicPlaysShowTheToast) {
   open();
-  room_->outputDeviceChanged(base::Value::dictionary(
-      {{media::AudioSession::kRouteChangeReasonKey, base::Value(int64_t{1})}}));
+  auto reason = [](int64_t value) {
+    return base::Value::dictionary(
+        {{media::AudioSession::kRouteChangeReasonKey, base::Value(value)}});
+  };
+  room_->outputDeviceChanged(reason(1));
   EXPECT_NE(hudText(), ZunoBaseLiveViewController::kHeadphoneTip) << "no music playing";
+  // A song of the music folder playing: plugging in shows the toast, pulling out does not.
+  const auto folder = env_.path() / "Music";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(testsupport::sourceDir() / "tests/iPhone/Live/Room/tone.wav",
+                             folder / "tone.wav");
+  media::MusicLibrary::setLibraryDirectory(folder);
+  auto& music = ZunoMusicPlayer::sharedMusicManager();
+  music.initMusicPlayer();
+  music.play();
+  ASSERT_TRUE(music.isPlaying());
+  room_->outputDeviceChanged(reason(2));
+  EXPECT_NE(hudText(), ZunoBaseLiveViewController::kHeadphoneTip);
+  room_->outputDeviceChanged(reason(1));
+  EXPECT_EQ(hudText(), ZunoBaseLiveViewController::kHeadphoneTip);
+  EXPECT_TRUE(music.isPlaying()) << "the music goes on";
+  // The teardown pauses and releases the player.
+  room_->endFromAnchorOrNetwork();
+  clock_.advance(0.31);
+  EXPECT_FALSE(music.isPlaying());
+  EXPECT_FALSE(music.musicPlayer());
+  EXPECT_TRUE(room_->liveCore()->delegate().expired()) << "the core dropped the room";
+  media::MusicLibrary::setLibraryDirectory({});
 }
 
 TEST_F(LandscapeRoomTest, GiftsGoToTheStripTheComboRowsOrTheGiftRows) {

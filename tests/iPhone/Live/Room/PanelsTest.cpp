@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "iPhone/Live/Room/ZunoKeywordViewCell.h"
-#include "iPhone/Live/Room/ZunoPlayerComponent.h"
+#include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
+#include "iPhone/Live/Panels/ZunoPlayerComponent.h"
 #include "iPhone/Live/Room/ZunoVertDanmuSettingView.h"
 #include "platform/base/NotificationCenter.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"

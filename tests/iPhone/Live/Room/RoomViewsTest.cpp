@@ -2,7 +2,7 @@
 
 #include "iPhone/Live/Room/ZunoLiveEndView.h"
 #include "iPhone/Live/Room/ZunoLiveStateView.h"
-#include "iPhone/Live/Room/ZunoLiveViewDefaults.h"
+#include "iPhone/Live/Panels/ZunoLiveViewDefaults.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
 #include "iPhone/Live/Room/ZunoStopwatch.h"
 #include "platform/ui/ViewController.h"

@@ -1,6 +1,7 @@
 #include "iPhone/Live/Controller/ControllerTab/ZunoLiveFansViewController.h"
 
-#include "iPhone/Live/Controller/ControllerTab/ZunoTabLinks.h"
+#include "iPhone/Live/Panels/ZunoLiveFansCell.h"
+#include "iPhone/Live/Panels/ZunoLiveTabTopBar.h"
 #include "platform/base/WeakBind.h"
 #include "service/ZunoLiveTabApi.h"
 

@@ -7,7 +7,8 @@
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "danmaku/ZunoLiveTabBaseViewController.h"
-#include "iPhone/Live/Controller/ControllerTab/ZunoTabLinks.h"
+#include "iPhone/Live/Panels/ZunoLiveFansCell.h"
+#include "iPhone/Live/Panels/ZunoLiveTabTopBar.h"
 #include "model/ZunoLiveAppRoom.h"
 #include "model/ZunoLiveItem.h"
 #include "platform/ui/ImageView.h"

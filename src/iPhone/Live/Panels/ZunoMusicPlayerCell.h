@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+// One song of the music panel: the title on the left, the duration on the right and, for the
+// player's current song, the playing mark in front of the duration and both texts in blue.
+// Main thread only.
+class ZunoMusicPlayerCell : public ui::TableViewCell {
+ public:
+  static constexpr const char* kReuseIdentifier = "cell";
+  static constexpr gfx::Color kPlayingColor = gfx::Color::rgb(63, 201, 255);
+
+  static std::shared_ptr<ZunoMusicPlayerCell> make(std::string reuseIdentifier = kReuseIdentifier);
+  explicit ZunoMusicPlayerCell(std::string reuseIdentifier);
+  std::string className() const override { return "ZunoMusicPlayerCell"; }
+
+  void setIsPlaying(bool playing);
+  bool isPlaying() const { return isPlaying_; }
+  const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+  const std::shared_ptr<ui::Label>& durationLabel() const { return durationLabel_; }
+  const std::shared_ptr<ui::ImageView>& playingImage() const { return playingImage_; }
+
+  void layoutSubviews() override;
+
+ private:
+  void commonUI();
+
+  std::shared_ptr<ui::Label> titleLabel_;
+  std::shared_ptr<ui::Label> durationLabel_;
+  std::shared_ptr<ui::ImageView> playingImage_;
+  bool isPlaying_ = false;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <filesystem>
+
+#include "LiveArt.h"
+
+// The live room panels' pictures: the topic picker's selection
+// mark, the watermark's close mark and the fan-medal ranking's ten rank badges.
+bool writeRoomPanelArt(const std::filesystem::path& images, const ArtWriter& write);
