@@ -107,6 +107,12 @@ bool InputRouter::handle(const SDL_Event& e) {
           window->sendTouch(ui::TouchPhase::Ended, point(e.button.x, e.button.y));
       }
       break;
+    case SDL_MOUSEWHEEL:
+      if (window && viewport_.pictureRect().contains({double(e.wheel.mouseX), double(e.wheel.mouseY)})) {
+        const double steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        window->sendWheel(point(e.wheel.mouseX, e.wheel.mouseY), steps);
+      }
+      break;
     case SDL_TEXTINPUT:
       if (window)
         window->sendText(e.text.text);

@@ -42,7 +42,9 @@ class NavigationController : public ViewController {
   explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
   static std::shared_ptr<NavigationController> make(std::shared_ptr<ViewController> root);
 
-  void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+  // Virtual so that a container of the application's own (its back button, its gestures) is
+  // reached through a plain NavigationController pointer too, as every pushing screen holds it.
+  virtual void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
   // Answers the controller taken off, or null at the root.
   std::shared_ptr<ViewController> popViewController(bool animated);
   std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);

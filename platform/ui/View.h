@@ -222,6 +222,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual bool pointInside(gfx::Point point, const Event* event = nullptr) const;
   // The deepest visible, interactive descendant containing `point` (own coordinates).
   virtual std::shared_ptr<View> hitTest(gfx::Point point, const Event* event = nullptr);
+  // A mouse-wheel turn over the view (`point` in its coordinates; `delta` positive away from
+  // the user, in wheel steps). Answer true when handled; otherwise the superview is asked.
+  virtual bool scrollWheel(gfx::Point point, double delta) {
+    (void)point;
+    (void)delta;
+    return false;
+  }
   // Point of this view's coordinates in `view`'s (null: the window's).
   gfx::Point convertPointTo(gfx::Point point, const View* view) const;
   gfx::Point convertPointFrom(gfx::Point point, const View* view) const;

@@ -188,7 +188,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   v->layoutIfNeeded();
   auto finish = [controller, presenter, covered, fullScreen, completion](bool) {
     controller->beingPresented_ = false;
-    if (fullScreen && covered && covered->superview()) {
+    // A dismissal that began before the slide-in ended has put the covered view back already:
+    // it stays.
+    const bool stillPresented = controller->presenting_.lock() && !controller->beingDismissed_;
+    if (fullScreen && covered && covered->superview() && stillPresented) {
       controller->coveredView_ = covered;
       controller->coveredSuperview_ = covered->superview();
       covered->removeFromSuperview();

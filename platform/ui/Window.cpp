@@ -284,6 +284,16 @@ void Window::sendText(const std::string& text) {
     r->insertText(text);
 }
 
+bool Window::sendWheel(gfx::Point point, double delta) {
+  auto keep = shared_from_this();
+  layoutIfNeeded();
+  for (auto view = hitTest(point); view; view = view->superview()) {
+    if (view->scrollWheel(view->convertPointFrom(point, nullptr), delta))
+      return true;
+  }
+  return false;
+}
+
 void Window::sendBackspace() {
   BASE_DCHECK_MAIN_THREAD();
   if (Responder* r = currentFirstResponder())

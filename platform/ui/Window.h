@@ -47,6 +47,9 @@ class Window : public View {
   void sendText(const std::string& text);
   void sendBackspace();
   void sendReturn();
+  // A mouse-wheel turn at `point`: offered to the view under it, then to its superviews.
+  // Answers whether one handled it.
+  bool sendWheel(gfx::Point point, double delta);
   // A navigation or editing key. Tab and Shift+Tab move the focus between the views that take
   // typing (in reading order, within the dialog or screen that holds the focus); anything else
   // goes up the first responder's chain, then, untaken, to the window's subviews from the top

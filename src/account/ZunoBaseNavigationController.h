@@ -22,7 +22,7 @@ class ZunoBaseNavigationController : public ui::NavigationController,
 
   void viewDidLoad() override;
   // A screen pushed over another gets the back button; the swipe-back waits for the push.
-  void pushViewController(std::shared_ptr<ui::ViewController> controller, bool animated);
+  void pushViewController(std::shared_ptr<ui::ViewController> controller, bool animated) override;
   // The back button: "share_back", left-aligned, 44 x 30 points, popping with animation.
   std::shared_ptr<ui::Button> createBackView();
   void backView();

@@ -50,4 +50,21 @@ TEST(NavigationTest, PushedScreensGetTheBackButtonAndSwipeBackWaitsForThePush) {
   EXPECT_EQ(nav->topViewController(), root);
 }
 
+TEST(NavigationTest, ScreensPushedThroughThePlainNavigationControllerGetTheBackButtonToo) {
+  // A pushed screen reaches its container only as ui::NavigationController.
+  base::ScopedManualClock clock;
+  auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 375, 667});
+  auto root = std::make_shared<ui::ViewController>();
+  auto nav = ZunoBaseNavigationController::make(root);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  ui::NavigationController* plain = root->navigationController();
+  ASSERT_EQ(plain, nav.get());
+  auto pushed = std::make_shared<ui::ViewController>();
+  plain->pushViewController(pushed, false);
+  auto back = pushed->navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(back && back->customView());
+  EXPECT_EQ(back->customView()->frame(), gfx::Rect(0, 0, 44, 30));
+}
+
 }  // namespace

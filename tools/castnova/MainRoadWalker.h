@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "iPhone/UserInfo/ZunoUserCenterViewController.h"
 #include "platform/base/Timer.h"
+#include "platform/ui/ViewController.h"
 
 class ZunoLoginViewController;
 class ZunoPrepareViewController;
@@ -15,10 +17,14 @@ class ViewController;
 // Walks the main road of a headless run by itself: splash, guide poster, registration of a new
 // phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
 // password), login with that account (answering the captcha the simulator demands), the
-// screen after login, a few seconds of broadcast from its start button and the end figures
-// after the close, writing a PNG of each screen into a folder. Ends the run when done, at
-// the first failure of the login (saying which step failed and why: the site unreachable, or
-// its refusal code and text), or after a minute, naming the step that did not end.
+// screen after login; then, since a new account has no room yet, log-out and login as the
+// anchor given on the command line, a few seconds of the anchor's broadcast from the start
+// button and the end figures after the close, and the anchor's user centre: income and its
+// records, attestation, account security, about, the room covers (uploading a picture from a
+// picture folder it prepares) and log-out back to the login screen. Writes a PNG of each
+// screen into a folder. Ends the run when done, at the first failure of a login (saying which
+// step failed and why: the site unreachable, or its refusal code and text) or of a later step,
+// or after two minutes, naming the step that did not end.
 class MainRoadWalker {
  public:
   MainRoadWalker(std::filesystem::path folder, std::string username, std::string password);
@@ -40,6 +46,15 @@ class MainRoadWalker {
     Prepare,
     Live,
     EndFigures,
+    SwitchAccount,
+    UserCentre,
+    Income,
+    IncomeRecords,
+    SubScreens,
+    Covers,
+    Cropping,
+    Uploading,
+    LoggingOut,
     Done
   };
 
@@ -51,6 +66,9 @@ class MainRoadWalker {
       const std::shared_ptr<ui::ViewController>& root);
   std::string describeFailure(const ZunoLoginViewController& login) const;
   std::string peekSmsCode() const;
+  void openUserCentre();
+  // Writes a picture for the cover upload into a folder of its own and points the picker there.
+  void preparePictureFolder();
 
   std::filesystem::path folder_;
   std::string username_;
@@ -64,4 +82,10 @@ class MainRoadWalker {
   int captchas_ = 0;
   bool done_ = false;
   bool failed_ = false;
+  std::shared_ptr<ui::ViewController> prepare_;
+  std::shared_ptr<ZunoUserCenterViewController> centre_;
+  std::shared_ptr<ZunoUserCoverSettingViewController> covers_;
+  std::filesystem::path picture_;
+  size_t subScreen_ = 0;
+  bool anchor_ = false;  // logged in as the anchor with a room (after the new account)
 };

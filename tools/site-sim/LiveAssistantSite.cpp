@@ -90,7 +90,10 @@ Reply updateCover(SiteState& state, const Request& request) {
   }
   int64_t id = state.nextCoverId++;
   slot->id = std::to_string(id);
-  slot->cover = "http://127.0.0.1/cover/" + std::to_string(id) + ".jpg";
+  // Served back by this site, so the client's downloader can show what was uploaded.
+  slot->cover = "http://" + request.header("Host").value_or("127.0.0.1") + "/live/cover/" +
+                slot->id + ".jpg";
+  state.coverPictures[slot->id] = file->bytes;
   slot->status = 0;
   slot->reason.clear();
   slot->isCover = false;
@@ -196,6 +199,18 @@ void LiveAssistantSite::install(HttpServer& http, StatePtr state) {
     return JsonEnvelope::ok(
                incomeListData(state->roomOf(*me), SiteCommon::paramOr(request, "month")))
         .reply();
+  });
+
+  // Uploaded cover pictures, unsigned as any picture link.
+  http.routePrefix("GET", "/live/cover/", [state](const Request& request) {
+    std::lock_guard lock(state->mutex());
+    std::string name = request.path.substr(std::string("/live/cover/").size());
+    auto dot = name.rfind(".jpg");
+    auto it = dot == std::string::npos ? state->coverPictures.end()
+                                       : state->coverPictures.find(name.substr(0, dot));
+    if (it == state->coverPictures.end())
+      return Reply::withStatus(404);
+    return Reply::bytes(it->second, "image/jpeg");
   });
 
   route("GET", "/live/Assistant/getRoomUrl", [state](const Request& request) {

@@ -12,7 +12,7 @@ namespace sitesim {
 // ("Assistant/applyMedal"), the income figures and records ("mhand/Assistant/income",
 // "incomeList") and the account security page ("Assistant/getRoomUrl", a small HTML page).
 // Paths are case-sensitive as the site spells them; every call needs a correct signature and
-// a valid access key.
+// a valid access key, but the uploaded pictures, served back under "/live/cover/", do not.
 class LiveAssistantSite {
  public:
   static void install(HttpServer& http, std::shared_ptr<SiteState> state);

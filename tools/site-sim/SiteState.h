@@ -160,6 +160,8 @@ class SiteState {
   // The largest room cover the live site takes, and the covers it was sent (JPEG bytes).
   size_t maxCoverBytes = 2 * 1024 * 1024;
   std::vector<std::string> uploadedCovers;
+  // The uploaded pictures by cover id, served back at "/live/cover/<id>.jpg".
+  std::map<std::string, std::string> coverPictures;
   int64_t nextCoverId = 301;
   // A new room's cover slots: the first open, the others opened at levels 10, 20 and 30.
   static std::vector<CoverSlot> defaultCoverSlots(int64_t level);

@@ -2,7 +2,8 @@
 //   ProgressHUD.bundle/progresshud-success@2x.png, ProgressHUD.bundle/progresshud-error@2x.png,
 //   default_img@2x.png, live_logout_select@2x.png, live_logout_unselect@2x.png,
 //   login_back@2x.png, the live room's interaction and gift pictures (LiveArt.cpp), the
-//   room's own (RoomArt.cpp) and the prepare screen's (PrepareArt.cpp)
+//   room's own (RoomArt.cpp), the prepare screen's (PrepareArt.cpp) and the user centre's
+//   (UserCentreArt.cpp)
 // Usage: uikit_art [resources folder]   (default: the source tree's resources)
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "RoomArt.h"
 #include "RoomPanelArt.h"
 #include "ToolBarArt.h"
+#include "UserCentreArt.h"
 
 namespace {
 
@@ -136,5 +138,6 @@ int main(int argc, char** argv) {
   ok &= writeRoomPanelArt(images, writer);
   ok &= writeToolBarArt(images, writer);
   ok &= writePrepareArt(images, writer);
+  ok &= drawUserCentreArt(images, writer);
   return ok ? 0 : 1;
 }

@@ -10,14 +10,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
 #include "model/ZunoLiveConfig.h"
-#include "uikit/ZunoStringExtension.h"
 
-namespace {
-double shorterSide() {
-  auto size = ui::Screen::main().bounds().size;
-  return std::min(size.width, size.height);
-}
-}  // namespace
 
 std::shared_ptr<ZunoUserCenterTableView> ZunoUserCenterTableView::make() {
   auto table = std::make_shared<ZunoUserCenterTableView>();
@@ -33,7 +26,7 @@ void ZunoUserCenterTableView::build() {
   setDataSource(self);
   setTableDelegate(self);
   setMultipleTouchEnabled(false);
-  double s = shorterSide();
+  double s = ZunoUserInfoKit::shorterScreenSide();
   auto header = ParallaxHeaderView::parallaxHeaderViewWithImage(
       gfx::Image::named("userCenter_coverBg", ui::Screen::main().scale()), {s, s / 1.6});
   header->setDelegate(self);
@@ -41,17 +34,9 @@ void ZunoUserCenterTableView::build() {
   headerView_ = header;
   setSeparatorInset(gfx::EdgeInsets{});
 
-  auto toast = ui::View::make();
-  toast->setBackgroundColor(gfx::Color::rgb(12, 179, 248, 0.7));
-  header->addSubview(toast);
+  auto toast = ZunoCoverToastBar::attach(*header, s - 8);
   toastView_ = toast;
-  auto label = ZunoUserInfoKit::label(15, gfx::Color::whiteColor(), gfx::TextAlignment::Right);
-  label->setNumberOfLines(0);
-  label->setPreferredMaxLayoutWidth(s - 8);
-  label->setHidden(true);
-  toast->addSubview(label);
-  toastLbl_ = label;
-  layoutToast(25);
+  toastLbl_ = toast->label();
 
   auto upload = ZunoUserInfoKit::imageButton(
       {}, "userCenter_postCover",
@@ -65,29 +50,9 @@ void ZunoUserCenterTableView::build() {
   upLoadBtn_ = upload;
 }
 
-void ZunoUserCenterTableView::layoutToast(double height) {
-  auto header = headerView();
-  auto toast = toastView();
-  auto label = toastLbl();
-  if (!header || !toast || !label)
-    return;
-  auto size = header->bounds().size;
-  toast->setFrame({0, size.height - height, size.width, height});
-  label->setFrame({4, 0, size.width - 8, height - 2.5});
-}
-
 void ZunoUserCenterTableView::updateToastStateMessasge(const std::string& text) {
-  auto label = toastLbl();
-  auto toast = toastView();
-  if (!label || !toast)
-    return;
-  label->setText(text);
-  label->setHidden(false);
-  toast->setHidden(false);
-  double h = ZunoStringExtension::sizeWithFont(text, gfx::Font::systemFont(15),
-                                               ui::Screen::main().bounds().size.width - 8)
-                 .height;
-  layoutToast(h + 5);
+  if (auto toast = toastView_.lock())
+    toast->showMessage(text);
 }
 
 void ZunoUserCenterTableView::hiddenUpLoadBtn(bool hidden) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "iPhone/UserInfo/ParallaxHeaderView.h"
+#include "iPhone/UserInfo/ZunoCoverToastBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -69,11 +70,10 @@ class ZunoUserCenterTableView : public ui::TableView,
 
  private:
   void build();
-  void layoutToast(double height);
 
   std::weak_ptr<UserCenterTableDelegate> userCenterDelegate_;
   std::weak_ptr<ParallaxHeaderView> headerView_;
   std::weak_ptr<ui::Label> toastLbl_;
-  std::weak_ptr<ui::View> toastView_;
+  std::weak_ptr<ZunoCoverToastBar> toastView_;
   std::weak_ptr<ui::Button> upLoadBtn_;
 };

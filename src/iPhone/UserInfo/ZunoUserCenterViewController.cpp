@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationViewController.h"
+#include "iPhone/UserInfo/ZunoAboutUsViewController.h"
+#include "iPhone/UserInfo/ZunoUserAccountSecurityViewController.h"
+#include "iPhone/UserInfo/ZunoUserIncomeDetailViewController.h"
 #include "iPhone/UserInfo/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/UserDefaults.h"
@@ -17,18 +20,6 @@
 #include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoTextToast.h"
-
-namespace {
-double shorterSide() {
-  auto size = ui::Screen::main().bounds().size;
-  return std::min(size.width, size.height);
-}
-std::string messageOf(const ZunoErrorPtr& error) {
-  if (error && error->mMsg())
-    return *error->mMsg();
-  return error ? error->showErrorDescription() : std::string();
-}
-}  // namespace
 
 // A log-out callback standing in for a presenter that is not a delegate itself.
 class ZunoUserCenterViewController::LogoutCallback : public ZunoUserCenterDelegate {
@@ -157,7 +148,7 @@ void ZunoUserCenterViewController::requestUserInfo() {
           table->reloadData();
       },
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
-        ProgressHUD::showError(messageOf(error));
+        ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
       });
 }
 
@@ -194,14 +185,14 @@ void ZunoUserCenterViewController::requestUserCoverInfo() {
         table->hiddenUpLoadBtn(ownCover);
       },
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
-        ProgressHUD::showError(messageOf(error));
+        ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
       });
 }
 
 double ZunoUserCenterViewController::titleAlphaForOffset(double offsetY) {
   if (offsetY < 0)
     return 0;
-  double divisor = shorterSide() / 1.6 * 0.7 - 64;
+  double divisor = ZunoUserInfoKit::shorterScreenSide() / 1.6 * 0.7 - 64;
   // A window too small for a header taller than the bar: opaque as soon as it scrolls.
   if (divisor <= 0)
     return offsetY > 0 ? 1 : 0;
@@ -214,14 +205,34 @@ void ZunoUserCenterViewController::userTableContentOffset(double offsetY) {
 }
 
 void ZunoUserCenterViewController::userCenterCellClicked(ui::IndexPath indexPath) {
+  BASE_DCHECK_MAIN_THREAD();
   auto nav = navigationController();
   if (!nav)
     return;
-  if (indexPath.section == 1 && indexPath.row == 1)
-    nav->pushViewController(std::make_shared<ZunoUserAttestationViewController>(), true);
+  std::shared_ptr<ui::ViewController> next;
+  if (indexPath.section == 1 && indexPath.row == 0) {
+    isNextNavNoneVc_ = true;
+    next = std::make_shared<ZunoUserIncomeDetailViewController>();
+  } else if (indexPath.section == 1 && indexPath.row == 1) {
+    next = std::make_shared<ZunoUserAttestationViewController>();
+  } else if (indexPath.section == 1 && indexPath.row == 2) {
+    next = std::make_shared<ZunoUserAccountSecurityViewController>();
+  } else if (indexPath.section == 2 && indexPath.row == 0) {
+    next = std::make_shared<ZunoAboutUsViewController>();
+  }
+  if (next)
+    nav->pushViewController(std::move(next), true);
 }
 
-void ZunoUserCenterViewController::uploadUserCover() {}
+void ZunoUserCenterViewController::uploadUserCover() {
+  BASE_DCHECK_MAIN_THREAD();
+  auto nav = navigationController();
+  if (!nav)
+    return;
+  auto covers = std::make_shared<ZunoUserCoverSettingViewController>();
+  covers->setDelegate(std::static_pointer_cast<ZunoUserCenterViewController>(shared_from_this()));
+  nav->pushViewController(covers, true);
+}
 
 void ZunoUserCenterViewController::backView() {
   isDismiss_ = true;

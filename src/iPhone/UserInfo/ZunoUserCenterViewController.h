@@ -6,6 +6,7 @@
 
 #include "iPhone/UserInfo/ZunoFadeNavigationView.h"
 #include "iPhone/UserInfo/ZunoUserCenterTableView.h"
+#include "iPhone/UserInfo/ZunoUserCoverSettingViewController.h"
 #include "iPhone/UserInfo/ZunoUserCoverStateModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
@@ -29,7 +30,9 @@ class ZunoUserCenterDelegate {
 //
 //   auto centre = ZunoUserCenterViewController::make([weak] { ...log out... });
 //   presentViewController(ZunoBaseNavigationController::make(centre), true);
-class ZunoUserCenterViewController : public ui::ViewController, public UserCenterTableDelegate {
+class ZunoUserCenterViewController : public ui::ViewController,
+                                     public UserCenterTableDelegate,
+                                     public ZunoUserCoverSettingViewDelegate {
  public:
   static constexpr const char* kMedalRejectedKey = "USER_MEDAL_REJECTED";
   static constexpr const char* kMedalPassedKey = "USER_MEDAL_PASSED_REVIEW";
@@ -69,7 +72,8 @@ class ZunoUserCenterViewController : public ui::ViewController, public UserCente
   void uploadUserCover() override;
   void userCenterCellClicked(ui::IndexPath indexPath) override;
   void userTableContentOffset(double offsetY) override;
-  void userCoverChangedUpdate() { requestUserCoverInfo(); }
+  // ZunoUserCoverSettingViewDelegate: the cover screen was left.
+  void userCoverChangedUpdate() override { requestUserCoverInfo(); }
 
   std::shared_ptr<ZunoUserCenterTableView> tableView() const { return tableView_.lock(); }
   std::shared_ptr<ZunoFadeNavigationView> fadeNavView() const { return fadeNavView_; }

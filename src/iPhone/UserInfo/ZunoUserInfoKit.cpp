@@ -1,5 +1,7 @@
 #include "iPhone/UserInfo/ZunoUserInfoKit.h"
 
+#include <algorithm>
+
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
 
@@ -50,4 +52,15 @@ std::shared_ptr<ui::Label> ZunoUserInfoKit::label(double fontSize,
 std::string ZunoUserInfoKit::jpeg(const gfx::Image& image, double quality) {
   auto bytes = image.encodeJPEG(quality);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string ZunoUserInfoKit::errorMessage(const ZunoErrorPtr& error) {
+  if (error && error->mMsg())
+    return *error->mMsg();
+  return error ? error->showErrorDescription() : std::string();
+}
+
+double ZunoUserInfoKit::shorterScreenSide() {
+  auto size = ui::Screen::main().bounds().size;
+  return std::min(size.width, size.height);
 }

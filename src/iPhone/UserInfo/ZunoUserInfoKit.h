@@ -8,6 +8,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "model/ZunoError.h"
 
 // Small builders the user-centre screens share: the "share_back" back buttons, plain labels,
 // the JPEG encodings of uploaded pictures. Main thread only.
@@ -30,6 +31,10 @@ class ZunoUserInfoKit {
                                           gfx::Color color,
                                           gfx::TextAlignment alignment = gfx::TextAlignment::Left,
                                           std::string text = {});
+  // The text a screen shows for a failed request: the server's "m_msg", else the error's own.
+  static std::string errorMessage(const ZunoErrorPtr& error);
+  // The shorter side of the main screen, in points.
+  static double shorterScreenSide();
   // The JPEG bytes of `image` at `quality`; empty when encoding fails.
   static std::string jpeg(const gfx::Image& image, double quality);
 };

@@ -92,7 +92,7 @@ class UserCenterTest : public ::testing::Test {
     auto centre = ZunoUserCenterViewController::make([this] { ++logouts_; });
     presenter_ = std::make_shared<ui::ViewController>();
     site_.window->setRootViewController(presenter_);
-    site_.nav = ui::NavigationController::make(centre);
+    site_.nav = ZunoBaseNavigationController::make(centre);
     presenter_->presentViewController(site_.nav, false);
     return centre;
   }

@@ -3,11 +3,36 @@
 #include <memory>
 #include <string>
 
+#include "account/ZunoBaseNavigationController.h"
 #include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "model/ZunoLiveConfig.h"
 #include "tests/app/ZunoShellTestSite.h"
+
+// Web pages load through the network layer, as the app sets it up.
+class WebLoader {
+ public:
+  WebLoader() {
+    ui::WebView::setLoader([](const std::string& url, auto done) {
+      base::DispatchQueue::global()->async([url, done = std::move(done)] {
+        net::HttpResult result = net::HttpClient::get(url, 10);
+        std::optional<std::string> body;
+        std::string error;
+        if (!result.ok())
+          error = net::toString(result.error->kind);
+        else
+          body = result.response.body;
+        base::DispatchQueue::main()->async(
+            [done, body = std::move(body), error] { done(body, error); });
+      });
+    });
+  }
+  ~WebLoader() { ui::WebView::setLoader(nullptr); }
+};
 
 // The simulator with the demo anchor logged in, a window, and a navigation controller whose
 // root is the screen under test: what the user-centre tests start from.
@@ -33,9 +58,9 @@ class UserInfoTestSite : public ZunoShellTestSite {
     config.setLiveRoomId(std::to_string(account->roomId));
   }
 
-  // Shows `root` in a navigation controller in the window.
+  // Shows `root` in the app's navigation controller in the window.
   std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> root) {
-    nav = ui::NavigationController::make(std::move(root));
+    nav = ZunoBaseNavigationController::make(std::move(root));
     window->setRootViewController(nav);
     window->layoutIfNeeded();
     return nav;
@@ -48,4 +73,5 @@ class UserInfoTestSite : public ZunoShellTestSite {
 
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<ui::NavigationController> nav;
+  WebLoader webLoader;
 };

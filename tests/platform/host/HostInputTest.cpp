@@ -174,6 +174,35 @@ TEST_F(RouterTest, ClicksLandOnWhatTheyPointAtAtAnyWindowSize) {
   EXPECT_EQ(taps, 3);
 }
 
+TEST_F(RouterTest, WheelTurnsReachTheViewUnderThePointer) {
+  struct WheelView : ui::View {
+    bool scrollWheel(gfx::Point point, double delta) override {
+      at = point;
+      total += delta;
+      return true;
+    }
+    gfx::Point at;
+    double total = 0;
+  };
+  auto wheel = std::make_shared<WheelView>();
+  wheel->setFrame({200, 300, 100, 100});
+  window->rootViewController()->view()->addSubview(wheel);
+  const double s = router.viewport().scale();
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = 2;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = int(250 * 2 * s);
+  e.wheel.mouseY = int(350 * 2 * s);
+  feed({e});
+  EXPECT_EQ(wheel->total, 2);
+  EXPECT_NEAR(wheel->at.x, 50, 1);
+  EXPECT_NEAR(wheel->at.y, 50, 1);
+  e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // natural scrolling turns the other way
+  feed({e});
+  EXPECT_EQ(wheel->total, 0);
+}
+
 TEST_F(RouterTest, TabMovesTheFocusInReadingOrderAndWraps) {
   feed({key(SDLK_TAB)});  // nothing focused: the first field in reading order
   EXPECT_TRUE(first->isFirstResponder());

@@ -108,6 +108,20 @@ TEST_F(ControllerTest, PresentAndDismissWithTransitions) {
   }
 }
 
+TEST_F(ControllerTest, DismissingBeforeTheSlideInEndsKeepsThePresenterOnScreen) {
+  auto root = std::make_shared<LoggingController>("root");
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto modal = std::make_shared<LoggingController>("modal");
+  root->presentViewController(modal, true);
+  clock.advance(ViewController::kPresentationDuration / 3);
+  root->dismissViewController(true);
+  clock.advance(ViewController::kPresentationDuration * 2 + 0.05);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_EQ(root->view()->window(), window.get());
+  EXPECT_EQ(modal->view()->superview(), nullptr);
+}
+
 TEST_F(ControllerTest, OverFullScreenKeepsThePresenterAndUnanimatedIsImmediate) {
   auto root = std::make_shared<LoggingController>("root");
   window->setRootViewController(root);
