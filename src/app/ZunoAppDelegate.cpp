@@ -19,9 +19,6 @@
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
-#include "iPhone/Live/Controller/ZunoLiveViewController.h"
-#include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
@@ -186,14 +183,6 @@ void ZunoAppDelegate::installProcessServices() {
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
 
   installCapturePermission();
-  // The live container embeds the landscape room; a portrait broadcast keeps the plain room
-  // until the portrait room is installed here too.
-  ZunoLiveViewController::setRoomMaker(
-      [](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
-        if (vertical)
-          return std::make_shared<ZunoLiveSimpleRoom>();
-        return ZunoHLiveViewController::make();
-      });
 
   // One-off requests refuse with "无网络连接" while the network is down.
   ZunoCommonMethods::installNetworkCheck();
