@@ -1,12 +1,12 @@
 // The whole road of a portrait broadcast in real time: log in, land on the prepare screen, tap
-// start, the site's push address names a local nginx RTMP ingest, the plain room publishes for a
+// start, the site's push address names a local nginx RTMP ingest, the portrait room publishes for a
 // few seconds, ends, and the end figures come back to the prepare screen; the recording is H.264
 // at the scene type's size with AAC.
 #include <gtest/gtest.h>
 
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "prepare/ZunoPrepareEndView.h"
@@ -57,11 +57,11 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
   }));
 
   prepare->bottomView()->prepareToPlayClick({10, 10});
-  std::shared_ptr<ZunoLiveSimpleRoom> room;
+  std::shared_ptr<ZunoBaseLiveViewController> room;
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     auto container =
         std::dynamic_pointer_cast<ZunoLiveViewController>(prepare->presentedViewController());
-    room = container ? std::dynamic_pointer_cast<ZunoLiveSimpleRoom>(container->viewController())
+    room = container ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container->viewController())
                      : nullptr;
     return room != nullptr;
   })) << "no room after the start tap";
@@ -78,7 +78,7 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
       20))
       << server.errorLog();
 
-  room->closeLive();
+  room->endFromAnchorOrNetwork();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     return prepare->endView() != nullptr && !prepare->presentedViewController();
   }));
