@@ -71,6 +71,8 @@ void ZunoVLiveViewController::commonUI() {
     view()->bringSubviewToFront(bar.get());
   view()->bringSubviewToFront(screenLockBtn_.get());
 
+  // Heard as it is posted (the keyboard posts on the main thread): the bar must have followed
+  // the keyboard before the room puts it back below the screen.
   auto& center = base::NotificationCenter::defaultCenter();
   keyboardObserver_ = base::ObserverToken(
       center, center.addObserver(
@@ -79,8 +81,7 @@ void ZunoVLiveViewController::commonUI() {
                                      selfAs<ZunoVLiveViewController>()),
                                  [](ZunoVLiveViewController& room, const base::Notification& n) {
                                    room.keyboardWillChangeFrame(n.userInfo);
-                                 }),
-                  base::DispatchQueue::main()));
+                                 })));
 }
 
 void ZunoVLiveViewController::createToolBackView() {
