@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "iPhone/Live/Room/ZunoVLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/Window.h"
 #include "site-sim/JsonEnvelope.h"
 #include "tests/iPhone/Live/Room/RoomTestSite.h"
+#include "platform/media/MusicLibrary.h"
+#include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
 #include "uikit/ZunoImageAlertView.h"
 
 namespace {
@@ -637,6 +640,93 @@ TEST_F(PortraitRoomTest, TheMusicPanelOpensWithItsReportAndClosesOnATapOutside) 
   EXPECT_TRUE(controlsShown());
   tapTool(ZunoLiveToolBarView::kMusicTag);
   EXPECT_EQ(room_->musicPlayer(), panel) << "one panel per broadcast";
+}
+
+// ---- pictures ---------------------------------------------------------------------------------
+
+class PortraitRoomPictureTest : public PortraitRoomTest {
+ public:
+  // A live room with a steady backdrop instead of the camera (which runs at its own pace), the
+  // clock at one hour, 15,300 viewers, comments in flight and gifts in the rows and the strip.
+  void openBusyRoom() {
+    open();
+    for (const auto& layer : room_->liveCore()->view()->subviews())
+      if (layer != room_->liveCore()->danmakuView())
+        layer->setHidden(true);
+    room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
+    room_->LiveConnectionStatusChanged(2);
+    post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 15300}}));
+    clock_.advance(3600);
+    // The site's display switches, as a room with every kind of comment allowed has them.
+    gDanmakuShowScroll = gDanmakuShowTop = gDanmakuShowBottom = gDanmakuShowColored = true;
+    const char* texts[] = {"主播晚上好", "666666", "这个画面好美", "前方高能"};
+    for (int i = 0; i < 4; ++i)
+      room_->liveCore()->danmakuView()->addDanmakuWithJson(
+          "[\"0,1,25,16777215,1767225600,c" + std::to_string(i) + ",0\",\"" + texts[i] +
+          "\",[100" + std::to_string(i) + ",\"viewer\",0]]");
+    clock_.advance(0.5);
+    clock_.advance(1.5);
+    auto gift = [](const char* name, int64_t num, int64_t combo, const char* who) {
+      return base::Value::dictionary(
+          {{"cmd", "SEND_GIFT"},
+           {"data", base::Value::dictionary({{"giftName", name},
+                                             {"num", num},
+                                             {"super", combo},
+                                             {"uname", who},
+                                             {"giftId", 1},
+                                             {"price", 100},
+                                             {"rcost", 1},
+                                             {"uid", 7}})}});
+    };
+    room_->didReceiveGift(gift("辣条", 3, 0, "小明"));
+    room_->didReceiveGift(gift("飞机", 1, 0, "观众甲"));
+    room_->didReceiveGift(gift("火箭", 2, 5, "观众乙"));
+    clock_.advance(0.6);
+  }
+  void expectPicture(const char* name) {
+    EXPECT_TRUE(windowMatchesReference(
+        *window_, std::string("tests/iPhone/Live/Room/reference/") + name + ".png"));
+  }
+};
+
+TEST_F(PortraitRoomPictureTest, RendersTheBusyPortraitRoom) {
+  openBusyRoom();
+  expectPicture("portrait_room");
+}
+
+TEST_F(PortraitRoomPictureTest, RendersEachPanelInTheRoom) {
+  media::MusicLibrary::setLibraryDirectory("/nonexistent/Music");
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().shieldKeywords[SiteState::kDemoRoomId] = {"剧透", "广告", "刷屏"};
+  }
+  openBusyRoom();
+  struct Case {
+    const char* name;
+    int64_t tool;
+  };
+  const Case cases[] = {
+      {"portrait_room_beauty", ZunoLiveToolBarView::kBeautyTag},
+      {"portrait_room_danmu_settings", ZunoLiveToolBarView::kDanmuTag},
+      {"portrait_room_keywords", ZunoLiveToolBarView::kKeywordTag},
+      {"portrait_room_topics", ZunoLiveToolBarView::kTopicTag},
+      {"portrait_room_music", ZunoLiveToolBarView::kMusicTag},
+      {"portrait_room_fan", ZunoLiveToolBarView::kMoreTag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tapTool(c.tool);
+    site_.waitFor([] { return false; }, 0.3);  // the lists from the site
+    clock_.advance(0.6);
+    expectPicture(c.name);
+    tap({180, 100});  // a tap outside closes any of them
+    clock_.advance(0.6);
+    EXPECT_TRUE(controlsShown());
+  }
+  room_->tabVC()->showActivityView();
+  clock_.advance(0.3);
+  expectPicture("portrait_room_tab");
+  media::MusicLibrary::setLibraryDirectory({});
 }
 
 }  // namespace
