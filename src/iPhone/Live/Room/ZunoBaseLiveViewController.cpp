@@ -6,6 +6,7 @@
 
 #include "gift/ZunoGiftLatiaoView.h"
 #include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "music/ZunoMusicPlayer.h"
@@ -725,4 +726,77 @@ void ZunoBaseLiveViewController::dismissRoom() {
   }
   // The closing HUD goes once the room has gone.
   dismissViewController(true, [] { ProgressHUD::dismiss(); });
+}
+
+// ---- the controls both rooms build alike ------------------------------------------------------
+
+void ZunoBaseLiveViewController::createCloseLiveBtn() {
+  auto close = ui::Button::make();
+  close->setImage(ZunoLiveRoomKit::image("live_streamClose"));
+  close->addTarget(this,
+                   base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                      selfAs<ZunoBaseLiveViewController>()),
+                                  [](ZunoBaseLiveViewController& room, ui::Control&, uint32_t) {
+                                    room.stopPushLiveStream();
+                                  }),
+                   ui::ControlEventTouchUpInside);
+  view()->addSubview(close);
+  closeLiveBtn_ = close;
+}
+
+void ZunoBaseLiveViewController::createLiveStateView() {
+  auto bar = ZunoLiveStateView::make();
+  bar->setCornerRadius(11.5);
+  bar->setClipsToBounds(true);
+  bar->setUserInteractionEnabled(false);
+  bar->setBackgroundColor(gfx::Color::rgb(0, 0, 0, 0.3));
+  view()->addSubview(bar);
+  stateView_ = bar;
+}
+
+void ZunoBaseLiveViewController::createLockBtn() {
+  screenLockBtn_ = ui::Button::make();
+  screenLockBtn_->setBackgroundImage(ZunoLiveRoomKit::image("live_lock"));
+  screenLockBtn_->setHidden(true);
+  screenLockBtn_->addTarget(this,
+                            base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                               selfAs<ZunoBaseLiveViewController>()),
+                                           [](ZunoBaseLiveViewController& room, ui::Control&,
+                                              uint32_t) { room.unlockScreen(); }),
+                            ui::ControlEventTouchUpInside);
+  view()->addSubview(screenLockBtn_);
+}
+
+void ZunoBaseLiveViewController::setTopControlsHidden(bool hidden) {
+  if (auto bar = stateView())
+    bar->setHidden(hidden);
+  if (auto close = closeLiveBtn())
+    close->setHidden(hidden);
+}
+
+void ZunoBaseLiveViewController::flashLockButton() {
+  auto lock = screenLockBtn_;
+  if (!lock)
+    return;
+  lock->setHidden(false);
+  lock->setAlpha(1);
+  ui::View::animate(
+      1.0, [lock] { lock->setAlpha(0); },
+      [lock](bool) {
+        lock->setHidden(true);
+        lock->setAlpha(1);
+      });
+}
+
+void ZunoBaseLiveViewController::installTabVC(std::function<void()> showing,
+                                              std::function<void()> hiding) {
+  tabVC_ = ZunoLiveTabViewController::make();
+  tabVC_->setIsVertical(config().isLiveVertical(), liveItem());
+  tabVC_->setShowingTabAction(std::move(showing), std::move(hiding));
+  addChildViewController(tabVC_);
+  tabVC_->view()->setFrame(view()->bounds());
+  tabVC_->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
+                                      ui::AutoresizingFlexibleHeight);
+  view()->addSubview(tabVC_->view());
+  tabVC_->didMoveToParentViewController(this);
 }

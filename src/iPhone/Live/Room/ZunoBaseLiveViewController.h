@@ -179,6 +179,11 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   void moreOptionAction(ui::Button& button);
   virtual void lockScreen() {}
   virtual void unlockScreen() {}
+  // Both rooms let their recognisers work together.
+  bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
+                                                      ui::GestureRecognizer&) override {
+    return true;
+  }
 
   std::shared_ptr<ZunoLiveStateView> stateView() const { return stateView_.lock(); }
   std::shared_ptr<ui::Button> closeLiveBtn() const { return closeLiveBtn_.lock(); }
@@ -201,6 +206,17 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   void dismissRoom();
   void stopStatusTimer();
   bool barStateHas(int64_t tag) const;
+  // The controls both rooms build alike, each added to the room's view: the close button
+  // (the anchor's stop), the status bar and the hidden lock button (unlocks).
+  void createCloseLiveBtn();
+  void createLiveStateView();
+  void createLockBtn();
+  // Locking hides the status bar and the close button (each room hides its own tool bar too);
+  // the lock button shows and fades out in 1 s.
+  void setTopControlsHidden(bool hidden);
+  void flashLockButton();
+  // The tab panel pinned over the whole room; `showing` and `hiding` run as it slides in and out.
+  void installTabVC(std::function<void()> showing, std::function<void()> hiding);
   // The strip and the two gift tables, added to the room's view in this order.
   void installGiftViews(const gfx::Rect& strip,
                         const gfx::Rect& gifts,

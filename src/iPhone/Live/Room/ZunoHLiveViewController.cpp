@@ -73,19 +73,6 @@ void ZunoHLiveViewController::createOptionGuideView() {
   optionGuideView_ = guide;
 }
 
-void ZunoHLiveViewController::createCloseLiveBtn() {
-  auto close = ui::Button::make();
-  close->setImage(ZunoLiveRoomKit::image("live_streamClose"));
-  close->addTarget(this,
-                   base::bindWeak(std::weak_ptr<ZunoHLiveViewController>(selfOf(*this)),
-                                  [](ZunoHLiveViewController& room, ui::Control&, uint32_t) {
-                                    room.stopPushLiveStream();
-                                  }),
-                   ui::ControlEventTouchUpInside);
-  view()->addSubview(close);
-  closeLiveBtn_ = close;
-}
-
 double ZunoHLiveViewController::stateViewInset(gfx::Size screen, bool phone) {
   const double k = screen.width <= screen.height ? 2 * screen.width / 750 : 2 * screen.width / 1334;
   if (phone && std::max(screen.width, screen.height) < 568)
@@ -93,42 +80,15 @@ double ZunoHLiveViewController::stateViewInset(gfx::Size screen, bool phone) {
   return k > 1 ? 150 * k : 150;
 }
 
-void ZunoHLiveViewController::createLiveStateView() {
-  auto bar = ZunoLiveStateView::make();
-  bar->setCornerRadius(11.5);
-  bar->setClipsToBounds(true);
-  bar->setUserInteractionEnabled(false);
-  bar->setBackgroundColor(gfx::Color::rgb(0, 0, 0, 0.3));
-  view()->addSubview(bar);
-  stateView_ = bar;
-}
-
 void ZunoHLiveViewController::createGiftView() {
   const auto screen = ui::Screen::main().bounds().size;
   const double stripY = screen.height - kGiftStripHeight;
-  latiaoScrollView_ = ZunoAutoScrollVView::make({0, stripY, screen.width, kGiftStripHeight}, 1);
-  giftTableView_ = ZunoGiftTableView::make({0, stripY - 152, screen.width, 228}, 2);
-  comboTableView_ = ZunoGiftTableView::make({0, stripY - 152 - 152, screen.width, 228}, 2);
-  view()->addSubview(latiaoScrollView_);
-  view()->addSubview(giftTableView_);
-  view()->addSubview(comboTableView_);
-}
-
-void ZunoHLiveViewController::createLockBtn() {
-  screenLockBtn_ = ui::Button::make();
-  screenLockBtn_->setBackgroundImage(ZunoLiveRoomKit::image("live_lock"));
-  screenLockBtn_->setHidden(true);
-  screenLockBtn_->addTarget(this,
-                            base::bindWeak(std::weak_ptr<ZunoHLiveViewController>(selfOf(*this)),
-                                           [](ZunoHLiveViewController& room, ui::Control&,
-                                              uint32_t) { room.unlockScreen(); }),
-                            ui::ControlEventTouchUpInside);
-  view()->addSubview(screenLockBtn_);
+  installGiftViews({0, stripY, screen.width, kGiftStripHeight},
+                   {0, stripY - 152, screen.width, 228}, {0, stripY - 152 - 152, screen.width, 228},
+                   2);
 }
 
 void ZunoHLiveViewController::createTabVC() {
-  tabVC_ = ZunoLiveTabViewController::make();
-  tabVC_->setIsVertical(config().isLiveVertical(), liveItem());
   std::weak_ptr<ZunoHLiveViewController> weak = selfOf(*this);
   auto fade = [](double alpha) {
     return [alpha](ZunoHLiveViewController& room) {
@@ -137,13 +97,7 @@ void ZunoHLiveViewController::createTabVC() {
       ui::Application::shared().setStatusBarHidden(alpha == 0);
     };
   };
-  tabVC_->setShowingTabAction(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
-  addChildViewController(tabVC_);
-  tabVC_->view()->setFrame(view()->bounds());
-  tabVC_->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                      ui::AutoresizingFlexibleHeight);
-  view()->addSubview(tabVC_->view());
-  tabVC_->didMoveToParentViewController(this);
+  installTabVC(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
 }
 
 void ZunoHLiveViewController::viewDidLayoutSubviews() {
@@ -179,28 +133,14 @@ void ZunoHLiveViewController::viewDidLayoutSubviews() {
 }
 
 void ZunoHLiveViewController::lockScreen() {
-  if (auto bar = stateView())
-    bar->setHidden(true);
-  if (auto close = closeLiveBtn())
-    close->setHidden(true);
+  setTopControlsHidden(true);
   if (auto back = toolBackView_.lock())
     back->setHidden(true);
-  auto lock = screenLockBtn_;
-  lock->setHidden(false);
-  lock->setAlpha(1);
-  ui::View::animate(
-      1.0, [lock] { lock->setAlpha(0); },
-      [lock](bool) {
-        lock->setHidden(true);
-        lock->setAlpha(1);
-      });
+  flashLockButton();
 }
 
 void ZunoHLiveViewController::unlockScreen() {
-  if (auto bar = stateView())
-    bar->setHidden(false);
-  if (auto close = closeLiveBtn())
-    close->setHidden(false);
+  setTopControlsHidden(false);
   if (auto back = toolBackView_.lock())
     back->setHidden(false);
   screenLockBtn_->setHidden(true);

@@ -38,10 +38,6 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController {
   void lockScreen() override;
   void unlockScreen() override;
   void singleTapView(ui::GestureRecognizer& recognizer) override;
-  bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
-                                                      ui::GestureRecognizer&) override {
-    return true;
-  }
   // The status bar's side inset for a screen.
   static double stateViewInset(gfx::Size screen, bool phone);
 
@@ -52,10 +48,7 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController {
   void danmukuLayout();
   void createToolBackView();
   void createOptionGuideView();
-  void createCloseLiveBtn();
-  void createLiveStateView();
   void createGiftView();
-  void createLockBtn();
   void createTabVC();
 
   std::weak_ptr<ui::ImageView> toolBackView_;

@@ -24,7 +24,7 @@ constexpr double kFanWidth = 40;
 constexpr double kFanHeight = 250;
 constexpr double kFanBottom = 5;
 constexpr double kStateInset = 45;
-constexpr double kStateHeight = 23;
+constexpr double kStateHeight = 23;  // with the base's corner radius of half of it
 constexpr double kLockSize = 92;
 // The gift rows: the strip sits just above the bottom bar, each table 300 pt above the one
 // below it and 400 pt high (so each overlaps the next by 100 pt).
@@ -110,30 +110,6 @@ void ZunoVLiveViewController::createOptionGuideView() {
   view()->addSubview(optionGuideView_);
 }
 
-void ZunoVLiveViewController::createCloseLiveBtn() {
-  auto close = ui::Button::make();
-  close->setImage(ZunoLiveRoomKit::image("live_streamClose"));
-  close->addTarget(this,
-                   base::bindWeak(std::weak_ptr<ZunoVLiveViewController>(
-                                      selfAs<ZunoVLiveViewController>()),
-                                  [](ZunoVLiveViewController& room, ui::Control&, uint32_t) {
-                                    room.stopPushLiveStream();
-                                  }),
-                   ui::ControlEventTouchUpInside);
-  view()->addSubview(close);
-  closeLiveBtn_ = close;
-}
-
-void ZunoVLiveViewController::createLiveStateView() {
-  auto bar = ZunoLiveStateView::make();
-  bar->setCornerRadius(kStateHeight / 2);
-  bar->setClipsToBounds(true);
-  bar->setUserInteractionEnabled(false);
-  bar->setBackgroundColor(gfx::Color::rgb(0, 0, 0, 0.3));
-  view()->addSubview(bar);
-  stateView_ = bar;
-}
-
 void ZunoVLiveViewController::createGiftView() {
   // Fixed at creation from the screen's bounds.
   const auto screen = ui::Screen::main().bounds().size;
@@ -143,22 +119,7 @@ void ZunoVLiveViewController::createGiftView() {
   installGiftViews(strip, gifts, combos, kGiftTableRows);
 }
 
-void ZunoVLiveViewController::createLockBtn() {
-  screenLockBtn_ = ui::Button::make();
-  screenLockBtn_->setBackgroundImage(ZunoLiveRoomKit::image("live_lock"));
-  screenLockBtn_->setHidden(true);
-  screenLockBtn_->addTarget(this,
-                            base::bindWeak(std::weak_ptr<ZunoVLiveViewController>(
-                                               selfAs<ZunoVLiveViewController>()),
-                                           [](ZunoVLiveViewController& room, ui::Control&,
-                                              uint32_t) { room.unlockScreen(); }),
-                            ui::ControlEventTouchUpInside);
-  view()->addSubview(screenLockBtn_);
-}
-
 void ZunoVLiveViewController::createTabVC() {
-  tabVC_ = ZunoLiveTabViewController::make();
-  tabVC_->setIsVertical(config().isLiveVertical(), liveItem());
   std::weak_ptr<ZunoVLiveViewController> weak = selfAs<ZunoVLiveViewController>();
   // At alpha 0 the tool bar and the fan neither show nor take touches.
   auto fade = [](double alpha) {
@@ -169,13 +130,7 @@ void ZunoVLiveViewController::createTabVC() {
         bar->setAlpha(alpha);
     };
   };
-  tabVC_->setShowingTabAction(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
-  addChildViewController(tabVC_);
-  tabVC_->view()->setFrame(view()->bounds());
-  tabVC_->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                      ui::AutoresizingFlexibleHeight);
-  view()->addSubview(tabVC_->view());
-  tabVC_->didMoveToParentViewController(this);
+  installTabVC(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
 }
 
 void ZunoVLiveViewController::createDanmuSettingView() {
@@ -307,27 +262,13 @@ void ZunoVLiveViewController::setControlsHidden(bool hidden) {
 
 void ZunoVLiveViewController::lockScreen() {
   setControlsHidden(true);
-  if (auto bar = stateView())
-    bar->setHidden(true);
-  if (auto close = closeLiveBtn())
-    close->setHidden(true);
-  auto lock = screenLockBtn_;
-  lock->setHidden(false);
-  lock->setAlpha(1);
-  ui::View::animate(
-      1.0, [lock] { lock->setAlpha(0); },
-      [lock](bool) {
-        lock->setHidden(true);
-        lock->setAlpha(1);
-      });
+  setTopControlsHidden(true);
+  flashLockButton();
 }
 
 void ZunoVLiveViewController::unlockScreen() {
   setControlsHidden(false);
-  if (auto bar = stateView())
-    bar->setHidden(false);
-  if (auto close = closeLiveBtn())
-    close->setHidden(false);
+  setTopControlsHidden(false);
   screenLockBtn_->setHidden(true);
   if (auto fan = moreView())
     fan->resetLockScreenStatus();

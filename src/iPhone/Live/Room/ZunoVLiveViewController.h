@@ -65,10 +65,6 @@ class ZunoVLiveViewController : public ZunoBaseLiveViewController,
   // Locked: only shows or hides the lock button. Else the watermark's close mark or body, or
   // the focus tap that also closes an open fan.
   void singleTapView(ui::GestureRecognizer& recognizer) override;
-  bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
-                                                      ui::GestureRecognizer&) override {
-    return true;
-  }
 
   // ---- setting panels
   void openSettingPanel(int64_t tag);
@@ -122,10 +118,7 @@ class ZunoVLiveViewController : public ZunoBaseLiveViewController,
   void createToolBackView();
   void createVertToolBar();
   void createOptionGuideView();
-  void createCloseLiveBtn();
-  void createLiveStateView();
   void createGiftView();
-  void createLockBtn();
   void createTabVC();
   void createDanmuSettingView();
   void createMusicPlayer();

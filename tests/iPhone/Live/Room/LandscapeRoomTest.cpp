@@ -32,19 +32,8 @@ class LandscapeRoomTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(site_.started()) << site_.error();
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    media::LiveSessionOptions options;
-    options.useCaptureDevices = false;
-    options.reconnectCount = 0;
-    ZunoLiveVideoCore::setSessionOptions(options);
+    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", false);
     ZunoLiveVideoCore::setSettingsProvider([] { return ZunoLiveVideoCore::SettingsInputs{}; });
-    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
-    auto& config = ZunoLiveConfig::sharedConfig();
-    config.setAccessKey(site_.openDemoSession());
-    config.setMid(std::to_string(SiteState::kDemoMid));
-    config.setLiveRoomId(std::to_string(SiteState::kDemoRoomId));
-    config.setRtmpUrl(std::string("rtmp://127.0.0.1:1/live/key"));
-    config.setIsLiveVertical(false);
-    config.setClearType(200);
     media::CallCenter::setSource(calls_);
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->makeKeyAndVisible();
@@ -437,21 +426,9 @@ TEST_F(LandscapeRoomTest, HeadphonesWhileMusicPlaysShowTheToast) {
 
 TEST_F(LandscapeRoomTest, GiftsGoToTheStripTheComboRowsOrTheGiftRows) {
   open();
-  auto gift = [](const char* name, int64_t num, int64_t combo) {
-    return base::Value::dictionary(
-        {{"cmd", "SEND_GIFT"},
-         {"data", base::Value::dictionary({{"giftName", name},
-                                           {"num", num},
-                                           {"super", combo},
-                                           {"uname", "观众"},
-                                           {"giftId", 1},
-                                           {"price", 100},
-                                           {"rcost", 1},
-                                           {"uid", 7}})}});
-  };
-  room_->didReceiveGift(gift("辣条", 9, 0));
-  room_->didReceiveGift(gift("辣条", 10, 0));
-  room_->didReceiveGift(gift("飞机", 1, 3));
+  room_->didReceiveGift(giftMessage("辣条", 9, 0));
+  room_->didReceiveGift(giftMessage("辣条", 10, 0));
+  room_->didReceiveGift(giftMessage("飞机", 1, 3));
   clock_.advance(1);
   auto real = [](const std::shared_ptr<ZunoGiftTableView>& table) {
     std::vector<std::string> names;

@@ -18,31 +18,12 @@ namespace {
 using sitesim::JsonEnvelope;
 using sitesim::SiteState;
 
-class PrepareLog : public ZunoLiveViewDelegate {
- public:
-  void userLiveStopedWithData(const base::Value& figures) override {
-    deliveries.push_back(figures);
-  }
-  std::vector<base::Value> deliveries;
-};
-
 class LiveContainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(site_.started()) << site_.error();
-    media::LiveSessionOptions options;
-    options.useCaptureDevices = false;
-    options.reconnectCount = 0;
-    ZunoLiveVideoCore::setSessionOptions(options);
-    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
-    auto& config = ZunoLiveConfig::sharedConfig();
-    config.setAccessKey(site_.openDemoSession());
-    config.setMid(std::to_string(SiteState::kDemoMid));
-    config.setLiveRoomId(std::to_string(SiteState::kDemoRoomId));
-    config.setRtmpUrl(std::string("rtmp://127.0.0.1:1/live/key"));
-    config.setIsLiveVertical(true);
-    config.setClearType(200);
-    config.setIsFirstTopic(true);
+    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", true);
+    ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
     // What the shell installs.
     ZunoLiveViewController::setRoomMaker([](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
       if (vertical)

@@ -19,6 +19,7 @@
 #include "site-sim/SiteSim.h"
 #include "site-sim/ViewerCrowd.h"
 #include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/iPhone/Live/Room/RoomTestSite.h"
 #include "tests/platform/media/StreamFacts.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -34,14 +35,6 @@ bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
 void pause(double seconds) {
   base::RunLoop::main().runUntil([] { return false; }, seconds);
 }
-
-class PrepareLog : public ZunoLiveViewDelegate {
- public:
-  void userLiveStopedWithData(const base::Value& figures) override {
-    deliveries.push_back(figures);
-  }
-  std::vector<base::Value> deliveries;
-};
 
 ZunoTestEnvironment::Options broadcastOptions() {
   ZunoTestEnvironment::Options options;
@@ -77,26 +70,13 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   ASSERT_TRUE(server.start()) << server.errorLog();
 
   ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
-  media::LiveSessionOptions kit;
-  kit.useCaptureDevices = false;
-  kit.reconnectCount = 0;
-  ZunoLiveVideoCore::setSessionOptions(kit);
-  auto& config = ZunoLiveConfig::sharedConfig();
+  prepareAnchor(*env.siteState(), server.url("room"), true);
   {
-    auto& state = *env.siteState();
-    std::lock_guard lock(state.mutex());
-    auto* account = state.accountByName(SiteState::kDemoUser);
-    config.setAccessKey(state.openSession(account->mid, static_cast<int64_t>(::time(nullptr))));
-    config.setMid(std::to_string(account->mid));
-    config.setLiveRoomId(std::to_string(account->roomId));
     // The room meta sends the room to the second version's comment server.
-    state.commentPort = env.sim().commentV2().port();
+    std::lock_guard lock(env.siteState()->mutex());
+    env.siteState()->commentPort = env.sim().commentV2().port();
   }
-  config.setRtmpUrl(server.url("room"));
-  config.setIsLiveVertical(true);
-  config.setClearType(200);
-  config.setIsFirstTopic(true);
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
   env.sim().commentV2().useSampleScript();
   sitesim::ViewerCrowd crowd(env.sim().commentV2());
   crowd.start(20);

@@ -42,20 +42,9 @@ class PortraitRoomTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(site_.started()) << site_.error();
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-    media::LiveSessionOptions options;
-    options.useCaptureDevices = false;
-    options.reconnectCount = 0;
-    ZunoLiveVideoCore::setSessionOptions(options);
-    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
-    auto& config = ZunoLiveConfig::sharedConfig();
-    config.setAccessKey(site_.openDemoSession());
-    config.setMid(std::to_string(SiteState::kDemoMid));
-    config.setLiveRoomId(std::to_string(SiteState::kDemoRoomId));
-    config.setRtmpUrl(std::string("rtmp://127.0.0.1:1/live/key"));
-    config.setIsLiveVertical(true);
-    config.setClearType(200);
+    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", true);
     // The topic tip belongs to the first broadcast only; the tests that want it ask for it.
-    config.setIsFirstTopic(true);
+    ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
     media::CallCenter::setSource(calls_);
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->makeKeyAndVisible();
@@ -375,22 +364,10 @@ TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwh
 
 TEST_F(PortraitRoomTest, GiftRoutingTable) {
   open();
-  auto gift = [](const char* name, int64_t num, int64_t combo) {
-    return base::Value::dictionary(
-        {{"cmd", "SEND_GIFT"},
-         {"data", base::Value::dictionary({{"giftName", name},
-                                           {"num", num},
-                                           {"super", combo},
-                                           {"uname", "观众"},
-                                           {"giftId", 1},
-                                           {"price", 100},
-                                           {"rcost", 1},
-                                           {"uid", 7}})}});
-  };
-  room_->didReceiveGift(gift("辣条", 9, 0));
-  room_->didReceiveGift(gift("辣条", 10, 0));
-  room_->didReceiveGift(gift("飞机", 1, 0));
-  room_->didReceiveGift(gift("火箭", 1, 3));
+  room_->didReceiveGift(giftMessage("辣条", 9, 0));
+  room_->didReceiveGift(giftMessage("辣条", 10, 0));
+  room_->didReceiveGift(giftMessage("飞机", 1, 0));
+  room_->didReceiveGift(giftMessage("火箭", 1, 3));
   clock_.advance(1);
   auto real = [](const std::shared_ptr<ZunoGiftTableView>& table) {
     std::vector<std::string> names;
@@ -666,21 +643,9 @@ class PortraitRoomPictureTest : public PortraitRoomTest {
           "\",[100" + std::to_string(i) + ",\"viewer\",0]]");
     clock_.advance(0.5);
     clock_.advance(1.5);
-    auto gift = [](const char* name, int64_t num, int64_t combo, const char* who) {
-      return base::Value::dictionary(
-          {{"cmd", "SEND_GIFT"},
-           {"data", base::Value::dictionary({{"giftName", name},
-                                             {"num", num},
-                                             {"super", combo},
-                                             {"uname", who},
-                                             {"giftId", 1},
-                                             {"price", 100},
-                                             {"rcost", 1},
-                                             {"uid", 7}})}});
-    };
-    room_->didReceiveGift(gift("辣条", 3, 0, "小明"));
-    room_->didReceiveGift(gift("飞机", 1, 0, "观众甲"));
-    room_->didReceiveGift(gift("火箭", 2, 5, "观众乙"));
+    room_->didReceiveGift(giftMessage("辣条", 3, 0, "小明"));
+    room_->didReceiveGift(giftMessage("飞机", 1, 0, "观众甲"));
+    room_->didReceiveGift(giftMessage("火箭", 2, 5, "观众乙"));
     clock_.advance(0.6);
   }
   void expectPicture(const char* name) {

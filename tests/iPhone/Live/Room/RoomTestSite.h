@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "iPhone/Live/Controller/ZunoBaseLiveViewDelegate.h"
+#include "iPhone/Live/Controller/ZunoLiveViewDelegate.h"
+#include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/ui/Application.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/CallCenter.h"
 #include "service/ZunoReportDelay.h"
@@ -24,9 +28,57 @@ inline std::string hudText() {
   return label && ProgressHUD::shared()->alpha() > 0 ? label->text() : std::string();
 }
 
+// The demo anchor logged in on the site, the live kit without capture devices and without
+// reconnecting on its own, and a broadcast of scene type 200 to `rtmpUrl` in the orientation
+// asked for.
+inline void prepareAnchor(sitesim::SiteState& state, const std::string& rtmpUrl, bool vertical) {
+  media::LiveSessionOptions kit;
+  kit.useCaptureDevices = false;
+  kit.reconnectCount = 0;
+  ZunoLiveVideoCore::setSessionOptions(kit);
+  ui::Application::shared().setStatusBarOrientation(
+      vertical ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeRight);
+  auto& config = ZunoLiveConfig::sharedConfig();
+  {
+    std::lock_guard lock(state.mutex());
+    auto* account = state.accountByName(sitesim::SiteState::kDemoUser);
+    config.setAccessKey(state.openSession(account->mid, static_cast<int64_t>(::time(nullptr))));
+    config.setMid(std::to_string(account->mid));
+    config.setLiveRoomId(std::to_string(account->roomId));
+  }
+  config.setRtmpUrl(rtmpUrl);
+  config.setIsLiveVertical(vertical);
+  config.setClearType(200);
+}
+
+// A "SEND_GIFT" command as the comment connection hands it on.
+inline base::Value giftMessage(const char* name,
+                               int64_t num,
+                               int64_t combo,
+                               const char* who = "观众") {
+  return base::Value::dictionary({{"cmd", "SEND_GIFT"},
+                                  {"data", base::Value::dictionary({{"giftName", name},
+                                                                    {"num", num},
+                                                                    {"super", combo},
+                                                                    {"uname", who},
+                                                                    {"giftId", 1},
+                                                                    {"price", 100},
+                                                                    {"rcost", 1},
+                                                                    {"uid", 7}})}});
+}
+
 class FigureLog : public ZunoBaseLiveViewDelegate {
  public:
   void userLiveShowStopedWithData(const base::Value& figures) override {
+    deliveries.push_back(figures);
+  }
+  std::vector<base::Value> deliveries;
+};
+
+// The prepare screen's side of the live container: every figure delivery it hears.
+class PrepareLog : public ZunoLiveViewDelegate {
+ public:
+  void userLiveStopedWithData(const base::Value& figures) override {
     deliveries.push_back(figures);
   }
   std::vector<base::Value> deliveries;
