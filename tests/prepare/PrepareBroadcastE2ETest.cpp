@@ -78,14 +78,25 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
       20))
       << server.errorLog();
 
+  // Fans and points gained during the broadcast: the second figures carry them to the end
+  // view, after the room and the container have left the screen.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return room->startScoreKnown(); }));
+  {
+    std::lock_guard lock(site.state().mutex());
+    auto& live = *site.state().roomById(SiteState::kDemoRoomId);
+    live.fans += 3;
+    live.points = std::to_string(base::Value(live.points).intValue() + 40);
+  }
   room->endFromAnchorOrNetwork();
+  room.reset();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     return prepare->endView() != nullptr && !prepare->presentedViewController();
   }));
   auto end = prepare->endView();
   EXPECT_EQ(end->valueLabel(0)->text().substr(0, 6), "00:00:");
-  EXPECT_EQ(end->valueLabel(2)->text(), "0");
-  EXPECT_EQ(end->valueLabel(3)->text(), "0");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return end->valueLabel(2)->text() == "3"; }))
+      << end->valueLabel(2)->text();
+  EXPECT_EQ(end->valueLabel(3)->text(), "40");
   // The room was opened once and closed once on the site.
   std::vector<std::string> statuses;
   for (const auto& request : site.http().requestsTo("/live/assistant/live_status_mng")) {
