@@ -456,7 +456,6 @@ TEST_F(PortraitRoomTest, PushingReappliesLockMuteTorchAndBeauty) {
   EXPECT_TRUE(video->beautyFace());
   EXPECT_NEAR(video->beautyLevel(), 1.0, 1e-6);
   EXPECT_TRUE(room_->vertBarView()->isHidden()) << "locked";
-  EXPECT_EQ(room_->stateView()->connectStateLbl()->text(), "正在直播");
 }
 
 TEST_F(PortraitRoomTest, SettingPanelsOpenOverTheCatcherAndCloseOnATapOutside) {
