@@ -1,5 +1,5 @@
 // push-probe as a user runs it: Ctrl+C while it waits for a server that never answers releases
-// the session and ends the program within half a second.
+// the session and ends the program within half a second; --help answers on standard output.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -34,6 +34,15 @@ TEST(PushProbeTest, InterruptWhileConnectingReleasesAndExitsWithinHalfASecond) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_TRUE(saw("session released"));
   close(fd);
+}
+
+TEST(PushProbeTest, HelpGoesToStandardOutputAndEndsWell) {
+  testsupport::ToolProcess probe(PUSH_PROBE_PATH, {"--help"});
+  ASSERT_TRUE(probe.started());
+  EXPECT_EQ(probe.exitStatus(), 0);
+  const auto lines = probe.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("usage: push-probe URL SECONDS", 0), 0u) << lines[0];
 }
 
 }  // namespace
