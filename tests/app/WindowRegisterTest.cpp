@@ -1,0 +1,222 @@
+// A new phone account registered in a real desktop window on a virtual display (Xvfb), by mouse
+// and keyboard only (xdotool): "跳过", "注册", the number, "获取验证码", the picture captcha the
+// SMS request asks for, the SMS code, the password and nickname, "完成", then "注册成功" over
+// the login screen refilled with the new account, and a login with it. The simulator tells the
+// captcha's text and the SMS code through its peek routes, as a person would ask it with curl.
+// Skipped where no Xvfb or xdotool is installed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "account/ZunoCaptchaView.h"
+#include "account/ZunoLoginViewController.h"
+#include "account/ZunoRegisterViewController.h"
+#include "account/ZunoSettingPassWordViewController.h"
+#include "account/ZunoValidateCodeViewController.h"
+#include "app/ZunoPosterViewController.h"
+#include "app/ZunoWindow.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
+#include "platform/base/Timer.h"
+#include "platform/host/Host.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/UrlQuery.h"
+#include "platform/ui/NavigationController.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/WindowDriving.h"
+#include "tests/app/ZunoShellTestSite.h"
+#include "uikit/ProgressHUD.h"
+
+namespace {
+
+constexpr const char* kPhone = "13912345678";
+constexpr const char* kPassword = "window-pass1";
+constexpr const char* kNickname = "window_anchor";
+
+// A simulator-only route's plain-text answer, through the app's own cookie jar (so the captcha
+// peek tells the picture this app was shown).
+std::string peek(const std::string& url) {
+  auto result = net::HttpClient::get(url, 5);
+  if (!result.ok() || result.status() != 200)
+    return {};
+  return result.response.body;
+}
+
+// Walks the registration and the login with the mouse and the keyboard, one action per tick
+// once the screen has settled. Each screen (and the captcha over it) has its own list of steps.
+class Driver {
+ public:
+  void start() {
+    timer_ = base::Timer::scheduled(
+        0.25, true, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
+  }
+  bool loggedIn() const { return loggedIn_; }
+  bool sawRegistered() const { return sawRegistered_; }
+  const std::string& refilledUser() const { return refilledUser_; }
+  const std::vector<std::string>& log() const { return log_; }
+
+ private:
+  template <class T>
+  static std::shared_ptr<T> topOfFlow(const std::shared_ptr<ZunoLoginViewController>& login) {
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
+    return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
+  }
+
+  void click(const std::shared_ptr<ui::View>& view, const std::string& what) {
+    log_.push_back("click " + what);
+    hand_.click(view);
+  }
+  void type(const std::string& text, const std::string& what) {
+    log_.push_back("type " + what);
+    hand_.type(text);
+  }
+  // The steps of the screen on top, one a tick once a screen that came up has settled. Each
+  // screen keeps its place: a screen seen again (after its captcha) goes on where it was.
+  void walk(const std::string& screen, const std::vector<std::function<void()>>& steps) {
+    if (screen != screen_) {
+      screen_ = screen;
+      ticks_ = 0;
+      return;
+    }
+    size_t& step = steps_[screen];
+    if (step < steps.size()) {
+      steps[step]();
+      ++step;
+      ticks_ = 0;
+    }
+  }
+  // The captcha over a screen: its field, its text as the simulator tells it, "确定".
+  std::vector<std::function<void()>> captchaSteps(const std::shared_ptr<ZunoCaptchaView>& captcha) {
+    return {[=, this] { click(captcha->captchaField(), "captcha field"); },
+            [this] {
+              type(peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")), "captcha");
+            },
+            [=, this] { click(captcha->doneBtn(), "确定"); }};
+  }
+  static bool isUp(const std::shared_ptr<ZunoCaptchaView>& captcha) {
+    return captcha && captcha->isShow();
+  }
+
+  void tick() {
+    if (!hand_.ready())
+      return;
+    // "注册成功" shows for little more than a second: looked for on every tick.
+    auto hud = ProgressHUD::shared();
+    if (hud->alpha() > 0 && hud->label() && hud->label()->text() == "注册成功")
+      sawRegistered_ = true;
+    if (++ticks_ < 3)
+      return;  // let the last action and its animations settle
+    auto window = ZunoWindow::current();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (auto poster = std::dynamic_pointer_cast<ZunoPosterViewController>(root)) {
+      walk("poster", {[=, this] { click(poster->jumpBtn(), "跳过"); }});
+      return;
+    }
+    auto login = std::dynamic_pointer_cast<ZunoLoginViewController>(root);
+    if (!login)
+      return;
+
+    if (std::dynamic_pointer_cast<ZunoPrepareViewController>(login->presentedViewController())) {
+      loggedIn_ = true;
+      timer_->invalidate();
+      host::stop();
+      return;
+    }
+    if (auto screen = topOfFlow<ZunoRegisterViewController>(login)) {
+      if (isUp(screen->capthaView())) {
+        if (!screen->capthaView()->isLoading())
+          walk("register captcha", captchaSteps(screen->capthaView()));
+        return;
+      }
+      walk("register", {[=, this] { click(screen->numberField(), "number field"); },
+                        [this] { type(kPhone, "number"); },
+                        [=, this] { click(screen->getValidateCodeBtn(), "获取验证码"); }});
+      return;
+    }
+    if (auto screen = topOfFlow<ZunoValidateCodeViewController>(login)) {
+      walk("sms code", {[=, this] { click(screen->codeField(), "code field"); },
+                        [this] {
+                          type(peek(net::UrlQuery::appendTo(
+                                   ZunoServiceHosts::url(ZunoSite::Passport, "/sms/peek"),
+                                   {{"tel", kPhone}})),
+                               "sms code");
+                        },
+                        [=, this] { click(screen->nextBtn(), "下一步"); }});
+      return;
+    }
+    if (auto screen = topOfFlow<ZunoSettingPassWordViewController>(login)) {
+      walk("password", {[=, this] { click(screen->passWordField(), "password field"); },
+                        [this] { type(kPassword, "password"); },
+                        [=, this] { click(screen->nickNameField(), "nickname field"); },
+                        [this] { type(kNickname, "nickname"); },
+                        [=, this] { click(screen->completeBtn(), "完成"); }});
+      return;
+    }
+    if (login->presentedViewController())
+      return;
+
+    // The login screen: first the way to "注册", then, registered, the login with the new
+    // account the screen was refilled with.
+    if (!registered_) {
+      if (screen_ == "password") {
+        registered_ = true;
+        refilledUser_ = login->userNameTextfield()->text();
+        return;
+      }
+      walk("login to register", {[=, this] { click(login->registerButton(), "注册"); }});
+      return;
+    }
+    if (isUp(login->capthaView())) {
+      if (!login->capthaView()->isLoading())
+        walk("login captcha", captchaSteps(login->capthaView()));
+      return;
+    }
+    if (login->loginButton()->isEnabled())
+      walk("login", {[=, this] { click(login->loginButton(), "登录"); }});
+  }
+
+  std::shared_ptr<base::Timer> timer_;
+  windowtest::WindowHand hand_;
+  std::string screen_;
+  std::map<std::string, size_t> steps_;
+  int ticks_ = 0;
+  bool registered_ = false;
+  bool sawRegistered_ = false;
+  bool loggedIn_ = false;
+  std::string refilledUser_;
+  std::vector<std::string> log_;
+};
+
+TEST(WindowRegister, RegistersAPhoneAccountWithMouseAndKeyboardAndLogsInWithIt) {
+  if (auto missing = windowtest::missingTools(); !missing.empty())
+    GTEST_SKIP() << missing;
+  windowtest::VirtualDisplay display;
+  if (display.display().empty())
+    GTEST_SKIP() << "Xvfb did not start";
+
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+  const std::string picture = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-register.png";
+  Driver driver;
+  // A safety net; the walk ends itself in well under half of it.
+  windowtest::runApp(picture, 120, [&driver] { driver.start(); });
+
+  std::string steps;
+  for (const auto& s : driver.log())
+    steps += s + "; ";
+  EXPECT_TRUE(driver.sawRegistered()) << "no \"注册成功\" over the login screen; steps: " << steps;
+  EXPECT_EQ(driver.refilledUser(), kPhone) << steps;
+  EXPECT_TRUE(driver.loggedIn()) << "steps taken: " << steps;
+  EXPECT_TRUE(ZunoLiveConfig::sharedConfig().accessKey());
+  // Logged in as the account the site made for the number.
+  std::lock_guard lock(site.state().mutex());
+  const auto* account = site.state().accountByPhone(kPhone);
+  ASSERT_TRUE(account) << "the site knows no account of " << kPhone;
+  EXPECT_EQ(account->username, kNickname);
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid().value_or(""), std::to_string(account->mid));
+}
+
+}  // namespace
