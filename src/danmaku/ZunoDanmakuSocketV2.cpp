@@ -79,7 +79,7 @@ void ZunoDanmakuSocketV2::reportRefused(const std::vector<uint8_t>& data, long t
   if (tag == ZunoDanmakuV2Decoder::kBodyTag) {
     report(Kind::Failed, "a body from " + address() + " for operation " +
                              std::to_string(decoder_.latestOperation()) +
-                             ", which carries none");
+                             ", which no operation below 1 may carry");
     return;
   }
   if (data.size() != ZunoDanmakuV2Decoder::kHeaderLength) {

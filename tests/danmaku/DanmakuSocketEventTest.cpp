@@ -159,6 +159,19 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
        },
        {Kind::Connecting, Kind::Connected, Kind::Failed, Kind::RetryScheduled},
        "longer than the 1048576 accepted"},
+      {"a body for operation 0",
+       Version::Second,
+       Server::Second,
+       "",
+       [](World& w) {
+         ASSERT_TRUE(waitFor([&] { return w.server->greetingCount() == 1; }));
+         w.server->sendToAll(
+             std::string("\x00\x00\x00\x14\x00\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                         "body",
+                         20));
+       },
+       {Kind::Connecting, Kind::Connected, Kind::Failed, Kind::RetryScheduled},
+       "for operation 0, which no operation below 1 may carry"},
       {"a host the socket cannot use",
        Version::Second,
        Server::None,
