@@ -48,6 +48,11 @@ TEST(CaptchaSiteTest, PeekTellsTheCookiesOwnPictureAndWithoutOneThePictureDrawnL
   sitesim::CaptchaSite::install(sim.http(), sitesim::ServiceSites::install(sim.http()), true);
   const uint16_t port = sim.httpPort();
 
+  // No picture has been drawn in this process yet.
+  const auto none = get(port, "/account/captcha/peek");
+  EXPECT_NE(none.head.find(" 404 "), std::string::npos) << none.head;
+  EXPECT_EQ(none.body, "no captcha drawn yet");
+
   const std::string first = cookieOf(get(port, "/account/captcha"));
   const std::string second = cookieOf(get(port, "/account/captcha"));
   ASSERT_FALSE(first.empty());
@@ -64,6 +69,7 @@ TEST(CaptchaSiteTest, PeekTellsTheCookiesOwnPictureAndWithoutOneThePictureDrawnL
 
   const auto unknown = get(port, "/account/captcha/peek", "no-such-cookie");
   EXPECT_NE(unknown.head.find(" 404 "), std::string::npos) << unknown.head;
+  EXPECT_EQ(unknown.body, "no captcha for this cookie");
 }
 
 }  // namespace
