@@ -1,9 +1,11 @@
-// A new phone account registered in a real desktop window on a virtual display (Xvfb), by mouse
-// and keyboard only (xdotool): "跳过", "注册", the number, "获取验证码", the picture captcha the
-// SMS request asks for, the SMS code, the password and nickname, "完成", then "注册成功" over
-// the login screen refilled with the new account, and a login with it. The simulator tells the
-// captcha's text and the SMS code through its peek routes, as a person would ask it with curl.
-// Skipped where no Xvfb or xdotool is installed.
+// The login screen's two phone roads in a real desktop window on a virtual display (Xvfb), by
+// mouse and keyboard only (xdotool). Registration: "跳过", "注册", the number, "获取验证码", the
+// picture captcha the SMS request asks for, the SMS code, the password and nickname, "完成",
+// then "注册成功" over the login screen refilled with the new account, and a login with it.
+// Reset: "忘记密码" for the demo anchor's number, the captcha, the SMS code, the new password
+// twice, "重置密码成功", and a login with the new password. The simulator tells the captcha's
+// text and the SMS code through its peek routes, as a person would ask it with curl. Skipped
+// where no Xvfb or xdotool is installed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +16,7 @@
 #include "account/ZunoCaptchaView.h"
 #include "account/ZunoLoginViewController.h"
 #include "account/ZunoRegisterViewController.h"
+#include "account/ZunoResetPWDViewController.h"
 #include "account/ZunoSettingPassWordViewController.h"
 #include "account/ZunoValidateCodeViewController.h"
 #include "app/ZunoPosterViewController.h"
@@ -32,9 +35,17 @@
 
 namespace {
 
-constexpr const char* kPhone = "13912345678";
+constexpr const char* kNewPhone = "13912345678";
 constexpr const char* kPassword = "window-pass1";
 constexpr const char* kNickname = "window_anchor";
+
+// The road the walk takes from the login screen.
+struct Road {
+  enum class Kind { Register, Reset };
+  Kind kind;
+  std::string phone;
+  std::string doneText;  // the HUD's text when the road's last screen succeeds
+};
 
 // A simulator-only route's plain-text answer, through the app's own cookie jar (so the captcha
 // peek tells the picture this app was shown).
@@ -49,12 +60,14 @@ std::string peek(const std::string& url) {
 // once the screen has settled. Each screen (and the captcha over it) has its own list of steps.
 class Driver {
  public:
+  explicit Driver(Road road) : road_(std::move(road)) {}
+
   void start() {
     timer_ = base::Timer::scheduled(
         0.25, true, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
   }
   bool loggedIn() const { return loggedIn_; }
-  bool sawRegistered() const { return sawRegistered_; }
+  bool sawDone() const { return sawDone_; }
   const std::string& refilledUser() const { return refilledUser_; }
   const std::vector<std::string>& log() const { return log_; }
 
@@ -103,10 +116,10 @@ class Driver {
   void tick() {
     if (!hand_.ready())
       return;
-    // "注册成功" shows for little more than a second: looked for on every tick.
+    // The success text shows for little more than a second: looked for on every tick.
     auto hud = ProgressHUD::shared();
-    if (hud->alpha() > 0 && hud->label() && hud->label()->text() == "注册成功")
-      sawRegistered_ = true;
+    if (hud->alpha() > 0 && hud->label() && hud->label()->text() == road_.doneText)
+      sawDone_ = true;
     if (++ticks_ < 3)
       return;  // let the last action and its animations settle
     auto window = ZunoWindow::current();
@@ -132,7 +145,7 @@ class Driver {
         return;
       }
       walk("register", {[=, this] { click(screen->numberField(), "number field"); },
-                        [this] { type(kPhone, "number"); },
+                        [this] { type(road_.phone, "number"); },
                         [=, this] { click(screen->getValidateCodeBtn(), "获取验证码"); }});
       return;
     }
@@ -141,7 +154,7 @@ class Driver {
                         [this] {
                           type(peek(net::UrlQuery::appendTo(
                                    ZunoServiceHosts::url(ZunoSite::Passport, "/sms/peek"),
-                                   {{"tel", kPhone}})),
+                                   {{"tel", road_.phone}})),
                                "sms code");
                         },
                         [=, this] { click(screen->nextBtn(), "下一步"); }});
@@ -155,18 +168,29 @@ class Driver {
                         [=, this] { click(screen->completeBtn(), "完成"); }});
       return;
     }
+    if (auto screen = topOfFlow<ZunoResetPWDViewController>(login)) {
+      walk("password", {[=, this] { click(screen->passWordField(), "password field"); },
+                        [this] { type(kPassword, "password"); },
+                        [=, this] { click(screen->passWordConfirmField(), "confirm field"); },
+                        [this] { type(kPassword, "password again"); },
+                        [=, this] { click(screen->completeBtn(), "完成"); }});
+      return;
+    }
     if (login->presentedViewController())
       return;
 
-    // The login screen: first the way to "注册", then, registered, the login with the new
+    // The login screen: first the road's button, then, the road walked, the login with the
     // account the screen was refilled with.
-    if (!registered_) {
+    if (!walked_) {
       if (screen_ == "password") {
-        registered_ = true;
+        walked_ = true;
         refilledUser_ = login->userNameTextfield()->text();
         return;
       }
-      walk("login to register", {[=, this] { click(login->registerButton(), "注册"); }});
+      if (road_.kind == Road::Kind::Register)
+        walk("login to road", {[=, this] { click(login->registerButton(), "注册"); }});
+      else
+        walk("login to road", {[=, this] { click(login->resetPasswordButton(), "忘记密码"); }});
       return;
     }
     if (isUp(login->capthaView())) {
@@ -178,44 +202,72 @@ class Driver {
       walk("login", {[=, this] { click(login->loginButton(), "登录"); }});
   }
 
+  const Road road_;
   std::shared_ptr<base::Timer> timer_;
   windowtest::WindowHand hand_;
   std::string screen_;
   std::map<std::string, size_t> steps_;
   int ticks_ = 0;
-  bool registered_ = false;
-  bool sawRegistered_ = false;
+  bool walked_ = false;
+  bool sawDone_ = false;
   bool loggedIn_ = false;
   std::string refilledUser_;
   std::vector<std::string> log_;
 };
 
-TEST(WindowRegister, RegistersAPhoneAccountWithMouseAndKeyboardAndLogsInWithIt) {
+// Walks `road` in a window and answers the driver, for the checks of each road.
+std::unique_ptr<Driver> walkInWindow(const Road& road, const std::string& pictureName) {
+  auto driver = std::make_unique<Driver>(road);
+  const std::string picture = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/" + pictureName;
+  // A safety net; the walk ends itself in well under half of it.
+  windowtest::runApp(picture, 120, [&driver] { driver->start(); });
+  std::string steps;
+  for (const auto& s : driver->log())
+    steps += s + "; ";
+  EXPECT_TRUE(driver->sawDone()) << "no \"" << road.doneText << "\" over the login screen; steps: "
+                                 << steps;
+  EXPECT_EQ(driver->refilledUser(), road.phone) << steps;
+  EXPECT_TRUE(driver->loggedIn()) << "steps taken: " << steps;
+  EXPECT_TRUE(ZunoLiveConfig::sharedConfig().accessKey());
+  return driver;
+}
+
+TEST(WindowPhoneFlows, RegistersAPhoneAccountWithMouseAndKeyboardAndLogsInWithIt) {
   if (auto missing = windowtest::missingTools(); !missing.empty())
     GTEST_SKIP() << missing;
   windowtest::VirtualDisplay display;
   if (display.display().empty())
     GTEST_SKIP() << "Xvfb did not start";
-
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
-  const std::string picture = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-register.png";
-  Driver driver;
-  // A safety net; the walk ends itself in well under half of it.
-  windowtest::runApp(picture, 120, [&driver] { driver.start(); });
 
-  std::string steps;
-  for (const auto& s : driver.log())
-    steps += s + "; ";
-  EXPECT_TRUE(driver.sawRegistered()) << "no \"注册成功\" over the login screen; steps: " << steps;
-  EXPECT_EQ(driver.refilledUser(), kPhone) << steps;
-  EXPECT_TRUE(driver.loggedIn()) << "steps taken: " << steps;
-  EXPECT_TRUE(ZunoLiveConfig::sharedConfig().accessKey());
+  walkInWindow({Road::Kind::Register, kNewPhone, "注册成功"}, "window-register.png");
   // Logged in as the account the site made for the number.
   std::lock_guard lock(site.state().mutex());
-  const auto* account = site.state().accountByPhone(kPhone);
-  ASSERT_TRUE(account) << "the site knows no account of " << kPhone;
+  const auto* account = site.state().accountByPhone(kNewPhone);
+  ASSERT_TRUE(account) << "the site knows no account of " << kNewPhone;
   EXPECT_EQ(account->username, kNickname);
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid().value_or(""), std::to_string(account->mid));
+}
+
+TEST(WindowPhoneFlows, ResetsThePasswordWithMouseAndKeyboardAndLogsInWithTheNewOne) {
+  if (auto missing = windowtest::missingTools(); !missing.empty())
+    GTEST_SKIP() << missing;
+  windowtest::VirtualDisplay display;
+  if (display.display().empty())
+    GTEST_SKIP() << "Xvfb did not start";
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+  std::string phone;
+  {
+    std::lock_guard lock(site.state().mutex());
+    phone = site.state().accountByName(sitesim::SiteState::kDemoUser)->telephone;
+  }
+
+  walkInWindow({Road::Kind::Reset, phone, "重置密码成功"}, "window-reset.png");
+  std::lock_guard lock(site.state().mutex());
+  const auto* account = site.state().accountByName(sitesim::SiteState::kDemoUser);
+  EXPECT_EQ(account->password, kPassword);
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid().value_or(""), std::to_string(account->mid));
 }
 
