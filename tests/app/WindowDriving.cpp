@@ -131,6 +131,14 @@ void WindowHand::type(const std::string& text) {
   runProgram({"xdotool", "type", "--delay", "20", text});
 }
 
+void WindowTest::SetUp() {
+  if (auto missing = missingTools(); !missing.empty())
+    GTEST_SKIP() << missing;
+  display_ = std::make_unique<VirtualDisplay>();
+  if (display_->display().empty())
+    GTEST_SKIP() << "Xvfb did not start";
+}
+
 void runApp(const std::string& picture, double maxSeconds, std::function<void()> onLaunch) {
   auto line = std::make_shared<ScriptedReachabilitySource::Line>();
   ZunoAppDelegate::setReachabilitySourceFactory(

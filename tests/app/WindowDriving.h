@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/ui/View.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,6 +57,15 @@ class WindowHand {
   unsigned long xid_ = 0;
   int width_ = 0;
   int height_ = 0;
+};
+
+// A test of the app in a window: skipped where no Xvfb or xdotool is installed or the X server
+// does not start; otherwise the display is up for the whole test.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  std::unique_ptr<VirtualDisplay> display_;
 };
 
 // Runs the app in a window on the current DISPLAY until host::stop() or `maxSeconds`, with

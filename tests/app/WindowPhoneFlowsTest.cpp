@@ -109,6 +109,22 @@ class Driver {
             },
             [=, this] { click(captcha->doneBtn(), "确定"); }};
   }
+  struct Entry {
+    std::shared_ptr<ui::TextField> field;
+    std::string text;
+    std::string name;
+  };
+  // Each field clicked and typed into, in order, then `done` clicked.
+  std::vector<std::function<void()>> formSteps(const std::vector<Entry>& entries,
+                                               const std::shared_ptr<ui::Button>& done) {
+    std::vector<std::function<void()>> steps;
+    for (const auto& entry : entries) {
+      steps.push_back([=, this] { click(entry.field, entry.name + " field"); });
+      steps.push_back([=, this] { type(entry.text, entry.name); });
+    }
+    steps.push_back([=, this] { click(done, "完成"); });
+    return steps;
+  }
   static bool isUp(const std::shared_ptr<ZunoCaptchaView>& captcha) {
     return captcha && captcha->isShow();
   }
@@ -161,19 +177,15 @@ class Driver {
       return;
     }
     if (auto screen = topOfFlow<ZunoSettingPassWordViewController>(login)) {
-      walk("password", {[=, this] { click(screen->passWordField(), "password field"); },
-                        [this] { type(kPassword, "password"); },
-                        [=, this] { click(screen->nickNameField(), "nickname field"); },
-                        [this] { type(kNickname, "nickname"); },
-                        [=, this] { click(screen->completeBtn(), "完成"); }});
+      walk("password", formSteps({{screen->passWordField(), kPassword, "password"},
+                                  {screen->nickNameField(), kNickname, "nickname"}},
+                                 screen->completeBtn()));
       return;
     }
     if (auto screen = topOfFlow<ZunoResetPWDViewController>(login)) {
-      walk("password", {[=, this] { click(screen->passWordField(), "password field"); },
-                        [this] { type(kPassword, "password"); },
-                        [=, this] { click(screen->passWordConfirmField(), "confirm field"); },
-                        [this] { type(kPassword, "password again"); },
-                        [=, this] { click(screen->completeBtn(), "完成"); }});
+      walk("password", formSteps({{screen->passWordField(), kPassword, "password"},
+                                  {screen->passWordConfirmField(), kPassword, "confirmation"}},
+                                 screen->completeBtn()));
       return;
     }
     if (login->presentedViewController())
@@ -232,12 +244,9 @@ std::unique_ptr<Driver> walkInWindow(const Road& road, const std::string& pictur
   return driver;
 }
 
-TEST(WindowPhoneFlows, RegistersAPhoneAccountWithMouseAndKeyboardAndLogsInWithIt) {
-  if (auto missing = windowtest::missingTools(); !missing.empty())
-    GTEST_SKIP() << missing;
-  windowtest::VirtualDisplay display;
-  if (display.display().empty())
-    GTEST_SKIP() << "Xvfb did not start";
+using WindowPhoneFlows = windowtest::WindowTest;
+
+TEST_F(WindowPhoneFlows, RegistersAPhoneAccountWithMouseAndKeyboardAndLogsInWithIt) {
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
 
@@ -250,12 +259,7 @@ TEST(WindowPhoneFlows, RegistersAPhoneAccountWithMouseAndKeyboardAndLogsInWithIt
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid().value_or(""), std::to_string(account->mid));
 }
 
-TEST(WindowPhoneFlows, ResetsThePasswordWithMouseAndKeyboardAndLogsInWithTheNewOne) {
-  if (auto missing = windowtest::missingTools(); !missing.empty())
-    GTEST_SKIP() << missing;
-  windowtest::VirtualDisplay display;
-  if (display.display().empty())
-    GTEST_SKIP() << "Xvfb did not start";
+TEST_F(WindowPhoneFlows, ResetsThePasswordWithMouseAndKeyboardAndLogsInWithTheNewOne) {
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
   std::string phone;

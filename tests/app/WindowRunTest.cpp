@@ -154,13 +154,9 @@ class Driver {
   std::vector<std::string> log_;
 };
 
-TEST(WindowRun, LogsInWithTheMouseOnAVirtualDisplayAndWritesThePicture) {
-  if (auto missing = windowtest::missingTools(); !missing.empty())
-    GTEST_SKIP() << missing;
-  windowtest::VirtualDisplay display;
-  if (display.display().empty())
-    GTEST_SKIP() << "Xvfb did not start";
+using WindowRun = windowtest::WindowTest;
 
+TEST_F(WindowRun, LogsInWithTheMouseOnAVirtualDisplayAndWritesThePicture) {
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
   const std::string picture = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-login.png";
