@@ -1,7 +1,13 @@
 // What a comment socket tells its diagnostic observer, against the simulator's comment servers
-// over loopback and on the manual clock: a closed port, a silent server, a server of the other
-// protocol version, a server that closes, a packet over the bound, and an unusable host.
+// over loopback and on the manual clock: a closed port, a listener that never takes the
+// connection, a silent server, a server of the other protocol version, a server that closes,
+// packets it cannot read, and an unusable host.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -16,6 +22,7 @@
 #include "platform/base/Clock.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -62,7 +69,39 @@ class EventLog {
 
 enum class Version { First, Second };
 // The simulator's servers hang up on a greeting they cannot read unless they are silent.
-enum class Server { None, First, SilentFirst, Second, SilentSecond };
+// Full: a listener whose accept queue is full, so a connection is never completed.
+enum class Server { None, Full, First, SilentFirst, Second, SilentSecond };
+
+// A listener on loopback whose accept queue is full (nobody accepts): further connections get
+// no answer at all. Closed with the object.
+class FullListener {
+ public:
+  FullListener() {
+    listener_ = testsupport::listenOnLoopback(0, &port_);
+    // Non-blocking, so a filler that finds the queue full already does not wait.
+    for (int i = 0; i < 3 && listener_ >= 0; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(port_));
+      ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(fd);
+    }
+  }
+  ~FullListener() {
+    for (int fd : fillers_)
+      ::close(fd);
+    if (listener_ >= 0)
+      ::close(listener_);
+  }
+  uint16_t port() const { return static_cast<uint16_t>(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
 
 struct World {
   base::ManualClock& clock;
@@ -105,6 +144,16 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
        nullptr,
        {Kind::Connecting, Kind::Refused, Kind::RetryScheduled},
        "refused the connection"},
+      {"a server that never takes the connection",
+       Version::Second,
+       Server::Full,
+       "",
+       [](World& w) {
+         // The attempt has started once its first event is told.
+         w.clock.advance(ZunoDanmakuSocketBase::kConnectTimeout);
+       },
+       {Kind::Connecting, Kind::TimedOut, Kind::RetryScheduled},
+       "no connection to 127.0.0.1:"},
       {"a server that never answers",
        Version::Second,
        Server::SilentSecond,
@@ -187,10 +236,14 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
     std::unique_ptr<sitesim::CommentServer> server;
     if (c.server == Server::First || c.server == Server::SilentFirst)
       server = std::make_unique<sitesim::CommentServerV1>();
-    else if (c.server != Server::None)
+    else if (c.server == Server::Second || c.server == Server::SilentSecond)
       server = std::make_unique<sitesim::CommentServerV2>();
+    std::unique_ptr<FullListener> full;
     uint16_t port = 0;
-    if (server) {
+    if (c.server == Server::Full) {
+      full = std::make_unique<FullListener>();
+      port = full->port();
+    } else if (server) {
       ASSERT_TRUE(server->start());
       server->setSilent(c.server == Server::SilentFirst || c.server == Server::SilentSecond);
       port = server->port();
@@ -208,9 +261,11 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
     socket->connect();
     if (server) {
       ASSERT_TRUE(waitFor([&] { return log.has(Kind::Connected); }));
-      // Past the connection's first task, so its first read and its time-out are set.
-      socket->isConnectionOpen();
+    } else {
+      ASSERT_TRUE(waitFor([&] { return log.has(Kind::Connecting); }));
     }
+    // Past the attempt's or the connection's first task, so its time-outs are set.
+    socket->isConnectionOpen();
     World world{clock.clock(), server.get()};
     if (c.provoke)
       c.provoke(world);
