@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
 #include "platform/ui/Keyboard.h"
@@ -426,6 +427,82 @@ TEST_F(LandscapePanelsTest, ACustomTopicTypedInTheInputBarGoesOnTheStream) {
   clock_.advance(0.5);
   EXPECT_FALSE(room_->topicView());
   EXPECT_TRUE(barsShown());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- pictures -------------------------------------------------------------------------------
+
+class LandscapePanelPicturesTest : public LandscapePanelsTest {
+ protected:
+  void SetUp() override {
+    LandscapePanelsTest::SetUp();
+    ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
+    for (const char* title : {"晚风", "小城故事"})
+      std::filesystem::copy_file(testsupport::sourceDir() / "tests/iPhone/Live/Room/tone.wav",
+                                 music_.path() / (std::string(title) + ".wav"));
+    media::MusicLibrary::setLibraryDirectory(music_.path());
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().topics = {"唱歌", "聊天", "游戏"};
+    site_.state().shieldKeywords[SiteState::kDemoRoomId] = {"广告", "刷屏"};
+  }
+  void TearDown() override {
+    LandscapePanelsTest::TearDown();
+    media::MusicLibrary::setLibraryDirectory({});
+  }
+  testsupport::TempDir music_;
+};
+
+TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
+  open();
+  room_->LiveConnectionStatusChanged(2);
+  struct Case {
+    const char* picture;
+    std::function<void()> openPanel;
+  };
+  const Case cases[] = {
+      {"landscape_fan.png", [&] { tapTool(kMore); }},
+      {"landscape_topics.png",
+       [&] {
+         tapTool(kTopic);
+         ASSERT_TRUE(site_.waitFor([&] { return room_->topicView()->topicArray().size() == 3; }));
+       }},
+      {"landscape_keywords.png",
+       [&] {
+         tapTool(kKeyword);
+         ASSERT_TRUE(
+             site_.waitFor([&] { return room_->keywordView()->keywordArray().size() == 2; }));
+       }},
+      {"landscape_keyword_typing.png",
+       [&] {
+         tapTool(kKeyword);
+         clock_.advance(0.3);
+         tap(room_->keywordView()->inputButton());
+         window_->sendText("剧透");
+       }},
+      {"landscape_beauty.png", [&] { tapTool(kBeauty); }},
+      {"landscape_danmu.png", [&] { tapTool(kDanmu); }},
+      {"landscape_music.png", [&] { tapTool(kMusic); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    c.openPanel();
+    clock_.advance(0.5);
+    expectPicture(c.picture);
+    // Closed the way an anchor closes it (typing first ends, then the panel goes).
+    for (int i = 0; i < 2 && !barsShown(); ++i) {
+      tap(kOpenSpace);
+      clock_.advance(0.5);
+    }
+    if (room_->moreView()) {
+      tapTool(kMore);
+      clock_.advance(0.5);
+    }
+    ASSERT_TRUE(barsShown());
+    ASSERT_FALSE(room_->moreView());
+  }
 }
 
 }  // namespace
