@@ -629,7 +629,9 @@ bool ZunoHLiveViewController::watermarkTapped(gfx::Point point) {
         view()->removeGestureRecognizer(pan_.get());
       return true;
     case ZunoTopicView::TapTarget::Body:
-      showTopicView();
+      // Over an open picker the tap belongs to the picker (it closes it): never a second one.
+      if (!topicView())
+        showTopicView();
       return true;
     case ZunoTopicView::TapTarget::Outside:
       return false;

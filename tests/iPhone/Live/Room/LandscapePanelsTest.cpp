@@ -353,6 +353,20 @@ TEST_F(LandscapePanelsTest, TapsOnTheWatermarkReopenThePickerOrRemoveIt) {
   EXPECT_FALSE(room_->focusBox()->isHidden());
 }
 
+TEST_F(LandscapePanelsTest, ATapOverTheWatermarkBesideAnOpenPickerOnlyClosesIt) {
+  open();
+  chooseTopic("聊天");
+  tapTool(kTopic);
+  clock_.advance(0.3);
+  auto picker = room_->topicView();
+  ASSERT_TRUE(picker);
+  const gfx::Rect f = room_->waterMarkView()->frame();
+  tap(onScreen({f.x() + 10, f.midY()}));
+  clock_.advance(0.5);
+  EXPECT_FALSE(room_->topicView()) << "no second picker opens behind the closing one";
+  EXPECT_TRUE(barsShown());
+}
+
 // ---- typing in the input bar ----------------------------------------------------------------
 
 TEST_F(LandscapePanelsTest, AKeywordTypedInTheInputBarIsAddedOnTheSite) {
