@@ -28,14 +28,12 @@ ZunoTopicView::VideoScale ZunoTopicView::videoScale() {
   gfx::Size video = config.clearType() == 200 ? gfx::Size{480, 860} : gfx::Size{720, 1280};
   if (!config.isLiveVertical())
     video = {video.height, video.width};
-  return videoScale(video);
+  return videoScaleFor(video);
 }
 
-ZunoTopicView::VideoScale ZunoTopicView::videoScale(gfx::Size videoSize) {
-  if (videoSize.width <= 0 || videoSize.height <= 0)
-    return videoScale();
+ZunoTopicView::VideoScale ZunoTopicView::videoScaleFor(gfx::Size video) {
   const gfx::Rect screen = ui::Screen::main().bounds();
-  return {videoSize.width / screen.width(), videoSize.height / screen.height(), videoSize};
+  return {video.width / screen.width(), video.height / screen.height(), video};
 }
 
 double ZunoTopicView::textWidth(const std::string& topic, double sx, double heightLimit) {

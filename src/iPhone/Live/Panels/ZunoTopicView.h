@@ -26,9 +26,8 @@ class ZunoTopicView : public ui::View {
   // The pushed video size from the settings (480×860 for scene type 200, 720×1280 otherwise,
   // swapped in landscape) over the main screen's size in points.
   static VideoScale videoScale();
-  // `videoSize` (the size a running stream was started with) over the main screen's size in
-  // points; an empty size falls back to the settings' size above.
-  static VideoScale videoScale(gfx::Size videoSize);
+  // The factors for a picture of `videoSize` over the main screen.
+  static VideoScale videoScaleFor(gfx::Size videoSize);
 
   // The view laid out for `topic` in a frame; the background and text only when built with a
   // topic (an archived one has neither).

@@ -584,7 +584,10 @@ void ZunoHLiveViewController::dismissKeywordView() {
 // ---- topic watermark ----------------------------------------------------------------------
 
 ZunoTopicView::VideoScale ZunoHLiveViewController::watermarkScale() const {
-  return ZunoTopicView::videoScale(startedVideoSize());
+  const gfx::Size started = startedVideoSize();
+  if (started.width <= 0 || started.height <= 0)
+    return ZunoTopicView::videoScale();
+  return ZunoTopicView::videoScaleFor(started);
 }
 
 void ZunoHLiveViewController::topicDidSelected(const std::string& topic) {
@@ -937,8 +940,6 @@ void ZunoHLiveViewController::disconnnectLiveStream() {
   if (hasTornDown())
     return;
   ProgressHUD::show(std::string(kClosingText));
-  if (musicPlayer_)
-    musicPlayer_->removeNoticfiation();
   auto self = selfOf(*this);
   base::DispatchQueue::main()->after(kStopDelay, [self] {
     self->ZunoBaseLiveViewController::disconnnectLiveStream();
