@@ -464,14 +464,18 @@ std::shared_ptr<ZunoLiveDockedPanel> ZunoHLiveViewController::openInputPanel() c
   return topicView();
 }
 
+void ZunoHLiveViewController::coverRoomWith(const std::shared_ptr<ui::View>& panel) {
+  setBarsHidden(true);
+  panel->setFrame(view()->bounds());
+  panel->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  view()->addSubview(panel);
+}
+
 void ZunoHLiveViewController::showTopicView() {
   BASE_DCHECK_MAIN_THREAD();
-  setBarsHidden(true);
   auto picker = ZunoLiveTopicView::make(kLandscape);
   picker->setDelegate(std::weak_ptr<ZunoLiveTopicDelegate>(self()));
-  picker->setFrame(view()->bounds());
-  picker->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  view()->addSubview(picker);
+  coverRoomWith(picker);
   topicView_ = picker;
   picker->showInView();
   createSearchBar();
@@ -479,12 +483,9 @@ void ZunoHLiveViewController::showTopicView() {
 
 void ZunoHLiveViewController::showKeywordView() {
   BASE_DCHECK_MAIN_THREAD();
-  setBarsHidden(true);
   auto panel = ZunoLiveKeywordView::make(kLandscape);
   panel->setDelegate(std::weak_ptr<ZunoLiveKeywordDelegate>(self()));
-  panel->setFrame(view()->bounds());
-  panel->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  view()->addSubview(panel);
+  coverRoomWith(panel);
   keywordView_ = panel;
   panel->showInView();
   createSearchBar();
@@ -684,11 +685,7 @@ void ZunoHLiveViewController::createMucisPlayerView() {
 
 void ZunoHLiveViewController::showMusicPlayer() {
   BASE_DCHECK_MAIN_THREAD();
-  setBarsHidden(true);
-  musicPlayer_->setFrame(view()->bounds());
-  musicPlayer_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                    ui::AutoresizingFlexibleHeight);
-  view()->addSubview(musicPlayer_);
+  coverRoomWith(musicPlayer_);
   musicPlayer_->showInView();
   ZunoReportManager::sendCustomReportWithEid(std::optional<std::string>(kStartMusicEvent),
                                              base::Value(), false);

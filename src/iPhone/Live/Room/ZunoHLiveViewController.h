@@ -199,6 +199,8 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController,
   void createMucisPlayerView();
   // Tool bar and fan shown again (false) or hidden (true) around a panel.
   void setBarsHidden(bool hidden);
+  // Hides the bars and lays `panel` over the whole room, on top.
+  void coverRoomWith(const std::shared_ptr<ui::View>& panel);
   // The open keyword panel, else the open topic picker: the one the input bar serves.
   std::shared_ptr<ZunoLiveDockedPanel> openInputPanel() const;
   // Puts the input bar back just below the room's bottom edge.
