@@ -137,6 +137,25 @@ TEST_F(LandscapePanelsTest, EachToolOpensItsPanelAndTheUsualGestureClosesIt) {
   EXPECT_FALSE(room_->searchBar()) << "the input bar leaves with its panel";
 }
 
+TEST_F(LandscapePanelsTest, AnOpenFanHidesWithTheToolBarAndASwipeClosesThePanel) {
+  open();
+  tapTool(kMore);
+  clock_.advance(0.3);
+  auto fan = room_->moreView();
+  ASSERT_TRUE(fan);
+  tapTool(kKeyword);
+  clock_.advance(0.3);
+  ASSERT_TRUE(room_->keywordView());
+  EXPECT_TRUE(fan->isHidden());
+  // A swipe to the right over the clear part, as an anchor pushes the panel away.
+  drag({100, 200}, {300, 200});
+  clock_.advance(0.5);
+  EXPECT_FALSE(room_->keywordView());
+  EXPECT_EQ(room_->moreView(), fan);
+  EXPECT_FALSE(fan->isHidden());
+  EXPECT_TRUE(barsShown());
+}
+
 TEST_F(LandscapePanelsTest, TheTopicButtonTakesTheFirstRunGuideAway) {
   ZunoLiveConfig::sharedConfig().setIsFirstTopic(false);
   open();
