@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -494,6 +495,7 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
   struct Case {
     const char* picture;
     std::function<void()> openPanel;
+    std::function<void()> closePanel = nullptr;
   };
   const Case cases[] = {
       {"landscape_fan.png", [&] { tapTool(kMore); }},
@@ -518,6 +520,17 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
       {"landscape_beauty.png", [&] { tapTool(kBeauty); }},
       {"landscape_danmu.png", [&] { tapTool(kDanmu); }},
       {"landscape_music.png", [&] { tapTool(kMusic); }},
+      {"landscape_tab.png",
+       [&] {
+         ASSERT_TRUE(site_.waitFor([&] { return room_->tabVC()->room() != nullptr; }));
+         room_->tabVC()->onSwipe(ui::SwipeDirectionLeft);
+         // The interaction page shows the room's recent comments once they have arrived.
+         auto page = std::dynamic_pointer_cast<ZunoLiveDanmakuViewController>(
+             room_->tabVC()->tabVCs().front());
+         ASSERT_TRUE(page);
+         ASSERT_TRUE(site_.waitFor([&] { return !page->danmakuArray().empty(); }));
+       },
+       [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
@@ -525,6 +538,10 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
     clock_.advance(0.5);
     expectPicture(c.picture);
     // Closed the way an anchor closes it (typing first ends, then the panel goes).
+    if (c.closePanel) {
+      c.closePanel();
+      clock_.advance(0.5);
+    }
     for (int i = 0; i < 2 && !barsShown(); ++i) {
       tap(kOpenSpace);
       clock_.advance(0.5);
