@@ -45,9 +45,9 @@ void KeyboardFrameObserver::removeObserver(const KeyboardObserver* observer) {
 
 size_t KeyboardFrameObserver::observerCount() const {
   BASE_DCHECK_MAIN_THREAD();
-  return static_cast<size_t>(std::count_if(
-      observers_.begin(), observers_.end(),
-      [](const std::weak_ptr<KeyboardObserver>& known) { return !known.expired(); }));
+  return static_cast<size_t>(
+      std::count_if(observers_.begin(), observers_.end(),
+                    [](const std::weak_ptr<KeyboardObserver>& known) { return !known.expired(); }));
 }
 
 KeyboardTransition KeyboardFrameObserver::transitionFromUserInfo(const base::Value& userInfo) {
@@ -82,11 +82,10 @@ void KeyboardFrameObserver::keyboardWillChangeFrame(const base::Value& userInfo)
   for (const auto& weak : observers)
     if (auto observer = weak.lock())
       observer->keyboardChangedWithTransition(transition);
-  observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
-                                  [](const std::weak_ptr<KeyboardObserver>& known) {
-                                    return known.expired();
-                                  }),
-                   observers_.end());
+  observers_.erase(
+      std::remove_if(observers_.begin(), observers_.end(),
+                     [](const std::weak_ptr<KeyboardObserver>& known) { return known.expired(); }),
+      observers_.end());
 }
 
 }  // namespace ui

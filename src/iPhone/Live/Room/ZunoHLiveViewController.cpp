@@ -69,7 +69,6 @@ std::shared_ptr<ZunoHLiveViewController> ZunoHLiveViewController::self() {
   return selfOf(*this);
 }
 
-
 void ZunoHLiveViewController::viewDidLoad() {
   ZunoBaseLiveViewController::viewDidLoad();
   requestStartScore();
@@ -113,10 +112,9 @@ void ZunoHLiveViewController::createToolBackView() {
 void ZunoHLiveViewController::createHoriToolBar() {
   auto bar = ZunoLiveToolBarView::make();
   bar->setBackgroundColor(gfx::Color::clearColor());
-  bar->setToolBarBlock(base::bindWeak(std::weak_ptr<ZunoHLiveViewController>(self()),
-                                      [](ZunoHLiveViewController& room, ui::Button& button) {
-                                        room.toolBarAction(button);
-                                      }));
+  bar->setToolBarBlock(base::bindWeak(
+      std::weak_ptr<ZunoHLiveViewController>(self()),
+      [](ZunoHLiveViewController& room, ui::Button& button) { room.toolBarAction(button); }));
   view()->addSubview(bar);
   horiBarView_ = bar;
 }
@@ -425,7 +423,8 @@ void ZunoHLiveViewController::createMoreOptionView(ui::Button& button) {
   fan->setFrame(fanFrame());
   std::weak_ptr<ZunoHLiveViewController> weak = self();
   fan->setMoreOptionBlock(base::bindWeak(
-      weak, [](ZunoHLiveViewController& room, ui::Button& option) { room.moreOptionAction(option); }));
+      weak,
+      [](ZunoHLiveViewController& room, ui::Button& option) { room.moreOptionAction(option); }));
   fan->setOptionAnimationFinished(base::bindWeak(weak, [](ZunoHLiveViewController& room) {
     if (auto bar = room.horiBarView())
       if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag))
@@ -496,9 +495,8 @@ void ZunoHLiveViewController::createSearchBar() {
   auto panel = openInputPanel();
   if (!panel)
     return;
-  auto bar = ZunoLiveSearchBarView::make(keywordView()
-                                             ? ZunoLiveSearchBarView::kKeywordPlaceholder
-                                             : ZunoLiveSearchBarView::kTopicPlaceholder);
+  auto bar = ZunoLiveSearchBarView::make(keywordView() ? ZunoLiveSearchBarView::kKeywordPlaceholder
+                                                       : ZunoLiveSearchBarView::kTopicPlaceholder);
   bar->setDelegate(std::weak_ptr<ZunoLiveSearchBarDelegate>(self()));
   panel->addSubview(bar);
   searchBar_ = bar;
@@ -598,11 +596,11 @@ void ZunoHLiveViewController::topicDidSelected(const std::string& topic) {
   // One drag recogniser for the one watermark: a new topic replaces the old recogniser.
   if (pan_)
     view()->removeGestureRecognizer(pan_.get());
-  pan_ = std::make_shared<ui::PanGestureRecognizer>(base::bindWeak(
-      std::weak_ptr<ZunoHLiveViewController>(self()),
-      [](ZunoHLiveViewController& room, ui::GestureRecognizer& recognizer) {
-        room.handlePan(recognizer);
-      }));
+  pan_ = std::make_shared<ui::PanGestureRecognizer>(
+      base::bindWeak(std::weak_ptr<ZunoHLiveViewController>(self()),
+                     [](ZunoHLiveViewController& room, ui::GestureRecognizer& recognizer) {
+                       room.handlePan(recognizer);
+                     }));
   pan_->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self()));
   view()->addGestureRecognizer(pan_);
 }
@@ -648,13 +646,11 @@ bool ZunoHLiveViewController::watermarkTapped(gfx::Point point) {
 void ZunoHLiveViewController::createDanmuSettingView() {
   closeDanmuSettingBtn_ = ui::Button::make();
   closeDanmuSettingBtn_->setHidden(true);
-  closeDanmuSettingBtn_->addTarget(
-      this,
-      base::bindWeak(std::weak_ptr<ZunoHLiveViewController>(self()),
-                     [](ZunoHLiveViewController& room, ui::Control&, uint32_t) {
-                       room.closeDanmuSetting();
-                     }),
-      ui::ControlEventTouchUpInside);
+  closeDanmuSettingBtn_->addTarget(this,
+                                   base::bindWeak(std::weak_ptr<ZunoHLiveViewController>(self()),
+                                                  [](ZunoHLiveViewController& room, ui::Control&,
+                                                     uint32_t) { room.closeDanmuSetting(); }),
+                                   ui::ControlEventTouchUpInside);
   closeDanmuSettingBtn_->setFrame(view()->bounds());
   view()->addSubview(closeDanmuSettingBtn_);
   danmuSettingView_ = ZunoHoriDanmuSettingView::make();

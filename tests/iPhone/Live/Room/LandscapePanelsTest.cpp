@@ -49,9 +49,7 @@ class LandscapePanelsTest : public LandscapeRoomTest {
     }
     window_->sendTouch(ui::TouchPhase::Ended, to);
   }
-  std::shared_ptr<ui::Button> toolButton(int64_t tag) {
-    return room_->horiBarView()->button(tag);
-  }
+  std::shared_ptr<ui::Button> toolButton(int64_t tag) { return room_->horiBarView()->button(tag); }
   void tapTool(int64_t tag) { tap(toolButton(tag)); }
   bool barsHidden() {
     auto fan = room_->moreView();
@@ -173,10 +171,10 @@ TEST_F(LandscapePanelsTest, TheFanOpensAndClosesAndMoreWaitsForItsFade) {
   auto fan = room_->moreView();
   ASSERT_TRUE(fan);
   EXPECT_FALSE(more->isEnabled());
-  EXPECT_EQ(fan->frame(), (gfx::Rect{667 - 5 - 250, more->convertPointTo(more->bounds().center(),
-                                                                          room_->view().get()).y -
-                                                            20,
-                                     250, 40}));
+  EXPECT_EQ(fan->frame(),
+            (gfx::Rect{667 - 5 - 250,
+                       more->convertPointTo(more->bounds().center(), room_->view().get()).y - 20,
+                       250, 40}));
   EXPECT_DOUBLE_EQ(fan->cornerRadius(), 20);
   // Just below the tool bar, so the bar's "more" button lies over the fan's spacer.
   const auto& subviews = room_->view()->subviews();
