@@ -162,6 +162,12 @@ TEST_F(LandscapePanelsTest, TheTopicButtonTakesTheFirstRunGuideAway) {
   EXPECT_TRUE(ZunoLiveConfig::sharedConfig().isFirstTopic()) << "shown once per installation";
   tapTool(kTopic);
   EXPECT_FALSE(room_->optionGuideView());
+
+  // The next broadcast shows no guide.
+  room_->removeBaseNotifications();
+  room_->view()->removeFromSuperview();
+  open();
+  EXPECT_FALSE(room_->optionGuideView());
 }
 
 TEST_F(LandscapePanelsTest, TheFanOpensAndClosesAndMoreWaitsForItsFade) {
@@ -221,6 +227,33 @@ TEST_F(LandscapePanelsTest, LockingFromTheFanHidesItAndUnlockingClearsTheLockSwi
   EXPECT_FALSE(fan->isHidden());
   EXPECT_FALSE(fan->button(ZunoLiveMoreOptionView::kLockTag)->isSelected());
   EXPECT_FALSE(ZunoLiveMoreOptionView::barStateHas(ZunoLiveMoreOptionView::kLockTag));
+}
+
+TEST_F(LandscapePanelsTest, ARestoredLockOnlyTogglesTheUnlockButtonUntilUnlocked) {
+  ZunoLiveConfig::sharedConfig().setBarStateArray(base::Value::array({149, 150}));
+  open();
+  room_->LiveConnectionStatusChanged(2);
+  clock_.advance(0);  // the lock is queued on the main queue
+  EXPECT_TRUE(room_->horiBarView()->isHidden());
+  EXPECT_TRUE(room_->closeLiveBtn()->isHidden());
+  EXPECT_TRUE(room_->stateView()->isHidden());
+  clock_.advance(1.0);
+  EXPECT_TRUE(room_->screenLockBtn()->isHidden()) << "faded out";
+  room_->focusBox()->setHidden(true);
+  tap(kOpenSpace);
+  EXPECT_FALSE(room_->screenLockBtn()->isHidden());
+  EXPECT_TRUE(room_->focusBox()->isHidden()) << "no refocus while locked";
+  tap(kOpenSpace);
+  EXPECT_TRUE(room_->screenLockBtn()->isHidden());
+  tap(kOpenSpace);
+  tap(room_->screenLockBtn());
+  EXPECT_TRUE(barsShown());
+  EXPECT_FALSE(room_->closeLiveBtn()->isHidden());
+  // Unlocked without a fan: the stored list loses 149 only, so a reconnect does not lock again.
+  const base::Value stored = ZunoLiveConfig::sharedConfig().barStateArray();
+  ASSERT_TRUE(stored.isArray());
+  ASSERT_EQ(stored.arrayItems().size(), 1u);
+  EXPECT_EQ(stored.arrayItems()[0].intValue(), 150);
 }
 
 TEST_F(LandscapePanelsTest, ClosingTheBeautyPanelSelectsBeautyOnlyWhileTheFilterIsOn) {
