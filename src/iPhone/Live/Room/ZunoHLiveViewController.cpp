@@ -252,8 +252,8 @@ double ZunoHLiveViewController::toolButtonCenterY(int64_t tag) {
   return bar->convertPointTo(button->center(), view().get()).y;
 }
 
-gfx::Rect ZunoHLiveViewController::fanFrame() {
-  const double centerY = toolButtonCenterY(ZunoLiveToolBarView::kMoreTag);
+gfx::Rect ZunoHLiveViewController::fanFrame(int64_t besideTag) {
+  const double centerY = toolButtonCenterY(besideTag);
   return {view()->bounds().width() - 5 - kFanWidth, centerY - kFanHeight / 2, kFanWidth,
           kFanHeight};
 }
@@ -411,7 +411,6 @@ void ZunoHLiveViewController::toolBarAction(ui::Button& button) {
 
 void ZunoHLiveViewController::createMoreOptionView(ui::Button& button) {
   BASE_DCHECK_MAIN_THREAD();
-  (void)button;
   auto fan = ZunoLiveMoreOptionView::make();
   fan->setCornerRadius(kFanHeight / 2);
   fan->setClipsToBounds(true);
@@ -420,7 +419,7 @@ void ZunoHLiveViewController::createMoreOptionView(ui::Button& button) {
   else
     view()->addSubview(fan);
   moreView_ = fan;
-  fan->setFrame(fanFrame());
+  fan->setFrame(fanFrame(button.tag()));
   std::weak_ptr<ZunoHLiveViewController> weak = self();
   fan->setMoreOptionBlock(base::bindWeak(
       weak,

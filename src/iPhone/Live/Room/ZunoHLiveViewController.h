@@ -210,8 +210,9 @@ class ZunoHLiveViewController : public ZunoBaseLiveViewController,
   std::shared_ptr<ZunoHLiveViewController> self();
   // The centre of a tool button in the room's coordinates (0 without the tool bar).
   double toolButtonCenterY(int64_t tag);
-  // Where the fan sits: level with the "more" button, its right end under the tool bar.
-  gfx::Rect fanFrame();
+  // Where the fan sits: level with the tool button that opened it ("more"), its right end
+  // under the tool bar.
+  gfx::Rect fanFrame(int64_t besideTag = ZunoLiveToolBarView::kMoreTag);
   void addNotifications();
   void removeNotificatons();
   void dismissRoom();
