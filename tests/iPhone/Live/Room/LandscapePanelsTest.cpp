@@ -8,6 +8,7 @@
 #include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardFrameObserver.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "tests/iPhone/Live/Room/LandscapeRoomFixture.h"
 #include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
@@ -458,6 +459,18 @@ TEST_F(LandscapePanelsTest, AKeywordTypedInTheInputBarIsAddedOnTheSite) {
   EXPECT_EQ(bar->frame().y(), 375) << "back below the screen";
   EXPECT_DOUBLE_EQ(panel->contentView()->alpha(), 1);
   EXPECT_TRUE(room_->keywordView()) << "the panel stays open";
+}
+
+TEST_F(LandscapePanelsTest, TheRoomHearsTheKeyboardOnlyWhileItLives) {
+  auto& keyboard = ui::KeyboardFrameObserver::defaultManager();
+  const size_t before = keyboard.observerCount();
+  open();
+  EXPECT_EQ(keyboard.observerCount(), before + 1);
+  room_->removeBaseNotifications();
+  room_->view()->removeFromSuperview();
+  room_.reset();
+  clock_.advance(1);
+  EXPECT_EQ(keyboard.observerCount(), before);
 }
 
 TEST_F(LandscapePanelsTest, ACustomTopicTypedInTheInputBarGoesOnTheStream) {
