@@ -26,6 +26,8 @@ class ZunoTopicView : public ui::View {
   // The pushed video size from the settings (480×860 for scene type 200, 720×1280 otherwise,
   // swapped in landscape) over the main screen's size in points.
   static VideoScale videoScale();
+  // The factors for a picture of `videoSize` over the main screen.
+  static VideoScale videoScaleFor(gfx::Size videoSize);
 
   // The view laid out for `topic` in a frame; the background and text only when built with a
   // topic (an archived one has neither).
@@ -36,6 +38,9 @@ class ZunoTopicView : public ui::View {
   // the room view's centre x, corner radius half its height, clipped.
   static std::shared_ptr<ZunoTopicView> watermarkForTopic(const std::string& topic,
                                                           double roomCenterX);
+  static std::shared_ptr<ZunoTopicView> watermarkForTopic(const std::string& topic,
+                                                          double roomCenterX,
+                                                          const VideoScale& scale);
   // The topic text's width in the system font at 12·sx, limited in height.
   static double textWidth(const std::string& topic, double sx, double heightLimit);
 
@@ -46,6 +51,19 @@ class ZunoTopicView : public ui::View {
   static std::optional<gfx::Point> dragPoint(const ui::View& watermark,
                                              gfx::Point point,
                                              double closeBottom,
+                                             const VideoScale& scale);
+  // Where a room's bars leave the watermark room to move, in screen points: the centre stays
+  // `top` plus half the watermark below the top, half above `bottomInset` from the bottom, and
+  // half inside the left edge and `rightInset` from the right edge. The portrait room's bar lies
+  // along the bottom (the form above), the landscape room's along the right edge.
+  struct DragLimits {
+    double top = 0;
+    double bottomInset = 0;
+    double rightInset = 0;
+  };
+  static std::optional<gfx::Point> dragPoint(const ui::View& watermark,
+                                             gfx::Point point,
+                                             const DragLimits& limits,
                                              const VideoScale& scale);
   enum class TapTarget { Close, Body, Outside };
   // What a tap at `point` (room points) hits of `watermark`.
