@@ -387,14 +387,8 @@ void ZunoVLiveViewController::createSearchBar() {
 
 void ZunoVLiveViewController::keyboardChangedWithTransition(
     const ui::KeyboardTransition& transition) {
-  auto bar = searchBar();
-  if (!bar || transition.toFrame.height() <= 0)
-    return;
-  const gfx::Rect keyboard = view()->convertRectFrom(transition.toFrame, nullptr);
-  ui::View::animate(transition.animationDuration, 0, transition.animationOption, [bar, keyboard] {
-    const gfx::Rect frame = bar->frame();
-    bar->setFrame({frame.x(), keyboard.y() - frame.height(), keyboard.width(), frame.height()});
-  });
+  if (auto bar = searchBar())
+    bar->followKeyboard(transition);
 }
 
 void ZunoVLiveViewController::beginEditKeyword() {
