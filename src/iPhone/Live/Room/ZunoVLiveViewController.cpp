@@ -14,10 +14,6 @@
 
 namespace {
 
-ZunoLiveConfig& config() {
-  return ZunoLiveConfig::sharedConfig();
-}
-
 constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
 constexpr double kFanWidth = 40;
 constexpr double kFanHeight = 250;
@@ -37,10 +33,9 @@ std::shared_ptr<ZunoVLiveViewController> ZunoVLiveViewController::make() {
   return std::make_shared<ZunoVLiveViewController>();
 }
 
-ZunoVLiveViewController::ZunoVLiveViewController() = default;
+ZunoVLiveViewController::ZunoVLiveViewController() : ZunoPanelLiveViewController(kPortrait) {}
 
 ZunoVLiveViewController::~ZunoVLiveViewController() {
-  ui::KeyboardFrameObserver::defaultManager().removeObserver(this);
   removeNotificatons();
 }
 
@@ -54,9 +49,9 @@ void ZunoVLiveViewController::viewDidLoad() {
 // ---- building -------------------------------------------------------------------------------
 
 void ZunoVLiveViewController::commonUI() {
-  createToolBackView();
-  createVertToolBar();
-  createOptionGuideView();
+  createToolBackView("live_bottom_bg");
+  createToolBar();
+  createOptionGuideView("live_topicTip_portrait");
   createCloseLiveBtn();
   createLiveStateView();
   createGiftView();
@@ -70,33 +65,7 @@ void ZunoVLiveViewController::commonUI() {
     view()->bringSubviewToFront(bar.get());
   view()->bringSubviewToFront(screenLockBtn_.get());
 
-  ui::KeyboardFrameObserver::defaultManager().addObserver(selfAs<ZunoVLiveViewController>());
-}
-
-void ZunoVLiveViewController::createToolBackView() {
-  auto back = std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image("live_bottom_bg"));
-  back->setUserInteractionEnabled(true);
-  view()->addSubview(back);
-  backBarView_ = back;
-}
-
-void ZunoVLiveViewController::createVertToolBar() {
-  auto bar = ZunoLiveToolBarView::make();
-  bar->setBackgroundColor(gfx::Color::clearColor());
-  bar->setToolBarBlock(base::bindWeak(
-      std::weak_ptr<ZunoVLiveViewController>(selfAs<ZunoVLiveViewController>()),
-      [](ZunoVLiveViewController& room, ui::Button& button) { room.toolBarAction(button); }));
-  view()->addSubview(bar);
-  vertBarView_ = bar;
-}
-
-void ZunoVLiveViewController::createOptionGuideView() {
-  if (config().isFirstTopic())
-    return;
-  config().setIsFirstTopic(true);
-  optionGuideView_ =
-      std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image("live_topicTip_portrait"));
-  view()->addSubview(optionGuideView_);
+  observeKeyboard();
 }
 
 void ZunoVLiveViewController::createGiftView() {
@@ -123,29 +92,13 @@ void ZunoVLiveViewController::createTabVC() {
 }
 
 void ZunoVLiveViewController::createDanmuSettingView() {
-  closeDanmuSettingBtn_ = ui::Button::make();
-  closeDanmuSettingBtn_->addTarget(
-      this,
+  createSettingPanelCatcher(
       base::bindWeak(std::weak_ptr<ZunoVLiveViewController>(selfAs<ZunoVLiveViewController>()),
-                     [](ZunoVLiveViewController& room, ui::Control&, uint32_t) {
-                       room.closeDanmuSetting();
-                     }),
-      ui::ControlEventTouchUpInside);
-  closeDanmuSettingBtn_->setHidden(true);
-  closeDanmuSettingBtn_->setFrame(view()->bounds());
-  closeDanmuSettingBtn_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                             ui::AutoresizingFlexibleHeight);
-  view()->addSubview(closeDanmuSettingBtn_);
+                     [](ZunoVLiveViewController& room) { room.closeDanmuSetting(); }));
   danmuSettingView_ = ZunoVertDanmuSettingView::make();
   beautySettingView_ = ZunoVertBeautySettingView::make();
   view()->addSubview(danmuSettingView_);
   view()->addSubview(beautySettingView_);
-}
-
-void ZunoVLiveViewController::createMusicPlayer() {
-  musicPlayer_ = ZunoMusicPlayerView::make(0);
-  musicPlayer_->setDelegate(
-      std::weak_ptr<ZunoMusicPlayerViewDelegate>(selfAs<ZunoVLiveViewController>()));
 }
 
 void ZunoVLiveViewController::viewDidLayoutSubviews() {
@@ -167,11 +120,10 @@ void ZunoVLiveViewController::viewDidLayoutSubviews() {
     fan->setFrame({moreCenterX - kFanWidth / 2, size.height - kFanBottom - kFanHeight, kFanWidth,
                    kFanHeight});
   }
-  if (optionGuideView_) {
-    const gfx::Size guide =
-        optionGuideView_->image() ? optionGuideView_->image()->size() : gfx::Size{0, 0};
-    optionGuideView_->setFrame({sixth / 2 + 15 - guide.width / 2, barFrame.y() - 5 - guide.height,
-                                guide.width, guide.height});
+  if (const auto& guideView = optionGuideView()) {
+    const gfx::Size guide = guideView->image() ? guideView->image()->size() : gfx::Size{0, 0};
+    guideView->setFrame({sixth / 2 + 15 - guide.width / 2, barFrame.y() - 5 - guide.height,
+                         guide.width, guide.height});
   }
   gfx::Rect closeFrame{0, 20, 44, 44};
   if (auto close = closeLiveBtn()) {
@@ -207,62 +159,16 @@ void ZunoVLiveViewController::toolBarAction(ui::Button& button) {
       showKeywordView();
       break;
     case ZunoLiveToolBarView::kMoreTag:
-      // Enabled again when the fan's fade ends, so no tap lands during the 0.3 s.
-      button.setEnabled(false);
-      if (auto fan = moreView())
-        fan->dismiss();
-      else
-        createMoreOptionView(button);
+      toggleMoreOption(button);
       break;
     default:
       break;
   }
 }
 
-void ZunoVLiveViewController::createMoreOptionView(ui::Button&) {
-  auto fan = ZunoLiveMoreOptionView::make();
-  fan->setClipsToBounds(true);
-  fan->setCornerRadius(20);
-  std::weak_ptr<ZunoVLiveViewController> weak = selfAs<ZunoVLiveViewController>();
-  fan->setMoreOptionBlock(base::bindWeak(
-      weak, [](ZunoVLiveViewController& room, ui::Button& button) {
-        room.moreOptionAction(button);
-      }));
-  fan->setOptionAnimationFinished(base::bindWeak(weak, [](ZunoVLiveViewController& room) {
-    if (auto bar = room.vertBarView()) {
-      if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag))
-        more->setEnabled(true);
-    }
-  }));
-  auto bar = vertBarView();
-  view()->insertSubviewBelow(fan, bar.get());
-  moreView_ = fan;
+void ZunoVLiveViewController::placeFan(ZunoLiveMoreOptionView&, int64_t) {
   view()->setNeedsLayout();
   view()->layoutIfNeeded();
-  fan->showInView();
-}
-
-void ZunoVLiveViewController::setControlsHidden(bool hidden) {
-  if (auto bar = vertBarView())
-    bar->setHidden(hidden);
-  if (auto fan = moreView())
-    fan->setHidden(hidden);
-}
-
-void ZunoVLiveViewController::lockScreen() {
-  setControlsHidden(true);
-  setTopControlsHidden(true);
-  flashLockButton();
-}
-
-void ZunoVLiveViewController::unlockScreen() {
-  setControlsHidden(false);
-  setTopControlsHidden(false);
-  screenLockBtn_->setHidden(true);
-  if (auto fan = moreView())
-    fan->resetLockScreenStatus();
-  else if (barStateHas(kLockTag))
-    ZunoLiveMoreOptionView::storeBarState(kLockTag, false);
 }
 
 void ZunoVLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
@@ -274,27 +180,10 @@ void ZunoVLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
                    });
     return;
   }
-  const gfx::Point point = recognizer.locationInView(view().get());
-  if (waterMarkView_ && ZunoLiveVideoCore::sharedinstance()->waterMarkView()) {
-    switch (ZunoTopicView::tapTarget(*waterMarkView_, point, videoScale())) {
-      case ZunoTopicView::TapTarget::Close:
-        removeTopic();
-        return;
-      case ZunoTopicView::TapTarget::Body:
-        showTopicView();
-        return;
-      case ZunoTopicView::TapTarget::Outside:
-        break;
-    }
-  }
+  if (watermarkTapped(recognizer.locationInView(view().get())))
+    return;
   ZunoBaseLiveViewController::singleTapView(recognizer);
-  if (auto fan = moreView()) {
-    fan->dismiss();
-    if (auto bar = vertBarView()) {
-      if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag))
-        more->setSelected(false);
-    }
-  }
+  closeFanAfterTap();
 }
 
 // ---- setting panels -------------------------------------------------------------------------
@@ -306,11 +195,8 @@ void ZunoVLiveViewController::openSettingPanel(int64_t tag) {
   else
     panel = danmuSettingView_;
   panel->showFromView(view(), 1.0, true);
-  if (auto bar = vertBarView())
-    bar->setHidden(true);
-  closeDanmuSettingBtn_->setHidden(false);
-  if (auto fan = moreView())
-    fan->setHidden(true);
+  setBarsHidden(true);
+  closeDanmuSettingBtn()->setHidden(false);
 }
 
 void ZunoVLiveViewController::closeDanmuSetting() {
@@ -323,189 +209,16 @@ void ZunoVLiveViewController::closeDanmuSetting() {
         beauty->setSelected(ZunoLiveVideoCore::sharedinstance()->beautyFace());
     }
   }
-  setControlsHidden(false);
-  closeDanmuSettingBtn_->setHidden(true);
+  setBarsHidden(false);
+  closeDanmuSettingBtn()->setHidden(true);
 }
 
-// ---- keyword panel, topic picker, input bar ---------------------------------------------
+// ---- keyword panel, topic picker, input bar, watermark, fan ------------------------------
 
-void ZunoVLiveViewController::showKeywordView() {
-  setControlsHidden(true);
-  auto panel = ZunoLiveKeywordView::make(0);
-  panel->setDelegate(std::weak_ptr<ZunoLiveKeywordDelegate>(selfAs<ZunoVLiveViewController>()));
-  panel->setFrame(view()->bounds());
-  panel->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  view()->addSubview(panel);
-  keywordView_ = panel;
-  panel->showInView();
-  createSearchBar();
+gfx::Rect ZunoVLiveViewController::searchBarRestingFrame(const ZunoLiveDockedPanel& panel) {
+  return {0, view()->bounds().height(), panel.bounds().width(), kSearchBarHeight};
 }
 
-void ZunoVLiveViewController::showTopicView() {
-  if (topicView())
-    return;
-  setControlsHidden(true);
-  auto picker = ZunoLiveTopicView::make(0);
-  picker->setDelegate(std::weak_ptr<ZunoLiveTopicDelegate>(selfAs<ZunoVLiveViewController>()));
-  picker->setFrame(view()->bounds());
-  picker->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  view()->addSubview(picker);
-  topicView_ = picker;
-  picker->showInView();
-  createSearchBar();
-}
-
-std::shared_ptr<ZunoLiveDockedPanel> ZunoVLiveViewController::openPanel() const {
-  if (auto keywords = keywordView())
-    return keywords;
-  return topicView();
-}
-
-gfx::Rect ZunoVLiveViewController::searchBarRestingFrame() {
-  // Just below the screen, across the open panel.
-  auto panel = openPanel();
-  const double width = panel ? panel->bounds().width() : view()->bounds().width();
-  return {0, view()->bounds().height(), width, kSearchBarHeight};
-}
-
-void ZunoVLiveViewController::createSearchBar() {
-  std::string holder;
-  if (keywordView())
-    holder = ZunoLiveSearchBarView::kKeywordPlaceholder;
-  else if (topicView())
-    holder = ZunoLiveSearchBarView::kTopicPlaceholder;
-  auto panel = openPanel();
-  if (!panel)
-    return;
-  auto bar = ZunoLiveSearchBarView::make(holder);
-  bar->setDelegate(std::weak_ptr<ZunoLiveSearchBarDelegate>(selfAs<ZunoVLiveViewController>()));
-  panel->addSubview(bar);
-  searchBar_ = bar;
-  bar->setFrame(searchBarRestingFrame());
-  bar->layoutIfNeeded();
-}
-
-void ZunoVLiveViewController::keyboardChangedWithTransition(
-    const ui::KeyboardTransition& transition) {
-  if (auto bar = searchBar())
-    bar->followKeyboard(transition);
-}
-
-void ZunoVLiveViewController::beginEditKeyword() {
-  auto bar = searchBar();
-  auto keywords = keywordView();
-  auto picker = topicView();
-  ui::View::animate(kEditAnimation, [&] {
-    if (keywords) {
-      keywords->hiddenContentView(true);
-    } else if (picker) {
-      picker->hiddenContentView(true);
-      if (bar)
-        bar->updateSearchBarText(config().userCustomTopic().value_or(""));
-    }
-  });
-  if (bar)
-    bar->searchFieldBeginEditing();
-}
-
-void ZunoVLiveViewController::searchBarDidEndEdit(const std::string& text) {
-  if (auto keywords = keywordView()) {
-    keywords->requestUpdateKeyword(text, "1");
-  } else if (auto picker = topicView()) {
-    picker->updateCustomTopicView(text);
-    topicDidSelected(text);
-  }
-  endKeywordEditing();
-}
-
-void ZunoVLiveViewController::endKeywordEditing() {
-  auto bar = searchBar();
-  if (bar)
-    bar->searchFieldEndEditing();
-  auto panel = openPanel();
-  const gfx::Rect resting = searchBarRestingFrame();
-  ui::View::animate(kEditAnimation, [&] {
-    if (panel)
-      panel->hiddenContentView(false);
-    if (bar)
-      bar->setFrame(resting);
-  });
-}
-
-void ZunoVLiveViewController::dismissKeywordView() {
-  setControlsHidden(false);
-  if (auto bar = searchBar())
-    bar->removeFromSuperview();
-  searchBar_.reset();
-}
-
-ZunoTopicView::VideoScale ZunoVLiveViewController::videoScale() const {
-  return ZunoTopicView::videoScaleFor(startedVideoSize());
-}
-
-void ZunoVLiveViewController::topicDidSelected(const std::string& topic) {
-  if (hasTornDown())
-    return;
-  const double centerX = view()->bounds().width() / 2;
-  waterMarkView_ = ZunoTopicView::watermarkForTopic(topic, centerX, videoScale());
-  ZunoLiveVideoCore::sharedinstance()->setWaterMarkView(waterMarkView_);
-  if (pan_)
-    view()->removeGestureRecognizer(pan_.get());
-  pan_ = std::make_shared<ui::PanGestureRecognizer>(base::bindWeak(
-      std::weak_ptr<ZunoVLiveViewController>(selfAs<ZunoVLiveViewController>()),
-      [](ZunoVLiveViewController& room, ui::GestureRecognizer& pan) { room.handlePan(pan); }));
-  pan_->setDelegate(
-      std::weak_ptr<ui::GestureRecognizerDelegate>(selfAs<ZunoVLiveViewController>()));
-  view()->addGestureRecognizer(pan_);
-}
-
-void ZunoVLiveViewController::handlePan(ui::GestureRecognizer& pan) {
-  if (pan.state() != ui::GestureState::Changed || !waterMarkView_)
-    return;
-  auto close = closeLiveBtn();
-  const double closeBottom = close ? close->frame().maxY() : 0;
-  const auto centre = ZunoTopicView::dragPoint(*waterMarkView_, pan.locationInView(view().get()),
-                                               closeBottom, videoScale());
-  if (!centre)
-    return;
-  waterMarkView_->setCenter(*centre);
-  ZunoLiveVideoCore::sharedinstance()->refreshWaterMark();
-}
-
-void ZunoVLiveViewController::removeTopic() {
-  ZunoLiveVideoCore::sharedinstance()->setWaterMarkView(nullptr);
-  config().setCurrentLiveTopic(std::string());
-  if (pan_)
-    view()->removeGestureRecognizer(pan_.get());
-}
-
-void ZunoVLiveViewController::removeOptionGuide() {
-  if (optionGuideView_)
-    optionGuideView_->removeFromSuperview();
-  optionGuideView_.reset();
-}
-
-// ---- music ----------------------------------------------------------------------------------
-
-void ZunoVLiveViewController::showMusicPlayer() {
-  setControlsHidden(true);
-  musicPlayer_->setFrame(view()->bounds());
-  musicPlayer_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                    ui::AutoresizingFlexibleHeight);
-  view()->addSubview(musicPlayer_);
-  musicPlayer_->showInView();
-  ZunoReportManager::sendCustomReportWithEid(std::string(kStartMusicEvent),
-                                             base::Value(), false);
-}
-
-void ZunoVLiveViewController::musicPlayerViewDissmiss() {
-  musicPlayer_->dismiss();
-  setControlsHidden(false);
-}
-
-// ---- ending ---------------------------------------------------------------------------------
-
-void ZunoVLiveViewController::willDeliverEndFigures() {
-  if (musicPlayer_)
-    musicPlayer_->removeNoticfiation();
+ZunoTopicView::DragLimits ZunoVLiveViewController::watermarkDragLimits(double closeBottom) const {
+  return {closeBottom, kToolBarHeight, 0};
 }

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "iPhone/Live/Panels/ZunoLiveKeywordDelegate.h"
+#include "iPhone/Live/Panels/ZunoLiveKeywordView.h"
+#include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
+#include "iPhone/Live/Panels/ZunoLiveSearchBarDelegate.h"
+#include "iPhone/Live/Panels/ZunoLiveSearchBarView.h"
+#include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
+#include "iPhone/Live/Panels/ZunoLiveTopicDelegate.h"
+#include "iPhone/Live/Panels/ZunoLiveTopicView.h"
+#include "iPhone/Live/Panels/ZunoMusicPlayerView.h"
+#include "iPhone/Live/Panels/ZunoTopicView.h"
+#include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardFrameObserver.h"
+#include "platform/ui/PanGestureRecognizer.h"
+
+// The panel wiring the portrait and the landscape room share, between the room base and the
+// two rooms; never shown by itself. It owns the tool bar with its backdrop and first-run guide,
+// the option fan, the keyword panel and the topic picker with the input bar that rides on the
+// keyboard, the music panel (one per broadcast), the topic watermark with its drag recogniser,
+// and the full-screen catcher that closes the setting panels.
+//
+// A panel covers the whole room and hides the tool bar and the fan until it closes; locking the
+// screen hides them too. The keyword panel and the topic picker (at most one picker at a time)
+// each get an input bar resting just below the room's bottom edge; while the anchor types, the
+// panel's content hides and the bar follows the keyboard. A chosen topic is burnt into the
+// stream as a watermark laid out in the pixels of the size the stream started with (once the
+// room has torn down a topic is ignored); a drag moves it while the finger stays on it.
+//
+// A panel or fan counts as open only while it is in the view tree: one that has closed but is
+// still held elsewhere is not the one the input bar or a tap acts on.
+//
+// The rooms pass their direction to the panels and fill the hooks where they differ: where the
+// input bar rests, how far the watermark may be dragged, where the fan goes, and what a closing
+// input panel does besides. Main thread only.
+class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
+                                    public ZunoLiveKeywordDelegate,
+                                    public ZunoLiveTopicDelegate,
+                                    public ZunoLiveSearchBarDelegate,
+                                    public ZunoMusicPlayerViewDelegate,
+                                    public ui::KeyboardObserver {
+ public:
+  // The panels' direction values.
+  static constexpr uint64_t kPortrait = 0;
+  static constexpr uint64_t kLandscape = 1;
+  static constexpr double kSearchBarHeight = 44;
+  static constexpr double kEditAnimation = 0.3;
+  static constexpr double kFanCornerRadius = 20;
+  static constexpr const char* kStartMusicEvent = "castnova_start_music";
+
+  ~ZunoPanelLiveViewController() override;
+
+  // ---- tool bar, fan, lock
+  // A tool bar button (it has already toggled its selected state).
+  virtual void toolBarAction(ui::Button& button) = 0;
+  // "More" opens the fan or closes the open one; disabled until the fan's 0.3 s fade ends, so
+  // no tap lands during it.
+  void toggleMoreOption(ui::Button& more);
+  void createMoreOptionView(ui::Button& button);
+  void lockScreen() override;
+  void unlockScreen() override;
+
+  // ---- keyword panel, topic picker, input bar
+  void showKeywordView();
+  // Does nothing while a picker is open.
+  void showTopicView();
+  void createSearchBar();
+  // ui::KeyboardObserver: the input bar rides on the keyboard's top edge.
+  void keyboardChangedWithTransition(const ui::KeyboardTransition& transition) override;
+  // ZunoLiveKeywordDelegate / ZunoLiveTopicDelegate (the open panel decides what they act on)
+  void beginEditKeyword() override;
+  void endKeywordEditing() override;
+  void dismissKeywordView() override;
+  void topicDidSelected(const std::string& topic) override;
+  // ZunoLiveSearchBarDelegate
+  void searchBarDidEndEdit(const std::string& text) override;
+  void handlePan(ui::GestureRecognizer& pan);
+  // The room's points to the pushed picture's pixels, by the size the stream was started with
+  // (by the settings before the stream has started).
+  ZunoTopicView::VideoScale watermarkScale() const;
+
+  // ---- music
+  void showMusicPlayer();
+  // ZunoMusicPlayerViewDelegate
+  void musicPlayerViewDissmiss() override;
+
+  // The open fan and panels; null while closed.
+  std::shared_ptr<ZunoLiveMoreOptionView> moreView() const { return shown(moreView_); }
+  std::shared_ptr<ZunoLiveKeywordView> keywordView() const { return shown(keywordView_); }
+  std::shared_ptr<ZunoLiveTopicView> topicView() const { return shown(topicView_); }
+  std::shared_ptr<ZunoLiveSearchBarView> searchBar() const { return searchBar_.lock(); }
+  std::shared_ptr<ZunoLiveToolBarView> toolBar() const { return toolBar_.lock(); }
+  std::shared_ptr<ui::ImageView> toolBackView() const { return toolBackView_.lock(); }
+  const std::shared_ptr<ui::ImageView>& optionGuideView() const { return optionGuideView_; }
+  const std::shared_ptr<ZunoMusicPlayerView>& musicPlayer() const { return musicPlayer_; }
+  const std::shared_ptr<ZunoTopicView>& waterMarkView() const { return waterMarkView_; }
+  const std::shared_ptr<ui::PanGestureRecognizer>& pan() const { return pan_; }
+  const std::shared_ptr<ui::Button>& closeDanmuSettingBtn() const { return closeDanmuSettingBtn_; }
+
+ protected:
+  explicit ZunoPanelLiveViewController(uint64_t direction);
+
+  uint64_t direction() const { return direction_; }
+  // The keyboard observer, added once the room's views are built; removed by the destructor.
+  void observeKeyboard();
+  void createToolBackView(const std::string& image);
+  void createToolBar();
+  // The first-run guide to the topic button, only on the first broadcast.
+  void createOptionGuideView(const std::string& image);
+  void removeOptionGuide();
+  // The invisible full-screen button behind the setting panels: a tap on it runs `close`.
+  void createSettingPanelCatcher(std::function<void()> close);
+  void createMusicPlayer();
+  // Tool bar and fan shown again (false) or hidden (true) around a panel.
+  void setBarsHidden(bool hidden);
+  // Hides the bars and lays `panel` over the whole room, on top.
+  void coverRoomWith(const std::shared_ptr<ui::View>& panel);
+  // After a tap on the picture: the open fan closes and "more" is no longer selected.
+  void closeFanAfterTap();
+  // A tap on the watermark in the stream: its close mark removes it, its body opens the
+  // picker. Answers whether the tap was on it.
+  bool watermarkTapped(gfx::Point point);
+  // Takes the watermark out of the stream and forgets the topic.
+  void removeTopic();
+  // The open keyword panel, else the open topic picker: the one the input bar serves.
+  std::shared_ptr<ZunoLiveDockedPanel> openInputPanel() const;
+  // Puts the input bar back where it rests while nobody types.
+  void parkSearchBar();
+
+  // ---- what the rooms decide
+  // Where the input bar rests in `panel`'s coordinates.
+  virtual gfx::Rect searchBarRestingFrame(const ZunoLiveDockedPanel& panel) = 0;
+  // How far the room's bars let the watermark be dragged.
+  virtual ZunoTopicView::DragLimits watermarkDragLimits(double closeBottom) const = 0;
+  // Sizes a new fan (already in the view tree) opened from the tool button `besideTag`.
+  virtual void placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) = 0;
+  // Runs after the keyword panel or topic picker has closed and the bars are back.
+  virtual void inputPanelDismissed() {}
+
+  // Runs first in the end figures: the music panel's observers go off.
+  void willDeliverEndFigures() override;
+
+ private:
+  template <typename Panel>
+  static std::shared_ptr<Panel> shown(const std::weak_ptr<Panel>& weak) {
+    auto panel = weak.lock();
+    return panel && panel->superview() ? panel : nullptr;
+  }
+  std::shared_ptr<ZunoPanelLiveViewController> self();
+
+  uint64_t direction_;
+  std::weak_ptr<ui::ImageView> toolBackView_;
+  std::weak_ptr<ZunoLiveToolBarView> toolBar_;
+  std::shared_ptr<ui::ImageView> optionGuideView_;
+  std::weak_ptr<ZunoLiveMoreOptionView> moreView_;
+  std::weak_ptr<ZunoLiveKeywordView> keywordView_;
+  std::weak_ptr<ZunoLiveTopicView> topicView_;
+  std::weak_ptr<ZunoLiveSearchBarView> searchBar_;
+  std::shared_ptr<ZunoMusicPlayerView> musicPlayer_;
+  std::shared_ptr<ZunoTopicView> waterMarkView_;
+  std::shared_ptr<ui::PanGestureRecognizer> pan_;
+  std::shared_ptr<ui::Button> closeDanmuSettingBtn_;
+};
