@@ -1,31 +1,15 @@
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
 
-#include "gift/ZunoGiftLatiaoView.h"
-#include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
-#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
-#include "iPhone/Live/Room/ZunoStringCommonMethod.h"
-#include "iUniversal/Live/ZunoLiveVideoCore.h"
-#include "service/ZunoReportManager.h"
-#include "platform/base/DispatchQueue.h"
+#include <algorithm>
+
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "model/SKVObject.h"
-#include "service/ZunoLiveApi.h"
-#include "model/ZunoLiveConfig.h"
-#include "uikit/ProgressHUD.h"
-#include "uikit/ZunoImageAlertView.h"
 
 namespace {
 
 constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
-
-std::shared_ptr<ZunoHLiveViewController> selfOf(ZunoHLiveViewController& room) {
-  return std::static_pointer_cast<ZunoHLiveViewController>(
-      std::dynamic_pointer_cast<ZunoBaseLiveViewController>(room.shared_from_this()));
-}
 
 }  // namespace
 
@@ -33,46 +17,13 @@ std::shared_ptr<ZunoHLiveViewController> ZunoHLiveViewController::make() {
   return std::make_shared<ZunoHLiveViewController>();
 }
 
-ZunoHLiveViewController::ZunoHLiveViewController() : ZunoPanelLiveViewController(kLandscape) {}
+ZunoHLiveViewController::ZunoHLiveViewController()
+    : ZunoPanelLiveViewController(
+          {kLandscape, "live_bottom_landscape_bg", "live_topicTip_landscape"}) {}
 
 ZunoHLiveViewController::~ZunoHLiveViewController() = default;
 
-std::shared_ptr<ZunoHLiveViewController> ZunoHLiveViewController::self() {
-  return selfOf(*this);
-}
-
-void ZunoHLiveViewController::viewDidLoad() {
-  ZunoBaseLiveViewController::viewDidLoad();
-  requestStartScore();
-  commonUI();
-  addNotifications();
-}
-
 // ---- screen -----------------------------------------------------------------------------------
-
-void ZunoHLiveViewController::commonUI() {
-  danmukuLayout();
-  createToolBackView("live_bottom_landscape_bg");
-  createToolBar();
-  createOptionGuideView("live_topicTip_landscape");
-  createCloseLiveBtn();
-  createLiveStateView();
-  createGiftView();
-  createLockBtn();
-  createTabVC();
-  createDanmuSettingView();
-  createMusicPlayer();
-  if (auto close = closeLiveBtn())
-    view()->bringSubviewToFront(close.get());
-  if (auto bar = horiBarView())
-    view()->bringSubviewToFront(bar.get());
-  view()->bringSubviewToFront(screenLockBtn_.get());
-  observeKeyboard();
-}
-
-void ZunoHLiveViewController::danmukuLayout() {
-  // Laid out in viewDidLayoutSubviews: the comment overlay leaves the bottom 36 points free.
-}
 
 double ZunoHLiveViewController::stateViewInset(gfx::Size screen, bool phone) {
   const double k = screen.width <= screen.height ? 2 * screen.width / 750 : 2 * screen.width / 1334;
@@ -90,7 +41,7 @@ void ZunoHLiveViewController::createGiftView() {
 }
 
 void ZunoHLiveViewController::createTabVC() {
-  std::weak_ptr<ZunoHLiveViewController> weak = selfOf(*this);
+  std::weak_ptr<ZunoHLiveViewController> weak = selfAs<ZunoHLiveViewController>();
   auto fade = [](double alpha) {
     return [alpha](ZunoHLiveViewController& room) {
       if (auto fan = room.moreView())
@@ -181,15 +132,11 @@ void ZunoHLiveViewController::toolBarAction(ui::Button& button) {
       showTopicView();
       break;
     case ZunoLiveToolBarView::kBeautyTag:
-      beautySettingView_->showFromView(view(), 1.0, true);
-      setBarsHidden(true);
-      closeDanmuSettingBtn()->setHidden(false);
+      openSettingPanel(*beautyPanel());
       break;
     case ZunoLiveToolBarView::kDanmuTag:
       app.setStatusBarHidden(true);
-      danmuSettingView_->showFromView(view(), 1.0, true);
-      setBarsHidden(true);
-      closeDanmuSettingBtn()->setHidden(false);
+      openSettingPanel(*danmuPanel());
       break;
     case ZunoLiveToolBarView::kMusicTag:
       showMusicPlayer();
@@ -226,29 +173,12 @@ ZunoTopicView::DragLimits ZunoHLiveViewController::watermarkDragLimits(double cl
   return {closeBottom, 0, kToolBarWidth};
 }
 
-// ---- beauty, comment display and music panels ----------------------------------------------
+// ---- setting panels --------------------------------------------------------------------------
 
-void ZunoHLiveViewController::createDanmuSettingView() {
-  createSettingPanelCatcher(base::bindWeak(
-      std::weak_ptr<ZunoHLiveViewController>(self()),
-      [](ZunoHLiveViewController& room) { room.closeDanmuSetting(); }));
-  danmuSettingView_ = ZunoHoriDanmuSettingView::make();
-  beautySettingView_ = ZunoHoriBeautySettingView::make();
-  view()->addSubview(danmuSettingView_);
-  view()->addSubview(beautySettingView_);
+void ZunoHLiveViewController::createSettingPanels() {
+  installSettingPanels(ZunoHoriDanmuSettingView::make(), ZunoHoriBeautySettingView::make());
 }
 
-void ZunoHLiveViewController::closeDanmuSetting() {
-  BASE_DCHECK_MAIN_THREAD();
+void ZunoHLiveViewController::settingPanelsClosing() {
   ui::Application::shared().setStatusBarHidden(false);
-  if (danmuSettingView_->isShow())
-    danmuSettingView_->removeFromViewWithProgress(1.0, true);
-  if (beautySettingView_->isShow()) {
-    beautySettingView_->removeFromViewWithProgress(1.0, true);
-    if (auto bar = horiBarView())
-      if (auto beauty = bar->button(ZunoLiveToolBarView::kBeautyTag))
-        beauty->setSelected(ZunoLiveVideoCore::sharedinstance()->beautyFace());
-  }
-  closeDanmuSettingBtn()->setHidden(true);
-  setBarsHidden(false);
 }

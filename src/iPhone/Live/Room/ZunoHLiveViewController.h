@@ -40,7 +40,6 @@ class ZunoHLiveViewController : public ZunoPanelLiveViewController {
   ~ZunoHLiveViewController() override;
   std::string className() const override { return "ZunoHLiveViewController"; }
 
-  void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
 
   // The landscape teardown: closing HUD, 0.3 s, base teardown, status bar away, dismissal.
@@ -53,20 +52,17 @@ class ZunoHLiveViewController : public ZunoPanelLiveViewController {
   static constexpr double kFanHeight = 40;
   void toolBarAction(ui::Button& button) override;
 
-  // ---- panels
-  void closeDanmuSetting();
-
   // ---- screen
   void singleTapView(ui::GestureRecognizer& recognizer) override;
   // The status bar's side inset for a screen.
   static double stateViewInset(gfx::Size screen, bool phone);
 
   std::shared_ptr<ZunoLiveToolBarView> horiBarView() const { return toolBar(); }
-  const std::shared_ptr<ZunoHoriDanmuSettingView>& danmuSettingView() const {
-    return danmuSettingView_;
+  std::shared_ptr<ZunoHoriDanmuSettingView> danmuSettingView() const {
+    return std::static_pointer_cast<ZunoHoriDanmuSettingView>(danmuPanel());
   }
-  const std::shared_ptr<ZunoHoriBeautySettingView>& beautySettingView() const {
-    return beautySettingView_;
+  std::shared_ptr<ZunoHoriBeautySettingView> beautySettingView() const {
+    return std::static_pointer_cast<ZunoHoriBeautySettingView>(beautyPanel());
   }
 
  protected:
@@ -78,20 +74,15 @@ class ZunoHLiveViewController : public ZunoPanelLiveViewController {
   void placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) override;
   // The status bar comes back.
   void inputPanelDismissed() override;
+  void settingPanelsClosing() override;
+  void createGiftView() override;
+  void createTabVC() override;
+  void createSettingPanels() override;
 
  private:
-  void commonUI();
-  void danmukuLayout();
-  void createGiftView();
-  void createTabVC();
-  void createDanmuSettingView();
-  std::shared_ptr<ZunoHLiveViewController> self();
   // The centre of a tool button in the room's coordinates (0 without the tool bar).
   double toolButtonCenterY(int64_t tag);
   // Where the fan sits: level with the tool button that opened it ("more"), its right end
   // under the tool bar.
   gfx::Rect fanFrame(int64_t besideTag = ZunoLiveToolBarView::kMoreTag);
-
-  std::shared_ptr<ZunoHoriDanmuSettingView> danmuSettingView_;
-  std::shared_ptr<ZunoHoriBeautySettingView> beautySettingView_;
 };

@@ -17,8 +17,7 @@ constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
 
 }  // namespace
 
-ZunoPanelLiveViewController::ZunoPanelLiveViewController(uint64_t direction)
-    : direction_(direction) {}
+ZunoPanelLiveViewController::ZunoPanelLiveViewController(Look look) : look_(std::move(look)) {}
 
 ZunoPanelLiveViewController::~ZunoPanelLiveViewController() {
   ui::KeyboardFrameObserver::defaultManager().removeObserver(this);
@@ -28,14 +27,36 @@ std::shared_ptr<ZunoPanelLiveViewController> ZunoPanelLiveViewController::self()
   return selfAs<ZunoPanelLiveViewController>();
 }
 
-void ZunoPanelLiveViewController::observeKeyboard() {
-  ui::KeyboardFrameObserver::defaultManager().addObserver(self());
+void ZunoPanelLiveViewController::viewDidLoad() {
+  ZunoBaseLiveViewController::viewDidLoad();
+  requestStartScore();
+  commonUI();
+  addNotifications();
 }
 
 // ---- building -------------------------------------------------------------------------------
 
-void ZunoPanelLiveViewController::createToolBackView(const std::string& image) {
-  auto back = std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image(image));
+void ZunoPanelLiveViewController::commonUI() {
+  createToolBackView();
+  createToolBar();
+  createOptionGuideView();
+  createCloseLiveBtn();
+  createLiveStateView();
+  createGiftView();
+  createLockBtn();
+  createTabVC();
+  createSettingPanels();
+  createMusicPlayer();
+  if (auto close = closeLiveBtn())
+    view()->bringSubviewToFront(close.get());
+  if (auto bar = toolBar())
+    view()->bringSubviewToFront(bar.get());
+  view()->bringSubviewToFront(screenLockBtn_.get());
+  ui::KeyboardFrameObserver::defaultManager().addObserver(self());
+}
+
+void ZunoPanelLiveViewController::createToolBackView() {
+  auto back = std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image(look_.toolBackImage));
   back->setUserInteractionEnabled(true);
   view()->addSubview(back);
   toolBackView_ = back;
@@ -51,11 +72,12 @@ void ZunoPanelLiveViewController::createToolBar() {
   toolBar_ = bar;
 }
 
-void ZunoPanelLiveViewController::createOptionGuideView(const std::string& image) {
+void ZunoPanelLiveViewController::createOptionGuideView() {
   if (config().isFirstTopic())
     return;
   config().setIsFirstTopic(true);
-  optionGuideView_ = std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image(image));
+  optionGuideView_ =
+      std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image(look_.optionGuideImage));
   view()->addSubview(optionGuideView_);
 }
 
@@ -65,20 +87,52 @@ void ZunoPanelLiveViewController::removeOptionGuide() {
   optionGuideView_.reset();
 }
 
-void ZunoPanelLiveViewController::createSettingPanelCatcher(std::function<void()> close) {
+void ZunoPanelLiveViewController::installSettingPanels(
+    std::shared_ptr<ZunoPlayerComponent> danmu,
+    std::shared_ptr<ZunoPlayerComponent> beauty) {
   closeDanmuSettingBtn_ = ui::Button::make();
   closeDanmuSettingBtn_->addTarget(
-      this, [close = std::move(close)](ui::Control&, uint32_t) { close(); },
+      this,
+      base::bindWeak(std::weak_ptr<ZunoPanelLiveViewController>(self()),
+                     [](ZunoPanelLiveViewController& room, ui::Control&, uint32_t) {
+                       room.closeDanmuSetting();
+                     }),
       ui::ControlEventTouchUpInside);
   closeDanmuSettingBtn_->setHidden(true);
   closeDanmuSettingBtn_->setFrame(view()->bounds());
   closeDanmuSettingBtn_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
                                              ui::AutoresizingFlexibleHeight);
   view()->addSubview(closeDanmuSettingBtn_);
+  danmuPanel_ = std::move(danmu);
+  beautyPanel_ = std::move(beauty);
+  view()->addSubview(danmuPanel_);
+  view()->addSubview(beautyPanel_);
+}
+
+void ZunoPanelLiveViewController::openSettingPanel(ZunoPlayerComponent& panel) {
+  BASE_DCHECK_MAIN_THREAD();
+  panel.showFromView(view(), 1.0, true);
+  setBarsHidden(true);
+  closeDanmuSettingBtn_->setHidden(false);
+}
+
+void ZunoPanelLiveViewController::closeDanmuSetting() {
+  BASE_DCHECK_MAIN_THREAD();
+  settingPanelsClosing();
+  if (danmuPanel_->isShow())
+    danmuPanel_->removeFromViewWithProgress(1.0, true);
+  if (beautyPanel_->isShow()) {
+    beautyPanel_->removeFromViewWithProgress(1.0, true);
+    if (auto bar = toolBar())
+      if (auto beauty = bar->button(ZunoLiveToolBarView::kBeautyTag))
+        beauty->setSelected(ZunoLiveVideoCore::sharedinstance()->beautyFace());
+  }
+  closeDanmuSettingBtn_->setHidden(true);
+  setBarsHidden(false);
 }
 
 void ZunoPanelLiveViewController::createMusicPlayer() {
-  musicPlayer_ = ZunoMusicPlayerView::make(direction_);
+  musicPlayer_ = ZunoMusicPlayerView::make(look_.direction);
   musicPlayer_->setDelegate(std::weak_ptr<ZunoMusicPlayerViewDelegate>(self()));
 }
 
@@ -106,9 +160,10 @@ void ZunoPanelLiveViewController::createMoreOptionView(ui::Button& button) {
   fan->setCornerRadius(kFanCornerRadius);
   fan->setClipsToBounds(true);
   std::weak_ptr<ZunoPanelLiveViewController> weak = self();
-  fan->setMoreOptionBlock(base::bindWeak(
-      weak,
-      [](ZunoPanelLiveViewController& room, ui::Button& option) { room.moreOptionAction(option); }));
+  fan->setMoreOptionBlock(
+      base::bindWeak(weak, [](ZunoPanelLiveViewController& room, ui::Button& option) {
+        room.moreOptionAction(option);
+      }));
   fan->setOptionAnimationFinished(base::bindWeak(weak, [](ZunoPanelLiveViewController& room) {
     if (auto bar = room.toolBar())
       if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag))
@@ -161,7 +216,7 @@ void ZunoPanelLiveViewController::coverRoomWith(const std::shared_ptr<ui::View>&
 
 void ZunoPanelLiveViewController::showKeywordView() {
   BASE_DCHECK_MAIN_THREAD();
-  auto panel = ZunoLiveKeywordView::make(direction_);
+  auto panel = ZunoLiveKeywordView::make(look_.direction);
   panel->setDelegate(std::weak_ptr<ZunoLiveKeywordDelegate>(self()));
   coverRoomWith(panel);
   keywordView_ = panel;
@@ -173,7 +228,7 @@ void ZunoPanelLiveViewController::showTopicView() {
   BASE_DCHECK_MAIN_THREAD();
   if (topicView())
     return;
-  auto picker = ZunoLiveTopicView::make(direction_);
+  auto picker = ZunoLiveTopicView::make(look_.direction);
   picker->setDelegate(std::weak_ptr<ZunoLiveTopicDelegate>(self()));
   coverRoomWith(picker);
   topicView_ = picker;
@@ -297,9 +352,8 @@ void ZunoPanelLiveViewController::handlePan(ui::GestureRecognizer& pan) {
     return;
   auto close = closeLiveBtn();
   const double closeBottom = close ? close->frame().maxY() : 0;
-  const auto centre =
-      ZunoTopicView::dragPoint(*waterMarkView_, pan.locationInView(view().get()),
-                               watermarkDragLimits(closeBottom), watermarkScale());
+  const auto centre = ZunoTopicView::dragPoint(*waterMarkView_, pan.locationInView(view().get()),
+                                               watermarkDragLimits(closeBottom), watermarkScale());
   if (!centre)
     return;
   waterMarkView_->setCenter(*centre);

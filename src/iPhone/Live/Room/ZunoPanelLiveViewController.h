@@ -13,6 +13,7 @@
 #include "iPhone/Live/Panels/ZunoLiveTopicDelegate.h"
 #include "iPhone/Live/Panels/ZunoLiveTopicView.h"
 #include "iPhone/Live/Panels/ZunoMusicPlayerView.h"
+#include "iPhone/Live/Panels/ZunoPlayerComponent.h"
 #include "iPhone/Live/Panels/ZunoTopicView.h"
 #include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
 #include "platform/ui/Button.h"
@@ -24,7 +25,9 @@
 // two rooms; never shown by itself. It owns the tool bar with its backdrop and first-run guide,
 // the option fan, the keyword panel and the topic picker with the input bar that rides on the
 // keyboard, the music panel (one per broadcast), the topic watermark with its drag recogniser,
-// and the full-screen catcher that closes the setting panels.
+// and the beauty and comment display panels over the full-screen catcher that closes them. It
+// builds the room's views in one order when the view loads (the rooms make their own gift views,
+// tab panel and setting panels) and lays nothing out: the rooms do.
 //
 // A panel covers the whole room and hides the tool bar and the fan until it closes; locking the
 // screen hides them too. The keyword panel and the topic picker (at most one picker at a time)
@@ -36,9 +39,9 @@
 // A panel or fan counts as open only while it is in the view tree: one that has closed but is
 // still held elsewhere is not the one the input bar or a tap acts on.
 //
-// The rooms pass their direction to the panels and fill the hooks where they differ: where the
-// input bar rests, how far the watermark may be dragged, where the fan goes, and what a closing
-// input panel does besides. Main thread only.
+// The rooms give their direction and art, and fill the hooks where they differ: where the input
+// bar rests, how far the watermark may be dragged, where the fan goes, and what a closing input
+// or setting panel does besides. Main thread only.
 class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
                                     public ZunoLiveKeywordDelegate,
                                     public ZunoLiveTopicDelegate,
@@ -55,6 +58,9 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   static constexpr const char* kStartMusicEvent = "castnova_start_music";
 
   ~ZunoPanelLiveViewController() override;
+
+  // The start score, the room's views, then the notifications.
+  void viewDidLoad() override;
 
   // ---- tool bar, fan, lock
   // A tool bar button (it has already toggled its selected state).
@@ -85,6 +91,13 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   // (by the settings before the stream has started).
   ZunoTopicView::VideoScale watermarkScale() const;
 
+  // ---- setting panels
+  // Opens `panel` over the catcher; the bars hide.
+  void openSettingPanel(ZunoPlayerComponent& panel);
+  // Closes whichever setting panel is open (the beauty button then shows whether the filter is
+  // on) and brings the bars back.
+  void closeDanmuSetting();
+
   // ---- music
   void showMusicPlayer();
   // ZunoMusicPlayerViewDelegate
@@ -104,19 +117,22 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   const std::shared_ptr<ui::Button>& closeDanmuSettingBtn() const { return closeDanmuSettingBtn_; }
 
  protected:
-  explicit ZunoPanelLiveViewController(uint64_t direction);
+  // What sets the rooms apart when they build.
+  struct Look {
+    uint64_t direction = kPortrait;  // handed to the panels
+    std::string toolBackImage;       // behind the tool bar
+    std::string optionGuideImage;    // the first-run guide to the topic button
+  };
+  explicit ZunoPanelLiveViewController(Look look);
 
-  uint64_t direction() const { return direction_; }
-  // The keyboard observer, added once the room's views are built; removed by the destructor.
-  void observeKeyboard();
-  void createToolBackView(const std::string& image);
-  void createToolBar();
-  // The first-run guide to the topic button, only on the first broadcast.
-  void createOptionGuideView(const std::string& image);
+  uint64_t direction() const { return look_.direction; }
+  // The first-run guide goes for good.
   void removeOptionGuide();
-  // The invisible full-screen button behind the setting panels: a tap on it runs `close`.
-  void createSettingPanelCatcher(std::function<void()> close);
-  void createMusicPlayer();
+  // The catcher, then `danmu` and `beauty` (hidden until opened), added to the room's view.
+  void installSettingPanels(std::shared_ptr<ZunoPlayerComponent> danmu,
+                            std::shared_ptr<ZunoPlayerComponent> beauty);
+  const std::shared_ptr<ZunoPlayerComponent>& danmuPanel() const { return danmuPanel_; }
+  const std::shared_ptr<ZunoPlayerComponent>& beautyPanel() const { return beautyPanel_; }
   // Tool bar and fan shown again (false) or hidden (true) around a panel.
   void setBarsHidden(bool hidden);
   // Hides the bars and lays `panel` over the whole room, on top.
@@ -134,6 +150,10 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   void parkSearchBar();
 
   // ---- what the rooms decide
+  // The gift strip and tables, the tab panel, and the setting panels (installSettingPanels).
+  virtual void createGiftView() = 0;
+  virtual void createTabVC() = 0;
+  virtual void createSettingPanels() = 0;
   // Where the input bar rests in `panel`'s coordinates.
   virtual gfx::Rect searchBarRestingFrame(const ZunoLiveDockedPanel& panel) = 0;
   // How far the room's bars let the watermark be dragged.
@@ -142,6 +162,8 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   virtual void placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) = 0;
   // Runs after the keyword panel or topic picker has closed and the bars are back.
   virtual void inputPanelDismissed() {}
+  // Runs first when the setting panels close.
+  virtual void settingPanelsClosing() {}
 
   // Runs first in the end figures: the music panel's observers go off.
   void willDeliverEndFigures() override;
@@ -153,8 +175,13 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
     return panel && panel->superview() ? panel : nullptr;
   }
   std::shared_ptr<ZunoPanelLiveViewController> self();
+  void commonUI();
+  void createToolBackView();
+  void createToolBar();
+  void createOptionGuideView();
+  void createMusicPlayer();
 
-  uint64_t direction_;
+  Look look_;
   std::weak_ptr<ui::ImageView> toolBackView_;
   std::weak_ptr<ZunoLiveToolBarView> toolBar_;
   std::shared_ptr<ui::ImageView> optionGuideView_;
@@ -166,4 +193,6 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   std::shared_ptr<ZunoTopicView> waterMarkView_;
   std::shared_ptr<ui::PanGestureRecognizer> pan_;
   std::shared_ptr<ui::Button> closeDanmuSettingBtn_;
+  std::shared_ptr<ZunoPlayerComponent> danmuPanel_;
+  std::shared_ptr<ZunoPlayerComponent> beautyPanel_;
 };

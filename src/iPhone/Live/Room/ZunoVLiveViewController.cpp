@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
-#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
-#include "iUniversal/Live/ZunoLiveVideoCore.h"
-#include "model/ZunoLiveConfig.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "service/ZunoReportManager.h"
 
 namespace {
 
@@ -33,40 +28,14 @@ std::shared_ptr<ZunoVLiveViewController> ZunoVLiveViewController::make() {
   return std::make_shared<ZunoVLiveViewController>();
 }
 
-ZunoVLiveViewController::ZunoVLiveViewController() : ZunoPanelLiveViewController(kPortrait) {}
+ZunoVLiveViewController::ZunoVLiveViewController()
+    : ZunoPanelLiveViewController({kPortrait, "live_bottom_bg", "live_topicTip_portrait"}) {}
 
 ZunoVLiveViewController::~ZunoVLiveViewController() {
   removeNotificatons();
 }
 
-void ZunoVLiveViewController::viewDidLoad() {
-  ZunoBaseLiveViewController::viewDidLoad();
-  requestStartScore();
-  commonUI();
-  addNotifications();
-}
-
 // ---- building -------------------------------------------------------------------------------
-
-void ZunoVLiveViewController::commonUI() {
-  createToolBackView("live_bottom_bg");
-  createToolBar();
-  createOptionGuideView("live_topicTip_portrait");
-  createCloseLiveBtn();
-  createLiveStateView();
-  createGiftView();
-  createLockBtn();
-  createTabVC();
-  createDanmuSettingView();
-  createMusicPlayer();
-  if (auto close = closeLiveBtn())
-    view()->bringSubviewToFront(close.get());
-  if (auto bar = vertBarView())
-    view()->bringSubviewToFront(bar.get());
-  view()->bringSubviewToFront(screenLockBtn_.get());
-
-  observeKeyboard();
-}
 
 void ZunoVLiveViewController::createGiftView() {
   // Fixed at creation from the screen's bounds.
@@ -91,14 +60,8 @@ void ZunoVLiveViewController::createTabVC() {
   installTabVC(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
 }
 
-void ZunoVLiveViewController::createDanmuSettingView() {
-  createSettingPanelCatcher(
-      base::bindWeak(std::weak_ptr<ZunoVLiveViewController>(selfAs<ZunoVLiveViewController>()),
-                     [](ZunoVLiveViewController& room) { room.closeDanmuSetting(); }));
-  danmuSettingView_ = ZunoVertDanmuSettingView::make();
-  beautySettingView_ = ZunoVertBeautySettingView::make();
-  view()->addSubview(danmuSettingView_);
-  view()->addSubview(beautySettingView_);
+void ZunoVLiveViewController::createSettingPanels() {
+  installSettingPanels(ZunoVertDanmuSettingView::make(), ZunoVertBeautySettingView::make());
 }
 
 void ZunoVLiveViewController::viewDidLayoutSubviews() {
@@ -189,28 +152,8 @@ void ZunoVLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
 // ---- setting panels -------------------------------------------------------------------------
 
 void ZunoVLiveViewController::openSettingPanel(int64_t tag) {
-  std::shared_ptr<ZunoPlayerComponent> panel;
-  if (tag == ZunoLiveToolBarView::kBeautyTag)
-    panel = beautySettingView_;
-  else
-    panel = danmuSettingView_;
-  panel->showFromView(view(), 1.0, true);
-  setBarsHidden(true);
-  closeDanmuSettingBtn()->setHidden(false);
-}
-
-void ZunoVLiveViewController::closeDanmuSetting() {
-  if (danmuSettingView_->isShow())
-    danmuSettingView_->removeFromViewWithProgress(1.0, true);
-  if (beautySettingView_->isShow()) {
-    beautySettingView_->removeFromViewWithProgress(1.0, true);
-    if (auto bar = vertBarView()) {
-      if (auto beauty = bar->button(ZunoLiveToolBarView::kBeautyTag))
-        beauty->setSelected(ZunoLiveVideoCore::sharedinstance()->beautyFace());
-    }
-  }
-  setBarsHidden(false);
-  closeDanmuSettingBtn()->setHidden(true);
+  ZunoPanelLiveViewController::openSettingPanel(
+      tag == ZunoLiveToolBarView::kBeautyTag ? *beautyPanel() : *danmuPanel());
 }
 
 // ---- keyword panel, topic picker, input bar, watermark, fan ------------------------------

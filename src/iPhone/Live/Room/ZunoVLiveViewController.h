@@ -37,7 +37,6 @@ class ZunoVLiveViewController : public ZunoPanelLiveViewController {
   ~ZunoVLiveViewController() override;
   std::string className() const override { return "ZunoVLiveViewController"; }
 
-  void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
 
   // ---- tool bar, fan, lock
@@ -47,8 +46,8 @@ class ZunoVLiveViewController : public ZunoPanelLiveViewController {
   void singleTapView(ui::GestureRecognizer& recognizer) override;
 
   // ---- setting panels
+  // The beauty panel for its tag, else the comment display panel.
   void openSettingPanel(int64_t tag);
-  void closeDanmuSetting();
 
   // The pushed picture's pixels per room point, from the size the stream started with.
   ZunoTopicView::VideoScale videoScale() const { return watermarkScale(); }
@@ -58,11 +57,11 @@ class ZunoVLiveViewController : public ZunoPanelLiveViewController {
 
   std::shared_ptr<ZunoLiveToolBarView> vertBarView() const { return toolBar(); }
   std::shared_ptr<ui::ImageView> backBarView() const { return toolBackView(); }
-  const std::shared_ptr<ZunoVertDanmuSettingView>& danmuSettingView() const {
-    return danmuSettingView_;
+  std::shared_ptr<ZunoVertDanmuSettingView> danmuSettingView() const {
+    return std::static_pointer_cast<ZunoVertDanmuSettingView>(danmuPanel());
   }
-  const std::shared_ptr<ZunoVertBeautySettingView>& beautySettingView() const {
-    return beautySettingView_;
+  std::shared_ptr<ZunoVertBeautySettingView> beautySettingView() const {
+    return std::static_pointer_cast<ZunoVertBeautySettingView>(beautyPanel());
   }
 
  protected:
@@ -74,12 +73,7 @@ class ZunoVLiveViewController : public ZunoPanelLiveViewController {
   // Above "more", laid out with the room.
   void placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) override;
 
- private:
-  void commonUI();
-  void createGiftView();
-  void createTabVC();
-  void createDanmuSettingView();
-
-  std::shared_ptr<ZunoVertDanmuSettingView> danmuSettingView_;
-  std::shared_ptr<ZunoVertBeautySettingView> beautySettingView_;
+  void createGiftView() override;
+  void createTabVC() override;
+  void createSettingPanels() override;
 };
