@@ -40,18 +40,8 @@ void ZunoHLiveViewController::createGiftView() {
                    2);
 }
 
-void ZunoHLiveViewController::createTabVC() {
-  std::weak_ptr<ZunoHLiveViewController> weak = selfAs<ZunoHLiveViewController>();
-  auto fade = [](double alpha) {
-    return [alpha](ZunoHLiveViewController& room) {
-      if (auto fan = room.moreView())
-        fan->setAlpha(alpha);
-      if (auto bar = room.horiBarView())
-        bar->setAlpha(alpha);
-      ui::Application::shared().setStatusBarHidden(alpha == 0);
-    };
-  };
-  installTabVC(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
+void ZunoHLiveViewController::tabPanelSliding(bool in) {
+  ui::Application::shared().setStatusBarHidden(in);
 }
 
 void ZunoHLiveViewController::viewDidLayoutSubviews() {

@@ -76,7 +76,8 @@ class ZunoHLiveViewController : public ZunoPanelLiveViewController {
   void inputPanelDismissed() override;
   void settingPanelsClosing() override;
   void createGiftView() override;
-  void createTabVC() override;
+  // The status bar hides while the tab panel is out.
+  void tabPanelSliding(bool in) override;
   void createSettingPanels() override;
 
  private:

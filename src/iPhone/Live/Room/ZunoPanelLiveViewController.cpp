@@ -81,6 +81,20 @@ void ZunoPanelLiveViewController::createOptionGuideView() {
   view()->addSubview(optionGuideView_);
 }
 
+void ZunoPanelLiveViewController::createTabVC() {
+  std::weak_ptr<ZunoPanelLiveViewController> weak = self();
+  auto fade = [](double alpha) {
+    return [alpha](ZunoPanelLiveViewController& room) {
+      if (auto fan = room.moreView())
+        fan->setAlpha(alpha);
+      if (auto bar = room.toolBar())
+        bar->setAlpha(alpha);
+      room.tabPanelSliding(alpha == 0);
+    };
+  };
+  installTabVC(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
+}
+
 void ZunoPanelLiveViewController::removeOptionGuide() {
   if (optionGuideView_)
     optionGuideView_->removeFromSuperview();

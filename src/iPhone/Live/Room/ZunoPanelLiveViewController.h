@@ -150,9 +150,8 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   void parkSearchBar();
 
   // ---- what the rooms decide
-  // The gift strip and tables, the tab panel, and the setting panels (installSettingPanels).
+  // The gift strip and tables, and the setting panels (installSettingPanels).
   virtual void createGiftView() = 0;
-  virtual void createTabVC() = 0;
   virtual void createSettingPanels() = 0;
   // Where the input bar rests in `panel`'s coordinates.
   virtual gfx::Rect searchBarRestingFrame(const ZunoLiveDockedPanel& panel) = 0;
@@ -164,6 +163,8 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   virtual void inputPanelDismissed() {}
   // Runs first when the setting panels close.
   virtual void settingPanelsClosing() {}
+  // Runs as the tab panel slides in (true) and out (false), after the bars have faded.
+  virtual void tabPanelSliding(bool /*in*/) {}
 
   // Runs first in the end figures: the music panel's observers go off.
   void willDeliverEndFigures() override;
@@ -179,6 +180,8 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   void createToolBackView();
   void createToolBar();
   void createOptionGuideView();
+  // The tab panel; at alpha 0 the tool bar and the fan neither show nor take touches.
+  void createTabVC();
   void createMusicPlayer();
 
   Look look_;

@@ -46,20 +46,6 @@ void ZunoVLiveViewController::createGiftView() {
   installGiftViews(strip, gifts, combos, kGiftTableRows);
 }
 
-void ZunoVLiveViewController::createTabVC() {
-  std::weak_ptr<ZunoVLiveViewController> weak = selfAs<ZunoVLiveViewController>();
-  // At alpha 0 the tool bar and the fan neither show nor take touches.
-  auto fade = [](double alpha) {
-    return [alpha](ZunoVLiveViewController& room) {
-      if (auto fan = room.moreView())
-        fan->setAlpha(alpha);
-      if (auto bar = room.vertBarView())
-        bar->setAlpha(alpha);
-    };
-  };
-  installTabVC(base::bindWeak(weak, fade(0)), base::bindWeak(weak, fade(1)));
-}
-
 void ZunoVLiveViewController::createSettingPanels() {
   installSettingPanels(ZunoVertDanmuSettingView::make(), ZunoVertBeautySettingView::make());
 }

@@ -74,6 +74,5 @@ class ZunoVLiveViewController : public ZunoPanelLiveViewController {
   void placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) override;
 
   void createGiftView() override;
-  void createTabVC() override;
   void createSettingPanels() override;
 };

@@ -52,15 +52,6 @@ double tintIn(const std::vector<uint8_t>& i420, gfx::Size size, const gfx::Rect&
   return count ? sum / count : 0;
 }
 
-ZunoTestEnvironment::Options broadcastOptions() {
-  ZunoTestEnvironment::Options options;
-  options.ui = ZunoTestEnvironment::Options::Ui::KeyWindow;
-  options.screen = gfx::Size{375, 667};
-  options.resetReports = true;
-  options.site = ZunoTestEnvironment::Options::Site::Services;
-  return options;
-}
-
 TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   const std::string why = testsupport::NginxRtmpServer::unavailableReason();
   if (!why.empty())

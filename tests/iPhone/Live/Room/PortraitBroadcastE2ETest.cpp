@@ -36,15 +36,6 @@ void pause(double seconds) {
   base::RunLoop::main().runUntil([] { return false; }, seconds);
 }
 
-ZunoTestEnvironment::Options broadcastOptions() {
-  ZunoTestEnvironment::Options options;
-  options.ui = ZunoTestEnvironment::Options::Ui::KeyWindow;
-  options.screen = gfx::Size{375, 667};
-  options.resetReports = true;
-  options.site = ZunoTestEnvironment::Options::Site::Services;
-  return options;
-}
-
 // The mean luma of a rectangle of an I420 picture of `width` columns.
 double meanLuma(const std::vector<uint8_t>& picture, int width, const gfx::Rect& r) {
   double sum = 0;

@@ -104,6 +104,16 @@ inline ZunoTestEnvironment::Options roomOptions() {
   return options;
 }
 
+// The world of a real-time broadcast to a local ingest: a key window, real clocks.
+inline ZunoTestEnvironment::Options broadcastOptions() {
+  ZunoTestEnvironment::Options options;
+  options.ui = ZunoTestEnvironment::Options::Ui::KeyWindow;
+  options.screen = gfx::Size{375, 667};
+  options.resetReports = true;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  return options;
+}
+
 class RoomSite {
  public:
   explicit RoomSite(ZunoTestEnvironment& env) : env_(env) {}
