@@ -7,12 +7,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
-namespace {
-
-constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
-
-}  // namespace
-
 std::shared_ptr<ZunoHLiveViewController> ZunoHLiveViewController::make() {
   return std::make_shared<ZunoHLiveViewController>();
 }
@@ -99,48 +93,11 @@ gfx::Rect ZunoHLiveViewController::fanFrame(int64_t besideTag) {
           kFanHeight};
 }
 
-void ZunoHLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
-  BASE_DCHECK_MAIN_THREAD();
-  if (barStateHas(kLockTag)) {
-    screenLockBtn_->setHidden(!screenLockBtn_->isHidden());
-    return;
-  }
-  if (watermarkTapped(recognizer.locationInView(view().get())))
-    return;
-  ZunoBaseLiveViewController::singleTapView(recognizer);
-  closeFanAfterTap();
-}
-
 // ---- tool bar and fan ------------------------------------------------------------------------
 
-void ZunoHLiveViewController::toolBarAction(ui::Button& button) {
-  BASE_DCHECK_MAIN_THREAD();
-  auto& app = ui::Application::shared();
-  switch (button.tag()) {
-    case ZunoLiveToolBarView::kTopicTag:
-      removeOptionGuide();
-      showTopicView();
-      break;
-    case ZunoLiveToolBarView::kBeautyTag:
-      openSettingPanel(*beautyPanel());
-      break;
-    case ZunoLiveToolBarView::kDanmuTag:
-      app.setStatusBarHidden(true);
-      openSettingPanel(*danmuPanel());
-      break;
-    case ZunoLiveToolBarView::kMusicTag:
-      showMusicPlayer();
-      break;
-    case ZunoLiveToolBarView::kKeywordTag:
-      app.setStatusBarHidden(true);
-      showKeywordView();
-      break;
-    case ZunoLiveToolBarView::kMoreTag:
-      toggleMoreOption(button);
-      break;
-    default:
-      break;
-  }
+void ZunoHLiveViewController::toolWillOpen(int64_t tag) {
+  if (tag == ZunoLiveToolBarView::kDanmuTag || tag == ZunoLiveToolBarView::kKeywordTag)
+    ui::Application::shared().setStatusBarHidden(true);
 }
 
 void ZunoHLiveViewController::placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) {

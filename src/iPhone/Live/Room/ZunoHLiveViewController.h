@@ -50,10 +50,8 @@ class ZunoHLiveViewController : public ZunoPanelLiveViewController {
   static constexpr double kToolBarTop = 15;
   static constexpr double kFanWidth = 250;
   static constexpr double kFanHeight = 40;
-  void toolBarAction(ui::Button& button) override;
 
   // ---- screen
-  void singleTapView(ui::GestureRecognizer& recognizer) override;
   // The status bar's side inset for a screen.
   static double stateViewInset(gfx::Size screen, bool phone);
 
@@ -76,6 +74,8 @@ class ZunoHLiveViewController : public ZunoPanelLiveViewController {
   void inputPanelDismissed() override;
   void settingPanelsClosing() override;
   void createGiftView() override;
+  // The comment display and keyword panels hide the status bar.
+  void toolWillOpen(int64_t tag) override;
   // The status bar hides while the tab panel is out.
   void tabPanelSliding(bool in) override;
   void createSettingPanels() override;

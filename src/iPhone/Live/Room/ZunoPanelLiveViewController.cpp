@@ -123,9 +123,10 @@ void ZunoPanelLiveViewController::installSettingPanels(
   view()->addSubview(beautyPanel_);
 }
 
-void ZunoPanelLiveViewController::openSettingPanel(ZunoPlayerComponent& panel) {
+void ZunoPanelLiveViewController::openSettingPanel(int64_t tag) {
   BASE_DCHECK_MAIN_THREAD();
-  panel.showFromView(view(), 1.0, true);
+  auto& panel = tag == ZunoLiveToolBarView::kBeautyTag ? beautyPanel_ : danmuPanel_;
+  panel->showFromView(view(), 1.0, true);
   setBarsHidden(true);
   closeDanmuSettingBtn_->setHidden(false);
 }
@@ -157,6 +158,32 @@ void ZunoPanelLiveViewController::setBarsHidden(bool hidden) {
     bar->setHidden(hidden);
   if (auto fan = moreView())
     fan->setHidden(hidden);
+}
+
+void ZunoPanelLiveViewController::toolBarAction(ui::Button& button) {
+  BASE_DCHECK_MAIN_THREAD();
+  toolWillOpen(button.tag());
+  switch (button.tag()) {
+    case ZunoLiveToolBarView::kTopicTag:
+      removeOptionGuide();
+      showTopicView();
+      break;
+    case ZunoLiveToolBarView::kBeautyTag:
+    case ZunoLiveToolBarView::kDanmuTag:
+      openSettingPanel(button.tag());
+      break;
+    case ZunoLiveToolBarView::kMusicTag:
+      showMusicPlayer();
+      break;
+    case ZunoLiveToolBarView::kKeywordTag:
+      showKeywordView();
+      break;
+    case ZunoLiveToolBarView::kMoreTag:
+      toggleMoreOption(button);
+      break;
+    default:
+      break;
+  }
 }
 
 void ZunoPanelLiveViewController::toggleMoreOption(ui::Button& more) {
@@ -192,13 +219,25 @@ void ZunoPanelLiveViewController::createMoreOptionView(ui::Button& button) {
   fan->showInView();
 }
 
-void ZunoPanelLiveViewController::closeFanAfterTap() {
+void ZunoPanelLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (barStateHas(kLockTag)) {
+    toggleUnlockButton();
+    return;
+  }
+  if (watermarkTapped(recognizer.locationInView(view().get())))
+    return;
+  ZunoBaseLiveViewController::singleTapView(recognizer);
   if (auto fan = moreView()) {
     fan->dismiss();
     if (auto bar = toolBar())
       if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag))
         more->setSelected(false);
   }
+}
+
+void ZunoPanelLiveViewController::toggleUnlockButton() {
+  screenLockBtn_->setHidden(!screenLockBtn_->isHidden());
 }
 
 void ZunoPanelLiveViewController::lockScreen() {

@@ -63,14 +63,17 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   void viewDidLoad() override;
 
   // ---- tool bar, fan, lock
-  // A tool bar button (it has already toggled its selected state).
-  virtual void toolBarAction(ui::Button& button) = 0;
+  // A tool bar button (it has already toggled its selected state) opens its panel or the fan.
+  void toolBarAction(ui::Button& button);
   // "More" opens the fan or closes the open one; disabled until the fan's 0.3 s fade ends, so
   // no tap lands during it.
   void toggleMoreOption(ui::Button& more);
   void createMoreOptionView(ui::Button& button);
   void lockScreen() override;
   void unlockScreen() override;
+  // Locked: only shows or hides the unlock button. Else the watermark's close mark or body, or
+  // the focus tap that also closes an open fan.
+  void singleTapView(ui::GestureRecognizer& recognizer) override;
 
   // ---- keyword panel, topic picker, input bar
   void showKeywordView();
@@ -92,8 +95,9 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   ZunoTopicView::VideoScale watermarkScale() const;
 
   // ---- setting panels
-  // Opens `panel` over the catcher; the bars hide.
-  void openSettingPanel(ZunoPlayerComponent& panel);
+  // Opens the beauty panel for its tag, else the comment display panel, over the catcher; the
+  // bars hide.
+  void openSettingPanel(int64_t tag);
   // Closes whichever setting panel is open (the beauty button then shows whether the filter is
   // on) and brings the bars back.
   void closeDanmuSetting();
@@ -137,8 +141,6 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   void setBarsHidden(bool hidden);
   // Hides the bars and lays `panel` over the whole room, on top.
   void coverRoomWith(const std::shared_ptr<ui::View>& panel);
-  // After a tap on the picture: the open fan closes and "more" is no longer selected.
-  void closeFanAfterTap();
   // A tap on the watermark in the stream: its close mark removes it, its body opens the
   // picker. Answers whether the tap was on it.
   bool watermarkTapped(gfx::Point point);
@@ -161,6 +163,10 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   virtual void placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) = 0;
   // Runs after the keyword panel or topic picker has closed and the bars are back.
   virtual void inputPanelDismissed() {}
+  // A tap on the locked room: the unlock button shows or hides.
+  virtual void toggleUnlockButton();
+  // Runs before the tool button `tag` opens its panel.
+  virtual void toolWillOpen(int64_t /*tag*/) {}
   // Runs first when the setting panels close.
   virtual void settingPanelsClosing() {}
   // Runs as the tab panel slides in (true) and out (false), after the bars have faded.

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
 constexpr double kFanWidth = 40;
 constexpr double kFanHeight = 250;
 constexpr double kFanBottom = 5;
@@ -90,56 +89,17 @@ void ZunoVLiveViewController::viewDidLayoutSubviews() {
 
 // ---- tool bar, fan, lock --------------------------------------------------------------------
 
-void ZunoVLiveViewController::toolBarAction(ui::Button& button) {
-  BASE_DCHECK_MAIN_THREAD();
-  switch (button.tag()) {
-    case ZunoLiveToolBarView::kTopicTag:
-      removeOptionGuide();
-      showTopicView();
-      break;
-    case ZunoLiveToolBarView::kBeautyTag:
-    case ZunoLiveToolBarView::kDanmuTag:
-      openSettingPanel(button.tag());
-      break;
-    case ZunoLiveToolBarView::kMusicTag:
-      showMusicPlayer();
-      break;
-    case ZunoLiveToolBarView::kKeywordTag:
-      showKeywordView();
-      break;
-    case ZunoLiveToolBarView::kMoreTag:
-      toggleMoreOption(button);
-      break;
-    default:
-      break;
-  }
-}
-
 void ZunoVLiveViewController::placeFan(ZunoLiveMoreOptionView&, int64_t) {
   view()->setNeedsLayout();
   view()->layoutIfNeeded();
 }
 
-void ZunoVLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
-  if (barStateHas(kLockTag)) {
-    base::postWeak(*base::DispatchQueue::main(),
-                   std::weak_ptr<ZunoVLiveViewController>(selfAs<ZunoVLiveViewController>()),
-                   [](ZunoVLiveViewController& room) {
-                     room.screenLockBtn_->setHidden(!room.screenLockBtn_->isHidden());
-                   });
-    return;
-  }
-  if (watermarkTapped(recognizer.locationInView(view().get())))
-    return;
-  ZunoBaseLiveViewController::singleTapView(recognizer);
-  closeFanAfterTap();
-}
-
-// ---- setting panels -------------------------------------------------------------------------
-
-void ZunoVLiveViewController::openSettingPanel(int64_t tag) {
-  ZunoPanelLiveViewController::openSettingPanel(
-      tag == ZunoLiveToolBarView::kBeautyTag ? *beautyPanel() : *danmuPanel());
+void ZunoVLiveViewController::toggleUnlockButton() {
+  base::postWeak(*base::DispatchQueue::main(),
+                 std::weak_ptr<ZunoVLiveViewController>(selfAs<ZunoVLiveViewController>()),
+                 [](ZunoVLiveViewController& room) {
+                   room.ZunoPanelLiveViewController::toggleUnlockButton();
+                 });
 }
 
 // ---- keyword panel, topic picker, input bar, watermark, fan ------------------------------

@@ -39,16 +39,6 @@ class ZunoVLiveViewController : public ZunoPanelLiveViewController {
 
   void viewDidLayoutSubviews() override;
 
-  // ---- tool bar, fan, lock
-  void toolBarAction(ui::Button& button) override;
-  // Locked: only shows or hides the lock button. Else the watermark's close mark or body, or
-  // the focus tap that also closes an open fan.
-  void singleTapView(ui::GestureRecognizer& recognizer) override;
-
-  // ---- setting panels
-  // The beauty panel for its tag, else the comment display panel.
-  void openSettingPanel(int64_t tag);
-
   // The pushed picture's pixels per room point, from the size the stream started with.
   ZunoTopicView::VideoScale videoScale() const { return watermarkScale(); }
 
@@ -70,6 +60,8 @@ class ZunoVLiveViewController : public ZunoPanelLiveViewController {
   gfx::Rect searchBarRestingFrame(const ZunoLiveDockedPanel& panel) override;
   // Below the close button and above the tool bar.
   ZunoTopicView::DragLimits watermarkDragLimits(double closeBottom) const override;
+  // On the next turn of the main queue.
+  void toggleUnlockButton() override;
   // Above "more", laid out with the room.
   void placeFan(ZunoLiveMoreOptionView& fan, int64_t besideTag) override;
 
