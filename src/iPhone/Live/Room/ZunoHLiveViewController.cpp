@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"

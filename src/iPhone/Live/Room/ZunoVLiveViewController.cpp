@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/base/DispatchQueue.h"
-#include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 
