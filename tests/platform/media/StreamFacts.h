@@ -18,6 +18,7 @@ inline constexpr bool kKeepsRealTime = false;
 struct StreamFacts {
   std::string videoCodec, audioCodec;
   int width = 0, height = 0, channels = 0, sampleRate = 0;
+  double frameRate = 0;  // the video stream's declared rate (r_frame_rate)
   int videoFrames = 0, maxKeyGap = 0;
   bool firstIsKey = false;
   double firstVideo = -1, firstAudio = -1, lastVideo = 0;
