@@ -148,6 +148,11 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
     EXPECT_GT(b.value("commentsShown", 0), 0);
     EXPECT_EQ(b.value("figureDeliveries", 0), 2);
     gifts += b.value("giftsShown", uint64_t{0});
+    if (orientation == "landscape") {
+      // Every tool-bar panel opened and closed, and a topic put on the stream.
+      EXPECT_EQ(b.value("panels", nlohmann::json::array()).size(), 6u) << b.dump();
+      EXPECT_FALSE(b.value("topic", "").empty());
+    }
   }
   EXPECT_GT(gifts, 0u);
   EXPECT_EQ(broadcasts[0].value("orientation", ""), "portrait");
