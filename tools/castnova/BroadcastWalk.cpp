@@ -8,11 +8,10 @@
 #include "danmaku/ZunoDanmakuCanvasView.h"
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftTableView.h"
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
 #include "iPhone/Live/Panels/ZunoLiveTopicView.h"
-#include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Button.h"
@@ -104,12 +103,29 @@ gfx::Point outsidePoint(ui::Window& window, int attempt) {
   return wide[static_cast<size_t>(attempt) % wide.size()];
 }
 
-// The room's own close button, whichever room the container embedded.
-std::shared_ptr<ui::Button> closeButtonOf(const std::shared_ptr<ZunoLiveRoomInterface>& room) {
-  if (auto landscape = std::dynamic_pointer_cast<ZunoHLiveViewController>(room))
-    return landscape->closeLiveBtn();
-  if (auto simple = std::dynamic_pointer_cast<ZunoLiveSimpleRoom>(room))
-    return simple->closeButton();
+// The same picture: the same image, or the same pixels on a grid (the named-image cache may
+// have decoded the file again since the button took it).
+bool samePicture(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
+  if (!a || !b)
+    return false;
+  if (a == b)
+    return true;
+  if (a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
+    return false;
+  for (int y = 0; y < a->pixelHeight(); y += 5)
+    for (int x = 0; x < a->pixelWidth(); x += 5)
+      if (!(a->pixelAt(x, y) == b->pixelAt(x, y)))
+        return false;
+  return true;
+}
+
+// The room's own close button, whichever room the container embedded: the button with the
+// rooms' close picture, or the plain room's "关闭直播".
+std::shared_ptr<ui::Button> closeButtonOf(const std::shared_ptr<ui::View>& roomView) {
+  const auto picture = ZunoLiveRoomKit::image("live_streamClose");
+  for (const auto& button : viewsOf<ui::Button>(roomView))
+    if (samePicture(button->image(), picture) || button->currentTitle() == "关闭直播")
+      return button;
   return nullptr;
 }
 
@@ -301,7 +317,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
     case Step::OnAir:
       if (now - pushingSince_ >= liveSeconds_ && inStep >= kSettle) {
         snapshot_(prefix_ + "on-air.png");
-        auto close = closeButtonOf(room);
+        auto close = closeButtonOf(roomView);
         if (!close)
           return fail("the room has no close button");
         std::printf("castnova: closing the %s broadcast\n", figures_.orientation.c_str());
