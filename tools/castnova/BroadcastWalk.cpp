@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "danmaku/ZunoDanmakuCanvasView.h"
+#include "iPhone/Live/Controller/ControllerTab/ZunoLiveTabViewController.h"
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftTableView.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
@@ -74,6 +75,39 @@ bool onScreen(const std::shared_ptr<ui::View>& view) {
 void touch(ui::Window& window, gfx::Point point) {
   window.sendTouch(ui::TouchPhase::Began, point);
   window.sendTouch(ui::TouchPhase::Ended, point);
+}
+
+// A finger drawn across the window from `from` to `to`, as a swipe.
+void swipe(ui::Window& window, gfx::Point from, gfx::Point to) {
+  window.sendTouch(ui::TouchPhase::Began, from);
+  constexpr int kSteps = 6;
+  for (int i = 1; i <= kSteps; ++i) {
+    const double f = static_cast<double>(i) / kSteps;
+    window.sendTouch(ui::TouchPhase::Moved,
+                     {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+  }
+  window.sendTouch(ui::TouchPhase::Ended, to);
+}
+
+// The tab panel's swipe: in from the bottom edge in portrait, from the right in landscape;
+// `in` false swipes it out again.
+void swipeTabPanel(ui::Window& window, bool vertical, bool in) {
+  const gfx::Rect b = window.bounds();
+  gfx::Point near = vertical ? gfx::Point{b.midX(), b.height() * 0.45}
+                             : gfx::Point{b.width() * 0.45, b.midY()};
+  gfx::Point far = vertical ? gfx::Point{b.midX(), b.height() * 0.85}
+                            : gfx::Point{b.width() * 0.85, b.midY()};
+  if (in)
+    swipe(window, far, near);
+  else
+    swipe(window, near, far);
+}
+
+std::shared_ptr<ZunoLiveTabViewController> tabPanelOf(const ui::ViewController& room) {
+  for (const auto& child : room.childViewControllers())
+    if (auto tab = std::dynamic_pointer_cast<ZunoLiveTabViewController>(child))
+      return tab;
+  return nullptr;
 }
 
 void touchCentre(ui::Window& window, const ui::View& view) {
@@ -156,6 +190,10 @@ std::string BroadcastWalk::stepName() const {
     case Step::PanelShown:
     case Step::ClosingPanel:
       return std::string("the tool bar's ") + kToolButtons[panel_].name + " panel" + where;
+    case Step::TabOpening:
+    case Step::TabPages:
+    case Step::TabClosing:
+      return "the tab panel" + where;
     case Step::OnAir:
       return "the time on the air" + where;
     case Step::Closing:
@@ -169,6 +207,11 @@ void BroadcastWalk::next(Step step, double now) {
   step_ = step;
   since_ = now;
   attempts_ = 0;
+}
+
+void BroadcastWalk::toTabPanel(double now) {
+  next(Step::TabOpening, now);
+  since_ = now - 10;  // the swipe at once
 }
 
 BroadcastWalk::Outcome BroadcastWalk::fail(const std::string& why) {
@@ -239,7 +282,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
         } else {
           std::printf("castnova: the %s room has no tool bar; no panels to open\n",
                       figures_.orientation.c_str());
-          next(Step::OnAir, now);
+          toTabPanel(now);
         }
       } else if (inStep > kLongestWait) {
         return fail("the stream did not reach the ingest");
@@ -296,7 +339,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
       if (closed) {
         figures_.panels.push_back(kToolButtons[panel_].name);
         if (++panel_ == kToolButtonCount)
-          next(Step::OnAir, now);
+          toTabPanel(now);
         else
           next(Step::OpenPanel, now);
         break;
@@ -312,6 +355,58 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
         touch(window, outsidePoint(window, attempts_));
       ++attempts_;
       since_ = now;
+      break;
+    }
+    case Step::TabOpening: {
+      auto tab = tabPanelOf(*room);
+      if (!tab) {
+        next(Step::OnAir, now);
+        break;
+      }
+      if (tab->isShowActivity() && !tab->isAnimating()) {
+        tabPage_ = 0;
+        next(Step::TabPages, now);
+        break;
+      }
+      if (inStep < 2)
+        break;
+      // Its pages need the room model; the swipe is tried again until it has come.
+      if (++attempts_ > 6)
+        return fail(tab->room() ? "a swipe did not slide it in" : "the room model did not load");
+      swipeTabPanel(window, tab->isVertial(), true);
+      since_ = now;
+      break;
+    }
+    case Step::TabPages: {
+      auto tab = tabPanelOf(*room);
+      auto bar = tab ? tab->topBar() : nullptr;
+      if (!tab || !bar)
+        return fail("the tab panel went away");
+      if (inStep < kSettle + 0.4)
+        break;
+      const auto& titles = bar->titleButtonArray();
+      snapshot_(prefix_ + "tab-" + std::to_string(tabPage_ + 1) + ".png");
+      ++figures_.tabPages;
+      if (++tabPage_ < titles.size()) {
+        // The next page (the rankings follow the interaction page) by its title.
+        touchCentre(window, *titles[tabPage_]);
+        since_ = now;
+      } else {
+        swipeTabPanel(window, tab->isVertial(), false);
+        next(Step::TabClosing, now);
+      }
+      break;
+    }
+    case Step::TabClosing: {
+      auto tab = tabPanelOf(*room);
+      if (!tab || (!tab->isShowActivity() && !tab->isAnimating())) {
+        next(Step::OnAir, now);
+      } else if (inStep > 3) {
+        if (++attempts_ > 3)
+          return fail("a swipe did not slide it out");
+        swipeTabPanel(window, tab->isVertial(), false);
+        since_ = now;
+      }
       break;
     }
     case Step::OnAir:

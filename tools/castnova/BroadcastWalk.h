@@ -17,7 +17,8 @@ class Window;
 // the stream to push, then opens and closes every panel of the room's tool bar the way the
 // anchor does (the tool bar is found in the room's view tree by class name, its buttons by tag,
 // each tapped with a touch at its centre; a panel is closed with a tap outside it, the option
-// fan with a second tap on its button), puts a hot topic on the stream, stays on the air for
+// fan with a second tap on its button), puts a hot topic on the stream, swipes the tab panel in,
+// shows each of its pages (interaction and rankings) and swipes it out, stays on the air for
 // the seconds asked, and ends the broadcast with the room's close button and the stop alert.
 // Meanwhile it keeps the live core's, overlay's and gift rows' counters in the run's report.
 // Main thread only; driven by the walker's tick.
@@ -39,11 +40,25 @@ class BroadcastWalk {
   std::string stepName() const;
 
  private:
-  enum class Step { Room, Pushing, OpenPanel, PanelShown, ClosingPanel, OnAir, Closing, Closed };
+  enum class Step {
+    Room,
+    Pushing,
+    OpenPanel,
+    PanelShown,
+    ClosingPanel,
+    TabOpening,
+    TabPages,
+    TabClosing,
+    OnAir,
+    Closing,
+    Closed
+  };
 
   void sample(ui::View& root);
   Outcome fail(const std::string& why);
   void next(Step step, double now);
+  // After the tool bar: the slide-in tab panel when the room has one, else the time on the air.
+  void toTabPanel(double now);
 
   WalkReport::Broadcast& figures_;
   std::string prefix_;
@@ -54,5 +69,6 @@ class BroadcastWalk {
   double pushingSince_ = 0;
   int panel_ = 0;      // index of the tool button being walked
   int attempts_ = 0;   // close taps tried for the open panel
+  size_t tabPage_ = 0;  // the tab panel's page being shown
   std::string failure_;
 };

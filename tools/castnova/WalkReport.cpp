@@ -71,7 +71,8 @@ bool WalkReport::write(const std::filesystem::path& file) const {
                                     {"giftsShown", b.giftsShown},
                                     {"figureDeliveries", b.figureDeliveries},
                                     {"panels", b.panels},
-                                    {"topic", b.topic}});
+                                    {"topic", b.topic},
+                                    {"tabPages", b.tabPages}});
   }
   const auto partial = std::filesystem::path(file).concat(".part");
   {

@@ -23,6 +23,7 @@ class WalkReport {
     uint64_t figureDeliveries = 0;
     std::vector<std::string> panels;  // tool-bar panels opened and closed, by name
     std::string topic;                // the topic put on the stream ("" when none)
+    uint64_t tabPages = 0;            // pages of the tab panel shown
   };
 
   // Starts the entry of a new broadcast and answers it (valid until the next one begins).

@@ -149,9 +149,11 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
     EXPECT_EQ(b.value("figureDeliveries", 0), 2);
     gifts += b.value("giftsShown", uint64_t{0});
     if (orientation == "landscape") {
-      // Every tool-bar panel opened and closed, and a topic put on the stream.
+      // Every tool-bar panel opened and closed, a topic put on the stream, and the tab panel.
       EXPECT_EQ(b.value("panels", nlohmann::json::array()).size(), 6u) << b.dump();
       EXPECT_FALSE(b.value("topic", "").empty());
+      // The tab panel: the interaction page and the rankings.
+      EXPECT_GE(b.value("tabPages", 0), 2);
     }
   }
   EXPECT_GT(gifts, 0u);
