@@ -1,10 +1,10 @@
 #include "WalkReport.h"
 
 #include <cstdio>
-#include <fstream>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/base/FileUtil.h"
 
 WalkReport::Broadcast& WalkReport::beginBroadcast(const std::string& orientation) {
   broadcasts_.push_back({});
@@ -74,14 +74,5 @@ bool WalkReport::write(const std::filesystem::path& file) const {
                                     {"topic", b.topic},
                                     {"tabPages", b.tabPages}});
   }
-  const auto partial = std::filesystem::path(file).concat(".part");
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    out << report.dump(2) << "\n";
-    if (!out)
-      return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(partial, file, ec);
-  return !ec;
+  return base::FileUtil::writeFileAtomically(file, report.dump(2) + "\n", 0644);
 }
