@@ -44,6 +44,11 @@ constexpr size_t kChunkSize = 64 * 1024;
 // until this much is waiting; beyond it the peer waits for the application to read.
 constexpr size_t kMaxUnrequested = 1024 * 1024;
 
+// The error number of an operating-system failure; resolver and library errors have none.
+int systemCodeOf(const asio::error_code& error) {
+  return error.category() == asio::system_category() ? error.value() : 0;
+}
+
 }  // namespace
 
 struct AsyncSocket::Read {
@@ -228,9 +233,10 @@ void AsyncSocket::startConnect(std::shared_ptr<Connection> connection,
                       return;
                     }
                     if (connectError) {
-                      inner.failLocked(
-                          connection->generation,
-                          SocketError{SocketError::Code::ConnectFailed, connectError.message()});
+                      inner.failLocked(connection->generation,
+                                       SocketError{SocketError::Code::ConnectFailed,
+                                                   connectError.message(),
+                                                   systemCodeOf(connectError)});
                       return;
                     }
                     asio::error_code ignored;
@@ -345,7 +351,8 @@ void AsyncSocket::pumpLocked() {
             self.failLocked(
                 connection->generation,
                 SocketError{eof ? SocketError::Code::ClosedByRemote : SocketError::Code::Io,
-                            eof ? "socket closed by remote peer" : error.message()});
+                            eof ? "socket closed by remote peer" : error.message(),
+                            eof ? 0 : systemCodeOf(error)});
             return;
           }
           connection->buffer.insert(connection->buffer.end(), connection->chunk.begin(),
@@ -367,8 +374,9 @@ void AsyncSocket::pumpLocked() {
             return;
           connection->writing = false;
           if (error) {
-            self.failLocked(connection->generation,
-                            SocketError{SocketError::Code::Io, error.message()});
+            self.failLocked(connection->generation, SocketError{SocketError::Code::Io,
+                                                                error.message(),
+                                                                systemCodeOf(error)});
             return;
           }
           Write done = std::move(connection->writes.front());

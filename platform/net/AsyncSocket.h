@@ -27,6 +27,9 @@ struct SocketError {
   };
   Code code = Code::Io;
   std::string message;
+  // The operating system's error number behind the failure (ECONNREFUSED, ENETUNREACH, ...),
+  // 0 when there is none (time-outs, end of stream, a name that did not resolve).
+  int systemCode = 0;
 };
 
 // Receives a socket's events, one at a time, on the socket's own serial queue.

@@ -80,6 +80,7 @@ void ZunoDanmakuSocket::didOpen() {
 void ZunoDanmakuSocket::didReceive(std::vector<uint8_t> data, long) {
   std::vector<ZunoDanmakuNotice> notices;
   int64_t room = cid();
+  const size_t framingErrors = decoder_.framingErrors();
   decoder_.feed(data.data(), data.size(),
                 [&notices, room](uint16_t type, const uint8_t* packet, size_t length) {
                   auto more =
@@ -87,6 +88,12 @@ void ZunoDanmakuSocket::didReceive(std::vector<uint8_t> data, long) {
                   for (auto& notice : more)
                     notices.push_back(std::move(notice));
                 });
+  // The connection stays: framing starts again with the next bytes. Only the observer hears.
+  if (decoder_.framingErrors() != framingErrors) {
+    report(ZunoDanmakuSocketEvent::Kind::WrongProtocol,
+           "bytes from " + address() +
+               " are not packets of the first protocol version; they were discarded");
+  }
   post(std::move(notices));
   transport().readAvailable(kReadTimeout, 0);
 }

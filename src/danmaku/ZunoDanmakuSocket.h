@@ -9,6 +9,9 @@
 // The first-version comment socket, for rooms whose meta names no comment server: TCP to the
 // default comment host, a 12-byte hello with the room and user ids, a 4-byte echo every 30 s,
 // packets framed by the V1 decoder, and a reconnect 10 s after the connection drops.
+//
+// Bytes that do not frame as this version are discarded (the connection stays) and told to the
+// observer as the wrong protocol version.
 class ZunoDanmakuSocket final : public ZunoDanmakuSocketBase {
  public:
   static constexpr uint16_t kDefaultCommentPort = 88;
@@ -41,6 +44,7 @@ class ZunoDanmakuSocket final : public ZunoDanmakuSocketBase {
   void willOpen() override;
   void didOpen() override;
   void didReceive(std::vector<uint8_t> data, long tag) override;
+  const char* versionName() const override { return "first"; }
 
  private:
   ZunoDanmakuV1Decoder decoder_;

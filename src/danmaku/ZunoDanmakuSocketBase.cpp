@@ -1,8 +1,22 @@
 #include "danmaku/ZunoDanmakuSocketBase.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/WeakBind.h"
+
+namespace {
+
+// Whole seconds without a fraction, others with one digit ("10", "0.5").
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
 
 ZunoDanmakuSocketBase::ZunoDanmakuSocketBase(int64_t cid,
                                              int64_t mid,
@@ -47,6 +61,25 @@ int ZunoDanmakuSocketBase::retryInterval() const {
   return value;
 }
 
+void ZunoDanmakuSocketBase::setObserver(ZunoDanmakuSocketObserver observer) {
+  std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
+  queue_->async(base::bindWeak(weak, [observer = std::move(observer)](ZunoDanmakuSocketBase& self) {
+    self.observer_ = observer;
+  }));
+}
+
+void ZunoDanmakuSocketBase::report(ZunoDanmakuSocketEvent::Kind kind, std::string detail) {
+  if (observer_)
+    observer_(ZunoDanmakuSocketEvent{kind, std::move(detail)});
+}
+
+std::string ZunoDanmakuSocketBase::address() const {
+  // An IPv6 address is bracketed so the port stays readable.
+  if (host_.find(':') != std::string::npos)
+    return "[" + host_ + "]:" + std::to_string(port_);
+  return host_ + ":" + std::to_string(port_);
+}
+
 void ZunoDanmakuSocketBase::connect() {
   std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
   queue_->async([weak] {
@@ -79,14 +112,26 @@ void ZunoDanmakuSocketBase::open() {
   if (closed_->load())
     return;
   established_ = false;
+  receivedOnConnection_ = false;
   willOpen();
   if (!keepsTransport() || !transport_) {
     if (transport_)
       transport_->disconnect();
     transport_ = net::AsyncSocket::make(weak_from_this(), queue_);
   }
-  if (!transport_->connect(host_, port_, kConnectTimeout))
+  ++attempts_;
+  if (attempts_ == 1) {
+    report(ZunoDanmakuSocketEvent::Kind::Connecting,
+           "connecting to " + address() + " (" + versionName() + " protocol version)");
+  } else {
+    report(ZunoDanmakuSocketEvent::Kind::Reconnecting,
+           "reconnecting to " + address() + " (attempt " + std::to_string(attempts_) + ")");
+  }
+  if (!transport_->connect(host_, port_, kConnectTimeout)) {
+    report(ZunoDanmakuSocketEvent::Kind::Failed,
+           "cannot connect to " + address() + ": not a usable host and port");
     attemptFailed();
+  }
 }
 
 void ZunoDanmakuSocketBase::attemptFailed() {
@@ -106,6 +151,7 @@ void ZunoDanmakuSocketBase::scheduleReconnect(double delay) {
   if (closed_->load())
     return;
   reconnect_.cancel();
+  report(ZunoDanmakuSocketEvent::Kind::RetryScheduled, "next attempt in " + seconds(delay) + " s");
   std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
   reconnect_ = queue_->after(delay, [weak] {
     auto self = weak.lock();
@@ -128,6 +174,7 @@ void ZunoDanmakuSocketBase::socketDidConnect(net::AsyncSocket& socket,
   running_ = true;
   backoff_ = 1;
   openConnection_ = ++connectionCount_;
+  report(ZunoDanmakuSocketEvent::Kind::Connected, "connected to " + address());
   didOpen();
 }
 
@@ -136,21 +183,69 @@ void ZunoDanmakuSocketBase::socketDidRead(net::AsyncSocket& socket,
                                           long tag) {
   if (&socket != transport_.get() || closed_->load() || !openConnection_)
     return;
+  receivedOnConnection_ = true;
   didReceive(std::move(data), tag);
 }
 
 void ZunoDanmakuSocketBase::socketDidDisconnect(net::AsyncSocket& socket,
-                                                std::optional<net::SocketError>) {
+                                                std::optional<net::SocketError> error) {
   if (&socket != transport_.get())
     return;
   openConnection_ = 0;
   keepAlive_.cancel();
   if (closed_->load())
     return;
+  reportLoss(error);
   if (established_) {
     scheduleReconnect(reconnectDelay());
   } else {
     attemptFailed();
+  }
+}
+
+void ZunoDanmakuSocketBase::reportLoss(const std::optional<net::SocketError>& error) {
+  using Kind = ZunoDanmakuSocketEvent::Kind;
+  // A connection this socket ended itself (a packet it could not read) was reported then.
+  if (!observer_ || !error)
+    return;
+  switch (error->code) {
+    case net::SocketError::Code::ConnectTimeout:
+      report(Kind::TimedOut, "no connection to " + address() + " within " +
+                                 seconds(kConnectTimeout) + " s");
+      return;
+    case net::SocketError::Code::ReadTimeout:
+      if (!receivedOnConnection_) {
+        report(Kind::TimedOut, "nothing received from " + address() + " within " +
+                                   seconds(kFirstReadTimeout) +
+                                   " s of connecting (does it speak the " + versionName() +
+                                   " protocol version?)");
+      } else {
+        report(Kind::TimedOut,
+               "nothing received from " + address() + " for " + seconds(kReadTimeout) + " s");
+      }
+      return;
+    case net::SocketError::Code::WriteTimeout:
+      report(Kind::TimedOut, "a write to " + address() + " did not finish in time");
+      return;
+    case net::SocketError::Code::ClosedByRemote:
+      // A server hangs up at once on a greeting it cannot read.
+      if (established_ && !receivedOnConnection_) {
+        report(Kind::Closed, address() + " closed the connection before answering (does it " +
+                                 "speak the " + versionName() + " protocol version?)");
+      } else {
+        report(Kind::Closed, address() + " closed the connection");
+      }
+      return;
+    case net::SocketError::Code::ConnectFailed:
+      if (error->systemCode == ECONNREFUSED) {
+        report(Kind::Refused, address() + " refused the connection");
+      } else {
+        report(Kind::Failed, "cannot connect to " + address() + ": " + error->message);
+      }
+      return;
+    case net::SocketError::Code::Io:
+      report(Kind::Failed, "the connection to " + address() + " failed: " + error->message);
+      return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "danmaku/ZunoDanmakuNotice.h"
+#include "danmaku/ZunoDanmakuSocketEvent.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/AsyncSocket.h"
@@ -21,6 +22,10 @@
 // refused at once, or ended before they were established) backs off, from 1 s doubling up to
 // 64 s; an established connection resets that back-off. After close() nothing is re-opened
 // and nothing more is posted.
+//
+// An observer set with setObserver() is told each attempt, connection, failure (refused, timed
+// out, the wrong protocol version, closed by the server, any other) and scheduled retry, on the
+// socket's queue; it only watches and changes nothing of the above.
 class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
                               public net::AsyncSocketDelegate,
                               public std::enable_shared_from_this<ZunoDanmakuSocketBase> {
@@ -35,6 +40,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
 
   void connect() override;
   void close() override;
+  // Call before connect(): events from the socket's queue go to `observer` from then on.
+  void setObserver(ZunoDanmakuSocketObserver observer);
 
   int64_t cid() const { return cid_; }
   int64_t mid() const { return mid_; }
@@ -68,11 +75,17 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   // The connection is up: greet the server and issue the first read.
   virtual void didOpen() = 0;
   virtual void didReceive(std::vector<uint8_t> data, long tag) = 0;
+  // The version's name for a person: "first" or "second".
+  virtual const char* versionName() const = 0;
 
   net::AsyncSocket& transport() { return *transport_; }
   void send(std::vector<uint8_t> bytes);
   // Ends the current connection (a reconnect follows while running).
   void dropConnection();
+  // Tells the observer, if there is one.
+  void report(ZunoDanmakuSocketEvent::Kind kind, std::string detail);
+  // "host:port" of the server, for the observer's sentences.
+  std::string address() const;
   // Starts the connection's keep-alive loop, replacing any loop it had: `packet` is sent
   // after `firstDelay` seconds and then every kKeepAliveInterval while the connection lasts.
   void startKeepAlive(std::vector<uint8_t> packet, double firstDelay);
@@ -88,6 +101,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   void attemptFailed();
   void scheduleReconnect(double delay);
   void keepAliveTick(uint64_t connection, uint64_t loop, std::vector<uint8_t> packet);
+  // Tells the observer why the current attempt or connection ended.
+  void reportLoss(const std::optional<net::SocketError>& error);
 
   const int64_t cid_;
   const int64_t mid_;
@@ -102,6 +117,9 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   bool started_ = false;
   bool running_ = false;
   bool established_ = false;  // the current attempt reached the connected state
+  bool receivedOnConnection_ = false;  // the current connection has read something
+  uint64_t attempts_ = 0;
+  ZunoDanmakuSocketObserver observer_;
   int backoff_ = 1;
   uint64_t connectionCount_ = 0;
   uint64_t openConnection_ = 0;  // id of the live connection, 0 when none

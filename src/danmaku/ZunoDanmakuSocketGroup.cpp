@@ -15,13 +15,24 @@ std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmak
     int64_t mid,
     const std::string& server,
     const base::Value& port) {
-  std::shared_ptr<ZunoDanmakuSocketProtocol> socket;
+  return newZunoDanmakuSocketWitCid(cid, mid, server, port, ZunoDanmakuSocketOptions());
+}
+
+std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmakuSocketWitCid(
+    int64_t cid,
+    int64_t mid,
+    const std::string& server,
+    const base::Value& port,
+    const ZunoDanmakuSocketOptions& options) {
+  std::shared_ptr<ZunoDanmakuSocketBase> socket;
   if (!server.empty()) {
     socket =
         ZunoDanmakuSocketV2::initWitCid(cid, mid, server, static_cast<int32_t>(port.intValue()));
   } else {
     socket = ZunoDanmakuSocket::initWitCid(cid, mid);
   }
+  if (options.observer)
+    socket->setObserver(options.observer);
   std::lock_guard lock(mutex_);
   sockets_.push_back(socket);
   return socket;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "danmaku/ZunoDanmakuSocketEvent.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
 #include "platform/base/Value.h"
 
@@ -22,6 +23,13 @@ class ZunoDanmakuSocketGroup {
                                                                         int64_t mid,
                                                                         const std::string& server,
                                                                         const base::Value& port);
+  // The same, with the socket's options (a diagnostic observer).
+  std::shared_ptr<ZunoDanmakuSocketProtocol> newZunoDanmakuSocketWitCid(
+      int64_t cid,
+      int64_t mid,
+      const std::string& server,
+      const base::Value& port,
+      const ZunoDanmakuSocketOptions& options);
 
   // Closes every socket of the shared group (and `socket`, if it is not one of them); only
   // `socket` leaves the group, the others stay in it, closed.

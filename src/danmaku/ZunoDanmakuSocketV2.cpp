@@ -1,5 +1,6 @@
 #include "danmaku/ZunoDanmakuSocketV2.h"
 
+#include "danmaku/ZunoDanmakuBytes.h"
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "platform/base/Json.h"
 
@@ -62,6 +63,7 @@ void ZunoDanmakuSocketV2::didReceive(std::vector<uint8_t> data, long tag) {
         notices = ZunoDanmakuCommandTranslator::secondVersionFrame(operation, body, length, room);
       });
   if (!ok) {
+    reportRefused(data, tag);
     dropConnection();
     return;
   }
@@ -70,4 +72,32 @@ void ZunoDanmakuSocketV2::didReceive(std::vector<uint8_t> data, long tag) {
   if (heartbeat && !keepAliveRunning())
     startKeepAlive(heartbeatPacket(), 0);
   transport().readToLength(decoder_.wantedLength(), kReadTimeout, decoder_.wantedTag());
+}
+
+void ZunoDanmakuSocketV2::reportRefused(const std::vector<uint8_t>& data, long tag) {
+  using Kind = ZunoDanmakuSocketEvent::Kind;
+  if (tag == ZunoDanmakuV2Decoder::kBodyTag) {
+    report(Kind::Failed, "a body from " + address() + " for operation " +
+                             std::to_string(decoder_.latestOperation()) +
+                             ", which no operation below 1 may carry");
+    return;
+  }
+  if (data.size() != ZunoDanmakuV2Decoder::kHeaderLength) {
+    report(Kind::Failed, "a short header from " + address());
+    return;
+  }
+  const auto headerLength = ZunoDanmakuBytes::readBE16(data.data() + 4);
+  const auto packetLength = ZunoDanmakuBytes::readBE32(data.data());
+  if (headerLength != ZunoDanmakuV2Decoder::kHeaderLength ||
+      packetLength < static_cast<int32_t>(ZunoDanmakuV2Decoder::kHeaderLength)) {
+    report(Kind::WrongProtocol,
+           address() + " does not speak the second protocol version (a header of length " +
+               std::to_string(headerLength) + " and packet length " +
+               std::to_string(packetLength) + ")");
+    return;
+  }
+  report(Kind::Failed, "a packet of " + std::to_string(packetLength) + " bytes from " +
+                           address() + ", longer than the " +
+                           std::to_string(ZunoDanmakuV2Decoder::kMaxPacketLength) +
+                           " accepted");
 }

@@ -10,6 +10,10 @@
 // host and port, a JSON handshake that joins the room, a heartbeat every 30 s from the
 // handshake reply on, 16-byte framed packets, and a reconnect 1 s after the connection drops.
 // Packets longer than ZunoDanmakuV2Decoder::kMaxPacketLength end the connection.
+//
+// What ends a connection is told to the observer: a header whose header length is not 16 or
+// whose packet length is below it is the wrong protocol version; a packet over the bound, or a
+// body for an operation below 1, is a failure.
 class ZunoDanmakuSocketV2 final : public ZunoDanmakuSocketBase {
  public:
   static constexpr double kReconnectDelay = 1;
@@ -35,7 +39,11 @@ class ZunoDanmakuSocketV2 final : public ZunoDanmakuSocketBase {
   void willOpen() override;
   void didOpen() override;
   void didReceive(std::vector<uint8_t> data, long tag) override;
+  const char* versionName() const override { return "second"; }
 
  private:
+  // Why the decoder refused `data` (read with `tag`), for the observer.
+  void reportRefused(const std::vector<uint8_t>& data, long tag);
+
   ZunoDanmakuV2Decoder decoder_;
 };

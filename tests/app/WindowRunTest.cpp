@@ -4,108 +4,20 @@
 // whose picture it writes. Skipped where no Xvfb or xdotool is installed.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "account/ZunoLoginViewController.h"
-#include "app/ZunoAppDelegate.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/Timer.h"
 #include "platform/host/Host.h"
-#include "platform/host/Viewport.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/WindowDriving.h"
 #include "tests/app/ZunoShellTestSite.h"
-#include "tests/service/misc/ScriptedReachabilitySource.h"
-
-extern char** environ;
-unsigned long sdlX11Window(int* width, int* height);
 
 namespace {
-
-std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos)
-      end = dirs.size();
-    const auto candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0)
-      return candidate.string();
-    start = end + 1;
-  }
-  return {};
-}
-
-// Runs a program to its end; answers its exit status (-1 when it could not start).
-int runProgram(const std::vector<std::string>& args) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// An X server of our own on a display number it picks itself (-displayfd), ended with the
-// object.
-class VirtualDisplay {
- public:
-  explicit VirtualDisplay(const std::string& xvfb) {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The reading end first: it may itself be descriptor 3.
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    std::vector<std::string> args = {xvfb,        "-displayfd", "3",      "-screen", "0",
-                                     "1280x1024x24", "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    char c;
-    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (!number.empty())
-      display_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // Steps through the front door by mouse, one action per tick once the screen has settled.
 class Driver {
@@ -123,24 +35,13 @@ class Driver {
   int refreshedPictures() const { return refreshed_; }
 
  private:
-  unsigned long xWindow() { return sdlX11Window(&width_, &height_); }
-
   void click(const std::shared_ptr<ui::View>& view, const std::string& what) {
-    auto window = ZunoWindow::current();
-    const gfx::Point p =
-        view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, window.get());
-    const double scale = ui::Screen::main().scale();
-    host::Viewport viewport(ui::Screen::main().pixelSize(), {double(width_), double(height_)});
-    const gfx::Rect picture = viewport.pictureRect();
-    const int x = static_cast<int>(picture.x() + p.x * scale * viewport.scale());
-    const int y = static_cast<int>(picture.y() + p.y * scale * viewport.scale());
     log_.push_back("click " + what);
-    runProgram({"xdotool", "mousemove", "--window", std::to_string(xid_), std::to_string(x),
-                std::to_string(y), "click", "1"});
+    hand_.click(view);
   }
   void type(const std::string& text) {
     log_.push_back("type");
-    runProgram({"xdotool", "type", "--delay", "20", text});
+    hand_.type(text);
   }
 
   template <class T>
@@ -158,12 +59,8 @@ class Driver {
   }
 
   void tick() {
-    if (!xid_) {
-      xid_ = xWindow();
-      if (!xid_)
-        return;
-      runProgram({"xdotool", "windowfocus", "--sync", std::to_string(xid_)});
-    }
+    if (!hand_.ready())
+      return;
     if (++ticksInStep_ < 3)
       return;  // let the last action and its animations settle
     if (auto poster = root<ZunoPosterViewController>()) {
@@ -246,8 +143,7 @@ class Driver {
   ZunoShellTestSite& site_;
   std::string picture_;
   std::shared_ptr<base::Timer> timer_;
-  unsigned long xid_ = 0;
-  int width_ = 0, height_ = 0;
+  windowtest::WindowHand hand_;
   int step_ = 0;
   int ticksInStep_ = 0;
   bool posterDone_ = false;
@@ -258,40 +154,15 @@ class Driver {
   std::vector<std::string> log_;
 };
 
-TEST(WindowRun, LogsInWithTheMouseOnAVirtualDisplayAndWritesThePicture) {
-  const std::string xvfb = findProgram("Xvfb");
-  if (xvfb.empty() || findProgram("xdotool").empty())
-    GTEST_SKIP() << "no Xvfb or xdotool here (scripts/setup installs both)";
-  VirtualDisplay display(xvfb);
-  if (display.display().empty())
-    GTEST_SKIP() << "Xvfb did not start";
-  testsupport::ScopedEnv onDisplay("DISPLAY", display.display().c_str());
-  testsupport::ScopedEnv x11("SDL_VIDEODRIVER", "x11");
-  testsupport::ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
+using WindowRun = windowtest::WindowTest;
 
+TEST_F(WindowRun, LogsInWithTheMouseOnAVirtualDisplayAndWritesThePicture) {
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
-  auto line = std::make_shared<ScriptedReachabilitySource::Line>();
-  ZunoAppDelegate::setReachabilitySourceFactory(
-      [line] { return std::make_unique<ScriptedReachabilitySource>(line); });
-
   const std::string picture = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-login.png";
-  std::error_code ec;
-  std::filesystem::remove(picture, ec);
   Driver driver(site, picture);
-  auto& app = ui::Application::shared();
-  app.setDelegate(std::make_shared<ZunoAppDelegate>());
-  base::ObserverToken launched(
-      base::NotificationCenter::defaultCenter(),
-      base::NotificationCenter::defaultCenter().addObserver(
-          &app, ui::kApplicationDidFinishLaunchingNotification, nullptr,
-          [&driver](const base::Notification&) { driver.start(); }));
-  host::Options options;
-  options.maxSeconds = 90;  // a safety net; the walk ends itself in well under half of it
-  options.snapshotPath = picture;
-  ASSERT_FALSE(host::isHeadless(options));
-  host::run(app, options);
-  ZunoAppDelegate::setReachabilitySourceFactory(nullptr);
+  // A safety net; the walk ends itself in well under half of it.
+  windowtest::runApp(picture, 90, [&driver] { driver.start(); });
 
   std::string steps;
   for (const auto& s : driver.log())

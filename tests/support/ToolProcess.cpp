@@ -9,14 +9,31 @@ extern char** environ;
 
 namespace testsupport {
 
-ToolProcess::ToolProcess(const std::string& path, const std::vector<std::string>& args) {
+ToolProcess::ToolProcess(const std::string& path, const std::vector<std::string>& args)
+    : ToolProcess(path, args, ToolProcessOptions()) {}
+
+ToolProcess::ToolProcess(const std::string& path,
+                         const std::vector<std::string>& args,
+                         const ToolProcessOptions& options) {
+  const bool captureErrors =
+      options.standardError == ToolProcessOptions::StandardError::Capture;
   int fds[2];
   if (pipe(fds) != 0)
     return;
+  int errorFds[2] = {-1, -1};
+  if (captureErrors && pipe(errorFds) != 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  if (captureErrors) {
+    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, errorFds[0]);
+  }
   std::vector<std::string> all = {path};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -27,7 +44,15 @@ ToolProcess::ToolProcess(const std::string& path, const std::vector<std::string>
     pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  reader_ = std::thread([this, fd = fds[0]] {
+  reader_ = readInto(fds[0], lines_);
+  if (captureErrors) {
+    close(errorFds[1]);
+    errorReader_ = readInto(errorFds[0], errorLines_);
+  }
+}
+
+std::thread ToolProcess::readInto(int fd, std::vector<std::string>& lines) {
+  return std::thread([this, fd, &lines] {
     std::string partial;
     char chunk[4096];
     ssize_t n;
@@ -36,7 +61,7 @@ ToolProcess::ToolProcess(const std::string& path, const std::vector<std::string>
       size_t end;
       while ((end = partial.find('\n')) != std::string::npos) {
         std::lock_guard lock(mutex_);
-        lines_.push_back(partial.substr(0, end));
+        lines.push_back(partial.substr(0, end));
         partial.erase(0, end + 1);
       }
     }
@@ -51,11 +76,18 @@ ToolProcess::~ToolProcess() {
   }
   if (reader_.joinable())
     reader_.join();
+  if (errorReader_.joinable())
+    errorReader_.join();
 }
 
 std::vector<std::string> ToolProcess::lines() const {
   std::lock_guard lock(mutex_);
   return lines_;
+}
+
+std::vector<std::string> ToolProcess::errorLines() const {
+  std::lock_guard lock(mutex_);
+  return errorLines_;
 }
 
 int ToolProcess::interrupt() {
@@ -67,6 +99,11 @@ int ToolProcess::exitStatus() {
   int status = 0;
   waitpid(pid_, &status, 0);
   waited_ = true;
+  // All it wrote is read once the process has ended (its pipes reach their end).
+  if (reader_.joinable())
+    reader_.join();
+  if (errorReader_.joinable())
+    errorReader_.join();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

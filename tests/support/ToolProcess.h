@@ -11,27 +11,44 @@ namespace testsupport {
 
 // A tool run as a user runs it: a separate process whose standard output is read line by line
 // on a thread of its own. Killed when the object goes, unless it has been waited for.
+// With StandardError::Capture its standard error is read the same way, into errorLines();
+// otherwise it goes where the test's own goes.
+struct ToolProcessOptions {
+  enum class StandardError { Inherit, Capture };
+  StandardError standardError = StandardError::Inherit;
+};
+
 class ToolProcess {
  public:
   ToolProcess(const std::string& path, const std::vector<std::string>& args);
+  ToolProcess(const std::string& path,
+              const std::vector<std::string>& args,
+              const ToolProcessOptions& options);
   ~ToolProcess();
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
   std::vector<std::string> lines() const;
+  // Lines of standard error, when captured.
+  std::vector<std::string> errorLines() const;
   // Sends SIGINT, as Ctrl-C would, and answers the exit status.
   int interrupt();
-  // Waits for the process to end by itself and answers its exit status (-1 when it was
-  // killed by a signal).
+  // Waits for the process to end by itself, and for what it wrote to be read, and answers its
+  // exit status (-1 when it was killed by a signal).
   int exitStatus();
 
  private:
   pid_t pid_ = -1;
   bool waited_ = false;
+  // Reads `fd` to its end, line by line, into `lines`.
+  std::thread readInto(int fd, std::vector<std::string>& lines);
+
   std::thread reader_;
+  std::thread errorReader_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::vector<std::string> errorLines_;
 };
 
 }  // namespace testsupport

@@ -5,7 +5,9 @@
 // interrupted. With --v1 the first protocol version is used, with HOST and PORT as its server.
 // HOST, PORT and ROOM come from the site simulator: `site-sim` prints its comment servers'
 // addresses ("site-sim comment servers on 127.0.0.1:P1 (first version) and 127.0.0.1:P2") and
-// its demo room is 5201. What the probe is doing goes to standard error.
+// its demo room is 5201. What the probe is doing goes to standard error: each attempt to
+// connect, each reconnect, and each error the connection meets (refused, timed out, the wrong
+// protocol version, closed by the server, any other failure).
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -37,8 +39,31 @@ int usage(FILE* out = stderr, int status = 2) {
                "  ROOM       the room id (the simulator's demo room is 5201)\n"
                "  --v1       speak the first protocol version (use P1 then)\n"
                "  --mid N    the user id sent in the greeting (default 0)\n"
-               "Prints one JSON line per notification on standard output.\n");
+               "Prints one JSON line per notification on standard output, and each connect,\n"
+               "reconnect and error (refused, timed out, wrong protocol version, ...) on\n"
+               "standard error.\n");
   return status;
+}
+
+// One line on standard error per connection event; failures are named by their kind.
+void printEvent(const ZunoDanmakuSocketEvent& event) {
+  using Kind = ZunoDanmakuSocketEvent::Kind;
+  switch (event.kind) {
+    case Kind::Connecting:
+    case Kind::Reconnecting:
+    case Kind::Connected:
+    case Kind::RetryScheduled:
+      std::fprintf(stderr, "danmaku-probe: %s\n", event.detail.c_str());
+      break;
+    case Kind::Refused:
+    case Kind::TimedOut:
+    case Kind::WrongProtocol:
+    case Kind::Closed:
+    case Kind::Failed:
+      std::fprintf(stderr, "danmaku-probe: error, %s: %s\n",
+                   ZunoDanmakuSocketEvent::kindName(event.kind), event.detail.c_str());
+      break;
+  }
 }
 
 bool parseInteger(const char* text, long long& out) {
@@ -86,16 +111,18 @@ int main(int argc, char** argv) {
         std::cout << base::Json::write(line) << std::endl;
       });
 
+  ZunoDanmakuSocketOptions options;
+  options.observer = printEvent;
   auto& group = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup();
   std::shared_ptr<ZunoDanmakuSocketProtocol> socket;
   if (firstVersion) {
     ZunoDanmakuSocket::setDefaultCommentServer(host, static_cast<uint16_t>(port));
-    socket = group.newZunoDanmakuSocketWitCid(room, mid, "", base::Value());
+    socket = group.newZunoDanmakuSocketWitCid(room, mid, "", base::Value(), options);
   } else {
-    socket = group.newZunoDanmakuSocketWitCid(room, mid, host, base::Value(std::to_string(port)));
+    socket = group.newZunoDanmakuSocketWitCid(room, mid, host, base::Value(std::to_string(port)),
+                                              options);
   }
-  std::fprintf(stderr, "danmaku-probe: connecting to %s:%lld, room %lld (%s protocol version)\n",
-               host.c_str(), port, room, firstVersion ? "first" : "second");
+  std::fprintf(stderr, "danmaku-probe: room %lld\n", room);
   socket->connect();
 
   auto watch = base::Timer::scheduled(0.2, true, [](base::Timer&) {

@@ -166,7 +166,7 @@ void CaptchaSite::install(HttpServer& http,
         text = gLatest;
     }
     if (!text)
-      return Reply::text("no captcha for this cookie", 404);
+      return Reply::text(cookie ? "no captcha for this cookie" : "no captcha drawn yet", 404);
     return Reply::text(*text);
   });
 }

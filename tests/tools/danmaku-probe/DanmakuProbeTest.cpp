@@ -17,7 +17,33 @@ namespace {
 class ProbeProcess : public testsupport::ToolProcess {
  public:
   explicit ProbeProcess(const std::vector<std::string>& args)
-      : ToolProcess(DANMAKU_PROBE_PATH, args) {}
+      : ToolProcess(DANMAKU_PROBE_PATH, args, capturingErrors()) {}
+
+  // Waits until a line of standard error holds `text`.
+  bool toldOnStandardError(const std::string& text, int times = 1) {
+    return base::RunLoop::main().runUntil(
+        [&] {
+          int seen = 0;
+          for (const auto& line : errorLines())
+            if (line.find(text) != std::string::npos)
+              ++seen;
+          return seen >= times;
+        },
+        30);
+  }
+  std::string standardError() const {
+    std::string out;
+    for (const auto& line : errorLines())
+      out += line + "\n";
+    return out;
+  }
+
+ private:
+  static testsupport::ToolProcessOptions capturingErrors() {
+    testsupport::ToolProcessOptions options;
+    options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+    return options;
+  }
 };
 
 // The parsed lines, each {"name": ..., "userInfo": ...}.
@@ -93,6 +119,63 @@ TEST(DanmakuProbeTest, FirstVersionWithV1) {
   ASSERT_FALSE(server.greetings().empty());
   EXPECT_EQ(server.greetings()[0],
             std::string("\x01\x01\x00\x0C\x00\x00\x03\xE8\x00\x00\x00\x00", 12));
+}
+
+TEST(DanmakuProbeTest, ARefusedServerIsToldWithEachReconnect) {
+  std::string port;
+  {
+    sitesim::CommentServerV2 gone;  // a port nobody listens on any more
+    ASSERT_TRUE(gone.start());
+    port = std::to_string(gone.port());
+  }
+  ProbeProcess probe({"127.0.0.1", port, "5201"});
+  ASSERT_TRUE(probe.started());
+  // The first attempt, its refusal, the wait, the second attempt and its refusal.
+  ASSERT_TRUE(probe.toldOnStandardError("error, refused: 127.0.0.1:" + port +
+                                            " refused the connection",
+                                        2))
+      << probe.standardError();
+  EXPECT_EQ(probe.interrupt(), 0);
+  const std::string told = probe.standardError();
+  EXPECT_NE(told.find("danmaku-probe: connecting to 127.0.0.1:" + port +
+                      " (second protocol version)"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("danmaku-probe: next attempt in 1 s"), std::string::npos) << told;
+  EXPECT_NE(told.find("danmaku-probe: reconnecting to 127.0.0.1:" + port + " (attempt 2)"),
+            std::string::npos)
+      << told;
+  EXPECT_TRUE(probe.lines().empty()) << "standard output is for notifications only";
+}
+
+TEST(DanmakuProbeTest, AServerOfTheOtherProtocolVersionIsTold) {
+  sitesim::CommentServerV1 server;
+  ASSERT_TRUE(server.start());
+  server.setSilent(true);  // it would hang up on the handshake otherwise
+  ProbeProcess probe({"127.0.0.1", std::to_string(server.port()), "5201"});
+  ASSERT_TRUE(probe.started());
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server.openCount() == 1; }, 30));
+  server.sendToAll(server.commandPacket(R"({"cmd":"DANMU_MSG","info":[]})"));
+  ASSERT_TRUE(probe.toldOnStandardError("error, wrong protocol version: 127.0.0.1:" +
+                                        std::to_string(server.port()) +
+                                        " does not speak the second protocol version"))
+      << probe.standardError();
+  // The connection is opened again after the second version's fixed second.
+  EXPECT_TRUE(probe.toldOnStandardError("reconnecting to 127.0.0.1:")) << probe.standardError();
+  EXPECT_EQ(probe.interrupt(), 0);
+}
+
+TEST(DanmakuProbeTest, HelpSaysWhereTheServerAndRoomComeFrom) {
+  ProbeProcess probe({"--help"});
+  ASSERT_TRUE(probe.started());
+  EXPECT_EQ(probe.exitStatus(), 0);
+  std::string text;
+  for (const auto& line : probe.lines())
+    text += line + "\n";
+  EXPECT_EQ(text.rfind("usage: danmaku-probe HOST PORT ROOM", 0), 0u) << text;
+  EXPECT_NE(text.find("site-sim prints"), std::string::npos) << text;
+  EXPECT_NE(text.find("demo room is 5201"), std::string::npos) << text;
+  EXPECT_NE(text.find("standard error"), std::string::npos) << text;
 }
 
 TEST(DanmakuProbeTest, BadArgumentsGiveTheUsage) {

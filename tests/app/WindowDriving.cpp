@@ -1,0 +1,166 @@
+#include "tests/app/WindowDriving.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/ZunoAppDelegate.h"
+#include "app/ZunoWindow.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/host/Host.h"
+#include "platform/host/Viewport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "tests/service/misc/ScriptedReachabilitySource.h"
+
+extern char** environ;
+unsigned long sdlX11Window(int* width, int* height);
+
+namespace windowtest {
+
+std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos)
+      end = dirs.size();
+    const auto candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0)
+      return candidate.string();
+    start = end + 1;
+  }
+  return {};
+}
+
+int runProgram(const std::vector<std::string>& args) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string missingTools() {
+  if (findProgram("Xvfb").empty() || findProgram("xdotool").empty())
+    return "no Xvfb or xdotool here (scripts/setup installs both)";
+  return {};
+}
+
+VirtualDisplay::VirtualDisplay() {
+  const std::string xvfb = findProgram("Xvfb");
+  int fds[2];
+  if (xvfb.empty() || pipe(fds) != 0)
+    return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The reading end first: it may itself be descriptor 3.
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  std::vector<std::string> args = {xvfb,           "-displayfd", "3",   "-screen", "0",
+                                   "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  // The server writes its display number once it accepts connections.
+  std::string number;
+  char c;
+  while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(fds[0]);
+  if (number.empty())
+    return;
+  display_ = ":" + number;
+  settings_.push_back(std::make_unique<testsupport::ScopedEnv>("DISPLAY", display_.c_str()));
+  settings_.push_back(std::make_unique<testsupport::ScopedEnv>("SDL_VIDEODRIVER", "x11"));
+  settings_.push_back(std::make_unique<testsupport::ScopedEnv>("CASTNOVA_HEADLESS", "0"));
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  settings_.clear();
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool WindowHand::ready() {
+  if (xid_)
+    return true;
+  xid_ = sdlX11Window(&width_, &height_);
+  if (!xid_)
+    return false;
+  runProgram({"xdotool", "windowfocus", "--sync", std::to_string(xid_)});
+  return true;
+}
+
+void WindowHand::click(const std::shared_ptr<ui::View>& view) {
+  // The window may have been resized since: ask for its size each time.
+  xid_ = sdlX11Window(&width_, &height_);
+  auto window = ZunoWindow::current();
+  const gfx::Point p =
+      view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, window.get());
+  const double scale = ui::Screen::main().scale();
+  host::Viewport viewport(ui::Screen::main().pixelSize(), {double(width_), double(height_)});
+  const gfx::Rect picture = viewport.pictureRect();
+  const int x = static_cast<int>(picture.x() + p.x * scale * viewport.scale());
+  const int y = static_cast<int>(picture.y() + p.y * scale * viewport.scale());
+  runProgram({"xdotool", "mousemove", "--window", std::to_string(xid_), std::to_string(x),
+              std::to_string(y), "click", "1"});
+}
+
+void WindowHand::type(const std::string& text) {
+  runProgram({"xdotool", "type", "--delay", "20", text});
+}
+
+void WindowTest::SetUp() {
+  if (auto missing = missingTools(); !missing.empty())
+    GTEST_SKIP() << missing;
+  display_ = std::make_unique<VirtualDisplay>();
+  if (display_->display().empty())
+    GTEST_SKIP() << "Xvfb did not start";
+}
+
+void runApp(const std::string& picture, double maxSeconds, std::function<void()> onLaunch) {
+  auto line = std::make_shared<ScriptedReachabilitySource::Line>();
+  ZunoAppDelegate::setReachabilitySourceFactory(
+      [line] { return std::make_unique<ScriptedReachabilitySource>(line); });
+  std::error_code ec;
+  std::filesystem::remove(picture, ec);
+  auto& app = ui::Application::shared();
+  app.setDelegate(std::make_shared<ZunoAppDelegate>());
+  base::ObserverToken launched(
+      base::NotificationCenter::defaultCenter(),
+      base::NotificationCenter::defaultCenter().addObserver(
+          &app, ui::kApplicationDidFinishLaunchingNotification, nullptr,
+          [onLaunch = std::move(onLaunch)](const base::Notification&) { onLaunch(); }));
+  host::Options options;
+  options.maxSeconds = maxSeconds;
+  options.snapshotPath = picture;
+  if (host::isHeadless(options)) {
+    ADD_FAILURE() << "the host would run headless on the virtual display";
+  } else {
+    host::run(app, options);
+  }
+  ZunoAppDelegate::setReachabilitySourceFactory(nullptr);
+}
+
+}  // namespace windowtest

@@ -1,0 +1,278 @@
+// The login screen's two phone roads in a real desktop window on a virtual display (Xvfb), by
+// mouse and keyboard only (xdotool). Registration: "跳过", "注册", the number, "获取验证码", the
+// picture captcha the SMS request asks for, the SMS code, the password and nickname, "完成",
+// then "注册成功" over the login screen refilled with the new account, and a login with it.
+// Reset: "忘记密码" for the demo anchor's number, the captcha, the SMS code, the new password
+// twice, "重置密码成功", and a login with the new password. The simulator tells the captcha's
+// text and the SMS code through its peek routes, as a person would ask it with curl. Skipped
+// where no Xvfb or xdotool is installed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "account/ZunoCaptchaView.h"
+#include "account/ZunoLoginViewController.h"
+#include "account/ZunoRegisterViewController.h"
+#include "account/ZunoResetPWDViewController.h"
+#include "account/ZunoSettingPassWordViewController.h"
+#include "account/ZunoValidateCodeViewController.h"
+#include "app/ZunoPosterViewController.h"
+#include "app/ZunoWindow.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
+#include "platform/base/Timer.h"
+#include "platform/host/Host.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/UrlQuery.h"
+#include "platform/ui/NavigationController.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/WindowDriving.h"
+#include "tests/app/ZunoShellTestSite.h"
+#include "uikit/ProgressHUD.h"
+
+namespace {
+
+constexpr const char* kNewPhone = "13912345678";
+constexpr const char* kPassword = "window-pass1";
+constexpr const char* kNickname = "window_anchor";
+
+// The road the walk takes from the login screen.
+struct Road {
+  enum class Kind { Register, Reset };
+  Kind kind;
+  std::string phone;
+  std::string doneText;  // the HUD's text when the road's last screen succeeds
+};
+
+// A simulator-only route's plain-text answer, through the app's own cookie jar (so the captcha
+// peek tells the picture this app was shown).
+std::string peek(const std::string& url) {
+  auto result = net::HttpClient::get(url, 5);
+  if (!result.ok() || result.status() != 200)
+    return {};
+  return result.response.body;
+}
+
+// Walks the registration and the login with the mouse and the keyboard, one action per tick
+// once the screen has settled. Each screen (and the captcha over it) has its own list of steps.
+class Driver {
+ public:
+  explicit Driver(Road road) : road_(std::move(road)) {}
+
+  void start() {
+    timer_ = base::Timer::scheduled(
+        0.25, true, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
+  }
+  bool loggedIn() const { return loggedIn_; }
+  bool sawDone() const { return sawDone_; }
+  const std::string& refilledUser() const { return refilledUser_; }
+  const std::vector<std::string>& log() const { return log_; }
+
+ private:
+  template <class T>
+  static std::shared_ptr<T> topOfFlow(const std::shared_ptr<ZunoLoginViewController>& login) {
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
+    return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
+  }
+
+  void click(const std::shared_ptr<ui::View>& view, const std::string& what) {
+    log_.push_back("click " + what);
+    hand_.click(view);
+  }
+  void type(const std::string& text, const std::string& what) {
+    log_.push_back("type " + what);
+    hand_.type(text);
+  }
+  // The steps of the screen on top, one a tick once a screen that came up has settled. Each
+  // screen keeps its place: a screen seen again (after its captcha) goes on where it was.
+  void walk(const std::string& screen, const std::vector<std::function<void()>>& steps) {
+    if (screen != screen_) {
+      screen_ = screen;
+      ticks_ = 0;
+      return;
+    }
+    size_t& step = steps_[screen];
+    if (step < steps.size()) {
+      steps[step]();
+      ++step;
+      ticks_ = 0;
+    }
+  }
+  // The captcha over a screen: its field, its text as the simulator tells it, "确定".
+  std::vector<std::function<void()>> captchaSteps(const std::shared_ptr<ZunoCaptchaView>& captcha) {
+    return {[=, this] { click(captcha->captchaField(), "captcha field"); },
+            [this] {
+              type(peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")), "captcha");
+            },
+            [=, this] { click(captcha->doneBtn(), "确定"); }};
+  }
+  struct Entry {
+    std::shared_ptr<ui::TextField> field;
+    std::string text;
+    std::string name;
+  };
+  // Each field clicked and typed into, in order, then `done` clicked.
+  std::vector<std::function<void()>> formSteps(const std::vector<Entry>& entries,
+                                               const std::shared_ptr<ui::Button>& done) {
+    std::vector<std::function<void()>> steps;
+    for (const auto& entry : entries) {
+      steps.push_back([=, this] { click(entry.field, entry.name + " field"); });
+      steps.push_back([=, this] { type(entry.text, entry.name); });
+    }
+    steps.push_back([=, this] { click(done, "完成"); });
+    return steps;
+  }
+  static bool isUp(const std::shared_ptr<ZunoCaptchaView>& captcha) {
+    return captcha && captcha->isShow();
+  }
+
+  void tick() {
+    if (!hand_.ready())
+      return;
+    // The success text shows for little more than a second: looked for on every tick.
+    auto hud = ProgressHUD::shared();
+    if (hud->alpha() > 0 && hud->label() && hud->label()->text() == road_.doneText)
+      sawDone_ = true;
+    if (++ticks_ < 3)
+      return;  // let the last action and its animations settle
+    auto window = ZunoWindow::current();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (auto poster = std::dynamic_pointer_cast<ZunoPosterViewController>(root)) {
+      walk("poster", {[=, this] { click(poster->jumpBtn(), "跳过"); }});
+      return;
+    }
+    auto login = std::dynamic_pointer_cast<ZunoLoginViewController>(root);
+    if (!login)
+      return;
+
+    if (std::dynamic_pointer_cast<ZunoPrepareViewController>(login->presentedViewController())) {
+      loggedIn_ = true;
+      timer_->invalidate();
+      host::stop();
+      return;
+    }
+    if (auto screen = topOfFlow<ZunoRegisterViewController>(login)) {
+      if (isUp(screen->capthaView())) {
+        if (!screen->capthaView()->isLoading())
+          walk("register captcha", captchaSteps(screen->capthaView()));
+        return;
+      }
+      walk("register", {[=, this] { click(screen->numberField(), "number field"); },
+                        [this] { type(road_.phone, "number"); },
+                        [=, this] { click(screen->getValidateCodeBtn(), "获取验证码"); }});
+      return;
+    }
+    if (auto screen = topOfFlow<ZunoValidateCodeViewController>(login)) {
+      walk("sms code", {[=, this] { click(screen->codeField(), "code field"); },
+                        [this] {
+                          type(peek(net::UrlQuery::appendTo(
+                                   ZunoServiceHosts::url(ZunoSite::Passport, "/sms/peek"),
+                                   {{"tel", road_.phone}})),
+                               "sms code");
+                        },
+                        [=, this] { click(screen->nextBtn(), "下一步"); }});
+      return;
+    }
+    if (auto screen = topOfFlow<ZunoSettingPassWordViewController>(login)) {
+      walk("password", formSteps({{screen->passWordField(), kPassword, "password"},
+                                  {screen->nickNameField(), kNickname, "nickname"}},
+                                 screen->completeBtn()));
+      return;
+    }
+    if (auto screen = topOfFlow<ZunoResetPWDViewController>(login)) {
+      walk("password", formSteps({{screen->passWordField(), kPassword, "password"},
+                                  {screen->passWordConfirmField(), kPassword, "confirmation"}},
+                                 screen->completeBtn()));
+      return;
+    }
+    if (login->presentedViewController())
+      return;
+
+    // The login screen: first the road's button, then, the road walked, the login with the
+    // account the screen was refilled with.
+    if (!walked_) {
+      if (screen_ == "password") {
+        walked_ = true;
+        refilledUser_ = login->userNameTextfield()->text();
+        return;
+      }
+      if (road_.kind == Road::Kind::Register)
+        walk("login to road", {[=, this] { click(login->registerButton(), "注册"); }});
+      else
+        walk("login to road", {[=, this] { click(login->resetPasswordButton(), "忘记密码"); }});
+      return;
+    }
+    if (isUp(login->capthaView())) {
+      if (!login->capthaView()->isLoading())
+        walk("login captcha", captchaSteps(login->capthaView()));
+      return;
+    }
+    if (login->loginButton()->isEnabled())
+      walk("login", {[=, this] { click(login->loginButton(), "登录"); }});
+  }
+
+  const Road road_;
+  std::shared_ptr<base::Timer> timer_;
+  windowtest::WindowHand hand_;
+  std::string screen_;
+  std::map<std::string, size_t> steps_;
+  int ticks_ = 0;
+  bool walked_ = false;
+  bool sawDone_ = false;
+  bool loggedIn_ = false;
+  std::string refilledUser_;
+  std::vector<std::string> log_;
+};
+
+// Walks `road` in a window and answers the driver, for the checks of each road.
+std::unique_ptr<Driver> walkInWindow(const Road& road, const std::string& pictureName) {
+  auto driver = std::make_unique<Driver>(road);
+  const std::string picture = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/" + pictureName;
+  // A safety net; the walk ends itself in well under half of it.
+  windowtest::runApp(picture, 120, [&driver] { driver->start(); });
+  std::string steps;
+  for (const auto& s : driver->log())
+    steps += s + "; ";
+  EXPECT_TRUE(driver->sawDone()) << "no \"" << road.doneText << "\" over the login screen; steps: "
+                                 << steps;
+  EXPECT_EQ(driver->refilledUser(), road.phone) << steps;
+  EXPECT_TRUE(driver->loggedIn()) << "steps taken: " << steps;
+  EXPECT_TRUE(ZunoLiveConfig::sharedConfig().accessKey());
+  return driver;
+}
+
+using WindowPhoneFlows = windowtest::WindowTest;
+
+TEST_F(WindowPhoneFlows, RegistersAPhoneAccountWithMouseAndKeyboardAndLogsInWithIt) {
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+
+  walkInWindow({Road::Kind::Register, kNewPhone, "注册成功"}, "window-register.png");
+  // Logged in as the account the site made for the number.
+  std::lock_guard lock(site.state().mutex());
+  const auto* account = site.state().accountByPhone(kNewPhone);
+  ASSERT_TRUE(account) << "the site knows no account of " << kNewPhone;
+  EXPECT_EQ(account->username, kNickname);
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid().value_or(""), std::to_string(account->mid));
+}
+
+TEST_F(WindowPhoneFlows, ResetsThePasswordWithMouseAndKeyboardAndLogsInWithTheNewOne) {
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+  std::string phone;
+  {
+    std::lock_guard lock(site.state().mutex());
+    phone = site.state().accountByName(sitesim::SiteState::kDemoUser)->telephone;
+  }
+
+  walkInWindow({Road::Kind::Reset, phone, "重置密码成功"}, "window-reset.png");
+  std::lock_guard lock(site.state().mutex());
+  const auto* account = site.state().accountByName(sitesim::SiteState::kDemoUser);
+  EXPECT_EQ(account->password, kPassword);
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid().value_or(""), std::to_string(account->mid));
+}
+
+}  // namespace
