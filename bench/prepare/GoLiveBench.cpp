@@ -1,6 +1,6 @@
 // Going live, from the start tap on the prepare screen to the first video packet on the wire:
 // the simulator on loopback answers at once, its push address names a local nginx RTMP ingest,
-// and each round taps start, waits for the plain room's first video packet, closes the room
+// and each round taps start, waits for the portrait room's first video packet, closes the room
 // and waits for the prepare screen again. Real time (the ripple of the start button included);
 // skipped when nginx cannot run here.
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@
 
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoWindow.h"
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "iUniversal/Live/ZunoPreviewCamera.h"
@@ -82,11 +82,11 @@ void BM_GoLive(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     prepare->bottomView()->prepareToPlayClick({10, 10});
-    std::shared_ptr<ZunoLiveSimpleRoom> room;
+    std::shared_ptr<ZunoBaseLiveViewController> room;
     const bool sent = waitFor([&] {
       auto container =
           std::dynamic_pointer_cast<ZunoLiveViewController>(prepare->presentedViewController());
-      room = container ? std::dynamic_pointer_cast<ZunoLiveSimpleRoom>(container->viewController())
+      room = container ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container->viewController())
                        : nullptr;
       auto session = ZunoLiveVideoCore::sharedinstance()->session();
       return room && session && session->sentVideoFrames() > 0;
@@ -98,7 +98,7 @@ void BM_GoLive(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(seconds);
-    room->closeLive();
+    room->endFromAnchorOrNetwork();
     waitFor([&] { return !prepare->presentedViewController(); });
     if (auto end = prepare->endView())
       end->backClick();

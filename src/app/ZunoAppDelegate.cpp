@@ -12,9 +12,6 @@
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
 #include "ZunoCoreComponent/ZunoCCManager.h"
 #include "app/ZunoAppNavigator.h"
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
-#include "iPhone/Live/Controller/ZunoLiveViewController.h"
-#include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
@@ -169,17 +166,10 @@ void ZunoAppDelegate::installProcessServices() {
         [visible] { ui::Application::shared().setNetworkActivityIndicatorVisible(visible); });
   });
 
-  // Screens open one another through the shell's routes, and a splash that the component
-  // update installs rewrites the shell's splash record.
+  // Screens open one another through the shell's routes (which also give the live container
+  // the room of the broadcast's orientation), and a splash that the component update installs
+  // rewrites the shell's splash record.
   ZunoNavigator::setShared(std::make_shared<ZunoAppNavigator>());
-  // The live container embeds the landscape room; a portrait broadcast runs in the plain room
-  // until the portrait room is in.
-  ZunoLiveViewController::setRoomMaker(
-      [](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
-        if (vertical)
-          return std::make_shared<ZunoLiveSimpleRoom>();
-        return ZunoHLiveViewController::make();
-      });
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
 
   installCapturePermission();

@@ -4,6 +4,8 @@
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Room/ZunoHLiveViewController.h"
+#include "iPhone/Live/Room/ZunoVLiveViewController.h"
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationViewController.h"
 #include "iPhone/UserInfo/ZunoUserCenterViewController.h"
 #include "platform/base/SequenceChecker.h"
@@ -89,6 +91,16 @@ void ZunoAppNavigator::presentAttestation(ui::ViewController& from) {
   auto attestation = std::make_shared<ZunoUserAttestationViewController>();
   attestation->setIsPresent(true);
   from.presentViewController(ZunoBaseNavigationController::make(attestation), true);
+}
+
+ZunoAppNavigator::ZunoAppNavigator() {
+  ZunoLiveViewController::setRoomMaker(&ZunoAppNavigator::makeRoom);
+}
+
+std::shared_ptr<ZunoLiveRoomInterface> ZunoAppNavigator::makeRoom(bool vertical) {
+  if (vertical)
+    return ZunoVLiveViewController::make();
+  return ZunoHLiveViewController::make();
 }
 
 std::shared_ptr<void> ZunoAppNavigator::presentLiveRoom(

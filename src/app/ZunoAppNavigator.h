@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "iPhone/Live/Controller/ZunoLiveRoomInterface.h"
 #include "navigation/ZunoNavigator.h"
 
 class ZunoWindow;
@@ -13,6 +14,11 @@ class ZunoWindow;
 // ZunoAppDelegate sets one as the shared navigator at start-up. Main thread only.
 class ZunoAppNavigator : public ZunoNavigator {
  public:
+  // Installs the live container's room maker: the shell is the one place that knows both rooms.
+  ZunoAppNavigator();
+  // The room for a portrait (true) or landscape broadcast.
+  static std::shared_ptr<ZunoLiveRoomInterface> makeRoom(bool vertical);
+
   void showLoginAsRoot() override;
   void showAfterLoginAsRoot() override;
   void presentAfterLogin(ui::ViewController& from, std::function<void()> completion) override;

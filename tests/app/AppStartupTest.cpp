@@ -8,7 +8,7 @@
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Room/ZunoVLiveViewController.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "app/ZunoSplashViewController.h"
@@ -99,10 +99,11 @@ TEST_F(AppStartupTest, FirstLaunchRunsEveryStepInOrder) {
   EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->zunoWindow());
   // The last-run time is now.
   EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().lastRunAppTime(), 1767225600.0);
-  // The live container embeds the landscape room; portrait broadcasts run in the plain room.
+  // The live container embeds the room of the broadcast's orientation.
   EXPECT_TRUE(std::dynamic_pointer_cast<ZunoHLiveViewController>(
       ZunoLiveViewController::makeRoom(false)));
-  EXPECT_TRUE(std::dynamic_pointer_cast<ZunoLiveSimpleRoom>(ZunoLiveViewController::makeRoom(true)));
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<ZunoVLiveViewController>(ZunoLiveViewController::makeRoom(true)));
   // The reports are queued as forced ones, in order; the first interval is all of 1970 on.
   auto reports = forcedReports();
   int install = indexOf(reports, "castnova_new_install");

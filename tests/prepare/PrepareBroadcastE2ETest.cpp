@@ -1,12 +1,12 @@
 // The whole road of a portrait broadcast in real time: log in, land on the prepare screen, tap
-// start, the site's push address names a local nginx RTMP ingest, the plain room publishes for a
+// start, the site's push address names a local nginx RTMP ingest, the portrait room publishes for a
 // few seconds, ends, and the end figures come back to the prepare screen; the recording is H.264
 // at the scene type's size with AAC.
 #include <gtest/gtest.h>
 
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
+#include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "prepare/ZunoPrepareEndView.h"
@@ -57,11 +57,11 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
   }));
 
   prepare->bottomView()->prepareToPlayClick({10, 10});
-  std::shared_ptr<ZunoLiveSimpleRoom> room;
+  std::shared_ptr<ZunoBaseLiveViewController> room;
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     auto container =
         std::dynamic_pointer_cast<ZunoLiveViewController>(prepare->presentedViewController());
-    room = container ? std::dynamic_pointer_cast<ZunoLiveSimpleRoom>(container->viewController())
+    room = container ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container->viewController())
                      : nullptr;
     return room != nullptr;
   })) << "no room after the start tap";
@@ -78,14 +78,25 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
       20))
       << server.errorLog();
 
-  room->closeLive();
+  // Fans and points gained during the broadcast: the second figures carry them to the end
+  // view, after the room and the container have left the screen.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return room->startScoreKnown(); }));
+  {
+    std::lock_guard lock(site.state().mutex());
+    auto& live = *site.state().roomById(SiteState::kDemoRoomId);
+    live.fans += 3;
+    live.points = std::to_string(base::Value(live.points).intValue() + 40);
+  }
+  room->endFromAnchorOrNetwork();
+  room.reset();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     return prepare->endView() != nullptr && !prepare->presentedViewController();
   }));
   auto end = prepare->endView();
   EXPECT_EQ(end->valueLabel(0)->text().substr(0, 6), "00:00:");
-  EXPECT_EQ(end->valueLabel(2)->text(), "0");
-  EXPECT_EQ(end->valueLabel(3)->text(), "0");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return end->valueLabel(2)->text() == "3"; }))
+      << end->valueLabel(2)->text();
+  EXPECT_EQ(end->valueLabel(3)->text(), "40");
   // The room was opened once and closed once on the site.
   std::vector<std::string> statuses;
   for (const auto& request : site.http().requestsTo("/live/assistant/live_status_mng")) {

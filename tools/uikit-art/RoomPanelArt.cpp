@@ -44,12 +44,32 @@ void rankBadge(gfx::Canvas& c, int place) {
   text.draw(c, {(25 - size.width) / 2, (25 - size.height) / 2});
 }
 
+// The portrait room's one-time tip over the topic button: a white bubble whose point sits 15 pt
+// left of its centre, right over the button.
+void portraitTopicTip(gfx::Canvas& c) {
+  const gfx::Size size{112, 38};
+  const double pointX = size.width / 2 - 15;
+  c.setFillColor(gfx::Color::whiteColor().withAlpha(0.95));
+  c.beginPath();
+  c.addRoundedRect({0, 0, size.width, 30}, 6);
+  c.fillPath();
+  c.beginPath();
+  c.moveTo({pointX - 6, 29});
+  c.lineTo({pointX, size.height});
+  c.lineTo({pointX + 6, 29});
+  c.fillPath();
+  gfx::TextLayout text("点这里添加话题", gfx::Font::systemFont(13), kBlue);
+  const gfx::Size textSize = text.size();
+  text.draw(c, {(size.width - textSize.width) / 2, (30 - textSize.height) / 2});
+}
+
 }  // namespace
 
 bool writeRoomPanelArt(const std::filesystem::path& images, const ArtWriter& write) {
   bool ok = true;
   ok &= write(images / "live_topic_select@2x.png", {35, 44}, selectMark);
   ok &= write(images / "live_topic_close@2x.png", {31, 31}, closeMark);
+  ok &= write(images / "live_topicTip_portrait@2x.png", {112, 38}, portraitTopicTip);
   const char* ranks[] = {"one", "two", "three", "four", "five",
                          "six", "seven", "eight", "nine", "ten"};
   for (int i = 0; i < 10; ++i)

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "iPhone/Live/Controller/ZunoLiveSimpleRoom.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/RunLoop.h"
@@ -28,7 +27,7 @@ void ZunoLiveViewController::setRoomMaker(RoomMaker maker) {
 }
 
 std::shared_ptr<ZunoLiveRoomInterface> ZunoLiveViewController::makeRoom(bool vertical) {
-  return roomMaker() ? roomMaker()(vertical) : std::make_shared<ZunoLiveSimpleRoom>();
+  return roomMaker() ? roomMaker()(vertical) : nullptr;
 }
 
 ZunoLiveViewController::~ZunoLiveViewController() {
@@ -74,6 +73,8 @@ void ZunoLiveViewController::showLiveItem() {
 void ZunoLiveViewController::embed(std::shared_ptr<ZunoLiveRoomInterface> room,
                                    std::shared_ptr<ZunoLiveItem> item) {
   liveItem_ = std::move(item);
+  if (!room)
+    return;
   room->setLiveItem(liveItem_);
   viewController_ = room;
   addChildViewController(room);

@@ -14,16 +14,18 @@
 // the push ("castnova_start_push", sent at once), loads the room meta on the background request
 // queue and only then embeds the room for the broadcast's orientation (so the stream and the
 // comment connection start with the room meta in place; without it the room runs all the same
-// with none). It hands each delivery of the room's end figures on to its delegate, holds the
+// with none). It hands each delivery of the room's end figures on to its delegate (the room
+// keeps the container alive until its end request has finished, so the second delivery is not
+// lost when the presentation has already ended), holds the
 // screen in the broadcast's orientation and keeps the device awake while shown. The room, not
 // the container, ends the presentation. Main thread only.
 class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveViewDelegate {
  public:
-  // Makes the room for a portrait (true) or landscape broadcast. The rooms of the live-room
-  // screens install theirs; until then a plain room runs the broadcast.
+  // Makes the room for a portrait (true) or landscape broadcast. The rooms live in a library
+  // above this one, so the app shell installs the maker at start-up.
   using RoomMaker = std::function<std::shared_ptr<ZunoLiveRoomInterface>(bool vertical)>;
   static void setRoomMaker(RoomMaker maker);
-  // The room the installed maker makes (the plain room without one).
+  // The room the installed maker makes (null without one: the container then stays black).
   static std::shared_ptr<ZunoLiveRoomInterface> makeRoom(bool vertical);
 
   ZunoLiveViewController() = default;

@@ -28,6 +28,10 @@ ZunoTopicView::VideoScale ZunoTopicView::videoScale() {
   gfx::Size video = config.clearType() == 200 ? gfx::Size{480, 860} : gfx::Size{720, 1280};
   if (!config.isLiveVertical())
     video = {video.height, video.width};
+  return videoScaleFor(video);
+}
+
+ZunoTopicView::VideoScale ZunoTopicView::videoScaleFor(gfx::Size video) {
   const gfx::Rect screen = ui::Screen::main().bounds();
   return {video.width / screen.width(), video.height / screen.height(), video};
 }
@@ -75,7 +79,12 @@ ZunoTopicView::ZunoTopicView(const gfx::Rect& frame,
 
 std::shared_ptr<ZunoTopicView> ZunoTopicView::watermarkForTopic(const std::string& topic,
                                                                 double roomCenterX) {
-  const VideoScale scale = videoScale();
+  return watermarkForTopic(topic, roomCenterX, videoScale());
+}
+
+std::shared_ptr<ZunoTopicView> ZunoTopicView::watermarkForTopic(const std::string& topic,
+                                                                double roomCenterX,
+                                                                const VideoScale& scale) {
   const double w = textWidth(topic, scale.sx, 20);
   const double width = std::min(kChrome * scale.sx + w, scale.videoSize.width);
   auto view = std::make_shared<ZunoTopicView>(gfx::Rect{0, kTop, width, kHeight}, topic, scale);

@@ -26,6 +26,8 @@ class ZunoTopicView : public ui::View {
   // The pushed video size from the settings (480×860 for scene type 200, 720×1280 otherwise,
   // swapped in landscape) over the main screen's size in points.
   static VideoScale videoScale();
+  // The factors for a picture of `videoSize` over the main screen.
+  static VideoScale videoScaleFor(gfx::Size videoSize);
 
   // The view laid out for `topic` in a frame; the background and text only when built with a
   // topic (an archived one has neither).
@@ -36,6 +38,9 @@ class ZunoTopicView : public ui::View {
   // the room view's centre x, corner radius half its height, clipped.
   static std::shared_ptr<ZunoTopicView> watermarkForTopic(const std::string& topic,
                                                           double roomCenterX);
+  static std::shared_ptr<ZunoTopicView> watermarkForTopic(const std::string& topic,
+                                                          double roomCenterX,
+                                                          const VideoScale& scale);
   // The topic text's width in the system font at 12·sx, limited in height.
   static double textWidth(const std::string& topic, double sx, double heightLimit);
 

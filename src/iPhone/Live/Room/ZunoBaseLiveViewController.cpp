@@ -4,6 +4,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "gift/ZunoGiftLatiaoView.h"
+#include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "music/ZunoMusicPlayer.h"
@@ -13,6 +16,8 @@
 #include "platform/base/WeakBind.h"
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "service/ZunoLiveApi.h"
@@ -20,6 +25,14 @@
 #include "model/ZunoLiveRoomInfo.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
+#include "uikit/ZunoImageAlertView.h"
+
+#ifndef CASTNOVA_SUPPORT_MAIL
+#define CASTNOVA_SUPPORT_MAIL "live@zuno.example"
+#endif
+#ifndef CASTNOVA_SUPPORT_QQ
+#define CASTNOVA_SUPPORT_QQ "800000000"
+#endif
 
 namespace {
 
@@ -29,12 +42,28 @@ ZunoLiveConfig& config() {
   return ZunoLiveConfig::sharedConfig();
 }
 
+constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
+constexpr int64_t kMuteTag = ZunoLiveMoreOptionView::kMuteTag;
+constexpr int64_t kTorchTag = ZunoLiveMoreOptionView::kTorchTag;
+constexpr int64_t kFrontCameraTag = ZunoLiveMoreOptionView::kFrontCameraTag;
+
 }  // namespace
+
+std::string ZunoBaseLiveViewController::liveLockTip() {
+  return std::string("您的直播间因违反相关规定已被锁定，如有疑问通过客服邮箱") +
+         CASTNOVA_SUPPORT_MAIL + "或者客服QQ:" + CASTNOVA_SUPPORT_QQ + "进行反馈";
+}
+
+std::string ZunoBaseLiveViewController::cutOffMessage(const std::string& reason) {
+  return "您的直播间因" + reason + "，已被管理员切断，如有疑问通过客服邮箱" +
+         CASTNOVA_SUPPORT_MAIL + "或者客服QQ:" + CASTNOVA_SUPPORT_QQ + "进行反馈";
+}
 
 ZunoBaseLiveViewController::ZunoBaseLiveViewController() = default;
 
 ZunoBaseLiveViewController::~ZunoBaseLiveViewController() {
   removeBaseNotifications();
+  removeNotificatons();
 }
 
 void ZunoBaseLiveViewController::setLiveItem(std::shared_ptr<ZunoLiveItem> item) {
@@ -318,7 +347,12 @@ std::string ZunoBaseLiveViewController::currentLiveMaxAudience() const {
 }
 
 void ZunoBaseLiveViewController::deliverEndFigures() {
-  if (auto container = delegate())
+  deliverEndFigures(delegate());
+}
+
+void ZunoBaseLiveViewController::deliverEndFigures(
+    const std::shared_ptr<ZunoBaseLiveViewDelegate>& container) {
+  if (container)
     container->userLiveShowStopedWithData(endLiveDict_);
 }
 
@@ -334,12 +368,13 @@ void ZunoBaseLiveViewController::showEndLivePanelDataView() {
 }
 
 void ZunoBaseLiveViewController::requestEndScore() {
-  // Both paths hold the room until the reply, so the final figures still reach the container
-  // after the room has been dismissed.
+  // Both paths hold the room and the container until the reply, so the final figures still
+  // reach the prepare screen after the room has been dismissed and the container let go.
   auto self = std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
+  std::shared_ptr<ZunoBaseLiveViewDelegate> container = delegate();
   ZunoLiveApi::getRoomInfo(
       config().mid().value_or(""),
-      [self](const ZunoResultPtr& result) {
+      [self, container](const ZunoResultPtr& result) {
         if (!result || result->mCode().value_or(-1) != 0)
           return;
         auto info = result->modelAs<ZunoLiveRoomInfo>();
@@ -351,11 +386,417 @@ void ZunoBaseLiveViewController::requestEndScore() {
         const int64_t rcost = known ? std::max<int64_t>(0, endRcost - self->startRcost_) : 0;
         self->endLiveDict_.set("fans", base::Value(fans));
         self->endLiveDict_.set("rcost", base::Value(rcost));
-        self->deliverEndFigures();
+        self->deliverEndFigures(container);
       },
-      [self](const ZunoErrorPtr&, const ZunoResultPtr&) {
+      [self, container](const ZunoErrorPtr&, const ZunoResultPtr&) {
         self->endLiveDict_.set("fans", base::Value(int64_t{0}));
         self->endLiveDict_.set("rcost", base::Value(int64_t{0}));
-        self->deliverEndFigures();
+        self->deliverEndFigures(container);
       });
+}
+
+// ---- what both rooms do alike ---------------------------------------------------------------
+
+std::string ZunoBaseLiveViewController::livePlayTimeText() const {
+  auto bar = stateView();
+  return bar ? bar->livePlayTime() : std::string();
+}
+
+bool ZunoBaseLiveViewController::barStateHas(int64_t tag) const {
+  return ZunoLiveMoreOptionView::barStateHas(tag);
+}
+
+void ZunoBaseLiveViewController::installGiftViews(const gfx::Rect& strip,
+                                                  const gfx::Rect& gifts,
+                                                  const gfx::Rect& combos,
+                                                  int64_t tableRows) {
+  latiaoScrollView_ = ZunoAutoScrollVView::make(strip, 1);
+  giftTableView_ = ZunoGiftTableView::make(gifts, tableRows);
+  comboTableView_ = ZunoGiftTableView::make(combos, tableRows);
+  view()->addSubview(latiaoScrollView_);
+  view()->addSubview(giftTableView_);
+  view()->addSubview(comboTableView_);
+}
+
+void ZunoBaseLiveViewController::LiveConnectionStatusChanged(uint64_t state) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (state == 2)
+    restoreLiveState();
+  if (auto bar = stateView())
+    bar->updateConnectState(state);
+}
+
+void ZunoBaseLiveViewController::restoreLiveState() {
+  if (hasEnded())
+    return;
+  base::DispatchQueue::main()->async([] {
+    const double level = ZunoLiveConfig::sharedConfig().beautyNum();
+    if (level != 0) {
+      auto video = ZunoLiveVideoCore::sharedinstance();
+      video->setBeautyFace(true);
+      video->setBeautyLevel(level);
+    }
+  });
+  const base::Value state = config().barStateArray();
+  if (!state.isArray())
+    return;
+  for (const auto& item : state.arrayItems()) {
+    switch (item.intValue()) {
+      case kLockTag:
+        base::postWeak(*base::DispatchQueue::main(),
+                       std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
+                       [](ZunoBaseLiveViewController& room) {
+                         if (!room.hasEnded())
+                           room.lockScreen();
+                       });
+        break;
+      case kMuteTag:
+        liveCore()->setLiveMute(true);
+        break;
+      case kTorchTag:
+        liveCore()->openTorch(true);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void ZunoBaseLiveViewController::moreOptionAction(ui::Button& button) {
+  BASE_DCHECK_MAIN_THREAD();
+  switch (button.tag()) {
+    case kLockTag:
+      lockScreen();
+      break;
+    case kMuteTag:
+      // Mute is applied either way; the tip only explains why the microphone was silent.
+      if (!config().hasMicPersion())
+        ProgressHUD::showError(std::string(kMicDeniedText));
+      liveCore()->setLiveMute(button.isSelected());
+      break;
+    case kTorchTag:
+      if (barStateHas(kFrontCameraTag)) {
+        ProgressHUD::showError(std::string(kFrontTorchText));
+        button.setSelected(false);
+      } else {
+        liveCore()->openTorch(button.isSelected());
+      }
+      break;
+    case kFrontCameraTag: {
+      liveCore()->useCamera(button.isSelected());
+      base::NotificationCenter::defaultCenter().post(kCameraFlipNotification);
+      const bool torchWanted = barStateHas(kTorchTag) && !barStateHas(kFrontCameraTag);
+      if (auto fan = button.superview()) {
+        if (auto torch = std::dynamic_pointer_cast<ui::Button>(fan->viewWithTag(kTorchTag)))
+          torch->setSelected(torchWanted);
+      }
+      button.setEnabled(false);
+      // The flip is throttled; going back to the back camera brings a wanted torch back on.
+      auto flip = std::static_pointer_cast<ui::Button>(button.shared_from_this());
+      std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+      base::DispatchQueue::main()->after(kCameraFlipDelay, [flip, weak, torchWanted] {
+        flip->setEnabled(true);
+        auto room = weak.lock();
+        if (room && torchWanted && !room->hasTornDown())
+          room->liveCore()->openTorch(true);
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ZunoBaseLiveViewController::addNotifications() {
+  auto& center = base::NotificationCenter::defaultCenter();
+  reachabilityObserver_ = base::ObserverToken(
+      center, center.addObserver(
+                  this, kReachabilityNotification, nullptr,
+                  base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                     selfAs<ZunoBaseLiveViewController>()),
+                                 [](ZunoBaseLiveViewController& room, const base::Notification& n) {
+                                   room.checkLiveNetwork(
+                                       n.userInfo[kReachabilityStatusKey].intValue());
+                                 }),
+                  base::DispatchQueue::main()));
+}
+
+void ZunoBaseLiveViewController::removeNotificatons() {
+  reachabilityObserver_.reset();
+}
+
+void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
+  BASE_DCHECK_MAIN_THREAD();
+  // After the end the stream is gone: no reconnect and no tip may bring anything back.
+  if (hasEnded())
+    return;
+  switch (status) {
+    case 0:
+    case 1:
+      ZunoLiveVideoCore::sharedinstance()->disconnect();
+      showNetWorkTipView(kNetworkTipTag, status);
+      break;
+    case 2: {
+      const double delay = wifiReconnectDelay();
+      if (delay <= 0) {
+        ZunoLiveVideoCore::sharedinstance()->connect();
+        break;
+      }
+      // The room may end while the reconnect waits: an ended room's stream stays released.
+      base::DispatchQueue::main()->after(
+          delay, base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                    selfAs<ZunoBaseLiveViewController>()),
+                                [](ZunoBaseLiveViewController& room) {
+                                  if (!room.hasEnded())
+                                    ZunoLiveVideoCore::sharedinstance()->connect();
+                                }));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status) {
+  auto window = ui::Application::shared().keyWindow();
+  if (window && window->viewWithTag(tag))
+    return;
+  std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+  auto end = base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
+    room.endFromAnchorOrNetwork();
+  });
+  std::shared_ptr<ZunoImageAlertView> alert;
+  if (status == 1) {
+    alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, kWwanText, "live_lose_power", tag);
+    alert->setAlertOptionBlock(end);
+    alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
+      if (!room.hasEnded())
+        ZunoLiveVideoCore::sharedinstance()->connect();
+    }));
+  } else {
+    alert = ZunoImageAlertView::make({"关闭直播"}, kNoNetworkText, "live_lose_power", tag);
+    alert->setAlertCancelBlock(end);
+  }
+  alert->showInView();
+}
+
+void ZunoBaseLiveViewController::applicationWillEnterForeground() {
+  if (hasEnded())
+    return;
+  std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+  ZunoLiveApi::getLiveRoomStatus(
+      base::bindWeak(weak,
+                     [](ZunoBaseLiveViewController& room, const ZunoResultPtr& result) {
+                       if (!result || room.hasEnded())
+                         return;
+                       const int32_t status = result->object()["data"]["status"].intValue();
+                       if (status == 1)
+                         room.restoreLiveState();
+                       else if (status == 0)
+                         room.endFromAnchorOrNetwork();
+                     }),
+      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        ProgressHUD::showError(error ? error->mMsg() : std::nullopt);
+      });
+}
+
+void ZunoBaseLiveViewController::eventWebLiveRoomCutOff(const std::string&) {
+  if (!claimEnd())
+    return;
+  ProgressHUD::show(std::string(kPreparingText));
+  showEndLivePanelDataView();
+  auto self = selfAs<ZunoBaseLiveViewController>();
+  base::DispatchQueue::main()->after(kPreparingDelay, [self] {
+    self->ZunoBaseLiveViewController::disconnnectLiveStream();
+    self->stopStatusTimer();
+    self->dismissRoom();
+  });
+}
+
+void ZunoBaseLiveViewController::stopStatusTimer() {
+  if (auto bar = stateView())
+    bar->stopTimer();
+}
+
+void ZunoBaseLiveViewController::eventAfterLockingRoom(const std::string&) {
+  if (!claimEnd())
+    return;
+  showEndLivePanelDataView();
+  ZunoBaseLiveViewController::disconnnectLiveStream();
+  stopStatusTimer();
+  createTipsView(kLockTipType, liveLockTip(), "live_illegal_tip");
+}
+
+void ZunoBaseLiveViewController::eventAfterCuttingOff(const std::string& msg) {
+  if (!claimEnd())
+    return;
+  showEndLivePanelDataView();
+  ZunoBaseLiveViewController::disconnnectLiveStream();
+  stopStatusTimer();
+  createTipsView(kCutOffTipType, cutOffMessage(msg), "live_cutOff_tip");
+}
+
+void ZunoBaseLiveViewController::createTipsView(int64_t type,
+                                                const std::string& message,
+                                                const std::string& image) {
+  auto alert = ZunoImageAlertView::make({"关闭直播"}, message, image, type);
+  auto self = selfAs<ZunoBaseLiveViewController>();
+  alert->setAlertCancelBlock([self](int64_t) { self->dismissRoom(); });
+  alert->showInView();
+}
+
+void ZunoBaseLiveViewController::audienceDidChange(const base::Value& count) {
+  if (auto bar = stateView())
+    bar->setWatchState(ZunoStringCommonMethod::unifiedUnitWithString(count.stringValue()) + "人");
+  recordAudience(count);
+}
+
+void ZunoBaseLiveViewController::didReceiveGift(const base::Value& userInfo) {
+  if (auto gift = ZunoGiftModel::initModelWithDic(userInfo))
+    receiveGift(gift);
+}
+
+void ZunoBaseLiveViewController::receiveGift(const std::shared_ptr<ZunoGiftModel>& gift) {
+  if (!latiaoScrollView_ || !giftTableView_ || !comboTableView_)
+    return;
+  switch (gift->route()) {
+    case ZunoGiftRoute::Banner: {
+      const auto width = ui::Screen::main().bounds().size.width;
+      latiaoScrollView_->AppendScrollItemView(std::make_shared<ZunoGiftLatiaoView>(
+          gfx::Rect{0, 0, width, kGiftStripHeight}, ZunoGiftModel::text(gift->username),
+          ZunoGiftModel::integer(gift->num)));
+      break;
+    }
+    case ZunoGiftRoute::ComboTable:
+      comboTableView_->addGift(gift);
+      break;
+    case ZunoGiftRoute::GiftTable:
+      giftTableView_->addGift(gift);
+      break;
+  }
+}
+
+void ZunoBaseLiveViewController::stopPushLiveStream() {
+  showAndDismissLiveStopView();
+}
+
+void ZunoBaseLiveViewController::showAndDismissLiveStopView() {
+  if (hasEnded())
+    return;
+  auto alert = ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip",
+                                        kStopAlertType);
+  alert->setAlertOptionBlock(base::bindWeak(
+      std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
+      [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
+  alert->setAlertCancelBlock([](int64_t) {});
+  alert->showInView();
+}
+
+void ZunoBaseLiveViewController::endFromAnchorOrNetwork() {
+  if (!claimEnd())
+    return;
+  showEndLivePanelDataView();
+  disconnnectLiveStream();
+}
+
+void ZunoBaseLiveViewController::closeAfterDelay() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (hasTornDown())
+    return;
+  ProgressHUD::show(std::string(kClosingText));
+  auto self = selfAs<ZunoBaseLiveViewController>();
+  base::DispatchQueue::main()->after(kStopDelay, [self] {
+    self->ZunoBaseLiveViewController::disconnnectLiveStream();
+    if (auto bar = self->stateView()) {
+      bar->stopTimer();
+      bar->removeFromSuperview();
+    }
+    self->dismissRoom();
+  });
+}
+
+void ZunoBaseLiveViewController::dismissRoom() {
+  if (dismissed_)
+    return;
+  dismissed_ = true;
+  if (dismissHandler_) {
+    dismissHandler_();
+    ProgressHUD::dismiss();
+    return;
+  }
+  // The closing HUD goes once the room has gone.
+  dismissViewController(true, [] { ProgressHUD::dismiss(); });
+}
+
+// ---- the controls both rooms build alike ------------------------------------------------------
+
+void ZunoBaseLiveViewController::createCloseLiveBtn() {
+  auto close = ui::Button::make();
+  close->setImage(ZunoLiveRoomKit::image("live_streamClose"));
+  close->addTarget(this,
+                   base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                      selfAs<ZunoBaseLiveViewController>()),
+                                  [](ZunoBaseLiveViewController& room, ui::Control&, uint32_t) {
+                                    room.stopPushLiveStream();
+                                  }),
+                   ui::ControlEventTouchUpInside);
+  view()->addSubview(close);
+  closeLiveBtn_ = close;
+}
+
+void ZunoBaseLiveViewController::createLiveStateView() {
+  auto bar = ZunoLiveStateView::make();
+  bar->setCornerRadius(11.5);
+  bar->setClipsToBounds(true);
+  bar->setUserInteractionEnabled(false);
+  bar->setBackgroundColor(gfx::Color::rgb(0, 0, 0, 0.3));
+  view()->addSubview(bar);
+  stateView_ = bar;
+}
+
+void ZunoBaseLiveViewController::createLockBtn() {
+  screenLockBtn_ = ui::Button::make();
+  screenLockBtn_->setBackgroundImage(ZunoLiveRoomKit::image("live_lock"));
+  screenLockBtn_->setHidden(true);
+  screenLockBtn_->addTarget(this,
+                            base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                               selfAs<ZunoBaseLiveViewController>()),
+                                           [](ZunoBaseLiveViewController& room, ui::Control&,
+                                              uint32_t) { room.unlockScreen(); }),
+                            ui::ControlEventTouchUpInside);
+  view()->addSubview(screenLockBtn_);
+}
+
+void ZunoBaseLiveViewController::setTopControlsHidden(bool hidden) {
+  if (auto bar = stateView())
+    bar->setHidden(hidden);
+  if (auto close = closeLiveBtn())
+    close->setHidden(hidden);
+}
+
+void ZunoBaseLiveViewController::flashLockButton() {
+  auto lock = screenLockBtn_;
+  if (!lock)
+    return;
+  lock->setHidden(false);
+  lock->setAlpha(1);
+  ui::View::animate(
+      1.0, [lock] { lock->setAlpha(0); },
+      [lock](bool) {
+        lock->setHidden(true);
+        lock->setAlpha(1);
+      });
+}
+
+void ZunoBaseLiveViewController::installTabVC(std::function<void()> showing,
+                                              std::function<void()> hiding) {
+  tabVC_ = ZunoLiveTabViewController::make();
+  tabVC_->setIsVertical(config().isLiveVertical(), liveItem());
+  tabVC_->setShowingTabAction(std::move(showing), std::move(hiding));
+  addChildViewController(tabVC_);
+  tabVC_->view()->setFrame(view()->bounds());
+  tabVC_->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
+                                      ui::AutoresizingFlexibleHeight);
+  view()->addSubview(tabVC_->view());
+  tabVC_->didMoveToParentViewController(this);
 }

@@ -1,11 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "gift/ZunoAutoScrollVView.h"
+#include "gift/ZunoGiftModel.h"
+#include "gift/ZunoGiftTableView.h"
+#include "iPhone/Live/Controller/ControllerTab/ZunoLiveTabViewController.h"
+#include "iPhone/Live/Room/ZunoLiveStateView.h"
 #include "iPhone/Live/Room/ZunoRoomLinks.h"
+#include "platform/ui/Button.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/CallCenter.h"
@@ -21,6 +28,18 @@
 // the room on the server and releases the stream at the teardown; and computes the end figures
 // ("time", "viewer", "fans", "rcost") that both rooms deliver twice through their delegate.
 //
+// What both rooms do alike lives here too: push states (the persisted toggles re-applied at
+// every state 2), network changes (one tip at a time; Wi-Fi reconnects after the room's delay),
+// the room status on return to the foreground, the server's "PREPARING", "ROOM_LOCK" and
+// "CUT_OFF", viewer counts, gift routing to the strip and the two gift tables, the option fan's
+// switches, the anchor's stop with its alert, and the ending: figures first, then the teardown
+// (after the closing HUD and 0.3 s on the anchor's stop, a network tip or a foreground status
+// 0), then the dismissal. The rooms build the views (status bar, close and lock buttons, gift
+// views) into the protected members and lay them out their own way.
+//
+// The second figures go to the container held strongly until the end request has finished, so
+// they reach the prepare screen even when the room has been dismissed in the meantime.
+//
 // One end per broadcast: the first end path to claim the end (claimEnd) sets a latch, after
 // which every other end path, reachability reaction, reconnect and restoreLiveState does
 // nothing, and the teardown runs at most once. Main thread only; call events and route changes
@@ -35,6 +54,29 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
  public:
   static constexpr double kFocusBoxSize = 150;
   static constexpr const char* kHeadphoneTip = "插上耳机后观众听不到背景音乐哦";
+  static constexpr const char* kReachabilityNotification =
+      "ZunoLiveNetworkReachabilityDidChangeNotification";
+  static constexpr const char* kReachabilityStatusKey = "ZunoNetworkReachabilityStatusKey";
+  static constexpr const char* kClosingText = "正在关闭直播...";
+  static constexpr const char* kPreparingText = "直播间已关闭，推流已停止";
+  static constexpr const char* kNoNetworkText = "断网惹QAQ连上网再开播吧~";
+  static constexpr const char* kWwanText = "您已离开WiFi环境 是否继续直播？";
+  static constexpr const char* kMicDeniedText = "请在“设置-隐私-麦克风”选项中开启麦克风";
+  static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
+  static constexpr const char* kCameraFlipNotification = "ZunoLivePreviewCameraFilpNotification";
+  static constexpr int64_t kStopAlertType = 32343;
+  static constexpr int64_t kNetworkTipTag = 10;
+  static constexpr int64_t kLockTipType = 6;
+  static constexpr int64_t kCutOffTipType = 5;
+  static constexpr double kStopDelay = 0.3;
+  static constexpr double kPreparingDelay = 0.5;
+  static constexpr double kCameraFlipDelay = 0.5;
+  static constexpr double kGiftStripHeight = 28;
+
+  // The room-locked message and the cut-off message with the support contacts (service
+  // operator's configuration). The reason goes in as plain text.
+  static std::string liveLockTip();
+  static std::string cutOffMessage(const std::string& reason);
 
   ZunoBaseLiveViewController();
   ~ZunoBaseLiveViewController() override;
@@ -62,14 +104,18 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
 
   // ---- life-cycle hooks (the rooms fill the empty ones)
   virtual void didEnterBackgroundNotification() {}
-  virtual void applicationWillEnterForeground() {}
+  // Asks the site whether the room is still live: 1 re-applies the toggles, 0 ends.
+  virtual void applicationWillEnterForeground();
   void applicationWillTerminate();
   void applicationDidRecieveCall();
   void outputDeviceChanged(const base::Value& userInfo);
-  virtual void restoreLiveState() {}
+  // Re-applies the persisted toggles: the beauty step, then lock, mute and torch by the list.
+  virtual void restoreLiveState();
   // The base teardown: close the room on the server, release the facade and the music, report
   // the end. Runs once; later calls do nothing.
   virtual void disconnnectLiveStream();
+  // The anchor's teardown: closing HUD, 0.3 s, the base teardown, status bar away, dismissal.
+  void closeAfterDelay();
   void closeLiveRoom();
   bool hasTornDown() const { return tornDown_; }
 
@@ -106,17 +152,93 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   int64_t roomLiveID() override;
 
   // ---- LIVEVCSessionDelegate
-  void LiveConnectionStatusChanged(uint64_t state) override { (void)state; }
+  // State 2 re-applies the toggles; every state goes to the status bar.
+  void LiveConnectionStatusChanged(uint64_t state) override;
+
+  // ---- events both rooms handle alike
+  void checkLiveNetwork(int64_t status);
+  void showNetWorkTipView(int64_t tag, int64_t status);
+  void eventWebLiveRoomCutOff(const std::string& msg) override;
+  void eventAfterCuttingOff(const std::string& msg) override;
+  void eventAfterLockingRoom(const std::string& msg) override;
+  void audienceDidChange(const base::Value& count) override;
+  void didReceiveGift(const base::Value& userInfo) override;
+  void receiveGift(const std::shared_ptr<ZunoGiftModel>& gift);
+
+  // ---- ending
+  void stopPushLiveStream();
+  void showAndDismissLiveStopView();
+  void createTipsView(int64_t type, const std::string& message, const std::string& image);
+  // An end path that delivers the figures and then tears down with the closing HUD (stop alert,
+  // network tips, foreground status 0). Does nothing once the broadcast has ended.
+  void endFromAnchorOrNetwork();
+  // Dismissal, replaceable for tests and hosts without a presenter.
+  void setDismissHandler(std::function<void()> handler) { dismissHandler_ = std::move(handler); }
+
+  // ---- option fan (the fan has already toggled the button and stored the bar state)
+  void moreOptionAction(ui::Button& button);
+  virtual void lockScreen() {}
+  virtual void unlockScreen() {}
+  // Both rooms let their recognisers work together.
+  bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
+                                                      ui::GestureRecognizer&) override {
+    return true;
+  }
+
+  std::shared_ptr<ZunoLiveStateView> stateView() const { return stateView_.lock(); }
+  std::shared_ptr<ui::Button> closeLiveBtn() const { return closeLiveBtn_.lock(); }
+  const std::shared_ptr<ui::Button>& screenLockBtn() const { return screenLockBtn_; }
+  const std::shared_ptr<ZunoAutoScrollVView>& latiaoScrollView() const { return latiaoScrollView_; }
+  const std::shared_ptr<ZunoGiftTableView>& giftTableView() const { return giftTableView_; }
+  const std::shared_ptr<ZunoGiftTableView>& comboTableView() const { return comboTableView_; }
+  const std::shared_ptr<ZunoLiveTabViewController>& tabVC() const { return tabVC_; }
 
   // The "%lld" text of an integer-looking value (a number, or a decimal text).
   static int64_t integerOf(const base::Value& value);
 
  protected:
   // The elapsed live time for "time" (empty when the room has no status bar).
-  virtual std::string livePlayTimeText() const { return {}; }
+  virtual std::string livePlayTimeText() const;
+  // How long after Wi-Fi returns the push reconnects.
+  virtual double wifiReconnectDelay() const { return 0; }
+  void addNotifications();
+  void removeNotificatons();
+  void dismissRoom();
+  void stopStatusTimer();
+  bool barStateHas(int64_t tag) const;
+  // The controls both rooms build alike, each added to the room's view: the close button
+  // (the anchor's stop), the status bar and the hidden lock button (unlocks).
+  void createCloseLiveBtn();
+  void createLiveStateView();
+  void createLockBtn();
+  // Locking hides the status bar and the close button (each room hides its own tool bar too);
+  // the lock button shows and fades out in 1 s.
+  void setTopControlsHidden(bool hidden);
+  void flashLockButton();
+  // The tab panel pinned over the whole room; `showing` and `hiding` run as it slides in and out.
+  void installTabVC(std::function<void()> showing, std::function<void()> hiding);
+  // The strip and the two gift tables, added to the room's view in this order.
+  void installGiftViews(const gfx::Rect& strip,
+                        const gfx::Rect& gifts,
+                        const gfx::Rect& combos,
+                        int64_t tableRows);
+  template <typename Room>
+  std::shared_ptr<Room> selfAs() {
+    return std::static_pointer_cast<Room>(
+        std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this()));
+  }
+
+  std::weak_ptr<ui::Button> closeLiveBtn_;
+  std::shared_ptr<ui::Button> screenLockBtn_;
+  std::weak_ptr<ZunoLiveStateView> stateView_;
+  std::shared_ptr<ZunoAutoScrollVView> latiaoScrollView_;
+  std::shared_ptr<ZunoGiftTableView> giftTableView_;
+  std::shared_ptr<ZunoGiftTableView> comboTableView_;
+  std::shared_ptr<ZunoLiveTabViewController> tabVC_;
   // Runs first in showEndLivePanelDataView (the rooms switch the music panel's observers off).
   virtual void willDeliverEndFigures() {}
   void deliverEndFigures();
+  void deliverEndFigures(const std::shared_ptr<ZunoBaseLiveViewDelegate>& container);
 
  private:
   void callEvent(media::CallState state);
@@ -140,4 +262,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   bool ended_ = false;
   bool tornDown_ = false;
   gfx::Size startedVideoSize_;
+  base::ObserverToken reachabilityObserver_;
+  std::function<void()> dismissHandler_;
+  bool dismissed_ = false;
 };

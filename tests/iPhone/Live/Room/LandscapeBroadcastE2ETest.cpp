@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/iPhone/Live/Room/RoomTestSite.h"
 #include "tests/platform/media/StreamFacts.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -23,14 +24,6 @@ using sitesim::SiteState;
 bool waitFor(const std::function<bool()>& predicate, double seconds) {
   return base::RunLoop::main().runUntil(predicate, seconds);
 }
-
-class FigureLog : public ZunoBaseLiveViewDelegate {
- public:
-  void userLiveShowStopedWithData(const base::Value& figures) override {
-    deliveries.push_back(figures);
-  }
-  std::vector<base::Value> deliveries;
-};
 
 ZunoTestEnvironment::Options broadcastOptions() {
   ZunoTestEnvironment::Options options;
@@ -51,23 +44,8 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   ASSERT_TRUE(server.start()) << server.errorLog();
 
   ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
-  media::LiveSessionOptions kit;
-  kit.useCaptureDevices = false;
-  kit.reconnectCount = 0;
-  ZunoLiveVideoCore::setSessionOptions(kit);
+  prepareAnchor(*env.siteState(), server.url("room"), false);
   auto& config = ZunoLiveConfig::sharedConfig();
-  {
-    auto& state = *env.siteState();
-    std::lock_guard lock(state.mutex());
-    auto* account = state.accountByName(SiteState::kDemoUser);
-    config.setAccessKey(state.openSession(account->mid, static_cast<int64_t>(::time(nullptr))));
-    config.setMid(std::to_string(account->mid));
-    config.setLiveRoomId(std::to_string(account->roomId));
-  }
-  config.setRtmpUrl(server.url("room"));
-  config.setIsLiveVertical(false);
-  config.setClearType(200);
 
   auto window = env.makeKeyWindow();
   auto room = ZunoHLiveViewController::make();

@@ -18,6 +18,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "tests/iPhone/Live/Room/RoomTestSite.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
 
@@ -26,80 +27,13 @@ namespace {
 using sitesim::JsonEnvelope;
 using sitesim::SiteState;
 
-std::string hudText() {
-  auto label = ProgressHUD::shared()->label();
-  return label && ProgressHUD::shared()->alpha() > 0 ? label->text() : std::string();
-}
-
-class FigureLog : public ZunoBaseLiveViewDelegate {
- public:
-  void userLiveShowStopedWithData(const base::Value& figures) override {
-    deliveries.push_back(figures);
-  }
-  std::vector<base::Value> deliveries;
-};
-
-class ScriptedCalls : public media::CallEventSource {
- public:
-  bool start(Callback onEvent) override {
-    callback = std::move(onEvent);
-    return true;
-  }
-  void stop() override { callback = nullptr; }
-  Callback callback;
-};
-
-// The world of a room test: settings, UI, report stores, the simulated services and the manual
-// clock, with the demo anchor logged in.
-ZunoTestEnvironment::Options roomOptions() {
-  ZunoTestEnvironment::Options options;
-  options.ui = ZunoTestEnvironment::Options::Ui::Reset;
-  options.screen = gfx::Size{375, 667};
-  options.manualClockAt = 1767225600.0;
-  options.resetReports = true;
-  options.site = ZunoTestEnvironment::Options::Site::Services;
-  return options;
-}
-
-// What the room tests use of the simulator.
-class RoomSite {
- public:
-  explicit RoomSite(ZunoTestEnvironment& env) : env_(env) {}
-  bool started() const { return env_.siteStarted(); }
-  const std::string& error() const { return env_.siteError(); }
-  sitesim::HttpServer& http() { return env_.http(); }
-  sitesim::SiteState& state() { return *env_.siteState(); }
-  std::string openDemoSession() {
-    std::lock_guard lock(state().mutex());
-    auto* account = state().accountByName(SiteState::kDemoUser);
-    return state().openSession(account->mid, static_cast<int64_t>(::time(nullptr)));
-  }
-  static bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
-    return base::RunLoop::main().runUntil(predicate, seconds);
-  }
-
- private:
-  ZunoTestEnvironment& env_;
-};
-
 class LandscapeRoomTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(site_.started()) << site_.error();
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    media::LiveSessionOptions options;
-    options.useCaptureDevices = false;
-    options.reconnectCount = 0;
-    ZunoLiveVideoCore::setSessionOptions(options);
+    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", false);
     ZunoLiveVideoCore::setSettingsProvider([] { return ZunoLiveVideoCore::SettingsInputs{}; });
-    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
-    auto& config = ZunoLiveConfig::sharedConfig();
-    config.setAccessKey(site_.openDemoSession());
-    config.setMid(std::to_string(SiteState::kDemoMid));
-    config.setLiveRoomId(std::to_string(SiteState::kDemoRoomId));
-    config.setRtmpUrl(std::string("rtmp://127.0.0.1:1/live/key"));
-    config.setIsLiveVertical(false);
-    config.setClearType(200);
     media::CallCenter::setSource(calls_);
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->makeKeyAndVisible();
@@ -135,28 +69,9 @@ class LandscapeRoomTest : public ::testing::Test {
     }
   }
 
-  size_t closeRoomCalls() {
-    size_t count = 0;
-    for (const auto& request : site_.http().requestsTo("/live/assistant/live_status_mng"))
-      for (const auto& [key, value] : request.query)
-        if (key == "status" && value == "0")
-        ++count;
-    return count;
-  }
-  static size_t endReports() {
-    size_t count = 0;
-    for (const auto& record : ZunoReportDelay::sharedReport()->sendingReports())
-      if (record.find("castnova_end_push") != std::string::npos)
-        ++count;
-    return count;
-  }
-  // Fans and points gained on the site since now.
-  void gain(int64_t fans, int64_t points) {
-    std::lock_guard lock(site_.state().mutex());
-    auto& room = site_.state().roomOf(*site_.state().accountByName(SiteState::kDemoUser));
-    room.fans += fans;
-    room.points = std::to_string(base::Value(room.points).intValue() + points);
-  }
+  size_t closeRoomCalls() { return site_.closeRoomCalls(); }
+  static size_t endReports() { return RoomSite::reportsOf("castnova_end_push"); }
+  void gain(int64_t fans, int64_t points) { site_.gain(fans, points); }
   bool waitForDeliveries(size_t count) {
     return site_.waitFor([&] { return log_->deliveries.size() >= count; });
   }
@@ -511,21 +426,9 @@ TEST_F(LandscapeRoomTest, HeadphonesWhileMusicPlaysShowTheToast) {
 
 TEST_F(LandscapeRoomTest, GiftsGoToTheStripTheComboRowsOrTheGiftRows) {
   open();
-  auto gift = [](const char* name, int64_t num, int64_t combo) {
-    return base::Value::dictionary(
-        {{"cmd", "SEND_GIFT"},
-         {"data", base::Value::dictionary({{"giftName", name},
-                                           {"num", num},
-                                           {"super", combo},
-                                           {"uname", "观众"},
-                                           {"giftId", 1},
-                                           {"price", 100},
-                                           {"rcost", 1},
-                                           {"uid", 7}})}});
-  };
-  room_->didReceiveGift(gift("辣条", 9, 0));
-  room_->didReceiveGift(gift("辣条", 10, 0));
-  room_->didReceiveGift(gift("飞机", 1, 3));
+  room_->didReceiveGift(giftMessage("辣条", 9, 0));
+  room_->didReceiveGift(giftMessage("辣条", 10, 0));
+  room_->didReceiveGift(giftMessage("飞机", 1, 3));
   clock_.advance(1);
   auto real = [](const std::shared_ptr<ZunoGiftTableView>& table) {
     std::vector<std::string> names;

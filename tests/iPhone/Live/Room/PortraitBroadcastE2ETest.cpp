@@ -1,0 +1,202 @@
+// A portrait broadcast from the live container to a local nginx RTMP ingest, in real time, with
+// the simulator's viewer crowd on the comment connection: the anchor opens and closes every
+// panel, puts a topic on the stream, and stops. The topic watermark is in the recording's
+// pictures after the topic was set and not before, and both figure deliveries reach the screen
+// that presented the container.
+#include <gtest/gtest.h>
+
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Room/ZunoHLiveViewController.h"
+#include "iPhone/Live/Room/ZunoVLiveViewController.h"
+#include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "music/ZunoMusicPlayer.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
+#include "site-sim/CommentServerV2.h"
+#include "site-sim/SiteSim.h"
+#include "site-sim/ViewerCrowd.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/iPhone/Live/Room/RoomTestSite.h"
+#include "tests/platform/media/StreamFacts.h"
+#include "tests/support/ZunoTestEnvironment.h"
+#include "uikit/ZunoImageAlertView.h"
+
+namespace {
+
+using sitesim::SiteState;
+
+bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
+  return base::RunLoop::main().runUntil(predicate, seconds);
+}
+
+void pause(double seconds) {
+  base::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+ZunoTestEnvironment::Options broadcastOptions() {
+  ZunoTestEnvironment::Options options;
+  options.ui = ZunoTestEnvironment::Options::Ui::KeyWindow;
+  options.screen = gfx::Size{375, 667};
+  options.resetReports = true;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  return options;
+}
+
+// The mean luma of a rectangle of an I420 picture of `width` columns.
+double meanLuma(const std::vector<uint8_t>& picture, int width, const gfx::Rect& r) {
+  double sum = 0;
+  int count = 0;
+  for (int y = int(r.y()); y < int(r.maxY()); ++y) {
+    for (int x = int(r.x()); x < int(r.maxX()); ++x) {
+      sum += picture[size_t(y) * width + x];
+      ++count;
+    }
+  }
+  return count ? sum / count : 0;
+}
+
+TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  ZunoTestEnvironment env(broadcastOptions());
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  std::string error;
+  ASSERT_TRUE(env.sim().startCommentServers(0, 0, &error)) << error;
+  testsupport::NginxRtmpServer server;
+  ASSERT_TRUE(server.start()) << server.errorLog();
+
+  ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  prepareAnchor(*env.siteState(), server.url("room"), true);
+  {
+    // The room meta sends the room to the second version's comment server.
+    std::lock_guard lock(env.siteState()->mutex());
+    env.siteState()->commentPort = env.sim().commentV2().port();
+  }
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
+  env.sim().commentV2().useSampleScript();
+  sitesim::ViewerCrowd crowd(env.sim().commentV2());
+  crowd.start(20);
+
+  ZunoLiveViewController::setRoomMaker([](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+    if (vertical)
+      return ZunoVLiveViewController::make();
+    return ZunoHLiveViewController::make();
+  });
+  auto window = env.makeKeyWindow();
+  auto prepare = std::make_shared<PrepareLog>();
+  auto container = std::make_shared<ZunoLiveViewController>();
+  container->setDelegate(prepare);
+  container->view()->setFrame(window->bounds());
+  window->addSubview(container->view());
+
+  std::shared_ptr<ZunoVLiveViewController> room;
+  ASSERT_TRUE(waitFor([&] {
+    room = std::dynamic_pointer_cast<ZunoVLiveViewController>(container->viewController());
+    return room != nullptr;
+  }));
+  room->setDismissHandler([] {});
+  ASSERT_TRUE(waitFor([&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; },
+                      15))
+      << server.errorLog();
+  ASSERT_TRUE(waitFor([&] { return !room->stateView()->watchLbl()->text().empty(); }, 10))
+      << "the crowd's viewer counts arrive";
+  auto session = ZunoLiveVideoCore::sharedinstance()->session();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
+
+  // Every panel opens from the tool bar and closes the way the anchor closes it.
+  auto tool = [&](int64_t tag) {
+    room->vertBarView()->button(tag)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    pause(0.6);
+  };
+  auto tapOutside = [&] {
+    window->sendTouch(ui::TouchPhase::Began, {180, 100});
+    window->sendTouch(ui::TouchPhase::Ended, {180, 100});
+    pause(0.6);
+  };
+  auto controlsBack = [&] {
+    return !room->vertBarView()->isHidden() && room->vertBarView()->alpha() == 1;
+  };
+  for (int64_t tag : {ZunoLiveToolBarView::kBeautyTag, ZunoLiveToolBarView::kDanmuTag}) {
+    tool(tag);
+    EXPECT_FALSE(room->closeDanmuSettingBtn()->isHidden());
+    tapOutside();
+    EXPECT_TRUE(controlsBack()) << tag;
+  }
+  for (int64_t tag : {ZunoLiveToolBarView::kKeywordTag, ZunoLiveToolBarView::kMusicTag}) {
+    tool(tag);
+    EXPECT_FALSE(controlsBack()) << tag;
+    tapOutside();
+    EXPECT_TRUE(controlsBack()) << tag;
+  }
+  tool(ZunoLiveToolBarView::kMoreTag);
+  EXPECT_TRUE(room->moreView());
+  tool(ZunoLiveToolBarView::kMoreTag);
+  EXPECT_TRUE(waitFor([&] { return !room->moreView(); }, 2));
+  room->tabVC()->showActivityView();
+  pause(0.4);
+  EXPECT_EQ(room->vertBarView()->alpha(), 0);
+  room->tabVC()->hiddenActivityView();
+  pause(0.4);
+  EXPECT_TRUE(controlsBack());
+
+  // A hot topic from the picker goes on the stream.
+  tool(ZunoLiveToolBarView::kTopicTag);
+  auto picker = room->topicView();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return !picker->topicArray().empty(); }));
+  picker->didSelectRow(*picker->tableView(), ui::IndexPath{0, 0});
+  picker.reset();
+  tapOutside();
+  EXPECT_TRUE(controlsBack());
+  auto mark = room->waterMarkView();
+  ASSERT_TRUE(mark);
+  ASSERT_EQ(ZunoLiveVideoCore::sharedinstance()->waterMarkView(), mark);
+  const gfx::Rect markFrame = mark->frame();
+  const double topicAt = session->sentMediaMs() / 1000.0;
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() / 1000.0 >= topicAt + 1.5; }, 10));
+
+  // The anchor stops.
+  room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+      window->viewWithTag(ZunoBaseLiveViewController::kStopAlertType));
+  ASSERT_TRUE(alert);
+  alert->optionClick();
+  ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
+  EXPECT_NE(prepare->deliveries[0]["viewer"].stringValue(), "0");
+  EXPECT_EQ(prepare->deliveries[0]["time"].stringValue().substr(0, 6), "00:00:");
+  EXPECT_TRUE(prepare->deliveries[1].contains("fans"));
+  ASSERT_TRUE(waitFor([&] { return room->hasTornDown(); }, 5));
+  crowd.stop();
+
+  room->removeBaseNotifications();
+  ZunoLiveViewController::setRoomMaker(nullptr);
+  server.stop();
+  const auto files = server.recordings();
+  ASSERT_FALSE(files.empty());
+  const auto facts = testsupport::probeStream(files[0]);
+  ASSERT_EQ(facts.width, 480);
+  ASSERT_EQ(facts.height, 860);
+  // The watermark's dark body at mid-height, left of its text (which starts 10 points in),
+  // against the picture just left of the watermark (the synthetic picture changes slowly across
+  // a few pixels): much darker once the topic is on, about the same before.
+  const gfx::Rect body{markFrame.x() + 4, markFrame.midY() - 5, 7, 10};
+  const gfx::Rect beside{markFrame.x() - 12, markFrame.midY() - 5, 7, 10};
+  const auto before = testsupport::decodeFrameI420(files[0], 0.5);
+  const auto after = testsupport::decodeFrameI420(files[0], topicAt + 1.0);
+  ASSERT_EQ(before.size(), size_t(480 * 860 * 3 / 2));
+  ASSERT_EQ(after.size(), before.size());
+  const double insideAfter = meanLuma(after, 480, body);
+  const double besideAfter = meanLuma(after, 480, beside);
+  const double insideBefore = meanLuma(before, 480, body);
+  const double besideBefore = meanLuma(before, 480, beside);
+  EXPECT_LT(insideAfter, 0.6 * besideAfter) << "the watermark's body";
+  EXPECT_GT(insideBefore, 0.75 * besideBefore) << "no watermark before the topic";
+  ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
+}
+
+}  // namespace
