@@ -13,6 +13,7 @@
 #include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
 #include "iPhone/Live/Panels/ZunoLiveTopicView.h"
+#include "iPhone/Live/Panels/ZunoTopicView.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Button.h"
@@ -115,14 +116,31 @@ void touchCentre(ui::Window& window, const ui::View& view) {
 }
 
 // A point for the anchor's tap outside an open panel: on a view that covers at least half of
-// the window (the panel's clear part or the room's catcher), the `attempt`-th such point.
+// the window (the panel's clear part or the room's catcher) and away from the topic watermark
+// (a tap there opens the topic picker), the `attempt`-th such point.
 gfx::Point outsidePoint(ui::Window& window, int attempt) {
-  static constexpr gfx::Point kFractions[] = {
-      {0.5, 0.15}, {0.3, 0.3}, {0.5, 0.3}, {0.2, 0.5}, {0.7, 0.2}, {0.4, 0.45}};
+  static constexpr gfx::Point kFractions[] = {{0.5, 0.15}, {0.3, 0.3},  {0.5, 0.3}, {0.2, 0.5},
+                                              {0.7, 0.2},  {0.4, 0.45}, {0.3, 0.6}, {0.6, 0.4}};
+  // The watermark is drawn into the picture, not a view: ask it, with a margin, as the room does.
+  auto mark = std::dynamic_pointer_cast<ZunoTopicView>(
+      ZunoLiveVideoCore::sharedinstance()->waterMarkView());
+  auto onMark = [&](gfx::Point p) {
+    if (!mark)
+      return false;
+    constexpr double kMargin = 30;
+    for (const gfx::Point d : {gfx::Point{0, 0}, gfx::Point{-kMargin, 0}, gfx::Point{kMargin, 0},
+                               gfx::Point{0, -kMargin}, gfx::Point{0, kMargin}})
+      if (ZunoTopicView::tapTarget(*mark, {p.x + d.x, p.y + d.y}, ZunoTopicView::videoScale()) !=
+          ZunoTopicView::TapTarget::Outside)
+        return true;
+    return false;
+  };
   const gfx::Rect area = window.bounds();
   std::vector<gfx::Point> wide;
   for (const auto& f : kFractions) {
     const gfx::Point p{area.origin.x + f.x * area.width(), area.origin.y + f.y * area.height()};
+    if (onMark(p))
+      continue;
     auto hit = window.hitTest(p);
     if (!hit)
       continue;

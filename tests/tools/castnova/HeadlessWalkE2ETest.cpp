@@ -148,7 +148,7 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
     EXPECT_GT(b.value("commentsShown", 0), 0);
     EXPECT_EQ(b.value("figureDeliveries", 0), 2);
     gifts += b.value("giftsShown", uint64_t{0});
-    if (orientation == "landscape") {
+    if (orientation == "portrait") {
       // Every tool-bar panel opened and closed, a topic put on the stream, and the tab panel.
       EXPECT_EQ(b.value("panels", nlohmann::json::array()).size(), 6u) << b.dump();
       EXPECT_FALSE(b.value("topic", "").empty());
