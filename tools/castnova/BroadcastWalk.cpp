@@ -227,6 +227,13 @@ void BroadcastWalk::next(Step step, double now) {
   attempts_ = 0;
 }
 
+void BroadcastWalk::toOnAir(double now) {
+  std::printf("castnova: the %s room's panels are walked; on the air for %g s more\n",
+              figures_.orientation.c_str(), liveSeconds_);
+  std::fflush(stdout);
+  next(Step::OnAir, now);
+}
+
 void BroadcastWalk::toTabPanel(double now) {
   next(Step::TabOpening, now);
   since_ = now - 10;  // the swipe at once
@@ -290,7 +297,6 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
         const auto& video = session->videoConfiguration();
         figures_.width = video.videoWidth;
         figures_.height = video.videoHeight;
-        pushingSince_ = now;
         std::printf("castnova: on the air (%s, %dx%d)\n", figures_.orientation.c_str(),
                     figures_.width, figures_.height);
         std::fflush(stdout);
@@ -378,7 +384,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
     case Step::TabOpening: {
       auto tab = tabPanelOf(*room);
       if (!tab) {
-        next(Step::OnAir, now);
+        toOnAir(now);
         break;
       }
       if (tab->isShowActivity() && !tab->isAnimating()) {
@@ -418,7 +424,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
     case Step::TabClosing: {
       auto tab = tabPanelOf(*room);
       if (!tab || (!tab->isShowActivity() && !tab->isAnimating())) {
-        next(Step::OnAir, now);
+        toOnAir(now);
       } else if (inStep > 3) {
         if (++attempts_ > 3)
           return fail("a swipe did not slide it out");
@@ -428,13 +434,13 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
       break;
     }
     case Step::OnAir:
-      if (now - pushingSince_ >= liveSeconds_ && inStep >= kSettle) {
-        snapshot_(prefix_ + "on-air.png");
+      if (inStep >= liveSeconds_) {
         auto close = closeButtonOf(roomView);
         if (!close)
           return fail("the room has no close button");
         std::printf("castnova: closing the %s broadcast\n", figures_.orientation.c_str());
         std::fflush(stdout);
+        snapshot_(prefix_ + "on-air.png");
         touchCentre(window, *close);
         next(Step::Closing, now);
       }

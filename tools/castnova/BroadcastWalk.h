@@ -18,8 +18,9 @@ class Window;
 // anchor does (the tool bar is found in the room's view tree by class name, its buttons by tag,
 // each tapped with a touch at its centre; a panel is closed with a tap outside it, the option
 // fan with a second tap on its button), puts a hot topic on the stream, swipes the tab panel in,
-// shows each of its pages (interaction and rankings) and swipes it out, stays on the air for
-// the seconds asked, and ends the broadcast with the room's close button and the stop alert.
+// shows each of its pages (interaction and rankings) and swipes it out, then stays on the air
+// for the seconds asked, and ends the broadcast with the room's close button and the stop
+// alert.
 // Meanwhile it keeps the live core's, overlay's and gift rows' counters in the run's report.
 // Main thread only; driven by the walker's tick.
 class BroadcastWalk {
@@ -59,6 +60,8 @@ class BroadcastWalk {
   void next(Step step, double now);
   // After the tool bar: the slide-in tab panel when the room has one, else the time on the air.
   void toTabPanel(double now);
+  // The time on the air that follows the panels.
+  void toOnAir(double now);
 
   WalkReport::Broadcast& figures_;
   std::string prefix_;
@@ -66,7 +69,6 @@ class BroadcastWalk {
   Snapshot snapshot_;
   Step step_ = Step::Room;
   double since_ = -1;
-  double pushingSince_ = 0;
   int panel_ = 0;      // index of the tool button being walked
   int attempts_ = 0;   // close taps tried for the open panel
   size_t tabPage_ = 0;  // the tab panel's page being shown

@@ -41,7 +41,7 @@ class MainRoadWalker {
     std::string username;
     std::string password;
     Broadcasts broadcasts = Broadcasts::PortraitThenLandscape;
-    // Seconds on the air of each broadcast, counted from the start of the push.
+    // Seconds each broadcast stays on the air after its panels have been walked.
     double liveSeconds = 5;
   };
 

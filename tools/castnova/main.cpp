@@ -7,7 +7,8 @@
 //
 // --seconds ends the run after N seconds (a window left open by an unattended run closes by
 // itself); --snapshot writes the key window as PNG when the run ends. The walk's broadcasts
-// stay on the air --live-seconds each (default 5), portrait then landscape unless
+// stay on the air --live-seconds each after the room's panels (default 5), portrait then
+// landscape unless
 // --broadcasts names one; it ends with a summary line and FOLDER/report.json.
 //
 // CASTNOVA_SITE_ORIGIN points every service at one origin (the site simulator's).
