@@ -131,6 +131,15 @@ int runWindowed(const Options& options) {
   }
   Sdl sdl;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The desktop's screen saver runs as usual except while the app's idle timer is disabled
+  // (a broadcast is on screen).
+  SDL_EnableScreenSaver();
+  ui::Application::shared().setIdleTimerObserver([](bool disabled) {
+    if (disabled)
+      SDL_DisableScreenSaver();
+    else
+      SDL_EnableScreenSaver();
+  });
   const gfx::Size content = ui::Screen::main().pixelSize();
   double windowScale = chooseWindowScale(options, content);
   const gfx::Size size = scaledSize(content, windowScale);
@@ -173,6 +182,7 @@ int runWindowed(const Options& options) {
     if (options.maxSeconds > 0 && base::Clock::current().monotonic() - start >= options.maxSeconds)
       break;
   }
+  ui::Application::shared().setIdleTimerObserver(nullptr);
   return 0;
 }
 }  // namespace

@@ -248,6 +248,16 @@ bool RtmpPublisher::isValidUrl(const std::string& url) {
   return slash2 != std::string::npos && slash2 > slash + 1 && slash2 + 1 < url.size();
 }
 
+size_t RtmpPublisher::streamKeyOffset(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t query = url.find('?', hostStart);
+  const size_t path = url.find('/', hostStart);
+  if (path == std::string::npos || path > query)
+    return std::string::npos;
+  return url.rfind('/', query == std::string::npos ? std::string::npos : query) + 1;
+}
+
 bool RtmpPublisher::connect(const std::string& url,
                             int timeoutSeconds,
                             std::string* error,
@@ -262,9 +272,16 @@ bool RtmpPublisher::connect(const std::string& url,
   if (!isValidUrl(url))
     return fail("not an rtmp:// or rtmps:// push address");
   url_ = url;
-  key_ = url.substr(url.rfind('/') + 1);
+  // The key with its query, and the bare key too: librtmp may log either.
+  const size_t keyStart = streamKeyOffset(url);
+  key_ = keyStart == std::string::npos ? std::string() : url.substr(keyStart);
   RtmpLog::addSecret(url_);
-  RtmpLog::addSecret(key_);
+  if (!key_.empty()) {
+    RtmpLog::addSecret(key_);
+    bareKey_ = key_.substr(0, key_.find('?'));
+    if (!bareKey_.empty() && bareKey_ != key_)
+      RtmpLog::addSecret(bareKey_);
+  }
   SigpipeGuard guard;
   rtmp_ = RTMP_Alloc();
   if (!rtmp_)
@@ -451,6 +468,9 @@ void RtmpPublisher::close() {
     RtmpLog::removeSecret(url_);
   if (!key_.empty())
     RtmpLog::removeSecret(key_);
+  if (!bareKey_.empty() && bareKey_ != key_)
+    RtmpLog::removeSecret(bareKey_);
+  bareKey_.clear();
   url_.clear();
   key_.clear();
 }

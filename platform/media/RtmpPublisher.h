@@ -44,6 +44,9 @@ class RtmpPublisher {
 
   // Whether a push address is acceptable at all (scheme, host, application and stream key).
   static bool isValidUrl(const std::string& url);
+  // Where a push address's stream key starts: the last part of the path, before any query (a
+  // query may hold slashes of its own). npos when the address has no path.
+  static size_t streamKeyOffset(const std::string& url);
 
   // What a command message (AMF0) from the server means for the push. `code` gets the status
   // code of an onStatus, if any.
@@ -57,6 +60,7 @@ class RtmpPublisher {
   RTMP* rtmp_ = nullptr;
   std::string url_;  // librtmp keeps pointers into this buffer
   std::string key_;
+  std::string bareKey_;
   std::mutex socketMutex_;
   int socket_ = -1;
   std::atomic<bool> aborted_{false};

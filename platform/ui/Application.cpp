@@ -231,6 +231,22 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
   return Window::windows();
 }
 
+void Application::setIdleTimerDisabled(bool disabled) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (disabled == idleTimerDisabled_)
+    return;
+  idleTimerDisabled_ = disabled;
+  if (idleTimerObserver_)
+    idleTimerObserver_(disabled);
+}
+
+void Application::setIdleTimerObserver(std::function<void(bool disabled)> observer) {
+  BASE_DCHECK_MAIN_THREAD();
+  idleTimerObserver_ = std::move(observer);
+  if (idleTimerObserver_)
+    idleTimerObserver_(idleTimerDisabled_);
+}
+
 void Application::reset() {
   BASE_DCHECK_MAIN_THREAD();
   delegate_.reset();
@@ -240,6 +256,7 @@ void Application::reset() {
   opened_.clear();
   installedSchemes_.clear();
   idleTimerDisabled_ = false;
+  idleTimerObserver_ = nullptr;
   statusBarHidden_ = false;
   statusBarStyle_ = 0;
   networkActivity_ = false;

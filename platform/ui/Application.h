@@ -99,7 +99,10 @@ class Application {
 
   // --- settings
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
-  void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+  // A disabled idle timer keeps the desktop's screen saver away: the host installs the observer
+  // that inhibits it (told the new value at every change, and at once when installed).
+  void setIdleTimerDisabled(bool disabled);
+  void setIdleTimerObserver(std::function<void(bool disabled)> observer);
   InterfaceOrientation statusBarOrientation() const;
   void setStatusBarOrientation(InterfaceOrientation orientation);
   bool isStatusBarHidden() const { return statusBarHidden_; }
@@ -131,6 +134,7 @@ class Application {
   std::vector<std::string> opened_;
   std::vector<std::string> installedSchemes_;
   bool idleTimerDisabled_ = false;
+  std::function<void(bool)> idleTimerObserver_;
   bool statusBarHidden_ = false;
   int statusBarStyle_ = 0;
   bool networkActivity_ = false;

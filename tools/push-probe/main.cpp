@@ -74,18 +74,16 @@ class Printer : public media::LiveSessionDelegate {
 // The key is the last part of the path and everything after it; a query may hold slashes of
 // its own, so the last slash is looked for before the query only.
 std::string maskStreamKey(const std::string& url) {
-  const size_t scheme = url.find("://");
-  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-  const size_t query = url.find('?', hostStart);
-  const size_t path = url.find('/', hostStart);
-  if (path == std::string::npos || path > query) {
+  size_t hidden = media::RtmpPublisher::streamKeyOffset(url);
+  if (hidden == std::string::npos) {
     // No path: a query is all there is to hide.
-    return query == std::string::npos ? url : url.substr(0, query + 1) + "****";
+    hidden = url.find('?');
+    if (hidden != std::string::npos)
+      ++hidden;
   }
-  const size_t slash = url.rfind('/', query == std::string::npos ? std::string::npos : query);
-  if (slash + 1 >= url.size())
+  if (hidden == std::string::npos || hidden >= url.size())
     return url;
-  return url.substr(0, slash + 1) + "****";
+  return url.substr(0, hidden) + "****";
 }
 
 int usage(FILE* out = stderr, int status = 2) {

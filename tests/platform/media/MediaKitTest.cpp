@@ -170,6 +170,24 @@ TEST(RtmpLogTest, AKeyAcrossTheLengthLimitIsMaskedBeforeTheLineIsCut) {
   EXPECT_EQ(lines[0].find("long"), std::string::npos);
 }
 
+TEST(RtmpPublisherTest, TheStreamKeyIsTheLastPathPartWhateverTheQueryHolds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rtmp://127.0.0.1:1935/live/key", "key"},
+      {"rtmp://host/live/key?token=a/b/c", "key?token=a/b/c"},
+      {"rtmps://host:443/app/k?x=1", "k?x=1"},
+      {"rtmp://host?token=a/b", nullptr},
+      {"rtmp://host", nullptr},
+  };
+  for (const auto& [url, key] : cases) {
+    const std::string address = url;
+    const size_t at = media::RtmpPublisher::streamKeyOffset(address);
+    if (!key)
+      EXPECT_EQ(at, std::string::npos) << url;
+    else
+      EXPECT_EQ(at == std::string::npos ? "" : address.substr(at), key) << url;
+  }
+}
+
 TEST(RtmpPublisherTest, AcceptsOnlyCompleteRtmpAddresses) {
   const std::pair<const char*, bool> cases[] = {
       {"rtmp://127.0.0.1:1935/live/key", true},   {"rtmps://example.test/app/key?token=1", true},

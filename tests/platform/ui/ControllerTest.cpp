@@ -275,6 +275,20 @@ class RecordingDelegate : public ApplicationDelegate {
   void willTerminate(Application&) override { calls.push_back("terminate"); }
 };
 
+TEST(ApplicationTest, TheIdleTimerObserverHearsEachChangeOnce) {
+  auto& app = Application::shared();
+  app.reset();
+  std::vector<bool> heard;
+  app.setIdleTimerObserver([&](bool disabled) { heard.push_back(disabled); });
+  for (bool disabled : {true, true, false, false, true})
+    app.setIdleTimerDisabled(disabled);
+  EXPECT_EQ(heard, (std::vector<bool>{false, true, false, true})) << "the current value first";
+  app.reset();
+  app.setIdleTimerDisabled(true);
+  EXPECT_EQ(heard.size(), 4u) << "reset removes the observer";
+  app.reset();
+}
+
 TEST(ApplicationTest, LifeCycleOrderAndURLs) {
   auto& app = Application::shared();
   app.reset();

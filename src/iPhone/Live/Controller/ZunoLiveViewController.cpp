@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -56,17 +57,21 @@ void ZunoLiveViewController::showLiveItem() {
 
   std::weak_ptr<ZunoLiveViewController> weak =
       std::static_pointer_cast<ZunoLiveViewController>(shared_from_this());
-  ZunoApi::runBlockAtBackground([weak, room, roomId] {
+  // The block hands the room on to the main thread and keeps no reference of its own: the
+  // operation may be freed on its worker thread after the room has left the screen, and the
+  // room's views must go on the main thread.
+  auto held = std::make_shared<std::shared_ptr<ZunoLiveRoomInterface>>(std::move(room));
+  ZunoApi::runBlockAtBackground([weak, held, roomId] {
     auto meta = ZunoApi::getLiveRoomMeta(roomId);
     auto item = meta ? meta->liveItem : nullptr;
-    auto embed = [weak, room, item] {
+    auto embed = [weak, room = std::exchange(*held, nullptr), item] {
       if (auto self = weak.lock())
         self->embed(room, item);
     };
     if (base::RunLoop::isMainThread())
       embed();
     else
-      base::DispatchQueue::main()->async(embed);
+      base::DispatchQueue::main()->async(std::move(embed));
   });
 }
 

@@ -11,6 +11,7 @@
 namespace {
 
 const gfx::Color kSliderTint = gfx::Color::rgb(35, 174, 230);
+constexpr double kLabelHeight = 18;
 
 }  // namespace
 
@@ -29,7 +30,9 @@ void ZunoHoriBeautySettingView::createUI() {
   const int step = ZunoBeautyStep::storedStep();
   setBackgroundColor(gfx::Color::blackColor().withAlpha(0.8));
 
-  beautyLevelLabel_ = ZunoPanelKit::whiteLabel({0, 21, 66, 13}, 13, std::to_string(step), gfx::TextAlignment::Center);
+  // The labels keep the 13-point rows' centres, tall enough for a whole line of 13-point text.
+  beautyLevelLabel_ = ZunoPanelKit::whiteLabel({0, 18.5, 66, kLabelHeight}, 13, std::to_string(step),
+                                               gfx::TextAlignment::Center);
   addSubview(beautyLevelLabel_);
 
   beautySlider_ = std::make_shared<ui::Slider>(gfx::Rect{0, 0, screenHeight - 160, 66});
@@ -46,7 +49,8 @@ void ZunoHoriBeautySettingView::createUI() {
       ui::ControlEventValueChanged);
   addSubview(beautySlider_);
 
-  addSubview(ZunoPanelKit::whiteLabel({0, screenHeight - 53, 66, 13}, 13, "美颜", gfx::TextAlignment::Center));
+  addSubview(ZunoPanelKit::whiteLabel({0, screenHeight - 55.5, 66, kLabelHeight}, 13, "美颜",
+                                      gfx::TextAlignment::Center));
 }
 
 void ZunoHoriBeautySettingView::changeBeautyLevel(ui::Slider& slider) {

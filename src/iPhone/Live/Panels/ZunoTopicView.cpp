@@ -102,20 +102,27 @@ std::optional<gfx::Point> ZunoTopicView::dragPoint(const ui::View& watermark,
                                                    gfx::Point point,
                                                    double closeBottom,
                                                    const VideoScale& scale) {
+  return dragPoint(watermark, point, DragLimits{closeBottom, kToolBarHeight, 0}, scale);
+}
+
+std::optional<gfx::Point> ZunoTopicView::dragPoint(const ui::View& watermark,
+                                                   gfx::Point point,
+                                                   const DragLimits& limits,
+                                                   const VideoScale& scale) {
   const gfx::Rect screen = ui::Screen::main().bounds();
   const gfx::Rect frame = watermark.frame();
   const double h = frame.height() / 2 / scale.sy;
   const double v = frame.width() / 2 / scale.sx;
   double x = point.x;
   double y = point.y;
-  if (y > screen.height() - kToolBarHeight - h)
-    y = screen.height() - kToolBarHeight - h;
-  else if (y < closeBottom + h)
-    y = closeBottom + h;
+  if (y > screen.height() - limits.bottomInset - h)
+    y = screen.height() - limits.bottomInset - h;
+  else if (y < limits.top + h)
+    y = limits.top + h;
   if (x - v < 0)
     x = v;
-  else if (x + v > screen.width())
-    x = screen.width() - v;
+  else if (x + v + limits.rightInset > screen.width())
+    x = screen.width() - v - limits.rightInset;
   const gfx::Point q{x * scale.sx, y * scale.sy};
   if (!frame.contains(q))
     return std::nullopt;

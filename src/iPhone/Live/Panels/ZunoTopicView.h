@@ -52,6 +52,19 @@ class ZunoTopicView : public ui::View {
                                              gfx::Point point,
                                              double closeBottom,
                                              const VideoScale& scale);
+  // Where a room's bars leave the watermark room to move, in screen points: the centre stays
+  // `top` plus half the watermark below the top, half above `bottomInset` from the bottom, and
+  // half inside the left edge and `rightInset` from the right edge. The portrait room's bar lies
+  // along the bottom (the form above), the landscape room's along the right edge.
+  struct DragLimits {
+    double top = 0;
+    double bottomInset = 0;
+    double rightInset = 0;
+  };
+  static std::optional<gfx::Point> dragPoint(const ui::View& watermark,
+                                             gfx::Point point,
+                                             const DragLimits& limits,
+                                             const VideoScale& scale);
   enum class TapTarget { Close, Body, Outside };
   // What a tap at `point` (room points) hits of `watermark`.
   static TapTarget tapTarget(const ZunoTopicView& watermark,

@@ -369,29 +369,40 @@ void ZunoBaseLiveViewController::showEndLivePanelDataView() {
 
 void ZunoBaseLiveViewController::requestEndScore() {
   // Both paths hold the room and the container until the reply, so the final figures still
-  // reach the prepare screen after the room has been dismissed and the container let go.
-  auto self = std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
-  std::shared_ptr<ZunoBaseLiveViewDelegate> container = delegate();
+  // reach the prepare screen after the room has been dismissed and the container let go. The
+  // request keeps its blocks until it is freed, possibly on its worker thread: the reply empties
+  // the holder here on the main thread, so the views go with their last reference here.
+  struct Holder {
+    std::shared_ptr<ZunoBaseLiveViewController> room;
+    std::shared_ptr<ZunoBaseLiveViewDelegate> container;
+  };
+  auto held = std::make_shared<Holder>(Holder{
+      std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this()), delegate()});
   ZunoLiveApi::getRoomInfo(
       config().mid().value_or(""),
-      [self, container](const ZunoResultPtr& result) {
-        if (!result || result->mCode().value_or(-1) != 0)
+      [held](const ZunoResultPtr& result) {
+        Holder reply = std::move(*held);
+        if (!reply.room || !result || result->mCode().value_or(-1) != 0)
           return;
+        auto& room = *reply.room;
         auto info = result->modelAs<ZunoLiveRoomInfo>();
         const int64_t endFans = info ? info->fansNum : 0;
         const int64_t endRcost = info ? integerOf(base::Value(info->rcost)) : 0;
         // Without known start figures nothing can be said to be gained.
-        const bool known = self->startScoreKnown_;
-        const int64_t fans = known ? std::max<int64_t>(0, endFans - self->startFans_) : 0;
-        const int64_t rcost = known ? std::max<int64_t>(0, endRcost - self->startRcost_) : 0;
-        self->endLiveDict_.set("fans", base::Value(fans));
-        self->endLiveDict_.set("rcost", base::Value(rcost));
-        self->deliverEndFigures(container);
+        const bool known = room.startScoreKnown_;
+        const int64_t fans = known ? std::max<int64_t>(0, endFans - room.startFans_) : 0;
+        const int64_t rcost = known ? std::max<int64_t>(0, endRcost - room.startRcost_) : 0;
+        room.endLiveDict_.set("fans", base::Value(fans));
+        room.endLiveDict_.set("rcost", base::Value(rcost));
+        room.deliverEndFigures(reply.container);
       },
-      [self, container](const ZunoErrorPtr&, const ZunoResultPtr&) {
-        self->endLiveDict_.set("fans", base::Value(int64_t{0}));
-        self->endLiveDict_.set("rcost", base::Value(int64_t{0}));
-        self->deliverEndFigures(container);
+      [held](const ZunoErrorPtr&, const ZunoResultPtr&) {
+        Holder reply = std::move(*held);
+        if (!reply.room)
+          return;
+        reply.room->endLiveDict_.set("fans", base::Value(int64_t{0}));
+        reply.room->endLiveDict_.set("rcost", base::Value(int64_t{0}));
+        reply.room->deliverEndFigures(reply.container);
       });
 }
 

@@ -1,7 +1,10 @@
 // A landscape broadcast from the room to a local nginx RTMP ingest, in real time: viewer counts
-// and gifts arrive, the server cuts the room off, and the room stops the push, closes the room on
-// the site, shows the cut-off tip and delivers the end figures twice.
+// and gifts arrive, the anchor puts a topic on the picture, the server cuts the room off, and the
+// room stops the push, closes the room on the site, shows the cut-off tip and delivers the end
+// figures twice. The recording shows the topic from the moment it was chosen.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
@@ -25,6 +28,30 @@ bool waitFor(const std::function<bool()>& predicate, double seconds) {
   return base::RunLoop::main().runUntil(predicate, seconds);
 }
 
+int64_t sentMediaMs() {
+  auto session = ZunoLiveVideoCore::sharedinstance()->session();
+  return session ? session->sentMediaMs() : 0;
+}
+
+// How far the picture's colour in `area` (video pixels) is from grey, on average over U and V:
+// the synthetic camera is strongly tinted, the topic watermark is a neutral dark grey with white
+// text.
+double tintIn(const std::vector<uint8_t>& i420, gfx::Size size, const gfx::Rect& area) {
+  const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+  const uint8_t* u = i420.data() + w * h;
+  const uint8_t* v = u + (w / 2) * (h / 2);
+  double sum = 0;
+  int count = 0;
+  for (int y = static_cast<int>(area.minY()) / 2; y < static_cast<int>(area.maxY()) / 2; ++y) {
+    for (int x = static_cast<int>(area.minX()) / 2; x < static_cast<int>(area.maxX()) / 2; ++x) {
+      const size_t at = static_cast<size_t>(y * (w / 2) + x);
+      sum += std::abs(u[at] - 128) + std::abs(v[at] - 128);
+      count += 2;
+    }
+  }
+  return count ? sum / count : 0;
+}
+
 ZunoTestEnvironment::Options broadcastOptions() {
   ZunoTestEnvironment::Options options;
   options.ui = ZunoTestEnvironment::Options::Ui::KeyWindow;
@@ -46,6 +73,10 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
   prepareAnchor(*env.siteState(), server.url("room"), false);
   auto& config = ZunoLiveConfig::sharedConfig();
+  {
+    std::lock_guard lock(env.siteState()->mutex());
+    env.siteState()->topics = {"户外直播"};
+  }
 
   auto window = env.makeKeyWindow();
   auto room = ZunoHLiveViewController::make();
@@ -78,12 +109,21 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
                                                      {"price", 1000},
                                                      {"rcost", 10},
                                                      {"uid", 7}})}}));
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto session = ZunoLiveVideoCore::sharedinstance()->session();
-        return session && session->sentMediaMs() >= 3000;
-      },
-      15));
+  // The anchor picks a hot topic with the tool bar's topic button.
+  ASSERT_TRUE(waitFor([&] { return sentMediaMs() >= 1500; }, 15));
+  auto topicButton = room->horiBarView()->button(ZunoLiveToolBarView::kTopicTag);
+  topicButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  auto picker = room->topicView();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return picker->topicArray().size() == 1; }, 10));
+  picker->tableView()->layoutIfNeeded();
+  picker->didSelectRow(*picker->tableView(), {0, 0});
+  const int64_t topicAtMs = sentMediaMs();
+  auto mark = room->waterMarkView();
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->topicStr(), "户外直播");
+  const gfx::Rect markFrame = mark->frame();
+  ASSERT_TRUE(waitFor([&] { return sentMediaMs() >= topicAtMs + 1500; }, 15));
   center.post(ZunoMediaPlayerCutOffNotification, nullptr,
               base::Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "测试切断"}}));
   ASSERT_TRUE(waitFor([&] { return log->deliveries.size() >= 2; }, 10));
@@ -116,6 +156,19 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   EXPECT_EQ(facts.height, 480);
   EXPECT_EQ(facts.audioCodec, "aac");
   EXPECT_GE(facts.lastVideo - facts.firstVideo, 2.5);
+
+  // The watermark's place in the picture: tinted camera before the topic, neutral grey after;
+  // beside it the camera stays as it was.
+  const gfx::Size size{860, 480};
+  const gfx::Rect inside = markFrame.insetBy(markFrame.height() / 2, 4);
+  const gfx::Rect beside{inside.x(), markFrame.maxY() + 40, inside.width(), inside.height()};
+  const auto before = testsupport::decodeFrameI420(files[0], (topicAtMs - 1000) / 1000.0);
+  const auto after = testsupport::decodeFrameI420(files[0], (topicAtMs + 1200) / 1000.0);
+  ASSERT_EQ(before.size(), size_t(860 * 480 * 3 / 2));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_GT(tintIn(before, size, inside), 12);
+  EXPECT_LT(tintIn(after, size, inside), 8);
+  EXPECT_GT(tintIn(after, size, beside), 12);
 }
 
 }  // namespace

@@ -88,6 +88,19 @@ TEST_F(LiveContainerTest, OrientationFollowsTheBroadcastAtEachQuestion) {
   EXPECT_EQ(ui::InterfaceOrientationMaskLandscape, 24u);
 }
 
+TEST_F(LiveContainerTest, TheScreenStaysAwakeWhileTheContainerIsShown) {
+  std::vector<bool> screenSaverHeld;
+  auto& app = ui::Application::shared();
+  app.setIdleTimerObserver([&](bool disabled) { screenSaverHeld.push_back(disabled); });
+  ZunoLiveViewController container;
+  container.viewWillAppear(false);
+  EXPECT_TRUE(app.isIdleTimerDisabled());
+  container.viewDidDisappear(false);
+  EXPECT_FALSE(app.isIdleTimerDisabled());
+  EXPECT_EQ(screenSaverHeld, (std::vector<bool>{false, true, false}));
+  app.setIdleTimerObserver(nullptr);
+}
+
 TEST_F(LiveContainerTest, TheRoomAndItsStreamWaitForTheRoomMeta) {
   auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId},
                                 {"cmt", "127.0.0.1"},

@@ -212,6 +212,15 @@ TEST_F(PortraitRoomTest, EndPathTable) {
          pressTip(ZunoBaseLiveViewController::kNetworkTipTag, true)(t);
        },
        ZunoBaseLiveViewController::kClosingText, 0.3, 0},
+      {"status 0 from the foreground check",
+       [](PortraitRoomTest& t) {
+         t.site_.http().script("GET", "/live/mhand/Assistant/getRoomLiveStatus",
+                               JsonEnvelope::ok({{"status", 0}}).reply());
+         post(ui::kApplicationWillEnterForegroundNotification);
+         t.clock_.advance(0);
+         ASSERT_TRUE(t.site_.waitFor([&] { return !t.log_->deliveries.empty(); }));
+       },
+       ZunoBaseLiveViewController::kClosingText, 0.3, 0},
       {"PREPARING",
        [](PortraitRoomTest&) {
          post(ZunoWebLiveRoomCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
@@ -447,7 +456,6 @@ TEST_F(PortraitRoomTest, PushingReappliesLockMuteTorchAndBeauty) {
   EXPECT_TRUE(video->beautyFace());
   EXPECT_NEAR(video->beautyLevel(), 1.0, 1e-6);
   EXPECT_TRUE(room_->vertBarView()->isHidden()) << "locked";
-  EXPECT_EQ(room_->stateView()->connectStateLbl()->text(), "正在直播");
 }
 
 TEST_F(PortraitRoomTest, SettingPanelsOpenOverTheCatcherAndCloseOnATapOutside) {

@@ -47,16 +47,21 @@ void ZunoLiveTabViewController::requestLiveRoom() {
   // Every request of the panel and its pages names the room: without one there is nothing to ask.
   if (!liveItem_ || !liveItem_->room_id || liveItem_->room_id->empty())
     return;
-  auto self = std::dynamic_pointer_cast<ZunoLiveTabViewController>(shared_from_this());
+  // Held weakly: the request may be freed on its worker thread, and a panel that has gone with
+  // its room must not end there.
+  std::weak_ptr<ZunoLiveTabViewController> weak =
+      std::dynamic_pointer_cast<ZunoLiveTabViewController>(shared_from_this());
   ZunoLiveTabApi::getLiveRoomWithId(
       *liveItem_->room_id,
-      [self](const std::shared_ptr<ZunoLiveAppRoom>& room, const ZunoErrorPtr& error) {
+      base::bindWeak(weak, [](ZunoLiveTabViewController& panel,
+                              const std::shared_ptr<ZunoLiveAppRoom>& room,
+                              const ZunoErrorPtr& error) {
         if (error || !room)
           return;
-        self->room_ = room;
-        self->updateUI();
-        self->prepareDownloadGiftImages();
-      });
+        panel.room_ = room;
+        panel.updateUI();
+        panel.prepareDownloadGiftImages();
+      }));
 }
 
 void ZunoLiveTabViewController::updateUI() {
