@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "danmaku/ZunoDanmakuCanvasView.h"
-#include "iPhone/Live/Controller/ControllerTab/ZunoLiveTabViewController.h"
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftTableView.h"
+#include "iPhone/Live/Controller/ControllerTab/ZunoLiveTabViewController.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
 #include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
@@ -22,7 +22,7 @@
 #include "uikit/ZunoImageAlertView.h"
 
 namespace {
-constexpr double kSettle = 0.8;     // a panel's slide or fade has ended
+constexpr double kSettle = 0.8;      // a panel's slide or fade has ended
 constexpr double kLongestWait = 20;  // for the room, the push, a panel, the close
 
 struct ToolButton {
@@ -55,7 +55,8 @@ std::vector<std::shared_ptr<T>> viewsOf(const std::shared_ptr<ui::View>& root) {
   return found;
 }
 
-std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root, const std::string& name) {
+std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root,
+                                    const std::string& name) {
   for (const auto& view : viewsOf<ui::View>(root))
     if (view->className() == name)
       return view;
@@ -94,10 +95,10 @@ void swipe(ui::Window& window, gfx::Point from, gfx::Point to) {
 // `in` false swipes it out again.
 void swipeTabPanel(ui::Window& window, bool vertical, bool in) {
   const gfx::Rect b = window.bounds();
-  gfx::Point near = vertical ? gfx::Point{b.midX(), b.height() * 0.45}
-                             : gfx::Point{b.width() * 0.45, b.midY()};
-  gfx::Point far = vertical ? gfx::Point{b.midX(), b.height() * 0.85}
-                            : gfx::Point{b.width() * 0.85, b.midY()};
+  gfx::Point near =
+      vertical ? gfx::Point{b.midX(), b.height() * 0.45} : gfx::Point{b.width() * 0.45, b.midY()};
+  gfx::Point far =
+      vertical ? gfx::Point{b.midX(), b.height() * 0.85} : gfx::Point{b.width() * 0.85, b.midY()};
   if (in)
     swipe(window, far, near);
   else
@@ -269,9 +270,10 @@ void BroadcastWalk::sample(ui::View& root) {
       std::max(figures_.secondsPublished, static_cast<double>(session->sentMediaMs()) / 1000.0);
 }
 
-BroadcastWalk::Outcome BroadcastWalk::tick(double now,
-                                           ui::Window& window,
-                                           const std::shared_ptr<ZunoLiveViewController>& container) {
+BroadcastWalk::Outcome BroadcastWalk::tick(
+    double now,
+    ui::Window& window,
+    const std::shared_ptr<ZunoLiveViewController>& container) {
   if (since_ < 0)
     since_ = now;
   const double inStep = now - since_;
@@ -285,8 +287,8 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
   }
   auto roomView = room->view();
   sample(*roomView);
-  auto toolBar = std::dynamic_pointer_cast<ZunoLiveToolBarView>(
-      viewNamed(roomView, "ZunoLiveToolBarView"));
+  auto toolBar =
+      std::dynamic_pointer_cast<ZunoLiveToolBarView>(viewNamed(roomView, "ZunoLiveToolBarView"));
 
   switch (step_) {
     case Step::Room:
@@ -326,8 +328,8 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
     }
     case Step::PanelShown: {
       const bool fan = kToolButtons[panel_].tag == ZunoLiveToolBarView::kMoreTag;
-      const bool open = fan ? onScreen(viewNamed(roomView, "ZunoLiveMoreOptionView"))
-                            : !onScreen(toolBar);
+      const bool open =
+          fan ? onScreen(viewNamed(roomView, "ZunoLiveMoreOptionView")) : !onScreen(toolBar);
       if (!open) {
         if (inStep > 5)
           return fail("a tap on its button opened nothing");
@@ -335,8 +337,8 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
       }
       if (kToolButtons[panel_].tag == ZunoLiveToolBarView::kTopicTag && figures_.topic.empty()) {
         // A hot topic goes on the stream as the anchor picks it from the list.
-        auto picker = std::dynamic_pointer_cast<ZunoLiveTopicView>(
-            viewNamed(roomView, "ZunoLiveTopicView"));
+        auto picker =
+            std::dynamic_pointer_cast<ZunoLiveTopicView>(viewNamed(roomView, "ZunoLiveTopicView"));
         auto table = picker ? picker->tableView() : nullptr;
         if (!picker || !table || picker->numberOfRows(*table, 0) == 0) {
           if (inStep > 8)
@@ -350,16 +352,16 @@ BroadcastWalk::Outcome BroadcastWalk::tick(double now,
       }
       if (inStep < kSettle + 0.4)
         break;
-      snapshot_(prefix_ + "panel-" + std::to_string(panel_ + 1) + "-" +
-                kToolButtons[panel_].name + ".png");
+      snapshot_(prefix_ + "panel-" + std::to_string(panel_ + 1) + "-" + kToolButtons[panel_].name +
+                ".png");
       next(Step::ClosingPanel, now);
       since_ = now - 10;  // the first close tap at once
       break;
     }
     case Step::ClosingPanel: {
       const bool fan = kToolButtons[panel_].tag == ZunoLiveToolBarView::kMoreTag;
-      const bool closed = fan ? !onScreen(viewNamed(roomView, "ZunoLiveMoreOptionView"))
-                              : onScreen(toolBar);
+      const bool closed =
+          fan ? !onScreen(viewNamed(roomView, "ZunoLiveMoreOptionView")) : onScreen(toolBar);
       if (closed) {
         figures_.panels.push_back(kToolButtons[panel_].name);
         if (++panel_ == kToolButtonCount)

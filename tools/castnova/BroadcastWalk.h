@@ -35,7 +35,9 @@ class BroadcastWalk {
                 Snapshot snapshot);
 
   // One step; `container` is the live container on screen (null once it is gone).
-  Outcome tick(double now, ui::Window& window, const std::shared_ptr<ZunoLiveViewController>& container);
+  Outcome tick(double now,
+               ui::Window& window,
+               const std::shared_ptr<ZunoLiveViewController>& container);
   const std::string& failure() const { return failure_; }
   // The step it is at, for a failure that names it.
   std::string stepName() const;
@@ -69,8 +71,8 @@ class BroadcastWalk {
   Snapshot snapshot_;
   Step step_ = Step::Room;
   double since_ = -1;
-  int panel_ = 0;      // index of the tool button being walked
-  int attempts_ = 0;   // close taps tried for the open panel
+  int panel_ = 0;       // index of the tool button being walked
+  int attempts_ = 0;    // close taps tried for the open panel
   size_t tabPage_ = 0;  // the tab panel's page being shown
   std::string failure_;
 };

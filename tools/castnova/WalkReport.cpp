@@ -39,17 +39,16 @@ std::string WalkReport::summaryLine() const {
     total.commentsShown += b.commentsShown;
     total.giftsShown += b.giftsShown;
     total.figureDeliveries += b.figureDeliveries;
-    parts += "; " + b.orientation + " " + std::to_string(b.width) + "x" +
-             std::to_string(b.height) + ": " + oneDecimal(b.secondsPublished) + " s, " +
-             std::to_string(b.framesSent) + "/" + std::to_string(b.framesDropped) +
-             " frames, " + std::to_string(b.commentsShown) + " comments, " +
-             std::to_string(b.giftsShown) + " gifts, " + std::to_string(b.figureDeliveries) +
-             " figures, " + std::to_string(b.panels.size()) + " panels";
+    parts += "; " + b.orientation + " " + std::to_string(b.width) + "x" + std::to_string(b.height) +
+             ": " + oneDecimal(b.secondsPublished) + " s, " + std::to_string(b.framesSent) + "/" +
+             std::to_string(b.framesDropped) + " frames, " + std::to_string(b.commentsShown) +
+             " comments, " + std::to_string(b.giftsShown) + " gifts, " +
+             std::to_string(b.figureDeliveries) + " figures, " + std::to_string(b.panels.size()) +
+             " panels";
   }
   return "summary: " + oneDecimal(total.secondsPublished) + " s published, " +
-         std::to_string(total.framesSent) + " frames sent, " +
-         std::to_string(total.framesDropped) + " dropped, " +
-         std::to_string(total.commentsShown) + " comments and " +
+         std::to_string(total.framesSent) + " frames sent, " + std::to_string(total.framesDropped) +
+         " dropped, " + std::to_string(total.commentsShown) + " comments and " +
          std::to_string(total.giftsShown) + " gifts shown, end figures delivered " +
          std::to_string(total.figureDeliveries) + " times" + parts;
 }

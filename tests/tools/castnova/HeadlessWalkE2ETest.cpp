@@ -66,7 +66,8 @@ bool hasContent(const std::filesystem::path& file) {
       const gfx::Color c = image->pixelAt(x, y);
       ++seen;
       if (std::abs(c.red() - first.red()) + std::abs(c.green() - first.green()) +
-              std::abs(c.blue() - first.blue()) > 0.1)
+              std::abs(c.blue() - first.blue()) >
+          0.1)
         ++differing;
     }
   }
@@ -103,8 +104,8 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
   setenv("CASTNOVA_HOME", home.str().c_str(), 1);
   setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
   setenv("CASTNOVA_COMMENT_V1", commentV1.c_str(), 1);
-  testsupport::ToolProcess walk(CASTNOVA_PATH,
-                                {"--headless", "--snapshots", pictures.str(), "--live-seconds", "4"});
+  testsupport::ToolProcess walk(
+      CASTNOVA_PATH, {"--headless", "--snapshots", pictures.str(), "--live-seconds", "2"});
   ASSERT_TRUE(walk.started());
   const int status = walk.exitStatus();
   std::string output;
@@ -132,7 +133,6 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
   const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
   ASSERT_EQ(broadcasts.size(), 2u) << report.dump(2);
   std::map<std::pair<int, int>, std::string> sizes;
-  uint64_t gifts = 0;
   for (const auto& b : broadcasts) {
     const std::string orientation = b.value("orientation", "");
     SCOPED_TRACE(orientation);
@@ -147,16 +147,13 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
     EXPECT_GT(b.value("framesSent", 0), 0);
     EXPECT_GT(b.value("commentsShown", 0), 0);
     EXPECT_EQ(b.value("figureDeliveries", 0), 2);
-    gifts += b.value("giftsShown", uint64_t{0});
-    if (orientation == "portrait") {
-      // Every tool-bar panel opened and closed, a topic put on the stream, and the tab panel.
-      EXPECT_EQ(b.value("panels", nlohmann::json::array()).size(), 6u) << b.dump();
-      EXPECT_FALSE(b.value("topic", "").empty());
-      // The tab panel: the interaction page and the rankings.
-      EXPECT_GE(b.value("tabPages", 0), 2);
-    }
+    EXPECT_GT(b.value("giftsShown", 0), 0);
+    // Every tool-bar panel opened and closed, a topic put on the stream, and the tab panel's
+    // pages (the interaction page and the rankings).
+    EXPECT_EQ(b.value("panels", nlohmann::json::array()).size(), 6u) << b.dump();
+    EXPECT_FALSE(b.value("topic", "").empty());
+    EXPECT_GE(b.value("tabPages", 0), 2);
   }
-  EXPECT_GT(gifts, 0u);
   EXPECT_EQ(broadcasts[0].value("orientation", ""), "portrait");
   EXPECT_EQ(broadcasts[1].value("orientation", ""), "landscape");
 
