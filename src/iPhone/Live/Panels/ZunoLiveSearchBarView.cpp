@@ -63,6 +63,19 @@ void ZunoLiveSearchBarView::searchFieldEndEditing() {
   field->setText("");
 }
 
+void ZunoLiveSearchBarView::followKeyboard(const ui::KeyboardTransition& transition) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto holder = superview();
+  if (!holder || transition.toFrame.height() <= 0)
+    return;
+  const gfx::Rect keyboard = holder->convertRectFrom(transition.toFrame, nullptr);
+  auto bar = shared_from_this();
+  ui::View::animate(transition.animationDuration, 0, transition.animationOption, [bar, keyboard] {
+    const gfx::Rect frame = bar->frame();
+    bar->setFrame({frame.x(), keyboard.y() - frame.height(), keyboard.width(), frame.height()});
+  });
+}
+
 void ZunoLiveSearchBarView::textDidChange(ui::TextField& field) {
   if (!isTopicMode() || base::Text::utf16Length(field.text()) <= kTopicMaxUnits)
     return;

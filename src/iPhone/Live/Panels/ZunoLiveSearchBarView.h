@@ -4,6 +4,7 @@
 #include <string>
 
 #include "iPhone/Live/Panels/ZunoLiveSearchBarDelegate.h"
+#include "platform/ui/KeyboardFrameObserver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
@@ -34,6 +35,9 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   void updateSearchBarText(const std::string& text);
   void searchFieldBeginEditing();
   void searchFieldEndEditing();
+  // Moves the bar, along with the keyboard, onto the keyboard's top edge as it will stand after
+  // `transition` (as wide as the keyboard); a keyboard without height moves nothing.
+  void followKeyboard(const ui::KeyboardTransition& transition);
   // Answers whether `text` may be handed over (and shows the HUD error when not).
   bool checkInputSearchKey(const std::string& text) const;
   void textDidChange(ui::TextField& field);

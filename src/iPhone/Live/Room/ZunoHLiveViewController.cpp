@@ -396,17 +396,8 @@ void ZunoHLiveViewController::beginEditKeyword() {
 void ZunoHLiveViewController::keyboardChangedWithTransition(
     const ui::KeyboardTransition& transition) {
   BASE_DCHECK_MAIN_THREAD();
-  auto bar = searchBar();
-  if (!bar || !bar->superview())
-    return;
-  if (transition.toFrame.height() <= 0)
-    return;
-  // The panel that holds the bar covers the room: its coordinates are the room's.
-  const gfx::Rect keyboard = bar->superview()->convertRectFrom(transition.toFrame, nullptr);
-  ui::View::animate(transition.animationDuration, 0, transition.animationOption, [bar, keyboard] {
-    const gfx::Rect frame = bar->frame();
-    bar->setFrame({frame.x(), keyboard.y() - frame.height(), keyboard.width(), frame.height()});
-  });
+  if (auto bar = searchBar())
+    bar->followKeyboard(transition);
 }
 
 void ZunoHLiveViewController::searchBarDidEndEdit(const std::string& text) {

@@ -8,7 +8,6 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "service/ZunoReportManager.h"
@@ -41,7 +40,7 @@ std::shared_ptr<ZunoVLiveViewController> ZunoVLiveViewController::make() {
 ZunoVLiveViewController::ZunoVLiveViewController() = default;
 
 ZunoVLiveViewController::~ZunoVLiveViewController() {
-  keyboardObserver_.reset();
+  ui::KeyboardFrameObserver::defaultManager().removeObserver(this);
   removeNotificatons();
 }
 
@@ -71,17 +70,7 @@ void ZunoVLiveViewController::commonUI() {
     view()->bringSubviewToFront(bar.get());
   view()->bringSubviewToFront(screenLockBtn_.get());
 
-  // Heard as it is posted (the keyboard posts on the main thread): the bar must have followed
-  // the keyboard before the room puts it back below the screen.
-  auto& center = base::NotificationCenter::defaultCenter();
-  keyboardObserver_ = base::ObserverToken(
-      center, center.addObserver(
-                  this, ui::kKeyboardWillChangeFrameNotification, nullptr,
-                  base::bindWeak(std::weak_ptr<ZunoVLiveViewController>(
-                                     selfAs<ZunoVLiveViewController>()),
-                                 [](ZunoVLiveViewController& room, const base::Notification& n) {
-                                   room.keyboardWillChangeFrame(n.userInfo);
-                                 })));
+  ui::KeyboardFrameObserver::defaultManager().addObserver(selfAs<ZunoVLiveViewController>());
 }
 
 void ZunoVLiveViewController::createToolBackView() {
@@ -396,19 +385,10 @@ void ZunoVLiveViewController::createSearchBar() {
   bar->layoutIfNeeded();
 }
 
-void ZunoVLiveViewController::keyboardWillChangeFrame(const base::Value& userInfo) {
-  auto bar = searchBar();
-  if (!bar)
-    return;
-  gfx::Rect keyboard = ui::Keyboard::rectFromValue(userInfo[ui::kKeyboardFrameEndUserInfoKey]);
-  if (keyboard.height() <= 0)
-    return;
-  keyboard = view()->convertRectFrom(keyboard, view()->window());
-  const double duration = userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleValue();
-  ui::View::animate(duration, 0, ui::AnimationOptions::None, [bar, keyboard] {
-    const gfx::Rect frame = bar->frame();
-    bar->setFrame({frame.x(), keyboard.y() - frame.height(), keyboard.width(), frame.height()});
-  });
+void ZunoVLiveViewController::keyboardChangedWithTransition(
+    const ui::KeyboardTransition& transition) {
+  if (auto bar = searchBar())
+    bar->followKeyboard(transition);
 }
 
 void ZunoVLiveViewController::beginEditKeyword() {

@@ -18,6 +18,7 @@
 #include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
 #include "iPhone/Live/Room/ZunoVertDanmuSettingView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardFrameObserver.h"
 #include "platform/ui/PanGestureRecognizer.h"
 
 // The broadcasting room in portrait. On top of the room base (push states, network, foreground
@@ -40,7 +41,8 @@ class ZunoVLiveViewController : public ZunoBaseLiveViewController,
                                 public ZunoLiveKeywordDelegate,
                                 public ZunoLiveTopicDelegate,
                                 public ZunoLiveSearchBarDelegate,
-                                public ZunoMusicPlayerViewDelegate {
+                                public ZunoMusicPlayerViewDelegate,
+                                public ui::KeyboardObserver {
  public:
   static constexpr double kToolBarHeight = 56;
   static constexpr double kCommentBottomInset = 84;
@@ -74,7 +76,8 @@ class ZunoVLiveViewController : public ZunoBaseLiveViewController,
   void showKeywordView();
   void showTopicView();
   void createSearchBar();
-  void keyboardWillChangeFrame(const base::Value& userInfo);
+  // ui::KeyboardObserver: the input bar rides on the keyboard's top edge.
+  void keyboardChangedWithTransition(const ui::KeyboardTransition& transition) override;
   void beginEditKeyword() override;
   void endKeywordEditing() override;
   void dismissKeywordView() override;
@@ -142,5 +145,4 @@ class ZunoVLiveViewController : public ZunoBaseLiveViewController,
   std::shared_ptr<ZunoMusicPlayerView> musicPlayer_;
   std::shared_ptr<ZunoTopicView> waterMarkView_;
   std::shared_ptr<ui::PanGestureRecognizer> pan_;
-  base::ObserverToken keyboardObserver_;
 };

@@ -501,8 +501,10 @@ TEST_F(PortraitRoomTest, SettingPanelsOpenOverTheCatcherAndCloseOnATapOutside) {
 TEST_F(PortraitRoomTest, KeywordPanelTypesOnTheKeyboardAndAddsAtTheSite) {
   open();
   // A keyboard change with no bar moves nothing (and does not fail).
-  room_->keyboardWillChangeFrame(base::Value::dictionary(
-      {{ui::kKeyboardFrameEndUserInfoKey, ui::Keyboard::rectValue({0, 451, 375, 216})}}));
+  ui::KeyboardTransition rise;
+  rise.toVisible = true;
+  rise.toFrame = {0, 451, 375, 216};
+  room_->keyboardChangedWithTransition(rise);
   tapTool(ZunoLiveToolBarView::kKeywordTag);
   auto panel = room_->keywordView();
   ASSERT_TRUE(panel);
