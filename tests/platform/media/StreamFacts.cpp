@@ -24,7 +24,7 @@ StreamFacts probeStream(const std::filesystem::path& file) {
       f.videoCodec = s.value("codec_name", "");
       f.width = s.value("width", 0);
       f.height = s.value("height", 0);
-      const std::string rate = s.value("r_frame_rate", "0/0");
+      const std::string rate = s.value("avg_frame_rate", "0/0");
       const size_t slash = rate.find('/');
       const double num = std::atof(rate.c_str());
       const double den = slash == std::string::npos ? 1 : std::atof(rate.c_str() + slash + 1);
