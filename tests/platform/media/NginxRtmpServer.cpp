@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -109,8 +110,13 @@ void NginxRtmpServer::thaw() {
 bool NginxRtmpServer::start(double timeoutSeconds) {
   if (!unavailableReason().empty())
     return false;
-  port_ = freePort();
-  return launch(timeoutSeconds);
+  // A free port can be taken by another process before nginx binds it: try a fresh one.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port_ = freePort();
+    if (launch(timeoutSeconds))
+      return true;
+  }
+  return false;
 }
 
 bool NginxRtmpServer::launch(double timeoutSeconds) {
@@ -137,6 +143,8 @@ bool NginxRtmpServer::launch(double timeoutSeconds) {
          << "  }\n"
          << "}\n";
   }
+  std::error_code ignored;
+  std::filesystem::remove(dir_.path() / "nginx.pid", ignored);  // a killed server's leftover
   const std::string bin = nginxBinary();
   const std::string conf = d + "/nginx.conf";
   const std::string errorLog = d + "/error.log";
@@ -163,7 +171,9 @@ bool NginxRtmpServer::launch(double timeoutSeconds) {
           pid_ = -1;  // exited: configuration refused
           return true;
         }
-        return canConnect(port_);
+        // nginx writes its pid file only once it holds its listening socket: a port another
+        // process took between freePort() and the bind answers connects too, but is not ours.
+        return std::filesystem::exists(dir_.path() / "nginx.pid") && canConnect(port_);
       },
       timeoutSeconds);
   if (!up || pid_ < 0) {

@@ -123,7 +123,9 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   ASSERT_TRUE(mark);
   EXPECT_EQ(mark->topicStr(), "户外直播");
   const gfx::Rect markFrame = mark->frame();
-  ASSERT_TRUE(waitFor([&] { return sentMediaMs() >= topicAtMs + 1500; }, 15));
+  // Frames captured before the topic may still be queued for sending when it is chosen (a
+  // loaded machine queues more): look at the picture well after it.
+  ASSERT_TRUE(waitFor([&] { return sentMediaMs() >= topicAtMs + 3000; }, 20));
   center.post(ZunoMediaPlayerCutOffNotification, nullptr,
               base::Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "测试切断"}}));
   ASSERT_TRUE(waitFor([&] { return log->deliveries.size() >= 2; }, 10));
@@ -163,7 +165,7 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   const gfx::Rect inside = markFrame.insetBy(markFrame.height() / 2, 4);
   const gfx::Rect beside{inside.x(), markFrame.maxY() + 40, inside.width(), inside.height()};
   const auto before = testsupport::decodeFrameI420(files[0], (topicAtMs - 1000) / 1000.0);
-  const auto after = testsupport::decodeFrameI420(files[0], (topicAtMs + 1200) / 1000.0);
+  const auto after = testsupport::decodeFrameI420(files[0], (topicAtMs + 2500) / 1000.0);
   ASSERT_EQ(before.size(), size_t(860 * 480 * 3 / 2));
   ASSERT_EQ(after.size(), before.size());
   EXPECT_GT(tintIn(before, size, inside), 12);

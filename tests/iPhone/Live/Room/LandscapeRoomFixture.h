@@ -22,6 +22,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "tests/iPhone/Live/Room/RoomFixture.h"
 #include "tests/iPhone/Live/Room/RoomTestSite.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
@@ -31,66 +32,17 @@ namespace landscapetest {
 using sitesim::JsonEnvelope;
 using sitesim::SiteState;
 
-class LandscapeRoomTest : public ::testing::Test {
+class LandscapeRoomTest : public RoomFixture<ZunoHLiveViewController> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(site_.started()) << site_.error();
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", false);
+    setUpRoom(false);
     ZunoLiveVideoCore::setSettingsProvider([] { return ZunoLiveVideoCore::SettingsInputs{}; });
-    media::CallCenter::setSource(calls_);
-    window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
-    window_->makeKeyAndVisible();
   }
   void TearDown() override {
-    if (room_) {
-      room_->removeBaseNotifications();
-      room_->view()->removeFromSuperview();
-    }
-    room_.reset();
-    clock_.advance(5);
-    media::CallCenter::setSource(nullptr);
-    ZunoLiveVideoCore::sharedinstance()->LiveRelease();
+    tearDownRoom();
     ZunoLiveVideoCore::setSettingsProvider(nullptr);
-    ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
-    window_->setHidden(true);
   }
-
-  // The landscape room embedded as the live container does it, once its start figures are in.
-  void open(bool waitForStart = true) {
-    room_ = ZunoHLiveViewController::make();
-    auto item = std::make_shared<ZunoLiveItem>();
-    item->room_id = std::to_string(SiteState::kDemoRoomId);
-    room_->setLiveItem(item);
-    room_->view()->setFrame(window_->bounds());
-    window_->addSubview(room_->view());
-    room_->setDelegate(log_);
-    room_->addBaseNotifications();
-    room_->setDismissHandler([this] { ++dismissals_; });
-    window_->layoutIfNeeded();
-    if (waitForStart) {
-      ASSERT_TRUE(site_.waitFor([&] { return room_->startScoreKnown(); }));
-    }
-  }
-
-  size_t closeRoomCalls() { return site_.closeRoomCalls(); }
-  static size_t endReports() { return RoomSite::reportsOf("castnova_end_push"); }
-  void gain(int64_t fans, int64_t points) { site_.gain(fans, points); }
-  bool waitForDeliveries(size_t count) {
-    return site_.waitFor([&] { return log_->deliveries.size() >= count; });
-  }
-  static void post(const char* name, base::Value info = base::Value::dictionary()) {
-    base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
-  }
-
-  ZunoTestEnvironment env_{roomOptions()};
-  RoomSite site_{env_};
-  base::ManualClock& clock_ = env_.clock();
-  std::shared_ptr<ui::Window> window_;
-  std::shared_ptr<ZunoHLiveViewController> room_;
-  std::shared_ptr<FigureLog> log_ = std::make_shared<FigureLog>();
-  std::shared_ptr<ScriptedCalls> calls_ = std::make_shared<ScriptedCalls>();
-  int dismissals_ = 0;
+  void open(bool waitForStart = true) { embed(ZunoHLiveViewController::make(), waitForStart); }
 };
 
 }  // namespace landscapetest

@@ -17,6 +17,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "site-sim/JsonEnvelope.h"
+#include "tests/iPhone/Live/Room/RoomFixture.h"
 #include "tests/iPhone/Live/Room/RoomTestSite.h"
 #include "platform/media/MusicLibrary.h"
 #include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
@@ -37,51 +38,15 @@ class RecordingRoom : public ZunoVLiveViewController {
   std::vector<uint64_t> states;
 };
 
-class PortraitRoomTest : public ::testing::Test {
+class PortraitRoomTest : public RoomFixture<RecordingRoom> {
  public:
   void SetUp() override {
-    ASSERT_TRUE(site_.started()) << site_.error();
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", true);
+    setUpRoom(true);
     // The topic tip belongs to the first broadcast only; the tests that want it ask for it.
     ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
-    media::CallCenter::setSource(calls_);
-    window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
-    window_->makeKeyAndVisible();
   }
-  void TearDown() override {
-    if (room_) {
-      room_->removeBaseNotifications();
-      room_->view()->removeFromSuperview();
-    }
-    room_.reset();
-    if (ui::Keyboard::shared().isVisible())
-      ui::Keyboard::shared().hide();
-    clock_.advance(5);
-    media::CallCenter::setSource(nullptr);
-    ZunoLiveVideoCore::sharedinstance()->setWaterMarkView(nullptr);
-    ZunoLiveVideoCore::sharedinstance()->LiveRelease();
-    ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
-    window_->setHidden(true);
-  }
-
-  // The portrait room embedded as the live container does it, once its start figures are in.
-  void open(bool waitForStart = true) {
-    room_ = std::make_shared<RecordingRoom>();
-    auto item = std::make_shared<ZunoLiveItem>();
-    item->room_id = std::to_string(SiteState::kDemoRoomId);
-    item->mid = std::to_string(SiteState::kDemoMid);
-    room_->setLiveItem(item);
-    room_->view()->setFrame(window_->bounds());
-    window_->addSubview(room_->view());
-    room_->setDelegate(log_);
-    room_->addBaseNotifications();
-    room_->setDismissHandler([this] { ++dismissals_; });
-    window_->layoutIfNeeded();
-    if (waitForStart) {
-      ASSERT_TRUE(site_.waitFor([&] { return room_->startScoreKnown(); }));
-    }
-  }
+  void TearDown() override { tearDownRoom(); }
+  void open(bool waitForStart = true) { embed(std::make_shared<RecordingRoom>(), waitForStart); }
   void tap(gfx::Point point) {
     window_->sendTouch(ui::TouchPhase::Began, point);
     window_->sendTouch(ui::TouchPhase::Ended, point);
@@ -91,25 +56,10 @@ class PortraitRoomTest : public ::testing::Test {
     room_->vertBarView()->button(tag)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     clock_.advance(0);
   }
-  bool waitForDeliveries(size_t count) {
-    return site_.waitFor([&] { return log_->deliveries.size() >= count; });
-  }
-  static void post(const char* name, base::Value info = base::Value::dictionary()) {
-    base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
-  }
   bool controlsShown() {
     auto bar = room_->vertBarView();
     return bar && !bar->isHidden() && bar->alpha() > 0;
   }
-
-  ZunoTestEnvironment env_{roomOptions()};
-  RoomSite site_{env_};
-  base::ManualClock& clock_ = env_.clock();
-  std::shared_ptr<ui::Window> window_;
-  std::shared_ptr<RecordingRoom> room_;
-  std::shared_ptr<FigureLog> log_ = std::make_shared<FigureLog>();
-  std::shared_ptr<ScriptedCalls> calls_ = std::make_shared<ScriptedCalls>();
-  int dismissals_ = 0;
 };
 
 TEST_F(PortraitRoomTest, ControlsSitWhereTheAnchorExpectsThem) {
