@@ -280,15 +280,19 @@ void ZunoLoginViewController::viewDidLoad() {
              &ZunoLoginViewController::resetPassword);
 
   // A landscape session restored at launch leaves the interface turned: turn it back.
-  if (config.isAutoLogin() && !config.isLiveVertical()) {
-    allowAutorotate_ = true;
-    screen.setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    screen.setOrientation(ui::InterfaceOrientation::Portrait);
-    base::DispatchQueue::main()->after(0.3, [weak] {
-      if (auto self = weak.lock())
-        self->allowAutorotate_ = false;
-    });
-  }
+  if (config.isAutoLogin() && !config.isLiveVertical())
+    turnBackToPortrait();
+}
+
+void ZunoLoginViewController::turnBackToPortrait() {
+  auto& screen = ui::Screen::main();
+  allowAutorotate_ = true;
+  screen.setOrientation(ui::InterfaceOrientation::LandscapeRight);
+  screen.setOrientation(ui::InterfaceOrientation::Portrait);
+  base::DispatchQueue::main()->after(0.3, [weak = weakSelf()] {
+    if (auto self = weak.lock())
+      self->allowAutorotate_ = false;
+  });
 }
 
 void ZunoLoginViewController::refill() {
@@ -316,6 +320,10 @@ void ZunoLoginViewController::applyLoginRule() {
 }
 
 void ZunoLoginViewController::didLogOut() {
+  // A log-out after a landscape broadcast comes back with the interface still turned; the
+  // login screen is laid out for portrait only.
+  if (ui::isLandscape(ui::Screen::main().orientation()))
+    turnBackToPortrait();
   passwordTextfield_->setText("");
   endEditing();
   applyLoginRule();

@@ -112,6 +112,7 @@ class ZunoLoginViewController : public ui::ViewController,
 
  private:
   void applyLoginRule();
+  void turnBackToPortrait();
   void captchaSubmitFailed(const ZunoErrorPtr& error);
   void keyRequestFailed(const ZunoErrorPtr& error);
   void setFormPosition(double y);

@@ -242,6 +242,7 @@ void ZunoDanmakuCanvasView::layOut(const ZunoDanmakuList* list) {
     if (danmaku == lastAddedDanmaku_)
       lastAddedDanmaku_.reset();
     addSubview(label);
+    ++shownCount_;
     const int64_t offset = place(*label, danmaku->type());
     note.dmset.emplace_back(label, offset);
     label->prepareDanmakuAnimation(canvas, offset);

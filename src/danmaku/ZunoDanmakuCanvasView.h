@@ -97,6 +97,8 @@ class ZunoDanmakuCanvasView : public ui::View {
   // What is on screen now: scrolling comments (modes 1 and 6) and fixed ones (modes 4 and 5).
   uint64_t visibleCount() const { return visibleCount_; }
   uint64_t visibleTopAndBottomCount() const { return visibleTopAndBottomCount_; }
+  // Comments put on screen since the overlay was made (the run's summary counts them).
+  uint64_t shownCount() const { return shownCount_; }
   // Frames whose labels are still up.
   size_t deathNoteCount() const { return deathDanmakuNote_.size(); }
   // Comments waiting for the next frame.
@@ -132,6 +134,7 @@ class ZunoDanmakuCanvasView : public ui::View {
   std::shared_ptr<ZunoDanmaku> lastAddedDanmaku_;
   std::map<int64_t, std::shared_ptr<ZunoDanmakuTunnel>> tunnels_;
   uint64_t visibleCount_ = 0;
+  uint64_t shownCount_ = 0;
   uint64_t visibleTopAndBottomCount_ = 0;
   double seekPos_ = 0;
   std::vector<DeathNote> deathDanmakuNote_;

@@ -91,6 +91,7 @@ void ZunoAutoScrollVView::onAutoScrollTimer() {
     arrayScrollView_.pop_front();
     arrayScrollingView_.push_back(banner);
     scrollView_->addSubview(banner);
+    ++placedCount_;
     std::weak_ptr<ui::View> weakBanner = banner;
     base::DispatchQueue::main()->after(kFadeDelay, [weakBanner] {
       if (auto faded = weakBanner.lock())

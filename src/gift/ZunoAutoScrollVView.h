@@ -47,6 +47,8 @@ class ZunoAutoScrollVView : public ui::View, public ui::ScrollViewDelegate {
     return arrayScrollingView_;
   }
   double itemviewHeight() const { return itemviewHeight_; }
+  // Banners placed on the strip since it was made (waiting ones not counted).
+  uint64_t placedCount() const { return placedCount_; }
   gfx::Size itemviewSize() const { return {bounds().width(), itemviewHeight_}; }
 
   void layoutSubviews() override;
@@ -60,4 +62,5 @@ class ZunoAutoScrollVView : public ui::View, public ui::ScrollViewDelegate {
   double interval_ = 0;
   int64_t totalScrollingViewCount_ = 1;
   double itemviewHeight_ = 0;
+  uint64_t placedCount_ = 0;
 };

@@ -97,6 +97,7 @@ void ZunoGiftTableView::addGift(const std::shared_ptr<ZunoGiftModel>& gift) {
   BASE_DCHECK_MAIN_THREAD();
   if (!gift)
     return;
+  ++shownGifts_;
   tableView();
   const std::string sender = ZunoGiftModel::text(gift->username);
   const std::string giftId = ZunoGiftModel::text(gift->giftId);

@@ -55,6 +55,8 @@ class ZunoGiftTableView : public ui::View,
     return comboDict_;
   }
   int64_t giftCount() const { return giftCount_; }
+  // Gift sends shown since the rows were made: new rows and combos merged into a row.
+  uint64_t shownGifts() const { return shownGifts_; }
   bool hasRowTimer(const ZunoGiftModel* model) const { return rowTimers_.count(model) > 0; }
 
   // TableViewDataSource / TableViewDelegate
@@ -81,5 +83,6 @@ class ZunoGiftTableView : public ui::View,
   std::vector<std::shared_ptr<ZunoGiftModel>> dataArray_;
   std::map<std::string, std::shared_ptr<ZunoGiftModel>> comboDict_;
   int64_t giftCount_ = 0;
+  uint64_t shownGifts_ = 0;
   std::unordered_map<const ZunoGiftModel*, std::shared_ptr<base::Timer>> rowTimers_;
 };

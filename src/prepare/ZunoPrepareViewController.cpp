@@ -752,6 +752,7 @@ void ZunoPrepareViewController::presentLiveContainer() {
 
 void ZunoPrepareViewController::userLiveStopedWithData(const base::Value& figures) {
   BASE_DCHECK_MAIN_THREAD();
+  ++figureDeliveries_;
   // Late figures of a broadcast whose end view the anchor already closed change nothing.
   if (endViewClosed_)
     return;

@@ -121,6 +121,8 @@ class ZunoPrepareViewController : public ui::ViewController,
   std::shared_ptr<ZunoPrepareClearView> clearView() const { return clearView_.lock(); }
   std::shared_ptr<ZunoPrepareShareView> shareView() const { return shareView_.lock(); }
   std::shared_ptr<ZunoPrepareEndView> endView() const { return endView_.lock(); }
+  // End-figure deliveries that reached this screen, over all its broadcasts.
+  uint64_t figureDeliveries() const { return figureDeliveries_; }
   const std::string& liveCutOffMessage() const { return liveCutOffMessage_; }
   bool isNextVc() const { return isNextVc_; }
   bool allowAutorotate() const { return allowAutorotate_; }
@@ -150,6 +152,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   bool isNextVc_ = false;
   bool loggingOut_ = false;
   bool endViewClosed_ = false;
+  uint64_t figureDeliveries_ = 0;
   base::ObserverToken flipObserver_;
   std::shared_ptr<void> liveRoomLink_;
 };

@@ -9,6 +9,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Text.h"
 #include "platform/host/InputRouter.h"
+#include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
 
@@ -51,6 +52,18 @@ class LoginFeedbackTest : public ::testing::Test {
   bool captchaReady() const {
     auto captcha = login_->capthaView();
     return captcha && captcha->isShow() && !captcha->isLoading();
+  }
+  // Logs in as the demo anchor through the captcha; answers the prepare screen.
+  std::shared_ptr<ZunoPrepareViewController> logInAsAnchor(base::ScopedManualClock& clock) {
+    click(login_->loginButton());
+    if (!ZunoShellTestSite::waitFor([&] { return captchaReady(); }))
+      return nullptr;
+    login_->capthaView()->captchaField()->setText(captchaAnswer());
+    login_->capthaView()->onClickDone();
+    if (!ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }))
+      return nullptr;
+    clock.advance(2);
+    return presented();
   }
   std::shared_ptr<ZunoPrepareViewController> presented() const {
     return std::dynamic_pointer_cast<ZunoPrepareViewController>(login_->presentedViewController());
@@ -223,13 +236,8 @@ TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
 
 TEST_F(LoginFeedbackTest, LogOutEmptiesThePasswordAndKeepsTheUserName) {
   base::ScopedManualClock clock;
-  click(login_->loginButton());
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  login_->capthaView()->captchaField()->setText(captchaAnswer());
-  login_->capthaView()->onClickDone();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
-  clock.advance(2);
-  auto prepare = presented();
+  auto prepare = logInAsAnchor(clock);
+  ASSERT_TRUE(prepare);
   // The HUD of the log-out stands out from the white screen: an outline of its own.
   prepare->userSelectedLogout();
   ASSERT_TRUE(hud()->hud());
@@ -241,6 +249,28 @@ TEST_F(LoginFeedbackTest, LogOutEmptiesThePasswordAndKeepsTheUserName) {
   EXPECT_EQ(login_->passwordTextfield()->text(), "");
   EXPECT_FALSE(login_->loginButton()->isEnabled());
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().password());
+}
+
+TEST_F(LoginFeedbackTest, LogOutAfterTurningToLandscapeShowsTheLoginScreenUpright) {
+  base::ScopedManualClock clock;
+  auto prepare = logInAsAnchor(clock);
+  ASSERT_TRUE(prepare);
+  // The anchor turns the prepare screen to landscape with its orientation option.
+  auto option = prepare->bottomView()->optionButton(ZunoPrepareBottomView::kOrientationTag);
+  ASSERT_TRUE(option);
+  option->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  clock.advance(1);
+  ASSERT_TRUE(ui::isLandscape(ui::Screen::main().orientation()));
+
+  prepare->userSelectedLogout();
+  clock.advance(ZunoPrepareViewController::kLogoutDelay + 0.6);
+  ASSERT_FALSE(presented());
+  EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
+  const gfx::Rect bounds = login_->view()->bounds();
+  EXPECT_LT(bounds.width(), bounds.height());
+  // Back in portrait, the login screen does not turn again by itself.
+  clock.advance(1);
+  EXPECT_FALSE(login_->shouldAutorotate());
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "BroadcastWalk.h"
+#include "WalkReport.h"
 #include "iPhone/UserInfo/ZunoUserCenterViewController.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/ViewController.h"
@@ -18,16 +21,31 @@ class ViewController;
 // phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
 // password), login with that account (answering the captcha the simulator demands), the
 // screen after login; then, since a new account has no room yet, log-out and login as the
-// anchor given on the command line, a few seconds of the anchor's broadcast from the start
-// button and the end figures after the close, and the anchor's user centre: income and its
+// anchor given on the command line; the anchor's broadcasts, each in the orientation chosen on
+// the prepare screen with its option button (portrait, then landscape), with every tool-bar
+// panel opened and closed, a topic set, a few seconds on the air and the end figures after the
+// close (see BroadcastWalk); and the anchor's user centre: income and its
 // records, attestation, account security, about, the room covers (uploading a picture from a
 // picture folder it prepares) and log-out back to the login screen. Writes a PNG of each
 // screen into a folder. Ends the run when done, at the first failure of a login (saying which
 // step failed and why: the site unreachable, or its refusal code and text) or of a later step,
-// or after two minutes, naming the step that did not end.
+// or when a step takes too long, naming the step that did not end. Ends with a summary line
+// (seconds published, frames sent and dropped, comments and gifts shown, figure deliveries) and
+// writes the same as report.json beside the pictures.
 class MainRoadWalker {
  public:
-  MainRoadWalker(std::filesystem::path folder, std::string username, std::string password);
+  // Which broadcasts the anchor makes.
+  enum class Broadcasts { PortraitThenLandscape, PortraitOnly, LandscapeOnly };
+  struct Options {
+    std::filesystem::path folder;
+    std::string username;
+    std::string password;
+    Broadcasts broadcasts = Broadcasts::PortraitThenLandscape;
+    // Seconds each broadcast stays on the air after its panels have been walked.
+    double liveSeconds = 5;
+  };
+
+  explicit MainRoadWalker(Options options);
 
   void start();
   bool succeeded() const { return done_ && !failed_; }
@@ -44,6 +62,7 @@ class MainRoadWalker {
     Login,
     Captcha,
     Prepare,
+    Orient,
     Live,
     EndFigures,
     SwitchAccount,
@@ -61,6 +80,8 @@ class MainRoadWalker {
   void tick();
   void snapshot(const std::string& name);
   void finish(bool ok, const std::string& why);
+  // The broadcast the anchor makes next, from the prepare screen's orientation option on.
+  bool wantsVertical() const { return orientations_[broadcastIndex_]; }
   std::string peekCaptcha() const;
   static std::shared_ptr<ZunoPrepareViewController> prepareOf(
       const std::shared_ptr<ui::ViewController>& root);
@@ -73,6 +94,12 @@ class MainRoadWalker {
   std::filesystem::path folder_;
   std::string username_;
   std::string password_;
+  double liveSeconds_;
+  std::vector<bool> orientations_;  // true for portrait, one per broadcast
+  size_t broadcastIndex_ = 0;
+  std::unique_ptr<BroadcastWalk> broadcast_;
+  uint64_t deliveriesBefore_ = 0;
+  WalkReport report_;
   std::shared_ptr<base::Timer> timer_;
   Stage stage_ = Stage::Splash;
   double stageSince_ = 0;

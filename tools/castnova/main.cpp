@@ -2,10 +2,14 @@
 // --headless, it walks the main road by itself and writes a picture of each screen.
 //
 //   castnova [--headless] [--snapshots FOLDER] [--user NAME --password TEXT]
-//            [--seconds N] [--snapshot FILE]
+//            [--seconds N] [--snapshot FILE] [--live-seconds N]
+//            [--broadcasts both|portrait|landscape]
 //
 // --seconds ends the run after N seconds (a window left open by an unattended run closes by
-// itself); --snapshot writes the key window as PNG when the run ends.
+// itself); --snapshot writes the key window as PNG when the run ends. The walk's broadcasts
+// stay on the air --live-seconds each after the room's panels (default 5), portrait then
+// landscape unless
+// --broadcasts names one; it ends with a summary line and FOLDER/report.json.
 //
 // CASTNOVA_SITE_ORIGIN points every service at one origin (the site simulator's).
 
@@ -47,6 +51,8 @@ int main(int argc, char** argv) {
   std::string folder = "castnova-screens";
   std::string user = "demo_anchor";
   std::string password = "castnova-demo";
+  double liveSeconds = 5;
+  auto broadcasts = MainRoadWalker::Broadcasts::PortraitThenLandscape;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -65,6 +71,25 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.maxSeconds = *seconds;
+    } else if (arg == "--live-seconds") {
+      auto seconds = positiveNumber(value());
+      if (!seconds) {
+        std::fprintf(stderr, "castnova: --live-seconds wants a positive number\n");
+        return 2;
+      }
+      liveSeconds = *seconds;
+    } else if (arg == "--broadcasts") {
+      const std::string which = value();
+      if (which == "both")
+        broadcasts = MainRoadWalker::Broadcasts::PortraitThenLandscape;
+      else if (which == "portrait")
+        broadcasts = MainRoadWalker::Broadcasts::PortraitOnly;
+      else if (which == "landscape")
+        broadcasts = MainRoadWalker::Broadcasts::LandscapeOnly;
+      else {
+        std::fprintf(stderr, "castnova: --broadcasts wants both, portrait or landscape\n");
+        return 2;
+      }
     } else if (arg == "--scale") {
       auto scale = positiveNumber(value());
       if (!scale || *scale > 4) {
@@ -77,7 +102,8 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: castnova [--headless] [--snapshots FOLDER] [--user NAME "
-                   "--password TEXT] [--seconds N] [--snapshot FILE] [--scale S]\n");
+                   "--password TEXT] [--seconds N] [--snapshot FILE] [--scale S]\n"
+                   "                [--live-seconds N] [--broadcasts both|portrait|landscape]\n");
       return 2;
     }
   }
@@ -89,7 +115,13 @@ int main(int argc, char** argv) {
   base::ObserverToken launched;
   if (host::isHeadless(options)) {
     options.headless = true;
-    walker = std::make_unique<MainRoadWalker>(std::filesystem::absolute(folder), user, password);
+    MainRoadWalker::Options walk;
+    walk.folder = std::filesystem::absolute(folder);
+    walk.username = user;
+    walk.password = password;
+    walk.broadcasts = broadcasts;
+    walk.liveSeconds = liveSeconds;
+    walker = std::make_unique<MainRoadWalker>(std::move(walk));
     auto* w = walker.get();
     auto& center = base::NotificationCenter::defaultCenter();
     launched = base::ObserverToken(

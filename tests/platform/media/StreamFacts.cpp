@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "NginxRtmpServer.h"
 
@@ -23,6 +24,11 @@ StreamFacts probeStream(const std::filesystem::path& file) {
       f.videoCodec = s.value("codec_name", "");
       f.width = s.value("width", 0);
       f.height = s.value("height", 0);
+      const std::string rate = s.value("avg_frame_rate", "0/0");
+      const size_t slash = rate.find('/');
+      const double num = std::atof(rate.c_str());
+      const double den = slash == std::string::npos ? 1 : std::atof(rate.c_str() + slash + 1);
+      f.frameRate = den > 0 ? num / den : 0;
     } else if (s.value("codec_type", "") == "audio") {
       audioIndex = s.value("index", -1);
       f.audioCodec = s.value("codec_name", "");

@@ -18,6 +18,9 @@ inline constexpr bool kKeepsRealTime = false;
 struct StreamFacts {
   std::string videoCodec, audioCodec;
   int width = 0, height = 0, channels = 0, sampleRate = 0;
+  // The video stream's frame rate as the stream declares it (its metadata's "framerate", read
+  // by ffprobe as avg_frame_rate; r_frame_rate is guessed from timestamps and jitters).
+  double frameRate = 0;
   int videoFrames = 0, maxKeyGap = 0;
   bool firstIsKey = false;
   double firstVideo = -1, firstAudio = -1, lastVideo = 0;

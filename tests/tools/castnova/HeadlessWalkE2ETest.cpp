@@ -1,0 +1,185 @@
+// The whole road, headless, as `scripts/run --headless` walks it: the site simulator with its
+// viewer crowd and a real nginx ingest, and the castnova program registering, logging in,
+// broadcasting a few seconds in portrait and then in landscape, and walking the user centre.
+// Checked afterwards: the recordings, what the walk's report says was shown and delivered,
+// every picture it wrote, and that nothing it started is left running.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
+#include "support/TestSupport.h"
+#include "support/ToolProcess.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/platform/media/StreamFacts.h"
+
+namespace {
+
+bool portOpen(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool open = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return open;
+}
+
+// The text after `prefix` in the first line that starts with it, up to the next blank.
+std::string wordAfter(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (const auto& line : lines)
+    if (line.rfind(prefix, 0) == 0)
+      return line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+  return {};
+}
+
+int portOf(const std::string& hostPort) {
+  const size_t colon = hostPort.rfind(':');
+  return colon == std::string::npos ? 0 : std::atoi(hostPort.c_str() + colon + 1);
+}
+
+// A picture with something on it: its pixels are not all (nearly) one colour.
+bool hasContent(const std::filesystem::path& file) {
+  auto image = gfx::Image::fromFile(file);
+  if (!image || image->pixelWidth() < 8 || image->pixelHeight() < 8)
+    return false;
+  const gfx::Color first = image->pixelAt(0, 0);
+  int differing = 0, seen = 0;
+  for (int y = 0; y < image->pixelHeight(); y += 7) {
+    for (int x = 0; x < image->pixelWidth(); x += 7) {
+      const gfx::Color c = image->pixelAt(x, y);
+      ++seen;
+      if (std::abs(c.red() - first.red()) + std::abs(c.green() - first.green()) +
+              std::abs(c.blue() - first.blue()) >
+          0.1)
+        ++differing;
+    }
+  }
+  return differing * 100 >= seen;  // at least 1 % of the samples
+}
+
+TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  // Whatever the walk might leave behind becomes our child, so that the end can see it.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+  testsupport::NginxRtmpServer ingest;
+  ASSERT_TRUE(ingest.start()) << ingest.errorLog();
+  testsupport::TempDir state, home, pictures;
+  const std::string ingestUrl = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
+  auto sim = std::make_unique<testsupport::ToolProcess>(
+      SITE_SIM_PATH, std::vector<std::string>{"--port", "0", "--state", state.str(), "--rtmp",
+                                              ingestUrl, "--crowd-rate", "12"});
+  ASSERT_TRUE(sim->started());
+  std::string origin, commentV1;
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        const auto lines = sim->lines();
+        origin = wordAfter(lines, "site-sim listening on ");
+        commentV1 = wordAfter(lines, "site-sim comment servers on ");
+        return !origin.empty() && !commentV1.empty();
+      },
+      20));
+  const int sitePort = portOf(origin);
+  ASSERT_GT(sitePort, 0) << origin;
+
+  setenv("CASTNOVA_HOME", home.str().c_str(), 1);
+  setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
+  setenv("CASTNOVA_COMMENT_V1", commentV1.c_str(), 1);
+  testsupport::ToolProcess walk(
+      CASTNOVA_PATH, {"--headless", "--snapshots", pictures.str(), "--live-seconds", "2"});
+  ASSERT_TRUE(walk.started());
+  const int status = walk.exitStatus();
+  std::string output;
+  for (const auto& line : walk.lines())
+    output += line + "\n";
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("castnova: summary: "), std::string::npos) << output;
+
+  // Stop the simulator and the ingest as the run script does; their ports close with them.
+  EXPECT_EQ(sim->interrupt(), 0);
+  sim.reset();
+  ingest.stop();
+  EXPECT_FALSE(portOpen(sitePort));
+  EXPECT_FALSE(portOpen(portOf(commentV1)));
+  EXPECT_FALSE(portOpen(ingest.port()));
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a process is left running";
+  EXPECT_EQ(errno, ECHILD);
+
+  // The walk's report: both broadcasts, what the anchor saw and the figures delivered.
+  std::ifstream in(pictures.path() / "report.json");
+  const auto report = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << output;
+  EXPECT_TRUE(report.value("ok", false)) << report.value("failure", "");
+  const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
+  ASSERT_EQ(broadcasts.size(), 2u) << report.dump(2);
+  std::map<std::pair<int, int>, std::string> sizes;
+  for (const auto& b : broadcasts) {
+    const std::string orientation = b.value("orientation", "");
+    SCOPED_TRACE(orientation);
+    const int width = b.value("width", 0), height = b.value("height", 0);
+    // Scene type 200 (the demo room's): 480 x 860, turned for landscape.
+    if (orientation == "portrait")
+      EXPECT_EQ(std::make_pair(width, height), std::make_pair(480, 860));
+    else
+      EXPECT_EQ(std::make_pair(width, height), std::make_pair(860, 480));
+    sizes[{width, height}] = orientation;
+    EXPECT_GE(b.value("secondsPublished", 0.0), 3.0);
+    EXPECT_GT(b.value("framesSent", 0), 0);
+    EXPECT_GT(b.value("commentsShown", 0), 0);
+    EXPECT_EQ(b.value("figureDeliveries", 0), 2);
+    EXPECT_GT(b.value("giftsShown", 0), 0);
+    // Every tool-bar panel opened and closed, a topic put on the stream, and the tab panel's
+    // pages (the interaction page and the rankings).
+    EXPECT_EQ(b.value("panels", nlohmann::json::array()).size(), 6u) << b.dump();
+    EXPECT_FALSE(b.value("topic", "").empty());
+    EXPECT_GE(b.value("tabPages", 0), 2);
+  }
+  EXPECT_EQ(broadcasts[0].value("orientation", ""), "portrait");
+  EXPECT_EQ(broadcasts[1].value("orientation", ""), "landscape");
+
+  // One recording a broadcast, in the pushed size and the kit's formats.
+  const auto recordings = ingest.recordings();
+  ASSERT_EQ(recordings.size(), 2u);
+  for (const auto& file : recordings) {
+    SCOPED_TRACE(file.string());
+    const auto facts = testsupport::probeStream(file);
+    EXPECT_EQ(facts.videoCodec, "h264");
+    EXPECT_TRUE(sizes.count({facts.width, facts.height}))
+        << facts.width << "x" << facts.height << " was not a broadcast's size";
+    EXPECT_DOUBLE_EQ(facts.frameRate, 25.0);
+    EXPECT_GT(facts.videoFrames, 0);
+    EXPECT_TRUE(facts.firstIsKey);
+    EXPECT_LE(facts.maxKeyGap, 50);
+    EXPECT_EQ(facts.audioCodec, "aac");
+    EXPECT_EQ(facts.sampleRate, 44100);
+    EXPECT_EQ(facts.channels, 2);
+  }
+
+  // Every picture the walk names is there and shows something.
+  const auto names = report.value("pictures", std::vector<std::string>{});
+  EXPECT_GE(names.size(), 20u);
+  for (const auto& name : names)
+    EXPECT_TRUE(hasContent(pictures.path() / name)) << name << " is missing or blank";
+}
+
+}  // namespace

@@ -1,0 +1,467 @@
+#include "BroadcastWalk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "danmaku/ZunoDanmakuCanvasView.h"
+#include "gift/ZunoAutoScrollVView.h"
+#include "gift/ZunoGiftTableView.h"
+#include "iPhone/Live/Controller/ControllerTab/ZunoLiveTabViewController.h"
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
+#include "iPhone/Live/Panels/ZunoLiveTopicView.h"
+#include "iPhone/Live/Panels/ZunoTopicView.h"
+#include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "uikit/ZunoImageAlertView.h"
+
+namespace {
+constexpr double kSettle = 0.8;      // a panel's slide or fade has ended
+constexpr double kLongestWait = 20;  // for the room, the push, a panel, the close
+
+struct ToolButton {
+  int64_t tag;
+  const char* name;
+};
+constexpr ToolButton kToolButtons[] = {{ZunoLiveToolBarView::kTopicTag, "topic"},
+                                       {ZunoLiveToolBarView::kBeautyTag, "beauty"},
+                                       {ZunoLiveToolBarView::kDanmuTag, "comment-settings"},
+                                       {ZunoLiveToolBarView::kMusicTag, "music"},
+                                       {ZunoLiveToolBarView::kKeywordTag, "keywords"},
+                                       {ZunoLiveToolBarView::kMoreTag, "options"}};
+constexpr int kToolButtonCount = static_cast<int>(std::size(kToolButtons));
+
+// Every view of the tree under `root` (itself included) that is a T, in tree order.
+template <class T>
+std::vector<std::shared_ptr<T>> viewsOf(const std::shared_ptr<ui::View>& root) {
+  std::vector<std::shared_ptr<T>> found;
+  std::vector<std::shared_ptr<ui::View>> stack{root};
+  while (!stack.empty()) {
+    auto view = stack.back();
+    stack.pop_back();
+    if (!view)
+      continue;
+    if (auto match = std::dynamic_pointer_cast<T>(view))
+      found.push_back(match);
+    const auto& subviews = view->subviews();
+    stack.insert(stack.end(), subviews.rbegin(), subviews.rend());
+  }
+  return found;
+}
+
+std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root,
+                                    const std::string& name) {
+  for (const auto& view : viewsOf<ui::View>(root))
+    if (view->className() == name)
+      return view;
+  return nullptr;
+}
+
+// Seen by the anchor: in a window, and neither it nor a superview hidden or transparent.
+bool onScreen(const std::shared_ptr<ui::View>& view) {
+  if (!view || !view->window())
+    return false;
+  for (auto v = view; v; v = v->superview())
+    if (v->isHidden() || v->alpha() <= 0.01)
+      return false;
+  return true;
+}
+
+// A finger down and up at `point` of the window.
+void touch(ui::Window& window, gfx::Point point) {
+  window.sendTouch(ui::TouchPhase::Began, point);
+  window.sendTouch(ui::TouchPhase::Ended, point);
+}
+
+// A finger drawn across the window from `from` to `to`, as a swipe.
+void swipe(ui::Window& window, gfx::Point from, gfx::Point to) {
+  window.sendTouch(ui::TouchPhase::Began, from);
+  constexpr int kSteps = 6;
+  for (int i = 1; i <= kSteps; ++i) {
+    const double f = static_cast<double>(i) / kSteps;
+    window.sendTouch(ui::TouchPhase::Moved,
+                     {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+  }
+  window.sendTouch(ui::TouchPhase::Ended, to);
+}
+
+// The tab panel's swipe: in from the bottom edge in portrait, from the right in landscape;
+// `in` false swipes it out again.
+void swipeTabPanel(ui::Window& window, bool vertical, bool in) {
+  const gfx::Rect b = window.bounds();
+  gfx::Point near =
+      vertical ? gfx::Point{b.midX(), b.height() * 0.45} : gfx::Point{b.width() * 0.45, b.midY()};
+  gfx::Point far =
+      vertical ? gfx::Point{b.midX(), b.height() * 0.85} : gfx::Point{b.width() * 0.85, b.midY()};
+  if (in)
+    swipe(window, far, near);
+  else
+    swipe(window, near, far);
+}
+
+std::shared_ptr<ZunoLiveTabViewController> tabPanelOf(const ui::ViewController& room) {
+  for (const auto& child : room.childViewControllers())
+    if (auto tab = std::dynamic_pointer_cast<ZunoLiveTabViewController>(child))
+      return tab;
+  return nullptr;
+}
+
+void touchCentre(ui::Window& window, const ui::View& view) {
+  touch(window, view.convertPointTo(view.bounds().center(), &window));
+}
+
+// A point for the anchor's tap outside an open panel: on a view that covers at least half of
+// the window (the panel's clear part or the room's catcher) and away from the topic watermark
+// (a tap there opens the topic picker), the `attempt`-th such point.
+gfx::Point outsidePoint(ui::Window& window, int attempt) {
+  static constexpr gfx::Point kFractions[] = {{0.5, 0.15}, {0.3, 0.3},  {0.5, 0.3}, {0.2, 0.5},
+                                              {0.7, 0.2},  {0.4, 0.45}, {0.3, 0.6}, {0.6, 0.4}};
+  // The watermark is drawn into the picture, not a view: ask it, with a margin, as the room does.
+  auto mark = std::dynamic_pointer_cast<ZunoTopicView>(
+      ZunoLiveVideoCore::sharedinstance()->waterMarkView());
+  auto onMark = [&](gfx::Point p) {
+    if (!mark)
+      return false;
+    constexpr double kMargin = 30;
+    for (const gfx::Point d : {gfx::Point{0, 0}, gfx::Point{-kMargin, 0}, gfx::Point{kMargin, 0},
+                               gfx::Point{0, -kMargin}, gfx::Point{0, kMargin}})
+      if (ZunoTopicView::tapTarget(*mark, {p.x + d.x, p.y + d.y}, ZunoTopicView::videoScale()) !=
+          ZunoTopicView::TapTarget::Outside)
+        return true;
+    return false;
+  };
+  const gfx::Rect area = window.bounds();
+  std::vector<gfx::Point> wide;
+  for (const auto& f : kFractions) {
+    const gfx::Point p{area.origin.x + f.x * area.width(), area.origin.y + f.y * area.height()};
+    if (onMark(p))
+      continue;
+    auto hit = window.hitTest(p);
+    if (!hit)
+      continue;
+    const gfx::Rect r = hit->convertRectTo(hit->bounds(), &window);
+    if (r.width() * r.height() >= 0.5 * area.width() * area.height())
+      wide.push_back(p);
+  }
+  if (wide.empty()) {
+    const auto& f = kFractions[static_cast<size_t>(attempt) % std::size(kFractions)];
+    return {area.origin.x + f.x * area.width(), area.origin.y + f.y * area.height()};
+  }
+  return wide[static_cast<size_t>(attempt) % wide.size()];
+}
+
+// The same picture: the same image, or the same pixels on a grid (the named-image cache may
+// have decoded the file again since the button took it).
+bool samePicture(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
+  if (!a || !b)
+    return false;
+  if (a == b)
+    return true;
+  if (a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
+    return false;
+  for (int y = 0; y < a->pixelHeight(); y += 5)
+    for (int x = 0; x < a->pixelWidth(); x += 5)
+      if (!(a->pixelAt(x, y) == b->pixelAt(x, y)))
+        return false;
+  return true;
+}
+
+// The room's own close button, whichever room the container embedded: the button with the
+// rooms' close picture, or the plain room's "关闭直播".
+std::shared_ptr<ui::Button> closeButtonOf(const std::shared_ptr<ui::View>& roomView) {
+  const auto picture = ZunoLiveRoomKit::image("live_streamClose");
+  for (const auto& button : viewsOf<ui::Button>(roomView))
+    if (samePicture(button->image(), picture) || button->currentTitle() == "关闭直播")
+      return button;
+  return nullptr;
+}
+
+std::shared_ptr<media::LiveSession> pushingSession() {
+  auto core = ZunoLiveVideoCore::sharedinstance();
+  auto session = core ? core->session() : nullptr;
+  return session && session->state() == media::LiveState::Start ? session : nullptr;
+}
+}  // namespace
+
+BroadcastWalk::BroadcastWalk(WalkReport::Broadcast& figures,
+                             std::string prefix,
+                             double liveSeconds,
+                             Snapshot snapshot)
+    : figures_(figures),
+      prefix_(std::move(prefix)),
+      liveSeconds_(liveSeconds),
+      snapshot_(std::move(snapshot)) {}
+
+std::string BroadcastWalk::stepName() const {
+  const std::string where = " of the " + figures_.orientation + " broadcast";
+  switch (step_) {
+    case Step::Room:
+      return "the room" + where;
+    case Step::Pushing:
+      return "the start of the push" + where;
+    case Step::OpenPanel:
+    case Step::PanelShown:
+    case Step::ClosingPanel:
+      return std::string("the tool bar's ") + kToolButtons[panel_].name + " panel" + where;
+    case Step::TabOpening:
+    case Step::TabPages:
+    case Step::TabClosing:
+      return "the tab panel" + where;
+    case Step::OnAir:
+      return "the time on the air" + where;
+    case Step::Closing:
+    case Step::Closed:
+      return "the close" + where;
+  }
+  return where;
+}
+
+void BroadcastWalk::next(Step step, double now) {
+  step_ = step;
+  since_ = now;
+  attempts_ = 0;
+}
+
+void BroadcastWalk::toOnAir(double now) {
+  std::printf("castnova: the %s room's panels are walked; on the air for %g s more\n",
+              figures_.orientation.c_str(), liveSeconds_);
+  std::fflush(stdout);
+  next(Step::OnAir, now);
+}
+
+void BroadcastWalk::toTabPanel(double now) {
+  next(Step::TabOpening, now);
+  since_ = now - 10;  // the swipe at once
+}
+
+BroadcastWalk::Outcome BroadcastWalk::fail(const std::string& why) {
+  failure_ = stepName() + ": " + why;
+  return Outcome::Failed;
+}
+
+void BroadcastWalk::sample(ui::View& root) {
+  auto top = root.shared_from_this();
+  uint64_t comments = 0;
+  for (const auto& overlay : viewsOf<ZunoDanmakuCanvasView>(top))
+    comments += overlay->shownCount();
+  uint64_t gifts = 0;
+  for (const auto& rows : viewsOf<ZunoGiftTableView>(top))
+    gifts += rows->shownGifts();
+  for (const auto& strip : viewsOf<ZunoAutoScrollVView>(top))
+    gifts += strip->placedCount();
+  // The views go with the room: what they counted last stays.
+  figures_.commentsShown = std::max(figures_.commentsShown, comments);
+  figures_.giftsShown = std::max(figures_.giftsShown, gifts);
+  if (step_ == Step::Room || step_ == Step::Pushing)
+    return;
+  auto core = ZunoLiveVideoCore::sharedinstance();
+  auto session = core ? core->session() : nullptr;
+  if (!session)
+    return;
+  figures_.framesSent = std::max(figures_.framesSent, session->sentVideoFrames());
+  figures_.framesDropped = std::max(figures_.framesDropped, session->droppedVideoFrames());
+  figures_.secondsPublished =
+      std::max(figures_.secondsPublished, static_cast<double>(session->sentMediaMs()) / 1000.0);
+}
+
+BroadcastWalk::Outcome BroadcastWalk::tick(
+    double now,
+    ui::Window& window,
+    const std::shared_ptr<ZunoLiveViewController>& container) {
+  if (since_ < 0)
+    since_ = now;
+  const double inStep = now - since_;
+  auto room = container ? container->viewController() : nullptr;
+  if (step_ == Step::Closing && !container)
+    return Outcome::Closed;
+  if (!room || !room->isViewLoaded()) {
+    if (step_ != Step::Room)
+      return fail("the room went away before the anchor closed it");
+    return inStep > kLongestWait ? fail("the container embedded no room") : Outcome::Running;
+  }
+  auto roomView = room->view();
+  sample(*roomView);
+  auto toolBar =
+      std::dynamic_pointer_cast<ZunoLiveToolBarView>(viewNamed(roomView, "ZunoLiveToolBarView"));
+
+  switch (step_) {
+    case Step::Room:
+      next(Step::Pushing, now);
+      break;
+    case Step::Pushing:
+      if (auto session = pushingSession()) {
+        const auto& video = session->videoConfiguration();
+        figures_.width = video.videoWidth;
+        figures_.height = video.videoHeight;
+        std::printf("castnova: on the air (%s, %dx%d)\n", figures_.orientation.c_str(),
+                    figures_.width, figures_.height);
+        std::fflush(stdout);
+        if (toolBar) {
+          panel_ = 0;
+          next(Step::OpenPanel, now);
+        } else {
+          std::printf("castnova: the %s room has no tool bar; no panels to open\n",
+                      figures_.orientation.c_str());
+          toTabPanel(now);
+        }
+      } else if (inStep > kLongestWait) {
+        return fail("the stream did not reach the ingest");
+      }
+      break;
+    case Step::OpenPanel: {
+      if (!toolBar)
+        return fail("the tool bar left the room");
+      if (inStep < kSettle)
+        break;
+      auto button = toolBar->button(kToolButtons[panel_].tag);
+      if (!button)
+        return fail("the tool bar has no button " + std::to_string(kToolButtons[panel_].tag));
+      touchCentre(window, *button);
+      next(Step::PanelShown, now);
+      break;
+    }
+    case Step::PanelShown: {
+      const bool fan = kToolButtons[panel_].tag == ZunoLiveToolBarView::kMoreTag;
+      const bool open =
+          fan ? onScreen(viewNamed(roomView, "ZunoLiveMoreOptionView")) : !onScreen(toolBar);
+      if (!open) {
+        if (inStep > 5)
+          return fail("a tap on its button opened nothing");
+        break;
+      }
+      if (kToolButtons[panel_].tag == ZunoLiveToolBarView::kTopicTag && figures_.topic.empty()) {
+        // A hot topic goes on the stream as the anchor picks it from the list.
+        auto picker =
+            std::dynamic_pointer_cast<ZunoLiveTopicView>(viewNamed(roomView, "ZunoLiveTopicView"));
+        auto table = picker ? picker->tableView() : nullptr;
+        if (!picker || !table || picker->numberOfRows(*table, 0) == 0) {
+          if (inStep > 8)
+            return fail("the topic picker listed no topics");
+          break;
+        }
+        picker->didSelectRow(*table, {0, 0});
+        figures_.topic = ZunoLiveConfig::sharedConfig().currentLiveTopic().value_or("");
+        since_ = now;
+        break;
+      }
+      if (inStep < kSettle + 0.4)
+        break;
+      snapshot_(prefix_ + "panel-" + std::to_string(panel_ + 1) + "-" + kToolButtons[panel_].name +
+                ".png");
+      next(Step::ClosingPanel, now);
+      since_ = now - 10;  // the first close tap at once
+      break;
+    }
+    case Step::ClosingPanel: {
+      const bool fan = kToolButtons[panel_].tag == ZunoLiveToolBarView::kMoreTag;
+      const bool closed =
+          fan ? !onScreen(viewNamed(roomView, "ZunoLiveMoreOptionView")) : onScreen(toolBar);
+      if (closed) {
+        figures_.panels.push_back(kToolButtons[panel_].name);
+        if (++panel_ == kToolButtonCount)
+          toTabPanel(now);
+        else
+          next(Step::OpenPanel, now);
+        break;
+      }
+      if (inStep < 1.5)
+        break;
+      if (attempts_ >= 4)
+        return fail("taps outside it did not close it");
+      // The fan closes with its own button again; a panel with a tap outside it.
+      if (fan && attempts_ == 0 && toolBar)
+        touchCentre(window, *toolBar->button(ZunoLiveToolBarView::kMoreTag));
+      else
+        touch(window, outsidePoint(window, attempts_));
+      ++attempts_;
+      since_ = now;
+      break;
+    }
+    case Step::TabOpening: {
+      auto tab = tabPanelOf(*room);
+      if (!tab) {
+        toOnAir(now);
+        break;
+      }
+      if (tab->isShowActivity() && !tab->isAnimating()) {
+        tabPage_ = 0;
+        next(Step::TabPages, now);
+        break;
+      }
+      if (inStep < 2)
+        break;
+      // Its pages need the room model; the swipe is tried again until it has come.
+      if (++attempts_ > 6)
+        return fail(tab->room() ? "a swipe did not slide it in" : "the room model did not load");
+      swipeTabPanel(window, tab->isVertial(), true);
+      since_ = now;
+      break;
+    }
+    case Step::TabPages: {
+      auto tab = tabPanelOf(*room);
+      auto bar = tab ? tab->topBar() : nullptr;
+      if (!tab || !bar)
+        return fail("the tab panel went away");
+      if (inStep < kSettle + 0.4)
+        break;
+      const auto& titles = bar->titleButtonArray();
+      snapshot_(prefix_ + "tab-" + std::to_string(tabPage_ + 1) + ".png");
+      ++figures_.tabPages;
+      if (++tabPage_ < titles.size()) {
+        // The next page (the rankings follow the interaction page) by its title.
+        touchCentre(window, *titles[tabPage_]);
+        since_ = now;
+      } else {
+        swipeTabPanel(window, tab->isVertial(), false);
+        next(Step::TabClosing, now);
+      }
+      break;
+    }
+    case Step::TabClosing: {
+      auto tab = tabPanelOf(*room);
+      if (!tab || (!tab->isShowActivity() && !tab->isAnimating())) {
+        toOnAir(now);
+      } else if (inStep > 3) {
+        if (++attempts_ > 3)
+          return fail("a swipe did not slide it out");
+        swipeTabPanel(window, tab->isVertial(), false);
+        since_ = now;
+      }
+      break;
+    }
+    case Step::OnAir:
+      if (inStep >= liveSeconds_) {
+        auto close = closeButtonOf(roomView);
+        if (!close)
+          return fail("the room has no close button");
+        std::printf("castnova: closing the %s broadcast\n", figures_.orientation.c_str());
+        std::fflush(stdout);
+        snapshot_(prefix_ + "on-air.png");
+        touchCentre(window, *close);
+        next(Step::Closing, now);
+      }
+      break;
+    case Step::Closing: {
+      // The stop alert asks first; the anchor confirms.
+      auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+          viewNamed(window.shared_from_this(), "ZunoImageAlertView"));
+      if (alert && attempts_ == 0 && inStep >= kSettle) {
+        snapshot_(prefix_ + "stop-alert.png");
+        alert->optionClick();
+        attempts_ = 1;
+      } else if (inStep > kLongestWait) {
+        return fail("the room did not end");
+      }
+      break;
+    }
+    case Step::Closed:
+      return Outcome::Closed;
+  }
+  return Outcome::Running;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "WalkReport.h"
+
+class ZunoLiveViewController;
+namespace ui {
+class View;
+class Window;
+}  // namespace ui
+
+// One broadcast of the headless walk, from the live container on: waits for the room and for
+// the stream to push, then opens and closes every panel of the room's tool bar the way the
+// anchor does (the tool bar is found in the room's view tree by class name, its buttons by tag,
+// each tapped with a touch at its centre; a panel is closed with a tap outside it, the option
+// fan with a second tap on its button), puts a hot topic on the stream, swipes the tab panel in,
+// shows each of its pages (interaction and rankings) and swipes it out, then stays on the air
+// for the seconds asked, and ends the broadcast with the room's close button and the stop
+// alert.
+// Meanwhile it keeps the live core's, overlay's and gift rows' counters in the run's report.
+// Main thread only; driven by the walker's tick.
+class BroadcastWalk {
+ public:
+  enum class Outcome { Running, Closed, Failed };
+  using Snapshot = std::function<void(const std::string& name)>;
+
+  // `prefix` starts every picture's name ("12-portrait-").
+  BroadcastWalk(WalkReport::Broadcast& figures,
+                std::string prefix,
+                double liveSeconds,
+                Snapshot snapshot);
+
+  // One step; `container` is the live container on screen (null once it is gone).
+  Outcome tick(double now,
+               ui::Window& window,
+               const std::shared_ptr<ZunoLiveViewController>& container);
+  const std::string& failure() const { return failure_; }
+  // The step it is at, for a failure that names it.
+  std::string stepName() const;
+
+ private:
+  enum class Step {
+    Room,
+    Pushing,
+    OpenPanel,
+    PanelShown,
+    ClosingPanel,
+    TabOpening,
+    TabPages,
+    TabClosing,
+    OnAir,
+    Closing,
+    Closed
+  };
+
+  void sample(ui::View& root);
+  Outcome fail(const std::string& why);
+  void next(Step step, double now);
+  // After the tool bar: the slide-in tab panel when the room has one, else the time on the air.
+  void toTabPanel(double now);
+  // The time on the air that follows the panels.
+  void toOnAir(double now);
+
+  WalkReport::Broadcast& figures_;
+  std::string prefix_;
+  double liveSeconds_;
+  Snapshot snapshot_;
+  Step step_ = Step::Room;
+  double since_ = -1;
+  int panel_ = 0;       // index of the tool button being walked
+  int attempts_ = 0;    // close taps tried for the open panel
+  size_t tabPage_ = 0;  // the tab panel's page being shown
+  std::string failure_;
+};

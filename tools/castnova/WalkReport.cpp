@@ -1,0 +1,77 @@
+#include "WalkReport.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/FileUtil.h"
+
+WalkReport::Broadcast& WalkReport::beginBroadcast(const std::string& orientation) {
+  broadcasts_.push_back({});
+  broadcasts_.back().orientation = orientation;
+  return broadcasts_.back();
+}
+
+WalkReport::Broadcast* WalkReport::currentBroadcast() {
+  return broadcasts_.empty() ? nullptr : &broadcasts_.back();
+}
+
+void WalkReport::setOutcome(bool ok, const std::string& failure) {
+  ok_ = ok;
+  failure_ = failure;
+}
+
+namespace {
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+}  // namespace
+
+std::string WalkReport::summaryLine() const {
+  Broadcast total;
+  std::string parts;
+  for (const auto& b : broadcasts_) {
+    total.secondsPublished += b.secondsPublished;
+    total.framesSent += b.framesSent;
+    total.framesDropped += b.framesDropped;
+    total.commentsShown += b.commentsShown;
+    total.giftsShown += b.giftsShown;
+    total.figureDeliveries += b.figureDeliveries;
+    parts += "; " + b.orientation + " " + std::to_string(b.width) + "x" + std::to_string(b.height) +
+             ": " + oneDecimal(b.secondsPublished) + " s, " + std::to_string(b.framesSent) + "/" +
+             std::to_string(b.framesDropped) + " frames, " + std::to_string(b.commentsShown) +
+             " comments, " + std::to_string(b.giftsShown) + " gifts, " +
+             std::to_string(b.figureDeliveries) + " figures, " + std::to_string(b.panels.size()) +
+             " panels";
+  }
+  return "summary: " + oneDecimal(total.secondsPublished) + " s published, " +
+         std::to_string(total.framesSent) + " frames sent, " + std::to_string(total.framesDropped) +
+         " dropped, " + std::to_string(total.commentsShown) + " comments and " +
+         std::to_string(total.giftsShown) + " gifts shown, end figures delivered " +
+         std::to_string(total.figureDeliveries) + " times" + parts;
+}
+
+bool WalkReport::write(const std::filesystem::path& file) const {
+  nlohmann::json report;
+  report["ok"] = ok_;
+  report["failure"] = failure_;
+  report["pictures"] = pictures_;
+  report["broadcasts"] = nlohmann::json::array();
+  for (const auto& b : broadcasts_) {
+    report["broadcasts"].push_back({{"orientation", b.orientation},
+                                    {"width", b.width},
+                                    {"height", b.height},
+                                    {"secondsPublished", b.secondsPublished},
+                                    {"framesSent", b.framesSent},
+                                    {"framesDropped", b.framesDropped},
+                                    {"commentsShown", b.commentsShown},
+                                    {"giftsShown", b.giftsShown},
+                                    {"figureDeliveries", b.figureDeliveries},
+                                    {"panels", b.panels},
+                                    {"topic", b.topic},
+                                    {"tabPages", b.tabPages}});
+  }
+  return base::FileUtil::writeFileAtomically(file, report.dump(2) + "\n", 0644);
+}
