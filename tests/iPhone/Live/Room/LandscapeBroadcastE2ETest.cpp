@@ -16,6 +16,7 @@
 #include "platform/ui/Screen.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 #include "tests/iPhone/Live/Room/RoomTestSite.h"
+#include "tests/iPhone/Live/Room/WatermarkInPicture.h"
 #include "tests/platform/media/StreamFacts.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -31,25 +32,6 @@ bool waitFor(const std::function<bool()>& predicate, double seconds) {
 int64_t sentMediaMs() {
   auto session = ZunoLiveVideoCore::sharedinstance()->session();
   return session ? session->sentMediaMs() : 0;
-}
-
-// How far the picture's colour in `area` (video pixels) is from grey, on average over U and V:
-// the synthetic camera is strongly tinted, the topic watermark is a neutral dark grey with white
-// text.
-double tintIn(const std::vector<uint8_t>& i420, gfx::Size size, const gfx::Rect& area) {
-  const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
-  const uint8_t* u = i420.data() + w * h;
-  const uint8_t* v = u + (w / 2) * (h / 2);
-  double sum = 0;
-  int count = 0;
-  for (int y = static_cast<int>(area.minY()) / 2; y < static_cast<int>(area.maxY()) / 2; ++y) {
-    for (int x = static_cast<int>(area.minX()) / 2; x < static_cast<int>(area.maxX()) / 2; ++x) {
-      const size_t at = static_cast<size_t>(y * (w / 2) + x);
-      sum += std::abs(u[at] - 128) + std::abs(v[at] - 128);
-      count += 2;
-    }
-  }
-  return count ? sum / count : 0;
 }
 
 TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
@@ -150,18 +132,11 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   EXPECT_EQ(facts.audioCodec, "aac");
   EXPECT_GE(facts.lastVideo - facts.firstVideo, 2.5);
 
-  // The watermark's place in the picture: tinted camera before the topic, neutral grey after;
-  // beside it the camera stays as it was.
-  const gfx::Size size{860, 480};
-  const gfx::Rect inside = markFrame.insetBy(markFrame.height() / 2, 4);
-  const gfx::Rect beside{inside.x(), markFrame.maxY() + 40, inside.width(), inside.height()};
   const auto before = testsupport::decodeFrameI420(files[0], (topicAtMs - 1000) / 1000.0);
   const auto after = testsupport::decodeFrameI420(files[0], (topicAtMs + 2500) / 1000.0);
   ASSERT_EQ(before.size(), size_t(860 * 480 * 3 / 2));
   ASSERT_EQ(after.size(), before.size());
-  EXPECT_GT(tintIn(before, size, inside), 12);
-  EXPECT_LT(tintIn(after, size, inside), 8);
-  EXPECT_GT(tintIn(after, size, beside), 12);
+  roomtest::expectWatermarkOnlyAfter(before, after, 860, markFrame);
 }
 
 }  // namespace

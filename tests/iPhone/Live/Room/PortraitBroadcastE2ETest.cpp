@@ -20,6 +20,7 @@
 #include "site-sim/ViewerCrowd.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 #include "tests/iPhone/Live/Room/RoomTestSite.h"
+#include "tests/iPhone/Live/Room/WatermarkInPicture.h"
 #include "tests/platform/media/StreamFacts.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -34,19 +35,6 @@ bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
 
 void pause(double seconds) {
   base::RunLoop::main().runUntil([] { return false; }, seconds);
-}
-
-// The mean luma of a rectangle of an I420 picture of `width` columns.
-double meanLuma(const std::vector<uint8_t>& picture, int width, const gfx::Rect& r) {
-  double sum = 0;
-  int count = 0;
-  for (int y = int(r.y()); y < int(r.maxY()); ++y) {
-    for (int x = int(r.x()); x < int(r.maxX()); ++x) {
-      sum += picture[size_t(y) * width + x];
-      ++count;
-    }
-  }
-  return count ? sum / count : 0;
 }
 
 TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) {
@@ -149,7 +137,7 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   ASSERT_EQ(ZunoLiveVideoCore::sharedinstance()->waterMarkView(), mark);
   const gfx::Rect markFrame = mark->frame();
   const double topicAt = session->sentMediaMs() / 1000.0;
-  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() / 1000.0 >= topicAt + 1.5; }, 10));
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() / 1000.0 >= topicAt + 3.0; }, 20));
 
   // The anchor stops.
   room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
@@ -172,21 +160,13 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   const auto facts = testsupport::probeStream(files[0]);
   ASSERT_EQ(facts.width, 480);
   ASSERT_EQ(facts.height, 860);
-  // The watermark's dark body at mid-height, left of its text (which starts 10 points in),
-  // against the picture just left of the watermark (the synthetic picture changes slowly across
-  // a few pixels): much darker once the topic is on, about the same before.
-  const gfx::Rect body{markFrame.x() + 4, markFrame.midY() - 5, 7, 10};
-  const gfx::Rect beside{markFrame.x() - 12, markFrame.midY() - 5, 7, 10};
+  // Frames captured before the topic may still be queued for sending when it is chosen (a
+  // loaded machine queues more): look at the picture well after it.
   const auto before = testsupport::decodeFrameI420(files[0], 0.5);
-  const auto after = testsupport::decodeFrameI420(files[0], topicAt + 1.0);
+  const auto after = testsupport::decodeFrameI420(files[0], topicAt + 2.5);
   ASSERT_EQ(before.size(), size_t(480 * 860 * 3 / 2));
   ASSERT_EQ(after.size(), before.size());
-  const double insideAfter = meanLuma(after, 480, body);
-  const double besideAfter = meanLuma(after, 480, beside);
-  const double insideBefore = meanLuma(before, 480, body);
-  const double besideBefore = meanLuma(before, 480, beside);
-  EXPECT_LT(insideAfter, 0.6 * besideAfter) << "the watermark's body";
-  EXPECT_GT(insideBefore, 0.75 * besideBefore) << "no watermark before the topic";
+  roomtest::expectWatermarkOnlyAfter(before, after, 480, markFrame);
   ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
 }
 
