@@ -161,9 +161,9 @@ void FMKVDatabase::setIntegerValue(int64_t value, const std::string& key, int64_
                 {base::Value(key), base::Value(value), base::Value(timeStamp)});
 }
 
-std::optional<std::string> FMKVDatabase::getValueForKey(const std::string& key,
-                                                        int64_t* timeStamp) {
-  std::optional<std::string> value;
+std::optional<base::Value> FMKVDatabase::firstValueForKey(const std::string& key,
+                                                          int64_t* timeStamp) {
+  std::optional<base::Value> value;
   int64_t ts = 0;
   bool first = true;
   executeQuery("SELECT key, value, ts FROM T_KVTTable WHERE key = ?;", {base::Value(key)},
@@ -173,7 +173,7 @@ std::optional<std::string> FMKVDatabase::getValueForKey(const std::string& key,
                  first = false;
                  auto v = row.find("value");
                  if (v != row.end() && !v->second.isNull())
-                   value = v->second.stringValue();
+                   value = v->second;
                  auto t = row.find("ts");
                  if (t != row.end())
                    ts = t->second.intValue();
@@ -183,27 +183,19 @@ std::optional<std::string> FMKVDatabase::getValueForKey(const std::string& key,
   return value;
 }
 
+std::optional<std::string> FMKVDatabase::getValueForKey(const std::string& key,
+                                                        int64_t* timeStamp) {
+  auto value = firstValueForKey(key, timeStamp);
+  if (!value)
+    return std::nullopt;
+  return value->stringValue();
+}
+
 int64_t FMKVDatabase::getIntegerValueForKey(const std::string& key,
                                             int64_t defaultValue,
                                             int64_t* timeStamp) {
-  int64_t value = defaultValue;
-  int64_t ts = 0;
-  bool first = true;
-  executeQuery("SELECT key, value, ts FROM T_KVTTable WHERE key = ?;", {base::Value(key)},
-               [&](const Row& row) {
-                 if (!first)
-                   return;
-                 first = false;
-                 auto v = row.find("value");
-                 if (v != row.end() && !v->second.isNull())
-                   value = v->second.intValue();
-                 auto t = row.find("ts");
-                 if (t != row.end())
-                   ts = t->second.intValue();
-               });
-  if (timeStamp)
-    *timeStamp = ts;
-  return value;
+  auto value = firstValueForKey(key, timeStamp);
+  return value ? value->intValue() : defaultValue;
 }
 
 std::optional<double> FMKVDatabase::exactTimeStampForKey(const std::string& key) {

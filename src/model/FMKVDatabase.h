@@ -65,6 +65,9 @@ class FMKVDatabase {
   bool openDatabase(const std::filesystem::path& path, const std::string& createTableSql);
 
  private:
+  // The stored value of `key` (nothing when absent or null) and its time stamp (0 when absent).
+  std::optional<base::Value> firstValueForKey(const std::string& key, int64_t* timeStamp);
+
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
 };
