@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs scripts/check-layers on small trees made for each case: a clean tree passes, and each
 kind of fault (an include or a DEPS entry going up or sideways, two libraries including each
-other, a library missing from the table) fails with a line naming it."""
+other, a library missing from the table), in src/ and in platform/, fails with a line naming it."""
 import os
 import subprocess
 import sys
@@ -21,8 +21,28 @@ README = """# layers
 """
 
 
+PLATFORM_README = """# layers
+| layer | folder | holds | may use |
+|---|---|---|---|
+| 0 | `base` | run loop | nothing |
+| 1 | `gfx` | canvas | base |
+| 1 | `net` | sockets | base |
+| 2 | `ui` | views | base, gfx |
+"""
+
+
 def make_tree(root, files, readme=README):
     base = {
+        'platform/README.md': PLATFORM_README,
+        'platform/base/CMakeLists.txt': 'castnova_library(platform_base)\n',
+        'platform/base/Value.h': '#pragma once\n',
+        'platform/gfx/CMakeLists.txt': 'castnova_library(platform_gfx DEPS platform_base)\n',
+        'platform/gfx/Canvas.h': '#pragma once\n#include "platform/base/Value.h"\n',
+        'platform/net/CMakeLists.txt': 'castnova_library(platform_net DEPS platform_base)\n',
+        'platform/net/Socket.h': '#pragma once\n#include "platform/base/Value.h"\n',
+        'platform/ui/CMakeLists.txt':
+            'castnova_library(platform_ui DEPS platform_base platform_gfx)\n',
+        'platform/ui/View.h': '#pragma once\n#include "platform/gfx/Canvas.h"\n',
         'src/README.md': readme,
         'src/model/CMakeLists.txt': 'castnova_library(zuno_model DEPS platform_base)\n',
         'src/model/Model.h': '#pragma once\n#include "platform/base/Value.h"\n',
@@ -78,6 +98,24 @@ class CheckLayersTest(unittest.TestCase):
             ('a table row without a library',
              {'src/prepare/CMakeLists.txt': None, 'src/prepare/Prepare.cpp': None},
              ['names src/prepare, which has no CMakeLists.txt']),
+            ('a platform include going down the layers, planted in base',
+             {'platform/base/Value.cpp': '#include "platform/gfx/Canvas.h"\n'},
+             ['back-edge: platform/base/Value.cpp: #include "platform/gfx/Canvas.h": '
+              'platform/base (layer 0) includes platform/gfx (layer 1)']),
+            ('platform libraries of one layer using each other',
+             {'platform/net/Socket.cpp': '#include "platform/gfx/Canvas.h"\n'},
+             ['platform/net (layer 1) includes platform/gfx (layer 1)']),
+            ('a platform DEPS entry going up',
+             {'platform/gfx/CMakeLists.txt':
+                  'castnova_library(platform_gfx DEPS platform_base platform_ui)\n'},
+             ['platform/gfx/CMakeLists.txt names platform/ui']),
+            ('a platform file including the app',
+             {'platform/ui/View.cpp': '#include "model/Model.h"\n'},
+             ['back-edge: platform/ui/View.cpp: #include "model/Model.h": platform/ includes '
+              'src/']),
+            ('a platform library the table does not place',
+             {'platform/host/CMakeLists.txt': 'castnova_library(platform_host DEPS platform_ui)\n'},
+             ['platform/host: a library that platform/README.md does not place']),
         ]
         for name, files, expected in cases:
             with self.subTest(name):
@@ -92,11 +130,13 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
 
     def test_missing_readme_fails(self):
-        with tempfile.TemporaryDirectory() as root:
-            make_tree(root, {'src/README.md': None})
-            done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-            self.assertEqual(done.returncode, 1)
-            self.assertIn('missing', done.stdout)
+        for readme in ('src/README.md', 'platform/README.md'):
+            with self.subTest(readme), tempfile.TemporaryDirectory() as root:
+                make_tree(root, {readme: None})
+                done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True,
+                                      text=True)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(f'{readme}: missing', done.stdout)
 
 
 if __name__ == '__main__':
