@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +26,46 @@ namespace host {
 
 namespace {
 std::atomic<bool> gStop{false};
+// The signal that asked the run to end (0: none yet), and whether the run is ending already.
+std::atomic<int> gSignal{0};
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "touched from a signal handler");
+
+void onTerminatingSignal(int signal) {
+  // Someone who asks twice, or while the room is being closed, does not want to wait.
+  if (gEnding.load() || gSignal.exchange(signal) != 0)
+    _exit(128 + signal);
+}
+
+// The handlers for SIGINT and SIGTERM while run() runs; the previous ones come back after.
+class SignalGuard {
+ public:
+  SignalGuard() {
+    gSignal = 0;
+    gEnding = false;
+    struct sigaction action {};
+    action.sa_handler = onTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+  }
+  ~SignalGuard() {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
+
+bool ending() {
+  return gStop || gSignal.load() != 0;
+}
 
 bool envSet(const char* name) {
   const char* v = std::getenv(name);
@@ -45,7 +88,7 @@ void runHeadless(double seconds) {
   auto& loop = base::RunLoop::main();
   const double slice = 1.0 / 60;
   double ran = 0;
-  while (!gStop && (seconds <= 0 || ran < seconds)) {
+  while (!ending() && (seconds <= 0 || ran < seconds)) {
     const double step = seconds > 0 ? std::min(slice, seconds - ran) : slice;
     loop.runFor(step);
     ran += step;
@@ -124,6 +167,9 @@ void present(Sdl& sdl, const Viewport& viewport) {
 }
 
 int runWindowed(const Options& options) {
+  // The host's own handlers take SIGINT and SIGTERM; SDL's would turn them into a quit event
+  // that a second signal cannot hurry.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "host: no display (%s); running headless\n", SDL_GetError());
     runHeadless(options.maxSeconds);
@@ -168,7 +214,7 @@ int runWindowed(const Options& options) {
   SDL_StartTextInput();
   auto& loop = base::RunLoop::main();
   const double start = base::Clock::current().monotonic();
-  while (!gStop) {
+  while (!ending()) {
     SDL_Event e;
     bool quit = false;
     while (SDL_PollEvent(&e)) {
@@ -203,6 +249,7 @@ void stop() {
 
 int run(ui::Application& application, const Options& options) {
   gStop = false;
+  SignalGuard signals;
   base::RunLoop::main().bindToCurrentThread();
   application.launch();
   int code = 0;
@@ -210,6 +257,12 @@ int run(ui::Application& application, const Options& options) {
     runHeadless(options.maxSeconds);
   else
     code = runWindowed(options);
+  gEnding = true;
+  if (const int signal = gSignal.load()) {
+    code = 128 + signal;
+    if (options.onSignal)
+      options.onSignal(signal);
+  }
   writeSnapshot(options.snapshotPath);
   application.enterBackground();
   application.terminate();

@@ -26,6 +26,9 @@ struct Options {
   // exitDrainSeconds of real time. Null: the run ends at once.
   std::function<bool()> pendingWorkOnExit;
   double exitDrainSeconds = 2.0;
+  // Called on the main thread when SIGINT or SIGTERM arrives, with the signal, before the run
+  // ends the way closing the window ends it.
+  std::function<void(int)> onSignal;
 };
 
 // Whether run() would go headless: asked to, CASTNOVA_HEADLESS=1, or no $DISPLAY and no
@@ -39,7 +42,9 @@ bool isHeadless(const Options& options);
 //    InputRouter (touches, typing, editing keys, Escape, F2 for a screen rotation); or
 //  - headless, just runs the loop.
 // Closing the window ends the run: the application goes to the background and terminates.
-// Answers the process exit code.
+// SIGINT and SIGTERM end it the same way (the previous handlers are back when run() returns);
+// a second signal, or one while the run is already ending, ends the process at once with
+// 128 + the signal. Answers the process exit code: 128 + the signal when one ended the run.
 int run(ui::Application& application, const Options& options = {});
 
 // Ends run() at the next turn of the loop (from the main thread).

@@ -48,6 +48,8 @@ class MainRoadWalker {
   explicit MainRoadWalker(Options options);
 
   void start();
+  // A signal ends the walk where it is: the report says so, naming the step.
+  void interrupt(int signal);
   bool succeeded() const { return done_ && !failed_; }
   const std::filesystem::path& folder() const { return folder_; }
 
@@ -80,6 +82,8 @@ class MainRoadWalker {
   void tick();
   void snapshot(const std::string& name);
   void finish(bool ok, const std::string& why);
+  // The step the walk is at, in words.
+  std::string stepName() const;
   // The broadcast the anchor makes next, from the prepare screen's orientation option on.
   bool wantsVertical() const { return orientations_[broadcastIndex_]; }
   std::string peekCaptcha() const;

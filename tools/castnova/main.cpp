@@ -5,6 +5,9 @@
 //            [--seconds N] [--snapshot FILE] [--live-seconds N]
 //            [--broadcasts both|portrait|landscape]
 //
+// SIGINT or SIGTERM ends the run as closing the window does (a live room is closed on the site
+// first); a second one ends it at once.
+//
 // --seconds ends the run after N seconds (a window left open by an unattended run closes by
 // itself); --snapshot writes the key window as PNG when the run ends. The walk's broadcasts
 // stay on the air --live-seconds each after the room's panels (default 5), portrait then
@@ -133,6 +136,12 @@ int main(int argc, char** argv) {
   }
   // A terminating app still sends what is on its way out (closing a live room).
   options.pendingWorkOnExit = [] { return ZunoApiV2Queue::shared().getSafeOperationCount() > 0; };
+  // Ctrl+C or SIGTERM ends the run the way closing the window does; a walk still writes its
+  // report, saying where it was stopped.
+  options.onSignal = [&walker](int signal) {
+    if (walker)
+      walker->interrupt(signal);
+  };
   int code = host::run(app, options);
   if (walker && !walker->succeeded())
     return code ? code : 1;

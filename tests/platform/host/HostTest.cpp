@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,80 @@ TEST(Host, AfterTerminatingTheLoopRunsWhileWorkIsLeftForAtMostTheDrainTime) {
   EXPECT_EQ(host::run(app, options), 0) << "gave up after the drain time";
   EXPECT_GT(endless, 0);
   app.reset();
+}
+
+// Ctrl+C and SIGTERM take the road of a closed window: the application is told, goes to the
+// background and terminates, and what is on its way out is drained; the exit code names the
+// signal, and the handlers the run replaced are back afterwards.
+TEST(Host, SignalEndsTheRunTheWayClosingTheWindowDoes) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    base::ScopedManualClock clock;
+    auto& app = ui::Application::shared();
+    app.reset();
+    auto shell = std::make_shared<Shell>();
+    app.setDelegate(shell);
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    host::Options options;
+    options.headless = true;
+    options.maxSeconds = 600;
+    std::vector<int> told;
+    options.onSignal = [&](int received) {
+      told.push_back(received);
+      shell->calls.push_back("signal");
+    };
+    int drained = 0;
+    options.pendingWorkOnExit = [&] { return ++drained < 3; };
+    auto raiser = base::Timer::scheduled(1.0, false, [&](base::Timer&) { raise(signal); });
+    const double start = clock.clock().monotonic();
+    EXPECT_EQ(host::run(app, options), 128 + signal);
+    EXPECT_EQ(told, std::vector<int>{signal});
+    EXPECT_EQ(shell->calls,
+              (std::vector<std::string>{"launch", "signal", "background", "terminate"}));
+    EXPECT_EQ(drained, 3);
+    EXPECT_LT(clock.clock().monotonic() - start, 10) << "the run went on after the signal";
+    struct sigaction after {};
+    sigaction(signal, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    shell->timer->invalidate();
+    shell->main->setHidden(true);
+    app.reset();
+  }
+}
+
+// Asked again, or asked while the run already ends (the drain after a closed window), the
+// process ends at once instead of waiting out the drain.
+TEST(HostDeathTest, ASignalWhileEndingEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    bool firstDuringTheRun;
+  };
+  for (const Case c : {Case{"second signal", true}, Case{"signal after the window closed", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          base::ScopedManualClock clock;
+          auto& app = ui::Application::shared();
+          app.reset();
+          host::Options options;
+          options.headless = true;
+          options.maxSeconds = c.firstDuringTheRun ? 600 : 1;
+          options.exitDrainSeconds = 30;
+          options.pendingWorkOnExit = [] {
+            raise(SIGINT);
+            return true;
+          };
+          auto raiser = base::Timer::scheduled(0.5, false, [&](base::Timer&) {
+            if (c.firstDuringTheRun)
+              raise(SIGINT);
+          });
+          host::run(app, options);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(128 + SIGINT), "");
+  }
 }
 
 // The windowed path, driven by SDL events pushed into the queue the host reads: the window is
