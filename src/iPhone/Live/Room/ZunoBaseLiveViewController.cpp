@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gift/ZunoGiftLatiaoView.h"
+#include "iPhone/Live/Panels/ZunoLiveDockedPanel.h"
 #include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
 #include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
@@ -291,7 +292,16 @@ bool ZunoBaseLiveViewController::touchFilterAccepts(const std::string& className
 bool ZunoBaseLiveViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,
                                                                      const ui::Touch& touch) {
   auto touched = touch.view();
-  return !touched || touchFilterAccepts(touched->className());
+  if (!touched)
+    return true;
+  if (!touchFilterAccepts(touched->className()))
+    return false;
+  const auto room = view();
+  for (auto v = touched; v && v != room; v = v->superview()) {
+    if (dynamic_cast<const ZunoLiveDockedPanel*>(v.get()))
+      return false;
+  }
+  return true;
 }
 
 // ---- the comment server -------------------------------------------------------------------

@@ -131,6 +131,8 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   const std::shared_ptr<ui::GestureRecognizer>& tapRecognizer() const { return tap_; }
   // Touches on these exact classes never reach the room's recognisers.
   static bool touchFilterAccepts(const std::string& className);
+  // Nor do touches on a docked panel laid over the room: the panel's own tap and swipe close
+  // it, and the tap that closes it must not also act on the picture beneath (focus, watermark).
   bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
                                            const ui::Touch& touch) override;
 

@@ -229,10 +229,13 @@ void ZunoPanelLiveViewController::singleTapView(ui::GestureRecognizer& recognize
     return;
   ZunoBaseLiveViewController::singleTapView(recognizer);
   if (auto fan = moreView()) {
-    fan->dismiss();
+    // As from "more" itself: the button waits for the fade-out, so no tap lands on a closing fan.
     if (auto bar = toolBar())
-      if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag))
+      if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag)) {
         more->setSelected(false);
+        more->setEnabled(false);
+      }
+    fan->dismiss();
   }
 }
 
@@ -423,7 +426,6 @@ bool ZunoPanelLiveViewController::watermarkTapped(gfx::Point point) {
       removeTopic();
       return true;
     case ZunoTopicView::TapTarget::Body:
-      // Over an open picker the tap belongs to the picker (it closes it): never a second one.
       showTopicView();
       return true;
     case ZunoTopicView::TapTarget::Outside:

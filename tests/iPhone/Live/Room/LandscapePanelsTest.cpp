@@ -405,18 +405,28 @@ TEST_F(LandscapePanelsTest, TapsOnTheWatermarkReopenThePickerOrRemoveIt) {
   EXPECT_FALSE(room_->focusBox()->isHidden());
 }
 
-TEST_F(LandscapePanelsTest, ATapOverTheWatermarkBesideAnOpenPickerOnlyClosesIt) {
+TEST_F(LandscapePanelsTest, ATapOverTheWatermarkBesideAnOpenPanelOnlyClosesIt) {
   open();
   chooseTopic("聊天");
-  tapTool(kTopic);
-  clock_.advance(0.3);
-  auto picker = room_->topicView();
-  ASSERT_TRUE(picker);
-  const gfx::Rect f = room_->waterMarkView()->frame();
-  tap(onScreen({f.x() + 10, f.midY()}));
-  clock_.advance(0.5);
-  EXPECT_FALSE(room_->topicView()) << "no second picker opens behind the closing one";
-  EXPECT_TRUE(barsShown());
+  auto mark = room_->waterMarkView();
+  const gfx::Rect f = mark->frame();
+  const gfx::Point body = onScreen({f.x() + 10, f.midY()});
+  const gfx::Point closeMark = onScreen({f.maxX() - 5, f.midY()});
+  for (int64_t tool : {kTopic, kKeyword, kMusic}) {
+    for (gfx::Point at : {body, closeMark}) {
+      SCOPED_TRACE(std::to_string(tool) + (at == body ? " body" : " close mark"));
+      tapTool(tool);
+      clock_.advance(0.3);
+      ASSERT_TRUE(barsHidden());
+      tap(at);
+      clock_.advance(0.5);
+      EXPECT_FALSE(room_->topicView()) << "no picker opens behind the closing panel";
+      EXPECT_FALSE(room_->keywordView());
+      EXPECT_FALSE(room_->musicPlayer()->superview());
+      EXPECT_TRUE(ZunoLiveVideoCore::sharedinstance()->waterMarkView() == mark);
+      EXPECT_TRUE(barsShown());
+    }
+  }
 }
 
 // ---- typing in the input bar ----------------------------------------------------------------

@@ -392,6 +392,36 @@ TEST_F(PortraitRoomTest, TheFanOpensFromMoreAndItsSwitchesPersistAndApply) {
   EXPECT_FALSE(room_->moreView()->button(ZunoLiveMoreOptionView::kLockTag)->isSelected());
 }
 
+TEST_F(PortraitRoomTest, MoreWaitsForTheFadeWhenATapOnThePictureClosesTheFan) {
+  open();
+  auto more = room_->vertBarView()->button(ZunoLiveToolBarView::kMoreTag);
+  // Closed while still fading in, and closed once open.
+  for (double openFor : {0.1, 0.31}) {
+    SCOPED_TRACE(openFor);
+    tapTool(ZunoLiveToolBarView::kMoreTag);
+    clock_.advance(openFor);
+    ASSERT_TRUE(room_->moreView());
+    tap({100, 300});
+    EXPECT_FALSE(more->isSelected());
+    EXPECT_FALSE(more->isEnabled()) << "no tap on more while the fan fades out";
+    clock_.advance(0.29);
+    EXPECT_FALSE(more->isEnabled());
+    EXPECT_TRUE(room_->moreView());
+    clock_.advance(0.02);
+    EXPECT_FALSE(room_->moreView());
+    EXPECT_TRUE(more->isEnabled());
+    // The next tap on more opens the fan again, selected.
+    tapTool(ZunoLiveToolBarView::kMoreTag);
+    EXPECT_TRUE(room_->moreView());
+    EXPECT_TRUE(more->isSelected());
+    clock_.advance(0.31);
+    tapTool(ZunoLiveToolBarView::kMoreTag);
+    clock_.advance(0.31);
+    ASSERT_FALSE(room_->moreView());
+    EXPECT_FALSE(more->isSelected());
+  }
+}
+
 TEST_F(PortraitRoomTest, PushingReappliesLockMuteTorchAndBeauty) {
   auto& config = ZunoLiveConfig::sharedConfig();
   config.setBarStateArray(base::Value::array({149, 150, 151}));
@@ -545,6 +575,42 @@ TEST_F(PortraitRoomTest, ATopicGoesOnTheStreamAndItsMarkTakesItOff) {
   tap({(frame.maxX() - 3) / sx, frame.midY() / sy});
   EXPECT_FALSE(video->waterMarkView());
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), std::string());
+}
+
+TEST_F(PortraitRoomTest, ATapThatClosesAPanelOverTheWatermarkOnlyClosesIt) {
+  open();
+  room_->topicDidSelected("今天唱歌");
+  auto mark = room_->waterMarkView();
+  ASSERT_TRUE(mark);
+  const auto scale = room_->watermarkScale();
+  const gfx::Rect f = mark->frame();
+  const gfx::Point body{(f.x() + 5) / scale.sx, f.midY() / scale.sy};
+  const gfx::Point closeMark{(f.maxX() - 3) / scale.sx, f.midY() / scale.sy};
+  struct Case {
+    const char* name;
+    int64_t tool;
+    gfx::Point at;
+  } cases[] = {{"keywords, body", ZunoLiveToolBarView::kKeywordTag, body},
+               {"keywords, close mark", ZunoLiveToolBarView::kKeywordTag, closeMark},
+               {"music, body", ZunoLiveToolBarView::kMusicTag, body},
+               {"music, close mark", ZunoLiveToolBarView::kMusicTag, closeMark}};
+  auto video = ZunoLiveVideoCore::sharedinstance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZunoLiveConfig::sharedConfig().setCurrentLiveTopic(std::string("今天唱歌"));
+    tapTool(c.tool);
+    clock_.advance(0.31);
+    ASSERT_FALSE(controlsShown());
+    tap(c.at);  // the panel's clear part, over the watermark in the picture
+    clock_.advance(0.31);
+    EXPECT_FALSE(room_->keywordView());
+    EXPECT_FALSE(room_->musicPlayer()->superview());
+    EXPECT_FALSE(room_->topicView()) << "no picker opens unasked";
+    EXPECT_TRUE(video->waterMarkView() == mark) << "the topic stays on the stream";
+    EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), std::string("今天唱歌"));
+    EXPECT_TRUE(room_->focusBox()->isHidden()) << "nor does the camera refocus";
+    EXPECT_TRUE(controlsShown());
+  }
 }
 
 TEST_F(PortraitRoomTest, ACustomTopicTypedInTheBarGoesOnTheStream) {
