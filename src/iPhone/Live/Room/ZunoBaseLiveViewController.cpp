@@ -445,6 +445,27 @@ void ZunoBaseLiveViewController::LiveConnectionStatusChanged(uint64_t state) {
     restoreLiveState();
   if (auto bar = stateView())
     bar->updateConnectState(state);
+  if (state == 4)
+    showPushLostTip();
+}
+
+void ZunoBaseLiveViewController::showPushLostTip() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (hasEnded())
+    return;
+  auto window = ui::Application::shared().keyWindow();
+  if (window && window->viewWithTag(kNetworkTipTag))
+    return;
+  std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+  auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, kNoNetworkText, "live_lose_power",
+                                        kNetworkTipTag);
+  alert->setAlertOptionBlock(base::bindWeak(
+      weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
+  alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
+    if (!room.hasEnded())
+      ZunoLiveVideoCore::sharedinstance()->connect();
+  }));
+  alert->showInView();
 }
 
 void ZunoBaseLiveViewController::restoreLiveState() {

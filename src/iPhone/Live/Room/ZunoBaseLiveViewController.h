@@ -154,8 +154,14 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   int64_t roomLiveID() override;
 
   // ---- LIVEVCSessionDelegate
-  // State 2 re-applies the toggles; every state goes to the status bar.
+  // State 2 re-applies the toggles; every state goes to the status bar; state 4 (the kit gave
+  // up: a first connection refused, or the ingest gone beyond the kit's reconnect window) is
+  // told to the anchor at once (showPushLostTip).
   void LiveConnectionStatusChanged(uint64_t state) override;
+  // The network tip's picture and buttons: "关闭直播" ends the broadcast, "继续直播" pushes
+  // again to the same address. Nothing while another network tip is up or after the end; the
+  // room never pushes again on its own.
+  void showPushLostTip();
 
   // ---- events both rooms handle alike
   void checkLiveNetwork(int64_t status);

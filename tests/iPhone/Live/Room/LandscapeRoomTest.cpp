@@ -48,7 +48,7 @@ TEST_F(LandscapeRoomTest, StartsTheStreamAnswersTheCoreAndClearsTheTopic) {
   EXPECT_TRUE(room_->danmakuServerPort().isNull());
   ASSERT_TRUE(room_->liveCore());
   EXPECT_EQ(room_->view()->subviews().front(), room_->liveCore()->view());
-  EXPECT_EQ(ZunoLiveVideoCore::sharedinstance()->rtmpUrl(), "rtmp://127.0.0.1:1/live/key");
+  EXPECT_EQ(ZunoLiveVideoCore::sharedinstance()->rtmpUrl(), silentIngest());
   ZunoLiveConfig::sharedConfig().setClearType(201);
   EXPECT_EQ(room_->startedVideoSize(), (gfx::Size{860, 480})) << "what the stream started with";
 }

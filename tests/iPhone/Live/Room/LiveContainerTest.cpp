@@ -22,7 +22,7 @@ class LiveContainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(site_.started()) << site_.error();
-    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", true);
+    prepareAnchor(site_.state(), silentIngest(), true);
     ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
     // What the shell installs.
     ZunoLiveViewController::setRoomMaker([](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {

@@ -171,3 +171,85 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
 }
 
 }  // namespace
+
+namespace {
+
+// The ingest goes away for longer than the kit's reconnect window (three attempts a second
+// apart): the push ends in state 4 and the anchor is told at once. Nothing is published again
+// until the anchor says "继续直播"; then the same address takes the stream again and a second
+// recording goes on.
+TEST(PortraitBroadcastE2ETest, AnIngestGoneBeyondTheReconnectWindowIsToldAndTheAnchorGoesOn) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  ZunoTestEnvironment env(broadcastOptions());
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  testsupport::NginxRtmpServer server;
+  ASSERT_TRUE(server.start()) << server.errorLog();
+
+  ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  prepareAnchor(*env.siteState(), server.url("lost"), true);
+  media::LiveSessionOptions kit;  // the kit's own reconnect window
+  kit.useCaptureDevices = false;
+  ZunoLiveVideoCore::setSessionOptions(kit);
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
+  ZunoLiveViewController::setRoomMaker([](bool) -> std::shared_ptr<ZunoLiveRoomInterface> {
+    return ZunoVLiveViewController::make();
+  });
+  auto window = env.makeKeyWindow();
+  auto prepare = std::make_shared<PrepareLog>();
+  auto container = std::make_shared<ZunoLiveViewController>();
+  container->setDelegate(prepare);
+  container->view()->setFrame(window->bounds());
+  window->addSubview(container->view());
+
+  std::shared_ptr<ZunoVLiveViewController> room;
+  ASSERT_TRUE(waitFor([&] {
+    room = std::dynamic_pointer_cast<ZunoVLiveViewController>(container->viewController());
+    return room != nullptr;
+  }));
+  room->setDismissHandler([] {});
+  auto live = [&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; };
+  ASSERT_TRUE(waitFor(live, 15)) << server.errorLog();
+  auto session = ZunoLiveVideoCore::sharedinstance()->session();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
+
+  server.stop();
+  auto tip = [&] {
+    return std::dynamic_pointer_cast<ZunoImageAlertView>(
+        window->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag));
+  };
+  ASSERT_TRUE(waitFor([&] { return tip() != nullptr; }, 30)) << "told once the kit gives up";
+  EXPECT_EQ(tip()->showImage(), "live_lose_power");
+  EXPECT_EQ(room->stateView()->connectStateLbl()->text(), "没有连接");
+  ASSERT_TRUE(server.restart()) << server.errorLog();
+  pause(2.5);
+  EXPECT_EQ(server.recordings().size(), 1u) << "nothing published again unasked";
+  EXPECT_FALSE(live());
+
+  tip()->closeLiveClick();  // "继续直播"
+  ASSERT_TRUE(waitFor(live, 15)) << server.errorLog();
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 2000; }, 15));
+  EXPECT_FALSE(room->hasEnded());
+
+  room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+      window->viewWithTag(ZunoBaseLiveViewController::kStopAlertType));
+  ASSERT_TRUE(alert);
+  alert->optionClick();
+  ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
+  ASSERT_TRUE(waitFor([&] { return room->hasTornDown(); }, 5));
+  room->removeBaseNotifications();
+  ZunoLiveViewController::setRoomMaker(nullptr);
+  server.stop();
+  const auto files = server.recordings();
+  ASSERT_EQ(files.size(), 2u);
+  const auto facts = testsupport::probeStream(files[1]);
+  EXPECT_EQ(facts.videoCodec, "h264");
+  EXPECT_TRUE(facts.firstIsKey);
+  EXPECT_GE(facts.lastVideo - facts.firstVideo, 1.5) << "the stream went on after the tip";
+  ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
+}
+
+}  // namespace

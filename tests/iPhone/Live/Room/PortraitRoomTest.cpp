@@ -287,6 +287,8 @@ TEST_F(PortraitRoomTest, PeakViewersAndGainsInTheFigures) {
 }
 
 TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwhile) {
+  // Each connect is refused at once, so each one shows as its own state 1.
+  ZunoLiveConfig::sharedConfig().setRtmpUrl(std::string(kRefusedIngest));
   open();
   auto connects = [&] { return std::count(room_->states.begin(), room_->states.end(), 1u); };
   site_.waitFor([&] { return connects() >= 1; }, 5);
@@ -318,6 +320,62 @@ TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwh
   if (auto cut = std::dynamic_pointer_cast<ZunoImageAlertView>(
           window_->viewWithTag(ZunoBaseLiveViewController::kCutOffTipType)))
     cut->closeLiveClick();
+  ASSERT_TRUE(waitForDeliveries(2));
+}
+
+TEST_F(PortraitRoomTest, APushTheKitGaveUpOnIsToldAndGoesOnOnlyWhenTheAnchorSaysSo) {
+  ZunoLiveConfig::sharedConfig().setRtmpUrl(std::string(kRefusedIngest));
+  open();
+  auto failures = [&] {
+    return static_cast<size_t>(std::count(room_->states.begin(), room_->states.end(), 4u));
+  };
+  auto tips = [&] {
+    size_t count = 0;
+    for (const auto& view : window_->subviews())
+      count += view->tag() == ZunoBaseLiveViewController::kNetworkTipTag;
+    return count;
+  };
+  auto tip = [&] {
+    return std::dynamic_pointer_cast<ZunoImageAlertView>(
+        window_->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag));
+  };
+  ASSERT_TRUE(site_.waitFor([&] { return failures() == 1; }, 5));
+  ASSERT_TRUE(tip()) << "told at once";
+  EXPECT_EQ(tip()->titleArray(), (std::vector<std::string>{"关闭直播", "继续直播"}));
+  EXPECT_EQ(tip()->message(), ZunoBaseLiveViewController::kNoNetworkText);
+  EXPECT_EQ(tip()->showImage(), "live_lose_power");
+  EXPECT_EQ(room_->stateView()->connectStateLbl()->text(), "没有连接");
+  // One tip at a time, whatever else fails meanwhile.
+  room_->LiveConnectionStatusChanged(4);
+  room_->checkLiveNetwork(0);
+  clock_.advance(0);
+  EXPECT_EQ(tips(), 1u);
+  // Nothing pushes again on its own.
+  const size_t statesBefore = room_->states.size();
+  clock_.advance(30);
+  site_.waitFor([] { return false; }, 0.3);
+  EXPECT_EQ(room_->states.size(), statesBefore);
+
+  // "继续直播": the same address again; refused again, told again.
+  const size_t failed = failures();
+  tip()->closeLiveClick();
+  tip()->removeFromSuperview();
+  ASSERT_TRUE(site_.waitFor([&] { return failures() == failed + 1; }, 5));
+  EXPECT_EQ(room_->states[room_->states.size() - 2], 1u);
+  EXPECT_EQ(ZunoLiveVideoCore::sharedinstance()->rtmpUrl(), kRefusedIngest);
+  ASSERT_TRUE(tip());
+  EXPECT_TRUE(log_->deliveries.empty());
+
+  // "关闭直播": the broadcast ends as from the stop alert; a late failure tells nothing.
+  tip()->optionClick();
+  tip()->removeFromSuperview();
+  clock_.advance(0);
+  ASSERT_FALSE(log_->deliveries.empty());
+  clock_.advance(0.31);
+  EXPECT_TRUE(room_->hasTornDown());
+  room_->LiveConnectionStatusChanged(4);
+  clock_.advance(0);
+  EXPECT_EQ(tips(), 0u);
   ASSERT_TRUE(waitForDeliveries(2));
 }
 

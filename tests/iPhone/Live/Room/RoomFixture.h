@@ -24,7 +24,7 @@ class RoomFixture : public ::testing::Test {
     ASSERT_TRUE(site_.started()) << site_.error();
     ui::Screen::main().setOrientation(vertical ? ui::InterfaceOrientation::Portrait
                                                : ui::InterfaceOrientation::LandscapeRight);
-    prepareAnchor(site_.state(), "rtmp://127.0.0.1:1/live/key", vertical);
+    prepareAnchor(site_.state(), silentIngest(), vertical);
     media::CallCenter::setSource(calls_);
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->makeKeyAndVisible();

@@ -15,6 +15,7 @@
 #include "platform/media/CallCenter.h"
 #include "service/ZunoReportDelay.h"
 #include "site-sim/SiteState.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
 
@@ -28,6 +29,24 @@ inline std::string hudText() {
   return label && ProgressHUD::shared()->alpha() > 0 ? label->text() : std::string();
 }
 
+// A push address where nothing listens: the kit fails at once (state 1, then 4).
+inline constexpr const char* kRefusedIngest = "rtmp://127.0.0.1:1/live/key";
+
+// A push address on loopback that takes the connection and never answers, for the whole test
+// program: with prepareAnchor's connect time-out the kit stays connecting (state 1) until the
+// session is released (which cuts a connect off at once), so no push failure and no tip comes
+// on its own. A stop while connecting waits for that connect: tests of the kit's states use
+// kRefusedIngest.
+inline std::string silentIngest() {
+  static const std::string url = [] {
+    int port = 0;
+    const int fd = testsupport::listenOnLoopback(64, &port);  // kept open, never accepted
+    return fd < 0 ? std::string(kRefusedIngest)
+                  : "rtmp://127.0.0.1:" + std::to_string(port) + "/live/key";
+  }();
+  return url;
+}
+
 // The demo anchor logged in on the site, the live kit without capture devices and without
 // reconnecting on its own, and a broadcast of scene type 200 to `rtmpUrl` in the orientation
 // asked for.
@@ -35,6 +54,7 @@ inline void prepareAnchor(sitesim::SiteState& state, const std::string& rtmpUrl,
   media::LiveSessionOptions kit;
   kit.useCaptureDevices = false;
   kit.reconnectCount = 0;
+  kit.connectTimeoutSeconds = 3600;
   ZunoLiveVideoCore::setSessionOptions(kit);
   ui::Application::shared().setStatusBarOrientation(
       vertical ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeRight);
