@@ -160,12 +160,14 @@ TEST_F(GiftRowsTest, RowsOfABurstEachKeepTheirOwnLife) {
 
 TEST_F(GiftRowsTest, ARowDroppedByTheCapTakesNothingWithIt) {
   auto view = table(false, 228);
-  view->addGift(gift("A", 1, 1));
+  auto a = gift("A", 1, 1);
+  view->addGift(a);
   advance(2);
+  EXPECT_TRUE(view->hasRowTimer(a.get()));
   view->addGift(gift("B", 1, 1));
   view->addGift(gift("C", 1, 1));  // A is dropped
   EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", ""}));
-  EXPECT_FALSE(view->hasRowTimer(nullptr));
+  EXPECT_FALSE(view->hasRowTimer(a.get())) << "the dropped row's timer goes with it";
   advance(3.4);  // A's 5.3 s have passed
   EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", ""}));
 }

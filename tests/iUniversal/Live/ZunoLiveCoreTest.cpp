@@ -45,10 +45,16 @@ class RecordingRoom : public ZunoPlayerDelegate, public LIVEVCSessionDelegate {
   void eventAfterCuttingOff(const std::string& msg) override { events.push_back("cut " + msg); }
   void eventAfterLockingRoom(const std::string& msg) override {
     events.push_back("lock " + msg);
+    ++*heard;
   }
-  void LiveConnectionStatusChanged(uint64_t state) override { states.push_back(int(state)); }
+  void LiveConnectionStatusChanged(uint64_t state) override {
+    states.push_back(int(state));
+    ++*heard;
+  }
   std::vector<std::string> events;
   std::vector<int> states;
+  // Room events and push states heard, kept outside the room so a test can count after it.
+  std::shared_ptr<int> heard = std::make_shared<int>(0);
 };
 
 class ZunoLiveCoreTest : public ::testing::Test {
@@ -196,10 +202,19 @@ TEST_F(ZunoLiveCoreTest, TheHideSwitchHidesAndShowsTheOverlay) {
 }
 
 TEST_F(ZunoLiveCoreTest, AGoneRoomLosesItsEventsQuietly) {
-  room_.reset();
+  auto heard = room_->heard;
   post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
   env_.drain();
   core_->LiveConnectionStatusChanged(2);
+  ASSERT_EQ(*heard, 2) << "a live room hears both";
+  // The facade holds its room weakly: nothing keeps a closed room alive to hear more.
+  std::weak_ptr<RecordingRoom> gone = room_;
+  room_.reset();
+  EXPECT_TRUE(gone.expired());
+  post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
+  env_.drain();
+  core_->LiveConnectionStatusChanged(2);
+  EXPECT_EQ(*heard, 2);
 }
 
 TEST_F(ZunoLiveCoreTest, AfterReleaseNothingOfTheBroadcastArrivesAndTheBatchIsDropped) {

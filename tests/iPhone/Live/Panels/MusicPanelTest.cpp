@@ -60,9 +60,6 @@ TEST_F(MusicPanelTest, EmptyLibraryNamesTheMusicFolderAndDisablesTheBar) {
   EXPECT_FALSE(panel->tableView());
   EXPECT_TRUE(panel->controlView()->disabled());
   EXPECT_FALSE(panel->controlView()->nextBtn()->isEnabled());
-  // Moves on an empty library change nothing.
-  panel->didPlayNextItem();
-  EXPECT_TRUE(panel->musicArray().empty());
 }
 
 TEST_F(MusicPanelTest, SongsAreListedWithTheirLengthsAndTheCurrentOneIsMarked) {

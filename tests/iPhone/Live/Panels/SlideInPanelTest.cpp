@@ -10,6 +10,8 @@
 #include "iPhone/Live/Panels/ZunoVertBeautySettingView.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/media/PreviewTarget.h"
+#include "platform/ui/Application.h"
 #include "tests/iPhone/Live/Panels/PanelTestHome.h"
 
 namespace {
@@ -118,7 +120,39 @@ TEST_F(SlideInPanelTest, BeautyPanelsStartAtTheStoredStep) {
   }
 }
 
-TEST_F(SlideInPanelTest, ReleasingTheThumbSnapsAppliesAndStores) {
+// A picture target that drops what it is shown: enough for the video core to hold a session.
+class NoPreview : public media::PreviewTarget {
+ public:
+  gfx::Size previewSize() const override { return {375, 667}; }
+  void displayFrame(const media::VideoFrame&) override {}
+};
+
+// Both beauty panels over a video core that holds a portrait session (synthetic capture, no
+// push), so the filter they switch is the broadcast's own.
+class BeautyPanelTest : public SlideInPanelTest {
+ protected:
+  void SetUp() override {
+    media::LiveSessionOptions kit;
+    kit.useCaptureDevices = false;
+    ZunoLiveVideoCore::setSessionOptions(kit);
+    ZunoLiveVideoCore::setSettingsProvider([] {
+      ZunoLiveVideoCore::SettingsInputs in;
+      in.isLiveVertical = true;
+      return in;
+    });
+    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+    ASSERT_TRUE(video_->LiveInit("rtmp://127.0.0.1:1/live/key", std::make_shared<NoPreview>(),
+                                 {480, 860}, 800000, 15))
+        << video_->lastError();
+  }
+  void TearDown() override {
+    video_->LiveRelease();
+    ZunoLiveVideoCore::setSettingsProvider(nullptr);
+  }
+  std::shared_ptr<ZunoLiveVideoCore> video_ = ZunoLiveVideoCore::sharedinstance();
+};
+
+TEST_F(BeautyPanelTest, ReleasingTheThumbSnapsSwitchesTheFilterAndStores) {
   struct Case {
     double released;
     int step;
@@ -126,17 +160,31 @@ TEST_F(SlideInPanelTest, ReleasingTheThumbSnapsAppliesAndStores) {
     double level;
   } cases[] = {{1.5, 2, true, 1.0}, {0.49, 0, false, 0.0}, {0.5, 1, true, 0.5},
                {2.0, 2, true, 1.0}, {0.0, 0, false, 0.0}};
-  auto panel = ZunoVertBeautySettingView::make();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.released);
-    EXPECT_EQ(ZunoBeautyStep::levelForStep(c.step) != 0, c.face);
-    panel->beautySlider()->setValue(c.released);
-    panel->changeBeautyLevel(*panel->beautySlider());
-    EXPECT_EQ(panel->beautySlider()->value(), c.step);
-    EXPECT_EQ(panel->beautyLevelLabel()->text(), std::to_string(c.step));
-    // Without a broadcast the video core has no session to switch; the stored step is what
-    // the room re-applies once the stream connects.
-    EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().beautyNum(), c.level);
+  auto vert = ZunoVertBeautySettingView::make();
+  auto hori = ZunoHoriBeautySettingView::make();
+  for (bool portrait : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(portrait ? "portrait " : "landscape ") +
+                   std::to_string(c.released));
+      // Start from the other end of the filter, so each case has to switch it.
+      video_->setBeautyFace(!c.face);
+      video_->setBeautyLevel(c.level == 1.0 ? 0.0 : 1.0);
+      auto slider = portrait ? vert->beautySlider() : hori->beautySlider();
+      slider->setValue(c.released);
+      if (portrait)
+        vert->changeBeautyLevel(*slider);
+      else
+        hori->changeBeautyLevel(*slider);
+      EXPECT_EQ(slider->value(), c.step);
+      if (portrait)
+        EXPECT_EQ(vert->beautyLevelLabel()->text(), std::to_string(c.step));
+      else
+        EXPECT_EQ(hori->beautyLevelLabel()->text(), std::to_string(c.step));
+      EXPECT_EQ(video_->beautyFace(), c.face);
+      EXPECT_DOUBLE_EQ(video_->beautyLevel(), c.level);
+      // What the room re-applies once the stream connects.
+      EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().beautyNum(), c.level);
+    }
   }
 }
 

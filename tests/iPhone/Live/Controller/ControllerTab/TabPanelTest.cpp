@@ -231,7 +231,7 @@ TEST_F(RankingPageTest, SevenDayRowsHaveBadgesPlaceColoursAndTheOwnPlace) {
         page->cellForRow(*page->tableView(), {0, row}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->wear, row == 2);
-    EXPECT_TRUE(cell->levelImageView()->image() || ZunoLiveFeedCell::imageForLevel(row) != "");
+    EXPECT_TRUE(cell->levelImageView()->image()) << "the badge of place " << row + 1;
   }
   EXPECT_EQ(ZunoLiveFeedCell::imageForLevel(9), "live_ten_ico");
   EXPECT_EQ(ZunoLiveFeedCell::imageForLevel(10), "");
