@@ -34,6 +34,8 @@ std::string ShareResponse::toURL(const std::string& scheme, const ShareResponse&
 
 ShareResponse ShareResponse::fromURL(const std::string& url) {
   ShareResponse response;
+  // Until a number is read, the answer is no success.
+  response.code = kNoCode;
   auto question = url.find('?');
   if (question == std::string::npos)
     return response;
@@ -59,8 +61,8 @@ ShareResponse ShareResponse::fromURL(const std::string& url) {
     } else if (*key == "code") {
       int code = 0;
       auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), code);
-      if (ec == std::errc() && end == value->data() + value->size())
-        response.code = code;
+      response.code =
+          ec == std::errc() && end == value->data() + value->size() ? code : kNoCode;
     } else if (*key == "token") {
       response.accessToken = *value;
     }

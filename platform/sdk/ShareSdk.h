@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,13 +17,18 @@ namespace sdk {
 struct ShareResponse {
   enum class Kind { SendMessage, Authorize, GetMessageRequest, ShowMessageRequest, Unknown };
   Kind kind = Kind::Unknown;
+  // The code read from a hand-back URL that carries none, or one that is not a number: it is
+  // no app's success.
+  static constexpr int kNoCode = std::numeric_limits<int>::min();
+
   // The app's result code (0 success; the meaning of the others is the app's own).
   int code = 0;
   // The access token the answer carried, if any.
   std::optional<std::string> accessToken;
 
   // The hand-back URL of an answer, `scheme` "://response?kind=...&code=...[&token=...]", and
-  // the answer read back from such a URL (Unknown kind for anything else).
+  // the answer read back from such a URL (Unknown kind for anything else; kNoCode when the code
+  // is missing or unreadable).
   static std::string toURL(const std::string& scheme, const ShareResponse& response);
   static ShareResponse fromURL(const std::string& url);
 };

@@ -253,6 +253,16 @@ TEST_F(ShareManagerTest, AnswersHandedBackShowTheirResult) {
     EXPECT_TRUE(c.handle(c.app->answerURL(Kind::SendMessage, c.code)));
     EXPECT_EQ(hudText(), c.text) << c.code;
   }
+  // A hand-back address without a readable code is no success.
+  for (const char* code : {"", "&code=", "&code=ok", "&code=0x", "&code=%200"}) {
+    for (const Case& c : {cases[0], cases[4]}) {
+      std::string url = c.app->answerURL(Kind::SendMessage, 0);
+      url.replace(url.find("&code=0"), 7, code);
+      ProgressHUD::resetSharedForTesting();
+      EXPECT_TRUE(c.handle(url));
+      EXPECT_EQ(hudText(), "") << url;
+    }
+  }
   // An authorisation answer is no share result.
   ProgressHUD::resetSharedForTesting();
   EXPECT_TRUE(ZunoWXApiManager::handleOpenURL(wechat->answerURL(Kind::Authorize, 0)));
@@ -272,7 +282,9 @@ TEST(ShareResponseTest, HandBackUrlsCarryKindCodeAndToken) {
   EXPECT_EQ(back.accessToken, "a b&c=d");
   auto junk = sdk::ShareResponse::fromURL("wb123://response?kind=zz&code=12x");
   EXPECT_EQ(junk.kind, Kind::Unknown);
-  EXPECT_EQ(junk.code, 0);
+  EXPECT_EQ(junk.code, sdk::ShareResponse::kNoCode);
+  EXPECT_EQ(sdk::ShareResponse::fromURL("wb123://response?kind=send").code,
+            sdk::ShareResponse::kNoCode);
   EXPECT_FALSE(junk.accessToken);
 }
 
