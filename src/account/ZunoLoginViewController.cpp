@@ -438,6 +438,10 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     if (capthaView_ && capthaView_->isShow()) {
       capthaView_->close();
       ProgressHUD::showError("验证码错误");
+    } else {
+      // The dialog waits for the anchor to read and type: the spinner would cover it. It goes
+      // at once, so that no fading spinner can take the submit's spinner with it.
+      ProgressHUD::dismissWithoutAnimation();
     }
     capthaView_ = std::make_shared<ZunoCaptchaView>(ui::Screen::main().bounds());
     capthaView_->setDelegate(std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
@@ -463,6 +467,8 @@ void ZunoLoginViewController::loginSuccess() {
 }
 
 void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
+  // The login goes on with the typed text: the spinner says so again.
+  ProgressHUD::show("登录中");
   auto weak = weakSelf();
   ZunoLoginApi::getLoginKey(
       [weak, text](const ZunoResultPtr& result) {

@@ -166,6 +166,23 @@ TEST_F(LoginFeedbackTest, ACaptchaSubmitWithTheSiteGoneEndsWithAnErrorAndAUsable
   EXPECT_EQ(captcha->tipLab()->text(), "提交中...");
 }
 
+TEST_F(LoginFeedbackTest, TheSpinnerMakesWayForTheCaptchaAndReturnsForItsSubmit) {
+  base::ScopedManualClock clock;
+  click(login_->loginButton());
+  EXPECT_EQ(hudText(), "登录中");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  // The dialog waits for the user: nothing lies over it.
+  EXPECT_FALSE(hudShown()) << hudText();
+  auto captcha = login_->capthaView();
+  click(captcha->captchaField());
+  typeKeys("abcd");
+  click(captcha->doneBtn());
+  // While the login goes on with the typed text, the spinner says so again.
+  EXPECT_EQ(captcha->tipLab()->text(), "提交中...");
+  EXPECT_EQ(hudText(), "登录中");
+  EXPECT_TRUE(hud()->spinner()->isAnimating());
+}
+
 TEST_F(LoginFeedbackTest, CaptchaButtonsAnswerClicksAndEscapeCancels) {
   click(login_->loginButton());
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
