@@ -70,6 +70,10 @@ void ZunoResetPWDViewController::viewDidLoad() {
 bool ZunoResetPWDViewController::shouldChangeCharactersInRange(ui::TextField& field,
                                                                gfx::TextRange range,
                                                                const std::string& replacement) {
+  // Both fields take no more than a password's most.
+  if ((&field == passWordField_.get() || &field == passWordConfirmField_.get()) &&
+      !ZunoPhoneFormKit::keepWithin(field, range, replacement, kPasswordMax))
+    return false;
   std::string text = ZunoPhoneFormKit::textAfterChange(field, range, replacement);
   const ui::TextField* other = nullptr;
   if (&field == passWordField_.get())

@@ -79,6 +79,13 @@ bool ZunoSettingPassWordViewController::shouldChangeCharactersInRange(
     ui::TextField& field,
     gfx::TextRange range,
     const std::string& replacement) {
+  // A field takes no more than its most, so what is typed is what can be registered.
+  if (&field == nickNameField_.get() &&
+      !ZunoPhoneFormKit::keepWithin(field, range, replacement, kNickMax))
+    return false;
+  if (&field == passWordField_.get() &&
+      !ZunoPhoneFormKit::keepWithin(field, range, replacement, kPasswordMax))
+    return false;
   std::string text = ZunoPhoneFormKit::textAfterChange(field, range, replacement);
   if (&field == nickNameField_.get()) {
     completeBtn_->setEnabled(

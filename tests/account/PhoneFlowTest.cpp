@@ -227,16 +227,16 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
   auto password = top<ZunoSettingPassWordViewController>();
   EXPECT_EQ(password->title(), "设置密码");
 
-  // Nickname 3 to 30 characters, password 6 to 16.
+  // Nickname 3 to 30 characters, password 6 to 16; the fields take no more than the most.
   struct Case {
     std::string nick, password;
     bool enabled;
   };
   for (const Case& c : std::vector<Case>{{"ab", "123456", false},
                                          {"abc", "123456", true},
-                                         {"abc", "12345678901234567", false},
+                                         {"abc", "12345678901234567", true},
                                          {"abc", "12345", false},
-                                         {std::string(31, 'n'), "123456", false},
+                                         {std::string(31, 'n'), "123456", true},
                                          {"小白兔", "secret-pass", true}}) {
     typeInto(*password->passWordField(), c.password);
     typeInto(*password->nickNameField(), c.nick);
@@ -366,10 +366,12 @@ TEST_F(PhoneFlowTest, ResetChecksBothEntriesRefusesTheOldPasswordAndRefillsTheLo
     std::string first, second;
     bool enabled;
   };
+  // Both fields take no more than 16 characters.
   for (const Case& c : std::vector<Case>{{"12345", "12345", false},
                                          {"123456", "123456", true},
-                                         {"123456", "12345678901234567", false},
-                                         {"12345678901234567", "123456", false}}) {
+                                         {"123456", "12345678901234567", true},
+                                         {"12345678901234567", "123456", true},
+                                         {"12345", "1234567890123456", false}}) {
     typeInto(*reset->passWordField(), c.first);
     typeInto(*reset->passWordConfirmField(), c.second);
     EXPECT_EQ(reset->completeBtn()->isEnabled(), c.enabled) << c.first << "/" << c.second;
@@ -396,6 +398,42 @@ TEST_F(PhoneFlowTest, ResetChecksBothEntriesRefusesTheOldPasswordAndRefillsTheLo
   EXPECT_EQ(login_->passwordTextfield()->text(), "new-secret");
   std::lock_guard lock(site_.state().mutex());
   EXPECT_EQ(site_.state().accountByPhone(tel)->password, "new-secret");
+}
+
+// A field of the password forms stops at its most: typed, pasted, or with a character of two
+// UTF-16 units at the edge, which is never cut in half.
+TEST(PasswordFormLimitsTest, FieldsStopAtTheirMost) {
+  auto setting = ZunoSettingPassWordViewController::initWithTelNum("13912345678", 1, "123456");
+  setting->loadViewIfNeeded();
+  auto reset = ZunoResetPWDViewController::initWithTelNum("13912345678", "123456");
+  reset->loadViewIfNeeded();
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::TextField> field;
+    size_t most;
+  };
+  const Case cases[] = {{"nickname", setting->nickNameField(), 30},
+                        {"password", setting->passWordField(), 16},
+                        {"new password", reset->passWordField(), 16},
+                        {"confirmation", reset->passWordConfirmField(), 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::TextField& field = *c.field;
+    typeInto(field, "");
+    for (int i = 0; i < 44; ++i)
+      field.replaceRange({base::Text::utf16Length(field.text()), 0}, "n");
+    EXPECT_EQ(field.text(), std::string(c.most, 'n'));
+    typeInto(field, std::string(44, 'p'));
+    EXPECT_EQ(field.text(), std::string(c.most, 'p'));
+    typeInto(field, std::string(c.most - 1, 'e') + "😀");
+    EXPECT_EQ(field.text(), std::string(c.most - 1, 'e'));
+    // Deleting is always taken.
+    EXPECT_TRUE(field.replaceRange({0, 1}, ""));
+  }
+  // Names and passwords at their most are good ones.
+  typeInto(*setting->nickNameField(), std::string(44, 'n'));
+  typeInto(*setting->passWordField(), std::string(44, 'p'));
+  EXPECT_TRUE(setting->completeBtn()->isEnabled());
 }
 
 TEST(ShortScreenPhoneFlowTest, FailuresShowAsHudErrorsInTheCompactForm) {
