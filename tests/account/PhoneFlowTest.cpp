@@ -8,6 +8,7 @@
 #include "account/ZunoSettingPassWordViewController.h"
 #include "account/ZunoValidateCodeViewController.h"
 #include "app/ZunoWindow.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Text.h"
 #include "platform/ui/NavigationController.h"
@@ -268,6 +269,12 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
     return std::dynamic_pointer_cast<ZunoPrepareViewController>(
                login_->presentedViewController()) != nullptr;
   }));
+  // Its profile (the room information every screen shows the name from) carries the nickname
+  // it registered with.
+  ASSERT_TRUE(waitFor([&] {
+    auto info = ZunoLiveConfig::sharedConfig().roomInfo();
+    return info && info->uname == "new_anchor";
+  })) << hudText();
   std::lock_guard lock(site_.state().mutex());
   auto* account = site_.state().accountByPhone(tel);
   ASSERT_TRUE(account);

@@ -120,7 +120,9 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
     account.username = uname;
     account.password = pwd;
     account.telephone = tel;
-    state->addAccount(account);
+    // The new account gets its room at once, so its profile (the room information every
+    // screen reads the name from) carries what was registered.
+    state->roomOf(state->addAccount(account));
     state->smsCodes.erase(sent);
     return code(0, "ok");
   });
