@@ -4,6 +4,7 @@
 #include <map>
 
 #include "account/ZunoPhoneFlows.h"
+#include "model/ZunoBundleInfo.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLoginKey.h"
 #include "model/ZunoLoginResponse.h"
@@ -18,10 +19,6 @@
 #include "platform/ui/Screen.h"
 #include "service/ZunoLoginApi.h"
 #include "uikit/ProgressHUD.h"
-
-#ifndef CASTNOVA_SHORT_VERSION
-#define CASTNOVA_SHORT_VERSION "1.4.0"
-#endif
 
 namespace {
 
@@ -220,7 +217,7 @@ void ZunoLoginViewController::viewDidLoad() {
             self.registerSuccess();
           })));
 
-  versionLabel_->setText(std::string("v ") + CASTNOVA_SHORT_VERSION + "." +
+  versionLabel_->setText("v " + ZunoBundleInfo::shortVersionString() + "." +
                          ZunoLiveConfig::appVersion());
 
   headerHeight_ = headerHeightFor(size);

@@ -9,6 +9,7 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
+#include "model/ZunoBundleInfo.h"
 #include "model/ZunoLiveConfig.h"
 
 
@@ -71,7 +72,7 @@ void ZunoUserCenterTableView::updateCoverImageWithLink(const std::string& link) 
 }
 
 std::string ZunoUserCenterTableView::versionText() {
-  return std::string("V") + CASTNOVA_SHORT_VERSION + "." + ZunoLiveConfig::appVersion();
+  return "V" + ZunoBundleInfo::shortVersionString() + "." + ZunoLiveConfig::appVersion();
 }
 
 void ZunoUserCenterTableView::parallaxHeaderViewTaped() {

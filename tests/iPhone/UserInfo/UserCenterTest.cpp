@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "account/ZunoLoginViewController.h"
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationViewController.h"
 #include "iPhone/UserInfo/ParallaxHeaderView.h"
 #include "iPhone/UserInfo/ZunoToastFieldView.h"
@@ -7,6 +8,7 @@
 #include "iPhone/UserInfo/ZunoUserCenterViewController.h"
 #include "iPhone/UserInfo/ZunoUserMessageViewCell.h"
 #include "platform/base/UserDefaults.h"
+#include "model/ZunoBundleInfo.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "tests/iPhone/UserInfo/UserInfoTestSite.h"
 #include "uikit/ZunoTextToast.h"
@@ -108,6 +110,15 @@ class UserCenterTest : public ::testing::Test {
   std::shared_ptr<ui::ViewController> presenter_;
   int logouts_ = 0;
 };
+
+TEST_F(UserCenterTest, TheLoginScreenAndTheUserCentreShowOneVersion) {
+  const std::string version =
+      ZunoBundleInfo::shortVersionString() + "." + ZunoLiveConfig::appVersion();
+  EXPECT_EQ(ZunoUserCenterTableView::versionText(), "V" + version);
+  auto login = std::make_shared<ZunoLoginViewController>();
+  login->loadViewIfNeeded();
+  EXPECT_EQ(login->versionLabel()->text(), "v " + version);
+}
 
 TEST_F(UserCenterTest, TitleFadesInWithTheScroll) {
   EXPECT_EQ(ZunoUserCenterViewController::titleAlphaForOffset(-10), 0);
