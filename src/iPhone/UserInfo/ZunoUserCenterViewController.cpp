@@ -184,7 +184,14 @@ void ZunoUserCenterViewController::requestUserCoverInfo() {
                                                  : "只有上传封面才有机会进入推荐通道哦");
         table->hiddenUpLoadBtn(ownCover);
       },
-      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+      [weak](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        // A reply with an error code still answers the cover state: the button is usable
+        // whatever the code. Only a request that got no reply leaves it disabled.
+        if (error && error->domain() == ZunoApiErrorDomain) {
+          auto self = weak.lock();
+          if (auto table = self ? self->tableView() : nullptr)
+            table->isUpLoadBtnEnabled(true);
+        }
         ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
       });
 }

@@ -10,6 +10,7 @@
 #include "platform/base/UserDefaults.h"
 #include "model/ZunoBundleInfo.h"
 #include "model/ZunoLiveRoomInfo.h"
+#include "site-sim/JsonEnvelope.h"
 #include "tests/iPhone/UserInfo/UserInfoTestSite.h"
 #include "uikit/ZunoTextToast.h"
 
@@ -164,6 +165,17 @@ TEST_F(UserCenterTest, LoadsTheProfileAndCoverStateAndMatchesItsPicture) {
   EXPECT_NEAR(cell->progressTrackView()->frame().size.width,
               0.75 * cell->progressView()->frame().size.width, 0.01);
   EXPECT_TRUE(matchesReference(*site_.window, "tests/iPhone/UserInfo/reference/user_centre.png"));
+}
+
+TEST_F(UserCenterTest, ACoverStateReplyWithAnErrorCodeStillEnablesTheUploadButton) {
+  site_.http().script("POST", "/live/mhand/assistant/getCover",
+                      sitesim::JsonEnvelope::error(-400, "封面信息暂不可用").reply());
+  auto centre = open();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return UserInfoTestSite::hudText() == "封面信息暂不可用"; }))
+      << UserInfoTestSite::hudText();
+  ASSERT_TRUE(centre->tableView());
+  EXPECT_TRUE(centre->tableView()->upLoadBtn()->isEnabled());
 }
 
 TEST_F(UserCenterTest, AnAcceptedMedalNameIsAppliedForWithoutFreezingTheScreen) {
