@@ -298,6 +298,13 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
   } unregister{this};
   bool everPublished = false;
   int attempts = 0;
+  // The media time the earlier connections of this push reached: a new connection's clock
+  // starts at zero again, its figures add to theirs.
+  int64_t earlierMediaMs = 0;
+  sentVideoFrames_ = 0;
+  sentMediaMs_ = 0;
+  sentBytes_ = 0;
+  publishedConnections_ = 0;
   std::string error;
   auto fail = [&](const std::string& why) {
     {
@@ -339,8 +346,8 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
       originMs_ = steadyMs();
       videoStartMs_ = -1;
       epoch_ = nextEpoch_++;
-      sentVideoFrames_ = 0;
-      sentMediaMs_ = 0;
+      earlierMediaMs = sentMediaMs_.load();
+      ++publishedConnections_;
       setState(LiveState::Start);
       everPublished = true;
       attempts = 0;
@@ -349,9 +356,12 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
       if (auto tag = queue_.pop(0.05)) {
         if (!publisher.send(*tag, &error)) {
           broken = true;
-        } else if (tag->isVideo() && !tag->sequenceHeader) {
-          ++sentVideoFrames_;
-          sentMediaMs_ = tag->timestampMs - options_.timestampOriginMs;
+        } else {
+          sentBytes_ += tag->body.size();
+          if (tag->isVideo() && !tag->sequenceHeader) {
+            ++sentVideoFrames_;
+            sentMediaMs_ = earlierMediaMs + (tag->timestampMs - options_.timestampOriginMs);
+          }
         }
       }
       if (!broken && !publisher.service(&error))

@@ -124,9 +124,14 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
 
   LiveState state() const;
   uint64_t droppedVideoFrames() const { return queue_.droppedVideoFrames(); }
-  // Of the current (or last) published stream: video frames sent and the media time reached.
+  // Of the current (or last) push, from its startLive on, added up over every connection it
+  // took (a reconnection carries on from where the previous connection ended): video frames
+  // sent, the media time published, the bytes of media sent and the connections the stream
+  // was published on.
   uint64_t sentVideoFrames() const { return sentVideoFrames_.load(); }
   int64_t sentMediaMs() const { return sentMediaMs_.load(); }
+  uint64_t sentBytes() const { return sentBytes_.load(); }
+  int publishedConnections() const { return publishedConnections_.load(); }
   LiveVideoCapture& videoCapture() { return *videoCapture_; }
 
  private:
@@ -178,6 +183,8 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   uint64_t nextEpoch_ = 1;
   std::atomic<uint64_t> sentVideoFrames_{0};
   std::atomic<int64_t> sentMediaMs_{0};
+  std::atomic<uint64_t> sentBytes_{0};
+  std::atomic<int> publishedConnections_{0};
 
   struct EncoderState;
   std::unique_ptr<EncoderState> encoders_;

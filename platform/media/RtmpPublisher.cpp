@@ -207,6 +207,11 @@ RtmpPublisher::ServerCommand RtmpPublisher::inspectServerCommand(const uint8_t* 
   const std::string name = commandName(body, size);
   if (name == "close")
     return ServerCommand::Close;
+  if (name == "_error") {
+    if (code)
+      *code = findAmfString(body, size, "code");
+    return ServerCommand::StreamEnded;
+  }
   if (name != "onStatus")
     return ServerCommand::Other;
   const std::string level = findAmfString(body, size, "level");
@@ -337,8 +342,9 @@ bool RtmpPublisher::connect(const std::string& url,
   }
   if (!RTMP_Connect1(rtmp_, nullptr))
     return fail("the RTMP server did not complete the handshake");
-  if (!RTMP_ConnectStream(rtmp_, 0))
-    return fail("the RTMP server refused the stream");
+  std::string refusal;
+  if (!connectStream(&refusal))
+    return fail(refusal.c_str());
   // Larger chunks: fewer headers and system calls at 1.2 Mbit/s.
   const uint32_t chunk = 4096;
   const uint8_t body[4] = {uint8_t(chunk >> 24), uint8_t(chunk >> 16), uint8_t(chunk >> 8),
@@ -375,6 +381,69 @@ bool RtmpPublisher::send(const FlvTag& tag, std::string* error) {
   return ok;
 }
 
+bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error, bool connecting) {
+  auto failWith = [&](const std::string& why) {
+    if (error)
+      *error = why;
+    return false;
+  };
+  if (packet.m_packetType == RTMP_PACKET_TYPE_CHUNK_SIZE && packet.m_body &&
+      packet.m_nBodySize >= 4) {
+    const auto* b = reinterpret_cast<const uint8_t*>(packet.m_body);
+    const uint32_t size =
+        (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    if (!isUsableChunkSize(size))
+      return failWith("the RTMP server sent an unusable chunk size (" + std::to_string(size) +
+                      ")");
+  }
+  if (packet.m_packetType != RTMP_PACKET_TYPE_INVOKE || !packet.m_body)
+    return true;
+  std::string code;
+  switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body),
+                               packet.m_nBodySize, &code)) {
+    case ServerCommand::Close:
+      return failWith(connecting ? "the RTMP server refused the stream (close)"
+                                 : "the RTMP server closed the stream");
+    case ServerCommand::StreamEnded:
+      return failWith(std::string(connecting ? "the RTMP server refused the stream ("
+                                             : "the RTMP server ended the stream (") +
+                      RtmpLog::redact(code) + ")");
+    case ServerCommand::Other:
+      break;
+  }
+  return true;
+}
+
+bool RtmpPublisher::connectStream(std::string* error) {
+  RTMPPacket packet;
+  std::memset(&packet, 0, sizeof packet);
+  bool refused = false;
+  while (!rtmp_->m_bPlaying && RTMP_IsConnected(rtmp_) && RTMP_ReadPacket(rtmp_, &packet)) {
+    if (!RTMPPacket_IsReady(&packet))
+      continue;
+    if (!screenIncoming(packet, error, true)) {
+      refused = true;
+      break;
+    }
+    // Media from the server means nothing to a publisher.
+    if (packet.m_nBodySize > 0 && packet.m_packetType != RTMP_PACKET_TYPE_AUDIO &&
+        packet.m_packetType != RTMP_PACKET_TYPE_VIDEO &&
+        packet.m_packetType != RTMP_PACKET_TYPE_INFO)
+      RTMP_ClientPacket(rtmp_, &packet);
+    RTMPPacket_Free(&packet);
+  }
+  // A read that failed half-way leaves its body with the caller.
+  RTMPPacket_Free(&packet);
+  if (refused)
+    return false;
+  if (rtmp_->m_bPlaying)
+    return true;
+  if (error)
+    *error = RTMP_IsConnected(rtmp_) ? "the RTMP server did not answer the publish in time"
+                                     : "the RTMP server closed the connection before the publish";
+  return false;
+}
+
 bool RtmpPublisher::handleIncoming(std::string* error) {
   RTMPPacket packet;
   std::memset(&packet, 0, sizeof packet);
@@ -382,24 +451,7 @@ bool RtmpPublisher::handleIncoming(std::string* error) {
   while (RTMP_ReadPacket(rtmp_, &packet)) {
     if (!RTMPPacket_IsReady(&packet))
       continue;
-    if (packet.m_packetType == RTMP_PACKET_TYPE_INVOKE && packet.m_body) {
-      std::string code;
-      switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body),
-                                   packet.m_nBodySize, &code)) {
-        case ServerCommand::Close:
-          if (error)
-            *error = "the RTMP server closed the stream";
-          ok = false;
-          break;
-        case ServerCommand::StreamEnded:
-          if (error)
-            *error = "the RTMP server ended the stream (" + RtmpLog::redact(code) + ")";
-          ok = false;
-          break;
-        case ServerCommand::Other:
-          break;
-      }
-    }
+    ok = screenIncoming(packet, error, false);
     if (ok)
       RTMP_ClientPacket(rtmp_, &packet);
     RTMPPacket_Free(&packet);

@@ -8,6 +8,7 @@
 #include "platform/media/FlvTag.h"
 
 struct RTMP;
+struct RTMPPacket;
 
 namespace media {
 
@@ -49,11 +50,22 @@ class RtmpPublisher {
   static size_t streamKeyOffset(const std::string& url);
 
   // What a command message (AMF0) from the server means for the push. `code` gets the status
-  // code of an onStatus, if any.
+  // code of an onStatus or an _error, if any. An _error, and an onStatus of level "error", end
+  // the stream (or refuse it, while connecting).
   enum class ServerCommand { Other, Close, StreamEnded };
   static ServerCommand inspectServerCommand(const uint8_t* body, size_t size, std::string* code);
 
+  // Chunk sizes a server may set: 1 to 2^31 - 1. librtmp takes any value, and a zero or a
+  // negative one makes it keep every message unfinished (and leak it when the next one comes).
+  static bool isUsableChunkSize(uint32_t size) { return size >= 1 && size <= 0x7fffffff; }
+
  private:
+  // Waits for the stream to be published (what RTMP_ConnectStream does), failing at once, with
+  // the server's code, on a refusal or a close that librtmp would sit out until the time-out.
+  bool connectStream(std::string* error);
+  // What a packet from the server means before librtmp handles it: false (with `error`) when
+  // the server ended the stream or sent what librtmp cannot survive.
+  bool screenIncoming(const RTMPPacket& packet, std::string* error, bool connecting);
   bool handleIncoming(std::string* error);
   int connectSocket(RTMP* r, int timeoutSeconds);
 

@@ -1,0 +1,152 @@
+// The kit against an ingest that misbehaves on purpose (a small RTMP server of the test's own on
+// loopback): refusals are told as they arrive with the server's code, chunk sizes that librtmp
+// cannot survive end the connect cleanly, and a push that the server keeps dropping adds its
+// figures up over the connections.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "HostileRtmpServer.h"
+#include "platform/base/RunLoop.h"
+#include "platform/media/LiveSession.h"
+#include "platform/media/RtmpPublisher.h"
+
+namespace {
+
+using testsupport::HostileRtmpServer;
+
+// A connect far longer than any test waits: an answer that only its time-out would end shows
+// as a hang.
+constexpr int kLongConnectTimeout = 60;
+// Longer than any connect to a loopback server takes, however loaded the machine.
+constexpr auto kHangBound = std::chrono::seconds(20);
+
+struct ConnectResult {
+  bool ok = false;
+  std::string error;
+  bool hung = false;
+};
+
+ConnectResult connectTo(const std::string& url) {
+  media::RtmpPublisher publisher;
+  auto attempt = std::async(std::launch::async, [&] {
+    ConnectResult r;
+    r.ok = publisher.connect(url, kLongConnectTimeout, &r.error);
+    return r;
+  });
+  if (attempt.wait_for(kHangBound) != std::future_status::ready) {
+    publisher.abort();
+    ConnectResult r = attempt.get();
+    r.hung = true;
+    return r;
+  }
+  return attempt.get();
+}
+
+TEST(HostileIngestTest, ARefusalIsToldAsItArrivesWithTheServersCode) {
+  struct Case {
+    HostileRtmpServer::Refuse refuse;
+    const char* code;
+  };
+  const Case cases[] = {
+      {HostileRtmpServer::Refuse::Connect, "NetConnection.Connect.Rejected"},
+      {HostileRtmpServer::Refuse::Publish, "NetStream.Publish.BadName"},
+      {HostileRtmpServer::Refuse::Publish, "NetStream.Publish.Denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    HostileRtmpServer::Options options;
+    options.refuse = c.refuse;
+    options.refusalCode = c.code;
+    HostileRtmpServer server(options);
+    ASSERT_TRUE(server.ok());
+    const ConnectResult r = connectTo(server.url("key"));
+    EXPECT_FALSE(r.hung) << "the refusal waited for the time-out";
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, std::string("the RTMP server refused the stream (") + c.code + ")");
+  }
+}
+
+TEST(HostileIngestTest, ACloseAfterThePublishEndsTheStream) {
+  HostileRtmpServer::Options options;
+  options.afterPublish = HostileRtmpServer::AfterPublish::Close;
+  HostileRtmpServer server(options);
+  ASSERT_TRUE(server.ok());
+  // The close follows the publish's start: the connect itself succeeds, the first look at
+  // what the server sent ends the stream.
+  media::RtmpPublisher publisher;
+  std::string error;
+  ASSERT_TRUE(publisher.connect(server.url("key"), 10, &error)) << error;
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !publisher.service(&error); }, 20));
+  EXPECT_EQ(error, "the RTMP server closed the stream");
+}
+
+TEST(HostileIngestTest, ChunkSizesLibrtmpCannotSurviveEndTheConnectCleanly) {
+  struct Case {
+    uint32_t chunkSize;
+    bool connects;
+  };
+  const Case cases[] = {
+      {0, false},
+      {0x80000000u, false},
+      {0xffffffffu, false},
+      {0x7fffffff, true},  // the largest the protocol allows
+      {1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunkSize);
+    HostileRtmpServer::Options options;
+    options.chunkSize = c.chunkSize;
+    HostileRtmpServer server(options);
+    ASSERT_TRUE(server.ok());
+    const ConnectResult r = connectTo(server.url("key"));
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.ok, c.connects) << r.error;
+    if (!c.connects) {
+      EXPECT_EQ(r.error, "the RTMP server sent an unusable chunk size (" +
+                             std::to_string(c.chunkSize) + ")");
+    }
+  }
+}
+
+TEST(HostileIngestTest, AServerThatKeepsDroppingThePushAddsItsFiguresUp) {
+  HostileRtmpServer::Options options;
+  options.afterPublish = HostileRtmpServer::AfterPublish::Drop;
+  options.dropAfterMs = 1200;
+  HostileRtmpServer server(options);
+  ASSERT_TRUE(server.ok());
+  media::LiveVideoConfiguration video;
+  video.videoWidth = 160;
+  video.videoHeight = 288;
+  media::LiveSessionOptions sessionOptions;
+  sessionOptions.useCaptureDevices = false;
+  sessionOptions.reconnectIntervalSeconds = 0.2;
+  auto session = media::LiveSession::make({}, video, sessionOptions);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server.url("key")});
+  // Every figure only grows from one connection to the next.
+  int64_t lastMs = 0;
+  uint64_t lastFrames = 0, lastBytes = 0;
+  bool shrank = false;
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        const int64_t ms = session->sentMediaMs();
+        const uint64_t frames = session->sentVideoFrames(), bytes = session->sentBytes();
+        shrank = shrank || ms < lastMs || frames < lastFrames || bytes < lastBytes;
+        lastMs = ms;
+        lastFrames = frames;
+        lastBytes = bytes;
+        return session->publishedConnections() >= 3 && ms > 0;
+      },
+      60))
+      << session->publishedConnections() << " connections";
+  EXPECT_FALSE(shrank) << "a reconnection started the figures again";
+  // Two connections were dropped after they had published some media; the third adds on.
+  EXPECT_GE(server.publishes(), 3);
+  EXPECT_GT(session->sentBytes(), 0u);
+  session->setRunning(false);
+}
+
+}  // namespace

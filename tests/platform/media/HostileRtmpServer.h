@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// An RTMP ingest on 127.0.0.1 that misbehaves on purpose, one connection at a time: it does the
+// handshake and answers connect, createStream and publish as a server would (or refuses one of
+// them with a code), can send a chunk size of its choosing first, and after the publish does
+// what `AfterPublish` says. Commands are found by their AMF names in what the client sends; no
+// media is parsed. Every connection gets the same treatment.
+class HostileRtmpServer {
+ public:
+  enum class AfterPublish {
+    Read,        // reads and throws away whatever comes, as a good ingest does
+    Drop,        // closes the connection `dropAfterMs` after the publish
+    StopReading, // holds the connection and reads nothing more
+    Close,       // sends the "close" command, then reads on
+    Unpublish,   // sends onStatus NetStream.Unpublish.Success, then reads on
+  };
+  enum class Refuse { Nothing, Connect, Publish };
+  struct Options {
+    AfterPublish afterPublish = AfterPublish::Read;
+    int dropAfterMs = 0;
+    Refuse refuse = Refuse::Nothing;
+    // The code sent with a refusal (an _error for connect, an onStatus error for publish).
+    std::string refusalCode = "NetConnection.Connect.Rejected";
+    // Sent as a Set Chunk Size message before the connect's answer, when set.
+    std::optional<uint32_t> chunkSize;
+  };
+
+  explicit HostileRtmpServer(Options options);
+  ~HostileRtmpServer();
+  HostileRtmpServer(const HostileRtmpServer&) = delete;
+  HostileRtmpServer& operator=(const HostileRtmpServer&) = delete;
+
+  bool ok() const { return listen_ >= 0; }
+  int port() const { return port_; }
+  std::string url(const std::string& key) const;
+  // Connections accepted, and those that got as far as the publish.
+  int connections() const { return connections_.load(); }
+  int publishes() const { return publishes_.load(); }
+
+ private:
+  void run();
+  void serve(int fd);
+  bool stopping() const { return quit_.load(); }
+
+  const Options options_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::atomic<int> publishes_{0};
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
+
+}  // namespace testsupport
