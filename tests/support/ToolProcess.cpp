@@ -1,7 +1,9 @@
 #include "support/ToolProcess.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +46,10 @@ ToolProcess::ToolProcess(const std::string& path,
     pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  reader_ = readInto(fds[0], lines_);
+  if (options.readStandardOutput)
+    reader_ = readInto(fds[0], lines_);
+  else
+    heldOutput_ = fds[0];
   if (captureErrors) {
     close(errorFds[1]);
     errorReader_ = readInto(errorFds[0], errorLines_);
@@ -78,6 +83,8 @@ ToolProcess::~ToolProcess() {
     reader_.join();
   if (errorReader_.joinable())
     errorReader_.join();
+  if (heldOutput_ >= 0)
+    close(heldOutput_);
 }
 
 std::vector<std::string> ToolProcess::lines() const {
@@ -92,6 +99,20 @@ std::vector<std::string> ToolProcess::errorLines() const {
 
 int ToolProcess::interrupt() {
   kill(pid_, SIGINT);
+  return exitStatus();
+}
+
+std::optional<int> ToolProcess::interruptWithin(double seconds) {
+  // A descriptor that becomes readable when the process ends: the wait needs no polling loop.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  kill(pid_, SIGINT);
+  if (pidfd < 0)
+    return exitStatus();
+  pollfd p{pidfd, POLLIN, 0};
+  const int ready = poll(&p, 1, static_cast<int>(seconds * 1000));
+  close(pidfd);
+  if (ready != 1)
+    return std::nullopt;
   return exitStatus();
 }
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,9 @@ namespace testsupport {
 struct ToolProcessOptions {
   enum class StandardError { Inherit, Capture };
   StandardError standardError = StandardError::Inherit;
+  // False: standard output goes into a pipe nobody reads, a reader that has stalled (the
+  // process blocks once the pipe's buffer is full); lines() stays empty.
+  bool readStandardOutput = true;
 };
 
 class ToolProcess {
@@ -29,11 +33,16 @@ class ToolProcess {
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   std::vector<std::string> lines() const;
   // Lines of standard error, when captured.
   std::vector<std::string> errorLines() const;
   // Sends SIGINT, as Ctrl-C would, and answers the exit status.
   int interrupt();
+  // Sends SIGINT and waits up to `seconds` of real time for the end: the exit status, or
+  // nothing when the process is still running then (it is killed when the object goes). Give
+  // a bound only a hang can miss (several seconds); how fast the end comes is a benchmark's.
+  std::optional<int> interruptWithin(double seconds);
   // Waits for the process to end by itself, and for what it wrote to be read, and answers its
   // exit status (-1 when it was killed by a signal).
   int exitStatus();
@@ -41,6 +50,7 @@ class ToolProcess {
  private:
   pid_t pid_ = -1;
   bool waited_ = false;
+  int heldOutput_ = -1;  // the unread standard output, when it is held
   // Reads `fd` to its end, line by line, into `lines`.
   std::thread readInto(int fd, std::vector<std::string>& lines);
 

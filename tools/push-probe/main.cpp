@@ -5,9 +5,13 @@
 // "lavfi:<filter graph>") to the RTMP address URL, prints every push
 // state by name and number as it arrives and a summary at the end. The address is printed with
 // its stream key (the last part of the path, and any query) masked; the host stays readable.
-// Exit status 0 when the push ran and stopped cleanly (and for --help), 1 on a push error, 2 on
-// bad arguments, 130 when interrupted: Ctrl+C (SIGINT) in any state, connecting included,
-// releases the session and exits within half a second.
+// The figures add up over every connection the push took: a push that the server keeps
+// dropping, closing or stalling has to reach SECONDS of media all the same, and it has
+// SECONDS + 10 s of real time to do so.
+// Exit status 0 when the push published all SECONDS and stopped cleanly (and for --help), 1 on
+// a push error or a push that published less than asked, 2 on bad arguments, 130 when
+// interrupted: Ctrl+C (SIGINT) in any state, connecting included, releases the session and
+// exits within half a second.
 #include <signal.h>
 
 #include <atomic>
@@ -29,6 +33,9 @@
 namespace {
 
 volatile sig_atomic_t gInterrupted = 0;
+
+// Real time beyond SECONDS for connecting and the encoders' start.
+constexpr double kAllowanceSeconds = 10;
 
 void onInterrupt(int) {
   gInterrupted = 1;
@@ -214,7 +221,7 @@ int main(int argc, char** argv) {
   const int64_t wanted = int64_t(seconds * 1000);
   runUntilDone(
       [&] { return printer->last == media::LiveState::Error || session->sentMediaMs() >= wanted; },
-      seconds + 30);
+      seconds + kAllowanceSeconds);
   auto released = [&] {
     session->setRunning(false);
     session.reset();  // returns at once, whatever the connection is waiting for
@@ -230,10 +237,19 @@ int main(int argc, char** argv) {
     if (gInterrupted)
       return released();
   }
-  std::printf("push-probe: %llu video frames sent (%.2f s of media), %llu dropped\n",
-              static_cast<unsigned long long>(session->sentVideoFrames()),
-              double(session->sentMediaMs()) / 1000.0,
-              static_cast<unsigned long long>(session->droppedVideoFrames()));
+  const int64_t published = session->sentMediaMs();
+  const int connections = session->publishedConnections();
+  std::printf(
+      "push-probe: %llu video frames sent (%.2f s of media, %llu bytes), %llu dropped, over %d "
+      "connection%s\n",
+      static_cast<unsigned long long>(session->sentVideoFrames()), double(published) / 1000.0,
+      static_cast<unsigned long long>(session->sentBytes()),
+      static_cast<unsigned long long>(session->droppedVideoFrames()), connections,
+      connections == 1 ? "" : "s");
   session->setRunning(false);
-  return failed || printer->last != media::LiveState::Stop ? 1 : 0;
+  const bool shortPush = published < wanted;
+  if (shortPush)
+    std::fprintf(stderr, "push-probe: published %.2f s of the %g s asked\n",
+                 double(published) / 1000.0, seconds);
+  return failed || shortPush || printer->last != media::LiveState::Stop ? 1 : 0;
 }

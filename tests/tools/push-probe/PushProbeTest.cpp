@@ -1,21 +1,50 @@
 // push-probe as a user runs it: Ctrl+C while it waits for a server that never answers releases
-// the session and ends the program within half a second; the address it shows hides only the
-// stream key; --help answers on standard output.
+// the session and ends the program (how fast is bench/media's push_probe_interrupt_bench); a
+// push that publishes less than asked, however the server cut it short, ends in failure, and
+// one that publishes it all ends well and says it pushed the way bench/media/compare-ffmpeg
+// looks for; the address it shows hides only the stream key; --help answers on standard output.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/RunLoop.h"
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
+#include "tests/platform/media/HostileRtmpServer.h"
+#include "tests/platform/media/NginxRtmpServer.h"
 
 namespace {
 
-TEST(PushProbeTest, InterruptWhileConnectingReleasesAndExitsWithinHalfASecond) {
+// Longer than any ending of the probe takes on a loaded machine; only a hang goes past it.
+constexpr double kHangBoundSeconds = 10;
+
+bool saw(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& line : lines)
+    if (line.find(text) != std::string::npos)
+      return true;
+  return false;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines)
+    out += line + "\n";
+  return out;
+}
+
+testsupport::ToolProcessOptions capturingErrors() {
+  testsupport::ToolProcessOptions options;
+  options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+  return options;
+}
+
+TEST(PushProbeTest, InterruptWhileConnectingReleasesTheSessionAndExits) {
   // Takes the TCP connection and never answers the handshake.
   int port = 0;
   const int fd = testsupport::listenOnLoopback(8, &port);
@@ -24,18 +53,86 @@ TEST(PushProbeTest, InterruptWhileConnectingReleasesAndExitsWithinHalfASecond) {
 
   testsupport::ToolProcess probe(PUSH_PROBE_PATH, {url, "10"});
   ASSERT_TRUE(probe.started());
-  auto saw = [&](const std::string& text) {
-    for (const auto& line : probe.lines())
-      if (line.find(text) != std::string::npos)
-        return true;
-    return false;
-  };
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return saw("state connecting (1)"); }, 10));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(probe.interrupt(), 130);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  EXPECT_TRUE(saw("session released"));
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return saw(probe.lines(), "state connecting (1)"); }, 10));
+  // The connect time-out is 5 s and the push was asked for 10: an end within the bound comes
+  // from the interrupt, not from either of them.
+  EXPECT_EQ(probe.interruptWithin(kHangBoundSeconds), 130);
+  EXPECT_TRUE(saw(probe.lines(), "session released"));
   close(fd);
+}
+
+TEST(PushProbeTest, APushTheServerKeepsCuttingShortEndsInFailure) {
+  using testsupport::HostileRtmpServer;
+  struct Case {
+    const char* name;
+    HostileRtmpServer::AfterPublish after;
+  };
+  const Case cases[] = {
+      {"close", HostileRtmpServer::AfterPublish::Close},
+      {"unpublish", HostileRtmpServer::AfterPublish::Unpublish},
+      {"drop", HostileRtmpServer::AfterPublish::Drop},
+  };
+  // All at once: each runs out the probe's own time (3 s asked and 10 s allowed). A drop
+  // 100 ms after each publish, a second between attempts: at most 13 connections of 0.1 s of
+  // media, well short of 3 s however fast the machine.
+  std::vector<std::unique_ptr<HostileRtmpServer>> servers;
+  std::vector<std::unique_ptr<testsupport::ToolProcess>> probes;
+  for (const auto& c : cases) {
+    HostileRtmpServer::Options options;
+    options.afterPublish = c.after;
+    options.dropAfterMs = 100;
+    servers.push_back(std::make_unique<HostileRtmpServer>(options));
+    ASSERT_TRUE(servers.back()->ok());
+    probes.push_back(std::make_unique<testsupport::ToolProcess>(
+        PUSH_PROBE_PATH,
+        std::vector<std::string>{servers.back()->url("key"), "3", "--size", "160x288"},
+        capturingErrors()));
+    ASSERT_TRUE(probes.back()->started());
+  }
+  for (size_t i = 0; i < probes.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto& probe = *probes[i];
+    EXPECT_EQ(probe.exitStatus(), 1) << joined(probe.lines()) << joined(probe.errorLines());
+    EXPECT_TRUE(saw(probe.errorLines(), "of the 3 s asked")) << joined(probe.errorLines());
+    EXPECT_GE(servers[i]->publishes(), 2);
+    // The summary counts every connection the push was published on.
+    EXPECT_TRUE(saw(probe.lines(),
+                    "over " + std::to_string(servers[i]->publishes()) + " connections"))
+        << joined(probe.lines());
+  }
+}
+
+// What compare-ffmpeg looks for in the probe's output to tell that it pushed.
+std::string compareScriptsPushedCheck() {
+  std::ifstream in(testsupport::sourceDir() / "bench/media/compare-ffmpeg");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string script = text.str();
+  const std::string grep = "grep -q '";
+  const size_t at = script.find(grep);
+  if (at == std::string::npos)
+    return {};
+  const size_t start = at + grep.size();
+  return script.substr(start, script.find('\'', start) - start);
+}
+
+TEST(PushProbeTest, APushThatPublishesAllItWasAskedEndsWellAndSaysItPushed) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  testsupport::NginxRtmpServer ingest;
+  ASSERT_TRUE(ingest.start()) << ingest.errorLog();
+  testsupport::ToolProcess probe(PUSH_PROBE_PATH,
+                                 {ingest.url("probe"), "1", "--size", "160x288"});
+  ASSERT_TRUE(probe.started());
+  EXPECT_EQ(probe.exitStatus(), 0) << joined(probe.lines());
+  EXPECT_TRUE(saw(probe.lines(), "over 1 connection")) << joined(probe.lines());
+  const std::string pushed = compareScriptsPushedCheck();
+  ASSERT_FALSE(pushed.empty());
+  EXPECT_TRUE(saw(probe.lines(), pushed))
+      << "compare-ffmpeg looks for \"" << pushed << "\" in:\n"
+      << joined(probe.lines());
 }
 
 TEST(PushProbeTest, TheAddressShownHidesOnlyTheStreamKey) {
