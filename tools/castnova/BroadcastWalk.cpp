@@ -268,6 +268,8 @@ void BroadcastWalk::sample(ui::View& root) {
   figures_.framesDropped = std::max(figures_.framesDropped, session->droppedVideoFrames());
   figures_.secondsPublished =
       std::max(figures_.secondsPublished, static_cast<double>(session->sentMediaMs()) / 1000.0);
+  figures_.connections = std::max(figures_.connections, session->publishedConnections());
+  figures_.bytesSent = std::max(figures_.bytesSent, session->sentBytes());
 }
 
 BroadcastWalk::Outcome BroadcastWalk::tick(
@@ -278,8 +280,10 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
     since_ = now;
   const double inStep = now - since_;
   auto room = container ? container->viewController() : nullptr;
-  if (step_ == Step::Closing && !container)
-    return Outcome::Closed;
+  if (step_ == Step::Closing && !container) {
+    failure_ = WalkReport::shortPushReason(figures_);
+    return failure_.empty() ? Outcome::Closed : Outcome::Failed;
+  }
   if (!room || !room->isViewLoaded()) {
     if (step_ != Step::Room)
       return fail("the room went away before the anchor closed it");
@@ -296,6 +300,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
       break;
     case Step::Pushing:
       if (auto session = pushingSession()) {
+        onAirSince_ = now;
         const auto& video = session->videoConfiguration();
         figures_.width = video.videoWidth;
         figures_.height = video.videoHeight;
@@ -443,6 +448,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
         std::printf("castnova: closing the %s broadcast\n", figures_.orientation.c_str());
         std::fflush(stdout);
         snapshot_(prefix_ + "on-air.png");
+        figures_.secondsOnAir = now - onAirSince_;
         touchCentre(window, *close);
         next(Step::Closing, now);
       }

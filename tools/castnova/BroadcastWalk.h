@@ -22,6 +22,8 @@ class Window;
 // for the seconds asked, and ends the broadcast with the room's close button and the stop
 // alert.
 // Meanwhile it keeps the live core's, overlay's and gift rows' counters in the run's report.
+// A broadcast whose push published much less media than its time on the air (an ingest that
+// kept dropping or stalling it) fails once the room has closed, saying by how much.
 // Main thread only; driven by the walker's tick.
 class BroadcastWalk {
  public:
@@ -71,6 +73,7 @@ class BroadcastWalk {
   Snapshot snapshot_;
   Step step_ = Step::Room;
   double since_ = -1;
+  double onAirSince_ = -1;  // when the push was first seen pushing
   int panel_ = 0;       // index of the tool button being walked
   int attempts_ = 0;    // close taps tried for the open panel
   size_t tabPage_ = 0;  // the tab panel's page being shown

@@ -1,5 +1,6 @@
 #include "WalkReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,16 @@ std::string oneDecimal(double value) {
   return text;
 }
 }  // namespace
+
+std::string WalkReport::shortPushReason(const Broadcast& b) {
+  const double slack = std::max(kShortPushSlackSeconds, 0.1 * b.secondsOnAir);
+  if (b.secondsPublished + slack >= b.secondsOnAir)
+    return {};
+  return "the " + b.orientation + " broadcast's push fell short: " +
+         oneDecimal(b.secondsPublished) + " s published in " + oneDecimal(b.secondsOnAir) +
+         " s on the air, over " + std::to_string(b.connections) +
+         (b.connections == 1 ? " connection" : " connections");
+}
 
 std::string WalkReport::summaryLine() const {
   Broadcast total;
@@ -64,6 +75,9 @@ bool WalkReport::write(const std::filesystem::path& file) const {
                                     {"width", b.width},
                                     {"height", b.height},
                                     {"secondsPublished", b.secondsPublished},
+                                    {"secondsOnAir", b.secondsOnAir},
+                                    {"connections", b.connections},
+                                    {"bytesSent", b.bytesSent},
                                     {"framesSent", b.framesSent},
                                     {"framesDropped", b.framesDropped},
                                     {"commentsShown", b.commentsShown},

@@ -15,7 +15,10 @@ class WalkReport {
     std::string orientation;  // "portrait" or "landscape"
     int width = 0;            // the pushed picture
     int height = 0;
-    double secondsPublished = 0;  // media time the stream reached
+    double secondsPublished = 0;  // media time published, over every connection of the push
+    double secondsOnAir = 0;      // real time from the push's start to the anchor's close
+    int connections = 0;          // connections the stream was published on
+    uint64_t bytesSent = 0;       // media bytes sent
     uint64_t framesSent = 0;
     uint64_t framesDropped = 0;
     uint64_t commentsShown = 0;
@@ -25,6 +28,13 @@ class WalkReport {
     std::string topic;                // the topic put on the stream ("" when none)
     uint64_t tabPages = 0;            // pages of the tab panel shown
   };
+
+  // Why a broadcast's push fell short of its time on the air ("" when it did not): the ingest
+  // kept dropping or stalling it, so that much less media went out than time passed. A push
+  // lags its time on the air by the encoder's start and the send queue, at most a second or
+  // two: kShortPushSlackSeconds, or a tenth of the time on the air if that is more.
+  static constexpr double kShortPushSlackSeconds = 2.0;
+  static std::string shortPushReason(const Broadcast& broadcast);
 
   // Starts the entry of a new broadcast and answers it (valid until the next one begins).
   Broadcast& beginBroadcast(const std::string& orientation);
