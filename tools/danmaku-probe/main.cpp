@@ -8,28 +8,141 @@
 // its demo room is 5201. What the probe is doing goes to standard error: each attempt to
 // connect, each reconnect, and each error the connection meets (refused, timed out, the wrong
 // protocol version, closed by the server, any other failure).
+//
+// Standard output may be slower than the comments (a pipe to a slow reader): the lines wait in
+// a queue of at most kQueueBytes, and what does not fit is dropped and counted, told on
+// standard error as it starts and in total at the end. Ctrl+C (SIGINT) or SIGTERM ends the
+// probe within half a second, whatever standard output is doing: the queue gets a moment to
+// be written and the rest is counted as dropped.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <csignal>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "danmaku/ZunoDanmakuSocketGroup.h"
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/Timer.h"
 
 namespace {
 
 std::atomic<bool> interrupted{false};
 
-void onSignal(int) {
-  interrupted = true;
-}
+// Lines queued for standard output at most, in bytes.
+constexpr size_t kQueueBytes = 4 << 20;
+// What an interrupted probe gives the queue to reach standard output.
+constexpr auto kFlushGrace = std::chrono::milliseconds(250);
+
+// The lines for standard output, written by a thread of their own so that a slow reader never
+// holds up the main thread (and the comments behind it). Bounded: a line that does not fit is
+// dropped and counted.
+class LineQueue {
+ public:
+  LineQueue() : writer_([this] { write(); }) {}
+
+  void push(std::string line) {
+    bool tell = false;
+    uint64_t dropped = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_)
+        return;
+      if (bytes_ + line.size() > kQueueBytes) {
+        dropped = ++dropped_;
+        const auto now = std::chrono::steady_clock::now();
+        // Told as it starts, then at most once a second while it goes on.
+        tell = now - lastTold_ >= std::chrono::seconds(1);
+        if (tell)
+          lastTold_ = now;
+      } else {
+        bytes_ += line.size();
+        lines_.push_back(std::move(line));
+      }
+    }
+    if (tell) {
+      std::fprintf(stderr,
+                   "danmaku-probe: standard output is not keeping up; notifications are "
+                   "dropped (%llu so far)\n",
+                   static_cast<unsigned long long>(dropped));
+    } else if (dropped == 0) {
+      ready_.notify_one();
+    }
+  }
+
+  // Takes no more lines and waits up to `grace` for the queue to be written. Answers the lines
+  // dropped, those still queued then included, and whether the writer finished (if not, it is
+  // stuck in a write the process can only walk away from).
+  std::pair<uint64_t, bool> finish(std::chrono::milliseconds grace) {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    ready_.notify_one();
+    const bool done = idle_.wait_for(lock, grace, [&] { return finished_; });
+    dropped_ += lines_.size() + (writing_ ? 1 : 0);
+    lines_.clear();
+    lock.unlock();
+    if (done)
+      writer_.join();
+    else
+      writer_.detach();
+    return {dropped_, done};
+  }
+
+ private:
+  void write() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [&] { return closed_ || !lines_.empty(); });
+      if (lines_.empty())
+        break;  // closed and written
+      std::string line = std::move(lines_.front());
+      lines_.pop_front();
+      writing_ = true;
+      lock.unlock();
+      writeAll(line);
+      lock.lock();
+      writing_ = false;
+      bytes_ -= line.size();
+    }
+    finished_ = true;
+    idle_.notify_all();
+  }
+  static void writeAll(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return;  // the reader is gone
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable idle_;
+  std::deque<std::string> lines_;
+  size_t bytes_ = 0;
+  uint64_t dropped_ = 0;
+  std::chrono::steady_clock::time_point lastTold_{};
+  bool closed_ = false;
+  bool writing_ = false;
+  bool finished_ = false;
+  std::thread writer_;
+};
 
 int usage(FILE* out = stderr, int status = 2) {
   std::fprintf(out,
@@ -100,15 +213,31 @@ int main(int argc, char** argv) {
   }
 
   base::RunLoop::main().bindToCurrentThread();
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
+  // The signals go to a thread of their own (every thread started from here on inherits the
+  // mask), which stops the run loop; the main thread may be busy with a flood of comments.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    int received = 0;
+    sigwait(&signals, &received);
+    interrupted = true;
+    base::RunLoop::main().stop();
+    // A second signal ends the probe at once.
+    sigwait(&signals, &received);
+    std::_Exit(130);
+  }).detach();
 
+  LineQueue output;
   base::NotificationCenter::defaultCenter().addObserver(
-      &interrupted, "", nullptr, [](const base::Notification& n) {
-        if (n.name.rfind("Zuno", 0) != 0)
+      &interrupted, "", nullptr, [&output](const base::Notification& n) {
+        // Once interrupted, whatever the main queue still holds is let go at once.
+        if (interrupted || n.name.rfind("Zuno", 0) != 0)
           return;
         base::Value line = base::Value::dictionary({{"name", n.name}, {"userInfo", n.userInfo}});
-        std::cout << base::Json::write(line) << std::endl;
+        output.push(base::Json::write(line) + "\n");
       });
 
   ZunoDanmakuSocketOptions options;
@@ -125,13 +254,18 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "danmaku-probe: room %lld\n", room);
   socket->connect();
 
-  auto watch = base::Timer::scheduled(0.2, true, [](base::Timer&) {
-    if (interrupted)
-      base::RunLoop::main().stop();
-  });
   base::RunLoop::main().run();
-  watch->invalidate();
   ZunoDanmakuSocketGroup::closeSocket(socket);
   base::NotificationCenter::defaultCenter().removeObserver(&interrupted);
+  const auto [dropped, written] = output.finish(kFlushGrace);
+  if (dropped > 0)
+    std::fprintf(stderr,
+                 "danmaku-probe: %llu notifications dropped: standard output did not keep up\n",
+                 static_cast<unsigned long long>(dropped));
+  if (!written) {
+    // The writer is stuck on a reader that takes nothing: leave without waiting for it.
+    std::fflush(stderr);
+    std::_Exit(0);
+  }
   return 0;
 }

@@ -2,6 +2,9 @@
 // printing one JSON line per notification until it is told to stop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,8 @@ namespace {
 // The probe process, its standard output read line by line.
 class ProbeProcess : public testsupport::ToolProcess {
  public:
-  explicit ProbeProcess(const std::vector<std::string>& args)
-      : ToolProcess(DANMAKU_PROBE_PATH, args, capturingErrors()) {}
+  explicit ProbeProcess(const std::vector<std::string>& args, bool readOutput = true)
+      : ToolProcess(DANMAKU_PROBE_PATH, args, capturingErrors(readOutput)) {}
 
   // Waits until a line of standard error holds `text`.
   bool toldOnStandardError(const std::string& text, int times = 1) {
@@ -39,9 +42,10 @@ class ProbeProcess : public testsupport::ToolProcess {
   }
 
  private:
-  static testsupport::ToolProcessOptions capturingErrors() {
+  static testsupport::ToolProcessOptions capturingErrors(bool readOutput) {
     testsupport::ToolProcessOptions options;
     options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+    options.readStandardOutput = readOutput;
     return options;
   }
 };
@@ -163,6 +167,47 @@ TEST(DanmakuProbeTest, AServerOfTheOtherProtocolVersionIsTold) {
   // The connection is opened again after the second version's fixed second.
   EXPECT_TRUE(probe.toldOnStandardError("reconnecting to 127.0.0.1:")) << probe.standardError();
   EXPECT_EQ(probe.interrupt(), 0);
+}
+
+// Resident memory of process `pid` in kB (0 when unknown).
+long residentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+TEST(DanmakuProbeTest, AFloodToAReaderThatStalledIsDroppedAndCountedAndCtrlCStillEndsIt) {
+  sitesim::CommentServerV2 server;
+  ASSERT_TRUE(server.start());
+  // Standard output goes into a pipe nobody reads.
+  ProbeProcess probe({"127.0.0.1", std::to_string(server.port()), "5201"}, false);
+  ASSERT_TRUE(probe.started());
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server.openCount() == 1; }, 30));
+  const std::vector<std::string> batch(
+      200, server.commandPacket(sitesim::CommentServer::danmuMessage(std::string(200, 'x'), "ann")));
+  // Comments until the probe says it drops some; a probe that queued them all would never say.
+  bool told = false;
+  for (int sent = 0; !told && sent < 600; ++sent) {
+    server.sendTogetherToAll(batch);
+    told = base::RunLoop::main().runUntil(
+        [&] {
+          for (const auto& line : probe.errorLines())
+            if (line.find("notifications are dropped") != std::string::npos)
+              return true;
+          return false;
+        },
+        0.05);
+  }
+  ASSERT_TRUE(told) << probe.standardError();
+  // Bounded: a few megabytes of queued lines, not the flood.
+  EXPECT_LT(residentKb(probe.pid()), 256 * 1024);
+  // Ctrl+C ends it though its standard output takes nothing; only a hang misses the bound.
+  EXPECT_EQ(probe.interruptWithin(10), std::optional<int>(0)) << probe.standardError();
+  EXPECT_TRUE(probe.toldOnStandardError("notifications dropped: standard output did not keep up"))
+      << probe.standardError();
 }
 
 TEST(DanmakuProbeTest, HelpSaysWhereTheServerAndRoomComeFrom) {
