@@ -264,6 +264,8 @@ void HostileRtmpServer::serve(int fd) {
       } else if (c->name == "publish") {
         putNull(rest);
         const bool refuse = options_.refuse == Refuse::Publish;
+        if (!refuse)
+          ++publishes_;  // counted before the client can know
         putObject(rest, {{"level", refuse ? "error" : "status"},
                          {"code", refuse ? options_.refusalCode : "NetStream.Publish.Start"},
                          {"description", refuse ? "not this stream" : "Start publishing"}});
@@ -271,7 +273,6 @@ void HostileRtmpServer::serve(int fd) {
           return;
         if (refuse)
           continue;
-        ++publishes_;
         published = Clock::now();
         if (options_.afterPublish == AfterPublish::Close) {
           Bytes none;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -95,11 +96,16 @@ TEST(PushProbeTest, APushTheServerKeepsCuttingShortEndsInFailure) {
     auto& probe = *probes[i];
     EXPECT_EQ(probe.exitStatus(), 1) << joined(probe.lines()) << joined(probe.errorLines());
     EXPECT_TRUE(saw(probe.errorLines(), "of the 3 s asked")) << joined(probe.errorLines());
-    EXPECT_GE(servers[i]->publishes(), 2);
-    // The summary counts every connection the push was published on.
-    EXPECT_TRUE(saw(probe.lines(),
-                    "over " + std::to_string(servers[i]->publishes()) + " connections"))
-        << joined(probe.lines());
+    // The summary counts every connection the push was published on (the server may have
+    // taken one more publish that the probe, ending, did not get to use).
+    int connections = 0;
+    for (const auto& line : probe.lines()) {
+      const size_t at = line.find(", over ");
+      if (line.rfind("push-probe: ", 0) == 0 && at != std::string::npos)
+        connections = std::atoi(line.c_str() + at + 7);
+    }
+    EXPECT_GE(connections, 2) << joined(probe.lines());
+    EXPECT_LE(connections, servers[i]->publishes());
   }
 }
 
