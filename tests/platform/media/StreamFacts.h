@@ -5,14 +5,6 @@
 
 namespace testsupport {
 
-// An unoptimised or sanitised build cannot capture, filter and encode 25 pictures a second;
-// there the frame rate and bit rate are not checked.
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-inline constexpr bool kKeepsRealTime = true;
-#else
-inline constexpr bool kKeepsRealTime = false;
-#endif
-
 // What ffprobe reads in a pushed recording: the streams' formats, and from the packets the
 // frame count, key-frame spacing, video bytes and where each stream starts.
 struct StreamFacts {

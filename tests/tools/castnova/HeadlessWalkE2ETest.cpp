@@ -25,6 +25,7 @@
 #include "platform/gfx/Image.h"
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
+#include "tests/platform/media/HostileRtmpServer.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 #include "tests/platform/media/StreamFacts.h"
 
@@ -180,6 +181,55 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
   EXPECT_GE(names.size(), 20u);
   for (const auto& name : names)
     EXPECT_TRUE(hasContent(pictures.path() / name)) << name << " is missing or blank";
+}
+
+// An ingest that drops every push two seconds after its publish: the kit reconnects each
+// time, so the room stays on the air, but much less media goes out than time passes. The walk
+// says so: its report is a failure naming the broadcast and how short the push fell.
+TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
+  testsupport::HostileRtmpServer::Options options;
+  options.afterPublish = testsupport::HostileRtmpServer::AfterPublish::Drop;
+  options.dropAfterMs = 2000;
+  testsupport::HostileRtmpServer ingest(options);
+  ASSERT_TRUE(ingest.ok());
+  testsupport::TempDir state, home, pictures;
+  const std::string ingestUrl = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
+  testsupport::ToolProcess sim(SITE_SIM_PATH, {"--port", "0", "--state", state.str(), "--rtmp",
+                                               ingestUrl, "--crowd-rate", "2"});
+  ASSERT_TRUE(sim.started());
+  std::string origin, commentV1;
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        const auto lines = sim.lines();
+        origin = wordAfter(lines, "site-sim listening on ");
+        commentV1 = wordAfter(lines, "site-sim comment servers on ");
+        return !origin.empty() && !commentV1.empty();
+      },
+      20));
+  setenv("CASTNOVA_HOME", home.str().c_str(), 1);
+  setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
+  setenv("CASTNOVA_COMMENT_V1", commentV1.c_str(), 1);
+  testsupport::ToolProcess walk(CASTNOVA_PATH,
+                                {"--headless", "--snapshots", pictures.str(), "--live-seconds",
+                                 "8", "--broadcasts", "portrait"});
+  ASSERT_TRUE(walk.started());
+  const int status = walk.exitStatus();
+  std::string output;
+  for (const auto& line : walk.lines())
+    output += line + "\n";
+  EXPECT_NE(status, 0) << output;
+  std::ifstream in(pictures.path() / "report.json");
+  const auto report = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << output;
+  EXPECT_FALSE(report.value("ok", true)) << output;
+  const std::string failure = report.value("failure", "");
+  EXPECT_NE(failure.find("the portrait broadcast's push fell short"), std::string::npos)
+      << failure << "\n" << output;
+  const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
+  ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
+  EXPECT_GE(broadcasts[0].value("connections", 0), 2) << report.dump(2);
+  EXPECT_GE(ingest.publishes(), 2);
+  EXPECT_EQ(sim.interrupt(), 0);
 }
 
 }  // namespace
