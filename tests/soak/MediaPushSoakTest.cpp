@@ -103,7 +103,8 @@ TEST(MediaPushSoakTest, TenMinutesWithARestartEveryTwoMinutesLoseNoMoreThanTheRe
     reconnects.push_back(seconds(log->states.back().second - stopped));
   }
   const size_t rssAtEnd = soak::residentBytes();
-  const int64_t lastSent = session->sentMediaMs();
+  const int64_t published = session->sentMediaMs();  // over every connection
+  const int connections = session->publishedConnections();
   session->stopLive();
   ASSERT_TRUE(loop.runUntil([&] { return log->states.back().first == 3; }, 10));
   session.reset();
@@ -131,10 +132,12 @@ TEST(MediaPushSoakTest, TenMinutesWithARestartEveryTwoMinutesLoseNoMoreThanTheRe
   const double elapsed = seconds(Clock::now() - start);
   std::printf(
       "push soak: %.0f s, %d restarts, reconnects took %.2f s at most; %zu recordings, %.1f s "
-      "of video (%d frames), largest gap inside a recording %.3f s; last stream %.1f s; "
-      "resident memory %.1f MB after warm-up, %.1f MB at the end\n",
+      "of video (%d frames), largest gap inside a recording %.3f s; %.1f s published over %d "
+      "connections; resident memory %.1f MB after warm-up, %.1f MB at the end\n",
       elapsed, restarts, longestReconnect, files.size(), recorded, frames, worstGap,
-      double(lastSent) / 1000.0, double(rssAfterWarmUp) / 1e6, double(rssAtEnd) / 1e6);
+      double(published) / 1000.0, connections, double(rssAfterWarmUp) / 1e6,
+      double(rssAtEnd) / 1e6);
+  EXPECT_EQ(connections, restarts + 1);
   EXPECT_LT(worstGap, 1.0);
   // What is missing is what the reconnects took (plus each stream's first key frame).
   EXPECT_GT(recorded, total - restarts * (longestReconnect + 1.0) - 2.0);
