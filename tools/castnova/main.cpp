@@ -24,11 +24,16 @@
 #include <optional>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "MainRoadWalker.h"
 #include "ZunoApiV2/Base/ZunoApiV2Queue.h"
 #include "app/ZunoAppDelegate.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 
@@ -143,7 +148,16 @@ int main(int argc, char** argv) {
       walker->interrupt(signal);
   };
   int code = host::run(app, options);
-  if (walker && !walker->succeeded())
-    return code ? code : 1;
-  return code;
+  if (walker && !walker->succeeded() && code == 0)
+    code = 1;
+  // Background work may still be running (a picture download, the push winding down); the
+  // exit handlers would tear the crypto and image libraries down under it and crash the
+  // process after an orderly end. What must outlive the run is written now, and the process
+  // ends without them.
+  base::UserDefaults::synchronizeAll();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
