@@ -27,9 +27,10 @@ class ViewController;
 // close (see BroadcastWalk); and the anchor's user centre: income and its
 // records, attestation, account security, about, the room covers (uploading a picture from a
 // picture folder it prepares) and log-out back to the login screen. Writes a PNG of each
-// screen into a folder. Ends the run when done, at the first failure of a login (saying which
-// step failed and why: the site unreachable, or its refusal code and text) or of a later step,
-// or when a step takes too long, naming the step that did not end. Ends with a summary line
+// screen into a folder, each under a name of its own. Ends the run when done, at once when a
+// step meets a failure (a login refused or unanswered, an error the screen shows: the HUD's
+// message, a red tip on a form), saying which step and why, or when a step outlives its own
+// deadline, naming the step that did not end. Ends with a summary line
 // (seconds published, frames sent and dropped, comments and gifts shown, figure deliveries) and
 // writes the same as report.json beside the pictures.
 class MainRoadWalker {
@@ -80,10 +81,16 @@ class MainRoadWalker {
   };
 
   void tick();
-  void snapshot(const std::string& name);
+  void snapshot(const std::string& wanted);
   void finish(bool ok, const std::string& why);
   // The step the walk is at, in words.
   std::string stepName() const;
+  // The error the screen shows now ("" for none): the HUD's error message, a red tip on the
+  // phone forms or the captcha dialog. Steps whose screens expect one are not asked.
+  std::string shownError(const std::shared_ptr<ui::ViewController>& root) const;
+  bool watchesErrors(const std::shared_ptr<ui::ViewController>& root) const;
+  // Where the services are, for a failure that may be the site's.
+  static std::string siteHint();
   // The broadcast the anchor makes next, from the prepare screen's orientation option on.
   bool wantsVertical() const { return orientations_[broadcastIndex_]; }
   std::string peekCaptcha() const;
@@ -107,6 +114,9 @@ class MainRoadWalker {
   std::shared_ptr<base::Timer> timer_;
   Stage stage_ = Stage::Splash;
   double stageSince_ = 0;
+  // The error on screen when the stage began (a HUD message still fading out), not this
+  // stage's to report.
+  std::string errorBefore_;
   double startedAt_ = 0;
   bool typed_ = false;
   std::string phone_;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,9 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
   // Every picture the walk names is there and shows something.
   const auto names = report.value("pictures", std::vector<std::string>{});
   EXPECT_GE(names.size(), 20u);
+  // One name a picture: a screen met twice (a second captcha) does not overwrite the first.
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+      << report.value("pictures", nlohmann::json::array()).dump();
   for (const auto& name : names)
     EXPECT_TRUE(hasContent(pictures.path() / name)) << name << " is missing or blank";
 }

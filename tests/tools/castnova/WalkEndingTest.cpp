@@ -1,7 +1,14 @@
 // How a headless walk ends when it cannot go on: stopped by a signal while the room is on the
-// air, the room is closed on the site and the report written.
+// air (the room is closed on the site and the report written), or refused by a site it cannot
+// reach (ended by the step that met the failure, well before the walk's own time is up).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -25,9 +32,45 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+bool said(const testsupport::ToolProcess& walk, const std::string& text) {
+  for (const auto& line : walk.lines())
+    if (line.find(text) != std::string::npos)
+      return true;
+  return false;
+}
+
 nlohmann::json readReport(const std::filesystem::path& folder) {
   std::ifstream in(folder / "report.json");
   return nlohmann::json::parse(in, nullptr, false);
+}
+
+// A loopback listener that takes connections into its backlog and never answers them.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd_, 64) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port nothing listens on: bound once for a free number, then let go.
+int closedPort() {
+  SilentListener taken;
+  return taken.port();
 }
 
 class WalkEndingTest : public ::testing::Test {
@@ -75,6 +118,35 @@ TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
   EXPECT_NE(failure.find("SIGINT"), std::string::npos) << failure;
   EXPECT_NE(failure.find("broadcast"), std::string::npos) << "names the step: " << failure;
   EXPECT_EQ(report.value("broadcasts", nlohmann::json::array()).size(), 1u) << report.dump(2);
+}
+
+// Refused at once or never answered: either way the walk ends by itself within 45 s, naming the
+// step it was at and the site it could not reach.
+TEST_F(WalkEndingTest, AnUnreachableSiteEndsTheWalkAtTheStepThatMetIt) {
+  struct Case {
+    const char* name;
+    bool listening;
+  };
+  for (const Case c : {Case{"nothing listens", false}, Case{"the site never answers", true}}) {
+    SCOPED_TRACE(c.name);
+    SilentListener silent;
+    const std::string origin =
+        "http://127.0.0.1:" + std::to_string(c.listening ? silent.port() : closedPort());
+    startWalk(origin);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ended =
+        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 45);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(ended) << "still walking after " << seconds << " s\n" << joined(walk_->lines());
+    EXPECT_NE(walk_->exitStatus(), 0);
+    const auto report = readReport(pictures_->path());
+    ASSERT_FALSE(report.is_discarded()) << joined(walk_->lines());
+    EXPECT_FALSE(report.value("ok", true));
+    const std::string failure = report.value("failure", "");
+    EXPECT_NE(failure.find("registration"), std::string::npos) << failure;
+    EXPECT_NE(failure.find(origin), std::string::npos) << failure;
+  }
 }
 
 }  // namespace
