@@ -83,3 +83,26 @@ inline ::testing::AssertionResult matchesReference(ui::Window& window,
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << result.message;
 }
+
+// Waits until the window's picture matches the reference, up to 10 s: what the screen shows may
+// still be arriving (a picture download, an animation on the real clock). A wrong screen never
+// matches; a slow machine only takes longer. A missing reference (to be written) is taken after
+// a second's settling instead.
+inline ::testing::AssertionResult settlesToReference(ui::Window& window,
+                                                     const std::string& relativePath) {
+  auto& loop = base::RunLoop::main();
+  if (!std::filesystem::exists(testsupport::sourceDir() / relativePath)) {
+    loop.runUntil([] { return false; }, 1.0);
+    return matchesReference(window, relativePath);
+  }
+  ::testing::AssertionResult last = ::testing::AssertionFailure() << "never compared";
+  loop.runUntil(
+      [&] {
+        last = matchesReference(window, relativePath);
+        if (!last)
+          loop.runUntil([] { return false; }, 0.05);  // a picture every 50 ms is enough
+        return static_cast<bool>(last);
+      },
+      10);
+  return last;
+}

@@ -49,8 +49,7 @@ TEST_F(AboutSecurityTest, TheAboutRowsLeadToNoticesRatingAndFeedbackAndMatchItsP
   auto table = about->tableView();
   EXPECT_EQ(table->numberOfRows(0), 1);
   EXPECT_EQ(table->numberOfRows(1), 2);
-  settle();
-  EXPECT_TRUE(matchesReference(*site_.window, "tests/iPhone/UserInfo/reference/about.png"));
+  EXPECT_TRUE(settlesToReference(*site_.window, "tests/iPhone/UserInfo/reference/about.png"));
 
   about->didSelectRow(*table, {1, 0});
   ASSERT_EQ(opened_.size(), 1u);

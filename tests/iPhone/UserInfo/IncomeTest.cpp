@@ -60,9 +60,8 @@ TEST_F(IncomeTest, TheDetailShowsTheFiguresWithGroupingAndMatchesItsPicture) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->hamsterLbl()->text(), "8,848");
   EXPECT_EQ(cell->countLbl()->text(), "12");
-  settle();
   EXPECT_TRUE(
-      matchesReference(*site_.window, "tests/iPhone/UserInfo/reference/income_detail.png"));
+      settlesToReference(*site_.window, "tests/iPhone/UserInfo/reference/income_detail.png"));
 
   // The title fades out as the table scrolls up; pulling down keeps it.
   detail->tableViewDidScrollWithAlpha(0.25);
@@ -102,8 +101,8 @@ TEST_F(IncomeTest, TheRecordsFollowTheChosenMonthAndMatchTheirPicture) {
   EXPECT_EQ(table->heightForRow(*table, {0, 0}), 60.0);
   EXPECT_EQ(table->heightForRow(*table, {0, 1}), 85.0);
   EXPECT_FALSE(table->emptyView());
-  settle();
-  EXPECT_TRUE(matchesReference(*site_.window, "tests/iPhone/UserInfo/reference/income_list.png"));
+  EXPECT_TRUE(
+      settlesToReference(*site_.window, "tests/iPhone/UserInfo/reference/income_list.png"));
 
   // The drop-down: 40 a month, under the month button; a choice titles the button at once.
   list->leftItemClick();
@@ -133,9 +132,13 @@ TEST_F(IncomeTest, OnlyTheAnswerToTheLatestMonthIsShown) {
     list->requestUserIncomeListInMonth("201612");
     list->requestUserIncomeListInMonth("201611");
   }
-  settle(1.0);
-  EXPECT_EQ(list->tableView()->incomeListArray().size(), 1u);  // November's one record
-  EXPECT_EQ(list->tableView()->incomeListArray()[0]->md, "11-28");
+  // Every request answered and November's one record shown; December's answers, whenever they
+  // come, are not.
+  auto& records = list->tableView()->incomeListArray();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return site_.http().requestsTo("/live/mhand/Assistant/incomeList").size() >= 11 &&
+           records.size() == 1 && records[0]->md == "11-28";
+  })) << records.size();
 }
 
 TEST_F(IncomeTest, NoMonthsLeaveTheTitleEmptyAndLongListsScrollWithinTheScreen) {

@@ -164,7 +164,8 @@ TEST_F(UserCenterTest, LoadsTheProfileAndCoverStateAndMatchesItsPicture) {
   EXPECT_EQ(cell->levelUpLbl()->text(), "750/1000");
   EXPECT_NEAR(cell->progressTrackView()->frame().size.width,
               0.75 * cell->progressView()->frame().size.width, 0.01);
-  EXPECT_TRUE(matchesReference(*site_.window, "tests/iPhone/UserInfo/reference/user_centre.png"));
+  EXPECT_TRUE(
+      settlesToReference(*site_.window, "tests/iPhone/UserInfo/reference/user_centre.png"));
 }
 
 TEST_F(UserCenterTest, ACoverStateReplyWithAnErrorCodeStillEnablesTheUploadButton) {
@@ -216,9 +217,8 @@ TEST_F(UserCenterTest, TheAttestationRowOpensTheFormAndLogOutTellsThePresenterAf
       site_.nav->topViewController());
   ASSERT_TRUE(pushed);
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !pushed->dataArray().empty(); }));
-  settle();
   EXPECT_TRUE(
-      matchesReference(*site_.window, "tests/iPhone/UserInfo/reference/attestation_form.png"));
+      settlesToReference(*site_.window, "tests/iPhone/UserInfo/reference/attestation_form.png"));
   site_.nav->popViewController(false);
   centre->userCenterCellClicked({0, 0});  // the profile row goes nowhere
   EXPECT_EQ(site_.nav->topViewController(), centre);
