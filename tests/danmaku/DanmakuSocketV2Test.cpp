@@ -174,8 +174,16 @@ TEST_F(DanmakuSocketV2Test, UnreadableBodiesAreDroppedAndTheConnectionStays) {
 TEST_F(DanmakuSocketV2Test, ALengthThatLiesTimesOutAfter40SecondsAndReconnects) {
   join();
   std::string lie = CommentServerV2::packet(5, R"({"cmd":"END"})", 16 + 100);
-  server_.sendToAll(lie);
-  settle();  // the header reaches the client; its body read now waits on the clock
+  // A viewer count rides in front of the lie. Once it is posted, the read of the lie's header
+  // is on the socket's queue; the second trip through that queue comes after it, when the
+  // body's read waits on the clock from now.
+  server_.sendTogetherToAll({server_.viewerCountPacket(42), lie});
+  ASSERT_TRUE(waitFor([&] {
+    return !recorder_.posted().empty() &&
+           recorder_.posted().back().userInfo["count"].intValue() == 42;
+  }));
+  EXPECT_TRUE(socket_->isConnectionOpen());
+  EXPECT_TRUE(socket_->isConnectionOpen());
   clock_.advance(39);
   settle();
   EXPECT_TRUE(socket_->isConnectionOpen());
