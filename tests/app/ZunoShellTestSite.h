@@ -87,18 +87,25 @@ inline ::testing::AssertionResult matchesReference(ui::Window& window,
 // Waits until the window's picture matches the reference, up to 10 s: what the screen shows may
 // still be arriving (a picture download, an animation on the real clock). A wrong screen never
 // matches; a slow machine only takes longer. A missing reference (to be written) is taken after
-// a second's settling instead.
-inline ::testing::AssertionResult settlesToReference(ui::Window& window,
-                                                     const std::string& relativePath) {
+// a second's settling instead. `beforeEachPicture` puts away what the picture leaves out.
+inline ::testing::AssertionResult settlesToReference(
+    ui::Window& window,
+    const std::string& relativePath,
+    const std::function<void()>& beforeEachPicture = {}) {
   auto& loop = base::RunLoop::main();
+  auto compare = [&] {
+    if (beforeEachPicture)
+      beforeEachPicture();
+    return matchesReference(window, relativePath);
+  };
   if (!std::filesystem::exists(testsupport::sourceDir() / relativePath)) {
     loop.runUntil([] { return false; }, 1.0);
-    return matchesReference(window, relativePath);
+    return compare();
   }
   ::testing::AssertionResult last = ::testing::AssertionFailure() << "never compared";
   loop.runUntil(
       [&] {
-        last = matchesReference(window, relativePath);
+        last = compare();
         if (!last)
           loop.runUntil([] { return false; }, 0.05);  // a picture every 50 ms is enough
         return static_cast<bool>(last);

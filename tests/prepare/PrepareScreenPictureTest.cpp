@@ -45,14 +45,15 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   const std::string number = std::to_string(sitesim::SiteState::kDemoRoomId);
   ASSERT_TRUE(ZunoShellTestSite::waitFor(
       [&] { return prepare->topView()->numberLbl()->text() == number; }));
-  // The probation toast and the HUD have gone; the picture settles.
-  base::RunLoop::main().runUntil([] { return false; }, 1.0);
-  ProgressHUD::dismissWithoutAnimation();
-  window->layoutIfNeeded();
+  // Once the probation toast has gone, the picture settles; the HUD is left out of it.
+  EXPECT_TRUE(settlesToReference(*window, std::string("tests/prepare/reference/") + o.reference,
+                                 [&] {
+                                   ProgressHUD::dismissWithoutAnimation();
+                                   window->layoutIfNeeded();
+                                 }));
   // The orientation button shows the broadcast's orientation.
   EXPECT_EQ(prepare->bottomView()->optionButton(ZunoPrepareBottomView::kOrientationTag)->isSelected(),
             !o.vertical);
-  EXPECT_TRUE(matchesReference(*window, std::string("tests/prepare/reference/") + o.reference));
   ZunoPreviewCamera::setDeviceProvider(nullptr);
   ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
   ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
