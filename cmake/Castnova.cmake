@@ -57,12 +57,19 @@ function(castnova_warnings target)
 endfunction()
 
 # castnova_library(NAME SOURCES ... DEPS ... [PRIVATE_DEPS ...])
-# Sources default to every .cpp of the folder (recursively).
+# Sources default to every .cpp of the folder and of its subfolders, except the subfolders that
+# are libraries of their own (have a CMakeLists.txt): each source is built into one library.
 function(castnova_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    file(GLOB_RECURSE nested RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list_file IN LISTS nested)
+      get_filename_component(sub ${list_file} DIRECTORY)
+      list(FILTER ARG_SOURCES EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+    endforeach()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
