@@ -32,6 +32,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "service/ZunoReachability.h"
 #include "service/ZunoReportManager.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoWXApiManager.h"

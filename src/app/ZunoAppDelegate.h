@@ -13,10 +13,6 @@
 #include "platform/sdk/ShareSdk.h"
 #include "platform/ui/Application.h"
 
-inline constexpr const char* ZunoLiveNetworkReachabilityDidChangeNotification =
-    "ZunoLiveNetworkReachabilityDidChangeNotification";
-inline constexpr const char* ZunoNetworkReachabilityStatusKey = "ZunoNetworkReachabilityStatusKey";
-
 // The application delegate: the start-up sequence, in a fixed order, and the hand-back of URLs
 // that the share apps open into the application.
 class ZunoAppDelegate : public ui::ApplicationDelegate,

@@ -82,6 +82,11 @@ void ZunoDanmakuCanvasView::setSocketMaker(SocketMaker maker) {
   socketMaker_ = std::move(maker);
 }
 
+void ZunoDanmakuCanvasView::setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> observer) {
+  BASE_DCHECK_MAIN_THREAD();
+  roomObserver_ = std::move(observer);
+}
+
 void ZunoDanmakuCanvasView::setDelegate(std::weak_ptr<ZunoDanmakuCanvasViewDelegate> delegate) {
   BASE_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
@@ -101,8 +106,10 @@ void ZunoDanmakuCanvasView::loadByCID(int64_t cid,
   danmakuSocket_ = socketMaker_ ? socketMaker_(cid, userId, server, port)
                                 : ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup()
                                       .newZunoDanmakuSocketWitCid(cid, userId, server, port);
-  if (danmakuSocket_)
+  if (danmakuSocket_) {
+    danmakuSocket_->setRoomObserver(roomObserver_);
     danmakuSocket_->connect();
+  }
   isLiveDanmaku_ = true;
   base::DispatchQueue::main()->async([] {
     base::NotificationCenter::defaultCenter().post(ZunoPlayerDanmakuListLoadedNotification);

@@ -14,6 +14,7 @@
 class ZunoDanmaku;
 class ZunoDanmakuLabel;
 class ZunoDanmakuList;
+class ZunoDanmakuRoomObserver;
 class ZunoDanmakuSocketProtocol;
 class ZunoDanmakuTunnel;
 class ZunoDanmakuCanvasView;
@@ -109,6 +110,8 @@ class ZunoDanmakuCanvasView : public ui::View {
 
   // Where sockets come from; the shared socket group unless a test says otherwise.
   void setSocketMaker(SocketMaker maker);
+  // Who hears the room events of the connections loadByCID opens from now on (the live core).
+  void setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> observer);
 
  private:
   struct DeathNote {
@@ -127,6 +130,7 @@ class ZunoDanmakuCanvasView : public ui::View {
   int64_t cid_ = 0;
   std::shared_ptr<ZunoDanmakuSocketProtocol> danmakuSocket_;
   SocketMaker socketMaker_;
+  std::weak_ptr<ZunoDanmakuRoomObserver> roomObserver_;
   bool isLiveDanmaku_ = false;
   std::unique_ptr<ZunoDanmakuList> list_;
   std::unique_ptr<ZunoDanmakuList> listAdd_;

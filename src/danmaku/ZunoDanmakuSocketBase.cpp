@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 
 namespace {
@@ -66,6 +68,11 @@ void ZunoDanmakuSocketBase::setObserver(ZunoDanmakuSocketObserver observer) {
   queue_->async(base::bindWeak(weak, [observer = std::move(observer)](ZunoDanmakuSocketBase& self) {
     self.observer_ = observer;
   }));
+}
+
+void ZunoDanmakuSocketBase::setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> observer) {
+  BASE_DCHECK_MAIN_THREAD();
+  roomObserver_ = std::move(observer);
 }
 
 void ZunoDanmakuSocketBase::report(ZunoDanmakuSocketEvent::Kind kind, std::string detail) {
@@ -298,11 +305,17 @@ void ZunoDanmakuSocketBase::keepAliveTick(uint64_t connection,
 void ZunoDanmakuSocketBase::post(std::vector<ZunoDanmakuNotice> notices) {
   if (notices.empty() || closed_->load())
     return;
-  base::DispatchQueue::main()->async([closed = closed_, notices = std::move(notices)] {
+  base::DispatchQueue::main()->async([closed = closed_, observer = roomObserver_,
+                                       notices = std::move(notices)] {
     for (const auto& notice : notices) {
       if (closed->load())
         return;
       base::NotificationCenter::defaultCenter().post(notice.name, nullptr, notice.userInfo);
+      // A room that ends on this notice closes the socket: what follows is not told.
+      if (closed->load())
+        return;
+      if (auto room = observer.lock())
+        ZunoDeliverRoomEvent(notice, *room);
     }
   });
 }

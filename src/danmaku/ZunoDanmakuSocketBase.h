@@ -23,6 +23,9 @@
 // 64 s; an established connection resets that back-off. After close() nothing is re-opened
 // and nothing more is posted.
 //
+// The notices are posted on the default centre and told to the room observer, if one was set
+// (setRoomObserver), in order, on the main queue.
+//
 // An observer set with setObserver() is told each attempt, connection, failure (refused, timed
 // out, the wrong protocol version, closed by the server, any other) and scheduled retry, on the
 // socket's queue; it only watches and changes nothing of the above.
@@ -42,6 +45,7 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   void close() override;
   // Call before connect(): events from the socket's queue go to `observer` from then on.
   void setObserver(ZunoDanmakuSocketObserver observer);
+  void setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> observer) override;
 
   int64_t cid() const { return cid_; }
   int64_t mid() const { return mid_; }
@@ -111,6 +115,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   std::shared_ptr<base::DispatchQueue> queue_;
   // Shared with the main-queue blocks that post notices, so they see close() at once.
   std::shared_ptr<std::atomic<bool>> closed_;
+  // Set before connect() and read only by the main-queue blocks that post notices.
+  std::weak_ptr<ZunoDanmakuRoomObserver> roomObserver_;
 
   // State below is touched on queue_ only.
   std::shared_ptr<net::AsyncSocket> transport_;

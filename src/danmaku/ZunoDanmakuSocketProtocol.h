@@ -1,9 +1,18 @@
 #pragma once
 
+#include <memory>
+
+class ZunoDanmakuRoomObserver;
+
 // What every comment socket offers.
 class ZunoDanmakuSocketProtocol {
  public:
   virtual ~ZunoDanmakuSocketProtocol() = default;
+  // Call before connect(), on the main thread: what the connection hears for its room is also
+  // told to `observer` (see ZunoDanmakuRoomObserver). A socket that decodes nothing ignores it.
+  virtual void setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> observer) {
+    (void)observer;
+  }
   // Opens the connection and keeps it up (hello or handshake, keep-alive, reading,
   // reconnecting) until close().
   virtual void connect() = 0;

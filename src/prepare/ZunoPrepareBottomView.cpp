@@ -9,13 +9,12 @@
 #include "platform/gfx/Font.h"
 #include "prepare/ZunoPrepareDefaults.h"
 #include "model/ZunoLiveConfig.h"
+#include "service/ZunoReachability.h"
 #include "uikit/ZunoFont.h"
 
 namespace {
 
 // Posted by the application shell at every reachability change, with the status number.
-constexpr const char* kReachabilityNotification = "ZunoLiveNetworkReachabilityDidChangeNotification";
-constexpr const char* kReachabilityStatusKey = "ZunoNetworkReachabilityStatusKey";
 
 std::string clearTitle() {
   auto& config = ZunoLiveConfig::sharedConfig();
@@ -111,12 +110,12 @@ void ZunoPrepareBottomView::build() {
 
   auto& center = base::NotificationCenter::defaultCenter();
   networkObserver_ = base::ObserverToken(
-      center, center.addObserver(this, kReachabilityNotification, nullptr,
+      center, center.addObserver(this, ZunoLiveNetworkReachabilityDidChangeNotification, nullptr,
                                  base::bindWeak(weak, [](ZunoPrepareBottomView& self,
                                                          const base::Notification& n) {
                                    const base::Value* s =
                                        n.userInfo.isDictionary()
-                                           ? n.userInfo.find(kReachabilityStatusKey)
+                                           ? n.userInfo.find(ZunoNetworkReachabilityStatusKey)
                                            : nullptr;
                                    self.checkNetwork(s ? s->intValue() : -1);
                                  })));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "iUniversal/Live/ZunoPreviewCamera.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"

@@ -18,10 +18,6 @@
 #include "prepare/ZunoPrepareShareView.h"
 #include "prepare/ZunoPrepareTopView.h"
 
-// Posted by the live room when it switches camera, so that the preview behind it follows.
-inline constexpr const char* ZunoLivePreviewCameraFilpNotification =
-    "ZunoLivePreviewCameraFilpNotification";
-
 // The screen the anchor sees before and between broadcasts: the camera preview with the top
 // bar (avatar, probation, title, room number, camera flip) and the bottom bar (start, scene
 // type, orientation, share). It loads the room information once, keeps the room gates (room

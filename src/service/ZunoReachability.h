@@ -10,6 +10,13 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/net/Reachability.h"
 
+// Posted by the app shell on the main queue when the reachable network changes, with the new
+// status (0 none, 1 mobile data, 2 Wi-Fi) under ZunoNetworkReachabilityStatusKey: what the
+// screens follow, rather than the monitor's own notice below.
+inline constexpr const char* ZunoLiveNetworkReachabilityDidChangeNotification =
+    "ZunoLiveNetworkReachabilityDidChangeNotification";
+inline constexpr const char* ZunoNetworkReachabilityStatusKey = "ZunoNetworkReachabilityStatusKey";
+
 // The one process-wide answer to which network the device can reach now: 0 none, 1 mobile
 // data, 2 Wi-Fi (any reachable path that is not the cellular one).
 //

@@ -20,6 +20,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/WebView.h"
 #include "service/ZunoNetAccessHelper.h"
+#include "service/ZunoReachability.h"
 #include "service/ZunoReportForce.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"

@@ -10,6 +10,8 @@
 #include "danmaku/ZunoDanmakuLabel.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
 #include "danmaku/ZunoViewDanmaku.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
+#include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/PropertyList.h"
 #include "model/ZunoLiveConfig.h"

@@ -9,6 +9,7 @@
 #include "danmaku/ZunoDanmakuAnimation_Top.h"
 #include "danmaku/ZunoDanmakuLabel.h"
 #include "danmaku/ZunoViewDanmaku.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/TextLayout.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"

@@ -7,6 +7,8 @@
 #include "danmaku/ZunoDanmaku.h"
 #include "danmaku/ZunoDanmakuHelper.h"
 #include "danmaku/ZunoDanmakuList.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
+#include "platform/base/Value.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"
 
 namespace {

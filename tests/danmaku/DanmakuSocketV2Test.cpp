@@ -5,6 +5,7 @@
 
 #include "DanmakuSocketTestSupport.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
+#include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "danmaku/ZunoDanmakuSocketV2.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
@@ -23,6 +24,16 @@ constexpr int64_t kUser = 42;
 std::string asString(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
+
+// Records the room commands a connection tells its room (viewer counts come at times a test
+// does not fix, and are left out).
+class CommandRecorder : public ZunoDanmakuRoomObserver {
+ public:
+  void onRoomCommand(ZunoRoomCommand command, const std::string& msg) override {
+    heard.push_back(std::to_string(int(command)) + " " + msg);
+  }
+  std::vector<std::string> heard;
+};
 
 class DanmakuSocketV2Test : public ::testing::Test {
  protected:
@@ -270,6 +281,34 @@ TEST_F(DanmakuSocketV2Test, NothingIsPostedAfterClose) {
   clock_.advance(60);
   settle();
   EXPECT_EQ(server_.keepAliveCount(), 1u);
+}
+
+TEST_F(DanmakuSocketV2Test, EachConnectionTellsItsOwnRoomOnlyAndNothingAfterClose) {
+  CommentServerV2 other;
+  ASSERT_TRUE(other.start());
+  auto mine = std::make_shared<CommandRecorder>();
+  auto theirs = std::make_shared<CommandRecorder>();
+  make()->setRoomObserver(mine);
+  socket_->connect();
+  auto otherSocket = ZunoDanmakuSocketV2::initWitCid(kRoom + 1, kUser, "127.0.0.1", other.port());
+  otherSocket->setRoomObserver(theirs);
+  otherSocket->connect();
+  ASSERT_TRUE(waitFor(
+      [&] { return server_.keepAliveCount() == 1 && other.keepAliveCount() == 1; }));
+
+  server_.sendToAll(server_.commandPacket(R"({"cmd":"ROOM_LOCK","msg":"mine"})"));
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoLiveLockRoomNotification) == 1; }));
+  EXPECT_EQ(mine->heard, (std::vector<std::string>{
+                             std::to_string(int(ZunoRoomCommand::LockRoom)) + " mine"}));
+  EXPECT_TRUE(theirs->heard.empty());
+
+  socket_->close();
+  server_.sendToAll(server_.commandPacket(R"({"cmd":"END","msg":"late"})"));
+  ASSERT_TRUE(waitFor([&] { return server_.openCount() == 0; }));
+  settle();
+  EXPECT_EQ(mine->heard.size(), 1u);
+  otherSocket->close();
+  other.stop();
 }
 
 TEST_F(DanmakuSocketV2Test, AFailedFirstConnectIsRetriedWithBackOff) {

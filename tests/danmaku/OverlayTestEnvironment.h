@@ -5,35 +5,23 @@
 #include <vector>
 
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
-#include "platform/base/AppFolders.h"
-#include "platform/base/Clock.h"
-#include "platform/base/RunLoop.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoPlayerBaseConfig.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
-#include "support/TestSupport.h"
+#include "tests/support/ZunoTestEnvironment.h"
 
-// The manual clock, a fresh settings home, a configured screen and the display switches as
-// start-up leaves them (all on).
+// The test environment with the UI reset, the manual clock, a configured screen and the display
+// switches as start-up leaves them (all on).
 class OverlayTestEnvironment {
  public:
   explicit OverlayTestEnvironment(gfx::Size screen = {375, 667},
-                                  ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Phone) {
-    base::AppFolders::setHome(home_.path());
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    ZunoPlayerBaseConfig::resetSharedForTesting();
-    ui::Screen::main().reset();
+                                  ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Phone)
+      : env_(options()) {
     ui::Screen::main().configure(screen, 2, idiom);
     setSwitches(true);
   }
   ~OverlayTestEnvironment() {
-    clock_.advance(60);
+    // Timed work still pending (fly-outs, the load's notification) falls due in this test.
+    env_.advance(60);
     setSwitches(false);
-    ui::Screen::main().reset();
-    ZunoPlayerBaseConfig::resetSharedForTesting();
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    base::AppFolders::setHome({});
   }
   OverlayTestEnvironment(const OverlayTestEnvironment&) = delete;
   OverlayTestEnvironment& operator=(const OverlayTestEnvironment&) = delete;
@@ -45,10 +33,9 @@ class OverlayTestEnvironment {
     gDanmakuShowColored = on;
   }
 
-  void advance(double seconds) { clock_.advance(seconds); }
+  void advance(double seconds) { env_.advance(seconds); }
   // Runs what the main queue has pending (accepted comments, the load's notification).
-  void drain() { clock_.advance(0); }
-  const testsupport::TempDir& home() const { return home_; }
+  void drain() { env_.drain(); }
 
   // A comment array text as the sockets hand it over.
   static std::string comment(const std::string& text,
@@ -62,6 +49,12 @@ class OverlayTestEnvironment {
   }
 
  private:
-  testsupport::TempDir home_;
-  base::ScopedManualClock clock_;
+  static ZunoTestEnvironment::Options options() {
+    ZunoTestEnvironment::Options o;
+    o.ui = ZunoTestEnvironment::Options::Ui::Reset;
+    o.manualClockAt = 1767225600.0;
+    return o;
+  }
+
+  ZunoTestEnvironment env_;
 };

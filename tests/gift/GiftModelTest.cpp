@@ -2,6 +2,7 @@
 
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoLiveGiftManager.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/FileUtil.h"
 #include "platform/gfx/Image.h"
 #include "tests/gift/GiftTestHome.h"

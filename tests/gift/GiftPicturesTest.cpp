@@ -3,6 +3,7 @@
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftLatiaoView.h"
 #include "gift/ZunoGiftTableView.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/gfx/ImageCompare.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/ImageView.h"

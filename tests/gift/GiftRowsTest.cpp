@@ -5,6 +5,7 @@
 
 #include "gift/ZunoGiftCell.h"
 #include "gift/ZunoGiftTableView.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/ui/Window.h"
 #include "tests/gift/GiftTestHome.h"
 

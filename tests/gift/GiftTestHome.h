@@ -1,39 +1,34 @@
 #pragma once
 
+#include <filesystem>
+
 #include "gift/ZunoLiveGiftManager.h"
-#include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
-#include "platform/base/UserDefaults.h"
-#include "platform/ui/Screen.h"
-#include "model/ZunoLiveConfig.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ZunoWebImage.h"
 
-// A fresh app home with its settings, the manual clock and an empty gift catalogue: what the
-// gift views' tests start from.
+// The test environment with the UI reset, the manual clock and an empty gift catalogue and
+// picture memory: what the gift views' tests start from.
 class GiftTestHome {
  public:
-  GiftTestHome() {
-    base::AppFolders::setHome(home_.path());
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    ZunoLiveConfig::resetSharedForTesting();
-    ui::Screen::main().reset();
-    ZunoLiveGiftManager::sharedGiftManager().resetForTesting();
-    ZunoWebImage::clearMemory();
-  }
-  ~GiftTestHome() {
-    ZunoLiveGiftManager::sharedGiftManager().resetForTesting();
-    ZunoWebImage::clearMemory();
-    ZunoLiveConfig::resetSharedForTesting();
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    base::AppFolders::setHome({});
-  }
+  GiftTestHome() : env_(options()) { resetGifts(); }
+  ~GiftTestHome() { resetGifts(); }
   GiftTestHome(const GiftTestHome&) = delete;
   GiftTestHome& operator=(const GiftTestHome&) = delete;
 
-  const std::filesystem::path& path() const { return home_.path(); }
+  const std::filesystem::path& path() const { return env_.path(); }
   base::ScopedManualClock clock;
 
  private:
-  testsupport::TempDir home_;
+  static ZunoTestEnvironment::Options options() {
+    ZunoTestEnvironment::Options o;
+    o.ui = ZunoTestEnvironment::Options::Ui::Reset;
+    return o;
+  }
+  static void resetGifts() {
+    ZunoLiveGiftManager::sharedGiftManager().resetForTesting();
+    ZunoWebImage::clearMemory();
+  }
+
+  ZunoTestEnvironment env_;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/ZunoTestEnvironment.h"
 
 #include "model/ZunoLiveConfig.h"
+#include "model/ZunoPlayerBaseConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/base/AppFolders.h"
@@ -76,12 +77,19 @@ void ZunoTestEnvironment::resetShared() {
     ZunoReachability::resetSharedForTesting();
   }
   ZunoLiveConfig::resetSharedForTesting();
+  ZunoPlayerBaseConfig::resetSharedForTesting();
   base::UserDefaults::resetSharedInstancesForTesting(false);
 }
 
 void ZunoTestEnvironment::restart(bool synchronizeFirst) {
+  if (options_.resetReports) {
+    ZunoReportForce::resetSharedForTesting();
+    ZunoReportDelay::resetSharedForTesting();
+    ZunoReportBase::resetHeaderForTesting();
+  }
   base::UserDefaults::resetSharedInstancesForTesting(synchronizeFirst);
   ZunoLiveConfig::resetSharedForTesting();
+  ZunoPlayerBaseConfig::resetSharedForTesting();
 }
 
 std::shared_ptr<ui::Window> ZunoTestEnvironment::makeKeyWindow() {

@@ -23,7 +23,8 @@ class ZunoNavigator;
 //
 // The shared objects are reset in one order, on the way in (after the home is set) and again on
 // the way out (after the navigator is cleared and the simulator stopped): HUD, application,
-// screen, report stores and reachability, settings store, user defaults. Every test fixture
+// screen, report stores and reachability, settings stores (the live config and the player's
+// suites), user defaults. Every test fixture
 // that needs a clean slate builds on this class instead of resetting by itself.
 //
 // Main thread only (the test thread is the main thread).
@@ -63,8 +64,8 @@ class ZunoTestEnvironment {
 
   // The app home.
   const std::filesystem::path& path() const { return home_.path(); }
-  // A normal exit and a new launch: settings are read from the files again
-  // (`synchronizeFirst` false: a crash that loses unwritten values).
+  // A normal exit and a new launch: settings (and, with resetReports, the report stores) are
+  // read from the files again (`synchronizeFirst` false: a crash that loses unwritten values).
   void restart(bool synchronizeFirst = true);
 
   // The key window (Ui::KeyWindow), or a new one made key.

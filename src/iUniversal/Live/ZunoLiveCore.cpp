@@ -1,22 +1,12 @@
 #include "iUniversal/Live/ZunoLiveCore.h"
 
 #include "danmaku/ZunoDanmakuCanvasView.h"
-#include "danmaku/ZunoDanmakuNotifications.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "iUniversal/Live/ZunoPlayerLiveHelper.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
-
-namespace {
-
-std::string messageOf(const base::Value& info) {
-  const base::Value* msg = info.isDictionary() ? info.find("msg") : nullptr;
-  return msg ? msg->stringValue() : std::string();
-}
-
-}  // namespace
 
 std::shared_ptr<ZunoLiveCore> ZunoLiveCore::initCoreWithPlayerDelegate(
     std::weak_ptr<ZunoPlayerDelegate> delegate,
@@ -61,29 +51,22 @@ bool ZunoLiveCore::initLiveWith(const std::string& rtmpUrl,
 
 void ZunoLiveCore::subscribe() {
   subscriptions_.clear();
-  observe(ZunoReceiveDanmakuNotification, &ZunoLiveCore::danmakuArrived);
-  observe(ZunoWebLiveRoomCutOffNotification, &ZunoLiveCore::cutOff);
-  observe(ZunoMediaPlayerEndLiveNotification, &ZunoLiveCore::playingEnd);
-  observe(ZunoMediaPlayerCutOffNotification, &ZunoLiveCore::cuttingOff);
-  observe(ZunoLiveLockRoomNotification, &ZunoLiveCore::lockingRoom);
-  observe(ZunoRoomOnlineChangeNotification, &ZunoLiveCore::onlineChanged);
-  observe(ZunoLiveDidReceiveGiftNotification, &ZunoLiveCore::giftArrived);
-  observe(ZunoLiveLordEnterNotification, &ZunoLiveCore::lordEntered);
-  observe(ZunoLiveRecieveDanmuDicNotification, &ZunoLiveCore::danmuDicArrived);
-  observe(ZunoLiveHideDanmuNotification, &ZunoLiveCore::hideSettingChanged);
+  listening_ = true;
+  danmakuView()->setRoomObserver(weak_from_this());
+  auto& center = base::NotificationCenter::defaultCenter();
+  auto id = center.addObserver(
+      this, ZunoLiveHideDanmuNotification, nullptr,
+      base::bindWeak(weak_from_this(),
+                     [](ZunoLiveCore& self, const base::Notification&) {
+                       self.applyHiddenSetting();
+                     }),
+      // Posts from other threads are carried to the main thread.
+      base::DispatchQueue::main());
+  subscriptions_.emplace_back(center, id);
 }
 
-void ZunoLiveCore::observe(const char* name,
-                           void (ZunoLiveCore::*handler)(const base::Value& userInfo)) {
-  auto& center = base::NotificationCenter::defaultCenter();
-  auto callback = base::bindWeak(weak_from_this(),
-                                 [handler](ZunoLiveCore& self, const base::Notification& n) {
-                                   (self.*handler)(n.userInfo);
-                                 });
-  // Posts from other threads are carried to the main thread.
-  auto id = center.addObserver(this, name, nullptr, std::move(callback),
-                               base::DispatchQueue::main());
-  subscriptions_.emplace_back(center, id);
+std::shared_ptr<ZunoPlayerDelegate> ZunoLiveCore::roomDelegate() const {
+  return listening_ ? delegate_.lock() : nullptr;
 }
 
 void ZunoLiveCore::startLive() {
@@ -119,6 +102,7 @@ void ZunoLiveCore::releaseLive() {
     tick_->invalidate();
   tick_ = nullptr;
   subscriptions_.clear();
+  listening_ = false;
   // The overlay is stopped: comments still waiting for their batch have nowhere to go.
   batchClose_.cancel();
   batch_.clear();
@@ -157,12 +141,11 @@ void ZunoLiveCore::addCustomView(std::shared_ptr<ui::View> view) {
   view_->addSubview(std::move(view));
 }
 
-void ZunoLiveCore::danmakuArrived(const base::Value& info) {
-  const base::Value* text = info.isDictionary() ? info.find("danmaku") : nullptr;
-  if (!text || !text->isString())
+void ZunoLiveCore::onComment(const std::string& comment) {
+  if (!listening_)
     return;
   const bool opens = batch_.empty() && !batchClose_.isPending();
-  batch_.push_back(text->string());
+  batch_.push_back(comment);
   if (opens)
     batchClose_.schedule(kBatchWindow,
                          base::bindWeak(weak_from_this(), &ZunoLiveCore::flushBatch));
@@ -178,49 +161,44 @@ void ZunoLiveCore::flushBatch() {
     overlay->addDanmakuWithJson(json);
 }
 
-void ZunoLiveCore::cutOff(const base::Value& info) {
-  if (auto d = delegate_.lock())
-    d->eventWebLiveRoomCutOff(messageOf(info));
+void ZunoLiveCore::onRoomCommand(ZunoRoomCommand command, const std::string& msg) {
+  auto d = roomDelegate();
+  if (!d)
+    return;
+  switch (command) {
+    case ZunoRoomCommand::WebCutOff:
+      d->eventWebLiveRoomCutOff(msg);
+      break;
+    case ZunoRoomCommand::PlayingEnd:
+      d->eventAfterPlayingEnd(msg);
+      break;
+    case ZunoRoomCommand::CuttingOff:
+      d->eventAfterCuttingOff(msg);
+      break;
+    case ZunoRoomCommand::LockRoom:
+      d->eventAfterLockingRoom(msg);
+      break;
+  }
 }
 
-void ZunoLiveCore::playingEnd(const base::Value& info) {
-  if (auto d = delegate_.lock())
-    d->eventAfterPlayingEnd(messageOf(info));
+void ZunoLiveCore::onViewerCount(const base::Value& count) {
+  if (auto d = roomDelegate())
+    d->audienceDidChange(count);
 }
 
-void ZunoLiveCore::cuttingOff(const base::Value& info) {
-  if (auto d = delegate_.lock())
-    d->eventAfterCuttingOff(messageOf(info));
+void ZunoLiveCore::onGift(const base::Value& message) {
+  if (auto d = roomDelegate())
+    d->didReceiveGift(message);
 }
 
-void ZunoLiveCore::lockingRoom(const base::Value& info) {
-  if (auto d = delegate_.lock())
-    d->eventAfterLockingRoom(messageOf(info));
+void ZunoLiveCore::onWelcome(const base::Value& message) {
+  if (auto d = roomDelegate())
+    d->lordEnter(message);
 }
 
-void ZunoLiveCore::onlineChanged(const base::Value& info) {
-  const base::Value* count = info.isDictionary() ? info.find("count") : nullptr;
-  if (auto d = delegate_.lock())
-    d->audienceDidChange(count ? *count : base::Value());
-}
-
-void ZunoLiveCore::giftArrived(const base::Value& info) {
-  if (auto d = delegate_.lock())
-    d->didReceiveGift(info);
-}
-
-void ZunoLiveCore::lordEntered(const base::Value& info) {
-  if (auto d = delegate_.lock())
-    d->lordEnter(info);
-}
-
-void ZunoLiveCore::danmuDicArrived(const base::Value& info) {
-  if (auto d = delegate_.lock())
-    d->recieveDanmu(info);
-}
-
-void ZunoLiveCore::hideSettingChanged(const base::Value&) {
-  applyHiddenSetting();
+void ZunoLiveCore::onCommentMessage(const base::Value& message) {
+  if (auto d = roomDelegate())
+    d->recieveDanmu(message);
 }
 
 void ZunoLiveCore::applyHiddenSetting() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "iUniversal/Live/LIVEVCSessionDelegate.h"
 #include "iUniversal/Live/ZunoPlayerDelegate.h"
 #include "platform/base/NotificationCenter.h"
@@ -19,8 +20,8 @@ class ZunoDanmakuCanvasView;
 inline constexpr const char* ZunoLiveHideDanmuNotification = "ZunoLiveHideDanmuNotification";
 
 // The room broadcast facade: joins, for one broadcast, the broadcast engine front
-// (ZunoLiveVideoCore), the flying-comment overlay and the room events that the comment
-// connection posts. A live room makes one, puts view() at the back of its own view and drives
+// (ZunoLiveVideoCore), the flying-comment overlay and the room events of the broadcast's own
+// comment connection, which it hears as that connection's room observer. A live room makes one, puts view() at the back of its own view and drives
 // it in this order:
 //
 //   auto core = ZunoLiveCore::initCoreWithPlayerDelegate(room, room);
@@ -40,6 +41,7 @@ inline constexpr const char* ZunoLiveHideDanmuNotification = "ZunoLiveHideDanmuN
 // subscription and drops a batch still open, so nothing of this broadcast arrives later.
 // One facade serves one broadcast. Main thread only; its timers and observers hold it weakly.
 class ZunoLiveCore : public LIVEVCSessionDelegate,
+                     public ZunoDanmakuRoomObserver,
                      public std::enable_shared_from_this<ZunoLiveCore> {
  public:
   static constexpr double kBatchWindow = 0.5;
@@ -80,32 +82,32 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void LiveConnectionStatusChanged(uint64_t state) override;
   void liveDetectedThroughput(int64_t throughput, int64_t videoRate) override;
 
+  // ZunoDanmakuRoomObserver: the events of this broadcast's comment connection, between
+  // initLiveWith and releaseLive.
+  void onComment(const std::string& comment) override;
+  void onViewerCount(const base::Value& count) override;
+  void onGift(const base::Value& message) override;
+  void onWelcome(const base::Value& message) override;
+  void onCommentMessage(const base::Value& message) override;
+  void onRoomCommand(ZunoRoomCommand command, const std::string& msg) override;
+
   ZunoLiveCore() = default;
   ~ZunoLiveCore() override;
 
  private:
   void subscribe();
-  void observe(const char* name, void (ZunoLiveCore::*handler)(const base::Value& userInfo));
-  void danmakuArrived(const base::Value& userInfo);
+  // The delegate while the core listens (between initLiveWith and releaseLive), else null.
+  std::shared_ptr<ZunoPlayerDelegate> roomDelegate() const;
   void flushBatch();
   void frameTick();
   void applyHiddenSetting();
-
-  void cutOff(const base::Value& info);
-  void playingEnd(const base::Value& info);
-  void cuttingOff(const base::Value& info);
-  void lockingRoom(const base::Value& info);
-  void onlineChanged(const base::Value& info);
-  void giftArrived(const base::Value& info);
-  void lordEntered(const base::Value& info);
-  void danmuDicArrived(const base::Value& info);
-  void hideSettingChanged(const base::Value& info);
 
   std::shared_ptr<ui::View> view_;
   std::shared_ptr<ZunoDanmakuCanvasView> danmakuView_;
   std::weak_ptr<ZunoPlayerDelegate> delegate_;
   std::weak_ptr<LIVEVCSessionDelegate> sessionDelegate_;
   std::vector<base::ObserverToken> subscriptions_;
+  bool listening_ = false;
   std::vector<std::string> batch_;
   base::DelayedCall batchClose_;
   std::shared_ptr<base::Timer> tick_;

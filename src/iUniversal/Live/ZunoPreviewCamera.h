@@ -8,6 +8,10 @@
 
 #include "platform/media/CaptureSession.h"
 
+// Posted by the live room when it switches camera, so that the preview behind it follows.
+inline constexpr const char* ZunoLivePreviewCameraFilpNotification =
+    "ZunoLivePreviewCameraFilpNotification";
+
 // The prepare screen's own camera picture before a broadcast: a capture session on the chosen
 // camera (front when the stored option tags hold the front-camera tag) with a still-picture
 // output, and switching between the cameras. Called on the main thread.

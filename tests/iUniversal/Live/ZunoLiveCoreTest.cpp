@@ -8,18 +8,29 @@
 #include "iUniversal/Live/ZunoLiveCore.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "iUniversal/Live/ZunoPlayerLiveHelper.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/ui/Application.h"
 #include "model/ZunoLiveConfig.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"
 
 namespace {
 
+// A connection that reads nothing by itself: the test says what it hears, and it tells the room
+// observer it was given, as a real one does (even once closed, to show the core's own guard).
 class IdleSocket : public ZunoDanmakuSocketProtocol {
  public:
   void connect() override {}
   void close() override { closed = true; }
   void attatch() override {}
+  void setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> o) override {
+    observer = std::move(o);
+  }
+  void receive(const char* name, base::Value info) {
+    if (auto o = observer.lock())
+      ZunoDeliverRoomEvent({name, std::move(info)}, *o);
+  }
   bool closed = false;
+  std::weak_ptr<ZunoDanmakuRoomObserver> observer;
 };
 
 // A room that records what the facade tells it.
@@ -94,13 +105,22 @@ class ZunoLiveCoreTest : public ::testing::Test {
   }
 
   void comment(int n) {
-    base::NotificationCenter::defaultCenter().post(
-        ZunoReceiveDanmakuNotification, nullptr,
-        base::Value::dictionary(
-            {{"cid", 1001},
-             {"danmaku", OverlayTestEnvironment::comment("c" + std::to_string(n))}}));
+    receive(ZunoReceiveDanmakuNotification,
+            base::Value::dictionary(
+                {{"cid", 1001},
+                 {"danmaku", OverlayTestEnvironment::comment("c" + std::to_string(n))}}));
   }
-  void post(const char* name, base::Value info) {
+  // Opens the room's comment connection as startLive does, without starting the push (whose
+  // states would reach the room at times the test does not fix).
+  void joinComments() {
+    core_->danmakuView()->loadByCID(1001, 0, "127.0.0.1", base::Value("2243"));
+  }
+  // What the broadcast's comment connection hears (once startLive or joinComments opened it).
+  void receive(const char* name, base::Value info) {
+    ASSERT_TRUE(socket_) << "no connection: startLive or joinComments first";
+    socket_->receive(name, std::move(info));
+  }
+  static void post(const char* name, base::Value info) {
     base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
   }
 
@@ -172,9 +192,10 @@ TEST_F(ZunoLiveCoreTest, RoomEventsReachTheRoomWithTheirMessages) {
       {ZunoLiveRecieveDanmuDicNotification, base::Value::dictionary({{"text", "hi"}}),
        "danmu hi"},
   };
+  joinComments();
   for (const auto& c : cases) {
     room_->events.clear();
-    post(c.name, c.info);
+    receive(c.name, c.info);
     env_.drain();
     ASSERT_EQ(room_->events.size(), 1u) << c.name;
     EXPECT_EQ(room_->events[0], c.expected) << c.name;
@@ -202,8 +223,9 @@ TEST_F(ZunoLiveCoreTest, TheHideSwitchHidesAndShowsTheOverlay) {
 }
 
 TEST_F(ZunoLiveCoreTest, AGoneRoomLosesItsEventsQuietly) {
+  joinComments();
   auto heard = room_->heard;
-  post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
+  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
   env_.drain();
   core_->LiveConnectionStatusChanged(2);
   ASSERT_EQ(*heard, 2) << "a live room hears both";
@@ -211,10 +233,24 @@ TEST_F(ZunoLiveCoreTest, AGoneRoomLosesItsEventsQuietly) {
   std::weak_ptr<RecordingRoom> gone = room_;
   room_.reset();
   EXPECT_TRUE(gone.expired());
-  post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
+  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
   env_.drain();
   core_->LiveConnectionStatusChanged(2);
   EXPECT_EQ(*heard, 2);
+}
+
+TEST_F(ZunoLiveCoreTest, TheRoomHearsItsOwnConnectionAndNotTheNotificationCentre) {
+  joinComments();
+  ASSERT_FALSE(socket_->observer.expired());
+  // Another connection in the process posting on the default centre is not this room's.
+  post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "别家"}}));
+  post(ZunoReceiveDanmakuNotification,
+       base::Value::dictionary({{"cid", 7}, {"danmaku", OverlayTestEnvironment::comment("x")}}));
+  env_.drain();
+  EXPECT_TRUE(room_->events.empty());
+  EXPECT_EQ(core_->openBatchSize(), 0u);
+  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "自家"}}));
+  EXPECT_EQ(room_->events, (std::vector<std::string>{"lock 自家"}));
 }
 
 TEST_F(ZunoLiveCoreTest, AfterReleaseNothingOfTheBroadcastArrivesAndTheBatchIsDropped) {
@@ -227,7 +263,7 @@ TEST_F(ZunoLiveCoreTest, AfterReleaseNothingOfTheBroadcastArrivesAndTheBatchIsDr
   EXPECT_FALSE(core_->isTicking());
   EXPECT_EQ(core_->openBatchSize(), 0u);
   comment(9);
-  post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
+  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
   env_.advance(1);
   EXPECT_EQ(core_->danmakuView()->pendingCount(), 0u);
   EXPECT_TRUE(room_->events.empty());

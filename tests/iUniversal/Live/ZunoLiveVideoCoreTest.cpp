@@ -2,6 +2,7 @@
 
 #include "VideoCoreFixture.h"
 #include "iUniversal/Live/ZunoLivePreviewView.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/gfx/Color.h"
 #include "platform/media/LiveVideoCapture.h"
 #include "platform/ui/Window.h"

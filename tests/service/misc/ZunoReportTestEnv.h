@@ -39,12 +39,7 @@ class ZunoReportTestEnv {
   base::ManualClock& clock() { return home_.clock(); }
   ZunoTestHome& home() { return home_; }
   // A new launch: stores and settings are read from disk again.
-  void relaunch() {
-    ZunoReportForce::resetSharedForTesting();
-    ZunoReportDelay::resetSharedForTesting();
-    ZunoReportBase::resetHeaderForTesting();
-    home_.restart(true);
-  }
+  void relaunch() { home_.restart(true); }
 
  private:
   static ZunoTestEnvironment::Options options() {

@@ -2,6 +2,7 @@
 
 #include "iPhone/Live/Panels/ZunoDanmuSettingValues.h"
 #include "iPhone/Live/Panels/ZunoPanelKit.h"
+#include "iUniversal/Live/ZunoLiveCore.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Screen.h"
@@ -111,7 +112,7 @@ void ZunoHoriDanmuSettingView::createBottomView() {
 void ZunoHoriDanmuSettingView::hideDanmu(ui::Switch& sender) {
   BASE_DCHECK_MAIN_THREAD();
   ZunoPlayerCommonDanmakuConfig::sharedConfig().setHideDanmaku(!sender.isOn());
-  base::NotificationCenter::defaultCenter().post(kHideDanmuNotification);
+  base::NotificationCenter::defaultCenter().post(ZunoLiveHideDanmuNotification);
 }
 
 void ZunoHoriDanmuSettingView::danmuSizeChange(ui::Slider& slider) {

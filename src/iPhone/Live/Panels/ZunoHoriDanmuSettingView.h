@@ -17,7 +17,6 @@
 // Made with make(); main thread only.
 class ZunoHoriDanmuSettingView : public ZunoPlayerComponent {
  public:
-  static constexpr const char* kHideDanmuNotification = "ZunoLiveHideDanmuNotification";
 
   static std::shared_ptr<ZunoHoriDanmuSettingView> make();
   std::string className() const override { return "ZunoHoriDanmuSettingView"; }

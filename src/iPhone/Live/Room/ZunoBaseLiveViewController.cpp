@@ -10,6 +10,7 @@
 #include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "iUniversal/Live/ZunoPreviewCamera.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -24,6 +25,7 @@
 #include "service/ZunoLiveApi.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomInfo.h"
+#include "service/ZunoReachability.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -526,7 +528,7 @@ void ZunoBaseLiveViewController::moreOptionAction(ui::Button& button) {
       break;
     case kFrontCameraTag: {
       liveCore()->useCamera(button.isSelected());
-      base::NotificationCenter::defaultCenter().post(kCameraFlipNotification);
+      base::NotificationCenter::defaultCenter().post(ZunoLivePreviewCameraFilpNotification);
       const bool torchWanted = barStateHas(kTorchTag) && !barStateHas(kFrontCameraTag);
       if (auto fan = button.superview()) {
         if (auto torch = std::dynamic_pointer_cast<ui::Button>(fan->viewWithTag(kTorchTag)))
@@ -553,12 +555,12 @@ void ZunoBaseLiveViewController::addNotifications() {
   auto& center = base::NotificationCenter::defaultCenter();
   reachabilityObserver_ = base::ObserverToken(
       center, center.addObserver(
-                  this, kReachabilityNotification, nullptr,
+                  this, ZunoLiveNetworkReachabilityDidChangeNotification, nullptr,
                   base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
                                      selfAs<ZunoBaseLiveViewController>()),
                                  [](ZunoBaseLiveViewController& room, const base::Notification& n) {
                                    room.checkLiveNetwork(
-                                       n.userInfo[kReachabilityStatusKey].intValue());
+                                       n.userInfo[ZunoNetworkReachabilityStatusKey].intValue());
                                  }),
                   base::DispatchQueue::main()));
 }

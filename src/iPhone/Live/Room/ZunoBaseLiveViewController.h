@@ -54,16 +54,12 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
  public:
   static constexpr double kFocusBoxSize = 150;
   static constexpr const char* kHeadphoneTip = "插上耳机后观众听不到背景音乐哦";
-  static constexpr const char* kReachabilityNotification =
-      "ZunoLiveNetworkReachabilityDidChangeNotification";
-  static constexpr const char* kReachabilityStatusKey = "ZunoNetworkReachabilityStatusKey";
   static constexpr const char* kClosingText = "正在关闭直播...";
   static constexpr const char* kPreparingText = "直播间已关闭，推流已停止";
   static constexpr const char* kNoNetworkText = "断网惹QAQ连上网再开播吧~";
   static constexpr const char* kWwanText = "您已离开WiFi环境 是否继续直播？";
   static constexpr const char* kMicDeniedText = "请在“设置-隐私-麦克风”选项中开启麦克风";
   static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
-  static constexpr const char* kCameraFlipNotification = "ZunoLivePreviewCameraFilpNotification";
   static constexpr int64_t kStopAlertType = 32343;
   static constexpr int64_t kNetworkTipTag = 10;
   static constexpr int64_t kLockTipType = 6;

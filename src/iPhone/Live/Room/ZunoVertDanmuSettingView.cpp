@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
+#include "iUniversal/Live/ZunoLiveCore.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
@@ -152,7 +153,7 @@ void ZunoVertDanmuSettingView::createBottomView() {
 void ZunoVertDanmuSettingView::hideDanmu(bool switchOn) {
   BASE_DCHECK_MAIN_THREAD();
   config().setHideDanmaku(!switchOn);
-  base::NotificationCenter::defaultCenter().post(kHideDanmuNotification);
+  base::NotificationCenter::defaultCenter().post(ZunoLiveHideDanmuNotification);
 }
 
 void ZunoVertDanmuSettingView::danmuSizeChange(double value) {

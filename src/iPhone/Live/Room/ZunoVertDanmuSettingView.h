@@ -16,7 +16,6 @@
 // non-finite speed counts as the default speed). Main thread only.
 class ZunoVertDanmuSettingView : public ZunoPlayerComponent {
  public:
-  static constexpr const char* kHideDanmuNotification = "ZunoLiveHideDanmuNotification";
   // The speed slider shows 7.5 s as 100%.
   static constexpr double kReferenceSpeed = 7.5;
 

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "iPhone/Live/Panels/ZunoLiveSearchBarView.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Text.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/iPhone/Live/Panels/PanelTestHome.h"
 

@@ -5,6 +5,7 @@
 #include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
 #include "iPhone/Live/Panels/ZunoLiveKeywordView.h"
 #include "iPhone/Live/Panels/ZunoLiveTopicView.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "tests/iPhone/UserInfo/UserInfoTestSite.h"
 

@@ -2,6 +2,7 @@
 
 #include "iPhone/Live/Panels/ZunoMusicPlayerCell.h"
 #include "iPhone/Live/Panels/ZunoMusicPlayerView.h"
+#include "model/ZunoLiveConfig.h"
 #include "model/ZunoMusicPlayerConfig.h"
 #include "model/ZunoPlayerBaseConfig.h"
 #include "music/ZunoMusicPlayer.h"

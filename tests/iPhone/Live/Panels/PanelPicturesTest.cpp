@@ -10,6 +10,7 @@
 #include "iPhone/Live/Panels/ZunoTopicView.h"
 #include "iPhone/Live/Panels/ZunoVertBeautySettingView.h"
 #include "iPhone/Live/Panels/ZunoMusicPlayerView.h"
+#include "model/ZunoLiveConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/media/MusicLibrary.h"
 #include "platform/base/Clock.h"

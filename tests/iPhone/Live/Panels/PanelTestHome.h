@@ -2,33 +2,15 @@
 
 #include <string>
 
-#include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
-#include "platform/base/UserDefaults.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
-#include "model/ZunoLiveConfig.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
 
-// A fresh app home with its settings, the default screen and the manual clock: what the room
-// panels' unit tests start from.
+// The test environment with the UI reset (default screen, no HUD) and the manual clock: what the
+// room panels' unit tests start from.
 class PanelTestHome {
  public:
-  PanelTestHome() {
-    base::AppFolders::setHome(home_.path());
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    ZunoLiveConfig::resetSharedForTesting();
-    ui::Screen::main().reset();
-    ProgressHUD::resetSharedForTesting();
-  }
-  ~PanelTestHome() {
-    ProgressHUD::resetSharedForTesting();
-    ZunoLiveConfig::resetSharedForTesting();
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    base::AppFolders::setHome({});
-  }
+  PanelTestHome() : env_(options()) {}
   PanelTestHome(const PanelTestHome&) = delete;
   PanelTestHome& operator=(const PanelTestHome&) = delete;
 
@@ -40,5 +22,11 @@ class PanelTestHome {
   base::ScopedManualClock clock;
 
  private:
-  testsupport::TempDir home_;
+  static ZunoTestEnvironment::Options options() {
+    ZunoTestEnvironment::Options o;
+    o.ui = ZunoTestEnvironment::Options::Ui::Reset;
+    return o;
+  }
+
+  ZunoTestEnvironment env_;
 };

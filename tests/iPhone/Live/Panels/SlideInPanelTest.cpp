@@ -8,7 +8,10 @@
 #include "iPhone/Live/Panels/ZunoHoriBeautySettingView.h"
 #include "iPhone/Live/Panels/ZunoHoriDanmuSettingView.h"
 #include "iPhone/Live/Panels/ZunoVertBeautySettingView.h"
+#include "iUniversal/Live/ZunoLiveCore.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/PreviewTarget.h"
 #include "platform/ui/Application.h"
@@ -240,7 +243,7 @@ TEST_F(SlideInPanelTest, CommentControlsWriteTheirSettings) {
 
   int posts = 0;
   auto& centre = base::NotificationCenter::defaultCenter();
-  centre.addObserver(&posts, ZunoHoriDanmuSettingView::kHideDanmuNotification, nullptr,
+  centre.addObserver(&posts, ZunoLiveHideDanmuNotification, nullptr,
                      [&posts](const base::Notification&) { ++posts; });
   panel->danmuSwitch()->setOn(false);
   panel->hideDanmu(*panel->danmuSwitch());

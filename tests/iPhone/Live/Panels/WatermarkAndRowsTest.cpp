@@ -4,6 +4,7 @@
 #include "iPhone/Live/Panels/ZunoLiveTabTopBar.h"
 #include "iPhone/Live/Panels/ZunoPanelKit.h"
 #include "iPhone/Live/Panels/ZunoTopicView.h"
+#include "model/ZunoLiveConfig.h"
 #include "tests/iPhone/Live/Panels/PanelTestHome.h"
 
 namespace {

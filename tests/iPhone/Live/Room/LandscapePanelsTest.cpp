@@ -7,6 +7,7 @@
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardFrameObserver.h"
 #include "platform/ui/PanGestureRecognizer.h"

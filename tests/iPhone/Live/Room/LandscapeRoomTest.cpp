@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "model/ZunoLiveConfig.h"
+#include "service/ZunoReachability.h"
 #include "tests/iPhone/Live/Room/LandscapeRoomFixture.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -198,8 +201,8 @@ TEST_F(LandscapeRoomTest, ReachabilityTable) {
   };
   auto status = [](int64_t value) {
     base::NotificationCenter::defaultCenter().post(
-        ZunoHLiveViewController::kReachabilityNotification, nullptr,
-        base::Value::dictionary({{ZunoHLiveViewController::kReachabilityStatusKey, value}}));
+        ZunoLiveNetworkReachabilityDidChangeNotification, nullptr,
+        base::Value::dictionary({{ZunoNetworkReachabilityStatusKey, value}}));
   };
   status(-1);
   clock_.advance(0);

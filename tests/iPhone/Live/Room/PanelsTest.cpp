@@ -5,6 +5,7 @@
 #include "iPhone/Live/Panels/ZunoKeywordViewCell.h"
 #include "iPhone/Live/Panels/ZunoPlayerComponent.h"
 #include "iPhone/Live/Room/ZunoVertDanmuSettingView.h"
+#include "iUniversal/Live/ZunoLiveCore.h"
 #include "platform/base/NotificationCenter.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
@@ -90,7 +91,7 @@ TEST(DanmuSettingTest, TheSwitchHidesCommentsAndTellsTheOverlay) {
   int posts = 0;
   auto& center = base::NotificationCenter::defaultCenter();
   base::ObserverToken token(
-      center, center.addObserver(&posts, ZunoVertDanmuSettingView::kHideDanmuNotification,
+      center, center.addObserver(&posts, ZunoLiveHideDanmuNotification,
                                  nullptr, [&](const base::Notification&) { ++posts; }));
   panel->hideSwitch()->setOn(false);
   panel->hideSwitch()->sendActionsForControlEvents(ui::ControlEventValueChanged);

@@ -21,6 +21,7 @@
 #include "tests/iPhone/Live/Room/RoomTestSite.h"
 #include "platform/media/MusicLibrary.h"
 #include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
+#include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
 
 namespace {
@@ -166,24 +167,24 @@ TEST_F(PortraitRoomTest, EndPathTable) {
        [](PortraitRoomTest& t) {
          t.site_.http().script("GET", "/live/mhand/Assistant/getRoomLiveStatus",
                                JsonEnvelope::ok({{"status", 0}}).reply());
-         post(ui::kApplicationWillEnterForegroundNotification);
+         t.post(ui::kApplicationWillEnterForegroundNotification);
          t.clock_.advance(0);
          ASSERT_TRUE(t.site_.waitFor([&] { return !t.log_->deliveries.empty(); }));
        },
        ZunoBaseLiveViewController::kClosingText, 0.3, 0},
       {"PREPARING",
-       [](PortraitRoomTest&) {
-         post(ZunoWebLiveRoomCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
+       [](PortraitRoomTest& t) {
+         t.post(ZunoWebLiveRoomCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
        },
        ZunoBaseLiveViewController::kPreparingText, 0.5, 0},
       {"ROOM_LOCK",
-       [](PortraitRoomTest&) {
-         post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "x"}}));
+       [](PortraitRoomTest& t) {
+         t.post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "x"}}));
        },
        "", -1, ZunoBaseLiveViewController::kLockTipType},
       {"CUT_OFF",
-       [](PortraitRoomTest&) {
-         post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
+       [](PortraitRoomTest& t) {
+         t.post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
        },
        "", -1, ZunoBaseLiveViewController::kCutOffTipType},
   };

@@ -69,8 +69,13 @@ class RoomFixture : public ::testing::Test {
   bool waitForDeliveries(size_t count) {
     return site_.waitFor([&] { return log_->deliveries.size() >= count; });
   }
-  static void post(const char* name, base::Value info = base::Value::dictionary()) {
-    base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
+  // Posts on the default centre; a comment-connection notice also reaches the room as its own
+  // connection tells it.
+  void post(const char* name, base::Value info = base::Value::dictionary()) {
+    if (room_)
+      roomConnectionReceives(*room_, name, std::move(info));
+    else
+      base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
   }
 
   ZunoTestEnvironment env_{roomOptions()};

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ZunoPlayerBaseConfig.h"
 #include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -15,11 +14,9 @@
 // size turns the screen): what the live room's view tests start from.
 class RoomTestEnvironment {
  public:
-  explicit RoomTestEnvironment(gfx::Size screen = {375, 667}) : env_(options(screen)) {
-    ZunoPlayerBaseConfig::resetSharedForTesting();
+  explicit RoomTestEnvironment(gfx::Size screen = {375, 667}) : env_(options()) {
     configure(screen);
   }
-  ~RoomTestEnvironment() { ZunoPlayerBaseConfig::resetSharedForTesting(); }
   RoomTestEnvironment(const RoomTestEnvironment&) = delete;
   RoomTestEnvironment& operator=(const RoomTestEnvironment&) = delete;
 
@@ -34,11 +31,10 @@ class RoomTestEnvironment {
   base::ManualClock& clock() { return env_.clock(); }
 
  private:
-  static ZunoTestEnvironment::Options options(gfx::Size screen) {
+  static ZunoTestEnvironment::Options options() {
     ZunoTestEnvironment::Options options;
     options.ui = ZunoTestEnvironment::Options::Ui::Reset;
     options.manualClockAt = 1767225600.0;
-    (void)screen;
     return options;
   }
 

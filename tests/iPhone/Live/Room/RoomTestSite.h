@@ -8,9 +8,12 @@
 
 #include "iPhone/Live/Controller/ZunoBaseLiveViewDelegate.h"
 #include "iPhone/Live/Controller/ZunoLiveViewDelegate.h"
+#include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
+#include "iUniversal/Live/ZunoLiveCore.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Application.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/CallCenter.h"
 #include "service/ZunoReportDelay.h"
@@ -24,6 +27,16 @@
 // clock) and the simulator's side of a room.
 
 // The HUD's text while it is shown, else "".
+// What the room's own comment connection hears: posted on the default centre for the pages
+// that show it, and told to the room's live core, as the connection tells it.
+inline void roomConnectionReceives(ZunoBaseLiveViewController& room,
+                                   const char* name,
+                                   base::Value info = base::Value::dictionary()) {
+  base::NotificationCenter::defaultCenter().post(name, nullptr, info);
+  if (room.liveCore())
+    ZunoDeliverRoomEvent({name, std::move(info)}, *room.liveCore());
+}
+
 inline std::string hudText() {
   auto label = ProgressHUD::shared()->label();
   return label && ProgressHUD::shared()->alpha() > 0 ? label->text() : std::string();

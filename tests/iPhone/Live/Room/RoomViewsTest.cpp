@@ -5,6 +5,7 @@
 #include "iPhone/Live/Panels/ZunoLiveViewDefaults.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"
 #include "iPhone/Live/Room/ZunoStopwatch.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
 
