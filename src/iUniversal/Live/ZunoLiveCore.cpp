@@ -38,12 +38,10 @@ const std::shared_ptr<ZunoDanmakuCanvasView>& ZunoLiveCore::danmakuView() {
 
 bool ZunoLiveCore::initLiveWith(const std::string& rtmpUrl,
                                 gfx::Size videoSize,
-                                uint64_t bitRate,
                                 uint64_t frameRate) {
   BASE_DCHECK_MAIN_THREAD();
   auto videoCore = ZunoLiveVideoCore::sharedinstance();
-  const bool capturing = videoCore->LiveInit(rtmpUrl, view_, videoSize, int(bitRate),
-                                             int(frameRate));
+  const bool capturing = videoCore->LiveInit(rtmpUrl, view_, videoSize, int(frameRate));
   videoCore->setDelegate(weak_from_this());
   subscribe();
   return capturing;

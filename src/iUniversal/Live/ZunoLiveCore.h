@@ -26,7 +26,7 @@ inline constexpr const char* ZunoLiveHideDanmuNotification = "ZunoLiveHideDanmuN
 //
 //   auto core = ZunoLiveCore::initCoreWithPlayerDelegate(room, room);
 //   room->view()->insertSubview(core->view(), 0);
-//   core->initLiveWith(rtmpUrl, videoSize, bitRate, 30);  // capture into view(), listen
+//   core->initLiveWith(rtmpUrl, videoSize, 30);           // capture into view(), listen
 //   core->startLive();                                    // push, heartbeat, comments, tick
 //   ...
 //   core->releaseLive();                                  // the broadcast's work ends
@@ -54,11 +54,9 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
 
   // Prepares the engine (capture into view()) and subscribes to the room events. Answers false
   // when the kit refused to start capture (the orientation disagrees with the status bar); the
-  // subscriptions are made all the same. The bit rate and frame rate are not used.
-  bool initLiveWith(const std::string& rtmpUrl,
-                    gfx::Size videoSize,
-                    uint64_t bitRate,
-                    uint64_t frameRate);
+  // subscriptions are made all the same. The push runs at the kit's fixed bit rate; the frame
+  // rate is not used.
+  bool initLiveWith(const std::string& rtmpUrl, gfx::Size videoSize, uint64_t frameRate);
   void startLive();
   void releaseLive();
   void releaseCore();

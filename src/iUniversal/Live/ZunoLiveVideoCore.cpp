@@ -134,10 +134,8 @@ media::LiveVideoConfiguration ZunoLiveVideoCore::videoConfiguration(gfx::Size si
 bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
                                  std::shared_ptr<media::PreviewTarget> preview,
                                  gfx::Size videoSize,
-                                 int bitRate,
                                  int frameRate) {
-  (void)bitRate;  // the fixed configuration applies
-  (void)frameRate;
+  (void)frameRate;  // the fixed configuration applies
   const SettingsInputs settings = currentSettings();
   media::LiveSessionOptions options;
   {
@@ -180,7 +178,6 @@ bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
 bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
                                  std::shared_ptr<ui::View> preview,
                                  gfx::Size videoSize,
-                                 int bitRate,
                                  int frameRate) {
   std::shared_ptr<ZunoLivePreviewView> picture;
   if (preview) {
@@ -189,8 +186,7 @@ bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
     picture->setUserInteractionEnabled(false);
     preview->insertSubview(picture, 0);
   }
-  if (!LiveInit(rtmpUrl, std::shared_ptr<media::PreviewTarget>(picture), videoSize, bitRate,
-                frameRate)) {
+  if (!LiveInit(rtmpUrl, std::shared_ptr<media::PreviewTarget>(picture), videoSize, frameRate)) {
     if (picture)
       picture->removeFromSuperview();
     return false;

@@ -47,19 +47,17 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
   static std::shared_ptr<ZunoLiveVideoCore> sharedinstance();
 
   // Makes and configures a new kit session that captures into `preview` (the picture is drawn
-  // by a view put at the back of it). The bit-rate and frame-rate arguments are accepted and
-  // not used. Answers false (no session; lastError() says why) when the kit refuses to start
+  // by a view put at the back of it). The push runs at the kit's fixed bit rate, whatever the
+  // room's scene; the frame-rate argument is accepted and not used. Answers false (no session; lastError() says why) when the kit refuses to start
   // capture because the orientation disagrees with the status bar.
   bool LiveInit(const std::string& rtmpUrl,
                 std::shared_ptr<ui::View> preview,
                 gfx::Size videoSize,
-                int bitRate,
                 int frameRate);
   // The same with any picture target (tools, tests).
   bool LiveInit(const std::string& rtmpUrl,
                 std::shared_ptr<media::PreviewTarget> preview,
                 gfx::Size videoSize,
-                int bitRate,
                 int frameRate);
   void LiveRelease();
   void connect();

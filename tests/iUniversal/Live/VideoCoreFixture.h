@@ -66,7 +66,7 @@ class VideoCoreTest : public ::testing::Test {
             gfx::Size size = {480, 860},
             const std::string& url = "rtmp://127.0.0.1:1/live/key") {
     preview = std::move(p);
-    return core->LiveInit(url, preview, size, 800000, 15);
+    return core->LiveInit(url, preview, size, 15);
   }
 
   std::shared_ptr<ZunoLiveVideoCore> core = ZunoLiveVideoCore::sharedinstance();

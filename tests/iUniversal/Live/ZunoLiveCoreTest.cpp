@@ -92,7 +92,7 @@ class ZunoLiveCoreTest : public ::testing::Test {
           socket_ = std::make_shared<IdleSocket>();
           return socket_;
         });
-    ASSERT_TRUE(core_->initLiveWith("rtmp://127.0.0.1:1/live/key", {480, 860}, 600, 30));
+    ASSERT_TRUE(core_->initLiveWith("rtmp://127.0.0.1:1/live/key", {480, 860}, 30));
   }
   void TearDown() override {
     core_->releaseLive();

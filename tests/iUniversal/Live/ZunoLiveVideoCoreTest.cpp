@@ -161,7 +161,7 @@ TEST_F(VideoCoreTest, PreviewViewGetsThePictureAtItsBackAndTapsUseItsBounds) {
   auto room = ui::View::make({0, 0, 300, 600});
   auto overlay = ui::View::make({0, 0, 300, 600});
   room->addSubview(overlay);
-  ASSERT_TRUE(core->LiveInit("rtmp://127.0.0.1:1/live/k", room, {480, 860}, 0, 0));
+  ASSERT_TRUE(core->LiveInit("rtmp://127.0.0.1:1/live/k", room, {480, 860}, 0));
   ASSERT_EQ(room->subviews().size(), 2u);
   auto picture = room->subviews()[0];
   EXPECT_EQ(picture->className(), "ZunoLivePreviewView");

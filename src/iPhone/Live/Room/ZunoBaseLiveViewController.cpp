@@ -17,6 +17,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/LiveTypes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -107,8 +108,9 @@ void ZunoBaseLiveViewController::initLiveStream() {
   picture->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->insertSubview(picture, 0);
   picture->layoutIfNeeded();
+  state_.moveTo(ZunoBroadcastState::Phase::Live);
   startedVideoSize_ = liveVideoSize();
-  liveCore_->initLiveWith(url, startedVideoSize_, static_cast<uint64_t>(liveBitRate()), 30);
+  liveCore_->initLiveWith(url, startedVideoSize_, 30);
   liveCore_->startLive();
 }
 
@@ -117,16 +119,8 @@ gfx::Size ZunoBaseLiveViewController::liveVideoSize(uint64_t clearType, bool ver
   return vertical ? portrait : gfx::Size{portrait.height, portrait.width};
 }
 
-int64_t ZunoBaseLiveViewController::liveBitRate(uint64_t clearType) {
-  return clearType == 201 ? 1200 : 600;
-}
-
 gfx::Size ZunoBaseLiveViewController::liveVideoSize() const {
   return liveVideoSize(config().clearType(), config().isLiveVertical());
-}
-
-int64_t ZunoBaseLiveViewController::liveBitRate() const {
-  return liveBitRate(config().clearType());
 }
 
 // ---- application, calls, routes --------------------------------------------------------------
@@ -210,18 +204,19 @@ void ZunoBaseLiveViewController::outputDeviceChanged(const base::Value& userInfo
 // ---- teardown -------------------------------------------------------------------------------
 
 bool ZunoBaseLiveViewController::claimEnd() {
-  if (ended_)
+  BASE_DCHECK_MAIN_THREAD();
+  if (state_.hasEnded())
     return false;
-  ended_ = true;
-  return true;
+  return state_.moveTo(ZunoBroadcastState::Phase::Ending);
 }
 
 void ZunoBaseLiveViewController::disconnnectLiveStream() {
   BASE_DCHECK_MAIN_THREAD();
-  if (tornDown_)
+  if (state_.hasTornDown())
     return;
-  tornDown_ = true;
-  ended_ = true;
+  // A teardown nobody claimed the end for still ends the broadcast first.
+  claimEnd();
+  state_.moveTo(ZunoBroadcastState::Phase::Ended);
   closeLiveRoom();
   if (liveCore_) {
     liveCore_->releaseLive();
@@ -365,16 +360,13 @@ void ZunoBaseLiveViewController::deliverEndFigures() {
 void ZunoBaseLiveViewController::deliverEndFigures(
     const std::shared_ptr<ZunoBaseLiveViewDelegate>& container) {
   if (container)
-    container->userLiveShowStopedWithData(endLiveDict_);
+    container->userLiveShowStopedWithData(endFigures_.toValue());
 }
 
 void ZunoBaseLiveViewController::showEndLivePanelDataView() {
   BASE_DCHECK_MAIN_THREAD();
   willDeliverEndFigures();
-  endLiveDict_.set("time", livePlayTimeText());
-  endLiveDict_.set("viewer", currentLiveMaxAudience());
-  endLiveDict_.set("fans", base::Value(int64_t{0}));
-  endLiveDict_.set("rcost", base::Value(int64_t{0}));
+  endFigures_ = ZunoEndFigures{livePlayTimeText(), currentLiveMaxAudience(), 0, 0};
   deliverEndFigures();
   requestEndScore();
 }
@@ -404,16 +396,16 @@ void ZunoBaseLiveViewController::requestEndScore() {
         const bool known = room.startScoreKnown_;
         const int64_t fans = known ? std::max<int64_t>(0, endFans - room.startFans_) : 0;
         const int64_t rcost = known ? std::max<int64_t>(0, endRcost - room.startRcost_) : 0;
-        room.endLiveDict_.set("fans", base::Value(fans));
-        room.endLiveDict_.set("rcost", base::Value(rcost));
+        room.endFigures_.fans = fans;
+        room.endFigures_.rcost = rcost;
         room.deliverEndFigures(reply.container);
       },
       [held](const ZunoErrorPtr&, const ZunoResultPtr&) {
         Holder reply = std::move(*held);
         if (!reply.room)
           return;
-        reply.room->endLiveDict_.set("fans", base::Value(int64_t{0}));
-        reply.room->endLiveDict_.set("rcost", base::Value(int64_t{0}));
+        reply.room->endFigures_.fans = 0;
+        reply.room->endFigures_.rcost = 0;
         reply.room->deliverEndFigures(reply.container);
       });
 }
@@ -443,11 +435,12 @@ void ZunoBaseLiveViewController::installGiftViews(const gfx::Rect& strip,
 
 void ZunoBaseLiveViewController::LiveConnectionStatusChanged(uint64_t state) {
   BASE_DCHECK_MAIN_THREAD();
-  if (state == 2)
+  const auto pushState = static_cast<media::LiveState>(state);
+  if (pushState == media::LiveState::Start)
     restoreLiveState();
   if (auto bar = stateView())
     bar->updateConnectState(state);
-  if (state == 4)
+  if (pushState == media::LiveState::Error)
     showPushLostTip();
 }
 
@@ -760,9 +753,9 @@ void ZunoBaseLiveViewController::closeAfterDelay() {
 }
 
 void ZunoBaseLiveViewController::dismissRoom() {
-  if (dismissed_)
+  if (state_.isDismissed())
     return;
-  dismissed_ = true;
+  state_.moveTo(ZunoBroadcastState::Phase::Dismissed);
   if (dismissHandler_) {
     dismissHandler_();
     ProgressHUD::dismiss();

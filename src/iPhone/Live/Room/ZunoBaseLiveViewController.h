@@ -10,6 +10,8 @@
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoGiftTableView.h"
 #include "iPhone/Live/Controller/ControllerTab/ZunoLiveTabViewController.h"
+#include "iPhone/Live/Room/ZunoBroadcastState.h"
+#include "iPhone/Live/Room/ZunoEndFigures.h"
 #include "iPhone/Live/Room/ZunoLiveStateView.h"
 #include "iPhone/Live/Room/ZunoRoomLinks.h"
 #include "platform/ui/Button.h"
@@ -40,13 +42,15 @@
 // The second figures go to the container held strongly until the end request has finished, so
 // they reach the prepare screen even when the room has been dismissed in the meantime.
 //
-// One end per broadcast: the first end path to claim the end (claimEnd) sets a latch, after
-// which every other end path, reachability reaction, reconnect and restoreLiveState does
-// nothing, and the teardown runs at most once. Main thread only; call events and route changes
-// arriving on other threads are moved to it.
+// One end per broadcast, kept as one state (ZunoBroadcastState): loading the view starts the
+// stream (ready → live); the first end path to claim the end (claimEnd) moves it to ending,
+// after which every other end path, reachability reaction, reconnect and restoreLiveState does
+// nothing; the teardown moves it to ended and runs at most once; the dismissal comes last.
+// Main thread only; call events and route changes arriving on other threads are moved to it.
 //
-// Called by the live container in this order: setLiveItem, the view is loaded, setDelegate,
-// addBaseNotifications; removeBaseNotifications when it goes (the room's own destructor too).
+// The live container hands the room its item before the view loads (the stream starts with
+// it), then sets the delegate and adds the base notifications; removeBaseNotifications when it
+// goes (the room's own destructor too).
 class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
                                    public ZunoPlayerDelegate,
                                    public LIVEVCSessionDelegate,
@@ -89,10 +93,10 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
 
   // ---- the stream
   void initLiveStream();
+  // The pushed size by scene type and orientation. There is no bit rate by scene: the push
+  // runs at the kit's one fixed bit rate.
   gfx::Size liveVideoSize() const;
-  int64_t liveBitRate() const;
   static gfx::Size liveVideoSize(uint64_t clearType, bool vertical);
-  static int64_t liveBitRate(uint64_t clearType);
   const std::shared_ptr<ZunoLiveCore>& liveCore() const { return liveCore_; }
   // The size the stream was started with: the one rule for mapping the room's points to the
   // pushed picture (the topic watermark), whatever the settings say later.
@@ -113,12 +117,14 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   // The anchor's teardown: closing HUD, 0.3 s, the base teardown, status bar away, dismissal.
   void closeAfterDelay();
   void closeLiveRoom();
-  bool hasTornDown() const { return tornDown_; }
+  bool hasTornDown() const { return state_.hasTornDown(); }
 
   // ---- one end per broadcast
-  // Answers true for the first end path of the broadcast and false for every later one.
+  // Answers true for the first end path of the broadcast (live → ending) and false for every
+  // later one.
   bool claimEnd();
-  bool hasEnded() const { return ended_; }
+  bool hasEnded() const { return state_.hasEnded(); }
+  ZunoBroadcastState::Phase broadcastPhase() const { return state_.phase(); }
 
   // ---- focus
   virtual void singleTapView(ui::GestureRecognizer& recognizer);
@@ -141,7 +147,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   std::string currentLiveMaxAudience() const;
   // A viewer count: kept as the running peak.
   void recordAudience(const base::Value& count);
-  const base::Value& endLiveDict() const { return endLiveDict_; }
+  const ZunoEndFigures& endFigures() const { return endFigures_; }
   bool startScoreKnown() const { return startScoreKnown_; }
 
   // ---- ZunoPlayerDelegate
@@ -257,16 +263,14 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   std::vector<base::ObserverToken> baseObservers_;
   base::ObserverToken becomeActiveObserver_;
 
-  base::Value endLiveDict_ = base::Value::dictionary();
+  ZunoBroadcastState state_;
+  ZunoEndFigures endFigures_;
   int64_t startFans_ = 0;
   int64_t startRcost_ = 0;
   bool startScoreKnown_ = false;
   std::optional<int64_t> peakAudience_;
   std::string peakAudienceText_;
-  bool ended_ = false;
-  bool tornDown_ = false;
   gfx::Size startedVideoSize_;
   base::ObserverToken reachabilityObserver_;
   std::function<void()> dismissHandler_;
-  bool dismissed_ = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
+#include "platform/media/LiveTypes.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -70,12 +71,12 @@ void ZunoLiveStateView::layoutSubviews() {
 }
 
 const char* ZunoLiveStateView::connectImageName(uint64_t state) {
-  switch (state) {
-    case 1:
+  switch (static_cast<media::LiveState>(state)) {
+    case media::LiveState::Pending:
       return "live_orange";
-    case 2:
+    case media::LiveState::Start:
       return "live_green";
-    case 3:
+    case media::LiveState::Stop:
       return "live_red";
     default:
       return "live_default";
@@ -83,12 +84,12 @@ const char* ZunoLiveStateView::connectImageName(uint64_t state) {
 }
 
 const char* ZunoLiveStateView::connectText(uint64_t state) {
-  switch (state) {
-    case 1:
+  switch (static_cast<media::LiveState>(state)) {
+    case media::LiveState::Pending:
       return "连接中..";
-    case 2:
+    case media::LiveState::Start:
       return "正在直播";
-    case 3:
+    case media::LiveState::Stop:
       return "连接断开";
     default:
       return "没有连接";
@@ -99,7 +100,7 @@ void ZunoLiveStateView::updateConnectState(uint64_t state) {
   BASE_DCHECK_MAIN_THREAD();
   auto self = std::static_pointer_cast<ZunoLiveStateView>(shared_from_this());
   auto& main = *base::DispatchQueue::main();
-  if (state == 2) {
+  if (static_cast<media::LiveState>(state) == media::LiveState::Start) {
     base::postWeak(main, self, [](ZunoLiveStateView& view) {
       if (view.stopped_)
         return;

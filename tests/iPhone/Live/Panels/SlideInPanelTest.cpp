@@ -145,7 +145,7 @@ class BeautyPanelTest : public SlideInPanelTest {
     });
     ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
     ASSERT_TRUE(video_->LiveInit("rtmp://127.0.0.1:1/live/key", std::make_shared<NoPreview>(),
-                                 {480, 860}, 800000, 15))
+                                 {480, 860}, 15))
         << video_->lastError();
   }
   void TearDown() override {

@@ -9,20 +9,17 @@ namespace {
 
 using namespace landscapetest;
 
-TEST(RoomBaseRulesTest, VideoSizeAndBitRateByScene) {
+TEST(RoomBaseRulesTest, VideoSizeByScene) {
   struct Case {
     uint64_t clearType;
     bool vertical;
     gfx::Size size;
-    int64_t bitRate;
   };
-  const Case cases[] = {{201, false, {1280, 720}, 1200}, {201, true, {720, 1280}, 1200},
-                        {200, true, {480, 860}, 600},    {200, false, {860, 480}, 600},
-                        {0, true, {480, 860}, 600},      {7, false, {860, 480}, 600}};
-  for (const auto& c : cases) {
+  const Case cases[] = {{201, false, {1280, 720}}, {201, true, {720, 1280}},
+                        {200, true, {480, 860}},   {200, false, {860, 480}},
+                        {0, true, {480, 860}},     {7, false, {860, 480}}};
+  for (const auto& c : cases)
     EXPECT_EQ(ZunoBaseLiveViewController::liveVideoSize(c.clearType, c.vertical), c.size);
-    EXPECT_EQ(ZunoBaseLiveViewController::liveBitRate(c.clearType), c.bitRate);
-  }
 }
 
 TEST(RoomBaseRulesTest, TouchFilterByExactClassName) {
