@@ -2,6 +2,9 @@
 // manual clock: hello and echoes, packets and commands, framing faults, silence and drops.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "DanmakuSocketTestSupport.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "danmaku/ZunoDanmakuSocket.h"
@@ -123,11 +126,19 @@ TEST_F(DanmakuSocketV1Test, UnframeableBytesAreDiscardedAndTheConnectionStays) {
       {"length below the header", CommentServerV1::packet(2, "", 2)},
       {"length zero", CommentServerV1::packet(4, "", 0)},
   };
+  // The socket tells its observer each time it throws bytes away: the next packet is sent only
+  // then, so the bad bytes arrive on their own.
+  auto discarded = std::make_shared<std::atomic<int>>(0);
+  socket_->setObserver([discarded](const ZunoDanmakuSocketEvent& event) {
+    if (event.kind == ZunoDanmakuSocketEvent::Kind::WrongProtocol)
+      ++*discarded;
+  });
   size_t ends = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const int before = discarded->load();
     server_.sendToAll(c.bytes);
-    settle();  // the bad bytes arrive on their own and are thrown away
+    ASSERT_TRUE(waitFor([&] { return discarded->load() == before + 1; }));
     server_.sendToAll(server_.commandPacket(R"({"cmd":"CLOSE"})"));
     ++ends;
     ASSERT_TRUE(
