@@ -83,6 +83,10 @@ struct AsyncSocket::Connection {
   std::vector<uint8_t> chunk;
   bool reading = false;
   bool writing = false;
+  // The peer's close, once the transport has seen it. Bytes received before it are still
+  // served to reads; the close is reported once nothing more can be read.
+  std::optional<SocketError> closedByPeer;
+  uint64_t drainCheck = 0;  // the latest look posted behind the deliveries
   uint64_t nextId = 1;
   base::Scheduler::Id connectTimer = 0;
 
@@ -279,6 +283,10 @@ void AsyncSocket::enqueueRead(bool toLength, size_t length, double timeoutSecond
   read.timeout = timeoutSeconds;
   read.tag = tag;
   connection_->reads.push_back(read);
+  if (state_ == State::Connected && connection_->closedByPeer) {
+    drainLocked();
+    return;
+  }
   if (state_ == State::Connected)
     serveReadsLocked();
   schedulePumpLocked();
@@ -330,6 +338,10 @@ void AsyncSocket::pumpLocked() {
   if (state_ != State::Connected || !connection_)
     return;
   std::shared_ptr<Connection> connection = connection_;
+  if (connection->closedByPeer) {
+    drainLocked();
+    return;
+  }
   serveReadsLocked();
   if (state_ != State::Connected)
     return;
@@ -348,11 +360,11 @@ void AsyncSocket::pumpLocked() {
           connection->reading = false;
           if (error) {
             bool eof = error == asio::error::eof || error == asio::error::connection_reset;
-            self.failLocked(
-                connection->generation,
+            connection->closedByPeer =
                 SocketError{eof ? SocketError::Code::ClosedByRemote : SocketError::Code::Io,
                             eof ? "socket closed by remote peer" : error.message(),
-                            eof ? 0 : systemCodeOf(error)});
+                            eof ? 0 : systemCodeOf(error)};
+            self.drainLocked();
             return;
           }
           connection->buffer.insert(connection->buffer.end(), connection->chunk.begin(),
@@ -412,6 +424,35 @@ void AsyncSocket::serveReadsLocked() {
     startReadTimerLocked();
     break;
   }
+}
+
+void AsyncSocket::drainLocked() {
+  std::shared_ptr<Connection> connection = connection_;
+  serveReadsLocked();
+  if (connection_ != connection || state_ != State::Connected)
+    return;
+  // Nothing left, or a read waiting for bytes that can no longer come: the close is next.
+  if (connection->buffered() == 0 || !connection->reads.empty()) {
+    failLocked(connection->generation, *connection->closedByPeer);
+    return;
+  }
+  // Bytes are left that no read has asked for yet. The delegate asks for the next piece from
+  // the callback of the last, so look again once it has handled everything delivered so far:
+  // a read queued by then is served; without one the close is reported. Only the latest look
+  // counts, since deliveries made after an earlier one was posted come behind it.
+  const uint64_t check = ++connection->drainCheck;
+  std::weak_ptr<AsyncSocket> weak = weak_from_this();
+  queue_->async(base::bindWeak(weak, [connection, check](AsyncSocket& self) {
+    std::lock_guard lock(self.mutex_);
+    if (self.connection_ != connection || self.state_ != State::Connected ||
+        connection->drainCheck != check)
+      return;
+    if (connection->reads.empty()) {
+      self.failLocked(connection->generation, *connection->closedByPeer);
+      return;
+    }
+    self.drainLocked();
+  }));
 }
 
 void AsyncSocket::startReadTimerLocked() {

@@ -51,6 +51,12 @@ class AsyncSocketDelegate {
 //
 // A socket may connect again after it has disconnected; events of an earlier connection are
 // never delivered after a later connect(), and none but the disconnect after disconnect().
+//
+// When the peer closes (or resets) the connection, everything received before the close is
+// still served to reads, those queued then and those the delegate queues from its read
+// callbacks; the close is reported once the received bytes are used up, once the first
+// queued read asks for more than is left, or once the delegate has handled every event
+// delivered so far without queuing another read.
 class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
  public:
   // A negative time-out means none.
@@ -99,6 +105,8 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   void schedulePumpLocked();
   void pumpLocked();
   void serveReadsLocked();
+  // After the peer's close: serves what was received before it, then reports the close.
+  void drainLocked();
   void startReadTimerLocked();
   void startWriteTimerLocked();
   base::Scheduler::Id armTimeoutLocked(double timeout, uint64_t id, bool isRead);

@@ -10,6 +10,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "site-sim/CommentServerV2.h"
+#include "site-sim/TcpServer.h"
 
 namespace {
 
@@ -353,6 +354,48 @@ TEST_F(DanmakuSocketV2Test, AnImmediateRefusalBacksOffFromOneTo64Seconds) {
 }  // namespace
 
 namespace {
+
+// A server that answers the handshake with its reply, a comment and a CUT_OFF in one write,
+// then hangs up.
+class SayAndHangUpSession final : public sitesim::TcpSession {
+ public:
+  using sitesim::TcpSession::TcpSession;
+
+ protected:
+  void onData(std::string_view) override {
+    if (answered_)
+      return;
+    answered_ = true;
+    sendTogether({CommentServerV2::packet(8, ""),
+                  CommentServerV2::packet(5, CommentServerV2::danmuMessage("last words", "viewer")),
+                  CommentServerV2::packet(5, R"({"cmd":"CUT_OFF","msg":"cut"})")});
+    close();
+  }
+
+ private:
+  bool answered_ = false;
+};
+
+TEST_F(DanmakuSocketV2Test, ACommentAndACutOffJustBeforeTheServerClosesBothArrive) {
+  sitesim::TcpServer hostile(
+      [](asio::ip::tcp::socket s) { return std::make_shared<SayAndHangUpSession>(std::move(s)); });
+  ASSERT_TRUE(hostile.start());
+  make("127.0.0.1", hostile.port())->connect();
+  // Every connection gets both messages before its close; the socket then comes back.
+  constexpr size_t kRounds = 5;
+  for (size_t round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(waitFor([&] { return hostile.acceptedCount() == round; }));
+    ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
+    ASSERT_TRUE(waitFor([&] {
+      return recorder_.count(ZunoReceiveDanmakuNotification) == round &&
+             recorder_.count(ZunoMediaPlayerCutOffNotification) == round;
+    }));
+    clock_.advance(ZunoDanmakuSocketV2::kReconnectDelay);
+  }
+  socket_->close();
+  hostile.stop();
+}
 
 TEST_F(DanmakuSocketV2Test, TheSimulatorsLivelyRoomKeepsCommentsComing) {
   server_.useSampleScript();

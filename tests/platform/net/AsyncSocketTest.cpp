@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 #include "platform/base/Clock.h"
@@ -125,6 +126,10 @@ class AsyncSocketTest : public ::testing::Test {
   std::shared_ptr<RecordingSession> session() {
     std::lock_guard lock(mutex_);
     return sessions_.empty() ? nullptr : sessions_.back();
+  }
+  size_t sessionCount() {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
   }
   void connect() {
     ASSERT_TRUE(socket_->connect("127.0.0.1", server_->port(), 30));
@@ -255,6 +260,110 @@ TEST_F(AsyncSocketTest, RemoteCloseEndsTheConnectionWithAnError) {
   EXPECT_EQ(delegate_->reads().size(), 1u);
   ASSERT_TRUE(events.back().error.has_value());
   EXPECT_EQ(events.back().error->code, SocketError::Code::ClosedByRemote);
+}
+
+// Reads length-prefixed records the way the comment protocols do: a one-byte length, then the
+// body, each read queued from the callback of the one before.
+class FramingDelegate final : public net::AsyncSocketDelegate {
+ public:
+  void socketDidConnect(AsyncSocket& socket, const std::string&, uint16_t) override {
+    socket.readToLength(1, AsyncSocket::kNoTimeout, kHeader);
+    connected_ = true;
+  }
+  void socketDidRead(AsyncSocket& socket, std::vector<uint8_t> data, long tag) override {
+    std::lock_guard lock(mutex_);
+    if (tag == kHeader) {
+      socket.readToLength(data[0], AsyncSocket::kNoTimeout, kBody);
+      return;
+    }
+    records_.emplace_back(data.begin(), data.end());
+    if (records_.size() < stopAfter_)
+      socket.readToLength(1, AsyncSocket::kNoTimeout, kHeader);
+  }
+  void socketDidDisconnect(AsyncSocket&, std::optional<SocketError> error) override {
+    std::lock_guard lock(mutex_);
+    recordsAtDisconnect_ = records_.size();
+    error_ = error;
+    disconnected_ = true;
+  }
+
+  void stopAfter(size_t records) { stopAfter_ = records; }
+  bool connected() const { return connected_.load(); }
+  bool disconnected() {
+    std::lock_guard lock(mutex_);
+    return disconnected_;
+  }
+  std::vector<std::string> records() {
+    std::lock_guard lock(mutex_);
+    return records_;
+  }
+  size_t recordsAtDisconnect() {
+    std::lock_guard lock(mutex_);
+    return recordsAtDisconnect_;
+  }
+  std::optional<SocketError> error() {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+ private:
+  static constexpr long kHeader = 1;
+  static constexpr long kBody = 2;
+  std::mutex mutex_;
+  size_t stopAfter_ = SIZE_MAX;
+  std::atomic<bool> connected_{false};
+  std::vector<std::string> records_;
+  size_t recordsAtDisconnect_ = 0;
+  std::optional<SocketError> error_;
+  bool disconnected_ = false;
+};
+
+std::string record(const std::string& body) {
+  return std::string(1, static_cast<char>(body.size())) + body;
+}
+
+TEST_F(AsyncSocketTest, EverythingReceivedBeforeThePeersCloseIsReadBeforeTheCloseIsReported) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sent;  // records sent together, then the close
+    std::string tail;               // raw bytes after them
+    size_t stopAfter;               // the reader stops asking after this many records
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"whole records", {"comment", "CUT_OFF", "last"}, "", SIZE_MAX, {"comment", "CUT_OFF", "last"}},
+      {"a truncated record after them", {"comment", "CUT_OFF"}, "\x09" "abc", SIZE_MAX,
+       {"comment", "CUT_OFF"}},
+      {"a reader that stops asking", {"one", "two", "three"}, "", 2, {"one", "two"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto framing = std::make_shared<FramingDelegate>();
+    framing->stopAfter(c.stopAfter);
+    auto socket = AsyncSocket::make(framing, queue_);
+    size_t sessions = sessionCount();
+    ASSERT_TRUE(socket->connect("127.0.0.1", server_->port(), 30));
+    ASSERT_TRUE(waitFor([&] { return sessionCount() == sessions + 1 && framing->connected(); }));
+    // The reader is busy (its queue held) while everything arrives and the server hangs up.
+    std::promise<void> busy;
+    queue_->async([held = busy.get_future().share()] { held.wait(); });
+    std::vector<std::string> packets;
+    for (const auto& body : c.sent)
+      packets.push_back(record(body));
+    if (!c.tail.empty())
+      packets.push_back(c.tail);
+    auto server = session();
+    server->sendTogether(packets);
+    server->close();
+    ASSERT_TRUE(waitFor([&] { return !server->isOpen(); }));
+    busy.set_value();
+    // The close is reported in every case, and only after every whole record asked for.
+    ASSERT_TRUE(waitFor([&] { return framing->disconnected(); }));
+    EXPECT_EQ(framing->records(), c.expected);
+    EXPECT_EQ(framing->recordsAtDisconnect(), c.expected.size());
+    ASSERT_TRUE(framing->error().has_value());
+    EXPECT_EQ(framing->error()->code, SocketError::Code::ClosedByRemote);
+    EXPECT_TRUE(socket->isDisconnected());
+  }
 }
 
 TEST_F(AsyncSocketTest, LocalDisconnectReportsNoErrorAndDropsPendingReads) {
