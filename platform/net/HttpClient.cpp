@@ -313,7 +313,8 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
   const long timeoutMs = static_cast<long>(std::ceil(timeout * 1000.0));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-  // libcurl's own stall check works in whole seconds; the loop below enforces the exact time.
+  // libcurl's own stall check works in whole seconds; the loop below enforces the exact time
+  // and the bound on the whole request.
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
   if (debugEnabled()) {
@@ -353,9 +354,10 @@ HttpResult HttpClient::send(const HttpRequest& request) {
   if (curl_multi_add_handle(h.multi, e) != CURLM_OK)
     return failure(HttpErrorKind::Other, "cannot start the transfer");
 
+  // The time-out bounds the whole request, not only a silence: a reply that drips a byte
+  // now and then never looks idle.
   using Clock = std::chrono::steady_clock;
-  auto lastActivity = Clock::now();
-  curl_off_t lastMoved = -1;
+  const auto started = Clock::now();
   std::optional<HttpError> stopped;
   while (true) {
     int running = 0;
@@ -366,27 +368,16 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     }
     if (running == 0)
       break;
-    curl_off_t up = 0, down = 0;
-    long headerBytes = 0;
-    curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &up);
-    curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &down);
-    curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &headerBytes);
-    curl_off_t moved = up + down + headerBytes;
-    auto now = Clock::now();
-    if (moved != lastMoved) {
-      lastMoved = moved;
-      lastActivity = now;
-    }
     if (request.isCancelled && request.isCancelled()) {
       stopped = HttpError{HttpErrorKind::Cancelled, "the request was cancelled"};
       break;
     }
-    double idle = std::chrono::duration<double>(now - lastActivity).count();
-    if (idle >= timeout) {
-      stopped = HttpError{HttpErrorKind::Timeout, "no data for the request's time-out"};
+    double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    if (elapsed >= timeout) {
+      stopped = HttpError{HttpErrorKind::Timeout, "no complete reply within the request's time-out"};
       break;
     }
-    int waitMs = static_cast<int>(std::ceil((timeout - idle) * 1000.0));
+    int waitMs = static_cast<int>(std::ceil((timeout - elapsed) * 1000.0));
     waitMs = std::clamp(waitMs, 1, 100);
     curl_multi_poll(h.multi, nullptr, 0, waitMs, nullptr);
   }

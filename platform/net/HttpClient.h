@@ -11,7 +11,7 @@ namespace net {
 
 // Why a request got no HTTP reply. An HTTP status of 404 or 500 is a reply, not an error.
 enum class HttpErrorKind {
-  Timeout,        // nothing moved for the request's time-out (connecting included)
+  Timeout,        // no complete reply within the request's time-out
   CannotConnect,  // refused or unreachable
   CannotResolve,  // the host name is unknown
   Tls,            // handshake or certificate failure
@@ -34,8 +34,8 @@ struct HttpRequest {
   // client's default field of that name (e.g. the Content-Type a POST body would get).
   HttpHeaders headers;
   std::string body;
-  // Idle time-out in seconds: the request fails when no byte has moved for this long, and
-  // connecting may take no longer. Zero or less means 60 s.
+  // Time-out in seconds: the whole request, from connecting to the reply's last byte, may take
+  // no longer, so a reply that trickles in fails like one that stalls. Zero or less means 60 s.
   double timeoutSeconds = 60.0;
   bool followRedirects = true;
   int maxRedirects = 10;
@@ -66,7 +66,7 @@ struct HttpResult {
 };
 
 // Synchronous HTTP over libcurl: send() blocks the calling thread until the reply, an error,
-// the idle time-out or cancellation. Safe from any number of threads at once. Every request
+// the time-out or cancellation. Safe from any number of threads at once. Every request
 // of the process shares one cookie jar (CookieJar::shared()). TLS peers and host names are
 // always verified, and a request that began on https follows no redirect to http.
 class HttpClient {

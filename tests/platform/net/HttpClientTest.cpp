@@ -3,8 +3,13 @@
 
 #include <asio.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -217,6 +222,123 @@ TEST_F(HttpClientTest, IdleTimeOutEndsAHeldReply) {
   EXPECT_EQ(result.status(), 0);
   EXPECT_GE(took, 0.45);
   EXPECT_EQ(result.error->message.find("/slow"), std::string::npos);
+}
+
+// A hostile server of the test's own: it answers every request a byte at a time, ten bytes
+// a second, so that no idle time-out ever sees it stall. With `wholeHead` the status line
+// and header fields come at once and only the body drips.
+class DrippingServer {
+ public:
+  explicit DrippingServer(bool wholeHead)
+      : wholeHead_(wholeHead), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~DrippingServer() {
+    io_.stop();
+    thread_.join();
+  }
+  uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  struct Connection {
+    Connection(asio::ip::tcp::socket s, asio::io_context& io) : socket(std::move(s)), timer(io) {}
+    asio::ip::tcp::socket socket;
+    asio::steady_timer timer;
+    std::array<char, 4096> buffer{};
+    std::string request;
+    size_t sent = 0;
+  };
+  static constexpr std::string_view kHead =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n";
+
+  void accept() {
+    acceptor_.async_accept([this](asio::error_code error, asio::ip::tcp::socket socket) {
+      if (error)
+        return;
+      readRequest(std::make_shared<Connection>(std::move(socket), io_));
+      accept();
+    });
+  }
+  void readRequest(std::shared_ptr<Connection> c) {
+    c->socket.async_read_some(asio::buffer(c->buffer), [this, c](asio::error_code error,
+                                                                 size_t n) {
+      if (error)
+        return;
+      c->request.append(c->buffer.data(), n);
+      if (c->request.find("\r\n\r\n") == std::string::npos) {
+        readRequest(c);
+        return;
+      }
+      if (!wholeHead_) {
+        drip(c);
+        return;
+      }
+      asio::async_write(c->socket, asio::buffer(kHead), [this, c](asio::error_code e, size_t) {
+        if (!e) {
+          c->sent = kHead.size();
+          drip(c);
+        }
+      });
+    });
+  }
+  void drip(std::shared_ptr<Connection> c) {
+    static const std::string body = "{\"code\":0," + std::string(100000, ' ');
+    const char byte = c->sent < kHead.size() ? kHead[c->sent] : body[(c->sent - kHead.size()) % body.size()];
+    auto one = std::make_shared<char>(byte);
+    asio::async_write(c->socket, asio::buffer(one.get(), 1), [this, c, one](asio::error_code e,
+                                                                             size_t) {
+      if (e)
+        return;
+      ++c->sent;
+      c->timer.expires_after(std::chrono::milliseconds(100));
+      c->timer.async_wait([this, c](asio::error_code waited) {
+        if (!waited)
+          drip(c);
+      });
+    });
+  }
+
+  bool wholeHead_;
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::thread thread_;
+};
+
+TEST(HttpDeadlineTest, AReplyThatDripsFailsAtTheRequestsTimeOut) {
+  for (bool wholeHead : {false, true}) {
+    SCOPED_TRACE(wholeHead ? "the body drips" : "the status line drips");
+    auto server = std::make_unique<DrippingServer>(wholeHead);
+    struct Outcome {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<net::HttpResult> result;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(server->port()) + "/api/login/v2";
+    request.timeoutSeconds = 1;
+    std::thread client([outcome, request] {
+      auto result = HttpClient::send(request);
+      std::lock_guard lock(outcome->mutex);
+      outcome->result = std::move(result);
+      outcome->done.notify_all();
+    });
+    bool finished = false;
+    {
+      // A bound only a hang can miss: the reply would take hours to drip out.
+      std::unique_lock lock(outcome->mutex);
+      finished = outcome->done.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return outcome->result.has_value(); });
+    }
+    server.reset();  // ends a request still running
+    client.join();
+    ASSERT_TRUE(finished) << "a dripping reply held the request";
+    ASSERT_FALSE(outcome->result->ok());
+    EXPECT_EQ(outcome->result->error->kind, HttpErrorKind::Timeout);
+    EXPECT_EQ(outcome->result->status(), wholeHead ? 200 : 0);
+    EXPECT_TRUE(outcome->result->response.body.empty());
+  }
 }
 
 TEST_F(HttpClientTest, CancelStopsARunningRequest) {
