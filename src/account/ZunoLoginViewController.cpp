@@ -423,6 +423,12 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
   if (refused && !result)
     message = failureText(error);
 
+  // A success that names no session would store an empty key and leave every later call to
+  // fail quietly: it is a failed login, told as one.
+  if (code == 0 && (response->access_key.empty() || response->mid <= 0)) {
+    code = INT64_MIN;
+    message = kIncompleteLoginText;
+  }
   if (code == 0) {
     auto& config = ZunoLiveConfig::sharedConfig();
     config.setMid(std::to_string(response->mid));

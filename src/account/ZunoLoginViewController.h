@@ -83,6 +83,8 @@ class ZunoLoginViewController : public ui::ViewController,
   // What a request that got no usable reply shows: the transport's reason, or kUnreachableText.
   static std::string failureText(const ZunoErrorPtr& error);
   static constexpr const char* kUnreachableText = "电波无法到达哟";
+  // What a success reply without an access key or account id shows.
+  static constexpr const char* kIncompleteLoginText = "登录失败：服务器未返回登录凭据";
   // The last failed attempt as shown: the server's refusal code (0 when no reply came) and the
   // text. Empty while no attempt has failed. (Tools that drive the screen report it.)
   struct Failure {

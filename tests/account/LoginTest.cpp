@@ -107,6 +107,31 @@ TEST_F(LoginTest, EachRefusalCodeShowsItsText) {
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
 }
 
+TEST_F(LoginTest, ASuccessCodeWithoutTheSessionIsAFailureWithItsReason) {
+  const std::vector<nlohmann::json> replies = {
+      {{"code", 0}},
+      {{"code", 0}, {"access_key", nullptr}, {"mid", nullptr}},
+      {{"code", 0}, {"access_key", ""}, {"mid", 100001}},
+      {{"code", 0}, {"access_key", "key"}, {"mid", 0}},
+      {{"code", 0}, {"access_key", "key"}},
+  };
+  type("demo_anchor", "castnova-demo");
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.dump());
+    site_.http().script("GET", "/account/api/login/v2", sitesim::Reply::json(reply));
+    login_->loginBtn();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor(
+        [&] { return hudText() == ZunoLoginViewController::kIncompleteLoginText; }))
+        << hudText();
+    ASSERT_TRUE(login_->lastFailure());
+    EXPECT_EQ(login_->lastFailure()->text, ZunoLoginViewController::kIncompleteLoginText);
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
+    EXPECT_FALSE(ZunoLiveConfig::sharedConfig().mid());
+    ProgressHUD::dismissWithoutAnimation();
+  }
+}
+
 TEST_F(LoginTest, ATransportFailureShowsItsReasonAndLogsNobodyIn) {
   type("demo_anchor", "castnova-demo");
   site_.http().script("GET", "/account/api/login/v2", sitesim::Reply::closeConnection());
