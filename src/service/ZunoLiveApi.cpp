@@ -90,33 +90,45 @@ void ZunoLiveApi::getLiveRoomStatus(SuccessBlock success, FailBlock fail) {
 }
 
 std::string ZunoLiveApi::pushUrlFromNodeReply(const std::string& original, std::string_view reply) {
-  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!reply.empty() && isSpace(reply.front()))
-    reply.remove_prefix(1);
-  while (!reply.empty() && isSpace(reply.back()))
-    reply.remove_suffix(1);
-  if (reply.empty() || reply.size() > kMaxPushUrlLength)
+  // The scheduler may break or pad its answer: every blank goes, wherever it stands.
+  std::string url;
+  for (char c : reply) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+      continue;
+    if (url.size() == kMaxPushUrlLength)
+      return original;
+    url.push_back(c);
+  }
+  if (url.empty())
     return original;
   // rtmps:// is taken because publishing verifies its server (chain and host name).
   size_t hostStart = 0;
-  if (reply.starts_with("rtmp://"))
+  if (url.starts_with("rtmp://"))
     hostStart = 7;
-  else if (reply.starts_with("rtmps://"))
+  else if (url.starts_with("rtmps://"))
     hostStart = 8;
   else
     return original;
-  for (unsigned char c : reply) {
-    // White space inside, control bytes or anything beyond ASCII: not one plain URL.
+  for (unsigned char c : url) {
+    // Control bytes or anything beyond ASCII: not one plain URL.
     if (c <= 0x20 || c >= 0x7f)
       return original;
   }
-  size_t hostEnd = reply.find('/', hostStart);
-  std::string_view host = reply.substr(
-      hostStart, hostEnd == std::string_view::npos ? std::string_view::npos : hostEnd - hostStart);
+  // A second scheme inside means several URLs run together.
+  if (url.find("://", hostStart) != std::string::npos)
+    return original;
+  const size_t hostEnd = url.find('/', hostStart);
+  if (hostEnd == std::string::npos)
+    return original;
+  const std::string_view host = std::string_view(url).substr(hostStart, hostEnd - hostStart);
   if (host.empty() || host.find_first_of("@?#") != std::string_view::npos)
     return original;
-  // A second scheme inside means several URLs run together.
-  if (reply.find("://", hostStart) != std::string_view::npos)
+  // Publishing needs an application and a stream; a node without them would replace a
+  // working address with one that cannot publish.
+  std::string_view path = std::string_view(url).substr(hostEnd + 1);
+  path = path.substr(0, path.find_first_of("?#"));
+  const size_t split = path.find('/');
+  if (split == 0 || split == std::string_view::npos || split + 1 == path.size())
     return original;
-  return std::string(reply);
+  return url;
 }

@@ -40,10 +40,10 @@ class ZunoLiveApi {
   // wrapped ("data" -> "status": 1 live, 0 not).
   static void getLiveRoomStatus(SuccessBlock success, FailBlock fail);
 
-  // The push URL after the CDN node reply: the reply (surrounding white space trimmed) when it
-  // is exactly one rtmp:// or rtmps:// URL (publishing verifies an rtmps:// server) with a host,
-  // no white space or control characters and at most kMaxPushUrlLength bytes; otherwise
-  // `original`, unchanged.
+  // The push URL after the CDN node reply: the reply with every space, tab, carriage return
+  // and line feed removed, when that is exactly one rtmp:// or rtmps:// URL (publishing
+  // verifies an rtmps:// server) with a host, an application and a stream, no control
+  // characters and at most kMaxPushUrlLength bytes; otherwise `original`, unchanged.
   static std::string pushUrlFromNodeReply(const std::string& original, std::string_view reply);
   static constexpr size_t kMaxPushUrlLength = 2048;
 };

@@ -287,7 +287,9 @@ TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise)
   const std::string node = "rtmp://10.0.0.9/live/abc";
   std::vector<Case> cases;
   cases.push_back({"good", sitesim::Reply::text(node + "\r\n"), true});
+  cases.push_back({"blanks inside", sitesim::Reply::text("rtmp://10.0.0.9/ live/\tabc \r\n"), true});
   cases.push_back({"bad", sitesim::Reply::text("http://evil.example/x"), false});
+  cases.push_back({"no stream", sitesim::Reply::text("rtmp://127.0.0.1:1/"), false});
   cases.push_back({"failed", sitesim::Reply::withStatus(500), false});
   auto prepare = open();
   for (auto& c : cases) {

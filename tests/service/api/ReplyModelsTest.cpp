@@ -54,7 +54,7 @@ TEST(RoomMetaTest, BodyThatIsNotAJsonObjectIsAFailure) {
   }
 }
 
-TEST(PushUrlTest, OnlyOneBoundedRtmpUrlReplacesThePushUrl) {
+TEST(PushUrlTest, OnlyOneBoundedRtmpUrlWithAStreamReplacesThePushUrl) {
   const std::string original = "rtmp://origin/live/key";
   struct Case {
     std::string reply;
@@ -65,6 +65,13 @@ TEST(PushUrlTest, OnlyOneBoundedRtmpUrlReplacesThePushUrl) {
       {"  rtmps://edge.example/live/key\r\n", "rtmps://edge.example/live/key"},
       {"", original},
       {"http://evil/x", original},
+      {" rtmp://1.2.3.4/ live/k\tey\r\n?node=1 ", "rtmp://1.2.3.4/live/key?node=1"},
+      {"rtmp://127.0.0.1:1/", original},
+      {"rtmp://127.0.0.1:1", original},
+      {"rtmp://127.0.0.1:1/live", original},
+      {"rtmp://127.0.0.1:1/live/", original},
+      {"rtmp://127.0.0.1:1//key", original},
+      {"rtmp://127.0.0.1:1/live?key=1/2", original},
       {"rtmp://a/b rtmp://c/d", original},
       {"rtmp://a/brtmp://c/d", original},
       {"rtmp:///nohost", original},
