@@ -1,5 +1,6 @@
 // Parse-and-map of a room reply of about 20 KB: the tab panel's room model ("AppRoom/index",
-// JSON parse plus the reply-model mapping) and the room meta of the synchronous path.
+// JSON parse plus the reply-model mapping) and the room meta of the synchronous path; and the
+// tag removal of a room description made of many thousand distinct tags.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -90,5 +91,18 @@ void BM_RoomMetaParseAndFill(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(body.size());
 }
 BENCHMARK(BM_RoomMetaParseAndFill);
+
+void BM_RemoveHtmlOfManyTags(benchmark::State& state) {
+  std::string description;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    description += "<t" + std::to_string(i) + ">x";
+  for (auto _ : state) {
+    std::string text = ZunoApi::removeHTML(description);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * description.size()));
+  state.counters["description_bytes"] = static_cast<double>(description.size());
+}
+BENCHMARK(BM_RemoveHtmlOfManyTags)->Arg(50000)->Arg(150000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

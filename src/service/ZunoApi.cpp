@@ -245,25 +245,36 @@ void ZunoApi::renewToken() {
 }
 
 std::string ZunoApi::removeHTML(std::string_view input) {
-  std::string text(input);
-  auto replaceAll = [](std::string& s, std::string_view from, std::string_view to) {
-    size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-      s.replace(pos, from.size(), to);
-      pos += to.size();
+  // Line-break tags first, so that a tag left open before one runs on past it.
+  std::string text;
+  text.reserve(input.size());
+  for (size_t at = 0; at < input.size();) {
+    const std::string_view rest = input.substr(at);
+    if (rest.starts_with("<br>") || rest.starts_with("</p>")) {
+      text += "\r\n";
+      at += 4;
+    } else {
+      text += input[at++];
     }
-  };
-  replaceAll(text, "<br>", "\r\n");
-  replaceAll(text, "</p>", "\r\n");
-  size_t scan = 0;
-  while ((scan = text.find('<', scan)) != std::string::npos) {
-    size_t close = text.find('>', scan);
+  }
+  // Then every run from a "<" to the next ">" goes, in one pass over the text (a description
+  // of many thousand tags must not hold up the room); a "<" that never closes stays, with
+  // everything after it.
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find('<', at);
+    if (open == std::string::npos)
+      break;
+    const size_t close = text.find('>', open);
     if (close == std::string::npos)
       break;
-    std::string tag = text.substr(scan, close - scan + 1);
-    replaceAll(text, tag, "");
+    out.append(text, at, open - at);
+    at = close + 1;
   }
-  return text;
+  out.append(text, at, std::string::npos);
+  return out;
 }
 
 std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::roomMetaFromReply(std::string_view body) {

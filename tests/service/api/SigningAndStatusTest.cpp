@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "ZunoApiV2/Base/ZunoApiV2Helper.h"
 #include "platform/base/Crypto.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
@@ -135,6 +142,37 @@ TEST(RemoveHtmlTest, LineBreaksStayAndTagsGo) {
   EXPECT_EQ(ZunoApi::removeHTML("x</p>y"), "x\r\ny");
   EXPECT_EQ(ZunoApi::removeHTML("1 < 2"), "1 < 2");
   EXPECT_EQ(ZunoApi::removeHTML("<b>bold</b> <B>caps</B><BR/>"), "bold caps");
+  // A line break inside an open tag is no end of it; a "<" that never closes stays.
+  EXPECT_EQ(ZunoApi::removeHTML("a<x<br>y>b"), "ab");
+  EXPECT_EQ(ZunoApi::removeHTML("<i>1</i> < 2<br>3"), "1 < 2\r\n3");
+  EXPECT_EQ(ZunoApi::removeHTML("<b>x</b>>"), "x>");
+  EXPECT_EQ(ZunoApi::removeHTML(""), "");
+}
+
+TEST(RemoveHtmlTest, AHundredAndFiftyThousandTagsGoWithoutHoldingTheRoom) {
+  // 1.2 MB of distinct tags. Scanning the whole text again for each one took minutes; the
+  // bound is one only a hang can miss (the figure itself is in the service benchmark).
+  std::string description;
+  std::string expected;
+  for (int i = 0; i < 150000; ++i) {
+    description += "<t" + std::to_string(i) + ">x";
+    expected += "x";
+  }
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<std::string> text;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([outcome, description] {
+    std::string text = ZunoApi::removeHTML(description);
+    std::lock_guard lock(outcome->mutex);
+    outcome->text = std::move(text);
+    outcome->done.notify_all();
+  }).detach();
+  std::unique_lock lock(outcome->mutex);
+  ASSERT_TRUE(outcome->done.wait_for(lock, std::chrono::seconds(30), [&] { return outcome->text.has_value(); }));
+  EXPECT_EQ(*outcome->text, expected);
 }
 
 }  // namespace
