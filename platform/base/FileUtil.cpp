@@ -117,7 +117,9 @@ bool FileUtil::move(const Path& from, const Path& to, std::string* error) {
 std::optional<std::string> FileUtil::readFile(const Path& path,
                                               std::string* error,
                                               uint64_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO (or a device) put where a file belongs is refused below
+  // instead of waiting for a writer; reads of a regular file are not affected.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     setError(error, "cannot open", path, errno);
     return std::nullopt;

@@ -1,7 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 
@@ -88,6 +95,46 @@ TEST(FileUtilTest, WritesReadsMovesAndRemoves) {
   EXPECT_TRUE(FileUtil::remove(dir.path() / "tree"));
   EXPECT_FALSE(FileUtil::exists(dir.path() / "tree"));
   EXPECT_TRUE(FileUtil::remove(dir.path() / "tree"));  // nothing there is fine
+}
+
+TEST(FileUtilTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+  testsupport::TempDir dir;
+  const auto fifo = dir.path() / "settings.plist";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<std::string> content;
+    std::string error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread reader([outcome, fifo] {
+    std::string error;
+    auto content = FileUtil::readFile(fifo, &error);
+    std::lock_guard lock(outcome->mutex);
+    outcome->content = std::move(content);
+    outcome->error = std::move(error);
+    outcome->finished = true;
+    outcome->done.notify_all();
+  });
+  bool finished = false;
+  {
+    std::unique_lock lock(outcome->mutex);
+    // A bound only a hang can miss.
+    finished = outcome->done.wait_for(lock, std::chrono::seconds(20),
+                                      [&] { return outcome->finished; });
+  }
+  if (!finished) {
+    // Free the blocked reader: a writer's open lets its open return.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+      ::close(fd);
+  }
+  reader.join();
+  EXPECT_TRUE(finished) << "reading a FIFO waited for a writer";
+  EXPECT_FALSE(outcome->content);
+  EXPECT_NE(outcome->error.find("not a regular file"), std::string::npos) << outcome->error;
 }
 
 TEST(FileUtilTest, FailuresAnswerAnErrorText) {
