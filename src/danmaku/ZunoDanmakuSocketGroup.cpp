@@ -26,8 +26,10 @@ std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmak
     const ZunoDanmakuSocketOptions& options) {
   std::shared_ptr<ZunoDanmakuSocketBase> socket;
   if (!server.empty()) {
-    socket =
-        ZunoDanmakuSocketV2::initWitCid(cid, mid, server, static_cast<int32_t>(port.intValue()));
+    // A value beyond 32 bits must not wrap into the port range either.
+    const int64_t number = port.intValue();
+    const int32_t given = number >= 0 && number <= 65535 ? static_cast<int32_t>(number) : -1;
+    socket = ZunoDanmakuSocketV2::initWitCid(cid, mid, server, given);
   } else {
     socket = ZunoDanmakuSocket::initWitCid(cid, mid);
   }

@@ -9,8 +9,10 @@ std::shared_ptr<ZunoDanmakuSocketV2> ZunoDanmakuSocketV2::initWitCid(
     int64_t mid,
     const std::string& socketServer,
     int32_t port) {
-  return std::make_shared<ZunoDanmakuSocketV2>(cid, mid, socketServer,
-                                               static_cast<uint16_t>(port & 0xFFFF));
+  // A port beyond 16 bits is not cut down to another port that may well answer: it is no
+  // port, and every attempt is refused and told.
+  const uint16_t usable = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
+  return std::make_shared<ZunoDanmakuSocketV2>(cid, mid, socketServer, usable);
 }
 
 ZunoDanmakuSocketV2::ZunoDanmakuSocketV2(int64_t cid, int64_t mid, std::string host, uint16_t port)

@@ -18,7 +18,8 @@ class ZunoDanmakuSocketV2 final : public ZunoDanmakuSocketBase {
  public:
   static constexpr double kReconnectDelay = 1;
 
-  // The port's low 16 bits are used.
+  // A port outside 1-65535 is refused: the socket never connects, and each attempt is told as
+  // one with an unusable host and port.
   static std::shared_ptr<ZunoDanmakuSocketV2> initWitCid(int64_t cid,
                                                          int64_t mid,
                                                          const std::string& socketServer,

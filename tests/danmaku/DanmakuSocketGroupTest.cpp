@@ -25,7 +25,10 @@ TEST(DanmakuSocketGroupTest, TheHostChoosesTheVersionAndThePortTextIsRead) {
       {"no host", "", base::Value("2243"), false, 4321},
       {"host and port text", "cmt.example", base::Value("2243"), true, 2243},
       {"port text not a number", "cmt.example", base::Value("abc"), true, 0},
-      {"port beyond 16 bits", "cmt.example", base::Value(65536 + 80), true, 80},
+      {"the highest port", "cmt.example", base::Value(65535), true, 65535},
+      {"port beyond 16 bits", "cmt.example", base::Value(65536 + 80), true, 0},
+      {"port beyond 32 bits", "cmt.example", base::Value(int64_t{1} << 32 | 80), true, 0},
+      {"negative port", "cmt.example", base::Value(-1), true, 0},
       {"no port", "cmt.example", base::Value(), true, 0},
   };
   for (const auto& c : cases) {
@@ -38,7 +41,7 @@ TEST(DanmakuSocketGroupTest, TheHostChoosesTheVersionAndThePortTextIsRead) {
     EXPECT_EQ(base->mid(), 7000000000) << c.what;
     EXPECT_EQ(base->host(), c.host.empty() ? "127.0.0.1" : c.host) << c.what;
   }
-  EXPECT_EQ(group.socketGroup().size(), 5u);
+  EXPECT_EQ(group.socketGroup().size(), std::size(cases));
   for (const auto& made : group.socketGroup())
     ZunoDanmakuSocketGroup::closeSocket(made);
 }

@@ -3,6 +3,8 @@
 // packets, malformed input, silence, drops, and close.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "DanmakuSocketTestSupport.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "danmaku/ZunoDanmakuRoomObserver.h"
@@ -336,6 +338,24 @@ TEST_F(DanmakuSocketV2Test, AnOutageAfterJoiningIsBridgedEverySecondWithoutBackO
   danmakutest::expectOutageBridgedAtFixedInterval(clock_.clock(), *socket_, server_,
                                                   ZunoDanmakuSocketV2::kReconnectDelay, 90);
   EXPECT_EQ(socket_->retryInterval(), 1);
+}
+
+TEST_F(DanmakuSocketV2Test, APortBeyond16BitsIsRefusedNotWrappedToAnother) {
+  std::vector<ZunoDanmakuSocketEvent> events;
+  std::mutex mutex;
+  make("127.0.0.1", 65536 + server_.port());
+  socket_->setObserver([&](const ZunoDanmakuSocketEvent& event) {
+    std::lock_guard lock(mutex);
+    events.push_back(event);
+  });
+  socket_->connect();
+  ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
+  EXPECT_EQ(server_.acceptedCount(), 0u);
+  std::lock_guard lock(mutex);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[1].kind, ZunoDanmakuSocketEvent::Kind::Failed);
+  EXPECT_NE(events[1].detail.find("not a usable host and port"), std::string::npos)
+      << events[1].detail;
 }
 
 TEST_F(DanmakuSocketV2Test, AnImmediateRefusalBacksOffFromOneTo64Seconds) {
