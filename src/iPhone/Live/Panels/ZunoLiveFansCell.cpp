@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/base/Text.h"
 #include "platform/gfx/Path.h"
 #include "platform/ui/TableViewCellContentView.h"
 #include "uikit/ZunoUnity.h"
@@ -13,6 +14,13 @@ constexpr std::array<const char*, 10> kRankIcons = {
     "live_one_ico", "live_two_ico", "live_three_ico", "live_four_ico", "live_five_ico",
     "live_six_ico", "live_seven_ico", "live_eight_ico", "live_nine_ico", "live_ten_ico"};
 constexpr double kBadgeHeight = 16;
+// A row shows far fewer characters than this; the site's names are not bounded, and laying
+// out a name of hundreds of thousands of characters held the main thread for seconds.
+constexpr size_t kMaxShownCharacters = 64;
+
+std::string shown(const std::string& text) {
+  return std::string(base::Text::prefixCodePoints(text, kMaxShownCharacters));
+}
 constexpr double kIconCentreY = 13.5;
 
 std::shared_ptr<ui::Label> smallLabel() {
@@ -95,7 +103,7 @@ void ZunoLiveFansCell::updateData() {
     return;
   const gfx::Color medal = ZunoUnity::colorFromValue(static_cast<uint64_t>(fans->color));
 
-  medalLabel_->setText(fans->medal_name);
+  medalLabel_->setText(shown(fans->medal_name));
   medalLabel_->setBackgroundColor(medal);
   placeBadge(*medalLabel_, levelImageView_->frame().maxX() + 12);
   roundSide(*medalLabel_, true);
@@ -107,7 +115,7 @@ void ZunoLiveFansCell::updateData() {
   placeBadge(*levelLabel_, medalLabel_->frame().maxX());
   roundSide(*levelLabel_, false);
 
-  nameLabel_->setText(fans->uname);
+  nameLabel_->setText(shown(fans->uname));
   nameLabel_->setTextColor(userNameTop(imageIndex));
   const double x = levelLabel_->frame().maxX() + 12;
   const double width = std::max(0.0, bounds().width() - x - 20);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "iPhone/Live/Panels/ZunoLiveFansCell.h"
+#include "platform/base/Text.h"
 #include "iPhone/Live/Panels/ZunoLiveTabTopBar.h"
 #include "iPhone/Live/Panels/ZunoPanelKit.h"
 #include "iPhone/Live/Panels/ZunoTopicView.h"
@@ -188,6 +189,33 @@ TEST_F(WatermarkAndRowsTest, ARankingRowIsReusedWithTheNewRowsLookAndNeverANegat
   EXPECT_EQ(cell->nameLabel()->textColor(), gfx::Color::rgb(102, 102, 102));
   EXPECT_NEAR(cell->nameLabel()->frame().maxX(), 375 - 20, 1e-9);
   EXPECT_EQ(cell->contentView()->backgroundColor(), gfx::Color::clearColor());
+}
+
+TEST_F(WatermarkAndRowsTest, ARankingRowLaysOutABoundedPartOfAHugeName) {
+  // 300,000 characters each: the row must not hand them all to text layout.
+  std::string huge;
+  for (int i = 0; i < 100000; ++i)
+    huge += "粉a😀";
+  auto cell = std::make_shared<ZunoLiveFansCell>();
+  cell->setFrame({0, 0, 375, 27});
+  cell->layoutIfNeeded();
+  cell->fans = std::make_shared<ZunoLiveFans>();
+  cell->fans->medal_name = huge;
+  cell->fans->uname = huge;
+  cell->fans->level = 3;
+  cell->imageIndex = 4;
+  cell->updateData();
+  for (const auto& label : {cell->medalLabel(), cell->nameLabel()}) {
+    const std::string& text = label->text();
+    EXPECT_FALSE(text.empty());
+    EXPECT_LE(base::Text::codePointCount(text), 64u);
+    EXPECT_TRUE(huge.starts_with(text));
+    EXPECT_TRUE(base::Text::isValidUtf8(text));
+  }
+  // What it does show of an ordinary name is the whole name.
+  cell->fans->uname = "一个名字";
+  cell->updateData();
+  EXPECT_EQ(cell->nameLabel()->text(), "一个名字");
 }
 
 }  // namespace
