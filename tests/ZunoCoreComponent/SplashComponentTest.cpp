@@ -1,5 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "ZunoCoreComponent/FileMD5Hash.h"
@@ -203,6 +210,30 @@ TEST(FileMD5HashTest, HashesFilesAndAnswersNothingForMissingOnes) {
   EXPECT_EQ(FileMD5Hash::computeMD5HashOfFileInPath(dir.path() / "f"),
             base::Crypto::md5Hex(std::string_view(bytes)));
   EXPECT_FALSE(FileMD5Hash::computeMD5HashOfFileInPath(dir.path() / "missing"));
+}
+
+TEST(FileMD5HashTest, AFifoAnswersNothingWithoutWaitingForAWriter) {
+  testsupport::TempDir dir;
+  const auto fifo = dir.path() / "splash.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto finished = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answer = finished->get_future();
+  std::thread hasher([finished, fifo] {
+    finished->set_value(FileMD5Hash::computeMD5HashOfFileInPath(fifo));
+  });
+  // A bound only a hang can miss.
+  const bool answered = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!answered) {
+    // Free the blocked open: a writer's open lets it return.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+      ::close(fd);
+  }
+  hasher.join();
+  EXPECT_TRUE(answered) << "hashing a FIFO waited for a writer";
+  if (answered) {
+    EXPECT_FALSE(answer.get());
+  }
 }
 
 }  // namespace
