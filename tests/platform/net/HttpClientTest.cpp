@@ -208,8 +208,8 @@ TEST_F(HttpClientTest, MultipartBodyArrivesIntact) {
 }
 
 TEST_F(HttpClientTest, IdleTimeOutEndsAHeldReply) {
-  // The reply would come long after any machine ends the wait: a Timeout can only be the idle
-  // time-out's.
+  // The reply would come long after any machine ends the wait: a Timeout can only be the
+  // request's time-out.
   http().route("GET", "/slow", [](const Request&) { return Reply::text("late").delayed(120.0); });
   HttpRequest request;
   request.url = url("/slow");
