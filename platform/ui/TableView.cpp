@@ -137,6 +137,15 @@ void TableView::registerCell(
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
   BASE_DCHECK_MAIN_THREAD();
+  if (askingFor_) {
+    auto it = reloading_.find(*askingFor_);
+    if (it != reloading_.end() && it->second->reuseIdentifier() == identifier) {
+      auto cell = std::move(it->second);
+      reloading_.erase(it);
+      cell->prepareForReuse();
+      return cell;
+    }
+  }
   auto& pool = pool_[identifier];
   if (!pool.empty()) {
     auto cell = pool.back();
@@ -400,6 +409,16 @@ void TableView::recycle(IndexPath path, std::shared_ptr<TableViewCell> cell) {
     pool_[cell->reuseIdentifier()].push_back(std::move(cell));
 }
 
+void TableView::releaseReloading() {
+  auto left = std::move(reloading_);
+  reloading_.clear();
+  for (auto& [path, cell] : left) {
+    cell->removeFromSuperview();
+    if (!cell->reuseIdentifier().empty())
+      pool_[cell->reuseIdentifier()].push_back(std::move(cell));
+  }
+}
+
 void TableView::layoutVisible(bool animated) {
   auto ds = dataSource();
   const gfx::Rect b = bounds();
@@ -434,7 +453,9 @@ void TableView::layoutVisible(bool animated) {
       }
       if (!ds)
         continue;
+      askingFor_ = path;
       auto cell = ds->cellForRow(*this, path);
+      askingFor_.reset();
       if (!cell)
         cell = dequeueReusableCell("", path);
       View::performWithoutAnimation([&] {
@@ -452,6 +473,7 @@ void TableView::layoutVisible(bool animated) {
         cell->setAlpha(1);
     }
   }
+  releaseReloading();
   // Section headers and footers; plain headers stay at the top while their section scrolls.
   for (int64_t s = 0; s < static_cast<int64_t>(sections_.size()); ++s) {
     const gfx::Rect section = rectForSection(s);
@@ -492,8 +514,15 @@ void TableView::layoutSubviews() {
 
 void TableView::reloadData() {
   BASE_DCHECK_MAIN_THREAD();
-  for (auto& [path, cell] : visible_)
-    recycle(path, cell);
+  // The cells stay on screen (so a field in one keeps the focus) until the layout hands them
+  // back to their rows.
+  releaseReloading();
+  auto d = tableDelegate();
+  for (auto& [path, cell] : visible_) {
+    if (d)
+      d->didEndDisplayingCell(*this, *cell, path);
+  }
+  reloading_ = std::move(visible_);
   visible_.clear();
   pending_.clear();
   loaded_ = true;
@@ -575,6 +604,8 @@ void TableView::reloadSections(const std::set<int64_t>& sections, TableViewRowAn
 void TableView::applyUpdates(const TableViewBatchUpdate& updates) {
   auto completion = std::move(batchCompletion_);
   batchCompletion_ = nullptr;
+  // Row numbers change below: cells kept from a reload not yet laid out lose their rows.
+  releaseReloading();
   auto ds = dataSource();
   if (!loaded_ || !geometryValid_ || !ds) {
     reloadData();

@@ -108,6 +108,9 @@ class TableViewDelegate : public ScrollViewDelegate {
 // Rows in sections, on a scroll view. Only the rows in view have cells; cells scrolled away go
 // to a pool per reuse identifier and come back from dequeueReusableCell. Updates (insert,
 // delete, reload of rows and sections) animate the rows that stay to their new places.
+// reloadData keeps the cells on screen where they are until the next layout, and a row that
+// asks for a cell of the identifier it showed before gets that same cell back: a field being
+// edited stays in its row, keeps the focus and is never handed to another row.
 class TableView : public ScrollView {
  public:
   static constexpr double kUpdateDuration = 0.3;
@@ -214,6 +217,8 @@ class TableView : public ScrollView {
   double measureRow(IndexPath indexPath);
   void layoutVisible(bool animated);
   void recycle(IndexPath path, std::shared_ptr<TableViewCell> cell);
+  // Sends the cells that no row took back after a reload to the pool.
+  void releaseReloading();
   void configure(TableViewCell& cell, IndexPath path);
   std::shared_ptr<View> makeSectionView(int64_t section, bool header);
   void applyUpdates(const TableViewBatchUpdate& updates);
@@ -239,6 +244,10 @@ class TableView : public ScrollView {
       factories_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  // The cells shown before a reloadData, until the next layout gives them back to their rows;
+  // and the row whose cell the data source is being asked for meanwhile.
+  std::map<IndexPath, std::shared_ptr<TableViewCell>> reloading_;
+  std::optional<IndexPath> askingFor_;
   std::map<int64_t, std::shared_ptr<View>> headers_;
   std::map<int64_t, std::shared_ptr<View>> footers_;
   std::vector<Section> sections_;

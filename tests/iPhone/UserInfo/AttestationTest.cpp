@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationBaseCell.h"
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationCardCell.h"
 #include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationViewController.h"
+#include "app/ZunoAppNavigator.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -209,7 +212,12 @@ TEST_F(AttestationTest, TheCodeCountdownStartsOnlyForACodeSent) {
 }
 
 TEST_F(AttestationTest, TheFilledFormIsSubmittedAndTheScreenLeaves) {
-  auto screen = open();
+  // Pushed over the screen that opened it, as the user centre does.
+  auto opener = std::make_shared<ui::ViewController>();
+  site_.show(opener);
+  auto screen = std::make_shared<ZunoUserAttestationViewController>();
+  site_.nav->pushViewController(screen, false);
+  site_.window->layoutIfNeeded();
   ASSERT_TRUE(formShown(screen));
   EXPECT_EQ(screen->attestation().cardList().size(), 6u);
   EXPECT_EQ(screen->attestation().cardTypeString, "身份证");
@@ -230,6 +238,7 @@ TEST_F(AttestationTest, TheFilledFormIsSubmittedAndTheScreenLeaves) {
   EXPECT_NE(screen->attestation().idenImg1ID, screen->attestation().idenImg2ID);
   EXPECT_TRUE(screen->footerButton()->isEnabled());
 
+  base::ScopedManualClock clock;
   screen->pressedFinish();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     std::lock_guard lock(site_.state().mutex());
@@ -240,6 +249,94 @@ TEST_F(AttestationTest, TheFilledFormIsSubmittedAndTheScreenLeaves) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].queryValue("card_type"), "0");
   EXPECT_EQ(sent[0].queryValue("realname"), "张三");
+  // The screen stays for a moment with the success shown, then goes back to its opener.
+  clock.advance(ZunoUserAttestationViewController::kLeaveDelay - 0.05);
+  EXPECT_EQ(site_.nav->topViewController(), screen);
+  clock.advance(1);
+  EXPECT_EQ(site_.nav->topViewController(), opener) << "the screen did not leave";
+  EXPECT_EQ(site_.nav->viewControllers().size(), 1u);
+}
+
+TEST_F(AttestationTest, APresentedScreenIsClosedByItsOwnBarButton) {
+  base::ScopedManualClock clock;
+  auto opener = std::make_shared<ui::ViewController>();
+  site_.show(opener);
+  ZunoAppNavigator().presentAttestation(*opener);
+  clock.advance(1);
+  auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
+      site_.nav->presentedViewController());
+  ASSERT_TRUE(presented);
+  auto screen =
+      std::dynamic_pointer_cast<ZunoUserAttestationViewController>(presented->topViewController());
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(screen->isPresent());
+  ASSERT_TRUE(formShown(screen));
+  auto item = screen->navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(item);
+  auto close = std::dynamic_pointer_cast<ui::Button>(item->customView());
+  ASSERT_TRUE(close);
+  close->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  clock.advance(1);
+  EXPECT_FALSE(site_.nav->presentedViewController()) << "the presented screen did not close";
+  EXPECT_FALSE(presented->view()->window());
+}
+
+// The form's three fields, where they stand and what the form keeps of each.
+struct FormField {
+  const char* name;
+  ui::IndexPath row;
+  std::optional<std::string> ZunoUserAttestation::*value;
+};
+const FormField kFields[] = {
+    {"legal name", {0, 0}, &ZunoUserAttestation::realname},
+    {"SMS code", {1, 1}, &ZunoUserAttestation::capture},
+    {"ID number", {2, 1}, &ZunoUserAttestation::cardNumber},
+};
+
+TEST_F(AttestationTest, EveryFieldKeepsItsTextWhateverFieldTheFocusMovesTo) {
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  auto field = [&](const FormField& f) {
+    auto c = cell<ZunoUserAttestationBaseCell>(*screen, f.row.section, f.row.row);
+    return c ? c->contentTextField() : nullptr;
+  };
+  // A walk that moves the focus straight from each field to each other one (a click, so the
+  // field left ends its editing and the form reloads while the next one takes the focus).
+  const size_t walk[] = {0, 1, 2, 0, 2, 1, 0};
+  std::map<size_t, std::string> typed;
+  for (size_t step = 0; step + 1 < std::size(walk); ++step) {
+    const FormField& from = kFields[walk[step]];
+    const FormField& to = kFields[walk[step + 1]];
+    SCOPED_TRACE(std::string(from.name) + " -> " + to.name);
+    auto left = field(from);
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(left->becomeFirstResponder());
+    typed[walk[step]] = std::to_string(1000 + step);
+    left->setText(typed[walk[step]]);
+    auto next = field(to);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->becomeFirstResponder());
+    site_.window->layoutIfNeeded();
+    EXPECT_TRUE(next->isFirstResponder());
+    EXPECT_EQ(field(to), next) << "the focused field moved to another row";
+    for (const auto& [index, text] : typed) {
+      EXPECT_EQ(screen->attestation().*kFields[index].value, text) << kFields[index].name;
+      EXPECT_EQ(field(kFields[index])->text(), text) << kFields[index].name;
+    }
+  }
+  // Tab moves on in reading order: from the SMS code into the ID number.
+  auto code = field(kFields[1]);
+  ASSERT_TRUE(code->becomeFirstResponder());
+  code->setText("246810");
+  ASSERT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Tab));
+  site_.window->layoutIfNeeded();
+  auto number = field(kFields[2]);
+  ASSERT_TRUE(number->isFirstResponder());
+  number->setText("110101199001011234");
+  number->resignFirstResponder();
+  EXPECT_EQ(screen->attestation().capture, "246810");
+  EXPECT_EQ(screen->attestation().cardNumber, "110101199001011234");
+  EXPECT_EQ(screen->attestation().realname, typed[0]);
 }
 
 TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {

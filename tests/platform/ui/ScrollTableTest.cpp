@@ -7,6 +7,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -328,6 +329,78 @@ TEST_F(ScrollTableTest, TapSelectsButADragDoesNot) {
   source->multiline = true;
   table->reloadData();
   EXPECT_GT(table->rectForRow({0, 0}).height(), 44);
+}
+
+// A form: every row is a cell with a text field tagged with its row, of one kind except where
+// `kinds` says otherwise; ending an edit reloads the table, as forms that redraw their rows do.
+class FieldRows : public TableViewDataSource {
+ public:
+  std::vector<std::string> kinds{"field", "field", "field", "field"};
+  std::weak_ptr<TableView> table;
+  int64_t numberOfRows(TableView&, int64_t) override { return static_cast<int64_t>(kinds.size()); }
+  std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
+    const std::string& kind = kinds[static_cast<size_t>(p.row)];
+    auto cell = t.dequeueReusableCell(kind);
+    if (!cell) {
+      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, kind);
+      auto field = std::make_shared<TextField>(gfx::Rect{100, 5, 200, 34});
+      field->addAction(
+          [this](Control&, uint32_t) {
+            if (auto tv = table.lock())
+              tv->reloadData();
+          },
+          ControlEventEditingDidEnd);
+      cell->contentView()->addSubview(field);
+    }
+    fieldOf(*cell)->setTag(p.row);
+    return cell;
+  }
+  static std::shared_ptr<TextField> fieldOf(TableViewCell& cell) {
+    return std::dynamic_pointer_cast<TextField>(cell.contentView()->subviews().back());
+  }
+};
+
+TEST_F(ScrollTableTest, AReloadGivesEachRowBackItsCellSoAFocusedFieldStaysWithItsRow) {
+  auto source = std::make_shared<FieldRows>();
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 480});
+  source->table = table;
+  table->setDataSource(source);
+  window->addSubview(table);
+  window->layoutIfNeeded();
+  std::vector<std::shared_ptr<TableViewCell>> before;
+  for (int64_t r = 0; r < 4; ++r)
+    before.push_back(table->cellForRow({0, r}));
+
+  // Focus goes straight from row 0 to row 2: row 0's end of editing reloads the table on the way.
+  auto first = FieldRows::fieldOf(*before[0]);
+  ASSERT_TRUE(first->becomeFirstResponder());
+  first->insertText("AAA");
+  auto second = FieldRows::fieldOf(*before[2]);
+  ASSERT_TRUE(second->becomeFirstResponder());
+  window->layoutIfNeeded();
+  for (int64_t r = 0; r < 4; ++r)
+    EXPECT_EQ(table->cellForRow({0, r}).get(), before[static_cast<size_t>(r)].get()) << r;
+  EXPECT_TRUE(second->isFirstResponder());
+  EXPECT_EQ(second->tag(), 2);
+  second->insertText("999");
+  EXPECT_EQ(FieldRows::fieldOf(*table->cellForRow({0, 0}))->text(), "AAA");
+  EXPECT_EQ(FieldRows::fieldOf(*table->cellForRow({0, 2}))->text(), "999");
+
+  // A reload while the field keeps the focus leaves it focused in its row.
+  table->reloadData();
+  window->layoutIfNeeded();
+  EXPECT_EQ(table->cellForRow({0, 2}).get(), before[2].get());
+  EXPECT_TRUE(second->isFirstResponder());
+
+  // A row whose kind changed gets a cell of its new kind; the old cell goes back for reuse.
+  source->kinds[3] = "other";
+  table->reloadData();
+  window->layoutIfNeeded();
+  EXPECT_NE(table->cellForRow({0, 3}).get(), before[3].get());
+  EXPECT_EQ(table->cellForRow({0, 3})->reuseIdentifier(), "other");
+  EXPECT_EQ(table->dequeueReusableCell("field").get(), before[3].get());
+  EXPECT_EQ(table->subviews().size(), 4u);  // no cell of a changed row is left behind
+  EXPECT_TRUE(second->isFirstResponder());
 }
 
 }  // namespace

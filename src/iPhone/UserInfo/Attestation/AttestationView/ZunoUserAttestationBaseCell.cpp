@@ -28,12 +28,12 @@ void ZunoUserAttestationBaseCell::setup() {
 
 void ZunoUserAttestationBaseCell::renderCellWithModel(const ZunoUserAttestationModel& model) {
   titleLabel_->setText(model.title);
-  if (!model.text.empty()) {
-    contentTextField_->setText(model.text);
-  } else {
-    contentTextField_->setText("");
-    contentTextField_->setPlaceholder(model.placeholder);
-  }
+  contentTextField_->setPlaceholder(model.placeholder);
+  // The form learns a field's text when its editing ends: until then what is being typed is
+  // newer than the model, and a redraw of the form must not put the old text back.
+  if (contentTextField_->isEditing())
+    return;
+  contentTextField_->setText(model.text);
 }
 
 double ZunoUserAttestationBaseCell::fieldLeft() const {

@@ -9,8 +9,9 @@
 #include "platform/ui/TextField.h"
 
 // An editable row of the attestation form: a title on the left, a right-aligned text field.
-// The field shows the model's text, or its placeholder while the text is empty. The cell checks
-// nothing; the screen reads the field when editing ends. Main thread only.
+// The field shows the model's text, or its placeholder while the text is empty; a field being
+// edited keeps what is typed. The cell checks nothing; the screen reads the field when editing
+// ends. Main thread only.
 class ZunoUserAttestationBaseCell : public ui::TableViewCell {
  public:
   static std::shared_ptr<ZunoUserAttestationBaseCell> make(std::string reuseIdentifier);
