@@ -451,10 +451,17 @@ void TextField::draw(gfx::Canvas& canvas) {
     layout.setMaxSize({r.width(), 0});
     layout.setMaxLines(1);
     layout.setLineBreakMode(gfx::LineBreakMode::Clip);
-    layout.setAlignment(alignment_);
     const double h = std::max(layout.size().height, font->lineHeight());
+    // A clipped line is laid out unwrapped, so the field places it by its alignment itself; a
+    // placeholder wider than the field keeps its start in view.
+    const double w = std::min(layout.size().width, r.width());
+    double x = r.x();
+    if (alignment_ == gfx::TextAlignment::Right)
+      x = r.maxX() - w;
+    else if (alignment_ == gfx::TextAlignment::Center)
+      x = r.x() + (r.width() - w) / 2;
     if (!placeholder_.empty())
-      layout.drawInRect(canvas, {r.x(), r.midY() - h / 2, r.width(), h});
+      layout.drawInRect(canvas, {x, r.midY() - h / 2, r.maxX() - x, h});
   } else {
     gfx::TextLayout layout(displayedText(), font_, textColor_);
     layout.setMaxLines(1);

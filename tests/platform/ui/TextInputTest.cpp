@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/gfx/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -162,6 +164,42 @@ TEST_F(TextInputTest, ClearButtonEmptiesTheField) {
   window->sendTouch(TouchPhase::Began, p);
   window->sendTouch(TouchPhase::Ended, p);
   EXPECT_EQ(field->text(), "");
+}
+
+TEST(TextFieldDrawing, APlaceholderFollowsTheFieldsAlignment) {
+  struct Case {
+    gfx::TextAlignment alignment;
+    double inkMid;  // where the middle of the drawn placeholder belongs, in points
+  };
+  const Case cases[] = {
+      {gfx::TextAlignment::Left, 0}, {gfx::TextAlignment::Center, 100}, {gfx::TextAlignment::Right, 200}};
+  for (const Case& c : cases) {
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 200, 30});
+    window->setBackgroundColor(gfx::Color::whiteColor());
+    auto field = std::make_shared<TextField>(gfx::Rect{0, 0, 200, 30});
+    field->setFont(gfx::Font::systemFont(16));
+    field->setPlaceholder("未填写");
+    field->setPlaceholderColor(gfx::Color::blackColor());
+    field->setTextAlignment(c.alignment);
+    window->addSubview(field);
+    auto image = window->snapshotImage(1);
+    ASSERT_TRUE(image);
+    int first = -1, last = -1;
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+      for (int y = 0; y < image->pixelHeight(); ++y) {
+        if (image->pixelAt(x, y).red() < 0.5) {
+          if (first < 0)
+            first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << static_cast<int>(c.alignment);
+    const double width = last - first;
+    const double expected = std::clamp(c.inkMid, width / 2, 200 - width / 2);
+    EXPECT_NEAR((first + last) / 2.0, expected, 4) << static_cast<int>(c.alignment);
+  }
 }
 
 }  // namespace
