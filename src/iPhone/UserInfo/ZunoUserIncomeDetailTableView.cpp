@@ -52,7 +52,7 @@ void ZunoUserIncomeDetailTableView::build() {
   header->addSubview(title);
   auto shell = ZunoUserInfoKit::label(70, gfx::Color::whiteColor(), gfx::TextAlignment::Center, "0");
   shell->setFont(gfx::Font::boldSystemFont(70));
-  shell->setFrame({0, 123, s, 70});
+  shell->setFrame({0, 123, s, ZunoUserInfoKit::figureHeight(*shell, 70)});
   header->addSubview(shell);
   shellLbl_ = shell;
   requestUserTotalIncome();

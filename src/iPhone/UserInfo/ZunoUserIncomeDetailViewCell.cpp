@@ -35,8 +35,10 @@ void ZunoUserIncomeDetailViewCell::layoutSubviews() {
   auto b = contentView()->bounds();
   double third = ZunoUserInfoKit::shorterScreenSide() / 3;
   titleLbl_->setFrame({42, 22, third, 15});
-  hamsterLbl_->setFrame({0, (b.height() - 38) / 2, b.width(), 38});
+  hamsterLbl_->setFrame({0, (b.height() - 38) / 2, b.width(),
+                         ZunoUserInfoKit::figureHeight(*hamsterLbl_, 38)});
   double w = countLbl_->sizeThatFits({b.width(), 15}).width;
-  countLbl_->setFrame({b.width() - 15 - w, b.height() - 20 - 15, w, 15});
+  countLbl_->setFrame({b.width() - 15 - w, b.height() - 20 - 15, w,
+                       ZunoUserInfoKit::figureHeight(*countLbl_, 15)});
   captionLbl_->setFrame({countLbl_->frame().minX() - 5 - 61, b.height() - 21 - 12, 61, 12});
 }

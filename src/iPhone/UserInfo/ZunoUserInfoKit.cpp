@@ -1,6 +1,7 @@
 #include "iPhone/UserInfo/ZunoUserInfoKit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
@@ -58,6 +59,10 @@ std::string ZunoUserInfoKit::errorMessage(const ZunoErrorPtr& error) {
   if (error && error->mMsg())
     return *error->mMsg();
   return error ? error->showErrorDescription() : std::string();
+}
+
+double ZunoUserInfoKit::figureHeight(const ui::Label& label, double designed) {
+  return std::max(designed, std::ceil(label.sizeThatFits({label.frame().width(), 0}).height));
 }
 
 double ZunoUserInfoKit::shorterScreenSide() {

@@ -36,6 +36,26 @@ TEST(IncomeRulesTest, HeightsScaleOnlyOnTallerScreensAndTheFadeDivisorIsGuarded)
   ui::Screen::main().reset();
 }
 
+// The figures the site can send, shown in one format, each label tall enough for its whole
+// line: a shorter one cuts the comma's tail off and 1,024 reads as "1.024".
+TEST(IncomeRulesTest, EveryFigureShowsWithCommaGroupingAndWhole) {
+  struct Case {
+    std::string sent, shown;
+  };
+  const Case cases[] = {{"0", "0"},         {"999", "999"},           {"1000", "1,000"},
+                        {"1024", "1,024"},  {"1234567", "1,234,567"}, {"12.9", "12"}};
+  auto cell = ZunoUserIncomeDetailViewCell::make("income");
+  cell->setFrame({0, 0, 375, 195});
+  for (const Case& c : cases) {
+    cell->updateCurrentHamster(c.sent, c.sent);
+    cell->layoutIfNeeded();
+    for (const auto& label : {cell->hamsterLbl(), cell->countLbl()}) {
+      EXPECT_EQ(label->text(), c.shown) << c.sent;
+      EXPECT_GE(label->frame().height(), label->sizeThatFits({375, 0}).height) << c.sent;
+    }
+  }
+}
+
 class IncomeTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(site_.started()) << site_.error(); }
@@ -54,6 +74,8 @@ TEST_F(IncomeTest, TheDetailShowsTheFiguresWithGroupingAndMatchesItsPicture) {
       [&] { return detail->tableView() && detail->tableView()->incomeDetailModel(); }));
   EXPECT_TRUE(site_.nav->isNavigationBarHidden());
   EXPECT_EQ(detail->tableView()->shellLbl()->text(), "1,234,567");
+  auto shell = detail->tableView()->shellLbl();
+  EXPECT_GE(shell->frame().height(), shell->sizeThatFits({shell->frame().width(), 0}).height);
   site_.window->layoutIfNeeded();
   auto cell = std::dynamic_pointer_cast<ZunoUserIncomeDetailViewCell>(
       detail->tableView()->ui::TableView::cellForRow(ui::IndexPath{0, 0}));
