@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -194,7 +196,30 @@ std::map<std::string, ImagePtr>& namedCache() {
   return cache;
 }
 
+// A picture the code names that does not ship is a programming error (see Image.h).
+void defaultMissingNamed(std::string_view name) {
+#if defined(CASTNOVA_DCHECKS)
+  std::fprintf(stderr, "named picture \"%.*s\" is not among the resources in %s\n",
+               static_cast<int>(name.size()), name.data(),
+               (Image::resourcesDirectory() / "images").c_str());
+  std::fflush(stderr);
+  std::abort();
+#endif
+}
+
+Image::MissingNamedHandler& missingNamedHandler() {
+  static Image::MissingNamedHandler handler = defaultMissingNamed;
+  return handler;
+}
+
 }  // namespace
+
+Image::MissingNamedHandler Image::setMissingNamedHandler(MissingNamedHandler handler) {
+  std::lock_guard<std::mutex> lock(namedMutex());
+  MissingNamedHandler previous = std::move(missingNamedHandler());
+  missingNamedHandler() = handler ? std::move(handler) : MissingNamedHandler(defaultMissingNamed);
+  return previous;
+}
 
 ImagePtr Image::named(std::string_view name, double preferredScale) {
   if (!plainName(name))
@@ -207,12 +232,19 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
       return it->second;
   }
   ImagePtr image = findNamed(name, preferredScale);
-  if (image) {
-    std::lock_guard<std::mutex> lock(namedMutex());
-    if (namedCache().size() >= 256)
-      namedCache().clear();
-    namedCache().emplace(key, image);
+  if (!image) {
+    MissingNamedHandler handler;
+    {
+      std::lock_guard<std::mutex> lock(namedMutex());
+      handler = missingNamedHandler();
+    }
+    handler(name);
+    return nullptr;
   }
+  std::lock_guard<std::mutex> lock(namedMutex());
+  if (namedCache().size() >= 256)
+    namedCache().clear();
+  namedCache().emplace(key, image);
   return image;
 }
 

@@ -15,7 +15,6 @@
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"
-#include "platform/gfx/ImageContext.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoLoginApi.h"
 #include "uikit/ProgressHUD.h"
@@ -58,33 +57,6 @@ ZunoLoginApi::FailBlock refusedBlock(std::weak_ptr<ZunoLoginViewController> weak
 // The header band above the form grows with the screen's longer side.
 double headerHeightFor(gfx::Size size) {
   return std::max(size.width, size.height) * 220.0 / 568.0;
-}
-
-// The background picture when the resources hold none: the screen's blue deepening toward the
-// bottom, with the app's mark centred in the header band above the form.
-gfx::ImagePtr drawnBackground(gfx::Size size, double headerHeight) {
-  return gfx::ImageContext::draw(
-      size, ui::Screen::main().scale(),
-      [&](gfx::Canvas& canvas) {
-        const gfx::GradientStop stops[] = {
-            {0, ZunoLoginViewController::kNavigationBlue},
-            {1, gfx::Color::rgb(10, 142, 214)},
-        };
-        canvas.drawLinearGradient(stops, {0, 0}, {0, size.height});
-        const double side = 84;
-        const gfx::Rect mark{(size.width - side) / 2, (headerHeight - side) / 2, side, side};
-        canvas.setFillColor(gfx::Color::whiteColor());
-        canvas.addRoundedRect(mark, 20);
-        canvas.fillPath();
-        canvas.setFillColor(ZunoLoginViewController::kNavigationBlue);
-        const double cx = mark.origin.x + side / 2, cy = mark.origin.y + side / 2;
-        canvas.moveTo({cx - 13, cy - 19});
-        canvas.lineTo({cx + 20, cy});
-        canvas.lineTo({cx - 13, cy + 19});
-        canvas.closePath();
-        canvas.fillPath();
-      },
-      true);
 }
 
 }  // namespace
@@ -133,10 +105,8 @@ void ZunoLoginViewController::loadView() {
   setView(root);
   double w = b.size.width;
 
-  gfx::ImagePtr background = gfx::Image::named("login_background", ui::Screen::main().scale());
-  if (!background)
-    background = drawnBackground(b.size, headerHeightFor(b.size));
-  backgroundImageView_ = std::make_shared<ui::ImageView>(background);
+  backgroundImageView_ = std::make_shared<ui::ImageView>(
+      gfx::Image::named("login_background", ui::Screen::main().scale()));
   backgroundImageView_->setFrame(b);
   backgroundImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
   backgroundImageView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |

@@ -15,18 +15,11 @@
 namespace {
 std::atomic<double> gLastDuration{0};
 
-// The launch-screen picture: the app's dark blue with a soft light band, drawn under the image.
+// The launch screen: the app's blue, under the splash image.
 std::shared_ptr<ui::View> makeLaunchScreen(const gfx::Rect& bounds) {
   auto view = ui::View::make(bounds);
   view->setBackgroundColor(gfx::Color::rgb(13, 183, 246));
   view->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  if (auto picture = gfx::Image::named("LaunchScreen", ui::Screen::main().scale())) {
-    auto image = std::make_shared<ui::ImageView>(picture);
-    image->setFrame(bounds);
-    image->setContentMode(ui::ContentMode::ScaleAspectFill);
-    image->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    view->addSubview(image);
-  }
   return view;
 }
 }  // namespace

@@ -1,9 +1,9 @@
 // Draws the UI kit's pictures at 2x into <resources>/images:
 //   ProgressHUD.bundle/progresshud-success@2x.png, ProgressHUD.bundle/progresshud-error@2x.png,
 //   default_img@2x.png, live_logout_select@2x.png, live_logout_unselect@2x.png,
-//   login_back@2x.png, the live room's interaction and gift pictures (LiveArt.cpp), the
-//   room's own (RoomArt.cpp), the prepare screen's (PrepareArt.cpp) and the user centre's
-//   (UserCentreArt.cpp)
+//   login_back@2x.png, login_background@2x.png, the live room's interaction and gift pictures
+//   (LiveArt.cpp), the room's own (RoomArt.cpp), the image alerts' (TipArt.cpp), the prepare
+//   screen's (PrepareArt.cpp) and the user centre's (UserCentreArt.cpp)
 // Usage: uikit_art [resources folder]   (default: the source tree's resources)
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "PrepareArt.h"
 #include "RoomArt.h"
 #include "RoomPanelArt.h"
+#include "TipArt.h"
 #include "ToolBarArt.h"
 #include "UserCentreArt.h"
 
@@ -113,6 +114,26 @@ void backChevron(gfx::Canvas& c) {
   c.strokePath();
 }
 
+// The login screen's background: the screen's blue deepening toward the bottom, with the app's
+// mark centred in the header band above the form (220 pt of a 568 pt tall screen).
+void loginBackground(gfx::Canvas& c, gfx::Size size) {
+  const gfx::Color blue = gfx::Color::rgb(13, 183, 246);
+  const gfx::GradientStop stops[] = {{0, blue}, {1, gfx::Color::rgb(10, 142, 214)}};
+  c.drawLinearGradient(stops, {0, 0}, {0, size.height});
+  const double header = size.height * 220.0 / 568.0, side = 84;
+  const gfx::Rect mark{(size.width - side) / 2, (header - side) / 2, side, side};
+  c.setFillColor(gfx::Color::whiteColor());
+  c.fill(gfx::Path::roundedRect(mark, 20));
+  c.setFillColor(blue);
+  const double cx = mark.origin.x + side / 2, cy = mark.origin.y + side / 2;
+  c.beginPath();
+  c.moveTo({cx - 13, cy - 19});
+  c.lineTo({cx + 20, cy});
+  c.lineTo({cx - 13, cy + 19});
+  c.closePath();
+  c.fillPath();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +149,8 @@ int main(int argc, char** argv) {
   ok &= write(images / "live_logout_unselect@2x.png", {16, 16},
               [](gfx::Canvas& c) { checkbox(c, false); });
   ok &= write(images / "login_back@2x.png", {22, 22}, backChevron);
+  ok &= write(images / "login_background@2x.png", {375, 667},
+              [](gfx::Canvas& c) { loginBackground(c, {375, 667}); });
   // The art of each screen family is drawn by its own file through the same writer.
   const auto writer = [](const std::filesystem::path& path, gfx::Size size,
                          const std::function<void(gfx::Canvas&)>& draw) {
@@ -135,6 +158,7 @@ int main(int argc, char** argv) {
   };
   ok &= writeLiveArt(images, writer);
   ok &= writeRoomArt(images, writer);
+  ok &= writeTipArt(images, writer);
   ok &= writeRoomPanelArt(images, writer);
   ok &= writeToolBarArt(images, writer);
   ok &= writePrepareArt(images, writer);

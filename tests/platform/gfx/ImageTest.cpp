@@ -171,12 +171,38 @@ TEST(ImageTest, NamedImagesPickScaleVariantsFromResources) {
   EXPECT_EQ(Image::named("icon", 2.0), retina);
   Image::purgeNamedCache();
   EXPECT_NE(Image::named("icon", 2.0), retina);
-  EXPECT_FALSE(Image::named("missing"));
-  EXPECT_FALSE(Image::named("broken"));
   EXPECT_FALSE(Image::named("../images/icon"));
   EXPECT_FALSE(Image::named(""));
   unsetenv("CASTNOVA_RESOURCES");
 }
+
+// A picture the code names that does not ship (or does not decode) is reported by name, and
+// then draws as nothing; names that are no file name at all are refused quietly.
+TEST(ImageTest, NamedPicturesThatDoNotShipAreReported) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "images");
+  std::ofstream(dir.path() / "images" / "broken.png") << "not a picture";
+  setenv("CASTNOVA_RESOURCES", dir.str().c_str(), 1);
+  std::vector<std::string> reported;
+  auto previous = Image::setMissingNamedHandler(
+      [&](std::string_view name) { reported.emplace_back(name); });
+  EXPECT_FALSE(Image::named("missing"));
+  EXPECT_FALSE(Image::named("broken", 3.0));
+  EXPECT_FALSE(Image::named("../images/icon"));
+  EXPECT_FALSE(Image::named(""));
+  EXPECT_EQ(reported, (std::vector<std::string>{"missing", "broken"}));
+  Image::setMissingNamedHandler(std::move(previous));
+  unsetenv("CASTNOVA_RESOURCES");
+}
+
+#if defined(CASTNOVA_DCHECKS)
+// Every build that runs the tests stops at a missing picture, as at a broken threading contract.
+TEST(ImageDeathTest, AMissingNamedPictureStopsABuildWithChecks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Image::named("live_no_such_picture"),
+               "named picture \"live_no_such_picture\" is not among the resources");
+}
+#endif
 
 TEST(ImageTest, CapInsetsStretchOnlyTheMiddle) {
   // 3x3: red corners, blue edges, green middle.

@@ -236,4 +236,32 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   EXPECT_EQ(sim.interrupt(), 0);
 }
 
+// A picture that stops shipping stops the walk at the first screen that asks for it, by name,
+// instead of walking on past a blank.
+TEST(HeadlessWalkE2ETest, StopsAtAPictureThatDoesNotShip) {
+  testsupport::TempDir resources, home, pictures;
+  std::filesystem::copy(testsupport::sourceDir() / "resources", resources.path(),
+                        std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(resources.path() / "images" / "login_background@2x.png"));
+  setenv("CASTNOVA_RESOURCES", resources.str().c_str(), 1);
+  setenv("CASTNOVA_HOME", home.str().c_str(), 1);
+  // Nothing listens there: the walk must not get as far as needing the site.
+  setenv("CASTNOVA_SITE_ORIGIN", "http://127.0.0.1:9", 1);
+  testsupport::ToolProcessOptions options;
+  options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+  testsupport::ToolProcess walk(
+      CASTNOVA_PATH, {"--headless", "--snapshots", pictures.str(), "--seconds", "60"}, options);
+  ASSERT_TRUE(walk.started());
+  const int status = walk.exitStatus();
+  unsetenv("CASTNOVA_RESOURCES");
+  std::string errors;
+  for (const auto& line : walk.errorLines())
+    errors += line + "\n";
+  EXPECT_NE(status, 0) << errors;
+  EXPECT_NE(errors.find("named picture \"login_background\" is not among the resources"),
+            std::string::npos)
+      << errors;
+  EXPECT_FALSE(std::filesystem::exists(pictures.path() / "03-login.png"));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Label.h"
@@ -72,6 +73,33 @@ TEST_F(KitRender, ImageAlertWithLogoutCheckbox) {
   alert->showInView();
   env_.advance(1);
   expectMatches("image_alert_logout");
+}
+
+// Each tip the rooms and the prepare screen show, with its own picture.
+TEST_F(KitRender, ImageAlertTips) {
+  struct Tip {
+    const char* picture;
+    std::vector<std::string> titles;
+    const char* message;
+    int64_t type;
+  };
+  const Tip tips[] = {
+      {"live_stop_tip", {"断开直播", "继续直播"}, "", ZunoImageAlertView::kLogoutType},
+      {"live_lose_power", {"关闭直播", "继续直播"}, "您已离开WiFi环境 是否继续直播？", 10},
+      {"live_illegal_tip", {"关闭直播"}, "您的直播间已被锁定,请联系客服", 6},
+      {"live_cutOff_tip", {"关闭直播"}, "您的直播间因‘近期相关规定’，已被管理员切断，", 5},
+      {"live_bindPhone_tip", {"去绑定", "取消"}, "需要绑定手机后才能开通直播", 8},
+  };
+  for (const Tip& tip : tips) {
+    SCOPED_TRACE(tip.picture);
+    ZunoLiveConfig::sharedConfig().setIsLogoutSelected(false);
+    auto alert = ZunoImageAlertView::make(tip.titles, tip.message, tip.picture, tip.type);
+    ASSERT_TRUE(alert->tipsImageView()->image());
+    alert->showInView();
+    env_.advance(1);
+    expectMatches(std::string("tip_") + tip.picture);
+    alert->removeFromSuperview();
+  }
 }
 
 TEST_F(KitRender, ActionSheet) {

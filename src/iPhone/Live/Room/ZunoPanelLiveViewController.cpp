@@ -75,9 +75,12 @@ void ZunoPanelLiveViewController::createToolBar() {
 void ZunoPanelLiveViewController::createOptionGuideView() {
   if (config().isFirstTopic())
     return;
+  // The guide is once per installation: a guide that cannot be drawn leaves it for the next room.
+  auto picture = ZunoLiveRoomKit::image(look_.optionGuideImage);
+  if (!picture)
+    return;
   config().setIsFirstTopic(true);
-  optionGuideView_ =
-      std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image(look_.optionGuideImage));
+  optionGuideView_ = std::make_shared<ui::ImageView>(std::move(picture));
   view()->addSubview(optionGuideView_);
 }
 

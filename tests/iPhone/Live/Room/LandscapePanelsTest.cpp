@@ -13,6 +13,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "tests/iPhone/Live/Room/LandscapeRoomFixture.h"
 #include "tests/iPhone/Live/Room/RoomTestEnvironment.h"
+#include "support/MissingPictures.h"
 
 namespace {
 
@@ -170,6 +171,41 @@ TEST_F(LandscapePanelsTest, TheTopicButtonTakesTheFirstRunGuideAway) {
   room_->view()->removeFromSuperview();
   open();
   EXPECT_FALSE(room_->optionGuideView());
+}
+
+TEST_F(LandscapePanelsTest, TheFirstRunGuideShowsItsPictureBesideTheTopicButton) {
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(false);
+  ZunoLiveConfig::sharedConfig().setFirstHorizontalLive(true);
+  open();
+  auto guide = room_->optionGuideView();
+  ASSERT_TRUE(guide);
+  ASSERT_TRUE(guide->image()) << "a guide with nothing to see";
+  window_->layoutIfNeeded();
+  const gfx::Rect frame = guide->frame();
+  EXPECT_EQ(frame.size, guide->image()->size());
+  EXPECT_GT(frame.size.width, 40);
+  const gfx::Rect bar = room_->horiBarView()->frame();
+  EXPECT_NEAR(frame.maxX(), bar.x() - 5, 1e-9);
+  auto topic = toolButton(kTopic);
+  const gfx::Point centre = topic->convertPointTo(topic->bounds().center(), room_->view().get());
+  EXPECT_NEAR(frame.midY(), centre.y - 2, 1e-9);
+  expectPicture("landscape_first_run.png");
+}
+
+TEST_F(LandscapePanelsTest, AGuideWithoutItsPictureLeavesTheFlagForTheNextRoom) {
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(false);
+  {
+    testsupport::ScopedMissingPictures missing;
+    open();
+    EXPECT_TRUE(missing.asked("live_topicTip_landscape"));
+    EXPECT_FALSE(room_->optionGuideView());
+    EXPECT_FALSE(ZunoLiveConfig::sharedConfig().isFirstTopic());
+    room_->removeBaseNotifications();
+    room_->view()->removeFromSuperview();
+  }
+  open();
+  ASSERT_TRUE(room_->optionGuideView());
+  EXPECT_TRUE(ZunoLiveConfig::sharedConfig().isFirstTopic());
 }
 
 TEST_F(LandscapePanelsTest, TheFanOpensAndClosesAndMoreWaitsForItsFade) {

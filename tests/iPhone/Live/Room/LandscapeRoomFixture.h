@@ -36,6 +36,9 @@ class LandscapeRoomTest : public RoomFixture<ZunoHLiveViewController> {
  protected:
   void SetUp() override {
     setUpRoom(false);
+    // The tab panel's gesture hint belongs to the first landscape broadcast only; the tests that
+    // want it ask for it.
+    ZunoLiveConfig::sharedConfig().setFirstHorizontalLive(false);
     ZunoLiveVideoCore::setSettingsProvider([] { return ZunoLiveVideoCore::SettingsInputs{}; });
   }
   void TearDown() override {

@@ -407,6 +407,7 @@ TEST_F(LandscapeRoomTest, OptionFanRulesForMuteTorchAndCamera) {
 }
 
 TEST_F(LandscapeRoomTest, RendersTheLandscapeRoom) {
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);  // the first-run guide has its own picture
   open();
   // The camera picture arrives from capture threads at its own pace: keep it out of the picture.
   room_->liveCore()->view()->setHidden(true);

@@ -43,8 +43,10 @@ class PortraitRoomTest : public RoomFixture<RecordingRoom> {
  public:
   void SetUp() override {
     setUpRoom(true);
-    // The topic tip belongs to the first broadcast only; the tests that want it ask for it.
+    // The topic tip and the tab panel's gesture hint belong to the first broadcast only; the
+    // tests that want them ask for them.
     ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
+    ZunoLiveConfig::sharedConfig().setFirstVerticalLive(false);
   }
   void TearDown() override { tearDownRoom(); }
   void open(bool waitForStart = true) { embed(std::make_shared<RecordingRoom>(), waitForStart); }
@@ -742,6 +744,18 @@ class PortraitRoomPictureTest : public PortraitRoomTest {
 TEST_F(PortraitRoomPictureTest, RendersTheBusyPortraitRoom) {
   openBusyRoom();
   expectPicture("portrait_room");
+}
+
+// The first broadcast: the topic tip over its button and the gesture hint of the tab panel.
+TEST_F(PortraitRoomPictureTest, RendersTheFirstRunGuides) {
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(false);
+  ZunoLiveConfig::sharedConfig().setFirstVerticalLive(true);
+  open();
+  for (const auto& layer : room_->liveCore()->view()->subviews())
+    layer->setHidden(true);
+  room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
+  ASSERT_TRUE(room_->optionGuideView());
+  expectPicture("portrait_first_run");
 }
 
 TEST_F(PortraitRoomPictureTest, RendersEachPanelInTheRoom) {

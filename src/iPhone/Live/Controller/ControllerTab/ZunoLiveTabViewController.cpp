@@ -243,18 +243,7 @@ ZunoLiveTabViewController::getPageContainers() {
 
 void ZunoLiveTabViewController::viewDidLayoutSubviews() {
   ui::ViewController::viewDidLayoutSubviews();
-  if (!activityView_)
-    return;
-  if (!animating_)
-    layoutPanel();
-  const auto panel = activityView_->bounds().size;
-  topBar_->setFrame({0, 0, panel.width, kTopBarHeight});
-  scrollView_->setFrame({0, kTopBarHeight, panel.width, std::max(0.0, panel.height - kTopBarHeight)});
-  const auto size = scrollView_->bounds().size;
-  const auto& pages = scrollView_->subviews();
-  for (size_t i = 0; i < pages.size(); ++i)
-    pages[i]->setFrame({static_cast<double>(i) * size.width, 0, size.width, size.height});
-  scrollView_->setContentSize({static_cast<double>(pages.size()) * size.width, size.height});
+  // The hint is there before the panel is first built: it shows how to open it.
   if (guideImageView_) {
     const auto screen = ui::Screen::main().bounds().size;
     const auto bounds = view()->bounds().size;
@@ -267,6 +256,18 @@ void ZunoLiveTabViewController::viewDidLayoutSubviews() {
     guideImageView_->setFrame({right - image.width, bottom - image.height, image.width,
                                image.height});
   }
+  if (!activityView_)
+    return;
+  if (!animating_)
+    layoutPanel();
+  const auto panel = activityView_->bounds().size;
+  topBar_->setFrame({0, 0, panel.width, kTopBarHeight});
+  scrollView_->setFrame({0, kTopBarHeight, panel.width, std::max(0.0, panel.height - kTopBarHeight)});
+  const auto size = scrollView_->bounds().size;
+  const auto& pages = scrollView_->subviews();
+  for (size_t i = 0; i < pages.size(); ++i)
+    pages[i]->setFrame({static_cast<double>(i) * size.width, 0, size.width, size.height});
+  scrollView_->setContentSize({static_cast<double>(pages.size()) * size.width, size.height});
 }
 
 int64_t ZunoLiveTabViewController::pageIndexFor(double offsetX, double width) {
@@ -287,8 +288,12 @@ void ZunoLiveTabViewController::setupGuideImageView() {
   const bool first = vertical_ ? config().isFirstVerticalLive() : config().isFirstHorizontalLive();
   if (!first)
     return;
-  guideImageView_ = std::make_shared<ui::ImageView>(gfx::Image::named(
-      vertical_ ? "live_vertical_gesture" : "live_horizontal_gesture", ui::Screen::main().scale()));
+  // A hint that cannot be drawn is not shown, and so leaves the flag for a later broadcast.
+  auto picture = gfx::Image::named(vertical_ ? "live_vertical_gesture" : "live_horizontal_gesture",
+                                   ui::Screen::main().scale());
+  if (!picture)
+    return;
+  guideImageView_ = std::make_shared<ui::ImageView>(std::move(picture));
   guideImageView_->setUserInteractionEnabled(true);
   view()->addSubview(guideImageView_);
   view()->setNeedsLayout();

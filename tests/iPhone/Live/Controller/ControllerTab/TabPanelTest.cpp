@@ -13,6 +13,7 @@
 #include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Screen.h"
 #include "site-sim/JsonEnvelope.h"
+#include "support/MissingPictures.h"
 #include "tests/support/ZunoTestEnvironment.h"
 
 namespace {
@@ -179,6 +180,45 @@ TEST_F(TabPanelTest, ARestoredOpenPanelSlidesInAndStillFillsTheGiftCatalogue) {
   EXPECT_EQ(gifts.ignoreGiftArrar()->size(), 1u);
 }
 
+TEST_F(TabPanelTest, TheGestureHintShowsItsPictureUntilTheFirstOpeningUsesItsFlagUp) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical);
+    ASSERT_TRUE(vertical ? config.isFirstVerticalLive() : config.isFirstHorizontalLive());
+    auto panel = open(vertical);
+    auto hint = panel->guideImageView();
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(hint->image()) << "the hint has a picture to show";
+    window_->layoutIfNeeded();
+    const gfx::Rect frame = hint->frame();
+    EXPECT_EQ(frame.size, hint->image()->size());
+    EXPECT_GT(frame.size.width, 20);
+    EXPECT_EQ(panel->view()->bounds().intersection(frame), frame) << "on screen, whole";
+    panel->onSwipe(vertical ? ui::SwipeDirectionUp : ui::SwipeDirectionLeft);
+    env_.advance(0.25);
+    EXPECT_FALSE(panel->guideImageView());
+    EXPECT_FALSE(vertical ? config.isFirstVerticalLive() : config.isFirstHorizontalLive());
+    host_->view()->removeFromSuperview();
+  }
+}
+
+TEST_F(TabPanelTest, AHintWithoutItsPictureLeavesItsFlagForALaterBroadcast) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  {
+    testsupport::ScopedMissingPictures missing;
+    auto panel = open(true);
+    EXPECT_TRUE(missing.asked("live_vertical_gesture"));
+    EXPECT_FALSE(panel->guideImageView()) << "nothing to see, nothing shown";
+    panel->onSwipe(ui::SwipeDirectionUp);
+    env_.advance(0.25);
+    EXPECT_TRUE(config.isFirstVerticalLive());
+    host_->view()->removeFromSuperview();
+  }
+  auto later = open(true);
+  ASSERT_TRUE(later->guideImageView());
+  EXPECT_TRUE(later->guideImageView()->image());
+}
+
 TEST_F(TabPanelTest, ScrollingSelectsTitlesFromHalfWayAndTitlesScroll) {
   EXPECT_EQ(ZunoLiveTabViewController::pageIndexFor(1.5 * 300, 300), 2);
   EXPECT_EQ(ZunoLiveTabViewController::pageIndexFor(1.49 * 300, 300), 1);
@@ -232,6 +272,7 @@ TEST_F(RankingPageTest, SevenDayRowsHaveBadgesPlaceColoursAndTheOwnPlace) {
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->wear, row == 2);
     EXPECT_TRUE(cell->levelImageView()->image()) << "the badge of place " << row + 1;
+    EXPECT_TRUE(cell->coinImageView()->image()) << "every row shows its coin";
   }
   EXPECT_EQ(ZunoLiveFeedCell::imageForLevel(9), "live_ten_ico");
   EXPECT_EQ(ZunoLiveFeedCell::imageForLevel(10), "");

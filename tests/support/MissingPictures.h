@@ -1,0 +1,42 @@
+#pragma once
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/Image.h"
+#include "support/TestSupport.h"
+
+namespace testsupport {
+
+// Pictures that do not ship, as a release build meets them: for the object's life the resources
+// folder is an empty one, and each named picture asked for is noted instead of stopping the test
+// (as every build with checks does).
+class ScopedMissingPictures {
+ public:
+  ScopedMissingPictures() : resources_("CASTNOVA_RESOURCES", dir_.str().c_str()) {
+    previous_ = gfx::Image::setMissingNamedHandler([this](std::string_view name) {
+      std::lock_guard lock(mutex_);
+      asked_.emplace_back(name);
+    });
+  }
+  ~ScopedMissingPictures() { gfx::Image::setMissingNamedHandler(std::move(previous_)); }
+  ScopedMissingPictures(const ScopedMissingPictures&) = delete;
+  ScopedMissingPictures& operator=(const ScopedMissingPictures&) = delete;
+
+  bool asked(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    return std::find(asked_.begin(), asked_.end(), name) != asked_.end();
+  }
+
+ private:
+  TempDir dir_;
+  ScopedEnv resources_;
+  gfx::Image::MissingNamedHandler previous_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> asked_;
+};
+
+}  // namespace testsupport
