@@ -15,6 +15,7 @@
 #include "platform/base/AppFolders.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodecs.h"
+#include "platform/gfx/MissingPicture.h"
 
 namespace gfx {
 namespace {
@@ -196,7 +197,7 @@ std::map<std::string, ImagePtr>& namedCache() {
   return cache;
 }
 
-// A picture the code names that does not ship is a programming error (see Image.h).
+// A picture the code names that does not ship is a programming error (MissingPicture.h).
 void defaultMissingNamed(std::string_view name) {
 #if defined(CASTNOVA_DCHECKS)
   std::fprintf(stderr, "named picture \"%.*s\" is not among the resources in %s\n",
@@ -207,17 +208,18 @@ void defaultMissingNamed(std::string_view name) {
 #endif
 }
 
-Image::MissingNamedHandler& missingNamedHandler() {
-  static Image::MissingNamedHandler handler = defaultMissingNamed;
+MissingPictureHandler& missingNamedHandler() {
+  static MissingPictureHandler handler = defaultMissingNamed;
   return handler;
 }
 
 }  // namespace
 
-Image::MissingNamedHandler Image::setMissingNamedHandler(MissingNamedHandler handler) {
+MissingPictureHandler setMissingPictureHandler(MissingPictureHandler handler) {
   std::lock_guard<std::mutex> lock(namedMutex());
-  MissingNamedHandler previous = std::move(missingNamedHandler());
-  missingNamedHandler() = handler ? std::move(handler) : MissingNamedHandler(defaultMissingNamed);
+  MissingPictureHandler previous = std::move(missingNamedHandler());
+  missingNamedHandler() =
+      handler ? std::move(handler) : MissingPictureHandler(defaultMissingNamed);
   return previous;
 }
 
@@ -233,7 +235,7 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
   }
   ImagePtr image = findNamed(name, preferredScale);
   if (!image) {
-    MissingNamedHandler handler;
+    MissingPictureHandler handler;
     {
       std::lock_guard<std::mutex> lock(namedMutex());
       handler = missingNamedHandler();

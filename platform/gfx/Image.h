@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -52,19 +51,10 @@ class Image : public std::enable_shared_from_this<Image> {
                            const ImageDecodeLimits& limits = {});
   // A named image of the application's resources: resources/images/<name>@3x.png, @2x.png,
   // <name>.png, then .jpg/.jpeg/.gif the same way; `name` may carry its own extension or
-  // suffix. Answers null for an empty name or one that is not a plain file name. A plain name
-  // that the resources do not hold (or whose file does not decode) is a programming error: the
-  // missing-picture handler hears of it, then the answer is null. `preferredScale` (the
-  // screen's) chooses which variant is tried first. Decoded named images are kept (a bounded
-  // number of them) and shared between calls.
+  // suffix. Answers null for an unknown name, one that is not a plain file name, or a file that
+  // does not decode. `preferredScale` (the screen's) chooses which variant is tried first.
+  // Decoded named images are kept (a bounded number of them) and shared between calls.
   static ImagePtr named(std::string_view name, double preferredScale = 2.0);
-  // Hears of a named picture that does not ship. The default, in every build with checks
-  // (CASTNOVA_DCHECKS, as the threading checks), prints the name and where it was looked for
-  // and aborts, so that a test run stops the day a picture goes missing; in a release build it
-  // does nothing and the picture draws as nothing. Tests of that release behaviour install
-  // their own handler; an empty one restores the default. Answers the handler it replaces.
-  using MissingNamedHandler = std::function<void(std::string_view name)>;
-  static MissingNamedHandler setMissingNamedHandler(MissingNamedHandler handler);
   // Forgets the kept named images (on memory pressure).
   static void purgeNamedCache();
   // The resources folder: $CASTNOVA_RESOURCES, else <source dir>/resources.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
+#include "platform/gfx/MissingPicture.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -17,12 +18,12 @@ namespace testsupport {
 class ScopedMissingPictures {
  public:
   ScopedMissingPictures() : resources_("CASTNOVA_RESOURCES", dir_.str().c_str()) {
-    previous_ = gfx::Image::setMissingNamedHandler([this](std::string_view name) {
+    previous_ = gfx::setMissingPictureHandler([this](std::string_view name) {
       std::lock_guard lock(mutex_);
       asked_.emplace_back(name);
     });
   }
-  ~ScopedMissingPictures() { gfx::Image::setMissingNamedHandler(std::move(previous_)); }
+  ~ScopedMissingPictures() { gfx::setMissingPictureHandler(std::move(previous_)); }
   ScopedMissingPictures(const ScopedMissingPictures&) = delete;
   ScopedMissingPictures& operator=(const ScopedMissingPictures&) = delete;
 
@@ -34,7 +35,7 @@ class ScopedMissingPictures {
  private:
   TempDir dir_;
   ScopedEnv resources_;
-  gfx::Image::MissingNamedHandler previous_;
+  gfx::MissingPictureHandler previous_;
   mutable std::mutex mutex_;
   std::vector<std::string> asked_;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/MissingPicture.h"
 #include "platform/gfx/ImageCompare.h"
 #include "platform/gfx/ImageContext.h"
 #include "support/TestSupport.h"
@@ -184,14 +185,14 @@ TEST(ImageTest, NamedPicturesThatDoNotShipAreReported) {
   std::ofstream(dir.path() / "images" / "broken.png") << "not a picture";
   setenv("CASTNOVA_RESOURCES", dir.str().c_str(), 1);
   std::vector<std::string> reported;
-  auto previous = Image::setMissingNamedHandler(
+  auto previous = setMissingPictureHandler(
       [&](std::string_view name) { reported.emplace_back(name); });
   EXPECT_FALSE(Image::named("missing"));
   EXPECT_FALSE(Image::named("broken", 3.0));
   EXPECT_FALSE(Image::named("../images/icon"));
   EXPECT_FALSE(Image::named(""));
   EXPECT_EQ(reported, (std::vector<std::string>{"missing", "broken"}));
-  Image::setMissingNamedHandler(std::move(previous));
+  setMissingPictureHandler(std::move(previous));
   unsetenv("CASTNOVA_RESOURCES");
 }
 
