@@ -189,6 +189,8 @@ TEST_F(LandscapePanelsTest, TheFirstRunGuideShowsItsPictureBesideTheTopicButton)
   auto topic = toolButton(kTopic);
   const gfx::Point centre = topic->convertPointTo(topic->bounds().center(), room_->view().get());
   EXPECT_NEAR(frame.midY(), centre.y - 2, 1e-9);
+  // With the tab panel's gesture hint, once the panel has its room.
+  ASSERT_TRUE(site_.waitFor([&] { return room_->tabVC()->guideImageView() != nullptr; }));
   expectPicture("landscape_first_run.png");
 }
 

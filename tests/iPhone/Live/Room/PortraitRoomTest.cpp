@@ -755,6 +755,8 @@ TEST_F(PortraitRoomPictureTest, RendersTheFirstRunGuides) {
     layer->setHidden(true);
   room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
   ASSERT_TRUE(room_->optionGuideView());
+  // With the tab panel's gesture hint, once the panel has its room.
+  ASSERT_TRUE(site_.waitFor([&] { return room_->tabVC()->guideImageView() != nullptr; }));
   expectPicture("portrait_first_run");
 }
 
