@@ -172,16 +172,18 @@ void NavigationController::show(std::shared_ptr<ViewController> from,
   if (auto d = delegate())
     d->willShowViewController(*this, *to, animated);
   auto toView = to->view();
-  const gfx::Rect target = contentFrame(*to);
-  View::performWithoutAnimation([&] {
-    toView->setFrame(target);
-    toView->setTransform({});
-  });
   if (visible) {
     if (from)
       from->beginAppearanceTransition(false, animated);
     to->beginAppearanceTransition(true, animated);
   }
+  // Where the page sits depends on the bar, which the appearance callbacks just above may have
+  // shown or hidden (a screen with a header of its own hides it while it shows).
+  const gfx::Rect target = contentFrame(*to);
+  View::performWithoutAnimation([&] {
+    toView->setFrame(target);
+    toView->setTransform({});
+  });
   if (forward || !from || !from->isViewLoaded())
     container->insertSubviewBelow(toView, bar_.get());
   else
@@ -203,6 +205,9 @@ void NavigationController::show(std::shared_ptr<ViewController> from,
         from->endAppearanceTransition();
       to->endAppearanceTransition();
     }
+    // Layout passes during the slide left the page alone; the bar may have changed meanwhile.
+    if (to == self->topViewController() && to->isViewLoaded())
+      View::performWithoutAnimation([&] { to->view()->setFrame(self->contentFrame(*to)); });
     for (auto& vc : removed)
       vc->removeFromParentViewController();
     if (auto d = self->delegate())

@@ -194,6 +194,48 @@ TEST_F(ControllerTest, NavigationPushPopAndAppearanceOrder) {
   EXPECT_EQ(third->view()->window(), nullptr);
 }
 
+// A screen that hides the navigation bar while it shows (a header of its own), as a user
+// centre does, and shows it again for the pages pushed over it.
+class BarlessController : public ViewController {
+ public:
+  void viewDidLoad() override { setEdgesForExtendedLayout(RectEdgeNone); }
+  void viewWillAppear(bool animated) override {
+    navigationController()->setNavigationBarHidden(true, animated);
+  }
+  void viewWillDisappear(bool animated) override {
+    navigationController()->setNavigationBarHidden(false, animated);
+  }
+};
+
+TEST_F(ControllerTest, PagesSitBelowTheBarThatTheAppearanceCallbacksLeaveAfterPushAndPop) {
+  auto centre = std::make_shared<BarlessController>();
+  auto nav = NavigationController::make(centre);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  EXPECT_EQ(centre->view()->frame().y(), 0);
+  const double below = NavigationBar::kHeight + NavigationController::kStatusBarHeight;
+  // The window is drawn (and laid out) on every frame while the slides run.
+  auto slide = [&] {
+    for (int i = 0; i < 10; ++i) {
+      clock.advance((NavigationController::kTransitionDuration + 0.05) / 10);
+      window->layoutIfNeeded();
+    }
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    auto page = std::make_shared<ViewController>();
+    page->setEdgesForExtendedLayout(RectEdgeNone);
+    nav->pushViewController(page, true);
+    slide();
+    EXPECT_EQ(page->view()->frame(), (gfx::Rect{0, below, 375, 667 - below}))
+        << "a page pushed over the barless screen, visit " << visit;
+    nav->popViewController(true);
+    slide();
+    EXPECT_EQ(centre->view()->frame(), (gfx::Rect{0, 0, 375, 667}))
+        << "the barless screen after a pop, visit " << visit;
+  }
+}
+
 TEST_F(ControllerTest, MemoryWarningsReachEveryControllerOnScreen) {
   auto first = std::make_shared<LoggingController>("first");
   auto nav = NavigationController::make(first);
