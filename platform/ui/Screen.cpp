@@ -47,12 +47,18 @@ bool Screen::rotate() {
   const InterfaceOrientation next = isLandscape(orientation_)
                                         ? InterfaceOrientation::Portrait
                                         : InterfaceOrientation::LandscapeRight;
-  // Turning the device turns the interface only where the visible controller allows it.
+  // Turning the device turns the interface only where the controller on screen allows it: the
+  // last one presented full screen over the key window's root, else the root.
   if (auto window = Window::keyWindow()) {
-    if (auto root = window->rootViewController()) {
-      if (!root->shouldAutorotate() || !(root->supportedInterfaceOrientations() & maskOf(next)))
-        return false;
+    auto shown = window->rootViewController();
+    for (auto p = shown ? shown->presentedViewController() : nullptr; p;
+         p = p->presentedViewController()) {
+      if (p->modalPresentationStyle() == ModalPresentationStyle::FullScreen)
+        shown = p;
     }
+    if (shown &&
+        (!shown->shouldAutorotate() || !(shown->supportedInterfaceOrientations() & maskOf(next))))
+      return false;
   }
   setOrientation(next);
   return true;

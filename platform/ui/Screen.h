@@ -62,7 +62,8 @@ class Screen {
   // goes out.
   void setOrientation(InterfaceOrientation orientation);
   // Portrait <-> landscape right, as turning the device does (the host's rotate key): only when
-  // the key window's root controller supports the new orientation. Answers whether it turned.
+  // the controller on screen (the last presented full screen, else the key window's root)
+  // supports the new orientation. Answers whether it turned.
   bool rotate();
   // Back to the defaults (tests).
   void reset();

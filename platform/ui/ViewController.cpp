@@ -13,6 +13,12 @@
 
 namespace ui {
 
+namespace {
+// Above zero while a dismissal takes away what its target presents: only the outermost one
+// turns the interface.
+int gNestedDismissals = 0;
+}  // namespace
+
 ViewController::ViewController() = default;
 
 ViewController::~ViewController() {
@@ -168,6 +174,14 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     window = Window::keyWindow();
   presenter->presented_ = controller;
   controller->presenting_ = presenter;
+  const bool fullScreen = controller->presentationStyle_ == ModalPresentationStyle::FullScreen;
+  // A full-screen controller that cannot be shown the way the interface stands turns it before
+  // its view is made, so that it is laid out in its own orientation from the start.
+  if (fullScreen) {
+    const InterfaceOrientation before = Screen::main().orientation();
+    if (controller->turnToSupportedOrientation())
+      controller->orientationToRestore_ = before;
+  }
   auto v = controller->view();
   if (!window) {
     // Nowhere to show it; the relationship still stands so it can be dismissed.
@@ -178,7 +192,6 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   const gfx::Rect full = window->bounds();
   v->setFrame(full);
   v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  const bool fullScreen = controller->presentationStyle_ == ModalPresentationStyle::FullScreen;
   std::shared_ptr<View> covered = presenter->isViewLoaded() ? presenter->view_ : nullptr;
   controller->beingPresented_ = true;
   controller->beginAppearanceTransition(true, animated);
@@ -241,9 +254,29 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     return;
   }
   auto presenter = target->presenting_.lock();
-  if (target->presented_)
+  // What is shown over the target goes with it; the interface turns back once, to where it
+  // stood before the first of them turned it.
+  std::optional<InterfaceOrientation> restore = target->orientationToRestore_;
+  target->orientationToRestore_.reset();
+  for (auto above = target->presented_; above; above = above->presented_) {
+    if (!restore)
+      restore = above->orientationToRestore_;
+    above->orientationToRestore_.reset();
+  }
+  if (target->presented_) {
+    ++gNestedDismissals;
     target->dismissViewController(false);
+    --gNestedDismissals;
+  }
   const bool fullScreen = target->presentationStyle_ == ModalPresentationStyle::FullScreen;
+  // The presenter comes back in the orientation it was left in (laid out for it before it is
+  // put back), or in one it supports when that has changed meanwhile.
+  if (gNestedDismissals == 0) {
+    if (restore && *restore != Screen::main().orientation())
+      Application::shared().setStatusBarOrientation(*restore);
+    if (fullScreen && presenter)
+      presenter->turnToSupportedOrientation();
+  }
   auto covered = target->coveredView_.lock();
   auto coveredSuperview = target->coveredSuperview_.lock();
   auto v = target->isViewLoaded() ? target->view_ : nullptr;
@@ -316,6 +349,25 @@ void ViewController::screenDidRotate() {
     }
     presented_->screenDidRotate();
   }
+}
+
+bool ViewController::turnToSupportedOrientation() {
+  BASE_DCHECK_MAIN_THREAD();
+  const uint32_t supported = supportedInterfaceOrientations();
+  if (supported == 0 || (supported & maskOf(Screen::main().orientation())))
+    return false;
+  InterfaceOrientation wanted = preferredInterfaceOrientationForPresentation();
+  if (!(supported & maskOf(wanted))) {
+    for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight,
+                   InterfaceOrientation::LandscapeLeft, InterfaceOrientation::PortraitUpsideDown}) {
+      if (supported & maskOf(o)) {
+        wanted = o;
+        break;
+      }
+    }
+  }
+  Application::shared().setStatusBarOrientation(wanted);
+  return true;
 }
 
 Responder* ViewController::nextResponder() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   void setNeedsStatusBarAppearanceUpdate();
   // The screen turned (after the window took its new size).
   virtual void screenDidRotate();
+  // When the interface's orientation is not one this controller supports, turns it to the
+  // controller's preferred orientation for presentation (or, when that is not supported either,
+  // the first it supports), as a full-screen presentation does. Answers whether it turned.
+  bool turnToSupportedOrientation();
 
   // --- appearance (used by containers; balanced begin/end pairs)
   void beginAppearanceTransition(bool appearing, bool animated);
@@ -131,6 +136,9 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   std::weak_ptr<View> coveredSuperview_;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
+  // The orientation to turn back to when this controller's dismissal ends: set when its
+  // full-screen presentation turned the interface.
+  std::optional<InterfaceOrientation> orientationToRestore_;
   bool beingPresented_ = false;
   bool beingDismissed_ = false;
   Appearance appearance_ = Appearance::Disappeared;

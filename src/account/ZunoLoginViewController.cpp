@@ -287,10 +287,9 @@ void ZunoLoginViewController::applyLoginRule() {
 }
 
 void ZunoLoginViewController::didLogOut() {
-  // A log-out after a landscape broadcast comes back with the interface still turned; the
-  // login screen is laid out for portrait only.
-  if (ui::isLandscape(ui::Screen::main().orientation()))
-    turnBackToPortrait();
+  // A log-out after a landscape broadcast may come back with the interface still turned (this
+  // screen made the root anew); the login screen is laid out for portrait only.
+  turnToSupportedOrientation();
   passwordTextfield_->setText("");
   endEditing();
   applyLoginRule();

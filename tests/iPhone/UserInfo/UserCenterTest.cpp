@@ -91,9 +91,11 @@ class UserCenterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(site_.started()) << site_.error(); }
 
-  std::shared_ptr<ZunoUserCenterViewController> open() {
+  // Presented over a plain portrait screen, or over `presenter`.
+  std::shared_ptr<ZunoUserCenterViewController> open(
+      std::shared_ptr<ui::ViewController> presenter = nullptr) {
     auto centre = ZunoUserCenterViewController::make([this] { ++logouts_; });
-    presenter_ = std::make_shared<ui::ViewController>();
+    presenter_ = presenter ? presenter : std::make_shared<ui::ViewController>();
     site_.window->setRootViewController(presenter_);
     site_.nav = ZunoBaseNavigationController::make(centre);
     presenter_->presentViewController(site_.nav, false);
@@ -106,6 +108,8 @@ class UserCenterTest : public ::testing::Test {
         return t;
     return nullptr;
   }
+
+  void loadsAndMatchesItsPicture(const std::shared_ptr<ZunoUserCenterViewController>& centre);
 
   UserInfoTestSite site_;
   std::shared_ptr<ui::ViewController> presenter_;
@@ -143,8 +147,44 @@ TEST_F(UserCenterTest, EachMedalReviewIsToastedOncePerDevice) {
   EXPECT_EQ(ZunoUserCenterViewController::medalToastFor(0), "");
 }
 
-TEST_F(UserCenterTest, LoadsTheProfileAndCoverStateAndMatchesItsPicture) {
-  auto centre = open();
+// A screen that stands in landscape only, as the prepare screen does for a landscape broadcast.
+class LandscapeScreen : public ui::ViewController {
+ public:
+  uint32_t supportedInterfaceOrientations() const override {
+    return ui::maskOf(ui::InterfaceOrientation::LandscapeRight);
+  }
+  ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override {
+    return ui::InterfaceOrientation::LandscapeRight;
+  }
+};
+
+TEST_F(UserCenterTest, LoadsTheProfileAndCoverStateAndMatchesItsPictureOverEitherOrientation) {
+  for (const bool overLandscape : {false, true}) {
+    SCOPED_TRACE(overLandscape ? "over a landscape screen" : "over a portrait screen");
+    // The medal's toast comes once per device: once per opening here.
+    base::UserDefaults::standardUserDefaults().setBool(
+        ZunoUserCenterViewController::kMedalPassedKey, false);
+    std::shared_ptr<ui::ViewController> presenter;
+    if (overLandscape) {
+      presenter = std::make_shared<LandscapeScreen>();
+      ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
+    }
+    auto centre = open(presenter);
+    // Portrait only: upright, whatever it was opened over.
+    EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
+    loadsAndMatchesItsPicture(centre);
+    centre->backView();
+    settle();
+    EXPECT_EQ(ui::Screen::main().orientation(), overLandscape
+                                                    ? ui::InterfaceOrientation::LandscapeRight
+                                                    : ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(presenter_->view()->frame(), ui::Screen::main().bounds());
+    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+  }
+}
+
+void UserCenterTest::loadsAndMatchesItsPicture(
+    const std::shared_ptr<ZunoUserCenterViewController>& centre) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     auto table = centre->tableView();
     return table && table->upLoadBtn()->isEnabled() &&

@@ -303,6 +303,71 @@ TEST_F(ControllerTest, RotationFollowsWhatTheRootSupports) {
   Screen::main().reset();
 }
 
+class LandscapeOnlyController : public ViewController {
+ public:
+  uint32_t supportedInterfaceOrientations() const override {
+    return InterfaceOrientationMaskLandscape;
+  }
+  InterfaceOrientation preferredInterfaceOrientationForPresentation() const override {
+    return InterfaceOrientation::LandscapeRight;
+  }
+};
+
+TEST_F(ControllerTest, FullScreenPresentationTurnsToWhatItSupportsAndDismissalTurnsBackOnce) {
+  int turns = 0;
+  base::ObserverToken token(base::NotificationCenter::defaultCenter(),
+                            base::NotificationCenter::defaultCenter().addObserver(
+                                &turns, kDeviceOrientationDidChangeNotification, nullptr,
+                                [&](const base::Notification&) { ++turns; }));
+  auto room = std::make_shared<LandscapeOnlyController>();
+  Screen::main().setOrientation(InterfaceOrientation::LandscapeRight);
+  window->setRootViewController(room);
+  window->makeKeyAndVisible();
+  turns = 0;
+
+  // A portrait-only screen over a landscape one: turned before it is laid out.
+  auto centre = std::make_shared<ViewController>();
+  room->presentViewController(centre, true);
+  EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::Portrait);
+  EXPECT_EQ(turns, 1);
+  clock.advance(ViewController::kPresentationDuration + 0.05);
+  EXPECT_EQ(centre->view()->frame(), (gfx::Rect{0, 0, 375, 667}));
+  // Something shown over it but not full screen (an alert) leaves the orientation alone.
+  auto alert = std::make_shared<LandscapeOnlyController>();
+  alert->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+  centre->presentViewController(alert, false);
+  EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::Portrait);
+  alert->dismissViewController(false);
+  // The device's turn follows the screen on top, not the root under it.
+  EXPECT_FALSE(Screen::main().rotate());
+  EXPECT_EQ(turns, 1);
+
+  centre->dismissViewController(true);
+  EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::LandscapeRight);
+  EXPECT_EQ(turns, 2);
+  clock.advance(ViewController::kPresentationDuration + 0.05);
+  EXPECT_EQ(room->view()->frame(), (gfx::Rect{0, 0, 667, 375}));
+
+  // Two turning screens dismissed together: one turn back, straight to where it stood.
+  auto first = std::make_shared<ViewController>();
+  room->presentViewController(first, false);
+  auto second = std::make_shared<LandscapeOnlyController>();
+  first->presentViewController(second, false);
+  EXPECT_EQ(turns, 4);
+  EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::LandscapeRight);
+  room->dismissViewController(false);
+  EXPECT_EQ(turns, 4) << "a turn to portrait and back on the way";
+  EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::LandscapeRight);
+
+  // A presenter that no longer supports where the interface stands is turned to what it does
+  // (the same routine a screen uses when it becomes the root after a log-out).
+  auto login = std::make_shared<ViewController>();
+  EXPECT_TRUE(login->turnToSupportedOrientation());
+  EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::Portrait);
+  EXPECT_FALSE(login->turnToSupportedOrientation());
+  Screen::main().reset();
+}
+
 class RecordingDelegate : public ApplicationDelegate {
  public:
   std::vector<std::string> calls;
