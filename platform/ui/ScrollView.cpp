@@ -162,6 +162,20 @@ void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated) {
   setContentOffset(clampOffset(p), animated);
 }
 
+bool ScrollView::scrollWheel(gfx::Point point, double delta) {
+  BASE_DCHECK_MAIN_THREAD();
+  (void)point;
+  if (!scrollEnabled_ || dragging_ || delta == 0 || !canScrollVertically())
+    return false;
+  const gfx::Point from = contentOffset();
+  const gfx::Point to = clampOffset({from.x, from.y - delta * kWheelStep});
+  if (to == from)
+    return false;
+  stopScrolling();
+  setContentOffset(to);
+  return true;
+}
+
 void ScrollView::stopScrolling() {
   BASE_DCHECK_MAIN_THREAD();
   if (motion_ == Motion::None)

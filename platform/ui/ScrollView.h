@@ -93,6 +93,11 @@ class ScrollView : public View {
 
   void didMoveToWindow() override;
   void draw(gfx::Canvas& canvas) override;
+  // A wheel turn over the content scrolls it up and down by kWheelStep points a step, within
+  // the edges (no bounce), as a desktop user expects. A view that cannot scroll that way, or
+  // is already at the edge the turn goes to, leaves the turn to the views around it.
+  static constexpr double kWheelStep = 40;
+  bool scrollWheel(gfx::Point point, double delta) override;
 
  protected:
   // Subclasses hear about every offset change (before the delegate).

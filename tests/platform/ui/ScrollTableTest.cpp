@@ -164,6 +164,42 @@ TEST_F(ScrollTableTest, NestedScrollViewsShareDragsByDirection) {
   EXPECT_EQ(pager->contentOffset().x, 320);
 }
 
+TEST_F(ScrollTableTest, TheWheelScrollsTheViewUnderThePointerWithinItsEdges) {
+  // An outer list holding a table and a label: the wheel scrolls whichever is under the pointer,
+  // also over a row's own views, and hands the turn on at an edge.
+  auto outer = std::make_shared<ScrollView>(gfx::Rect{0, 0, 320, 480});
+  outer->setContentSize({320, 1000});
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 240});
+  auto rows = std::make_shared<RowsSource>();
+  rows->sections = {std::vector<std::string>(30, "row")};
+  table->setDataSource(rows);
+  outer->addSubview(table);
+  auto label = std::make_shared<Label>(gfx::Rect{0, 300, 320, 40});
+  outer->addSubview(label);
+  window->addSubview(outer);
+  table->reloadData();
+  window->layoutIfNeeded();
+  struct Case {
+    gfx::Point at;
+    double steps;
+    double tableY, outerY;
+  };
+  const std::vector<Case> cases = {
+      {{100, 100}, -2, 2 * ScrollView::kWheelStep, 0},  // towards the user: down the table
+      {{100, 100}, 1, ScrollView::kWheelStep, 0},       // away: back up
+      {{100, 100}, 5, 0, 0},  // past the top: the table stops there and the outer is at its top
+      {{100, 320}, -3, 0, 3 * ScrollView::kWheelStep},  // over the label: the outer list
+      {{100, 100}, -1000, table->maxContentOffset().y, 3 * ScrollView::kWheelStep},
+  };
+  for (const auto& c : cases) {
+    window->sendWheel(c.at, c.steps);
+    EXPECT_EQ(table->contentOffset().y, c.tableY) << c.at.y << " " << c.steps;
+    EXPECT_EQ(outer->contentOffset().y, c.outerY) << c.at.y << " " << c.steps;
+  }
+  outer->setScrollEnabled(false);
+  EXPECT_FALSE(window->sendWheel({100, 320}, -1));
+}
+
 TEST_F(ScrollTableTest, CellsAreReusedWhileScrolling) {
   auto source = std::make_shared<RowsSource>();
   source->sections = {{}};
