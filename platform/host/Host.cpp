@@ -19,6 +19,7 @@
 #include "platform/host/InputRouter.h"
 #include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -130,14 +131,19 @@ struct Sdl {
 // Room left for the window's title bar and frame, which the usable area does not count.
 constexpr int kDecorationAllowance = 48;
 
-double chooseWindowScale(const Options& options, gfx::Size content) {
-  if (options.windowScale > 0)
-    return options.windowScale;
+// The scale at which `content` fits the display's usable area (1 when that is unknown).
+double displayFitScale(gfx::Size content) {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
     return 1;
   return Viewport::fitScale(
       content, {double(usable.w), double(std::max(1, usable.h - kDecorationAllowance))});
+}
+
+double chooseWindowScale(const Options& options, gfx::Size content) {
+  if (options.windowScale > 0)
+    return options.windowScale;
+  return displayFitScale(content);
 }
 
 gfx::Size scaledSize(gfx::Size content, double scale) {
@@ -187,7 +193,7 @@ int runWindowed(const Options& options) {
       SDL_EnableScreenSaver();
   });
   const gfx::Size content = ui::Screen::main().pixelSize();
-  double windowScale = chooseWindowScale(options, content);
+  const double windowScale = chooseWindowScale(options, content);
   const gfx::Size size = scaledSize(content, windowScale);
   sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
@@ -202,14 +208,22 @@ int runWindowed(const Options& options) {
   int w = 0, h = 0;
   SDL_GetWindowSize(sdl.window, &w, &h);
   InputRouter router(Viewport(content, {double(w), double(h)}));
-  // A turned screen keeps the window's scale and takes the new shape.
-  router.setScreenTurned([&] {
-    const double scale = router.viewport().scale();
-    const gfx::Size turned = scaledSize(router.viewport().content(), scale);
-    SDL_SetWindowSize(sdl.window, static_cast<int>(turned.width), static_cast<int>(turned.height));
+  // A turned screen turns the window, as a phone's screen turns in the hand: the window takes
+  // the new shape at the scale it had (smaller where the turned shape would leave the display,
+  // unless a scale was asked for) and stays on the display.
+  router.setScreenTurned([&](double scaleBefore) {
+    const gfx::Size turned = router.viewport().content();
+    const double scale = options.windowScale > 0
+                             ? scaleBefore
+                             : std::min(scaleBefore, displayFitScale(turned));
+    const gfx::Size shape = scaledSize(turned, scale);
+    SDL_SetWindowSize(sdl.window, static_cast<int>(shape.width), static_cast<int>(shape.height));
+    SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     int tw = 0, th = 0;
     SDL_GetWindowSize(sdl.window, &tw, &th);
     router.viewport().setWindow({double(tw), double(th)});
+    if (auto key = ui::Window::keyWindow())
+      key->setNeedsDisplay();
   });
   SDL_StartTextInput();
   auto& loop = base::RunLoop::main();
@@ -224,6 +238,7 @@ int runWindowed(const Options& options) {
     if (quit)
       break;
     loop.runFor(1.0 / 60);
+    router.followScreen();
     present(sdl, router.viewport());
     if (options.maxSeconds > 0 && base::Clock::current().monotonic() - start >= options.maxSeconds)
       break;
@@ -251,9 +266,17 @@ int run(ui::Application& application, const Options& options) {
   gStop = false;
   SignalGuard signals;
   base::RunLoop::main().bindToCurrentThread();
+  // A desktop window has a real keyboard and none on the screen: nothing is to make room for
+  // one. The headless run keeps the phone's, as the pictures it takes show the phone.
+  const bool headless = isHeadless(options);
+  auto& keyboard = ui::Keyboard::shared();
+  const bool phoneKeyboard = keyboard.hasOnScreenKeyboard();
+  if (!headless)
+    keyboard.setHasOnScreenKeyboard(false);
+
   application.launch();
   int code = 0;
-  if (isHeadless(options))
+  if (headless)
     runHeadless(options.maxSeconds);
   else
     code = runWindowed(options);
@@ -269,6 +292,7 @@ int run(ui::Application& application, const Options& options) {
   if (options.pendingWorkOnExit)
     base::RunLoop::main().runUntil([&] { return !options.pendingWorkOnExit(); },
                                    options.exitDrainSeconds);
+  keyboard.setHasOnScreenKeyboard(phoneKeyboard);
   return code;
 }
 

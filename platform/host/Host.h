@@ -39,7 +39,10 @@ bool isHeadless(const Options& options);
 // delegate builds the first window), then either
 //  - opens an SDL2 window showing the screen's picture (at `windowScale`, by default fitted to
 //    the display), draws the key window whenever it changed, and hands mouse and keys to an
-//    InputRouter (touches, typing, editing keys, Escape, F2 for a screen rotation); or
+//    InputRouter (touches, wheel turns, typing, editing keys, Escape, F2 for a screen
+//    rotation). When the interface turns (F2, or the app turning it) the window takes the
+//    turned shape, still within the display. The desktop has no keyboard on its screen, so
+//    the run reports none (ui::Keyboard) and puts the phone's back when it ends; or
 //  - headless, just runs the loop.
 // Closing the window ends the run: the application goes to the background and terminates.
 // SIGINT and SIGTERM end it the same way (the previous handlers are back when run() returns);

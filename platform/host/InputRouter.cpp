@@ -69,17 +69,24 @@ bool InputRouter::handleKey(const SDL_KeyboardEvent& key) {
       }
       break;
     case SDLK_F2:
-      if (ui::Screen::main().rotate()) {
-        viewport_.setContent(ui::Screen::main().pixelSize());
-        if (screenTurned_)
-          screenTurned_();
-      }
+      ui::Screen::main().rotate();
+      followScreen();
       window->setNeedsDisplay();
       break;
     default:
       break;
   }
   return true;
+}
+
+void InputRouter::followScreen() {
+  const gfx::Size now = ui::Screen::main().pixelSize();
+  if (now == viewport_.content())
+    return;
+  const double before = viewport_.scale();
+  viewport_.setContent(now);
+  if (screenTurned_)
+    screenTurned_(before);
 }
 
 bool InputRouter::handle(const SDL_Event& e) {

@@ -16,7 +16,8 @@ namespace host {
 //  - Tab and Shift+Tab move the focus; Left, Right, Home and End move the caret; Ctrl+V and
 //    Shift+Insert paste (the desktop clipboard's text, when it has any, becomes the
 //    pasteboard's first); Escape goes to whatever is shown modally;
-//  - F2 turns the screen; a resize of the window updates the viewport;
+//  - F2 turns the screen (as turning the phone does); a resize of the window updates the
+//    viewport;
 //  - focus and minimise changes become the application's activity changes.
 // Answers false from handle() when the run should end (the window was closed).
 class InputRouter {
@@ -27,15 +28,22 @@ class InputRouter {
 
   Viewport& viewport() { return viewport_; }
   const Viewport& viewport() const { return viewport_; }
-  // Called after F2 turned the screen (the host resizes its window to the new shape).
-  void setScreenTurned(std::function<void()> handler) { screenTurned_ = std::move(handler); }
+  // Called once the screen's picture has taken another shape, whoever turned it (F2 or the app
+  // turning its interface), with the window pixels per picture pixel before the turn; the
+  // viewport already maps input through the new shape, and the host resizes its window to it.
+  void setScreenTurned(std::function<void(double scaleBefore)> handler) {
+    screenTurned_ = std::move(handler);
+  }
+  // Takes the screen's current picture size into the viewport; when it changed, tells the
+  // screen-turned handler. The host calls it on every frame.
+  void followScreen();
 
  private:
   bool handleKey(const SDL_KeyboardEvent& key);
 
   Viewport viewport_;
   bool mouseDown_ = false;
-  std::function<void()> screenTurned_;
+  std::function<void(double)> screenTurned_;
 };
 
 }  // namespace host

@@ -86,9 +86,20 @@ void Keyboard::post(const char* name, const gfx::Rect& begin, const gfx::Rect& e
   base::NotificationCenter::defaultCenter().post(name, nullptr, info);
 }
 
+void Keyboard::setHasOnScreenKeyboard(bool onScreen) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (!onScreen && visible_) {
+    // Gone at once: what made room for it gets the room back.
+    done_.cancel();
+    slide(false);
+  }
+  onScreen_ = onScreen;
+}
+
 void Keyboard::show() {
   BASE_DCHECK_MAIN_THREAD();
-  slide(true);
+  if (onScreen_)
+    slide(true);
 }
 
 void Keyboard::hide() {

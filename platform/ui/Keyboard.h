@@ -39,6 +39,12 @@ class Keyboard {
 
   static Keyboard& shared();
 
+  // Whether the device has a keyboard on its screen. The simulated phone has one; a desktop
+  // window has none (the host says so): there show() and hide() post nothing and no keyboard
+  // window appears, so nothing makes room for a keyboard that is not there.
+  bool hasOnScreenKeyboard() const { return onScreen_; }
+  void setHasOnScreenKeyboard(bool onScreen);
+
   bool isVisible() const { return visible_; }
   // Where the keyboard is (or will be once shown), in screen coordinates.
   gfx::Rect frame() const;
@@ -59,6 +65,7 @@ class Keyboard {
 
   void placeWindow(bool visible);
 
+  bool onScreen_ = true;
   bool visible_ = false;
   std::shared_ptr<Window> window_;
   bool handingOver_ = false;

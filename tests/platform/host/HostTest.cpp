@@ -11,7 +11,10 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/host/Host.h"
+#include "platform/host/Viewport.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -262,6 +265,121 @@ class InputShell : public ui::ApplicationDelegate {
     }
   }
 };
+
+// The app turns its interface itself (as a landscape broadcast does, no key involved): the
+// window takes the turned shape within the display and clicks map through the turn, and it
+// turns back with the interface. A focused field moves nothing: the desktop has no keyboard on
+// its screen.
+class TurnShell : public ui::ApplicationDelegate {
+ public:
+  std::shared_ptr<ui::Window> main;
+  std::shared_ptr<ui::Button> button;
+  std::shared_ptr<base::Timer> timer;
+  int taps = 0, step = 0;
+  std::vector<std::pair<int, int>> sizes;  // the window's size after each step
+  int keyboardNotes = 0;
+  base::ObserverToken keyboardToken;
+
+  bool didFinishLaunching(ui::Application&, const base::Value&) override {
+    main = std::make_shared<ui::Window>();
+    auto root = std::make_shared<TurningController>();
+    button = ui::Button::make();
+    button->setFrame({50, 50, 100, 44});
+    button->addAction([this](ui::Control&, uint32_t) { ++taps; }, ui::ControlEventTouchUpInside);
+    root->view()->addSubview(button);
+    auto field = std::make_shared<ui::TextField>();
+    field->setFrame({50, 150, 200, 30});
+    root->view()->addSubview(field);
+    main->setRootViewController(root);
+    main->makeKeyAndVisible();
+    auto& center = base::NotificationCenter::defaultCenter();
+    keyboardToken = base::ObserverToken(
+        center, center.addObserver(this, "", nullptr, [this](const base::Notification& n) {
+          if (n.name.rfind("Keyboard", 0) == 0)
+            ++keyboardNotes;
+        }));
+    field->becomeFirstResponder();
+    timer = base::Timer::scheduled(0.1, true, [this](base::Timer&) { tick(); });
+    return true;
+  }
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  }
+  // Clicks the button's centre where the window shows it now.
+  void clickButton(int width, int height) {
+    host::Viewport viewport(ui::Screen::main().pixelSize(), {double(width), double(height)});
+    const gfx::Rect picture = viewport.pictureRect();
+    const double s = viewport.scale() * ui::Screen::main().scale();
+    const int x = int(picture.x() + 100 * s), y = int(picture.y() + 72 * s);
+    push(mouse(SDL_MOUSEBUTTONDOWN, x, y));
+    push(mouse(SDL_MOUSEBUTTONUP, x, y));
+  }
+  void tick() {
+    SDL_Window* w = SDL_GetWindowFromID(1);
+    ASSERT_TRUE(w);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    sizes.emplace_back(width, height);
+    switch (step++) {
+      case 0:
+        ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
+        break;
+      case 1:
+        clickButton(width, height);
+        break;
+      case 2:
+        ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+        break;
+      case 3:
+        clickButton(width, height);
+        break;
+      default: {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        push(quit);
+        timer->invalidate();
+        break;
+      }
+    }
+  }
+};
+
+TEST(Host, TheWindowTurnsWithTheInterfaceAndClicksFollowTheTurn) {
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  std::unique_ptr<testsupport::ScopedEnv> fakeDisplay;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    fakeDisplay = std::make_unique<testsupport::ScopedEnv>("DISPLAY", ":castnova-dummy");
+  testsupport::ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
+  base::ScopedManualClock clock;
+  auto& app = ui::Application::shared();
+  app.reset();
+  ui::Screen::main().reset();
+  auto shell = std::make_shared<TurnShell>();
+  app.setDelegate(shell);
+  host::Options options;
+  options.maxSeconds = 5.0;  // the dummy display is 1024 x 768: the window is fitted to it
+  EXPECT_EQ(host::run(app, options), 0);
+  ASSERT_GE(shell->sizes.size(), 4u);
+  const auto [pw, ph] = shell->sizes[0];
+  const auto [lw, lh] = shell->sizes[1];
+  EXPECT_NEAR(double(pw) / ph, 750.0 / 1334.0, 0.01) << pw << "x" << ph;
+  EXPECT_NEAR(double(lw) / lh, 1334.0 / 750.0, 0.01) << "turned: " << lw << "x" << lh;
+  EXPECT_LE(lw, 1024);
+  EXPECT_LE(lh, 768);
+  EXPECT_EQ(shell->sizes[3], shell->sizes[0]) << "turned back";
+  EXPECT_EQ(shell->taps, 2) << "a click on the button as drawn in each shape";
+  EXPECT_EQ(shell->keyboardNotes, 0) << "a keyboard the desktop does not have";
+  EXPECT_TRUE(ui::Keyboard::shared().hasOnScreenKeyboard()) << "the phone's, after the run";
+  shell->main->setHidden(true);
+  ui::Screen::main().reset();
+  app.reset();
+}
 
 TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
   // SDL's dummy video driver stands in for the desktop even where a display is there, so the

@@ -122,6 +122,31 @@ TEST_F(TextInputTest, FirstResponderShowsAndHidesTheKeyboard) {
   EXPECT_FALSE(field->isFirstResponder());
 }
 
+TEST_F(TextInputTest, WithoutAnOnScreenKeyboardEditingPostsNoKeyboardAtAll) {
+  Keyboard::shared().setHasOnScreenKeyboard(false);
+  auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+  window->addSubview(field);
+  EXPECT_TRUE(field->becomeFirstResponder());
+  EXPECT_TRUE(field->isEditing()) << "typing still goes to the field";
+  clock.advance(0.3);
+  EXPECT_FALSE(Keyboard::shared().isVisible());
+  EXPECT_EQ(Window::windows().back(), window) << "no keyboard window";
+  field->resignFirstResponder();
+  clock.advance(0.3);
+  EXPECT_EQ(names(), std::vector<std::string>{});
+  // Taken away while it is up: it goes, and what made room for it hears so.
+  Keyboard::shared().setHasOnScreenKeyboard(true);
+  field->becomeFirstResponder();
+  clock.advance(0.3);
+  notes.clear();
+  Keyboard::shared().setHasOnScreenKeyboard(false);
+  clock.advance(0.3);
+  EXPECT_FALSE(Keyboard::shared().isVisible());
+  EXPECT_EQ(names().back(), kKeyboardDidHideNotification);
+  Keyboard::shared().setHasOnScreenKeyboard(true);
+  field->resignFirstResponder();
+}
+
 TEST_F(TextInputTest, TypingAsksTheDelegateWithUtf16Ranges) {
   auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
   auto delegate = std::make_shared<LimitingDelegate>();
