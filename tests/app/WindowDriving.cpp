@@ -17,6 +17,7 @@
 #include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"
 
 extern char** environ;
@@ -112,19 +113,62 @@ bool WindowHand::ready() {
   return true;
 }
 
-void WindowHand::click(const std::shared_ptr<ui::View>& view) {
-  // The window may have been resized since: ask for its size each time.
+std::pair<int, int> WindowHand::pixelOf(gfx::Point p) {
+  // The window may have been resized (or turned) since: ask for its size each time.
   xid_ = sdlX11Window(&width_, &height_);
-  auto window = ZunoWindow::current();
-  const gfx::Point p =
-      view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, window.get());
   const double scale = ui::Screen::main().scale();
   host::Viewport viewport(ui::Screen::main().pixelSize(), {double(width_), double(height_)});
   const gfx::Rect picture = viewport.pictureRect();
-  const int x = static_cast<int>(picture.x() + p.x * scale * viewport.scale());
-  const int y = static_cast<int>(picture.y() + p.y * scale * viewport.scale());
-  runProgram({"xdotool", "mousemove", "--window", std::to_string(xid_), std::to_string(x),
-              std::to_string(y), "click", "1"});
+  return {static_cast<int>(picture.x() + p.x * scale * viewport.scale()),
+          static_cast<int>(picture.y() + p.y * scale * viewport.scale())};
+}
+
+void WindowHand::clickPixel(std::pair<int, int> pixel, int button, int repeat) {
+  runProgram({"xdotool", "mousemove", "--window", std::to_string(xid_),
+              std::to_string(pixel.first), std::to_string(pixel.second), "click", "--repeat",
+              std::to_string(repeat), "--delay", "30", std::to_string(button)});
+}
+
+bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn) {
+  auto window = ZunoWindow::current();
+  if (!view || !window)
+    return false;
+  const gfx::Point p =
+      view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, window.get());
+  const auto pixel = pixelOf(p);
+  // Where that pixel lands once the host maps it back, and what the window shows there.
+  host::Viewport viewport(ui::Screen::main().pixelSize(), {double(width_), double(height_)});
+  const gfx::Point landed = viewport.toScreenPoint(
+      {double(pixel.first), double(pixel.second)}, ui::Screen::main().scale());
+  auto key = ui::Window::keyWindow();
+  auto hit = key ? key->hitTest(landed, nullptr) : nullptr;
+  const bool reaches = hit && (hit == view || hit->isDescendantOf(view.get()));
+  if (drawn) {
+    *drawn = hit ? hit->className() : "nothing";
+    if (hit && hit->superview())
+      *drawn += " in " + hit->superview()->className();
+  }
+  clickPixel(pixel, 1);
+  return reaches;
+}
+
+void WindowHand::clickAt(gfx::Point point) {
+  clickPixel(pixelOf(point), 1);
+}
+
+void WindowHand::wheel(const std::shared_ptr<ui::View>& view, int steps) {
+  auto window = ZunoWindow::current();
+  if (!view || !window || steps == 0)
+    return;
+  const gfx::Point p =
+      view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, window.get());
+  // X numbers the wheel as buttons: 4 away from the user, 5 towards.
+  clickPixel(pixelOf(p), steps > 0 ? 5 : 4, steps > 0 ? steps : -steps);
+}
+
+gfx::Size WindowHand::windowSize() {
+  xid_ = sdlX11Window(&width_, &height_);
+  return {double(width_), double(height_)};
 }
 
 void WindowHand::type(const std::string& text) {

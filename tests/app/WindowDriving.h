@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,10 +51,25 @@ class WindowHand {
  public:
   // True once the app's window exists (it is given the keyboard focus the first time).
   bool ready();
-  void click(const std::shared_ptr<ui::View>& view);
+  // Clicks the view's centre. Answers whether what is drawn under the clicked pixel (the key
+  // window's hit test at the point that pixel shows) is the view or lies inside it: false when
+  // another view covers it there or the pixel shows something else.
+  // `drawn`, when given, is told the class of the view drawn there.
+  bool click(const std::shared_ptr<ui::View>& view, std::string* drawn = nullptr);
+  // Clicks the pixel that shows `point` (in the screen's points).
+  void clickAt(gfx::Point point);
+  // Turns the mouse wheel over the view's centre: `steps` notches towards the user (positive,
+  // scrolling down) or away from the user (negative).
+  void wheel(const std::shared_ptr<ui::View>& view, int steps);
   void type(const std::string& text);
+  // The app's window as the X server has it now, in pixels.
+  gfx::Size windowSize();
 
  private:
+  // The window pixel that shows `point` (in the screen's points).
+  std::pair<int, int> pixelOf(gfx::Point point);
+  void clickPixel(std::pair<int, int> pixel, int button, int repeat = 1);
+
   unsigned long xid_ = 0;
   int width_ = 0;
   int height_ = 0;

@@ -1,0 +1,575 @@
+// The rest of the anchor's road in a real desktop window on a virtual display (Xvfb), by mouse
+// clicks only (xdotool), from a session kept since the last run: the prepare screen's
+// orientation option turns the interface and with it the window; "开始直播" starts a landscape
+// broadcast to a local nginx ingest; the room's tool bar opens and closes the option fan and
+// flips a switch in it; the close button and the stop alert end the broadcast; the end figures
+// close. Then the avatar opens the user centre, which turns the window upright, and every page
+// of it is opened and left: the income and its records, the attestation, the account security,
+// the about page and its licence page, the room covers; leaving the user centre turns the window
+// back. Every click must reach the control drawn under the pixel clicked, and every page must sit
+// below the bar drawn over it. Skipped where no Xvfb, xdotool or nginx is installed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ZunoWindow.h"
+#include "iPhone/Live/Controller/ZunoLiveViewController.h"
+#include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
+#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
+#include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
+#include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationViewController.h"
+#include "iPhone/UserInfo/ZunoAboutUsViewController.h"
+#include "iPhone/UserInfo/ZunoLicenceViewController.h"
+#include "iPhone/UserInfo/ZunoUserAccountSecurityViewController.h"
+#include "iPhone/UserInfo/ZunoUserCenterTableView.h"
+#include "iPhone/UserInfo/ZunoUserCenterViewController.h"
+#include "iPhone/UserInfo/ZunoUserCoverSettingViewController.h"
+#include "iPhone/UserInfo/ZunoUserIncomeDetailViewController.h"
+#include "iPhone/UserInfo/ZunoUserIncomeListViewController.h"
+#include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/Timer.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "prepare/ZunoGuideMaskView.h"
+#include "prepare/ZunoPrepareBottomView.h"
+#include "prepare/ZunoPrepareEndView.h"
+#include "prepare/ZunoPrepareTopView.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/WindowDriving.h"
+#include "tests/app/ZunoShellTestSite.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+#include "uikit/ZunoImageAlertView.h"
+
+namespace {
+
+using ViewPtr = std::shared_ptr<ui::View>;
+
+// Every view of the tree under `root` (itself included) that is a T, in tree order.
+template <class T>
+std::vector<std::shared_ptr<T>> viewsOf(const ViewPtr& root) {
+  std::vector<std::shared_ptr<T>> found;
+  std::vector<ViewPtr> stack{root};
+  while (!stack.empty()) {
+    auto view = stack.back();
+    stack.pop_back();
+    if (!view)
+      continue;
+    if (auto match = std::dynamic_pointer_cast<T>(view))
+      found.push_back(match);
+    const auto& subviews = view->subviews();
+    stack.insert(stack.end(), subviews.rbegin(), subviews.rend());
+  }
+  return found;
+}
+
+// Seen by the anchor: in a window, and neither it nor a superview hidden or transparent.
+bool onScreen(const ViewPtr& view) {
+  if (!view || !view->window())
+    return false;
+  for (auto v = view; v; v = v->superview())
+    if (v->isHidden() || v->alpha() <= 0.01)
+      return false;
+  return true;
+}
+
+ViewPtr viewNamed(const ViewPtr& root, const std::string& name) {
+  for (const auto& view : viewsOf<ui::View>(root))
+    if (view->className() == name)
+      return view;
+  return nullptr;
+}
+
+// The button on screen whose title reads `title`.
+std::shared_ptr<ui::Button> buttonTitled(const ViewPtr& root, const std::string& title) {
+  for (const auto& button : viewsOf<ui::Button>(root))
+    if (button->currentTitle() == title && onScreen(button))
+      return button;
+  return nullptr;
+}
+
+// The table row on screen whose label reads `text`.
+ViewPtr rowReading(const ViewPtr& root, const std::string& text) {
+  for (const auto& label : viewsOf<ui::Label>(root)) {
+    if (label->text() != text || !onScreen(label))
+      continue;
+    for (auto v = std::static_pointer_cast<ui::View>(label); v; v = v->superview())
+      if (std::dynamic_pointer_cast<ui::TableViewCell>(v))
+        return v;
+  }
+  return nullptr;
+}
+
+// The room's close button: the one with the close picture.
+std::shared_ptr<ui::Button> closeButtonOf(const ViewPtr& roomView) {
+  const auto picture = ZunoLiveRoomKit::image("live_streamClose");
+  for (const auto& button : viewsOf<ui::Button>(roomView)) {
+    auto image = button->image();
+    if (image && picture && image->pixelWidth() == picture->pixelWidth() &&
+        image->pixelHeight() == picture->pixelHeight() &&
+        image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2) ==
+            picture->pixelAt(picture->pixelWidth() / 2, picture->pixelHeight() / 2) &&
+        onScreen(button))
+      return button;
+  }
+  return nullptr;
+}
+
+// The back arrow drawn at the left of a navigation bar.
+ViewPtr backArrowOf(ui::NavigationController& nav) {
+  std::shared_ptr<ui::Button> left;
+  for (const auto& button : viewsOf<ui::Button>(nav.navigationBar())) {
+    if (!onScreen(button))
+      continue;
+    const gfx::Rect r = button->convertRectTo(button->bounds(), nullptr);
+    if (r.x() < 100 && (!left || r.x() < left->convertRectTo(left->bounds(), nullptr).x()))
+      left = button;
+  }
+  return left;
+}
+
+bool portraitWindow(windowtest::WindowHand& hand) {
+  const gfx::Size s = hand.windowSize();
+  return s.height > s.width * 1.5;
+}
+bool landscapeWindow(windowtest::WindowHand& hand) {
+  const gfx::Size s = hand.windowSize();
+  return s.width > s.height * 1.5;
+}
+
+// One click of the road: what to click once the screen has settled (null: not there yet), and
+// what shows that the click did its work.
+struct Step {
+  std::string name;
+  std::function<ViewPtr()> target;
+  std::function<bool()> done;
+  // Not a click but wheel notches over the target (positive: towards the user).
+  int wheel = 0;
+};
+
+class Driver {
+ public:
+  void start() {
+    steps_ = road();
+    timer_ = base::Timer::scheduled(
+        0.25, true, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
+  }
+  bool finished() const { return finished_; }
+  const std::vector<std::string>& failures() const { return failures_; }
+  const std::vector<std::string>& log() const { return log_; }
+
+ private:
+  std::shared_ptr<ZunoPrepareViewController> prepare() const {
+    auto window = ZunoWindow::current();
+    auto root = window ? window->rootViewController() : nullptr;
+    for (auto vc = root; vc; vc = vc->presentedViewController())
+      if (auto p = std::dynamic_pointer_cast<ZunoPrepareViewController>(vc))
+        return p;
+    return nullptr;
+  }
+  std::shared_ptr<ZunoLiveViewController> container() const {
+    auto p = prepare();
+    return p ? std::dynamic_pointer_cast<ZunoLiveViewController>(p->presentedViewController())
+             : nullptr;
+  }
+  ViewPtr roomView() const {
+    auto c = container();
+    auto room = c ? c->viewController() : nullptr;
+    return room && room->isViewLoaded() ? room->view() : nullptr;
+  }
+  std::shared_ptr<ZunoLiveToolBarView> toolBar() const {
+    return std::dynamic_pointer_cast<ZunoLiveToolBarView>(
+        viewNamed(roomView(), "ZunoLiveToolBarView"));
+  }
+  std::shared_ptr<ui::NavigationController> centreNav() const {
+    auto p = prepare();
+    return p ? std::dynamic_pointer_cast<ui::NavigationController>(p->presentedViewController())
+             : nullptr;
+  }
+  std::shared_ptr<ZunoUserCenterViewController> centre() const {
+    auto nav = centreNav();
+    return nav && !nav->viewControllers().empty()
+               ? std::dynamic_pointer_cast<ZunoUserCenterViewController>(
+                     nav->viewControllers().front())
+               : nullptr;
+  }
+  template <class T>
+  std::shared_ptr<T> top() const {
+    auto nav = centreNav();
+    return nav && !nav->isTransitioning() ? std::dynamic_pointer_cast<T>(nav->topViewController())
+                                          : nullptr;
+  }
+  // The page on top sits below the bar drawn over it (none of it hidden under the bar), and a
+  // page without the bar fills the screen.
+  bool pageInPlace() const {
+    auto nav = centreNav();
+    auto page = nav ? nav->topViewController() : nullptr;
+    if (!page || !page->isViewLoaded() || nav->isTransitioning())
+      return false;
+    // Where the bar drawn now leaves the page its room (a page that extends under a
+    // translucent bar starts at the top).
+    const gfx::Rect f = page->view()->frame();
+    const gfx::Rect room = nav->contentFrame(*page);
+    const gfx::Rect screen = ui::Screen::main().bounds();
+    if (f != room || room.maxY() != screen.height() || room.width() != screen.width()) {
+      note("the page " + page->className() + " sits at y " + std::to_string(f.y()) + ", " +
+           std::to_string(f.height()) + " high, where the bar leaves it y " +
+           std::to_string(room.y()));
+      return false;
+    }
+    return true;
+  }
+  // Why the step waits, told when it waits too long.
+  void note(const std::string& what) const { pending_ = what; }
+  // A row of the user centre's table, on screen.
+  ViewPtr centreRow(const std::string& text) const {
+    auto c = centre();
+    if (!c || !pageInPlace())
+      return nullptr;
+    auto row = rowReading(c->view(), text);
+    if (!row)
+      return nullptr;
+    const gfx::Rect r = row->convertRectTo(row->bounds(), nullptr);
+    return r.maxY() <= ui::Screen::main().bounds().height() ? row : nullptr;
+  }
+  double centreOffset() const {
+    auto c = centre();
+    auto table = c ? c->tableView() : nullptr;
+    return table ? table->contentOffset().y : -1;
+  }
+
+  std::vector<Step> road() {
+    std::vector<Step> s;
+    // --- the landscape broadcast
+    s.push_back({"the orientation option",
+                 [this]() -> ViewPtr {
+                   auto p = prepare();
+                   auto bottom = p ? p->bottomView() : nullptr;
+                   return bottom && portraitWindow(hand_)
+                              ? bottom->optionButton(ZunoPrepareBottomView::kOrientationTag)
+                              : nullptr;
+                 },
+                 [this] {
+                   return !ZunoLiveConfig::sharedConfig().isLiveVertical() &&
+                          ui::isLandscape(ui::Screen::main().orientation()) &&
+                          landscapeWindow(hand_);
+                 }});
+    s.push_back({"开始直播",
+                 [this]() -> ViewPtr {
+                   auto p = prepare();
+                   auto bottom = p ? p->bottomView() : nullptr;
+                   return bottom ? bottom->playBtn() : nullptr;
+                 },
+                 [this] {
+                   auto core = ZunoLiveVideoCore::sharedinstance();
+                   auto session = core ? core->session() : nullptr;
+                   return toolBar() && onScreen(toolBar()) && session &&
+                          session->state() == media::LiveState::Start && landscapeWindow(hand_);
+                 }});
+    s.push_back({"the tool bar's option fan",
+                 [this]() -> ViewPtr {
+                   auto bar = toolBar();
+                   return bar ? bar->button(ZunoLiveToolBarView::kMoreTag) : nullptr;
+                 },
+                 [this] { return onScreen(viewNamed(roomView(), "ZunoLiveMoreOptionView")); }});
+    for (bool muted : {true, false}) {
+      s.push_back({muted ? "the fan's mute switch" : "the fan's mute switch again",
+                   [this]() -> ViewPtr {
+                     auto fan = std::dynamic_pointer_cast<ZunoLiveMoreOptionView>(
+                         viewNamed(roomView(), "ZunoLiveMoreOptionView"));
+                     return fan ? fan->button(ZunoLiveMoreOptionView::kMuteTag) : nullptr;
+                   },
+                   [muted] {
+                     return ZunoLiveMoreOptionView::barStateHas(ZunoLiveMoreOptionView::kMuteTag) ==
+                            muted;
+                   }});
+    }
+    s.push_back({"the tool bar's option fan again",
+                 [this]() -> ViewPtr {
+                   auto bar = toolBar();
+                   return bar ? bar->button(ZunoLiveToolBarView::kMoreTag) : nullptr;
+                 },
+                 [this] { return !onScreen(viewNamed(roomView(), "ZunoLiveMoreOptionView")); }});
+    s.push_back({"the room's close button", [this]() -> ViewPtr { return closeButtonOf(roomView()); },
+                 [this] {
+                   return onScreen(viewNamed(ZunoWindow::current(), "ZunoImageAlertView"));
+                 }});
+    s.push_back({"the stop alert's confirmation",
+                 [this]() -> ViewPtr {
+                   auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+                       viewNamed(ZunoWindow::current(), "ZunoImageAlertView"));
+                   return alert && !alert->titleArray().empty()
+                              ? buttonTitled(alert, alert->titleArray().front())
+                              : nullptr;
+                 },
+                 [this] {
+                   auto p = prepare();
+                   return p && !container() && p->endView() && onScreen(p->endView()) &&
+                          p->figureDeliveries() >= 1 && landscapeWindow(hand_);
+                 }});
+    s.push_back({"the end figures' 返回",
+                 [this]() -> ViewPtr {
+                   auto p = prepare();
+                   return p && p->endView() ? p->endView()->backButton() : nullptr;
+                 },
+                 [this] {
+                   auto p = prepare();
+                   return p && !onScreen(p->endView());
+                 }});
+    // --- the user centre, upright over the landscape prepare screen
+    s.push_back({"the avatar",
+                 [this]() -> ViewPtr {
+                   auto p = prepare();
+                   return p && p->topView() ? p->topView()->circleView() : nullptr;
+                 },
+                 [this] {
+                   auto c = centre();
+                   return c && c->isVisible() && portraitWindow(hand_) &&
+                          !ui::isLandscape(ui::Screen::main().orientation()) && pageInPlace();
+                 }});
+    // The wheel scrolls the table under the pointer, down and back up.
+    for (int notches : {2, -2}) {
+      s.push_back({notches > 0 ? "the wheel down over the user centre" : "the wheel back up",
+                   [this]() -> ViewPtr {
+                     auto c = centre();
+                     if (!c || !top<ZunoUserCenterViewController>() || !pageInPlace())
+                       return nullptr;
+                     wheelFrom_ = centreOffset();
+                     return c->tableView();
+                   },
+                   [this, notches] {
+                     return notches > 0 ? centreOffset() > wheelFrom_ + 20
+                                        : centreOffset() < wheelFrom_ - 20;
+                   },
+                   notches});
+    }
+    auto centreBack = [this](const std::string& name) {
+      return Step{name,
+                  [this]() -> ViewPtr {
+                    auto nav = centreNav();
+                    return nav && pageInPlace() ? backArrowOf(*nav) : nullptr;
+                  },
+                  [this] { return top<ZunoUserCenterViewController>() && pageInPlace(); }};
+    };
+    s.push_back({"我的收益", [this] { return centreRow("我的收益"); },
+                 [this] { return top<ZunoUserIncomeDetailViewController>() && pageInPlace(); }});
+    s.push_back({"收益记录",
+                 [this]() -> ViewPtr {
+                   auto detail = top<ZunoUserIncomeDetailViewController>();
+                   return detail && pageInPlace() ? buttonTitled(detail->topView(), "收益记录")
+                                                  : nullptr;
+                 },
+                 [this] { return top<ZunoUserIncomeListViewController>() && pageInPlace(); }});
+    s.push_back({"the records' back arrow",
+                 [this]() -> ViewPtr {
+                   auto nav = centreNav();
+                   return nav && top<ZunoUserIncomeListViewController>() && pageInPlace()
+                              ? backArrowOf(*nav)
+                              : nullptr;
+                 },
+                 [this] { return top<ZunoUserIncomeDetailViewController>() && pageInPlace(); }});
+    s.push_back({"the income's back arrow",
+                 [this]() -> ViewPtr {
+                   auto detail = top<ZunoUserIncomeDetailViewController>();
+                   return detail && pageInPlace() ? detail->backBtn() : nullptr;
+                 },
+                 [this] { return top<ZunoUserCenterViewController>() && pageInPlace(); }});
+    s.push_back({"申请认证", [this] { return centreRow("申请认证"); },
+                 [this] { return top<ZunoUserAttestationViewController>() && pageInPlace(); }});
+    s.push_back(centreBack("the attestation's back arrow"));
+    s.push_back({"账户安全中心", [this] { return centreRow("账户安全中心"); },
+                 [this] { return top<ZunoUserAccountSecurityViewController>() && pageInPlace(); }});
+    s.push_back(centreBack("the account security's back arrow"));
+    s.push_back({"关于我们", [this] { return centreRow("关于我们"); },
+                 [this] { return top<ZunoAboutUsViewController>() && pageInPlace(); }});
+    s.push_back({"开源代码许可",
+                 [this]() -> ViewPtr {
+                   auto about = top<ZunoAboutUsViewController>();
+                   return about && pageInPlace() ? rowReading(about->view(), "开源代码许可")
+                                                 : nullptr;
+                 },
+                 [this] { return top<ZunoLicenceViewController>() && pageInPlace(); }});
+    s.push_back({"the licence's back arrow",
+                 [this]() -> ViewPtr {
+                   auto nav = centreNav();
+                   return nav && top<ZunoLicenceViewController>() && pageInPlace()
+                              ? backArrowOf(*nav)
+                              : nullptr;
+                 },
+                 [this] { return top<ZunoAboutUsViewController>() && pageInPlace(); }});
+    s.push_back(centreBack("the about page's back arrow"));
+    s.push_back({"the cover upload button",
+                 [this]() -> ViewPtr {
+                   auto c = centre();
+                   auto table = c ? c->tableView() : nullptr;
+                   auto upload = table ? table->upLoadBtn() : nullptr;
+                   return upload && upload->isEnabled() && top<ZunoUserCenterViewController>() &&
+                                  pageInPlace()
+                              ? upload
+                              : nullptr;
+                 },
+                 [this] { return top<ZunoUserCoverSettingViewController>() && pageInPlace(); }});
+    s.push_back(centreBack("the covers' back arrow"));
+    // --- back to the landscape prepare screen
+    s.push_back({"the user centre's back arrow",
+                 [this]() -> ViewPtr {
+                   auto c = centre();
+                   return c && top<ZunoUserCenterViewController>() && pageInPlace() ? c->backBtn()
+                                                                                   : nullptr;
+                 },
+                 [this] {
+                   auto p = prepare();
+                   return p && !p->presentedViewController() && p->isVisible() &&
+                          ui::isLandscape(ui::Screen::main().orientation()) &&
+                          landscapeWindow(hand_) &&
+                          p->view()->frame() == ui::Screen::main().bounds();
+                 }});
+    return s;
+  }
+
+  void tick() {
+    if (finished_ || !hand_.ready())
+      return;
+    if (step_ >= steps_.size()) {
+      finish();
+      return;
+    }
+    ++ticks_;
+    Step& step = steps_[step_];
+    if (!clicked_) {
+      if (ticks_ < 4)
+        return;  // let the last action and its animations settle
+      // A first-run guide over the screen waits for a click on the control it points at.
+      if (auto guide = std::dynamic_pointer_cast<ZunoGuideMaskView>(
+              viewNamed(ZunoWindow::current(), "ZunoGuideMaskView"));
+          guide && onScreen(guide) && guide->holeButton() && guides_ < 6) {
+        ++guides_;
+        log_.push_back("click the guide's hole");
+        std::string drawn;
+        if (!hand_.click(guide->holeButton(), &drawn))
+          failures_.push_back("the click on a guide's hole did not reach it but " + drawn);
+        ticks_ = 0;
+        return;
+      }
+      // The user-centre guide goes with a click anywhere on it.
+      if (auto guide = viewNamed(ZunoWindow::current(), "ZunoPrepareGuideView");
+          guide && onScreen(guide) && guides_ < 6) {
+        ++guides_;
+        log_.push_back("click the user-centre guide");
+        std::shared_ptr<ui::View> picture;
+        for (const auto& v : viewsOf<ui::View>(guide))
+          if (v != guide && v->isUserInteractionEnabled() && onScreen(v))
+            picture = v;
+        std::string drawn;
+        if (!hand_.click(picture ? picture : guide, &drawn))
+          failures_.push_back("the click on the user-centre guide did not reach it but " + drawn);
+        ticks_ = 0;
+        return;
+      }
+      if (auto target = step.target()) {
+        if (step.wheel != 0) {
+          log_.push_back(step.name);
+          hand_.wheel(target, step.wheel);
+        } else {
+          log_.push_back("click " + step.name);
+          std::string drawn;
+          if (!hand_.click(target, &drawn))
+            failures_.push_back("the click on " + step.name + " did not reach it but " + drawn);
+        }
+        clicked_ = true;
+        ticks_ = 0;
+      } else if (ticks_ > 60) {
+        failures_.push_back("no " + step.name + " to click" +
+                            (pending_.empty() ? std::string() : ": " + pending_));
+        finish();
+      }
+      return;
+    }
+    if (step.done()) {
+      pending_.clear();
+      ++step_;
+      clicked_ = false;
+      ticks_ = 0;
+    } else if (ticks_ > 60) {
+      failures_.push_back("the click on " + step.name + " did not do its work" +
+                          (pending_.empty() ? std::string() : ": " + pending_));
+      finish();
+    }
+  }
+  void finish() {
+    finished_ = step_ >= steps_.size();
+    timer_->invalidate();
+    host::stop();
+  }
+
+  std::vector<Step> steps_;
+  size_t step_ = 0;
+  int ticks_ = 0;
+  bool clicked_ = false;
+  bool finished_ = false;
+  double wheelFrom_ = 0;
+  int guides_ = 0;
+  mutable std::string pending_;
+  std::vector<std::string> failures_;
+  std::vector<std::string> log_;
+  std::shared_ptr<base::Timer> timer_;
+  windowtest::WindowHand hand_;
+};
+
+using WindowLandscapeRoad = windowtest::WindowTest;
+
+TEST_F(WindowLandscapeRoad, BroadcastsInLandscapeAndWalksTheUserCentreByMouse) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+  testsupport::NginxRtmpServer ingest;
+  ASSERT_TRUE(ingest.start()) << ingest.errorLog();
+  {
+    std::lock_guard lock(site.state().mutex());
+    site.state().rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
+  }
+  media::LiveSessionOptions kit;
+  kit.useCaptureDevices = false;
+  kit.reconnectCount = 0;
+  ZunoLiveVideoCore::setSessionOptions(kit);
+  // A session kept from the last run, in portrait, the guide poster switched off.
+  auto& config = ZunoLiveConfig::sharedConfig();
+  const std::string key = site.openDemoSession();
+  {
+    std::lock_guard lock(site.state().mutex());
+    auto* account = site.state().accountByName(sitesim::SiteState::kDemoUser);
+    config.setMid(std::to_string(account->mid));
+    config.setLiveRoomId(std::to_string(account->roomId));
+  }
+  config.setAccessKey(key);
+  config.setUsername(std::string(sitesim::SiteState::kDemoUser));
+  config.setIgnorePoster(true);
+  config.setIsLiveVertical(true);
+  config.setClearType(200);
+
+  const std::string picture =
+      std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-landscape-road.png";
+  Driver driver;
+  // A safety net; the road takes well under half of it.
+  windowtest::runApp(picture, 150, [&driver] { driver.start(); });
+  ZunoLiveVideoCore::setSessionOptions({});
+
+  std::string steps;
+  for (const auto& s : driver.log())
+    steps += s + "; ";
+  for (const auto& failure : driver.failures())
+    ADD_FAILURE() << failure;
+  EXPECT_TRUE(driver.finished()) << "steps taken: " << steps;
+  EXPECT_TRUE(ingest.recordings().size() >= 1) << "nothing reached the ingest";
+}
+
+}  // namespace
