@@ -47,7 +47,10 @@ void ZunoHttpRequest::send(const std::string& method,
   params["ts"] =
       base::Value(std::to_string(static_cast<int64_t>(base::Clock::current().wallTime())));
   params["sign"] = base::Value(ZunoApiV2Helper::createSign(params));
-  if (!ZunoNetAccessHelper::checkHasReachableNetwork())
+  if (!ZunoNetAccessHelper::checkNetworkOrRefuse([failure](const ZunoErrorPtr&) {
+        if (failure)
+          failure(ZunoNetAccessHelper::kNoNetworkText);
+      }))
     return;
   // The callbacks may hold a screen: they move on to the main queue, so the last reference is
   // never dropped here on the worker.

@@ -9,8 +9,8 @@
 #include "model/ZunoResult.h"
 
 // The live site's calls of the going-live and live-room screens. Every call asks the network
-// check first: without a network nothing is sent and no block ever runs. Otherwise exactly one
-// block runs, on the main queue. Successes carry "m_code" and "m_msg"; errors carry "m_msg".
+// check first: without a network nothing is sent and the failure block hears
+// ZunoNetAccessHelper::noNetworkError(). Exactly one block runs, on the main queue. Successes carry "m_code" and "m_msg"; errors carry "m_msg".
 class ZunoLiveApi {
  public:
   using SuccessBlock = std::function<void(const ZunoResultPtr& result)>;

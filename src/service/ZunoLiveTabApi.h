@@ -15,7 +15,8 @@ class ZunoLiveFansRank;
 class ZunoLiveDanmuConfig;
 
 // The in-room tab panel's calls to the live site. Each action block gets exactly one of
-// (result, null) or (null, error), on the main queue; nothing runs without a network. A reply
+// (result, null) or (null, error), on the main queue; without a network nothing is sent and the
+// error is ZunoNetAccessHelper::noNetworkError(). A reply
 // whose "data" does not give the expected model fails with the call's own domain, code -1,
 // "数据错误" (and no "m_msg"); a failed request passes the request's error on.
 class ZunoLiveTabApi {

@@ -53,7 +53,10 @@ void ZunoLoginApi::loginWithHash(const std::string& hash,
                                  const std::optional<std::string>& captcha,
                                  SuccessBlock success,
                                  FailBlock fail) {
-  if (!ZunoNetAccessHelper::checkHasReachableNetwork())
+  if (!ZunoNetAccessHelper::checkNetworkOrRefuse([fail](const ZunoErrorPtr& e) {
+        if (fail)
+          fail(e, nullptr);
+      }))
     return;
   std::optional<std::string> pwd = base::Crypto::rsaEncryptToBase64(hash + password, key);
   if (!pwd) {

@@ -7,8 +7,9 @@
 #include "model/ZunoError.h"
 #include "model/ZunoResult.h"
 
-// The account and passport calls of the login screen. Nothing runs without a network; else
-// exactly one block runs, on the main queue.
+// The account and passport calls of the login screen. Exactly one block runs, on the main
+// queue; without a network nothing is sent and the failure block hears
+// ZunoNetAccessHelper::noNetworkError().
 class ZunoLoginApi {
  public:
   using SuccessBlock = std::function<void(const ZunoResultPtr& result)>;

@@ -6,8 +6,8 @@
 #include "service/ZunoLogin.h"
 #include "service/ZunoNetAccessHelper.h"
 
-// Runs a ZunoLogin after the network check (without a network: nothing is sent, no block runs,
-// and the answer is null). The options are those of the one-off requests; upload parts do not
+// Runs a ZunoLogin after the network check (without a network: nothing is sent, the error block
+// hears ZunoNetAccessHelper::noNetworkError(), and the answer is null). The options are those of the one-off requests; upload parts do not
 // apply.
 class ZunoLoginHelper {
  public:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/ZunoLiveConfig.h"
+#include "platform/base/DispatchQueue.h"
 #include "service/ZunoUploadSimpleApi.h"
 
 namespace {
@@ -36,10 +37,37 @@ bool ZunoNetAccessHelper::checkHasReachableNetwork() {
   return ZunoLiveConfig::sharedConfig().hasReachableNetwork();
 }
 
+ZunoErrorPtr ZunoNetAccessHelper::noNetworkError() {
+  auto error = ZunoError::getErrorWithDomain(ZunoHttpErrorDomain, 159, std::string(kNoNetworkText),
+                                             std::string("no reachable network"),
+                                             ZUNO_ERROR_TRACKER());
+  error->setMMsg(std::string(kNoNetworkText));
+  return error;
+}
+
+bool ZunoNetAccessHelper::checkNetworkOrRefuse(std::function<void(const ZunoErrorPtr&)> refused,
+                                               ZunoNetRequestOptions::Delivery delivery) {
+  if (checkHasReachableNetwork())
+    return true;
+  if (!refused)
+    return false;
+  auto error = noNetworkError();
+  if (delivery == ZunoNetRequestOptions::Delivery::Sync)
+    refused(error);
+  else
+    base::DispatchQueue::main()->async([refused = std::move(refused), error] { refused(error); });
+  return false;
+}
+
 std::shared_ptr<ZunoSimpleApi> ZunoNetAccessHelper::request(const Options& options,
                                                             CompletionHandler complete,
                                                             ErrorHandler error) {
-  if (!checkHasReachableNetwork())
+  if (!checkNetworkOrRefuse(
+          [error](const ZunoErrorPtr& e) {
+            if (error)
+              error(e, nullptr);
+          },
+          options.delivery))
     return nullptr;
   std::shared_ptr<ZunoSimpleApi> api;
   if (options.uploadParts) {

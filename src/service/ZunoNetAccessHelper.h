@@ -36,10 +36,13 @@ struct ZunoNetRequestOptions {
 };
 
 // One-off signed requests without a class of their own. Each call first asks the network
-// check; when it says no network, nothing is sent and neither block ever runs (the check
-// itself tells the user). Otherwise it makes a ZunoSimpleApi (or ZunoUploadSimpleApi) and
-// queues it: asynchronous calls return at once and answer on the main queue, synchronous ones
-// answer on the caller's thread before returning.
+// check; when it says no network, nothing is sent and the call answers through its failure
+// block with noNetworkError(), as it would a request that failed on the way (the check itself
+// tells the user). A caller that waits for an answer, with a flag of a request in flight,
+// hears of the refusal like any failure. Otherwise it makes a ZunoSimpleApi (or
+// ZunoUploadSimpleApi) and queues it: asynchronous calls return at once and answer on the main
+// queue, synchronous ones answer on the caller's thread before returning; a refused call answers
+// the same way, never from inside the call when it is asynchronous.
 //
 //   ZunoNetRequestOptions options;
 //   options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/getRoomGift");
@@ -73,4 +76,15 @@ class ZunoNetAccessHelper {
   // "无网络连接" HUD error.
   static void setNetworkCheck(std::function<bool()> check);
   static bool checkHasReachableNetwork();
+
+  // The error of a request that was not sent because the network check said no network:
+  // domain ZunoHttpErrorDomain, code 159 (no connection), "m_msg" kNoNetworkText.
+  static constexpr const char* kNoNetworkText = "无网络连接";
+  static ZunoErrorPtr noNetworkError();
+  // Runs the network check; when it says no network, `refused` runs with noNetworkError() on
+  // the main queue (asynchronous delivery) or here on the caller's thread (synchronous), and
+  // the answer is false. Every path that refuses to send for want of a network goes through it.
+  static bool checkNetworkOrRefuse(
+      std::function<void(const ZunoErrorPtr&)> refused,
+      ZunoNetRequestOptions::Delivery delivery = ZunoNetRequestOptions::Delivery::Async);
 };

@@ -14,7 +14,8 @@ class ZunoAttestationCheck;
 
 // The account site's calls of the user centre: the account's own information and the identity
 // attestation. Each action gets a result and an error, exactly one of them set (a bool result
-// is false with an error, true without), on the main queue; nothing runs without a network.
+// is false with an error, true without), on the main queue; without a network nothing is sent
+// and the error is ZunoNetAccessHelper::noNetworkError().
 // The errors made here have code -10000, so showErrorDescription() shows their own text.
 class ZunoUserAttestationApi {
  public:

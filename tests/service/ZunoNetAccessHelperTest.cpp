@@ -64,19 +64,31 @@ class ZunoNetAccessHelperTest : public ::testing::Test {
   ZunoSimLiveSite site;
 };
 
-TEST_F(ZunoNetAccessHelperTest, NoNetworkSendsNothingAndCallsNoBlock) {
+TEST_F(ZunoNetAccessHelperTest, NoNetworkSendsNothingAndAnswersThroughTheFailureBlock) {
   ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
-  Calls calls;
-  EXPECT_FALSE(ZunoNetAccessHelper::request({.url = url("a")}, calls.complete(), calls.fail()));
+  // Asynchronous: the failure comes on the main queue, never from inside the call.
+  Calls async;
+  EXPECT_FALSE(ZunoNetAccessHelper::request({.url = url("a")}, async.complete(), async.fail()));
+  EXPECT_FALSE(async.done());
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(async.completions, 0);
+  ASSERT_EQ(async.errors, 1);
+  EXPECT_TRUE(async.onMainThread);
+  EXPECT_EQ(async.error->code(), ZunoNetAccessHelper::noNetworkError()->code());
+  EXPECT_EQ(async.error->mMsg(), "无网络连接");
+  // Synchronous: answered before the call returns, as a sent request would be.
+  Calls sync;
   EXPECT_FALSE(
       ZunoNetAccessHelper::request({.method = ZunoRequestMethod::Post,
                                     .url = url("u"),
                                     .uploadParts = std::map<std::string, std::string>{{"f", "x"}},
                                     .delivery = ZunoNetRequestOptions::Delivery::Sync},
-                                   calls.complete(), calls.fail()));
+                                   sync.complete(), sync.fail()));
+  EXPECT_EQ(sync.errors, 1);
+  EXPECT_EQ(sync.completions, 0);
   base::RunLoop::main().runPending();
+  EXPECT_EQ(sync.errors, 1);
   EXPECT_EQ(ZunoApiV2Queue::shared().operationCount(), 0u);
-  EXPECT_FALSE(calls.done());
   EXPECT_EQ(site.http().requestCount(), 0u);
 
   // The UI kit's check replaces the stored flag.

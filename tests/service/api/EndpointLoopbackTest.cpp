@@ -347,18 +347,26 @@ TEST_F(EndpointLoopbackTest, EveryWrapperAgainstEveryKindOfReply) {
   }
 }
 
-TEST_F(EndpointLoopbackTest, NoNetworkSendsNothingAndCallsNoBlock) {
+// A request refused for want of a network is a failure like any other: a screen that waits
+// for an answer (a flag of a request in flight, a spinner) must hear of it.
+TEST_F(EndpointLoopbackTest, NoNetworkSendsNothingAndAnswersThroughTheFailureBlock) {
   ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
-  std::vector<Outcome> outcomes(endpoints().size());
-  size_t i = 0;
+  std::vector<std::pair<std::string, Outcome>> outcomes;
+  outcomes.reserve(endpoints().size());
   for (const Endpoint& e : endpoints()) {
     if (std::string(e.name) == "userOnlineHeart")
       continue;  // the heartbeat skips the network check
-    e.call(outcomes[i++], *state);
+    outcomes.emplace_back(e.name, Outcome{});
+    e.call(outcomes.back().second, *state);
+    EXPECT_EQ(outcomes.back().second.calls, 0) << e.name << ": answered from inside the call";
   }
   base::RunLoop::main().runPending();
-  for (const Outcome& o : outcomes)
-    EXPECT_EQ(o.calls, 0);
+  for (const auto& [name, o] : outcomes) {
+    EXPECT_EQ(o.calls, 1) << name;
+    EXPECT_FALSE(o.ok) << name;
+    EXPECT_TRUE(o.error) << name;
+    EXPECT_TRUE(o.onMainThread) << name;
+  }
   EXPECT_EQ(sim.http().requestCount(), 0u);
 }
 

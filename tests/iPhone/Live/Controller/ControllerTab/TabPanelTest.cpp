@@ -329,6 +329,33 @@ TEST_F(RankingPageTest, GiftsKeepAtMostOneSevenDayRequestInFlightAndOnePending) 
       << "one for the first gift, one after it for all the others";
 }
 
+// A gift while the network is down makes a request that is never sent; once the network is
+// back, the next gifts reload the page as before.
+TEST_F(RankingPageTest, TheSevenDayPageReloadsAgainAfterANetworkDrop) {
+  auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
+      std::to_string(SiteState::kDemoRoomId)));
+  ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr && !page->requestInFlight(); }));
+  auto gift = [] {
+    base::NotificationCenter::defaultCenter().post(ZunoLiveDidReceiveGiftNotification, nullptr,
+                                                   base::Value::dictionary());
+  };
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setHasReachableNetwork(false);
+  env_.http().clearRequests();
+  gift();
+  EXPECT_TRUE(waitFor([&] { return !page->requestInFlight(); }, 5))
+      << "the refused request still counts as in flight";
+  config.setHasReachableNetwork(true);
+  env_.http().script("GET", "/live/AppRoom/getGiftTop",
+                     JsonEnvelope::ok({{"rank", 1}, {"list", feedList(3)}}).reply(), 2);
+  gift();
+  gift();
+  ASSERT_TRUE(waitFor([&] { return page->feed()->list.size() == 3 && !page->requestInFlight(); }))
+      << "the page no longer reloads";
+  EXPECT_GE(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 1u);
+  EXPECT_EQ(page->tableView()->numberOfRows(0), 3);
+}
+
 TEST_F(RankingPageTest, LandscapeRowsShowNoScore) {
   ZunoLiveConfig::sharedConfig().setIsLiveVertical(false);
   ZunoLiveFeedCell landscape;
