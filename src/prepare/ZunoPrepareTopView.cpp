@@ -102,9 +102,14 @@ void ZunoPrepareTopView::build() {
   probationView_->setHidden(true);
   addSubview(probationView_);
 
-  titleLbl_ = std::make_shared<ui::Label>();
+  // A title longer than the label scrolls through instead of being cut.
+  titleLbl_ = std::make_shared<ui::MarqueeLabel>();
   titleLbl_->setFont(gfx::Font::systemFont(15));
   titleLbl_->setTextColor(gfx::Color::whiteColor());
+  titleLbl_->setTextAlignment(gfx::TextAlignment::Left);
+  titleLbl_->setScrollDuration(kTitleScrollDuration);
+  titleLbl_->setFadeLength(kTitleFadeLength);
+  titleLbl_->setTrailingBuffer(kTitleTrailingBuffer);
   titleLbl_->setText("我的直播间");
   addSubview(titleLbl_);
 

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MarqueeLabel.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "uikit/ZunoAvatar.h"
@@ -28,6 +29,10 @@ class ZunoPrepareTopViewDelegate {
 class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
  public:
   static constexpr size_t kMaxTitleUnits = 20;
+  // The title label: one pass in 10 s, 10 pt faded ends, 30 pt before the text comes again.
+  static constexpr double kTitleScrollDuration = 10;
+  static constexpr double kTitleFadeLength = 10;
+  static constexpr double kTitleTrailingBuffer = 30;
 
   static std::shared_ptr<ZunoPrepareTopView> make();
   ZunoPrepareTopView();
@@ -59,7 +64,7 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
 
   std::shared_ptr<ZunoAvatar> circleView() const { return circleView_; }
   std::shared_ptr<ui::Label> probationView() const { return probationView_; }
-  std::shared_ptr<ui::Label> titleLbl() const { return titleLbl_; }
+  std::shared_ptr<ui::MarqueeLabel> titleLbl() const { return titleLbl_; }
   std::shared_ptr<ui::TextField> liveTitleField() const { return liveTitleField_; }
   std::shared_ptr<ui::Label> numberLbl() const { return numberLbl_; }
   std::shared_ptr<ui::Button> filpBtn() const { return filpBtn_; }
@@ -72,7 +77,7 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
   std::weak_ptr<ZunoPrepareTopViewDelegate> delegate_;
   std::shared_ptr<ZunoAvatar> circleView_;
   std::shared_ptr<ui::Label> probationView_;
-  std::shared_ptr<ui::Label> titleLbl_;
+  std::shared_ptr<ui::MarqueeLabel> titleLbl_;
   std::shared_ptr<ui::TextField> liveTitleField_;
   std::shared_ptr<ui::Button> penBtn_;
   std::shared_ptr<ui::View> numberRow_;
