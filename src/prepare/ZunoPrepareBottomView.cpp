@@ -7,7 +7,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
-#include "prepare/ZunoPrepareDefaults.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "model/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 #include "uikit/ZunoFont.h"

@@ -3,7 +3,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "prepare/ZunoPrepareDefaults.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "model/ZunoLiveConfig.h"
 
 std::shared_ptr<ZunoPrepareShareView> ZunoPrepareShareView::make() {

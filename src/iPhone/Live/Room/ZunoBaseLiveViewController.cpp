@@ -26,17 +26,11 @@
 #include "service/ZunoLiveApi.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
-
-#ifndef CASTNOVA_SUPPORT_MAIL
-#define CASTNOVA_SUPPORT_MAIL "live@zuno.example"
-#endif
-#ifndef CASTNOVA_SUPPORT_QQ
-#define CASTNOVA_SUPPORT_QQ "800000000"
-#endif
 
 namespace {
 
@@ -52,16 +46,6 @@ constexpr int64_t kTorchTag = ZunoLiveMoreOptionView::kTorchTag;
 constexpr int64_t kFrontCameraTag = ZunoLiveMoreOptionView::kFrontCameraTag;
 
 }  // namespace
-
-std::string ZunoBaseLiveViewController::liveLockTip() {
-  return std::string("您的直播间因违反相关规定已被锁定，如有疑问通过客服邮箱") +
-         CASTNOVA_SUPPORT_MAIL + "或者客服QQ:" + CASTNOVA_SUPPORT_QQ + "进行反馈";
-}
-
-std::string ZunoBaseLiveViewController::cutOffMessage(const std::string& reason) {
-  return "您的直播间因" + reason + "，已被管理员切断，如有疑问通过客服邮箱" +
-         CASTNOVA_SUPPORT_MAIL + "或者客服QQ:" + CASTNOVA_SUPPORT_QQ + "进行反馈";
-}
 
 ZunoBaseLiveViewController::ZunoBaseLiveViewController() = default;
 
@@ -604,7 +588,8 @@ void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status)
   });
   std::shared_ptr<ZunoImageAlertView> alert;
   if (status == 1) {
-    alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, kWwanText, "live_lose_power", tag);
+    alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, ZunoPrepareDefaults::liveNetworkViaWWAN(),
+                                     "live_lose_power", tag);
     alert->setAlertOptionBlock(end);
     alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
       if (!room.hasEnded())
@@ -661,7 +646,7 @@ void ZunoBaseLiveViewController::eventAfterLockingRoom(const std::string&) {
   showEndLivePanelDataView();
   ZunoBaseLiveViewController::disconnnectLiveStream();
   stopStatusTimer();
-  createTipsView(kLockTipType, liveLockTip(), "live_illegal_tip");
+  createTipsView(kLockTipType, ZunoPrepareDefaults::liveLockTip(), "live_illegal_tip");
 }
 
 void ZunoBaseLiveViewController::eventAfterCuttingOff(const std::string& msg) {
@@ -670,7 +655,8 @@ void ZunoBaseLiveViewController::eventAfterCuttingOff(const std::string& msg) {
   showEndLivePanelDataView();
   ZunoBaseLiveViewController::disconnnectLiveStream();
   stopStatusTimer();
-  createTipsView(kCutOffTipType, cutOffMessage(msg), "live_cutOff_tip");
+  createTipsView(kCutOffTipType, ZunoPrepareDefaults::liveCutDownTipWithReason(msg),
+                 "live_cutOff_tip");
 }
 
 void ZunoBaseLiveViewController::createTipsView(int64_t type,

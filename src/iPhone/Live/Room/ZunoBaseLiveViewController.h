@@ -61,7 +61,6 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static constexpr const char* kClosingText = "正在关闭直播...";
   static constexpr const char* kPreparingText = "直播间已关闭，推流已停止";
   static constexpr const char* kNoNetworkText = "断网惹QAQ连上网再开播吧~";
-  static constexpr const char* kWwanText = "您已离开WiFi环境 是否继续直播？";
   static constexpr const char* kMicDeniedText = "请在“设置-隐私-麦克风”选项中开启麦克风";
   static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
   static constexpr int64_t kStopAlertType = 32343;
@@ -72,11 +71,6 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static constexpr double kPreparingDelay = 0.5;
   static constexpr double kCameraFlipDelay = 0.5;
   static constexpr double kGiftStripHeight = 28;
-
-  // The room-locked message and the cut-off message with the support contacts (service
-  // operator's configuration). The reason goes in as plain text.
-  static std::string liveLockTip();
-  static std::string cutOffMessage(const std::string& reason);
 
   ZunoBaseLiveViewController();
   ~ZunoBaseLiveViewController() override;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "model/ZunoPrepareDefaults.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "iPhone/Live/Room/ZunoHLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
@@ -107,7 +108,7 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
       window->viewWithTag(ZunoHLiveViewController::kCutOffTipType));
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->message(), ZunoHLiveViewController::cutOffMessage("测试切断"));
+  EXPECT_EQ(tip->message(), ZunoPrepareDefaults::liveCutDownTipWithReason("测试切断"));
   size_t closes = 0;
   for (const auto& request : env.http().requestsTo("/live/assistant/live_status_mng")) {
     for (const auto& [key, value] : request.query) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/ZunoLiveConfig.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "service/ZunoReachability.h"
 #include "tests/iPhone/Live/Room/LandscapeRoomFixture.h"
 #include "uikit/ProgressHUD.h"
@@ -140,7 +141,7 @@ TEST_F(LandscapeRoomTest, ACutOffFirstWinsOverALaterStop) {
   auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
       window_->viewWithTag(ZunoHLiveViewController::kCutOffTipType));
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->message(), ZunoHLiveViewController::cutOffMessage("违规"));
+  EXPECT_EQ(tip->message(), ZunoPrepareDefaults::liveCutDownTipWithReason("违规"));
   tip->closeLiveClick();
   EXPECT_EQ(dismissals_, 1);
 }
@@ -151,11 +152,16 @@ TEST_F(LandscapeRoomTest, ServerCommandTable) {
     double dismissAfter;  // < 0: stays under a tip until pressed
     int64_t tipType;
     const char* hud;
+    std::string message;  // of the tip
   };
+  // The room shows the same lock and cut-off texts as the prepare screen, support contact and
+  // all.
   const Case cases[] = {
-      {ZunoWebLiveRoomCutOffNotification, 0.5, 0, ZunoHLiveViewController::kPreparingText},
-      {ZunoLiveLockRoomNotification, -1, ZunoHLiveViewController::kLockTipType, ""},
-      {ZunoMediaPlayerCutOffNotification, -1, ZunoHLiveViewController::kCutOffTipType, ""},
+      {ZunoWebLiveRoomCutOffNotification, 0.5, 0, ZunoHLiveViewController::kPreparingText, ""},
+      {ZunoLiveLockRoomNotification, -1, ZunoHLiveViewController::kLockTipType, "",
+       ZunoPrepareDefaults::alertMessageDict().at(6)},
+      {ZunoMediaPlayerCutOffNotification, -1, ZunoHLiveViewController::kCutOffTipType, "",
+       ZunoPrepareDefaults::liveCutDownTipWithReason("x")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notification);
@@ -178,6 +184,7 @@ TEST_F(LandscapeRoomTest, ServerCommandTable) {
       EXPECT_TRUE(room_->hasTornDown());
       auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(window_->viewWithTag(c.tipType));
       ASSERT_TRUE(tip);
+      EXPECT_EQ(tip->message(), c.message);
       EXPECT_EQ(dismissals_, 0);
       tip->closeLiveClick();
       EXPECT_EQ(dismissals_, 1);
@@ -228,7 +235,7 @@ TEST_F(LandscapeRoomTest, MobileDataTipOffersToGoOn) {
   auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
       window_->viewWithTag(ZunoHLiveViewController::kNetworkTipTag));
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->message(), ZunoHLiveViewController::kWwanText);
+  EXPECT_EQ(tip->message(), ZunoPrepareDefaults::liveNetworkViaWWAN());
   EXPECT_EQ(tip->titleArray(), (std::vector<std::string>{"关闭直播", "继续直播"}));
   tip->closeLiveClick();  // "继续直播"
   EXPECT_FALSE(room_->hasEnded());

@@ -1,11 +1,6 @@
-#include "prepare/ZunoPrepareDefaults.h"
+#include "model/ZunoPrepareDefaults.h"
 
-#ifndef CASTNOVA_SUPPORT_MAIL
-#define CASTNOVA_SUPPORT_MAIL "live@zuno.example"
-#endif
-#ifndef CASTNOVA_SUPPORT_QQ
-#define CASTNOVA_SUPPORT_QQ "800012345"
-#endif
+// The contacts are build settings of the service operator (src/model/CMakeLists.txt).
 
 std::string ZunoPrepareDefaults::supportContact() {
   return std::string("如有疑问通过客服邮箱") + CASTNOVA_SUPPORT_MAIL + "或者客服QQ:" +

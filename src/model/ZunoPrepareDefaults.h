@@ -9,7 +9,8 @@
 // blocking tips, the image alerts of tip types 5 to 9 (cut off, locked, room not opened, phone
 // not bound, probation over), the scene-type table and the image names of the bottom bar's
 // option buttons and of the share panel. Every call builds a new value, so a caller may change
-// what it gets.
+// what it gets. The prepare screen and both rooms take their tips from here, so that the support
+// contact is written once and built by one routine.
 class ZunoPrepareDefaults {
  public:
   // The support contact that ends the cut-off and lock texts.
