@@ -11,7 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
-#include "prepare/ZunoPrepareDefaults.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "service/ZunoLiveApi.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomInfo.h"
@@ -640,6 +640,12 @@ void ZunoPrepareViewController::startPushLiveStream() {
 
 void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
   BASE_DCHECK_MAIN_THREAD();
+  // The start button takes touches again long before the push address comes back (and the
+  // HUD lets them through): one start at a time, or a second room would open over the first
+  // and share its video core.
+  if (startingBroadcast_ || liveRoomShown())
+    return;
+  startingBroadcast_ = true;
   const uint64_t screenType = ZunoLiveConfig::sharedConfig().isLiveVertical() ? 1 : 2;
   ProgressHUD::show("正在开启直播间...");
   auto weak = weakSelf();
@@ -648,6 +654,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
       base::bindWeak(weak, &ZunoPrepareViewController::pushAddressArrived),
       base::bindWeak(weak, [](ZunoPrepareViewController& self, const ZunoErrorPtr& error,
                               const ZunoResultPtr&) {
+        self.startingBroadcast_ = false;
         ProgressHUD::dismissWithoutAnimation();
         const int64_t code = error ? error->code() : 0;
         if (code == -801) {
@@ -665,6 +672,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
 
 void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) {
   if (result && result->mCode() && *result->mCode() != 0) {
+    startingBroadcast_ = false;
     ProgressHUD::showError(result->mMsg().value_or(""));
     base::DispatchQueue::main()->after(3, [] { ProgressHUD::dismiss(); });
     return;
@@ -672,6 +680,7 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
   auto mng = result ? result->modelAs<ZunoLiveStatusMng>() : nullptr;
   // Without both parts there is no address to publish to.
   if (!mng || mng->addr.empty() || mng->code.empty()) {
+    startingBroadcast_ = false;
     ProgressHUD::showError(kPushAddressMissing);
     return;
   }
@@ -731,9 +740,15 @@ void ZunoPrepareViewController::requestGiftData() {
       });
 }
 
+bool ZunoPrepareViewController::liveRoomShown() {
+  return liveRoomLink_ && presentedViewController();
+}
+
 void ZunoPrepareViewController::showLiveVC() {
   BASE_DCHECK_MAIN_THREAD();
-  endViewClosed_ = false;
+  startingBroadcast_ = false;
+  if (liveRoomShown())
+    return;
   requestGiftData();
   presentLiveContainer();
 }
@@ -754,9 +769,8 @@ void ZunoPrepareViewController::presentLiveContainer() {
 void ZunoPrepareViewController::userLiveStopedWithData(const base::Value& figures) {
   BASE_DCHECK_MAIN_THREAD();
   ++figureDeliveries_;
-  // Late figures of a broadcast whose end view the anchor already closed change nothing.
-  if (endViewClosed_)
-    return;
+  // Figures that come after the anchor closed the panel (the gains fetched late) open a new
+  // one: an anchor who leaves the panel early still sees the fans and points gained.
   if (auto end = endView_.lock()) {
     end->updateEndLiveData(figures);
     return;
@@ -771,13 +785,11 @@ void ZunoPrepareViewController::showLiveEndViewWithData(const base::Value& figur
     top->setHidden(true);
   if (bottom)
     bottom->setHidden(true);
-  auto end = ZunoPrepareEndView::make();
+  auto end = ZunoLiveEndView::make();
   end->updateEndLiveData(figures);
   end->setFrame(view()->bounds());
   end->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   end->setEndLiveCallbackBlock(base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
-    self.endViewClosed_ = true;
-    self.liveRoomLink_.reset();
     if (auto t = self.topView_.lock())
       t->setHidden(false);
     if (auto b = self.bottomView_.lock())

@@ -6,6 +6,7 @@
 #include "model/ZunoResult.h"
 #include "iUniversal/Live/ZunoPreviewCamera.h"
 #include "iUniversal/Live/ZunoPreviewCameraView.h"
+#include "iPhone/Live/Panels/ZunoLiveEndView.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -13,7 +14,6 @@
 #include "prepare/ZunoGuideMaskView.h"
 #include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareClearView.h"
-#include "prepare/ZunoPrepareEndView.h"
 #include "prepare/ZunoPrepareGuideView.h"
 #include "prepare/ZunoPrepareShareView.h"
 #include "prepare/ZunoPrepareTopView.h"
@@ -116,14 +116,18 @@ class ZunoPrepareViewController : public ui::ViewController,
   std::shared_ptr<ZunoPrepareBottomView> bottomView() const { return bottomView_.lock(); }
   std::shared_ptr<ZunoPrepareClearView> clearView() const { return clearView_.lock(); }
   std::shared_ptr<ZunoPrepareShareView> shareView() const { return shareView_.lock(); }
-  std::shared_ptr<ZunoPrepareEndView> endView() const { return endView_.lock(); }
+  std::shared_ptr<ZunoLiveEndView> endView() const { return endView_.lock(); }
   // End-figure deliveries that reached this screen, over all its broadcasts.
   uint64_t figureDeliveries() const { return figureDeliveries_; }
   const std::string& liveCutOffMessage() const { return liveCutOffMessage_; }
   bool isNextVc() const { return isNextVc_; }
   bool allowAutorotate() const { return allowAutorotate_; }
-  // The link to the live container while a broadcast runs (null otherwise).
+  // The link to the live container of the last broadcast (null before the first). It is kept
+  // after the broadcast, so that figures the room sends late still arrive, until the next start
+  // replaces it.
   bool hasLiveRoom() const { return liveRoomLink_ != nullptr; }
+  // From the push-address request until the live container is presented or the start failed.
+  bool isStartingBroadcast() const { return startingBroadcast_; }
 
  private:
   std::weak_ptr<ZunoPrepareViewController> weakSelf();
@@ -133,6 +137,8 @@ class ZunoPrepareViewController : public ui::ViewController,
   void screenTapped();
   void pushAddressArrived(const ZunoResultPtr& result);
   void presentLiveContainer();
+  // The live container of this screen's broadcast is on screen.
+  bool liveRoomShown();
 
   std::shared_ptr<ZunoPreviewCamera> camera_;
   std::shared_ptr<ZunoPreviewCameraView> cameraView_;
@@ -142,12 +148,12 @@ class ZunoPrepareViewController : public ui::ViewController,
   std::weak_ptr<ZunoPrepareBottomView> bottomView_;
   std::weak_ptr<ZunoPrepareClearView> clearView_;
   std::weak_ptr<ZunoPrepareShareView> shareView_;
-  std::weak_ptr<ZunoPrepareEndView> endView_;
+  std::weak_ptr<ZunoLiveEndView> endView_;
   std::string liveCutOffMessage_;
   bool allowAutorotate_ = false;
   bool isNextVc_ = false;
   bool loggingOut_ = false;
-  bool endViewClosed_ = false;
+  bool startingBroadcast_ = false;
   uint64_t figureDeliveries_ = 0;
   base::ObserverToken flipObserver_;
   std::shared_ptr<void> liveRoomLink_;

@@ -9,7 +9,6 @@
 #include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
 #include "iPhone/Live/Controller/ZunoLiveViewController.h"
 #include "iUniversal/Live/ZunoLiveVideoCore.h"
-#include "prepare/ZunoPrepareEndView.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/platform/media/NginxRtmpServer.h"
@@ -93,10 +92,10 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
     return prepare->endView() != nullptr && !prepare->presentedViewController();
   }));
   auto end = prepare->endView();
-  EXPECT_EQ(end->valueLabel(0)->text().substr(0, 6), "00:00:");
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return end->valueLabel(2)->text() == "3"; }))
-      << end->valueLabel(2)->text();
-  EXPECT_EQ(end->valueLabel(3)->text(), "40");
+  EXPECT_EQ(end->timeLbl()->text().substr(0, 6), "00:00:");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return end->figureText(611) == "3"; }))
+      << end->figureText(611);
+  EXPECT_EQ(end->figureText(612), "40");
   // The room was opened once and closed once on the site.
   std::vector<std::string> statuses;
   for (const auto& request : site.http().requestsTo("/live/assistant/live_status_mng")) {

@@ -13,6 +13,14 @@
 #include "tests/app/ZunoShellTestSite.h"
 #include "tools/site-sim/JsonEnvelope.h"
 #include "uikit/ZunoImageAlertView.h"
+#include "platform/sdk/ShareSdk.h"
+#include "share/ZunoQQApiManager.h"
+#include "share/ZunoShareManager.h"
+#include "share/ZunoWXApiManager.h"
+#include "share/ZunoWeiboApiManager.h"
+#include "model/ZunoServiceHosts.h"
+#include "prepare/ZunoGuideMaskView.h"
+#include "prepare/ZunoPrepareGuideView.h"
 
 namespace {
 
@@ -81,6 +89,23 @@ class PrepareScreenTest : public ::testing::Test {
   void drain(double seconds = 0.5) {
     base::RunLoop::main().runUntil([] { return false; }, seconds);
   }
+  // A finger on the middle of `view`, as the anchor taps it.
+  void tapOn(const ui::View& view) {
+    window_->layoutIfNeeded();
+    const gfx::Rect b = view.bounds();
+    tapAt(view.convertPointTo({b.midX(), b.midY()}, nullptr));
+  }
+  void tapAt(gfx::Point p) {
+    window_->sendTouch(ui::TouchPhase::Began, p);
+    window_->sendTouch(ui::TouchPhase::Ended, p);
+  }
+  template <class V>
+  std::shared_ptr<V> shown(const ui::View& root) {
+    for (const auto& view : root.subviews())
+      if (auto found = std::dynamic_pointer_cast<V>(view))
+        return found;
+    return nullptr;
+  }
 
   ZunoShellTestSite site_;
   std::shared_ptr<ZunoWindow> window_;
@@ -119,6 +144,28 @@ TEST_F(PrepareScreenTest, TitleLengthCountsUtf16UnitsAndAnUnchangedTitleSendsNot
   // A character outside the basic plane counts two units.
   EXPECT_FALSE(top->checkInputRoomTitle(std::string(19, 'a') + "\U00020000"));
   EXPECT_FALSE(top->checkInputRoomTitle(ZunoLiveConfig::sharedConfig().roomInfo()->title));
+}
+
+// A title wider than its 150 points scrolls through instead of being cut off.
+TEST_F(PrepareScreenTest, ALongRoomTitleScrollsAndAShortOneStandsStill) {
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  auto top = prepare->topView();
+  auto title = top->titleLbl();
+  window_->layoutIfNeeded();
+  EXPECT_EQ(title->frame().size.width, 150);
+  top->updateRoomTitle("我的直播间");
+  window_->layoutIfNeeded();
+  EXPECT_FALSE(title->isScrolling());
+  top->updateRoomTitle("一二三四五六七八九十一二三四五六七八九十");
+  window_->layoutIfNeeded();
+  ASSERT_TRUE(title->isScrolling());
+  EXPECT_EQ(title->text(), "一二三四五六七八九十一二三四五六七八九十");
+  EXPECT_EQ(title->scrollDuration(), 10);
+  EXPECT_EQ(title->fadeLength(), 10);
+  EXPECT_EQ(title->trailingBuffer(), 30);
+  clock.advance(5);
+  EXPECT_NEAR(title->scrollOffset(), (title->textWidth() + 30) / 2, 1e-6);
 }
 
 TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
@@ -323,6 +370,55 @@ TEST_F(PrepareScreenTest, OtherProvidersStartAtOnceAndTheGiftTableIsStored) {
       [&] { return ZunoLiveConfig::sharedConfig().giftImageDic().isDictionary(); }));
 }
 
+// The start button takes touches again 0.32 s after a tap, and the HUD lets touches through,
+// while the push address may take much longer: a second tap meanwhile starts nothing.
+TEST_F(PrepareScreenTest, TwoTapsOnStartWhileThePushAddressIsFetchedOpenOneRoom) {
+  auto prepare = open();
+  site_.http().script("GET", "/live/assistant/live_status_mng",
+                      sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}})
+                          .reply()
+                          .delayed(1.5));
+  site_.http().clearRequests();
+  window_->layoutIfNeeded();
+  base::ScopedManualClock clock;
+  auto play = prepare->bottomView()->playBtn();
+  const gfx::Rect frame = play->convertRectTo(play->bounds(), window_.get());
+  const gfx::Point centre{frame.origin.x + frame.size.width / 2,
+                          frame.origin.y + frame.size.height / 2};
+  auto tap = [&] {
+    window_->sendTouch(ui::TouchPhase::Began, centre);
+    window_->sendTouch(ui::TouchPhase::Ended, centre);
+  };
+  tap();
+  clock.advance(0.6);
+  EXPECT_TRUE(prepare->isStartingBroadcast());
+  tap();
+  clock.advance(0.6);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ > 0; }));
+  drain(2);
+  clock.advance(1);
+  EXPECT_EQ(liveRooms_, 1);
+  EXPECT_EQ(site_.http().requestsTo("/live/assistant/live_status_mng").size(), 1u);
+  EXPECT_FALSE(prepare->isStartingBroadcast());
+}
+
+// A start that failed lets the next tap try again.
+TEST_F(PrepareScreenTest, AFailedStartLetsTheNextStartAskAgain) {
+  auto prepare = open();
+  script("/live/assistant/live_status_mng", sitesim::JsonEnvelope::error(-1, "稍后再试").reply());
+  prepare->prepareToPlayLive();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }));
+  EXPECT_EQ(liveRooms_, 0);
+  EXPECT_FALSE(prepare->isStartingBroadcast());
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
+  prepare->prepareToPlayLive();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }))
+      << "a start refused for want of a network blocks every later start";
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
+  prepare->prepareToPlayLive();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ == 1; }));
+}
+
 TEST_F(PrepareScreenTest, ATapOnTheUntitledPopupButtonChangesNothing) {
   auto prepare = open();
   auto& config = ZunoLiveConfig::sharedConfig();
@@ -340,31 +436,337 @@ TEST_F(PrepareScreenTest, ATapOnTheUntitledPopupButtonChangesNothing) {
   EXPECT_EQ(button->currentTitle(), "户外");
 }
 
-TEST_F(PrepareScreenTest, EndFiguresUpdateOneViewAndLateOnesAfterCloseChangeNothing) {
+// The figures come twice: at the close, and with the gains fetched from the site. The panel
+// is the end-of-live panel with its own captions; a delivery after the anchor closed it opens a
+// new one, so an anchor who leaves early still sees the fans and points gained.
+TEST_F(PrepareScreenTest, EndFiguresShowInTheEndPanelAndALateDeliveryOpensANewOne) {
   auto prepare = open();
   script("/live/assistant/live_status_mng",
          sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}}).reply());
   prepare->prepareToPlayLive();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ == 1; }));
+  base::ScopedManualClock clock;
   base::Value first = base::Value::dictionary(
-      {{"time", "00:01:02"}, {"viewer", "5"}, {"fans", 0}, {"rcost", 0}});
+      {{"time", "01:02:03"}, {"viewer", "1.5万"}, {"fans", 0}, {"rcost", 0}});
   stop_(first);
   auto end = prepare->endView();
   ASSERT_TRUE(end);
+  EXPECT_EQ(end->className(), "ZunoLiveEndView");
+  EXPECT_EQ(end->superview(), prepare->view());
+  EXPECT_EQ(end->frame(), prepare->view()->bounds());
   EXPECT_TRUE(prepare->topView()->isHidden());
+  EXPECT_TRUE(prepare->bottomView()->isHidden());
+  EXPECT_EQ(end->timeTextLbl()->text(), "本次直播时长");
+  EXPECT_EQ(end->timeLbl()->text(), "01:02:03");
+  EXPECT_EQ(end->figureText(610), "1.5万");
+  EXPECT_EQ(end->figureText(611), "0");
   base::Value second = base::Value::dictionary(
-      {{"time", "00:01:02"}, {"viewer", "5"}, {"fans", 3}, {"rcost", -4}});
+      {{"time", "01:02:03"}, {"viewer", "1.5万"}, {"fans", 12}, {"rcost", 300}});
   stop_(second);
-  EXPECT_EQ(prepare->endView(), end);
-  EXPECT_EQ(end->valueLabel(2)->text(), "3");
-  EXPECT_EQ(end->valueLabel(3)->text(), "0");
-  end->backClick();
+  EXPECT_EQ(prepare->endView(), end) << "one panel, updated";
+  EXPECT_EQ(end->figureText(611), "12");
+  EXPECT_EQ(end->figureText(612), "300");
+  EXPECT_EQ(end->timeLbl()->text(), "01:02:03");
+
+  end->backBtnClick();
+  clock.advance(1);
   EXPECT_FALSE(end->superview());
   end.reset();
   EXPECT_FALSE(prepare->endView());
   EXPECT_FALSE(prepare->topView()->isHidden());
+  EXPECT_FALSE(prepare->bottomView()->isHidden());
+  EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey() == std::nullopt) << "still logged in";
+
   stop_(second);
-  EXPECT_FALSE(prepare->endView());
+  auto late = prepare->endView();
+  ASSERT_TRUE(late) << "figures after the close open a new panel";
+  EXPECT_EQ(late->figureText(611), "12");
+  EXPECT_EQ(late->figureText(612), "300");
+  EXPECT_EQ(prepare->figureDeliveries(), 3u);
+}
+
+// ---- the share panel's targets
+
+class PrepareShareTest : public PrepareScreenTest {
+ protected:
+  void SetUp() override {
+    PrepareScreenTest::SetUp();
+    for (auto* sdk : {&ZunoWXApiManager::sdk(), &ZunoWeiboApiManager::sdk(),
+                      &ZunoQQApiManager::sdk()}) {
+      sdk->registerApp(sdk->name() + "-test");
+      apps_.push_back(std::make_shared<sdk::RecordingShareApp>(sdk->name()));
+      sdk->setBackend(apps_.back());
+    }
+  }
+  void TearDown() override {
+    for (auto* sdk : {&ZunoWXApiManager::sdk(), &ZunoWeiboApiManager::sdk(),
+                      &ZunoQQApiManager::sdk()})
+      sdk->setBackend(nullptr);
+    ZunoShareManager::resetManager();
+    PrepareScreenTest::TearDown();
+  }
+  sdk::RecordingShareApp& wechat() { return *apps_[0]; }
+  sdk::RecordingShareApp& weibo() { return *apps_[1]; }
+  sdk::RecordingShareApp& qq() { return *apps_[2]; }
+  size_t sentAll() { return wechat().sent().size() + weibo().sent().size() + qq().sent().size(); }
+
+  std::vector<std::shared_ptr<sdk::RecordingShareApp>> apps_;
+};
+
+TEST_F(PrepareShareTest, EachTargetSendsTheRoomToItsApp) {
+  auto prepare = open();
+  auto info = ZunoLiveConfig::sharedConfig().roomInfo();
+  info->title = "晚间聊天";
+  info->uname = "小白";
+  info->face = site_.http().origin() + "/none.png";
+  const std::string page = ZunoServiceHosts::base(ZunoSite::Live) + "/" +
+                           std::to_string(sitesim::SiteState::kDemoRoomId);
+  // QQ answers at once: chat (533) and QZone (536) differ by their flag.
+  prepare->prepareShareWithType(533);
+  prepare->prepareShareWithType(536);
+  const auto toQQ = qq().sent();
+  ASSERT_EQ(toQQ.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const base::Value& news = toQQ[i]["message"];
+    EXPECT_EQ(news["title"].string(), "#祖诺祖诺直播# 晚间聊天");
+    EXPECT_EQ(news["description"].string(), "播主：小白");
+    EXPECT_EQ(news["url"].string(), page);
+    EXPECT_EQ(news["previewImageURL"].string(), info->face);
+    EXPECT_EQ(news["cflag"].intValue(), i == 0 ? 4 : 1);
+  }
+  // WeChat: chat (534) and moments (537); Weibo (535).
+  prepare->prepareShareWithType(534);
+  prepare->prepareShareWithType(537);
+  prepare->prepareShareWithType(535);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return wechat().sent().size() == 2 && weibo().sent().size() == 1; }));
+  std::vector<int64_t> scenes;
+  for (const auto& message : wechat().sent()) {
+    scenes.push_back(message["scene"].intValue());
+    EXPECT_EQ(message["message"]["title"].string(), "#祖诺祖诺直播# 晚间聊天");
+    EXPECT_EQ(message["message"]["mediaObject"]["videoUrl"].string(), page);
+  }
+  std::sort(scenes.begin(), scenes.end());
+  EXPECT_EQ(scenes, (std::vector<int64_t>{0, 1}));
+  const auto toWeibo = weibo().sent();
+  EXPECT_NE(toWeibo[0]["message"]["text"].string().find("晚间聊天"), std::string::npos);
+  // A tag outside the panel's five sends nothing.
+  prepare->prepareShareWithType(538);
+  prepare->prepareShareWithType(532);
+  drain(0.3);
+  EXPECT_EQ(sentAll(), 5u);
+}
+
+TEST_F(PrepareShareTest, AnUntitledRoomOfNoNameSharesAsMine) {
+  auto prepare = open();
+  auto info = ZunoLiveConfig::sharedConfig().roomInfo();
+  info->title.clear();
+  info->uname.clear();
+  prepare->prepareShareWithType(533);
+  const auto sent = qq().sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["message"]["title"].string(), "#祖诺祖诺直播# 我的直播间");
+  EXPECT_EQ(sent[0]["message"]["description"].string(), "播主：我");
+}
+
+TEST_F(PrepareShareTest, WithoutARoomNothingIsSharedAndTheShareButtonIsResetAnyway) {
+  auto prepare = open();
+  auto button = prepare->bottomView()->optionButton(ZunoPrepareBottomView::kShareTag);
+  button->setSelected(true);
+  button->setTransform(gfx::AffineTransform::rotation(-M_PI / 2));
+  ZunoLiveConfig::sharedConfig().setLiveRoomId(std::nullopt);
+  prepare->prepareShareWithType(533);
+  EXPECT_EQ(hudText(), "您还没有开通直播间");
+  EXPECT_FALSE(button->isSelected());
+  EXPECT_EQ(button->transform(), gfx::AffineTransform::identity());
+  drain(0.3);
+  EXPECT_EQ(sentAll(), 0u);
+}
+
+// A tap on a target in the panel: the button shows selected, 0.3 s later the room goes to the
+// app and the panel is gone at once, without a fade.
+TEST_F(PrepareShareTest, ATapOnATargetSharesAfterItsPauseAndRemovesThePanel) {
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  auto shareButton = prepare->bottomView()->optionButton(ZunoPrepareBottomView::kShareTag);
+  tapOn(*shareButton);
+  clock.advance(ZunoPrepareViewController::kPanelDelay + 0.01);
+  auto panel = prepare->shareView();
+  ASSERT_TRUE(panel);
+  clock.advance(0.4);
+  auto target = panel->button(533);
+  tapOn(*target);
+  EXPECT_TRUE(target->isSelected());
+  clock.advance(0.29);
+  EXPECT_EQ(qq().sent().size(), 0u);
+  EXPECT_TRUE(panel->superview());
+  clock.advance(0.02);
+  EXPECT_EQ(qq().sent().size(), 1u);
+  EXPECT_FALSE(panel->superview());
+  panel.reset();
+  EXPECT_FALSE(prepare->shareView());
+  EXPECT_FALSE(shareButton->isSelected());
+}
+
+// ---- option buttons, guides, camera
+
+TEST_F(PrepareScreenTest, OptionButtonsOpenTheirPanelsAfterAPauseAndCloseEachOther) {
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  auto bottom = prepare->bottomView();
+  auto scene = bottom->optionButton(ZunoPrepareBottomView::kClearTag);
+  auto share = bottom->optionButton(ZunoPrepareBottomView::kShareTag);
+  // Scene type: the popup comes 0.31 s after the tap.
+  tapOn(*scene);
+  EXPECT_TRUE(scene->isSelected());
+  clock.advance(0.3);
+  EXPECT_FALSE(prepare->clearView());
+  clock.advance(0.02);
+  auto popup = prepare->clearView();
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->superview(), prepare->view());
+  // Share while the popup shows: the popup goes at once, the share panel 0.31 s later.
+  tapOn(*share);
+  EXPECT_FALSE(prepare->clearView());
+  EXPECT_FALSE(popup->superview());
+  EXPECT_FALSE(scene->isSelected());
+  clock.advance(0.32);
+  auto panel = prepare->shareView();
+  ASSERT_TRUE(panel);
+  // The bar stays in front of the panel.
+  const auto& subs = prepare->view()->subviews();
+  EXPECT_GT(std::find(subs.begin(), subs.end(), bottom) - subs.begin(),
+            std::find(subs.begin(), subs.end(), panel) - subs.begin());
+  // Share again: the panel fades out.
+  clock.advance(0.4);
+  tapOn(*share);
+  clock.advance(0.32);
+  EXPECT_FALSE(prepare->shareView());
+  clock.advance(0.4);
+  EXPECT_FALSE(panel->superview());
+  // Scene type twice: open, then closed.
+  tapOn(*scene);
+  clock.advance(0.4);
+  ASSERT_TRUE(prepare->clearView());
+  tapOn(*scene);
+  clock.advance(0.4);
+  EXPECT_FALSE(prepare->clearView());
+  // A tap on the picture closes what is open.
+  tapOn(*share);
+  clock.advance(0.4);
+  ASSERT_TRUE(prepare->shareView());
+  tapAt({ui::Screen::main().bounds().size.width / 2, 300});
+  EXPECT_FALSE(prepare->shareView());
+  EXPECT_FALSE(share->isSelected());
+  clock.advance(1);
+}
+
+TEST_F(PrepareScreenTest, TheOrientationOptionClosesThePanelsAndTurnsTheNextBroadcast) {
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setIsLiveVertical(true);
+  auto bottom = prepare->bottomView();
+  prepare->createClearView(*bottom->optionButton(ZunoPrepareBottomView::kClearTag));
+  ASSERT_TRUE(prepare->clearView());
+  tapOn(*bottom->optionButton(ZunoPrepareBottomView::kOrientationTag));
+  EXPECT_FALSE(prepare->clearView());
+  EXPECT_FALSE(config.isLiveVertical());
+  EXPECT_TRUE(prepare->allowAutorotate());
+  clock.advance(ZunoPrepareViewController::kRotateDelay + 0.01);
+  EXPECT_FALSE(prepare->allowAutorotate());
+  EXPECT_EQ(prepare->supportedInterfaceOrientations(),
+            ui::maskOf(ui::InterfaceOrientation::LandscapeRight));
+  clock.advance(1);
+  tapOn(*bottom->optionButton(ZunoPrepareBottomView::kOrientationTag));
+  clock.advance(1);
+  EXPECT_TRUE(config.isLiveVertical());
+  EXPECT_EQ(prepare->supportedInterfaceOrientations(), ui::InterfaceOrientationMaskPortrait);
+}
+
+TEST_F(PrepareScreenTest, FlippingTheCameraTwiceLeavesTheStoredOptionsAndTheCameraAsTheyWere) {
+  ZunoPreviewCamera::setDeviceProvider([] { return media::CaptureDevice::videoDevices(false); });
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setBarStateArray(base::Value::array({114}));
+  auto prepare = open();
+  ASSERT_TRUE(prepare->camera());
+  const auto first = prepare->camera()->activeCamera();
+  auto flip = prepare->topView()->filpBtn();
+  prepare->cameraFilpClick(*flip);
+  EXPECT_DOUBLE_EQ(flip->alpha(), 1.0);
+  auto storedTags = [&] {
+    std::vector<int64_t> tags;
+    const base::Value stored = config.barStateArray();
+    for (const auto& t : stored.arrayItems())
+      tags.push_back(t.intValue());
+    return tags;
+  };
+  EXPECT_EQ(storedTags(), (std::vector<int64_t>{114, 152}));
+  EXPECT_NE(prepare->camera()->activeCamera(), first);
+  prepare->cameraFilpClick(*flip);
+  EXPECT_EQ(storedTags(), (std::vector<int64_t>{114}));
+  EXPECT_EQ(prepare->camera()->activeCamera(), first);
+  // The room's own flip reaches the preview behind it.
+  base::NotificationCenter::defaultCenter().post(ZunoLivePreviewCameraFilpNotification, nullptr,
+                                                 base::Value::dictionary());
+  drain(0.1);
+  EXPECT_NE(prepare->camera()->activeCamera(), first);
+  ZunoPreviewCamera::setDeviceProvider(nullptr);
+}
+
+// The first prepare screen after installation: the user-centre guide, then the scene-type
+// overlay whose hole opens the popup; neither comes again.
+TEST_F(PrepareScreenTest, TheFirstRunGuidesLeadToTheScenePopupOnce) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setIsUserCenterGuide(false);
+  config.setIsClearGuide(false);
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  auto guide = shown<ZunoPrepareGuideView>(*prepare->view());
+  ASSERT_TRUE(guide);
+  EXPECT_TRUE(config.isUserCenterGuide());
+  EXPECT_FALSE(shown<ZunoGuideMaskView>(*prepare->view()));
+  tapOn(*guide);
+  clock.advance(0.1);
+  EXPECT_FALSE(guide->superview());
+  auto mask = shown<ZunoGuideMaskView>(*prepare->view());
+  ASSERT_TRUE(mask);
+  EXPECT_TRUE(config.isClearGuide());
+  // The hole sits over the scene-type button; a tap beside it does nothing.
+  auto scene = prepare->bottomView()->optionButton(ZunoPrepareBottomView::kClearTag);
+  const gfx::Rect hole = mask->maskRect();
+  const gfx::Rect cell = scene->superview()->convertRectTo(scene->superview()->bounds(), nullptr);
+  EXPECT_NEAR(hole.midX(), cell.midX(), 1);
+  tapAt({hole.midX(), hole.y() - 100});
+  clock.advance(0.5);
+  EXPECT_TRUE(mask->superview());
+  EXPECT_FALSE(prepare->clearView());
+  tapAt({hole.midX(), hole.midY()});
+  clock.advance(0.5);
+  EXPECT_FALSE(mask->superview());
+  EXPECT_TRUE(scene->isSelected());
+  EXPECT_TRUE(prepare->clearView());
+  // A later screen shows neither guide.
+  auto again = std::make_shared<ZunoPrepareViewController>();
+  window_->setRootViewController(again);
+  EXPECT_FALSE(shown<ZunoPrepareGuideView>(*again->view()));
+  EXPECT_FALSE(shown<ZunoGuideMaskView>(*again->view()));
+  clock.advance(1);
+}
+
+// ---- the network tip
+
+TEST_F(PrepareScreenTest, AStartWithoutANetworkSaysSoAndSendsNothing) {
+  auto prepare = open();
+  site_.http().clearRequests();
+  ProgressHUD::dismissWithoutAnimation();
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
+  prepare->prepareToPlayLive();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }));
+  EXPECT_EQ(hudText(), "无网络连接");
+  EXPECT_TRUE(site_.http().requestsTo("/live/assistant/live_status_mng").empty());
+  EXPECT_EQ(liveRooms_, 0);
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "iPhone/Live/Room/ZunoLiveEndView.h"
+#include "iPhone/Live/Panels/ZunoLiveEndView.h"
 #include "iPhone/Live/Room/ZunoLiveStateView.h"
 #include "iPhone/Live/Panels/ZunoLiveViewDefaults.h"
 #include "iPhone/Live/Room/ZunoStringCommonMethod.h"

@@ -1,4 +1,4 @@
-#include "iPhone/Live/Room/ZunoLiveEndView.h"
+#include "iPhone/Live/Panels/ZunoLiveEndView.h"
 
 #include <algorithm>
 #include <cmath>
