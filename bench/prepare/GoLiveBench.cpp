@@ -21,7 +21,6 @@
 #include "model/ZunoLiveConfig.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/base/RunLoop.h"
-#include "prepare/ZunoPrepareEndView.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 #include "tests/support/ZunoTestEnvironment.h"
@@ -100,8 +99,10 @@ void BM_GoLive(benchmark::State& state) {
     state.SetIterationTime(seconds);
     room->endFromAnchorOrNetwork();
     waitFor([&] { return !prepare->presentedViewController(); });
-    if (auto end = prepare->endView())
-      end->backClick();
+    if (auto end = prepare->endView()) {
+      end->backBtnClick();
+      waitFor([&] { return !end->superview(); });
+    }
     ProgressHUD::dismissWithoutAnimation();
   }
   ZunoPreviewCamera::setDeviceProvider(nullptr);
