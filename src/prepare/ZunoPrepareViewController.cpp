@@ -514,12 +514,12 @@ void ZunoPrepareViewController::requestRoomInfo() {
           return;
         auto& config = ZunoLiveConfig::sharedConfig();
         auto top = self->topView_.lock();
-        if (error->code() == -800) {
+        if (error->code() == ZunoLiveApi::kPhoneNotBoundCode) {
           config.setNeedBindPhone(true);
           if (top)
             top->updateLiveTry(false);
           self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(8); });
-        } else if (error->code() == -700) {
+        } else if (error->code() == ZunoLiveApi::kRoomNotOpenedCode) {
           config.setDidNotOpenLiveRoom(true);
           if (top)
             top->updateLiveTry(false);
@@ -657,11 +657,11 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
         self.startingBroadcast_ = false;
         ProgressHUD::dismissWithoutAnimation();
         const int64_t code = error ? error->code() : 0;
-        if (code == -801) {
+        if (code == ZunoLiveApi::kProbationOverCode) {
           self.showTipsView(9);
-        } else if (code == -800) {
+        } else if (code == ZunoLiveApi::kPhoneNotBoundCode) {
           self.showTipsView(8);
-        } else if (code == -701) {
+        } else if (code == ZunoLiveApi::kRoomCutOffCode) {
           self.liveCutOffMessage_ = errorMessage(error);
           self.showTipsView(5);
         } else {

@@ -17,11 +17,19 @@ class ZunoLiveApi {
   // The second argument is always null.
   using FailBlock = std::function<void(const ZunoErrorPtr& error, const ZunoResultPtr& result)>;
 
+  // The site's failure codes the screens branch on (the error's code).
+  static constexpr int64_t kRoomNotOpenedCode = -700;
+  static constexpr int64_t kRoomCutOffCode = -701;
+  static constexpr int64_t kPhoneNotBoundCode = -800;
+  static constexpr int64_t kProbationOverCode = -801;
+
   // "assistant/getRoomInfo" with "uId": the "data" mapped to ZunoLiveRoomInfo. A user without a
-  // room fails with the server's code (-700 room not opened, -800 phone not bound).
+  // room fails with the server's code (kRoomNotOpenedCode, kPhoneNotBoundCode).
   static void getRoomInfo(const std::string& uId, SuccessBlock success, FailBlock fail);
   // "assistant/live_status_mng": `roomState` 1 opens the room and gives the push address, 0
   // closes it; `screenType` 1 portrait, 2 landscape. The "data" mapped to ZunoLiveStatusMng.
+  // Opening fails with kProbationOverCode (probation over, room frozen), kPhoneNotBoundCode or
+  // kRoomCutOffCode (the room cut off, the reason in "m_msg").
   static void getRtmpUrl(const std::string& roomId,
                          int64_t roomState,
                          uint64_t screenType,
