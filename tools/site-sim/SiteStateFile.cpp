@@ -47,7 +47,8 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
                      {"points", r.points},
                      {"onProbation", r.onProbation},
                      {"probationDaysLeft", r.probationDaysLeft},
-                     {"streamKey", r.streamKey}});
+                     {"streamKey", r.streamKey},
+                     {"live", r.live}});
   }
   nlohmann::json images = nlohmann::json::object();
   for (const auto& [id, url] : state.uploadedImages)
@@ -94,7 +95,7 @@ bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::
       room.onProbation = r.at("onProbation").get<bool>();
       room.probationDaysLeft = r.at("probationDaysLeft").get<int64_t>();
       room.streamKey = r.at("streamKey").get<std::string>();
-      room.live = false;  // a broadcast does not outlive the program
+      room.live = r.value("live", false);
       rooms[id] = room;
     }
     auto blocked = saved.at("blockedUsers").get<std::vector<int64_t>>();
@@ -124,27 +125,63 @@ bool SiteStateFile::load(std::string* error) {
   if (!std::filesystem::exists(path(), ec))
     return true;
   std::ifstream in(path(), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
+  std::stringstream raw;
+  raw << in.rdbuf();
   if (!in.good() && !in.eof())
     return fail(error, "cannot read " + path().string());
-  const nlohmann::json saved = nlohmann::json::parse(text.str(), nullptr, false);
+  const nlohmann::json saved = nlohmann::json::parse(raw.str(), nullptr, false);
   if (saved.is_discarded())
     return fail(error, path().string() + " is not JSON");
-  std::lock_guard lock(state_->mutex());
-  if (!restore(*state_, saved, error))
-    return false;
-  lastWritten_ = snapshot(*state_).dump(2);
+  {
+    std::lock_guard lock(state_->mutex());
+    if (!restore(*state_, saved, error))
+      return false;
+  }
+  CommentPorts ports;
+  if (const auto kept = saved.find("commentPorts"); kept != saved.end() && kept->is_object()) {
+    // A port that is not one is left to the system to choose, as on a first start.
+    const auto port = [&](const char* name) -> uint16_t {
+      const auto value = kept->find(name);
+      if (value == kept->end() || !value->is_number_integer())
+        return 0;
+      const int64_t number = value->get<int64_t>();
+      return number > 0 && number <= 65535 ? static_cast<uint16_t>(number) : 0;
+    };
+    ports = {port("v1"), port("v2")};
+  }
+  {
+    std::lock_guard lock(portsMutex_);
+    ports_ = ports;
+  }
+  lastWritten_ = text();
   return true;
+}
+
+SiteStateFile::CommentPorts SiteStateFile::commentPorts() const {
+  std::lock_guard lock(portsMutex_);
+  return ports_;
+}
+
+void SiteStateFile::setCommentPorts(CommentPorts ports) {
+  std::lock_guard lock(portsMutex_);
+  ports_ = ports;
+}
+
+std::string SiteStateFile::text() const {
+  nlohmann::json kept;
+  {
+    std::lock_guard lock(state_->mutex());
+    kept = snapshot(*state_);
+  }
+  const CommentPorts ports = commentPorts();
+  if (ports.v1 != 0 || ports.v2 != 0)
+    kept["commentPorts"] = {{"v1", ports.v1}, {"v2", ports.v2}};
+  return kept.dump(2);
 }
 
 bool SiteStateFile::save(std::string* error) {
   std::lock_guard save(saveMutex_);
-  std::string text;
-  {
-    std::lock_guard lock(state_->mutex());
-    text = snapshot(*state_).dump(2);
-  }
+  std::string text = this->text();
   if (text == lastWritten_)
     return true;
   std::error_code ec;

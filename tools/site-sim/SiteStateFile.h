@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,9 +15,10 @@
 namespace sitesim {
 
 // Keeps what a SiteState learns across restarts of the site-sim program: accounts, sessions,
-// rooms and the settings the anchor changed (blocked users, topics, attestation, uploaded
-// pictures). The file "site-state.json" in the given folder is read once at start (load) and
-// written whenever what it keeps has changed: checked every `interval` seconds by a thread of
+// rooms (and whether they are live: a broadcast outlives a restart of the site, as the
+// anchor's stream does), the settings the anchor changed (blocked users, topics, attestation,
+// uploaded pictures) and the program's comment ports. The file "site-state.json" in the given
+// folder is read once at start (load) and written whenever what it keeps has changed: checked every `interval` seconds by a thread of
 // its own, and once more at stop(). Writes are atomic (a temporary file renamed over the old
 // one), the folder is 0700 and the file 0600, since it holds passwords and access keys.
 //
@@ -44,6 +46,17 @@ class SiteStateFile {
   // Ends the autosave thread and saves a last time.
   void stop();
 
+  // The program's comment servers' ports, kept with the state so that a restarted program can
+  // listen on them again and a room's comment connection finds them on its reconnect. Both 0
+  // when the file held none (a first start, or a state kept by a test).
+  struct CommentPorts {
+    uint16_t v1 = 0;
+    uint16_t v2 = 0;
+  };
+  CommentPorts commentPorts() const;
+  // Written with the state from now on.
+  void setCommentPorts(CommentPorts ports);
+
   // What is kept, as JSON; restore() takes it back (callers hold the state's mutex).
   static nlohmann::json snapshot(const SiteState& state);
   static bool restore(SiteState& state, const nlohmann::json& saved, std::string* error);
@@ -51,7 +64,11 @@ class SiteStateFile {
  private:
   std::shared_ptr<SiteState> state_;
   std::filesystem::path folder_;
+  std::string text() const;
+
   std::string lastWritten_;
+  mutable std::mutex portsMutex_;
+  CommentPorts ports_;
   std::mutex saveMutex_;
   std::mutex waitMutex_;
   std::condition_variable wake_;

@@ -1,11 +1,13 @@
 #include "site-sim/ViewerCrowd.h"
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
 
 #include "site-sim/CommentServer.h"
+#include "site-sim/SiteState.h"
 
 namespace sitesim {
 
@@ -55,10 +57,14 @@ json welcome(const Viewer& v) {
                     {"svip", v.svip}}}};
 }
 
+int64_t giftPrice(int64_t giftId) {
+  return giftId * 100;
+}
+
 json gift(const Viewer& v, int64_t giftId, const char* name, int64_t num, int64_t combo,
           int64_t now) {
   json data = {{"giftName", name}, {"num", num},          {"uname", v.name},
-               {"uid", v.uid},     {"giftId", giftId},    {"price", giftId * 100},
+               {"uid", v.uid},     {"giftId", giftId},    {"price", giftPrice(giftId)},
                {"action", "赠送"}, {"giftType", 0},       {"rcost", 3560},
                {"rnd", now},       {"timestamp", now}};
   if (combo > 0)
@@ -66,61 +72,138 @@ json gift(const Viewer& v, int64_t giftId, const char* name, int64_t num, int64_
   return {{"cmd", "SEND_GIFT"}, {"data", data}};
 }
 
+// How many more viewers each round of the script counts than the one before.
+constexpr int32_t kAudienceGrowth = 45;
+
+// The room's points as a number ("as the site words it" is a decimal text); 0 if it is not one.
+int64_t pointsOf(const std::string& text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
 }  // namespace
 
-ViewerCrowd::ViewerCrowd(CommentServer& server, std::function<bool()> whileLive)
-    : server_(server), whileLive_(std::move(whileLive)) {}
+ViewerCrowd::ViewerCrowd(CommentServer& server) : servers_{&server} {}
+
+ViewerCrowd::ViewerCrowd(std::vector<CommentServer*> servers, std::shared_ptr<SiteState> state)
+    : servers_(std::move(servers)), state_(std::move(state)) {}
 
 ViewerCrowd::~ViewerCrowd() {
   stop();
 }
 
-std::vector<ViewerCrowd::Event> ViewerCrowd::round(int64_t now) {
+std::vector<ViewerCrowd::Event> ViewerCrowd::round(int64_t now, size_t index) {
   std::vector<Event> events;
   auto command = [&](const json& message) {
-    events.push_back({Event::Kind::Command, 0, message.dump()});
+    events.push_back({Event::Kind::Command, 0, message.dump(), {}, 0, 0});
   };
-  auto count = [&](int32_t viewers) { events.push_back({Event::Kind::ViewerCount, viewers, {}}); };
+  auto say = [&](const Viewer& v, const char* text, int64_t follows = 0) {
+    events.push_back({Event::Kind::Command, 0, comment(v, text, now).dump(), text, 0, follows});
+  };
+  auto give = [&](const Viewer& v, int64_t giftId, const char* name, int64_t num, int64_t combo) {
+    events.push_back({Event::Kind::Command, 0, gift(v, giftId, name, num, combo, now).dump(), {},
+                      giftPrice(giftId) * num, 0});
+  };
+  const int32_t growth = kAudienceGrowth * static_cast<int32_t>(index % 100000);
+  auto count = [&](int32_t viewers) {
+    events.push_back({Event::Kind::ViewerCount, viewers + growth, {}, {}, 0, 0});
+  };
   count(128);
   command(welcome(kViewers[0]));
-  command(comment(kViewers[0], kTexts[0], now));
-  command(comment(kViewers[1], kTexts[1], now));
-  command(gift(kViewers[3], 1, "辣条", 9, 0, now));  // a small send: the banner strip
-  command(comment(kViewers[2], kTexts[2], now));
+  say(kViewers[0], kTexts[0]);
+  say(kViewers[1], kTexts[1]);
+  give(kViewers[3], 1, "辣条", 9, 0);  // a small send: the banner strip
+  say(kViewers[2], kTexts[2]);
   command(welcome(kViewers[1]));
-  command(gift(kViewers[4], 1, "辣条", 10, 0, now));  // ten or more: a gift row
-  command(comment(kViewers[3], kTexts[3], now));
+  give(kViewers[4], 1, "辣条", 10, 0);  // ten or more: a gift row
+  say(kViewers[3], kTexts[3], 1);        // "first time here, followed"
   count(156);
   // A combo: the same sender, gift and count, the counter climbing.
   for (int64_t combo = 1; combo <= 3; ++combo)
-    command(gift(kViewers[0], 2, "小电视", 1, combo, now));
-  command(comment(kViewers[4], kTexts[4], now));
-  command(comment(kViewers[5], kTexts[5], now));
-  command(gift(kViewers[1], 3, "氪金钥匙", 2, 0, now));
-  command(comment(kViewers[1], kTexts[6], now));
+    give(kViewers[0], 2, "小电视", 1, combo);
+  say(kViewers[4], kTexts[4]);
+  say(kViewers[5], kTexts[5]);
+  give(kViewers[1], 3, "氪金钥匙", 2, 0);
+  say(kViewers[1], kTexts[6]);
   count(171);
   return events;
 }
 
 size_t ViewerCrowd::roundLength() {
-  return round(0).size();
+  static const size_t length = round(0).size();
+  return length;
+}
+
+int64_t ViewerCrowd::followBroadcast() {
+  int64_t live = 0;
+  {
+    std::lock_guard lock(state_->mutex());
+    for (const auto& [id, room] : state_->rooms) {
+      if (room.live) {
+        live = id;
+        break;
+      }
+    }
+  }
+  if (live != broadcastRoom_) {
+    broadcastRoom_ = live;
+    next_ = 0;
+  }
+  return live;
+}
+
+bool ViewerCrowd::creditAndFilter(int64_t roomId, const Event& event) {
+  std::lock_guard lock(state_->mutex());
+  SiteState::Room* room = state_->roomById(roomId);
+  if (!room)
+    return true;
+  if (event.kind == Event::Kind::ViewerCount)
+    room->online = event.count;
+  if (event.points != 0)
+    room->points = std::to_string(pointsOf(room->points) + event.points);
+  room->fans += event.follows;
+  if (event.text.empty())
+    return false;
+  const auto words = state_->shieldKeywords.find(roomId);
+  if (words == state_->shieldKeywords.end())
+    return false;
+  for (const std::string& word : words->second)
+    if (!word.empty() && event.text.find(word) != std::string::npos)
+      return true;
+  return false;
+}
+
+void ViewerCrowd::send(const Event& event) {
+  for (CommentServer* server : servers_) {
+    if (event.kind == Event::Kind::ViewerCount)
+      server->sendToAll(server->viewerCountPacket(event.count));
+    else
+      server->sendToAll(server->commandPacket(event.json));
+  }
 }
 
 size_t ViewerCrowd::sendNext(size_t count) {
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  const std::vector<Event> script = round(now);
   size_t sent = 0;
-  for (; sent < count; ++sent) {
+  for (size_t i = 0; i < count; ++i) {
+    int64_t roomId = 0;
     Event event;
     {
       std::lock_guard lock(mutex_);
+      if (state_) {
+        roomId = followBroadcast();
+        if (roomId == 0)
+          return sent;
+      }
+      const std::vector<Event> script = round(now, next_ / roundLength());
       event = script[next_ % script.size()];
       ++next_;
     }
-    if (event.kind == Event::Kind::ViewerCount)
-      server_.sendToAll(server_.viewerCountPacket(event.count));
-    else
-      server_.sendToAll(server_.commandPacket(event.json));
+    if (state_ && creditAndFilter(roomId, event))
+      continue;  // the room does not want to see it
+    send(event);
+    ++sent;
     ++sent_;
   }
   return sent;
@@ -139,8 +222,7 @@ void ViewerCrowd::start(double eventsPerSecond) {
       if (wake_.wait_for(guard, period, [this] { return !running_; }))
         break;
       guard.unlock();
-      if (!whileLive_ || whileLive_())
-        sendNext(1);
+      sendNext(1);
       guard.lock();
     }
   });

@@ -1,10 +1,12 @@
 // site-sim [--port N] [--state FOLDER] [--rtmp URL] [--crowd-rate N] [--command SPEC]...:
 // serves the simulated site on 127.0.0.1 until SIGINT or SIGTERM. Accounts, sessions, rooms and
 // changed settings are kept in FOLDER/site-state.json (default: site-sim-state beside the
-// program, in the build tree), so a restarted simulator still knows the app's session.
+// program, in the build tree), so a restarted simulator still knows the app's session, and with
+// them its comment ports, which a restart takes again when they are free.
 //
-// While a room is live the viewer crowd comments, arrives and sends gifts on both comment
-// servers; the server commands given with --command go out after their seconds, and on a
+// While a room is live the viewer crowd comments (but not with the room's shield words),
+// arrives, follows and sends gifts on both comment servers, and the room's figures count what
+// it did; the server commands given with --command go out after their seconds, and on a
 // terminal the keys p, l and c send PREPARING, ROOM_LOCK and CUT_OFF at once. When a room goes
 // live the program prints the address to watch its stream at.
 #include <poll.h>
@@ -142,36 +144,41 @@ int main(int argc, char** argv) {
                  static_cast<unsigned>(options->port), error.c_str());
     return 1;
   }
-  if (!sim.startCommentServers(0, 0, &error)) {
-    std::fprintf(stderr, "site-sim: cannot start the comment servers: %s\n", error.c_str());
-    return 1;
+  // Every HTTP service over one state; the room meta sends the app to the second version's
+  // server. The login asks for the picture captcha once, so a walk through it meets the dialog.
+  auto state = sitesim::ServiceSites::install(sim.http());
+  sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
+  sitesim::AnalyticsSink analytics(sim.http());
+  sitesim::SiteStateFile stateFile(state, stateFolder);
+  if (!stateFile.load(&error))
+    std::fprintf(stderr, "site-sim: starting afresh: %s\n", error.c_str());
+  // The comment servers listen where they did in the last run when those ports are free, so
+  // that a room still live finds them again with its comment connection's reconnect.
+  const auto kept = stateFile.commentPorts();
+  if (!sim.startCommentServers(kept.v1, kept.v2, &error)) {
+    std::fprintf(stderr, "site-sim: the comment ports of the last run are taken (%s); new ones\n",
+                 error.c_str());
+    if (!sim.startCommentServers(0, 0, &error)) {
+      std::fprintf(stderr, "site-sim: cannot start the comment servers: %s\n", error.c_str());
+      return 1;
+    }
   }
+  stateFile.setCommentPorts({sim.commentV1().port(), sim.commentV2().port()});
   // A room with an audience: the sample script for each newcomer.
   for (sitesim::CommentServer* server :
        {static_cast<sitesim::CommentServer*>(&sim.commentV1()),
         static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
     server->useSampleScript();
   }
-  // Every HTTP service over one state; the room meta sends the app to the second version's
-  // server. The login asks for the picture captcha once, so a walk through it meets the dialog.
-  auto state = sitesim::ServiceSites::install(sim.http());
   {
     std::lock_guard<std::mutex> lock(state->mutex());
     state->commentPort = sim.commentV2().port();
     state->rtmpIngest = options->rtmpIngest;
   }
-  sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
-  sitesim::AnalyticsSink analytics(sim.http());
-  sitesim::SiteStateFile stateFile(state, stateFolder);
-  if (!stateFile.load(&error))
-    std::fprintf(stderr, "site-sim: starting afresh: %s\n", error.c_str());
   stateFile.startAutosave();
-  // While a room is live its viewers comment, arrive and send gifts.
-  auto anyRoomLive = [state] { return liveRoom(*state).has_value(); };
-  sitesim::ViewerCrowd crowdV1(sim.commentV1(), anyRoomLive);
-  sitesim::ViewerCrowd crowdV2(sim.commentV2(), anyRoomLive);
-  crowdV1.start(options->crowdRate);
-  crowdV2.start(options->crowdRate);
+  // While a room is live its viewers comment, arrive and send gifts, on both servers.
+  sitesim::ViewerCrowd crowd({&sim.commentV1(), &sim.commentV2()}, state);
+  crowd.start(options->crowdRate);
 
   std::printf("site-sim listening on %s\n", sim.origin().c_str());
   std::printf("site-sim comment servers on 127.0.0.1:%u (first version) and 127.0.0.1:%u\n",
@@ -223,8 +230,7 @@ int main(int argc, char** argv) {
   std::printf("site-sim stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
   stopping = true;
   console.join();
-  crowdV1.stop();
-  crowdV2.stop();
+  crowd.stop();
   sim.stop();
   stateFile.stop();
   return 0;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,20 +41,40 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& wanted) {
   return false;
 }
 
-TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledCommand) {
-  // A state file in which the demo anchor is logged in already.
-  testsupport::TempDir folder;
+// A state file in `folder` in which the demo anchor is logged in already: its access key.
+std::string loggedInStateFile(const std::filesystem::path& folder) {
+  auto state = std::make_shared<SiteState>();
   std::string accessKey;
   {
-    auto state = std::make_shared<SiteState>();
-    {
-      std::lock_guard lock(state->mutex());
-      accessKey = state->openSession(
-          SiteState::kDemoMid, static_cast<int64_t>(base::Clock::current().wallTime()));
-    }
-    sitesim::SiteStateFile file(state, folder.path());
-    ASSERT_TRUE(file.save());
+    std::lock_guard lock(state->mutex());
+    accessKey = state->openSession(SiteState::kDemoMid,
+                                   static_cast<int64_t>(base::Clock::current().wallTime()));
   }
+  sitesim::SiteStateFile file(state, folder);
+  EXPECT_TRUE(file.save());
+  return accessKey;
+}
+
+// The anchor's "go live" request for the demo room, as the app signs it: the reply.
+std::string goLive(uint16_t httpPort, const std::string& accessKey) {
+  sitesim::Request::Pairs query = {{"access_key", accessKey},
+                                   {"appkey", sitesim::Signature::clientKey()},
+                                   {"roomId", "5201"},
+                                   {"status", "1"}};
+  const std::string sign =
+      sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
+  std::string target = "/live/assistant/live_status_mng?";
+  for (const auto& [name, value] : query)
+    target += name + "=" + value + "&";
+  target += "sign=" + sign;
+  RawClient http(httpPort);
+  http.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  return http.readReply();
+}
+
+TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledCommand) {
+  testsupport::TempDir folder;
+  const std::string accessKey = loggedInStateFile(folder.path());
 
   testsupport::ToolProcess sim(SITE_SIM_PATH,
                                {"--state", folder.str(), "--rtmp", "rtmp://127.0.0.1:19350/live/",
@@ -79,19 +101,7 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
   ASSERT_FALSE(ec);
 
   // The anchor goes live: the push address is the ingest given on the command line.
-  sitesim::Request::Pairs query = {{"access_key", accessKey},
-                                   {"appkey", sitesim::Signature::clientKey()},
-                                   {"roomId", "5201"},
-                                   {"status", "1"}};
-  const std::string sign =
-      sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
-  std::string target = "/live/assistant/live_status_mng?";
-  for (const auto& [name, value] : query)
-    target += name + "=" + value + "&";
-  target += "sign=" + sign;
-  RawClient http(httpPort);
-  http.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  const std::string reply = http.readReply();
+  const std::string reply = goLive(httpPort, accessKey);
   EXPECT_NE(reply.find(R"("addr":"rtmp://127.0.0.1:19350/live")"), std::string::npos) << reply;
 
   // The cut-off reaches the joined client (after whatever the room's script sends first).
@@ -120,6 +130,56 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
       },
       10));
   EXPECT_EQ(sim.interrupt(), 0);
+}
+
+// A simulator stopped and started again under a live room listens on the same comment ports,
+// so the room's comment connection comes back by its own reconnect, and the crowd's comments
+// with it.
+TEST(SiteSimProgramTest, ARestartUnderALiveRoomKeepsTheCommentPortsAndTheCommentsReturn) {
+  testsupport::TempDir folder;
+  const std::string accessKey = loggedInStateFile(folder.path());
+  struct Ports {
+    uint16_t http = 0, v1 = 0, v2 = 0;
+  };
+  auto start = [&](Ports* ports) {
+    auto sim = std::make_unique<testsupport::ToolProcess>(
+        SITE_SIM_PATH, std::vector<std::string>{"--state", folder.str(), "--crowd-rate", "20"});
+    EXPECT_TRUE(base::RunLoop::main().runUntil(
+        [&] { return portAfter(sim->lines(), "site-sim crowd: ") != 0; }, 10));
+    const auto lines = sim->lines();
+    ports->http = portAfter(lines, "site-sim listening on http://127.0.0.1:");
+    ports->v1 = portAfter(lines, "site-sim comment servers on 127.0.0.1:");
+    ports->v2 = portAfter(lines, "(first version) and 127.0.0.1:");
+    return sim;
+  };
+  Ports first;
+  auto sim = start(&first);
+  ASSERT_NE(first.v2, 0);
+  EXPECT_NE(goLive(first.http, accessKey).find(R"("code":0)"), std::string::npos);
+
+  // The room's comment connection, as the app makes it, with its reconnect.
+  testsupport::ToolProcess probe(DANMAKU_PROBE_PATH,
+                                 {"127.0.0.1", std::to_string(first.v2), "5201"});
+  ASSERT_TRUE(probe.started());
+  auto comments = [&] {
+    size_t count = 0;
+    for (const auto& line : probe.lines())
+      count += line.find("\"DANMU_MSG\"") != std::string::npos;
+    return count;
+  };
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return comments() > 0; }, 20));
+
+  EXPECT_EQ(sim->interrupt(), 0);
+  sim.reset();
+  Ports second;
+  sim = start(&second);
+  EXPECT_EQ(second.v1, first.v1);
+  EXPECT_EQ(second.v2, first.v2);
+  const size_t before = comments();
+  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return comments() >= before + 5; }, 30))
+      << "the comments came back: " << comments() - before;
+  EXPECT_EQ(probe.interrupt(), 0);
+  EXPECT_EQ(sim->interrupt(), 0);
 }
 
 TEST(SiteSimProgramTest, ABadOptionStopsTheProgramBeforeItServes) {

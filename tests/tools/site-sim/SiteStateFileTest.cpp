@@ -21,7 +21,7 @@ mode_t modeOf(const std::filesystem::path& path) {
   return st.st_mode & 0777;
 }
 
-TEST(SiteStateFile, KeepsAccountsSessionsRoomsAndSettingsAcrossARestart) {
+TEST(SiteStateFile, KeepsAccountsSessionsRoomsSettingsAndCommentPortsAcrossARestart) {
   testsupport::TempDir dir;
   const auto folder = dir.path() / "state";
   std::string key;
@@ -43,6 +43,7 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsAndSettingsAcrossARestart) {
       state->topics.push_back("跳舞");
       state->attestationStatus = 0;
     }
+    file.setCommentPorts({40001, 40002});
     std::string error;
     ASSERT_TRUE(file.save(&error)) << error;
   }
@@ -53,6 +54,8 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsAndSettingsAcrossARestart) {
   SiteStateFile file(restarted, folder);
   std::string error;
   ASSERT_TRUE(file.load(&error)) << error;
+  EXPECT_EQ(file.commentPorts().v1, 40001);
+  EXPECT_EQ(file.commentPorts().v2, 40002);
   std::lock_guard lock(restarted->mutex());
   auto session = restarted->session(key, kNow + 60);
   ASSERT_TRUE(session);
@@ -63,10 +66,40 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsAndSettingsAcrossARestart) {
   EXPECT_TRUE(restarted->accountByName(SiteState::kDemoUser));
   const auto& room = restarted->rooms[SiteState::kDemoRoomId];
   EXPECT_EQ(room.title, "改过的标题");
-  EXPECT_FALSE(room.live) << "a broadcast does not outlive the program";
+  EXPECT_TRUE(room.live) << "the anchor's stream goes on while the site restarts";
   EXPECT_EQ(restarted->blockedUsers, std::vector<int64_t>{777});
   EXPECT_EQ(restarted->topics.back(), "跳舞");
   EXPECT_EQ(restarted->attestationStatus, 0);
+}
+
+// Kept ports that are not ports are left to the system to choose, as on a first start; the
+// rest of the state still loads.
+TEST(SiteStateFile, KeptCommentPortsThatAreNotPortsAreDropped) {
+  const std::vector<std::string> ports = {
+      R"({"v1": "40001", "v2": 40002.5})",
+      R"({"v1": 70000, "v2": -1})",
+      R"({"v1": null})",
+      R"([40001, 40002])",
+  };
+  for (const auto& kept : ports) {
+    testsupport::TempDir dir;
+    auto state = std::make_shared<SiteState>();
+    nlohmann::json saved;
+    {
+      std::lock_guard lock(state->mutex());
+      saved = SiteStateFile::snapshot(*state);
+    }
+    saved["commentPorts"] = nlohmann::json::parse(kept);
+    {
+      std::ofstream out(dir.path() / SiteStateFile::kFileName);
+      out << saved.dump();
+    }
+    SiteStateFile file(state, dir.path());
+    std::string error;
+    EXPECT_TRUE(file.load(&error)) << kept << ": " << error;
+    EXPECT_EQ(file.commentPorts().v1, 0) << kept;
+    EXPECT_EQ(file.commentPorts().v2, 0) << kept;
+  }
 }
 
 TEST(SiteStateFile, ABadFileIsReportedAndChangesNothing) {
