@@ -40,27 +40,27 @@ std::vector<std::string> ZunoPrepareDefaults::dismissTitles() {
 }
 
 std::map<int64_t, std::vector<std::string>> ZunoPrepareDefaults::alertTitleDict() {
-  return {{5, {"确定"}},
-          {6, {"关闭"}},
-          {7, {"教程", "取消"}},
-          {8, {"去绑定", "取消"}},
-          {9, {"教程", "取消"}}};
+  return {{kCutOffTip, {"确定"}},
+          {kLockTip, {"关闭"}},
+          {kRoomNotOpenedTip, {"教程", "取消"}},
+          {kBindPhoneTip, {"去绑定", "取消"}},
+          {kRealnameTip, {"教程", "取消"}}};
 }
 
 std::map<int64_t, std::string> ZunoPrepareDefaults::alertMessageDict() {
-  return {{5, liveCutDownTip()},
-          {6, liveLockTip()},
-          {7, needOpenLiveRoomTip()},
-          {8, needBindPhoneNumberTip()},
-          {9, needRealnameAuthenticationTip()}};
+  return {{kCutOffTip, liveCutDownTip()},
+          {kLockTip, liveLockTip()},
+          {kRoomNotOpenedTip, needOpenLiveRoomTip()},
+          {kBindPhoneTip, needBindPhoneNumberTip()},
+          {kRealnameTip, needRealnameAuthenticationTip()}};
 }
 
 std::map<int64_t, std::string> ZunoPrepareDefaults::alertImagesDict() {
-  return {{5, "live_cutOff_tip"},
-          {6, "live_illegal_tip"},
-          {7, "live_freeze_tip"},
-          {8, "live_bindPhone_tip"},
-          {9, "live_freeze_tip"}};
+  return {{kCutOffTip, "live_cutOff_tip"},
+          {kLockTip, "live_illegal_tip"},
+          {kRoomNotOpenedTip, "live_freeze_tip"},
+          {kBindPhoneTip, "live_bindPhone_tip"},
+          {kRealnameTip, "live_freeze_tip"}};
 }
 
 std::map<std::string, int64_t> ZunoPrepareDefaults::prepareViewClearDict() {

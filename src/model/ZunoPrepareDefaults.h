@@ -13,6 +13,14 @@
 // contact is written once and built by one routine.
 class ZunoPrepareDefaults {
  public:
+  // The tip types of the image alerts: the keys of the alert tables below, and the tags the
+  // alerts carry on screen.
+  static constexpr int64_t kCutOffTip = 5;
+  static constexpr int64_t kLockTip = 6;
+  static constexpr int64_t kRoomNotOpenedTip = 7;
+  static constexpr int64_t kBindPhoneTip = 8;
+  static constexpr int64_t kRealnameTip = 9;
+
   // The support contact that ends the cut-off and lock texts.
   static std::string supportContact();
 

@@ -518,7 +518,7 @@ void ZunoPrepareViewController::requestRoomInfo() {
           config.setNeedBindPhone(true);
           if (top)
             top->updateLiveTry(false);
-          self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(8); });
+          self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(ZunoPrepareDefaults::kBindPhoneTip); });
         } else if (error->code() == ZunoLiveApi::kRoomNotOpenedCode) {
           config.setDidNotOpenLiveRoom(true);
           if (top)
@@ -555,7 +555,7 @@ void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
   if (!info || !top)
     return;
   if (info->end_day < 0) {
-    showTipsView(9);
+    showTipsView(ZunoPrepareDefaults::kRealnameTip);
     top->updateProbationState("冻结中");
     return;
   }
@@ -574,20 +574,21 @@ void ZunoPrepareViewController::showTipsView(int64_t type) {
   const auto images = ZunoPrepareDefaults::alertImagesDict();
   if (titles.find(type) == titles.end())
     return;
-  const std::string message = type == 5
-                                  ? ZunoPrepareDefaults::liveCutDownTipWithReason(liveCutOffMessage_)
-                                  : messages.at(type);
+  const std::string message =
+      type == ZunoPrepareDefaults::kCutOffTip
+          ? ZunoPrepareDefaults::liveCutDownTipWithReason(liveCutOffMessage_)
+          : messages.at(type);
   auto alert = ZunoImageAlertView::make(titles.at(type), message, images.at(type), type);
   alert->setAlertOptionBlock(base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
                                                            int64_t alertType) {
     switch (alertType) {
-      case 7:
+      case ZunoPrepareDefaults::kRoomNotOpenedTip:
         self.openHtmlWithURL(ZunoServiceHosts::url(ZunoSite::Live, "h5/guide"));
         break;
-      case 8:
+      case ZunoPrepareDefaults::kBindPhoneTip:
         self.openHtmlWithURL(ZunoServiceHosts::url(ZunoSite::Passport, "mobile/security/index"));
         break;
-      case 9:
+      case ZunoPrepareDefaults::kRealnameTip:
         self.showAttestation();
         break;
       default:
@@ -622,7 +623,7 @@ void ZunoPrepareViewController::prepareToPlayLive() {
     return;
   }
   if (config.needBindPhone()) {
-    showTipsView(8);
+    showTipsView(ZunoPrepareDefaults::kBindPhoneTip);
     return;
   }
   startPushLiveStream();
@@ -658,12 +659,12 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
         ProgressHUD::dismissWithoutAnimation();
         const int64_t code = error ? error->code() : 0;
         if (code == ZunoLiveApi::kProbationOverCode) {
-          self.showTipsView(9);
+          self.showTipsView(ZunoPrepareDefaults::kRealnameTip);
         } else if (code == ZunoLiveApi::kPhoneNotBoundCode) {
-          self.showTipsView(8);
+          self.showTipsView(ZunoPrepareDefaults::kBindPhoneTip);
         } else if (code == ZunoLiveApi::kRoomCutOffCode) {
           self.liveCutOffMessage_ = errorMessage(error);
-          self.showTipsView(5);
+          self.showTipsView(ZunoPrepareDefaults::kCutOffTip);
         } else {
           ProgressHUD::showError(errorMessage(error));
         }

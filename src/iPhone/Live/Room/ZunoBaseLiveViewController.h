@@ -14,6 +14,7 @@
 #include "iPhone/Live/Room/ZunoEndFigures.h"
 #include "iPhone/Live/Room/ZunoLiveStateView.h"
 #include "iPhone/Live/Room/ZunoRoomLinks.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
@@ -65,8 +66,8 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
   static constexpr int64_t kStopAlertType = 32343;
   static constexpr int64_t kNetworkTipTag = 10;
-  static constexpr int64_t kLockTipType = 6;
-  static constexpr int64_t kCutOffTipType = 5;
+  static constexpr int64_t kLockTipType = ZunoPrepareDefaults::kLockTip;
+  static constexpr int64_t kCutOffTipType = ZunoPrepareDefaults::kCutOffTip;
   static constexpr double kStopDelay = 0.3;
   static constexpr double kPreparingDelay = 0.5;
   static constexpr double kCameraFlipDelay = 0.5;
