@@ -29,7 +29,7 @@ class NullSocket : public ZunoDanmakuSocketProtocol {
  public:
   void connect() override {}
   void close() override {}
-  void attatch() override {}
+  void attach() override {}
 };
 
 const char* kTexts[] = {"主播好厉害",   "666666",       "Hello from the crowd", "来了来了",

@@ -14,9 +14,9 @@
 #include "gift/ZunoGiftLatiaoView.h"
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoGiftTableView.h"
-#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
-#include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
-#include "iPhone/Live/Room/ZunoLiveStateView.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveToolBarView.h"
+#include "room/ZunoLiveStateView.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerBaseConfig.h"
 #include "platform/base/AppFolders.h"
@@ -37,7 +37,7 @@ class NullSocket : public ZunoDanmakuSocketProtocol {
  public:
   void connect() override {}
   void close() override {}
-  void attatch() override {}
+  void attach() override {}
 };
 
 std::string comment(int i) {

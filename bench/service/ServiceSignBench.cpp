@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Json.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ZunoCoreComponent/ZunoCoreComponentSplashItem.h"
+#include "splash_component/ZunoCoreComponentSplashItem.h"
 #include "platform/base/Json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

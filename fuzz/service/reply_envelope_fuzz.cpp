@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Base.h"
 #include "model/SKVObject.h"
 
 namespace {

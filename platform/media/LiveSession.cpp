@@ -187,11 +187,11 @@ void LiveSession::setTorch(bool on) {
   BASE_DCHECK_MAIN_THREAD();
   videoCapture_->setTorch(on);
 }
-std::shared_ptr<const WatermarkImage> LiveSession::warterMarkView() const {
+std::shared_ptr<const WatermarkImage> LiveSession::waterMarkView() const {
   BASE_DCHECK_MAIN_THREAD();
   return pipeline_->watermark();
 }
-void LiveSession::setWarterMarkView(std::shared_ptr<const WatermarkImage> image) {
+void LiveSession::setWaterMarkView(std::shared_ptr<const WatermarkImage> image) {
   BASE_DCHECK_MAIN_THREAD();
   pipeline_->setWatermark(std::move(image));
 }

@@ -109,8 +109,8 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   void setTorch(bool on);
   bool muted() const { return muted_.load(); }
   void setMuted(bool muted) { muted_ = muted; }
-  std::shared_ptr<const WatermarkImage> warterMarkView() const;
-  void setWarterMarkView(std::shared_ptr<const WatermarkImage> image);
+  std::shared_ptr<const WatermarkImage> waterMarkView() const;
+  void setWaterMarkView(std::shared_ptr<const WatermarkImage> image);
 
   // Focus and exposure at a point in unit coordinates of the picture.
   void focusAtPoint(gfx::Point point);

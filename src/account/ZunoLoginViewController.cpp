@@ -407,31 +407,31 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     return;
   }
   if (code == -105) {
-    if (capthaView_ && capthaView_->isShow()) {
-      capthaView_->close();
+    if (captchaView_ && captchaView_->isShow()) {
+      captchaView_->close();
       ProgressHUD::showError("验证码错误");
     } else {
       // The dialog waits for the anchor to read and type: the spinner would cover it. It goes
       // at once, so that no fading spinner can take the submit's spinner with it.
       ProgressHUD::dismissWithoutAnimation();
     }
-    capthaView_ = std::make_shared<ZunoCaptchaView>(ui::Screen::main().bounds());
-    capthaView_->setDelegate(std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
-    capthaView_->show();
+    captchaView_ = std::make_shared<ZunoCaptchaView>(ui::Screen::main().bounds());
+    captchaView_->setDelegate(std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
+    captchaView_->show();
     return;
   }
   std::string text = errorText(code, message);
   lastFailure_ = Failure{result && code != INT64_MIN ? code : 0, text};
-  if (capthaView_ && capthaView_->isShow()) {
-    capthaView_->close();
+  if (captchaView_ && captchaView_->isShow()) {
+    captchaView_->close();
     endEditing();
   }
   ProgressHUD::showError(text);
 }
 
 void ZunoLoginViewController::loginSuccess() {
-  if (capthaView_ && capthaView_->isShow())
-    capthaView_->close();
+  if (captchaView_ && captchaView_->isShow())
+    captchaView_->close();
   ProgressHUD::showSuccess("登录成功");
   auto weak = weakSelf();
   if (auto navigator = ZunoNavigator::shared())
@@ -463,8 +463,8 @@ void ZunoLoginViewController::captchaSubmitFailed(const ZunoErrorPtr& error) {
   // The dialog says why and takes the next try; the spinner of the first attempt goes.
   lastFailure_ = Failure{0, failureText(error)};
   ProgressHUD::dismiss();
-  if (capthaView_ && capthaView_->isShow())
-    capthaView_->showSubmitFailure(failureText(error));
+  if (captchaView_ && captchaView_->isShow())
+    captchaView_->showSubmitFailure(failureText(error));
   else
     ProgressHUD::showError(failureText(error));
 }

@@ -98,7 +98,7 @@ class ZunoLoginViewController : public ui::ViewController,
   // A device that is not a pad whose longer screen side is under 568 points.
   static bool isShortPhone();
 
-  std::shared_ptr<ZunoCaptchaView> capthaView() const { return capthaView_; }
+  std::shared_ptr<ZunoCaptchaView> captchaView() const { return captchaView_; }
   std::shared_ptr<ui::TextField> userNameTextfield() const { return userNameTextfield_; }
   std::shared_ptr<ui::TextField> passwordTextfield() const { return passwordTextfield_; }
   std::shared_ptr<ui::Button> loginButton() const { return loginBtn_; }
@@ -121,7 +121,7 @@ class ZunoLoginViewController : public ui::ViewController,
   void refill();
   std::weak_ptr<ZunoLoginViewController> weakSelf();
 
-  std::shared_ptr<ZunoCaptchaView> capthaView_;
+  std::shared_ptr<ZunoCaptchaView> captchaView_;
   std::shared_ptr<ui::ImageView> backgroundImageView_;
   std::shared_ptr<ui::View> header_;
   std::shared_ptr<ui::View> form_;

@@ -361,8 +361,8 @@ void ZunoRegisterViewController::onsendCaptchaReturn(const ZunoStatus& status) {
   BASE_DCHECK_MAIN_THREAD();
   setBusy(false);
   if (status.errorType == 0) {
-    if (capthaView_ && capthaView_->isShow())
-      capthaView_->close();
+    if (captchaView_ && captchaView_->isShow())
+      captchaView_->close();
     std::shared_ptr<ZunoValidateCodeViewController> next =
         isReSetPWD_ ? ZunoValidateCodeViewController::initWithTelNumReSetPWD(
                           numberField_->text(), countryID_, countryNumLab_->text(), true)
@@ -372,13 +372,13 @@ void ZunoRegisterViewController::onsendCaptchaReturn(const ZunoStatus& status) {
     return;
   }
   if (status.apiCode == -105) {
-    ZunoPhoneFormKit::answerCaptchaDemand(capthaView_, weakSelf());
+    ZunoPhoneFormKit::answerCaptchaDemand(captchaView_, weakSelf());
     return;
   }
   std::string text = status.allmsg.value_or("");
   ZunoPhoneFormKit::showFailure(*tipLab_, text, isiPone4_);
-  if (capthaView_ && capthaView_->isShow())
-    capthaView_->showWithTitle(text);
+  if (captchaView_ && captchaView_->isShow())
+    captchaView_->showWithTitle(text);
 }
 
 void ZunoRegisterViewController::didDoneCaptchaInput(const std::string& text) {

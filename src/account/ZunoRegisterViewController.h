@@ -94,7 +94,7 @@ class ZunoRegisterViewController : public ui::ViewController,
   bool isPickerShow() const { return isPickerShow_; }
   bool isiPone4() const { return isiPone4_; }
   int64_t countryID() const { return countryID_; }
-  std::shared_ptr<ZunoCaptchaView> capthaView() const { return capthaView_; }
+  std::shared_ptr<ZunoCaptchaView> captchaView() const { return captchaView_; }
   std::shared_ptr<ui::Label> tipLab() const { return tipLab_; }
   std::shared_ptr<ui::ActivityIndicatorView> indicatorView() const { return indicatorView_; }
   std::shared_ptr<ui::Button> agreementTip() const { return agreementTip_; }
@@ -118,7 +118,7 @@ class ZunoRegisterViewController : public ui::ViewController,
   bool isiPone4_ = false;
   bool isPickerShow_ = false;
   int64_t countryID_ = 1;
-  std::shared_ptr<ZunoCaptchaView> capthaView_;
+  std::shared_ptr<ZunoCaptchaView> captchaView_;
   std::shared_ptr<ui::Label> tipLab_;
   std::shared_ptr<ui::ActivityIndicatorView> indicatorView_;
   std::shared_ptr<ui::Button> agreementTip_;

@@ -205,19 +205,19 @@ void ZunoValidateCodeViewController::onsendCaptchaReturn(const ZunoStatus& statu
   BASE_DCHECK_MAIN_THREAD();
   retryBtn_->setEnabled(true);
   if (status.errorType == 0) {
-    if (capthaView_ && capthaView_->isShow())
-      capthaView_->close();
+    if (captchaView_ && captchaView_->isShow())
+      captchaView_->close();
     startCountdown(true);
     return;
   }
   if (status.apiCode == -105) {
-    ZunoPhoneFormKit::answerCaptchaDemand(capthaView_, weakSelf());
+    ZunoPhoneFormKit::answerCaptchaDemand(captchaView_, weakSelf());
     return;
   }
   std::string text = status.allmsg.value_or("");
   ZunoPhoneFormKit::showFailure(*tipLab_, text, false);
-  if (capthaView_ && capthaView_->isShow())
-    capthaView_->showWithTitle(text);
+  if (captchaView_ && captchaView_->isShow())
+    captchaView_->showWithTitle(text);
 }
 
 void ZunoValidateCodeViewController::onClickNextBtn() {

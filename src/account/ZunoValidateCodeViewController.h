@@ -80,7 +80,7 @@ class ZunoValidateCodeViewController : public ui::ViewController,
   bool isCountingDown() const { return timer_ && timer_->isValid(); }
   std::shared_ptr<base::Timer> countdownTimer() const { return timer_; }
   bool isiPone4() const { return isiPone4_; }
-  std::shared_ptr<ZunoCaptchaView> capthaView() const { return capthaView_; }
+  std::shared_ptr<ZunoCaptchaView> captchaView() const { return captchaView_; }
   std::shared_ptr<ui::Label> tipLab() const { return tipLab_; }
   std::shared_ptr<ui::Label> numLab() const { return numLab_; }
   std::shared_ptr<ui::TextField> codeField() const { return codeField_; }
@@ -105,7 +105,7 @@ class ZunoValidateCodeViewController : public ui::ViewController,
   int64_t retryDuration_ = 0;
   bool isiPone4_ = false;
   std::shared_ptr<base::Timer> timer_;
-  std::shared_ptr<ZunoCaptchaView> capthaView_;
+  std::shared_ptr<ZunoCaptchaView> captchaView_;
   std::shared_ptr<ui::Label> tipLab_;
   std::shared_ptr<ui::Label> numLab_;
   std::shared_ptr<ui::TextField> codeField_;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
-#include "ZunoApiV2/Base/ZunoApiV2Queue.h"
-#include "ZunoCoreComponent/ZunoCCManager.h"
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
+#include "splash_component/ZunoCCManager.h"
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "iPhone/Live/Controller/ZunoLiveRoomInterface.h"
+#include "live_container/ZunoLiveRoomInterface.h"
 #include "navigation/ZunoNavigator.h"
 
 class ZunoWindow;

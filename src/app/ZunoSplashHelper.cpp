@@ -1,7 +1,7 @@
 #include "app/ZunoSplashHelper.h"
 
-#include "ZunoCoreComponent/ZunoCCManager.h"
-#include "ZunoCoreComponent/ZunoCoreComponentSplashItem.h"
+#include "splash_component/ZunoCCManager.h"
+#include "splash_component/ZunoCoreComponentSplashItem.h"
 #include "app/ZunoSplashViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/Clock.h"

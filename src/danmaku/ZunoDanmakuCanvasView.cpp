@@ -105,7 +105,7 @@ void ZunoDanmakuCanvasView::loadByCID(int64_t cid,
   const int64_t userId = base::Value(ZunoLiveConfig::sharedConfig().mid().value_or("")).intValue();
   danmakuSocket_ = socketMaker_ ? socketMaker_(cid, userId, server, port)
                                 : ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup()
-                                      .newZunoDanmakuSocketWitCid(cid, userId, server, port);
+                                      .newZunoDanmakuSocketWithCid(cid, userId, server, port);
   if (danmakuSocket_) {
     danmakuSocket_->setRoomObserver(roomObserver_);
     danmakuSocket_->connect();

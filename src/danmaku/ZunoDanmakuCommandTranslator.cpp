@@ -81,7 +81,7 @@ std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::command(Version ver
       return out;
     out.push_back(comment(roomId, std::move(*text)));
     if (version == Version::Second) {
-      out.push_back({ZunoLiveRecieveDanmuDicNotification, message});
+      out.push_back({ZunoLiveReceiveDanmuDicNotification, message});
       out.push_back({ZunoLiveDidReceiveMessageNotification, message});
     }
     return out;

@@ -11,8 +11,8 @@ inline constexpr const char* ZunoRoomOnlineChangeNotification = "ZunoRoomOnlineC
 inline constexpr const char* ZunoReceiveDanmakuNotification = "ZunoReceiveDanmakuNotification";
 // The rest carry the whole command message as their userInfo (the first protocol version's
 // end-of-live notice carries none).
-inline constexpr const char* ZunoLiveRecieveDanmuDicNotification =
-    "ZunoLiveRecieveDanmuDicNotification";
+inline constexpr const char* ZunoLiveReceiveDanmuDicNotification =
+    "ZunoLiveReceiveDanmuDicNotification";
 inline constexpr const char* ZunoLiveDidReceiveMessageNotification =
     "ZunoLiveDidReceiveMessageNotification";
 inline constexpr const char* ZunoLiveDidReceiveGiftNotification =

@@ -27,7 +27,7 @@ void ZunoDeliverRoomEvent(const ZunoDanmakuNotice& notice, ZunoDanmakuRoomObserv
     observer.onGift(info);
   } else if (name == ZunoLiveLordEnterNotification) {
     observer.onWelcome(info);
-  } else if (name == ZunoLiveRecieveDanmuDicNotification) {
+  } else if (name == ZunoLiveReceiveDanmuDicNotification) {
     observer.onCommentMessage(info);
   } else if (name == ZunoWebLiveRoomCutOffNotification) {
     observer.onRoomCommand(ZunoRoomCommand::WebCutOff, entryText(info, "msg"));

@@ -41,11 +41,11 @@ uint16_t ZunoDanmakuSocket::defaultCommentPort() {
   return defaultPort();
 }
 
-std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWitCid(int64_t cid, int64_t mid) {
-  return initWitCid(cid, mid, std::string());
+std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWithCid(int64_t cid, int64_t mid) {
+  return initWithCid(cid, mid, std::string());
 }
 
-std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWitCid(int64_t cid,
+std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWithCid(int64_t cid,
                                                                  int64_t mid,
                                                                  const std::string& socketServer) {
   std::string host = socketServer.empty() ? defaultCommentHost() : socketServer;

@@ -23,9 +23,9 @@ class ZunoDanmakuSocket final : public ZunoDanmakuSocketBase {
   static std::string defaultCommentHost();
   static uint16_t defaultCommentPort();
 
-  static std::shared_ptr<ZunoDanmakuSocket> initWitCid(int64_t cid, int64_t mid);
+  static std::shared_ptr<ZunoDanmakuSocket> initWithCid(int64_t cid, int64_t mid);
   // With a host of its own; an empty host means the default server.
-  static std::shared_ptr<ZunoDanmakuSocket> initWitCid(int64_t cid,
+  static std::shared_ptr<ZunoDanmakuSocket> initWithCid(int64_t cid,
                                                        int64_t mid,
                                                        const std::string& socketServer);
 
@@ -34,7 +34,7 @@ class ZunoDanmakuSocket final : public ZunoDanmakuSocketBase {
   static std::vector<uint8_t> helloPacket(int64_t cid, int64_t mid);
   static std::vector<uint8_t> echoPacket();
 
-  void attatch() override {}
+  void attach() override {}
 
   ZunoDanmakuSocket(int64_t cid, int64_t mid, std::string host, uint16_t port);
 

@@ -10,15 +10,15 @@ ZunoDanmakuSocketGroup& ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup() {
   return *group;
 }
 
-std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmakuSocketWitCid(
+std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmakuSocketWithCid(
     int64_t cid,
     int64_t mid,
     const std::string& server,
     const base::Value& port) {
-  return newZunoDanmakuSocketWitCid(cid, mid, server, port, ZunoDanmakuSocketOptions());
+  return newZunoDanmakuSocketWithCid(cid, mid, server, port, ZunoDanmakuSocketOptions());
 }
 
-std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmakuSocketWitCid(
+std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmakuSocketWithCid(
     int64_t cid,
     int64_t mid,
     const std::string& server,
@@ -29,9 +29,9 @@ std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmak
     // A value beyond 32 bits must not wrap into the port range either.
     const int64_t number = port.intValue();
     const int32_t given = number >= 0 && number <= 65535 ? static_cast<int32_t>(number) : -1;
-    socket = ZunoDanmakuSocketV2::initWitCid(cid, mid, server, given);
+    socket = ZunoDanmakuSocketV2::initWithCid(cid, mid, server, given);
   } else {
-    socket = ZunoDanmakuSocket::initWitCid(cid, mid);
+    socket = ZunoDanmakuSocket::initWithCid(cid, mid);
   }
   if (options.observer)
     socket->setObserver(options.observer);

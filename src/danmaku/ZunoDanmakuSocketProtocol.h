@@ -19,5 +19,5 @@ class ZunoDanmakuSocketProtocol {
   // Ends the socket's work for good: no reconnect follows, nothing more is posted.
   virtual void close() = 0;
   // Keep-alive on demand (spelt as the interface has always spelt it).
-  virtual void attatch() = 0;
+  virtual void attach() = 0;
 };

@@ -4,7 +4,7 @@
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "platform/base/Json.h"
 
-std::shared_ptr<ZunoDanmakuSocketV2> ZunoDanmakuSocketV2::initWitCid(
+std::shared_ptr<ZunoDanmakuSocketV2> ZunoDanmakuSocketV2::initWithCid(
     int64_t cid,
     int64_t mid,
     const std::string& socketServer,
@@ -30,7 +30,7 @@ std::vector<uint8_t> ZunoDanmakuSocketV2::handshakePacket(int64_t cid, int64_t m
                                       reinterpret_cast<const uint8_t*>(body.data()), body.size());
 }
 
-void ZunoDanmakuSocketV2::attatch() {
+void ZunoDanmakuSocketV2::attach() {
   std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
   queue()->async([weak] {
     auto self = std::static_pointer_cast<ZunoDanmakuSocketV2>(weak.lock());

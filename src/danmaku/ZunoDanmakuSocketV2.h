@@ -20,7 +20,7 @@ class ZunoDanmakuSocketV2 final : public ZunoDanmakuSocketBase {
 
   // A port outside 1-65535 is refused: the socket never connects, and each attempt is told as
   // one with an unusable host and port.
-  static std::shared_ptr<ZunoDanmakuSocketV2> initWitCid(int64_t cid,
+  static std::shared_ptr<ZunoDanmakuSocketV2> initWithCid(int64_t cid,
                                                          int64_t mid,
                                                          const std::string& socketServer,
                                                          int32_t port);
@@ -30,7 +30,7 @@ class ZunoDanmakuSocketV2 final : public ZunoDanmakuSocketBase {
   static std::vector<uint8_t> handshakePacket(int64_t cid, int64_t mid);
 
   // Sends a heartbeat now and keeps the heartbeat loop of the current connection going.
-  void attatch() override;
+  void attach() override;
 
   ZunoDanmakuSocketV2(int64_t cid, int64_t mid, std::string host, uint16_t port);
 

@@ -392,9 +392,9 @@ void ZunoLiveDanmakuViewController::updateCheck() {
   if (hasEnterFullScreen_ || !tableView_)
     return;
   const double now = base::Clock::current().monotonic();
-  if (lastestReloadTime_ && now - *lastestReloadTime_ <= kMinUpdateInterval)
+  if (latestReloadTime_ && now - *latestReloadTime_ <= kMinUpdateInterval)
     return;
-  lastestReloadTime_ = now;
+  latestReloadTime_ = now;
 
   if (tmpArray_.size() < kShownCap) {
     if (tmpArray_.size() <= danmakuArray_.size())

@@ -148,7 +148,7 @@ class ZunoLiveDanmakuViewController : public ZunoLiveTabBaseViewController,
   std::vector<std::shared_ptr<ZunoBaseModel>> danmakuArray_;
   // Measured heights by row; a row's entry goes when the row leaves both lists.
   std::unordered_map<const ZunoBaseModel*, float> danmakuDic_;
-  std::optional<double> lastestReloadTime_;  // monotonic seconds
+  std::optional<double> latestReloadTime_;  // monotonic seconds
   std::shared_ptr<ZunoLiveDanmakuWelcome> welcome_;
   ZunoLiveDanmuConfig danmaConfig_ = ZunoLiveDanmuConfig::defaultConfig();
   std::shared_ptr<base::Timer> timer_;

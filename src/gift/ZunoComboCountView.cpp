@@ -41,10 +41,10 @@ gfx::AttributedString ZunoComboCountView::comboText(int64_t count) {
 
 void ZunoComboCountView::setComboCount(int64_t count) {
   BASE_DCHECK_MAIN_THREAD();
-  keyAnimaitonWithText(comboText(count));
+  keyAnimationWithText(comboText(count));
 }
 
-void ZunoComboCountView::keyAnimaitonWithText(const gfx::AttributedString& text) {
+void ZunoComboCountView::keyAnimationWithText(const gfx::AttributedString& text) {
   BASE_DCHECK_MAIN_THREAD();
   countLabel_->setTransform(gfx::AffineTransform::identity());
   ui::LayerAnimation pop = ui::LayerAnimation::scaleKeyframes({1.0, 1.5, 0.8, 1.0}, kPopDuration);

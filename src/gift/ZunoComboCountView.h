@@ -20,7 +20,7 @@ class ZunoComboCountView : public ui::View {
   ZunoComboCountView(const gfx::Rect& frame, int64_t comboCount);
 
   void setComboCount(int64_t count);
-  void keyAnimaitonWithText(const gfx::AttributedString& text);
+  void keyAnimationWithText(const gfx::AttributedString& text);
   // " x7": the blank in bold 12, the rest in bold 18.
   static gfx::AttributedString comboText(int64_t count);
 

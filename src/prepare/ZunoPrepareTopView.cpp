@@ -67,17 +67,17 @@ void ZunoPrepareTopView::build() {
   auto weak = std::weak_ptr<ZunoPrepareTopView>(
       std::static_pointer_cast<ZunoPrepareTopView>(shared_from_this()));
 
-  filpBtn_ = ui::Button::make();
-  auto flip = gfx::Image::named("prepare_filp_camera");
-  filpBtn_->setBackgroundImage(flip);
-  filpBtn_->setBackgroundImage(flip, ui::ControlStateHighlighted);
-  filpBtn_->addAction(base::bindWeak(weak,
+  flipBtn_ = ui::Button::make();
+  auto flip = gfx::Image::named("prepare_flip_camera");
+  flipBtn_->setBackgroundImage(flip);
+  flipBtn_->setBackgroundImage(flip, ui::ControlStateHighlighted);
+  flipBtn_->addAction(base::bindWeak(weak,
                                      [](ZunoPrepareTopView& self, ui::Control& c, uint32_t) {
                                        if (auto d = self.delegate_.lock())
-                                         d->cameraFilpClick(static_cast<ui::Button&>(c));
+                                         d->cameraFlipClick(static_cast<ui::Button&>(c));
                                      }),
                       ui::ControlEventTouchUpInside);
-  addSubview(filpBtn_);
+  addSubview(flipBtn_);
 
   circleView_ = std::make_shared<ZunoAvatar>();
   circleView_->setImage(gfx::Image::named(kDefaultHead));
@@ -146,8 +146,8 @@ void ZunoPrepareTopView::build() {
 void ZunoPrepareTopView::layoutSubviews() {
   ui::View::layoutSubviews();
   const gfx::Rect b = bounds();
-  const gfx::Size flip = imageSize(filpBtn_->backgroundImage());
-  filpBtn_->setFrame({b.size.width - 10 - flip.width, 4, flip.width, flip.height});
+  const gfx::Size flip = imageSize(flipBtn_->backgroundImage());
+  flipBtn_->setFrame({b.size.width - 10 - flip.width, 4, flip.width, flip.height});
   circleView_->setFrame({15, 0, 52, 52});
   circleView_->maskAvatarView();
   // Centred on the avatar, its bottom 7 pt below the avatar's.

@@ -16,7 +16,7 @@ class ZunoPrepareTopViewDelegate {
   virtual ~ZunoPrepareTopViewDelegate() = default;
   // A new, valid room title was entered.
   virtual void shouldUpdateLiveRoomTitle(const std::string& title) { (void)title; }
-  virtual void cameraFilpClick(ui::Button& button) { (void)button; }
+  virtual void cameraFlipClick(ui::Button& button) { (void)button; }
   // The avatar was tapped.
   virtual void userCenterEntrence() {}
 };
@@ -67,7 +67,7 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
   std::shared_ptr<ui::MarqueeLabel> titleLbl() const { return titleLbl_; }
   std::shared_ptr<ui::TextField> liveTitleField() const { return liveTitleField_; }
   std::shared_ptr<ui::Label> numberLbl() const { return numberLbl_; }
-  std::shared_ptr<ui::Button> filpBtn() const { return filpBtn_; }
+  std::shared_ptr<ui::Button> flipBtn() const { return flipBtn_; }
   std::shared_ptr<ui::Button> penBtn() const { return penBtn_; }
 
  private:
@@ -83,6 +83,6 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
   std::shared_ptr<ui::View> numberRow_;
   std::shared_ptr<ui::ImageView> numberIcon_;
   std::shared_ptr<ui::Label> numberLbl_;
-  std::shared_ptr<ui::Button> filpBtn_;
+  std::shared_ptr<ui::Button> flipBtn_;
   bool checkEndedEditing_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "iUniversal/Live/ZunoPreviewCamera.h"
+#include "broadcast/ZunoPreviewCamera.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
@@ -114,10 +114,10 @@ void ZunoPrepareViewController::viewDidLoad() {
 
   auto& center = base::NotificationCenter::defaultCenter();
   flipObserver_ = base::ObserverToken(
-      center, center.addObserver(this, ZunoLivePreviewCameraFilpNotification, nullptr,
+      center, center.addObserver(this, ZunoLivePreviewCameraFlipNotification, nullptr,
                                  base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
                                                                const base::Notification&) {
-                                   self.previewCameraFilp();
+                                   self.previewCameraFlip();
                                  })));
   layoutBars();
   checkShouldAutoLoginViewRotate();
@@ -423,7 +423,7 @@ void ZunoPrepareViewController::shouldUpdateLiveRoomTitle(const std::string& tit
       });
 }
 
-void ZunoPrepareViewController::cameraFilpClick(ui::Button& button) {
+void ZunoPrepareViewController::cameraFlipClick(ui::Button& button) {
   BASE_DCHECK_MAIN_THREAD();
   auto shared = button.shared_from_this();
   shared->setAlpha(0.1);
@@ -448,7 +448,7 @@ void ZunoPrepareViewController::cameraFilpClick(ui::Button& button) {
     camera_->switchCameras();
 }
 
-void ZunoPrepareViewController::previewCameraFilp() {
+void ZunoPrepareViewController::previewCameraFlip() {
   if (camera_)
     camera_->switchCameras();
 }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "model/ZunoResult.h"
-#include "iUniversal/Live/ZunoPreviewCamera.h"
-#include "iUniversal/Live/ZunoPreviewCameraView.h"
-#include "iPhone/Live/Panels/ZunoLiveEndView.h"
+#include "broadcast/ZunoPreviewCamera.h"
+#include "broadcast/ZunoPreviewCameraView.h"
+#include "room_panels/ZunoLiveEndView.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -87,7 +87,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   void createUserCenterGuideView();
   void checkUserCenterGuide();
   void createClearGuideView();
-  void previewCameraFilp();
+  void previewCameraFlip();
 
   // End of a broadcast and log-out.
   void userLiveStopedWithData(const base::Value& figures);
@@ -97,7 +97,7 @@ class ZunoPrepareViewController : public ui::ViewController,
 
   // ZunoPrepareTopViewDelegate
   void shouldUpdateLiveRoomTitle(const std::string& title) override;
-  void cameraFilpClick(ui::Button& button) override;
+  void cameraFlipClick(ui::Button& button) override;
   void userCenterEntrence() override;
   // ZunoPrepareBottomViewDelegate
   void prepareToPlayLive() override;

@@ -1,6 +1,6 @@
 #include "service/YrHTTPProtoZNAuthGet.h"
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Helper.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Text.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Helper.h"
 #include "model/SKVObject.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Base.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "model/ZunoLiveStatusMng.h"

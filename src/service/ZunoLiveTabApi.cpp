@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveAppRoom.h"
 #include "model/ZunoLiveDanmuConfig.h"
 #include "model/ZunoLiveFansRank.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Base.h"
 
 // The online heartbeat the broadcast sends while live: a signed GET of "mobile/userOnlineHeart"
 // with no parameters of its own. The reply's "data" must be an array; the result is the array of

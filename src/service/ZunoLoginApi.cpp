@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Base.h"
 #include "model/ZunoLoginKey.h"
 #include "model/ZunoLoginResponse.h"
 #include "model/ZunoServiceHosts.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Base.h"
 #include "service/ZunoLogin.h"
 #include "service/ZunoNetAccessHelper.h"
 

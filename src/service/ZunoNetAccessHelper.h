@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Base.h"
 #include "service/ZunoSimpleApi.h"
 
 // What a one-off request sends and how its reply is read. The defaults give a GET whose whole

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Base.h"
 
 // The generic signed request: the caller gives the method code, the full URL, the parameters,
 // the result key, the mapping type and the result class instead of writing a class.

@@ -1,6 +1,6 @@
 #include "service/ZunoUploadSimpleApi.h"
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/net/MultipartForm.h"
 

@@ -102,7 +102,7 @@ void ZNTheme::applyLabelTheme(ui::Label& label, int32_t theme, int32_t style) {
     label.setTextColor(gfx::Color::whiteColor());
   } else if (theme == 2 && style == 14) {
     label.setBackgroundColor(gfx::Color::clearColor());
-    label.setFont(ZNThemeKit::appFont_MediaLable());
+    label.setFont(ZNThemeKit::appFont_MediaLabel());
     label.setTextColor(gfx::Color::whiteColor());
   } else if (theme == 1 && style == 1) {
     label.setBackgroundColor(gfx::Color::clearColor());

@@ -1,6 +1,6 @@
 #include "uikit/ZNThemeKit.h"
 
-gfx::FontPtr ZNThemeKit::appFont_MediaLable() {
+gfx::FontPtr ZNThemeKit::appFont_MediaLabel() {
   return gfx::Font::systemFont(14);
 }
 

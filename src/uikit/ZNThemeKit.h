@@ -8,6 +8,6 @@ class ZNThemeKit {
   // Nothing to set up: the palette makes its colours on first request.
   static void setupAppTheme() {}
   // Both the system font of 14 points.
-  static gfx::FontPtr appFont_MediaLable();
+  static gfx::FontPtr appFont_MediaLabel();
   static gfx::FontPtr appFont_MediaTextButton();
 };

@@ -38,7 +38,7 @@ void ZunoActionSheet::build() {
   createBackView();
   createContentView();
   createTableView();
-  setTableSeperateInset();
+  setTableSeparateInset();
 }
 
 void ZunoActionSheet::checkTableHeight() {
@@ -77,7 +77,7 @@ void ZunoActionSheet::createTableView() {
   contentView_->addSubview(tableView_);
 }
 
-void ZunoActionSheet::setTableSeperateInset() {
+void ZunoActionSheet::setTableSeparateInset() {
   tableView_->setSeparatorInset(gfx::EdgeInsets{});
 }
 

@@ -77,7 +77,7 @@ class ZunoActionSheet : public ui::View,
   void createBackView();
   void createContentView();
   void createTableView();
-  void setTableSeperateInset();
+  void setTableSeparateInset();
   std::shared_ptr<ui::TableViewCell> drawSheetCellInTableView(ui::TableView& table,
                                                               ui::IndexPath indexPath);
   void slideDown(std::function<void()> after);

@@ -31,7 +31,7 @@ class LoginFeedbackTest : public ::testing::Test {
     login_->usernameDidChange();
   }
   void TearDown() override {
-    if (auto captcha = login_->capthaView())
+    if (auto captcha = login_->captchaView())
       captcha->close();
   }
 
@@ -50,7 +50,7 @@ class LoginFeedbackTest : public ::testing::Test {
     return 1.0 + 0.04 * static_cast<double>(base::Text::utf16Length(text));
   }
   bool captchaReady() const {
-    auto captcha = login_->capthaView();
+    auto captcha = login_->captchaView();
     return captcha && captcha->isShow() && !captcha->isLoading();
   }
   // Logs in as the demo anchor through the captcha; answers the prepare screen.
@@ -58,8 +58,8 @@ class LoginFeedbackTest : public ::testing::Test {
     click(login_->loginButton());
     if (!ZunoShellTestSite::waitFor([&] { return captchaReady(); }))
       return nullptr;
-    login_->capthaView()->captchaField()->setText(captchaAnswer());
-    login_->capthaView()->onClickDone();
+    login_->captchaView()->captchaField()->setText(captchaAnswer());
+    login_->captchaView()->onClickDone();
     if (!ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }))
       return nullptr;
     clock.advance(2);
@@ -146,7 +146,7 @@ TEST_F(LoginFeedbackTest, ACaptchaSubmitWithTheSiteGoneEndsWithAnErrorAndAUsable
   base::ScopedManualClock clock;
   click(login_->loginButton());
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  auto captcha = login_->capthaView();
+  auto captcha = login_->captchaView();
   site_.stopSite();
   click(captcha->captchaField());
   typeKeys("abcd");
@@ -173,7 +173,7 @@ TEST_F(LoginFeedbackTest, TheSpinnerMakesWayForTheCaptchaAndReturnsForItsSubmit)
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
   // The dialog waits for the user: nothing lies over it.
   EXPECT_FALSE(hudShown()) << hudText();
-  auto captcha = login_->capthaView();
+  auto captcha = login_->captchaView();
   click(captcha->captchaField());
   typeKeys("abcd");
   click(captcha->doneBtn());
@@ -186,7 +186,7 @@ TEST_F(LoginFeedbackTest, TheSpinnerMakesWayForTheCaptchaAndReturnsForItsSubmit)
 TEST_F(LoginFeedbackTest, CaptchaButtonsAnswerClicksAndEscapeCancels) {
   click(login_->loginButton());
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  auto captcha = login_->capthaView();
+  auto captcha = login_->captchaView();
   // "换一张" loads a new picture; the change asks the window for a redraw.
   const uint64_t loads = captcha->loadCount();
   window_->takeNeedsDisplay();
@@ -204,13 +204,13 @@ TEST_F(LoginFeedbackTest, CaptchaButtonsAnswerClicksAndEscapeCancels) {
   // Again, and Escape cancels as well.
   click(login_->loginButton());
   ASSERT_TRUE(ZunoShellTestSite::waitFor(
-      [&] { return login_->capthaView() != captcha && captchaReady(); }));
+      [&] { return login_->captchaView() != captcha && captchaReady(); }));
   press(SDLK_ESCAPE);
-  EXPECT_FALSE(login_->capthaView()->isShow());
+  EXPECT_FALSE(login_->captchaView()->isShow());
   // Once more, typed and confirmed by clicks: the screen after login.
   click(login_->loginButton());
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  captcha = login_->capthaView();
+  captcha = login_->captchaView();
   click(captcha->captchaField());
   typeKeys(captchaAnswer().c_str());
   click(captcha->doneBtn());
@@ -222,11 +222,11 @@ TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
   click(login_->loginButton());
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
   // A wrong captcha: "验证码错误" over the new dialog that opens after it.
-  auto first = login_->capthaView();
+  auto first = login_->captchaView();
   first->captchaField()->setText("zzzz");
   first->onClickDone();
   ASSERT_TRUE(
-      ZunoShellTestSite::waitFor([&] { return login_->capthaView() != first && captchaReady(); }));
+      ZunoShellTestSite::waitFor([&] { return login_->captchaView() != first && captchaReady(); }));
   EXPECT_EQ(hudText(), "验证码错误");
   EXPECT_TRUE(hudOnTop());
   clock.advance(hideDelay("验证码错误") - 0.05);
@@ -237,7 +237,7 @@ TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
   EXPECT_FALSE(hudShown());
 
   // The right one: "登录成功" over the screen after login, presented after it.
-  auto second = login_->capthaView();
+  auto second = login_->captchaView();
   second->captchaField()->setText(captchaAnswer());
   second->onClickDone();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));

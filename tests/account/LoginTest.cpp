@@ -34,7 +34,7 @@ class LoginTest : public ::testing::Test {
   }
 
   bool captchaReady() const {
-    auto captcha = login_->capthaView();
+    auto captcha = login_->captchaView();
     return captcha && captcha->isShow() && !captcha->isLoading();
   }
 
@@ -150,7 +150,7 @@ TEST_F(LoginTest, CaptchaCycleWithTheCookieEndsOnTheScreenAfterLogin) {
   login_->loginBtn();
   // -105: the dialog opens with no error text and loads a picture with a fresh cookie.
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  auto first = login_->capthaView();
+  auto first = login_->captchaView();
   EXPECT_EQ(first->tipLab()->text(), "输入验证码");
   ASSERT_TRUE(first->captchaImgView()->image());
   EXPECT_EQ(first->captchaImgView()->image()->pixelWidth(), sitesim::CaptchaSite::kWidth);
@@ -163,7 +163,7 @@ TEST_F(LoginTest, CaptchaCycleWithTheCookieEndsOnTheScreenAfterLogin) {
   EXPECT_EQ(first->tipLab()->text(), "提交中...");
   EXPECT_FALSE(first->doneBtn()->isEnabled());
   ASSERT_TRUE(
-      ZunoShellTestSite::waitFor([&] { return login_->capthaView() != first && captchaReady(); }));
+      ZunoShellTestSite::waitFor([&] { return login_->captchaView() != first && captchaReady(); }));
   EXPECT_FALSE(first->isShow());
   EXPECT_EQ(hudText(), "验证码错误");
   pictures = site_.http().requestsTo("/account/captcha");
@@ -174,7 +174,7 @@ TEST_F(LoginTest, CaptchaCycleWithTheCookieEndsOnTheScreenAfterLogin) {
   ASSERT_TRUE(answer);
 
   // The right text of the picture shown last.
-  auto second = login_->capthaView();
+  auto second = login_->captchaView();
   second->captchaField()->setText(*answer);
   second->onClickDone();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
@@ -202,9 +202,9 @@ TEST_F(LoginTest, CancellingTheCaptchaDismissesTheSpinner) {
   type("demo_anchor", "castnova-demo");
   login_->loginBtn();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  login_->capthaView()->onClickClose();
-  EXPECT_FALSE(login_->capthaView()->isShow());
-  EXPECT_FALSE(login_->capthaView()->superview());
+  login_->captchaView()->onClickClose();
+  EXPECT_FALSE(login_->captchaView()->isShow());
+  EXPECT_FALSE(login_->captchaView()->superview());
   EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), ZunoLoginViewController::kRestPosition);
 }
 

@@ -169,15 +169,15 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
 
   // The number check, then an SMS request answered with a captcha demand.
   ASSERT_TRUE(waitFor([&] {
-    return screen->capthaView() && screen->capthaView()->isShow() &&
-           !screen->capthaView()->isLoading();
+    return screen->captchaView() && screen->captchaView()->isShow() &&
+           !screen->captchaView()->isLoading();
   }));
   EXPECT_EQ(requests("/passport/api/reg/checkTel"), 1u);
   EXPECT_TRUE(screen->getValidateCodeBtn()->isEnabled());
   EXPECT_TRUE(screen->indicatorView()->isHidden());
 
   // A wrong captcha: still open, "验证码错误" in its tip, a new picture.
-  auto captcha = screen->capthaView();
+  auto captcha = screen->captchaView();
   uint64_t loads = captcha->loadCount();
   captcha->captchaField()->setText("zzzz");
   captcha->onClickDone();
@@ -260,11 +260,11 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
   ProgressHUD::dismissWithoutAnimation();
   login_->loginBtn();
   ASSERT_TRUE(waitFor([&] {
-    auto dialog = login_->capthaView();
+    auto dialog = login_->captchaView();
     return dialog && dialog->isShow() && !dialog->isLoading();
   }));
-  login_->capthaView()->captchaField()->setText(captchaAnswer());
-  login_->capthaView()->onClickDone();
+  login_->captchaView()->captchaField()->setText(captchaAnswer());
+  login_->captchaView()->onClickDone();
   ASSERT_TRUE(waitFor([&] {
     return std::dynamic_pointer_cast<ZunoPrepareViewController>(
                login_->presentedViewController()) != nullptr;
@@ -333,9 +333,9 @@ TEST_F(PhoneFlowTest, ResendFailuresShowTheServiceTextAndCaptchaDemandsOpenTheCa
   site_.http().script("GET", "/passport/api/sms/sendCaptcha",
                       sitesim::Reply::json({{"code", -105}, {"msg", "x"}}));
   tap(*code->retryBtn());
-  ASSERT_TRUE(waitFor([&] { return code->capthaView() && code->capthaView()->isShow(); }));
-  EXPECT_EQ(code->capthaView()->tipLab()->text(), "输入验证码");
-  code->capthaView()->close();
+  ASSERT_TRUE(waitFor([&] { return code->captchaView() && code->captchaView()->isShow(); }));
+  EXPECT_EQ(code->captchaView()->tipLab()->text(), "输入验证码");
+  code->captchaView()->close();
 }
 
 TEST_F(PhoneFlowTest, ResetChecksBothEntriesRefusesTheOldPasswordAndRefillsTheLogin) {

@@ -5,12 +5,12 @@
 #include <iterator>
 #include <mutex>
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Helper.h"
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
-#include "iPhone/Live/Room/ZunoVLiveViewController.h"
-#include "iPhone/Live/Controller/ZunoLiveViewController.h"
-#include "iPhone/Live/Room/ZunoHLiveViewController.h"
+#include "room/ZunoVLiveViewController.h"
+#include "live_container/ZunoLiveViewController.h"
+#include "room/ZunoHLiveViewController.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuSocket.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ZunoCoreComponent/ZunoCCHelper.h"
-#include "ZunoCoreComponent/ZunoCCManager.h"
-#include "ZunoCoreComponent/ZunoCoreComponentSplashItem.h"
+#include "splash_component/ZunoCCHelper.h"
+#include "splash_component/ZunoCCManager.h"
+#include "splash_component/ZunoCoreComponentSplashItem.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "app/ZunoWindow.h"

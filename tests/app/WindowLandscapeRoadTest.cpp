@@ -16,20 +16,21 @@
 #include <vector>
 
 #include "app/ZunoWindow.h"
-#include "iPhone/Live/Controller/ZunoLiveViewController.h"
-#include "iPhone/Live/Panels/ZunoLiveMoreOptionView.h"
-#include "iPhone/Live/Panels/ZunoLiveRoomKit.h"
-#include "iPhone/Live/Panels/ZunoLiveToolBarView.h"
-#include "iPhone/UserInfo/Attestation/AttestationView/ZunoUserAttestationViewController.h"
-#include "iPhone/UserInfo/ZunoAboutUsViewController.h"
-#include "iPhone/UserInfo/ZunoLicenceViewController.h"
-#include "iPhone/UserInfo/ZunoUserAccountSecurityViewController.h"
-#include "iPhone/UserInfo/ZunoUserCenterTableView.h"
-#include "iPhone/UserInfo/ZunoUserCenterViewController.h"
-#include "iPhone/UserInfo/ZunoUserCoverSettingViewController.h"
-#include "iPhone/UserInfo/ZunoUserIncomeDetailViewController.h"
-#include "iPhone/UserInfo/ZunoUserIncomeListViewController.h"
-#include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "live_container/ZunoLiveViewController.h"
+#include "room_panels/ZunoLiveEndView.h"
+#include "room_panels/ZunoLiveMoreOptionView.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveToolBarView.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
+#include "user_centre/ZunoAboutUsViewController.h"
+#include "user_centre/ZunoLicenceViewController.h"
+#include "user_centre/ZunoUserAccountSecurityViewController.h"
+#include "user_centre/ZunoUserCenterTableView.h"
+#include "user_centre/ZunoUserCenterViewController.h"
+#include "user_centre/ZunoUserCoverSettingViewController.h"
+#include "user_centre/ZunoUserIncomeDetailViewController.h"
+#include "user_centre/ZunoUserIncomeListViewController.h"
+#include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Timer.h"
 #include "platform/host/Host.h"
@@ -40,7 +41,6 @@
 #include "platform/ui/TableView.h"
 #include "prepare/ZunoGuideMaskView.h"
 #include "prepare/ZunoPrepareBottomView.h"
-#include "prepare/ZunoPrepareEndView.h"
 #include "prepare/ZunoPrepareTopView.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/WindowDriving.h"
@@ -317,7 +317,7 @@ class Driver {
     s.push_back({"the end figures' 返回",
                  [this]() -> ViewPtr {
                    auto p = prepare();
-                   return p && p->endView() ? p->endView()->backButton() : nullptr;
+                   return p && p->endView() ? p->endView()->backBtn() : nullptr;
                  },
                  [this] {
                    auto p = prepare();

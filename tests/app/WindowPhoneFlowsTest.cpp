@@ -155,9 +155,9 @@ class Driver {
       return;
     }
     if (auto screen = topOfFlow<ZunoRegisterViewController>(login)) {
-      if (isUp(screen->capthaView())) {
-        if (!screen->capthaView()->isLoading())
-          walk("register captcha", captchaSteps(screen->capthaView()));
+      if (isUp(screen->captchaView())) {
+        if (!screen->captchaView()->isLoading())
+          walk("register captcha", captchaSteps(screen->captchaView()));
         return;
       }
       walk("register", {[=, this] { click(screen->numberField(), "number field"); },
@@ -205,9 +205,9 @@ class Driver {
         walk("login to road", {[=, this] { click(login->resetPasswordButton(), "忘记密码"); }});
       return;
     }
-    if (isUp(login->capthaView())) {
-      if (!login->capthaView()->isLoading())
-        walk("login captcha", captchaSteps(login->capthaView()));
+    if (isUp(login->captchaView())) {
+      if (!login->captchaView()->isLoading())
+        walk("login captcha", captchaSteps(login->captchaView()));
       return;
     }
     if (login->loginButton()->isEnabled())

@@ -86,7 +86,7 @@ class Driver {
       }
       return;
     }
-    auto captcha = login->capthaView();
+    auto captcha = login->captchaView();
     const bool captchaUp = captcha && captcha->isShow();
     if (captchaUp && captcha->isLoading())
       return;

@@ -23,7 +23,7 @@ class RecordingSocket : public ZunoDanmakuSocketProtocol {
  public:
   void connect() override { ++connects; }
   void close() override { ++closes; }
-  void attatch() override {}
+  void attach() override {}
   int connects = 0;
   int closes = 0;
 };

@@ -82,7 +82,7 @@ TEST(DanmakuCommandTranslatorTest, CommentPostsTextThenDictionaryThenMessage) {
   int64_t room = 5000000000;  // beyond 32 bits
   auto second = T::command(T::Version::Second, message, room);
   ASSERT_EQ(names(second), (std::vector<std::string>{ZunoReceiveDanmakuNotification,
-                                                     ZunoLiveRecieveDanmuDicNotification,
+                                                     ZunoLiveReceiveDanmuDicNotification,
                                                      ZunoLiveDidReceiveMessageNotification}));
   EXPECT_EQ(second[0].userInfo["cid"].intValue(), room);
   EXPECT_EQ(

@@ -24,7 +24,7 @@ class NullSocket : public ZunoDanmakuSocketProtocol {
  public:
   void connect() override {}
   void close() override {}
-  void attatch() override {}
+  void attach() override {}
 };
 
 // Stands for the camera picture: a sky over a street with a few blocks.

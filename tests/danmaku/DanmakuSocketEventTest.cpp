@@ -327,7 +327,7 @@ TEST(DanmakuSocketEventTest, TheFirstVersionKeepsItsConnectionAfterBytesOfAnothe
   options.observer = log.observer();
   ZunoDanmakuSocket::setDefaultCommentServer("127.0.0.1", server.port());
   // Through the group, as the probe makes its socket.
-  auto socket = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().newZunoDanmakuSocketWitCid(
+  auto socket = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().newZunoDanmakuSocketWithCid(
       5201, 0, "", base::Value(), options);
   socket->connect();
   ASSERT_TRUE(waitFor([&] { return server.greetingCount() == 1; }));

@@ -32,7 +32,7 @@ TEST(DanmakuSocketGroupTest, TheHostChoosesTheVersionAndThePortTextIsRead) {
       {"no port", "cmt.example", base::Value(), true, 0},
   };
   for (const auto& c : cases) {
-    auto socket = group.newZunoDanmakuSocketWitCid(6000000000, 7000000000, c.host, c.port);
+    auto socket = group.newZunoDanmakuSocketWithCid(6000000000, 7000000000, c.host, c.port);
     auto* base = dynamic_cast<ZunoDanmakuSocketBase*>(socket.get());
     ASSERT_TRUE(base) << c.what;
     EXPECT_EQ(dynamic_cast<ZunoDanmakuSocketV2*>(socket.get()) != nullptr, c.second) << c.what;
@@ -51,8 +51,8 @@ TEST(DanmakuSocketGroupTest, ClosingOneClosesAllButOnlyTheNamedOneLeaves) {
   auto& group = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup();
   for (const auto& left : group.socketGroup())
     ZunoDanmakuSocketGroup::closeSocket(left);  // nothing left over from other tests
-  auto first = group.newZunoDanmakuSocketWitCid(1, 2, "", base::Value());
-  auto second = group.newZunoDanmakuSocketWitCid(1, 2, "127.0.0.1", base::Value(1));
+  auto first = group.newZunoDanmakuSocketWithCid(1, 2, "", base::Value());
+  auto second = group.newZunoDanmakuSocketWithCid(1, 2, "127.0.0.1", base::Value(1));
   ASSERT_EQ(group.socketGroup().size(), 2u);
   EXPECT_EQ(group.socketGroup()[0], first);
   ZunoDanmakuSocketGroup::closeSocket(first);

@@ -36,7 +36,7 @@ class DanmakuSocketV1Test : public ::testing::Test {
   void connect(int64_t room = 1000, int64_t user = 0) {
     for (const auto& left : ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().socketGroup())
       ZunoDanmakuSocketGroup::closeSocket(left);  // nothing left over from other tests
-    auto made = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().newZunoDanmakuSocketWitCid(
+    auto made = ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().newZunoDanmakuSocketWithCid(
         room, user, "", base::Value("9999"));
     socket_ = std::dynamic_pointer_cast<ZunoDanmakuSocket>(made);
     ASSERT_TRUE(socket_);
@@ -155,7 +155,7 @@ TEST_F(DanmakuSocketV1Test, UnframeableBytesAreDiscardedAndTheConnectionStays) {
 
 TEST_F(DanmakuSocketV1Test, ASilentServerIsLeftAfter10SecondsAndTriedAgain10SecondsLater) {
   server_.setSilent(true);
-  auto made = ZunoDanmakuSocket::initWitCid(1000, 0);
+  auto made = ZunoDanmakuSocket::initWithCid(1000, 0);
   socket_ = made;
   socket_->connect();
   ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == 1; }));
@@ -188,7 +188,7 @@ TEST_F(DanmakuSocketV1Test, ADroppedConnectionComesBackCleanAfter10Seconds) {
 TEST_F(DanmakuSocketV1Test, AFailedFirstConnectIsRetried) {
   uint16_t port = server_.port();
   server_.stop();
-  socket_ = ZunoDanmakuSocket::initWitCid(1000, 0);
+  socket_ = ZunoDanmakuSocket::initWithCid(1000, 0);
   socket_->connect();
   ASSERT_TRUE(waitFor([&] { return socket_->isReconnectPending(); }));
   ASSERT_TRUE(server_.start(port));

@@ -49,7 +49,7 @@ class DanmakuSocketV2Test : public ::testing::Test {
 
   std::shared_ptr<ZunoDanmakuSocketV2> make(const std::string& host = "127.0.0.1",
                                             int32_t port = -1) {
-    socket_ = ZunoDanmakuSocketV2::initWitCid(kRoom, kUser, host, port < 0 ? server_.port() : port);
+    socket_ = ZunoDanmakuSocketV2::initWithCid(kRoom, kUser, host, port < 0 ? server_.port() : port);
     return socket_;
   }
   // Connects and waits for the handshake and the first heartbeat (sent on the reply).
@@ -101,7 +101,7 @@ TEST_F(DanmakuSocketV2Test, EveryCommandPostsItsNotificationsInOrder) {
 
   std::vector<std::string> expected = {
       ZunoRoomOnlineChangeNotification,    ZunoReceiveDanmakuNotification,
-      ZunoLiveRecieveDanmuDicNotification, ZunoLiveDidReceiveMessageNotification,
+      ZunoLiveReceiveDanmuDicNotification, ZunoLiveDidReceiveMessageNotification,
       ZunoLiveDidReceiveGiftNotification,  ZunoLiveDidReceiveMessageNotification,
       ZunoLiveLordEnterNotification,       ZunoLiveDidReceiveMessageNotification,
       ZunoWebLiveRoomCutOffNotification,   ZunoMediaPlayerEndLiveNotification,
@@ -244,9 +244,9 @@ TEST_F(DanmakuSocketV2Test, ARepeatedHandshakeReplyStartsNoSecondLoop) {
   EXPECT_EQ(server_.keepAliveCount(), 2u);
 }
 
-TEST_F(DanmakuSocketV2Test, AttatchSendsAHeartbeatNow) {
+TEST_F(DanmakuSocketV2Test, AttachSendsAHeartbeatNow) {
   join();
-  socket_->attatch();
+  socket_->attach();
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 2; }));
   // Only once the answer has been read is the next header read timed from 30 s, not from 0.
   ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoRoomOnlineChangeNotification) == 2; }));
@@ -293,7 +293,7 @@ TEST_F(DanmakuSocketV2Test, EachConnectionTellsItsOwnRoomOnlyAndNothingAfterClos
   auto theirs = std::make_shared<CommandRecorder>();
   make()->setRoomObserver(mine);
   socket_->connect();
-  auto otherSocket = ZunoDanmakuSocketV2::initWitCid(kRoom + 1, kUser, "127.0.0.1", other.port());
+  auto otherSocket = ZunoDanmakuSocketV2::initWithCid(kRoom + 1, kUser, "127.0.0.1", other.port());
   otherSocket->setRoomObserver(theirs);
   otherSocket->connect();
   ASSERT_TRUE(waitFor(

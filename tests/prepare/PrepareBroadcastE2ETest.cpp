@@ -6,9 +6,9 @@
 
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
-#include "iPhone/Live/Room/ZunoBaseLiveViewController.h"
-#include "iPhone/Live/Controller/ZunoLiveViewController.h"
-#include "iUniversal/Live/ZunoLiveVideoCore.h"
+#include "room/ZunoBaseLiveViewController.h"
+#include "live_container/ZunoLiveViewController.h"
+#include "broadcast/ZunoLiveVideoCore.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/platform/media/NginxRtmpServer.h"

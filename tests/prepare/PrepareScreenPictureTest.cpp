@@ -4,7 +4,7 @@
 
 #include "app/ZunoWindow.h"
 #include "platform/base/UserDefaults.h"
-#include "iUniversal/Live/ZunoPreviewCamera.h"
+#include "broadcast/ZunoPreviewCamera.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"

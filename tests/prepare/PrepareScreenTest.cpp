@@ -691,8 +691,8 @@ TEST_F(PrepareScreenTest, FlippingTheCameraTwiceLeavesTheStoredOptionsAndTheCame
   auto prepare = open();
   ASSERT_TRUE(prepare->camera());
   const auto first = prepare->camera()->activeCamera();
-  auto flip = prepare->topView()->filpBtn();
-  prepare->cameraFilpClick(*flip);
+  auto flip = prepare->topView()->flipBtn();
+  prepare->cameraFlipClick(*flip);
   EXPECT_DOUBLE_EQ(flip->alpha(), 1.0);
   auto storedTags = [&] {
     std::vector<int64_t> tags;
@@ -703,11 +703,11 @@ TEST_F(PrepareScreenTest, FlippingTheCameraTwiceLeavesTheStoredOptionsAndTheCame
   };
   EXPECT_EQ(storedTags(), (std::vector<int64_t>{114, 152}));
   EXPECT_NE(prepare->camera()->activeCamera(), first);
-  prepare->cameraFilpClick(*flip);
+  prepare->cameraFlipClick(*flip);
   EXPECT_EQ(storedTags(), (std::vector<int64_t>{114}));
   EXPECT_EQ(prepare->camera()->activeCamera(), first);
   // The room's own flip reaches the preview behind it.
-  base::NotificationCenter::defaultCenter().post(ZunoLivePreviewCameraFilpNotification, nullptr,
+  base::NotificationCenter::defaultCenter().post(ZunoLivePreviewCameraFlipNotification, nullptr,
                                                  base::Value::dictionary());
   drain(0.1);
   EXPECT_NE(prepare->camera()->activeCamera(), first);

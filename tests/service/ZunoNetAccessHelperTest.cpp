@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
-#include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/RunLoop.h"
 #include "service/ZunoNetAccessHelper.h"

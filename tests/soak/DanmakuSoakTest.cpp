@@ -171,7 +171,7 @@ TEST(DanmakuSoakTest, SecondVersionLosesNothingAcrossHalfAnHourOfFaults) {
   base::ScopedManualClock clock;
   sitesim::CommentServerV2 server;
   ASSERT_TRUE(server.start());
-  auto socket = ZunoDanmakuSocketV2::initWitCid(5000, 42, "127.0.0.1", server.port());
+  auto socket = ZunoDanmakuSocketV2::initWithCid(5000, 42, "127.0.0.1", server.port());
   DanmakuSoak soak(
       server, socket,
       [&](size_t n) {
@@ -189,7 +189,7 @@ TEST(DanmakuSoakTest, FirstVersionLosesNothingAcrossHalfAnHourOfFaults) {
   sitesim::CommentServerV1 server;
   ASSERT_TRUE(server.start());
   ZunoDanmakuSocket::setDefaultCommentServer("127.0.0.1", server.port());
-  auto socket = ZunoDanmakuSocket::initWitCid(1000, 0);
+  auto socket = ZunoDanmakuSocket::initWithCid(1000, 0);
   DanmakuSoak soak(
       server, socket,
       [](size_t n) { return sitesim::CommentServerV1::textPacket("c#" + std::to_string(n)); },

@@ -7,7 +7,7 @@
 
 #include "BroadcastWalk.h"
 #include "WalkReport.h"
-#include "iPhone/UserInfo/ZunoUserCenterViewController.h"
+#include "user_centre/ZunoUserCenterViewController.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/ViewController.h"
 

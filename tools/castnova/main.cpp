@@ -29,7 +29,7 @@
 #endif
 
 #include "MainRoadWalker.h"
-#include "ZunoApiV2/Base/ZunoApiV2Queue.h"
+#include "request/ZunoApiV2Queue.h"
 #include "app/ZunoAppDelegate.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/NotificationCenter.h"

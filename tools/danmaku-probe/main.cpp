@@ -246,9 +246,9 @@ int main(int argc, char** argv) {
   std::shared_ptr<ZunoDanmakuSocketProtocol> socket;
   if (firstVersion) {
     ZunoDanmakuSocket::setDefaultCommentServer(host, static_cast<uint16_t>(port));
-    socket = group.newZunoDanmakuSocketWitCid(room, mid, "", base::Value(), options);
+    socket = group.newZunoDanmakuSocketWithCid(room, mid, "", base::Value(), options);
   } else {
-    socket = group.newZunoDanmakuSocketWitCid(room, mid, host, base::Value(std::to_string(port)),
+    socket = group.newZunoDanmakuSocketWithCid(room, mid, host, base::Value(std::to_string(port)),
                                               options);
   }
   std::fprintf(stderr, "danmaku-probe: room %lld\n", room);

@@ -86,7 +86,7 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   auto session = makeSession(480, 860, 0);
   ASSERT_TRUE(session->setRunning(true));
   session->setBeautyFace(true);
-  session->setWarterMarkView(redBlock(40, 80, 120, 60));
+  session->setWaterMarkView(redBlock(40, 80, 120, 60));
   session->startLive({server_.url("e2e-key")});
   ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Start); }, 10))
       << ::testing::PrintToString(recorder_->states) << server_.errorLog();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoServiceHosts.h"
 #include "service/ZunoApi.h"
 #include "site-sim/ServiceSites.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "ZunoApiV2/Base/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Helper.h"
 #include "platform/base/Crypto.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
 #include "service/YrHTTPProtoZNAuthPost.h"

@@ -144,7 +144,7 @@ TEST(ThemePalette, SameObjectsAndValues) {
   EXPECT_EQ(ZNThemePalette::appBackgroundColor_MonoDark_PlayerPanel().hexString(), "#272727");
   EXPECT_NEAR(ZNThemePalette::appBackgroundColor_MonoDark_PlayerPanel().alpha(), 0.7, 1e-6);
   EXPECT_NEAR(ZNThemePalette::appTextColor_MonoLight_TextFieldPlaceHolder().alpha(), 0.5, 1e-9);
-  EXPECT_EQ(ZNThemeKit::appFont_MediaLable()->pointSize(), 14);
+  EXPECT_EQ(ZNThemeKit::appFont_MediaLabel()->pointSize(), 14);
 }
 
 TEST(ThemeViews, BackgroundByThemeAndStyle) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "broadcast/ZunoVideoFramePainter.h"
+#include "platform/media/PreviewTarget.h"
+#include "platform/ui/View.h"
+
+// The picture of a broadcast on screen: the kit hands it each processed frame on its capture
+// thread; the view keeps the newest and draws it filling its bounds (cropped, not stretched).
+// The video core puts one at the back of the preview view it is given, sized with it.
+class ZunoLivePreviewView : public ui::View, public media::PreviewTarget {
+ public:
+  static std::shared_ptr<ZunoLivePreviewView> make(const gfx::Rect& frame);
+  explicit ZunoLivePreviewView(const gfx::Rect& frame) : ui::View(frame) {}
+
+  std::string className() const override { return "ZunoLivePreviewView"; }
+  void draw(gfx::Canvas& canvas) override;
+
+  // media::PreviewTarget
+  gfx::Size previewSize() const override;
+  void displayFrame(const media::VideoFrame& frame) override;
+
+  int framesShown() const { return framesShown_.load(); }
+
+ private:
+  mutable std::mutex mutex_;
+  media::VideoFrame latest_;
+  ZunoVideoFramePainter painter_;
+  std::atomic<int> framesShown_{0};
+  std::atomic<bool> redrawQueued_{false};
+};

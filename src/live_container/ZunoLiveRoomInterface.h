@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "live_container/ZunoBaseLiveViewDelegate.h"
+#include "platform/ui/ViewController.h"
+#include "model/ZunoLiveItem.h"
+
+// What the live container needs of the room it embeds: the room meta, the container as the
+// room's delegate, and the room's application, call and audio-route observers. The room starts
+// its broadcast when its view loads and ends the presentation itself.
+class ZunoLiveRoomInterface : public ui::ViewController {
+ public:
+  virtual void setLiveItem(std::shared_ptr<ZunoLiveItem> item) = 0;
+  virtual void setDelegate(std::weak_ptr<ZunoBaseLiveViewDelegate> delegate) = 0;
+  virtual void addBaseNotifications() {}
+  virtual void removeBaseNotifications() {}
+};

@@ -1,0 +1,473 @@
+#include "request/ZunoApiV2Base.h"
+
+#include <stdexcept>
+
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
+#include "model/ZunoApiCacheKVDB.h"
+#include "model/ZunoNullModel.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Json.h"
+
+namespace {
+
+std::string unreachableText(int status) {
+  return "电波无法到达哟 code:" + std::to_string(status);
+}
+
+// Parses a reply body the way the JSON reader does by default: an object or an array at the
+// top level, bounded depth.
+std::optional<base::Value> parseReply(const std::string& body, std::string* error) {
+  return base::Json::parse(body, error);
+}
+
+ZunoErrorPtr jsonReaderError(const std::string& reason) {
+  return ZunoError::getErrorWithDomain(
+      ZunoJsonErrorDomain, ZunoJsonErrorCode,
+      std::string("The data couldn't be read because it isn't in the correct format."),
+      reason.empty() ? std::nullopt : std::optional<std::string>(reason), ZUNO_ERROR_TRACKER());
+}
+
+}  // namespace
+
+ZunoApiV2Base::ZunoApiV2Base() = default;
+ZunoApiV2Base::~ZunoApiV2Base() = default;
+
+std::string ZunoApiV2Base::apiPath() const {
+  throw std::logic_error(className() + " must implement apiPath");
+}
+
+ZunoMappedClass ZunoApiV2Base::mappedClass() const {
+  return ZunoMappedClass::model<ZunoNullModel>();
+}
+
+ZunoApiV2Base::HeaderFields ZunoApiV2Base::extHTTPHeaderFields() const {
+  return extHTTPHeaderFields_;
+}
+
+std::optional<std::string> ZunoApiV2Base::HTTPbodyFromQueryString(const std::string& query) const {
+  if (requestMethod() == ZunoRequestMethod::Get)
+    return std::nullopt;
+  return query;
+}
+
+std::string ZunoApiV2Base::className() const {
+  return ZunoBaseModel::demangledName(typeid(*this));
+}
+
+std::string ZunoApiV2Base::createSign(const base::Value::Dictionary& params) {
+  return ZunoApiV2Helper::createSign(params);
+}
+
+std::string ZunoApiV2Base::createMD5(std::string_view text) {
+  return ZunoApiV2Helper::createMD5(text);
+}
+
+// ---- Blocks and options ---------------------------------------------------------------------
+
+void ZunoApiV2Base::setCompletionHandler(CompletionHandler handler) {
+  completionHandler_ = std::move(handler);
+}
+
+void ZunoApiV2Base::setErrorHandler(ErrorHandler handler) {
+  errorHandler_ = std::move(handler);
+}
+
+void ZunoApiV2Base::setCachedHandler(CompletionHandler handler) {
+  cachedHandler_ = std::move(handler);
+}
+
+void ZunoApiV2Base::setExtHTTPHeaderFields(HeaderFields fields) {
+  extHTTPHeaderFields_ = std::move(fields);
+}
+
+// ---- Running --------------------------------------------------------------------------------
+
+void ZunoApiV2Base::addToQueueAsync() {
+  sync_ = false;
+  ZunoApiV2Queue::shared().addOperation(shared_from_this());
+}
+
+void ZunoApiV2Base::addToQueueSync() {
+  sync_ = true;
+  start();
+}
+
+void ZunoApiV2Base::main() {
+  response_ = SKVObject();
+
+  // A still valid cached reply answers without a transfer.
+  if (completionHandler_ && tryCacheData() && !ignoreCache_) {
+    ZunoErrorPtr error;
+    mappingCachedReply_ = true;
+    ZunoResultPtr result = mappedResponse(&error);
+    mappingCachedReply_ = false;
+    if (result) {
+      callBackWithMappedResponse(result);
+      deliverCompletion(result);
+      finish();
+      return;
+    }
+  }
+
+  ZunoResultPtr cached;
+  if (cachedHandler_ && (!response_.isNil() || (isJsonData_ && rawData_))) {
+    ZunoErrorPtr error;
+    mappingCachedReply_ = true;
+    ZunoResultPtr result = mappedResponse(&error);
+    mappingCachedReply_ = false;
+    if (result) {
+      cached = result;
+      deliverCached(result);
+    }
+  }
+  // What follows reads only the fresh reply.
+  response_ = SKVObject();
+
+  requestStartTime_ = base::Clock::current().timeIntervalSince2001();
+  ZunoErrorPtr error;
+  if (!request(&error)) {
+    deliverFailure(error, cached, FailureStep::Request);
+    finish();
+    return;
+  }
+
+  if (!responseValid(&error)) {
+    deliverFailure(error, cached, FailureStep::Envelope);
+    finish();
+    return;
+  }
+
+  if (isCancelled()) {
+    finish();
+    return;
+  }
+
+  ZunoResultPtr result = mappedResponse(&error);
+  if (result) {
+    callBackWithMappedResponse(result);
+    if (completionHandler_)
+      deliverCompletion(result);
+  } else {
+    if (!error)
+      error = ZunoError::getErrorWithDomain(ZunoOrmErrorDomain, 159, std::nullopt, std::nullopt,
+                                            ZUNO_ERROR_TRACKER());
+    deliverFailure(error, cached, FailureStep::Mapping);
+  }
+  finish();
+}
+
+void ZunoApiV2Base::deliverFailure(const ZunoErrorPtr& error,
+                                   const ZunoResultPtr& cached,
+                                   FailureStep step) {
+  (void)step;
+  error->setMMsg(currentMMsg());
+  deliverError(error, cached);
+}
+
+// ---- Building and sending -------------------------------------------------------------------
+
+std::string ZunoApiV2Base::queryString() const {
+  base::Value::Dictionary all;
+  const bool unsigned_ = disableSignCommonArgs();
+  if (!unsigned_)
+    all = ZunoApiV2Helper::authenticationParams();
+  for (auto& [key, value] : params())
+    all[key] = value;
+  if (!unsigned_)
+    all["sign"] = base::Value(createSign(all));
+  return ZunoApiV2Helper::buildQueryString(all);
+}
+
+std::optional<net::HttpRequest> ZunoApiV2Base::makeHttpRequest() {
+  if (auto custom = customeRequest())
+    return custom;
+  const ZunoRequestMethod method = requestMethod();
+  if (method != ZunoRequestMethod::Get && method != ZunoRequestMethod::Post &&
+      method != ZunoRequestMethod::PostQuery)
+    return std::nullopt;
+
+  const std::string query = queryString();
+  const std::string path = apiPath();
+  net::HttpRequest request;
+  if (method == ZunoRequestMethod::Post) {
+    request.method = "POST";
+    request.url = path;
+  } else {
+    request.method = method == ZunoRequestMethod::Get ? "GET" : "POST";
+    request.url = query.empty() ? path : path + "?" + query;
+  }
+  if (method == ZunoRequestMethod::Get)
+    request.headers.set("Accept-Encoding", "gzip");
+  request.timeoutSeconds = timeoutInterval_ > 0 ? timeoutInterval_ : 60.0;
+  for (const auto& [name, value] : extHTTPHeaderFields())
+    request.headers.set(name, value);
+  if (auto body = HTTPbodyFromQueryString(query))
+    request.body = std::move(*body);
+  return request;
+}
+
+bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
+  std::optional<net::HttpRequest> request = makeHttpRequest();
+  if (!request) {
+    if (error)
+      *error = ZunoError::getErrorWithDomain(ZunoHttpErrorDomain, 159, unreachableText(0),
+                                             std::string("unsupported request method"),
+                                             ZUNO_ERROR_TRACKER());
+    return false;
+  }
+  request->isCancelled = [this] { return isCancelled(); };
+  net::HttpResult result = net::HttpClient::send(*request);
+
+  if (result.error) {
+    const int status = result.status();
+    int code = 165;
+    if (status == 0)
+      code = 159;
+    else if (status >= 200 && status < 300)
+      code = 160;
+    else if (status >= 400 && status < 500)
+      code = 161;
+    else if (status >= 500)
+      code = 162;
+    if (error)
+      *error = ZunoError::getErrorWithDomain(ZunoHttpErrorDomain, code, unreachableText(status),
+                                             result.error->message, ZUNO_ERROR_TRACKER());
+    return false;
+  }
+  const int status = result.status();
+  if (status >= 400) {
+    if (error)
+      *error = ZunoError::getErrorWithDomain(ZunoHttpErrorDomain, status < 500 ? 161 : 162,
+                                             unreachableText(status), std::to_string(status),
+                                             ZUNO_ERROR_TRACKER());
+    return false;
+  }
+  rawData_ = std::move(result.response.body);
+  return true;
+}
+
+// ---- Checking and mapping -------------------------------------------------------------------
+
+SKVObject ZunoApiV2Base::resultObject() const {
+  auto key = defaultResultKey();
+  if (!key)
+    return response_;
+  if (!response_.dictionaryValue())
+    return SKVObject();
+  return response_[*key];
+}
+
+bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
+  if (isJsonData_)
+    return true;
+  if (!rawData_) {
+    if (error)
+      *error = ZunoError::getErrorWithDomain(ZunoApiErrorDomain, 165, std::string("no reply body"),
+                                             std::nullopt, ZUNO_ERROR_TRACKER());
+    return false;
+  }
+  std::string reason;
+  std::optional<base::Value> parsed = parseReply(*rawData_, &reason);
+  if (!parsed) {
+    if (error)
+      *error = jsonReaderError(reason);
+    return false;
+  }
+  response_ = SKVObject::of(std::move(*parsed));
+  response_ = responseWrapper();
+
+  const int64_t code = response_.dictionaryValue() ? response_["code"].integerValue() : 0;
+  if (code == 0) {
+    SKVObject result = resultObject();
+    const bool wanted = mappingType() == ZunoMappingType::Array
+                            ? result.arrayValue() != nullptr
+                            : result.dictionaryValue() != nullptr;
+    if (wanted)
+      return true;
+    if (error)
+      *error = ZunoError::getErrorWithDomain(ZunoApiErrorDomain, 165, std::string("invalid result"),
+                                             std::nullopt, ZUNO_ERROR_TRACKER());
+    return false;
+  }
+
+  SKVObject message = response_["message"];
+  if (message.isNil())
+    message = response_["error"]["message"];
+  std::optional<std::string> description;
+  if (!message.isNil())
+    description = message.stringValue();
+  if (error)
+    *error = ZunoError::getErrorWithDomain(ZunoApiErrorDomain, code, std::move(description),
+                                           std::nullopt, ZUNO_ERROR_TRACKER());
+  return false;
+}
+
+std::string ZunoApiV2Base::currentMMsg() const {
+  if (!response_.dictionaryValue())
+    return "(null)";
+  SKVObject msg = response_["msg"];
+  return msg.isNil() ? std::string("(null)") : msg.description();
+}
+
+ZunoResultPtr ZunoApiV2Base::mappedResponse(ZunoErrorPtr* error) {
+  if (isJsonData_)
+    return ZunoResult::bytes(rawData_.value_or(std::string()));
+
+  auto fail = [&](int64_t code, std::optional<std::string> text, const char* domain) {
+    if (error)
+      *error = ZunoError::getErrorWithDomain(domain, code, std::move(text), std::nullopt,
+                                             ZUNO_ERROR_TRACKER());
+    return ZunoResultPtr();
+  };
+
+  if (response_.isNil())
+    return fail(165, std::string("invalid result"), ZunoApiErrorDomain);
+
+  const ZunoMappedClass mapped = mappedClass();
+  SKVObject result = resultObject();
+  ZunoResultPtr mappedResult;
+  if (mappingType() != ZunoMappingType::Array) {
+    if (!result.dictionaryValue())
+      return fail(165, std::string("invalid result"), ZunoApiErrorDomain);
+    ZunoErrorPtr mapError;
+    mappedResult = mapped.convert(result.value(), &mapError);
+    if (!mappedResult) {
+      if (mapError) {
+        if (error)
+          *error = mapError;
+        return nullptr;
+      }
+      return fail(159, std::nullopt, ZunoOrmErrorDomain);
+    }
+  } else {
+    if (!result.arrayValue())
+      return fail(165, std::string("invalid result"), ZunoApiErrorDomain);
+    std::vector<ZunoResultPtr> elements;
+    for (const base::Value& element : *result.arrayValue()) {
+      ZunoErrorPtr mapError;
+      ZunoResultPtr item = mapped.convert(element, &mapError);
+      if (!item || mapError)
+        return fail(159, mapError ? mapError->descriptionEntry() : std::nullopt,
+                    ZunoOrmErrorDomain);
+      elements.push_back(std::move(item));
+    }
+    mappedResult = ZunoResult::array(std::move(elements));
+    hasNext_ = true;
+    const base::Value::Dictionary own = params();
+    auto page = own.find("page");
+    const int64_t pageNumber = page != own.end() ? page->second.intValue() : 0;
+    const int64_t pages = response_.dictionaryValue() ? response_["pages"].integerValue() : 0;
+    if (pageNumber != 0 && pages != 0)
+      hasNext_ = pages > pageNumber;
+  }
+
+  // A reply read from the cache is not written back: that would renew its time stamp.
+  if (!mappingCachedReply_ && responseAbleToCache() && rawData_) {
+    if (auto key = uniqueKey()) {
+      auto logic = logicKey();
+      ZunoApiCacheKVDB::sharedKVDB().setValue(
+          *rawData_, *key, className() + "_" + (logic ? *logic : std::string("(null)")));
+    }
+  }
+
+  const int64_t code = response_.dictionaryValue() ? response_["code"].integerValue() : 0;
+  mappedResult->setMCode(static_cast<int32_t>(code));
+  mappedResult->setMMsg(currentMMsg());
+  return mappedResult;
+}
+
+std::optional<std::string> ZunoApiV2Base::uniqueKey() const {
+  auto key = cacheKey();
+  if (!key)
+    return std::nullopt;
+  return className() + "_" + *key;
+}
+
+bool ZunoApiV2Base::tryCacheData() {
+  auto key = uniqueKey();
+  if (!key)
+    return false;
+  ZunoApiCacheKVDB& db = ZunoApiCacheKVDB::sharedKVDB();
+  int64_t timeStamp = 0;
+  std::optional<std::string> stored = db.getValueForKey(*key, &timeStamp);
+  if (!stored)
+    return false;
+  rawData_ = std::move(stored);
+  if (!isJsonData_) {
+    std::optional<base::Value> parsed = parseReply(*rawData_, nullptr);
+    if (!parsed)
+      return false;
+    response_ = SKVObject::of(std::move(*parsed));
+    response_ = responseWrapper();
+  }
+  const double now = base::Clock::current().wallTime();
+  const double age = now - static_cast<double>(timeStamp);
+  return age < validTime() && now > static_cast<double>(timeStamp);
+}
+
+// ---- Delivery -------------------------------------------------------------------------------
+
+void ZunoApiV2Base::deliverCompletion(const ZunoResultPtr& result) {
+  if (!completionHandler_)
+    return;
+  CompletionHandler handler = completionHandler_;
+  deliver([handler, result] { handler(result); });
+}
+
+void ZunoApiV2Base::deliverError(const ZunoErrorPtr& error, const ZunoResultPtr& cached) {
+  if (!errorHandler_)
+    return;
+  ErrorHandler handler = errorHandler_;
+  deliver([handler, error, cached] { handler(error, cached); });
+}
+
+void ZunoApiV2Base::deliverCached(const ZunoResultPtr& result) {
+  if (!cachedHandler_)
+    return;
+  CompletionHandler handler = cachedHandler_;
+  deliver([handler, result] { handler(result); });
+}
+
+void ZunoApiV2Base::deliver(std::function<void()> call) {
+  if (isCancelled())
+    return;
+  if (sync_) {
+    call();
+    return;
+  }
+  auto self = std::static_pointer_cast<ZunoApiV2Base>(weak_from_this().lock());
+  if (!self) {
+    // Not owned by a shared_ptr, so nothing can keep it alive for a later call: answer now.
+    call();
+    return;
+  }
+  self->changeWaitCount(+1);
+  base::DispatchQueue::main()->async([self, call = std::move(call)] {
+    call();
+    self->changeWaitCount(-1);
+  });
+}
+
+void ZunoApiV2Base::setWaitCount(uint64_t count) {
+  std::lock_guard lock(ZunoApiV2Queue::classLock());
+  waitCount_.store(count);
+  if (count != 0)
+    ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
+  else
+    ZunoApiV2Queue::shared().safeRemoveOperation(this);
+}
+
+void ZunoApiV2Base::changeWaitCount(int delta) {
+  std::lock_guard lock(ZunoApiV2Queue::classLock());
+  uint64_t count = waitCount_.load();
+  if (delta < 0 && count == 0)
+    return;
+  count = delta < 0 ? count - 1 : count + 1;
+  waitCount_.store(count);
+  if (count != 0)
+    ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
+  else
+    ZunoApiV2Queue::shared().safeRemoveOperation(this);
+}

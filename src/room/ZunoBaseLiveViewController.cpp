@@ -1,0 +1,825 @@
+#include "room/ZunoBaseLiveViewController.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "gift/ZunoGiftLatiaoView.h"
+#include "room_panels/ZunoLiveDockedPanel.h"
+#include "room_panels/ZunoLiveMoreOptionView.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room/ZunoStringCommonMethod.h"
+#include "broadcast/ZunoLiveVideoCore.h"
+#include "broadcast/ZunoPreviewCamera.h"
+#include "music/ZunoMusicPlayer.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/WeakBind.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/LiveTypes.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Touch.h"
+#include "service/ZunoLiveApi.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoPrepareDefaults.h"
+#include "service/ZunoReachability.h"
+#include "service/ZunoReportManager.h"
+#include "uikit/ProgressHUD.h"
+#include "uikit/ZunoImageAlertView.h"
+
+namespace {
+
+constexpr gfx::Color kFocusColor = gfx::Color::rgb(35, 174, 230);
+
+ZunoLiveConfig& config() {
+  return ZunoLiveConfig::sharedConfig();
+}
+
+constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
+constexpr int64_t kMuteTag = ZunoLiveMoreOptionView::kMuteTag;
+constexpr int64_t kTorchTag = ZunoLiveMoreOptionView::kTorchTag;
+constexpr int64_t kFrontCameraTag = ZunoLiveMoreOptionView::kFrontCameraTag;
+
+}  // namespace
+
+ZunoBaseLiveViewController::ZunoBaseLiveViewController() = default;
+
+ZunoBaseLiveViewController::~ZunoBaseLiveViewController() {
+  removeBaseNotifications();
+  removeNotifications();
+}
+
+void ZunoBaseLiveViewController::setLiveItem(std::shared_ptr<ZunoLiveItem> item) {
+  liveItem_ = std::move(item);
+}
+
+void ZunoBaseLiveViewController::setDelegate(std::weak_ptr<ZunoBaseLiveViewDelegate> delegate) {
+  delegate_ = std::move(delegate);
+}
+
+// ---- the stream -----------------------------------------------------------------------------
+
+void ZunoBaseLiveViewController::viewDidLoad() {
+  BASE_DCHECK_MAIN_THREAD();
+  ZunoRoomControllerBase::viewDidLoad();
+  initLiveStream();
+  config().setCurrentLiveTopic(std::string());
+  config().setCurrentTopicArray(base::Value());
+  auto self = std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
+  tap_ = std::make_shared<ui::TapGestureRecognizer>(
+      base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(self),
+                     [](ZunoBaseLiveViewController& room, ui::GestureRecognizer& recognizer) {
+                       room.singleTapView(recognizer);
+                     }));
+  tap_->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self));
+  view()->addGestureRecognizer(tap_);
+  createFocusBox();
+}
+
+void ZunoBaseLiveViewController::initLiveStream() {
+  auto self = std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
+  if (!liveCore_)
+    liveCore_ = ZunoLiveCore::initCoreWithPlayerDelegate(
+        std::weak_ptr<ZunoPlayerDelegate>(self), std::weak_ptr<LIVEVCSessionDelegate>(self));
+  const std::string url = config().rtmpUrl().value_or("");
+  auto picture = liveCore_->view();
+  picture->setFrame(view()->bounds());
+  picture->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  view()->insertSubview(picture, 0);
+  picture->layoutIfNeeded();
+  state_.moveTo(ZunoBroadcastState::Phase::Live);
+  startedVideoSize_ = liveVideoSize();
+  liveCore_->initLiveWith(url, startedVideoSize_, 30);
+  liveCore_->startLive();
+}
+
+gfx::Size ZunoBaseLiveViewController::liveVideoSize(uint64_t clearType, bool vertical) {
+  const gfx::Size portrait = clearType == 201 ? gfx::Size{720, 1280} : gfx::Size{480, 860};
+  return vertical ? portrait : gfx::Size{portrait.height, portrait.width};
+}
+
+gfx::Size ZunoBaseLiveViewController::liveVideoSize() const {
+  return liveVideoSize(config().clearType(), config().isLiveVertical());
+}
+
+// ---- application, calls, routes --------------------------------------------------------------
+
+void ZunoBaseLiveViewController::addBaseNotifications() {
+  BASE_DCHECK_MAIN_THREAD();
+  removeBaseNotifications();
+  auto self = std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
+  std::weak_ptr<ZunoBaseLiveViewController> weak = self;
+  auto& center = base::NotificationCenter::defaultCenter();
+  auto add = [&](const char* name, const void* object,
+                 void (*handler)(ZunoBaseLiveViewController&, const base::Notification&)) {
+    baseObservers_.emplace_back(
+        center, center.addObserver(this, name, object, base::bindWeak(weak, handler),
+                                   base::DispatchQueue::main()));
+  };
+  add(ui::kApplicationDidEnterBackgroundNotification, nullptr,
+      [](ZunoBaseLiveViewController& room, const base::Notification&) {
+        room.didEnterBackgroundNotification();
+      });
+  add(ui::kApplicationWillEnterForegroundNotification, nullptr,
+      [](ZunoBaseLiveViewController& room, const base::Notification&) {
+        room.applicationWillEnterForeground();
+      });
+  add(ui::kApplicationWillTerminateNotification, nullptr,
+      [](ZunoBaseLiveViewController& room, const base::Notification&) {
+        room.applicationWillTerminate();
+      });
+  // The audio session posts on a thread of its own; the toast belongs on the main thread.
+  add(media::AudioSession::kRouteChangeNotification, &media::AudioSession::shared(),
+      [](ZunoBaseLiveViewController& room, const base::Notification& n) {
+        room.outputDeviceChanged(n.userInfo);
+      });
+  callCenter_ = std::make_unique<media::CallCenter>();
+  callCenter_->setCallEventHandler([weak](media::CallState state) {
+    base::postWeak(*base::DispatchQueue::main(), weak,
+                   [state](ZunoBaseLiveViewController& room) { room.callEvent(state); });
+  });
+}
+
+void ZunoBaseLiveViewController::removeBaseNotifications() {
+  baseObservers_.clear();
+  becomeActiveObserver_.reset();
+  callCenter_.reset();
+}
+
+void ZunoBaseLiveViewController::callEvent(media::CallState state) {
+  if (state != media::CallState::Incoming)
+    return;
+  didEnterBackgroundNotification();
+  // One check when the application is active again, however many calls came in.
+  auto& center = base::NotificationCenter::defaultCenter();
+  std::weak_ptr<ZunoBaseLiveViewController> weak =
+      std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
+  becomeActiveObserver_ = base::ObserverToken(
+      center, center.addObserver(this, ui::kApplicationDidBecomeActiveNotification, nullptr,
+                                 base::bindWeak(weak,
+                                                [](ZunoBaseLiveViewController& room,
+                                                   const base::Notification&) {
+                                                  room.applicationDidReceiveCall();
+                                                }),
+                                 base::DispatchQueue::main()));
+}
+
+void ZunoBaseLiveViewController::applicationDidReceiveCall() {
+  applicationWillEnterForeground();
+  becomeActiveObserver_.reset();
+}
+
+void ZunoBaseLiveViewController::applicationWillTerminate() {
+  closeLiveRoom();
+}
+
+void ZunoBaseLiveViewController::outputDeviceChanged(const base::Value& userInfo) {
+  BASE_DCHECK_MAIN_THREAD();
+  const int64_t reason = userInfo[media::AudioSession::kRouteChangeReasonKey].intValue();
+  if (reason == 1 && ZunoMusicPlayer::sharedMusicManager().isPlaying())
+    ProgressHUD::showError(std::string(kHeadphoneTip));
+}
+
+// ---- teardown -------------------------------------------------------------------------------
+
+bool ZunoBaseLiveViewController::claimEnd() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (state_.hasEnded())
+    return false;
+  return state_.moveTo(ZunoBroadcastState::Phase::Ending);
+}
+
+void ZunoBaseLiveViewController::disconnectLiveStream() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (state_.hasTornDown())
+    return;
+  // A teardown nobody claimed the end for still ends the broadcast first.
+  claimEnd();
+  state_.moveTo(ZunoBroadcastState::Phase::Ended);
+  closeLiveRoom();
+  if (liveCore_) {
+    liveCore_->releaseLive();
+    liveCore_->releaseCore();
+  }
+  auto& music = ZunoMusicPlayer::sharedMusicManager();
+  if (music.isPlaying())
+    music.pause();
+  music.releaseMusicPlayer();
+  char now[32];
+  std::snprintf(now, sizeof now, "%" PRId64,
+                static_cast<int64_t>(base::Clock::current().wallTime()));
+  ZunoReportManager::sendCustomReportWithEid(
+      std::string("castnova_end_push"),
+      base::Value::dictionary({{"roomid", config().liveRoomId().value_or("")}, {"starttime", now}}),
+      false);
+}
+
+void ZunoBaseLiveViewController::closeLiveRoom() {
+  ZunoLiveApi::getRtmpUrl(config().liveRoomId().value_or(""), 0,
+                          config().isLiveVertical() ? 1 : 2, [](const ZunoResultPtr&) {},
+                          [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+}
+
+// ---- focus ----------------------------------------------------------------------------------
+
+void ZunoBaseLiveViewController::createFocusBox() {
+  focusBox_ = ui::View::make({0, 0, kFocusBoxSize, kFocusBoxSize});
+  focusBox_->setBackgroundColor(gfx::Color::clearColor());
+  focusBox_->setBorderWidth(5);
+  focusBox_->setBorderColor(kFocusColor);
+  focusBox_->setHidden(true);
+  focusBox_->setUserInteractionEnabled(false);
+  view()->insertSubviewAbove(focusBox_, liveCore_ ? liveCore_->view().get() : nullptr);
+}
+
+void ZunoBaseLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
+  const gfx::Point point = recognizer.locationInView(view().get());
+  ZunoLiveVideoCore::sharedinstance()->focuxAtPoint(point);
+  runBoxAnimationOnView(focusBox_, point);
+}
+
+void ZunoBaseLiveViewController::runBoxAnimationOnView(const std::shared_ptr<ui::View>& box,
+                                                       gfx::Point point) {
+  if (!box)
+    return;
+  box->setCenter(point);
+  box->setHidden(false);
+  ui::View::animate(
+      0.2, 0, ui::AnimationOptions{},
+      [box] { box->setTransform(gfx::AffineTransform::scale(0.5, 0.5)); },
+      [box](bool) {
+        base::DispatchQueue::main()->after(0.5, [box] {
+          box->setHidden(true);
+          box->setTransform(gfx::AffineTransform::identity());
+        });
+      });
+}
+
+bool ZunoBaseLiveViewController::touchFilterAccepts(const std::string& className) {
+  // Our platform's names for the phone's content view, label, search bar, image view, button
+  // and slider, plus the room's own input bar; exact names, so subclasses are not filtered.
+  static const char* kFiltered[] = {"TableViewCellContentView", "Label",  "ZunoLiveSearchBarView",
+                                    "SearchBar",                "ImageView", "Button",
+                                    "Slider"};
+  return std::none_of(std::begin(kFiltered), std::end(kFiltered),
+                      [&](const char* name) { return className == name; });
+}
+
+bool ZunoBaseLiveViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,
+                                                                     const ui::Touch& touch) {
+  auto touched = touch.view();
+  if (!touched)
+    return true;
+  if (!touchFilterAccepts(touched->className()))
+    return false;
+  const auto room = view();
+  for (auto v = touched; v && v != room; v = v->superview()) {
+    if (dynamic_cast<const ZunoLiveDockedPanel*>(v.get()))
+      return false;
+  }
+  return true;
+}
+
+// ---- the comment server -------------------------------------------------------------------
+
+std::string ZunoBaseLiveViewController::danmakuServerPath() {
+  return liveItem_ && liveItem_->cmt ? *liveItem_->cmt : std::string();
+}
+
+base::Value ZunoBaseLiveViewController::danmakuServerPort() {
+  return liveItem_ && liveItem_->cmtPort ? base::Value(*liveItem_->cmtPort) : base::Value();
+}
+
+int64_t ZunoBaseLiveViewController::roomLiveID() {
+  return liveItem_ && liveItem_->room_id ? base::Value(*liveItem_->room_id).intValue() : 0;
+}
+
+// ---- end figures ----------------------------------------------------------------------------
+
+int64_t ZunoBaseLiveViewController::integerOf(const base::Value& value) {
+  return base::Value(value.stringValue()).intValue();
+}
+
+void ZunoBaseLiveViewController::requestStartScore() {
+  std::weak_ptr<ZunoBaseLiveViewController> weak =
+      std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
+  ZunoLiveApi::getRoomInfo(
+      config().mid().value_or(""),
+      base::bindWeak(weak,
+                     [](ZunoBaseLiveViewController& room, const ZunoResultPtr& result) {
+                       if (!result || result->mCode().value_or(-1) != 0)
+                         return;
+                       auto info = result->modelAs<ZunoLiveRoomInfo>();
+                       room.startFans_ = info ? info->fansNum : 0;
+                       room.startRcost_ = info ? integerOf(base::Value(info->rcost)) : 0;
+                       room.startScoreKnown_ = true;
+                     }),
+      [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+}
+
+void ZunoBaseLiveViewController::recordAudience(const base::Value& count) {
+  const std::string text = count.stringValue();
+  const int64_t value = base::Value(text).intValue();
+  if (!peakAudience_ || value >= *peakAudience_) {
+    peakAudience_ = value;
+    peakAudienceText_ = text;
+  }
+}
+
+std::string ZunoBaseLiveViewController::currentLiveMaxAudience() const {
+  if (!peakAudience_)
+    return ZunoStringCommonMethod::unifiedUnitWithString("0");
+  return ZunoStringCommonMethod::unifiedUnitWithString(peakAudienceText_);
+}
+
+void ZunoBaseLiveViewController::deliverEndFigures() {
+  deliverEndFigures(delegate());
+}
+
+void ZunoBaseLiveViewController::deliverEndFigures(
+    const std::shared_ptr<ZunoBaseLiveViewDelegate>& container) {
+  if (container)
+    container->userLiveShowStopedWithData(endFigures_.toValue());
+}
+
+void ZunoBaseLiveViewController::showEndLivePanelDataView() {
+  BASE_DCHECK_MAIN_THREAD();
+  willDeliverEndFigures();
+  endFigures_ = ZunoEndFigures{livePlayTimeText(), currentLiveMaxAudience(), 0, 0};
+  deliverEndFigures();
+  requestEndScore();
+}
+
+void ZunoBaseLiveViewController::requestEndScore() {
+  // Both paths hold the room and the container until the reply, so the final figures still
+  // reach the prepare screen after the room has been dismissed and the container let go. The
+  // request keeps its blocks until it is freed, possibly on its worker thread: the reply empties
+  // the holder here on the main thread, so the views go with their last reference here.
+  struct Holder {
+    std::shared_ptr<ZunoBaseLiveViewController> room;
+    std::shared_ptr<ZunoBaseLiveViewDelegate> container;
+  };
+  auto held = std::make_shared<Holder>(Holder{
+      std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this()), delegate()});
+  ZunoLiveApi::getRoomInfo(
+      config().mid().value_or(""),
+      [held](const ZunoResultPtr& result) {
+        Holder reply = std::move(*held);
+        if (!reply.room || !result || result->mCode().value_or(-1) != 0)
+          return;
+        auto& room = *reply.room;
+        auto info = result->modelAs<ZunoLiveRoomInfo>();
+        const int64_t endFans = info ? info->fansNum : 0;
+        const int64_t endRcost = info ? integerOf(base::Value(info->rcost)) : 0;
+        // Without known start figures nothing can be said to be gained.
+        const bool known = room.startScoreKnown_;
+        const int64_t fans = known ? std::max<int64_t>(0, endFans - room.startFans_) : 0;
+        const int64_t rcost = known ? std::max<int64_t>(0, endRcost - room.startRcost_) : 0;
+        room.endFigures_.fans = fans;
+        room.endFigures_.rcost = rcost;
+        room.deliverEndFigures(reply.container);
+      },
+      [held](const ZunoErrorPtr&, const ZunoResultPtr&) {
+        Holder reply = std::move(*held);
+        if (!reply.room)
+          return;
+        reply.room->endFigures_.fans = 0;
+        reply.room->endFigures_.rcost = 0;
+        reply.room->deliverEndFigures(reply.container);
+      });
+}
+
+// ---- what both rooms do alike ---------------------------------------------------------------
+
+std::string ZunoBaseLiveViewController::livePlayTimeText() const {
+  auto bar = stateView();
+  return bar ? bar->livePlayTime() : std::string();
+}
+
+bool ZunoBaseLiveViewController::barStateHas(int64_t tag) const {
+  return ZunoLiveMoreOptionView::barStateHas(tag);
+}
+
+void ZunoBaseLiveViewController::installGiftViews(const gfx::Rect& strip,
+                                                  const gfx::Rect& gifts,
+                                                  const gfx::Rect& combos,
+                                                  int64_t tableRows) {
+  latiaoScrollView_ = ZunoAutoScrollVView::make(strip, 1);
+  giftTableView_ = ZunoGiftTableView::make(gifts, tableRows);
+  comboTableView_ = ZunoGiftTableView::make(combos, tableRows);
+  view()->addSubview(latiaoScrollView_);
+  view()->addSubview(giftTableView_);
+  view()->addSubview(comboTableView_);
+}
+
+void ZunoBaseLiveViewController::LiveConnectionStatusChanged(uint64_t state) {
+  BASE_DCHECK_MAIN_THREAD();
+  const auto pushState = static_cast<media::LiveState>(state);
+  if (pushState == media::LiveState::Start)
+    restoreLiveState();
+  if (auto bar = stateView())
+    bar->updateConnectState(state);
+  if (pushState == media::LiveState::Error)
+    showPushLostTip();
+}
+
+void ZunoBaseLiveViewController::showPushLostTip() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (hasEnded())
+    return;
+  auto window = ui::Application::shared().keyWindow();
+  if (window && window->viewWithTag(kNetworkTipTag))
+    return;
+  std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+  auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, kNoNetworkText, "live_lose_power",
+                                        kNetworkTipTag);
+  alert->setAlertOptionBlock(base::bindWeak(
+      weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
+  alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
+    if (!room.hasEnded())
+      ZunoLiveVideoCore::sharedinstance()->connect();
+  }));
+  alert->showInView();
+}
+
+void ZunoBaseLiveViewController::restoreLiveState() {
+  if (hasEnded())
+    return;
+  base::DispatchQueue::main()->async([] {
+    const double level = ZunoLiveConfig::sharedConfig().beautyNum();
+    if (level != 0) {
+      auto video = ZunoLiveVideoCore::sharedinstance();
+      video->setBeautyFace(true);
+      video->setBeautyLevel(level);
+    }
+  });
+  const base::Value state = config().barStateArray();
+  if (!state.isArray())
+    return;
+  for (const auto& item : state.arrayItems()) {
+    switch (item.intValue()) {
+      case kLockTag:
+        base::postWeak(*base::DispatchQueue::main(),
+                       std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
+                       [](ZunoBaseLiveViewController& room) {
+                         if (!room.hasEnded())
+                           room.lockScreen();
+                       });
+        break;
+      case kMuteTag:
+        liveCore()->setLiveMute(true);
+        break;
+      case kTorchTag:
+        liveCore()->openTorch(true);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void ZunoBaseLiveViewController::moreOptionAction(ui::Button& button) {
+  BASE_DCHECK_MAIN_THREAD();
+  switch (button.tag()) {
+    case kLockTag:
+      lockScreen();
+      break;
+    case kMuteTag:
+      // Mute is applied either way; the tip only explains why the microphone was silent.
+      if (!config().hasMicPersion())
+        ProgressHUD::showError(std::string(kMicDeniedText));
+      liveCore()->setLiveMute(button.isSelected());
+      break;
+    case kTorchTag:
+      if (barStateHas(kFrontCameraTag)) {
+        ProgressHUD::showError(std::string(kFrontTorchText));
+        button.setSelected(false);
+      } else {
+        liveCore()->openTorch(button.isSelected());
+      }
+      break;
+    case kFrontCameraTag: {
+      liveCore()->useCamera(button.isSelected());
+      base::NotificationCenter::defaultCenter().post(ZunoLivePreviewCameraFlipNotification);
+      const bool torchWanted = barStateHas(kTorchTag) && !barStateHas(kFrontCameraTag);
+      if (auto fan = button.superview()) {
+        if (auto torch = std::dynamic_pointer_cast<ui::Button>(fan->viewWithTag(kTorchTag)))
+          torch->setSelected(torchWanted);
+      }
+      button.setEnabled(false);
+      // The flip is throttled; going back to the back camera brings a wanted torch back on.
+      auto flip = std::static_pointer_cast<ui::Button>(button.shared_from_this());
+      std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+      base::DispatchQueue::main()->after(kCameraFlipDelay, [flip, weak, torchWanted] {
+        flip->setEnabled(true);
+        auto room = weak.lock();
+        if (room && torchWanted && !room->hasTornDown())
+          room->liveCore()->openTorch(true);
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ZunoBaseLiveViewController::addNotifications() {
+  auto& center = base::NotificationCenter::defaultCenter();
+  reachabilityObserver_ = base::ObserverToken(
+      center, center.addObserver(
+                  this, ZunoLiveNetworkReachabilityDidChangeNotification, nullptr,
+                  base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                     selfAs<ZunoBaseLiveViewController>()),
+                                 [](ZunoBaseLiveViewController& room, const base::Notification& n) {
+                                   room.checkLiveNetwork(
+                                       n.userInfo[ZunoNetworkReachabilityStatusKey].intValue());
+                                 }),
+                  base::DispatchQueue::main()));
+}
+
+void ZunoBaseLiveViewController::removeNotifications() {
+  reachabilityObserver_.reset();
+}
+
+void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
+  BASE_DCHECK_MAIN_THREAD();
+  // After the end the stream is gone: no reconnect and no tip may bring anything back.
+  if (hasEnded())
+    return;
+  switch (status) {
+    case 0:
+    case 1:
+      ZunoLiveVideoCore::sharedinstance()->disconnect();
+      showNetWorkTipView(kNetworkTipTag, status);
+      break;
+    case 2: {
+      const double delay = wifiReconnectDelay();
+      if (delay <= 0) {
+        ZunoLiveVideoCore::sharedinstance()->connect();
+        break;
+      }
+      // The room may end while the reconnect waits: an ended room's stream stays released.
+      base::DispatchQueue::main()->after(
+          delay, base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                    selfAs<ZunoBaseLiveViewController>()),
+                                [](ZunoBaseLiveViewController& room) {
+                                  if (!room.hasEnded())
+                                    ZunoLiveVideoCore::sharedinstance()->connect();
+                                }));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status) {
+  auto window = ui::Application::shared().keyWindow();
+  if (window && window->viewWithTag(tag))
+    return;
+  std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+  auto end = base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
+    room.endFromAnchorOrNetwork();
+  });
+  std::shared_ptr<ZunoImageAlertView> alert;
+  if (status == 1) {
+    alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, ZunoPrepareDefaults::liveNetworkViaWWAN(),
+                                     "live_lose_power", tag);
+    alert->setAlertOptionBlock(end);
+    alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
+      if (!room.hasEnded())
+        ZunoLiveVideoCore::sharedinstance()->connect();
+    }));
+  } else {
+    alert = ZunoImageAlertView::make({"关闭直播"}, kNoNetworkText, "live_lose_power", tag);
+    alert->setAlertCancelBlock(end);
+  }
+  alert->showInView();
+}
+
+void ZunoBaseLiveViewController::applicationWillEnterForeground() {
+  if (hasEnded())
+    return;
+  std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
+  ZunoLiveApi::getLiveRoomStatus(
+      base::bindWeak(weak,
+                     [](ZunoBaseLiveViewController& room, const ZunoResultPtr& result) {
+                       if (!result || room.hasEnded())
+                         return;
+                       const int32_t status = result->object()["data"]["status"].intValue();
+                       if (status == 1)
+                         room.restoreLiveState();
+                       else if (status == 0)
+                         room.endFromAnchorOrNetwork();
+                     }),
+      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
+        ProgressHUD::showError(error ? error->mMsg() : std::nullopt);
+      });
+}
+
+void ZunoBaseLiveViewController::eventWebLiveRoomCutOff(const std::string&) {
+  if (!claimEnd())
+    return;
+  ProgressHUD::show(std::string(kPreparingText));
+  showEndLivePanelDataView();
+  auto self = selfAs<ZunoBaseLiveViewController>();
+  base::DispatchQueue::main()->after(kPreparingDelay, [self] {
+    self->ZunoBaseLiveViewController::disconnectLiveStream();
+    self->stopStatusTimer();
+    self->dismissRoom();
+  });
+}
+
+void ZunoBaseLiveViewController::stopStatusTimer() {
+  if (auto bar = stateView())
+    bar->stopTimer();
+}
+
+void ZunoBaseLiveViewController::eventAfterLockingRoom(const std::string&) {
+  if (!claimEnd())
+    return;
+  showEndLivePanelDataView();
+  ZunoBaseLiveViewController::disconnectLiveStream();
+  stopStatusTimer();
+  createTipsView(kLockTipType, ZunoPrepareDefaults::liveLockTip(), "live_illegal_tip");
+}
+
+void ZunoBaseLiveViewController::eventAfterCuttingOff(const std::string& msg) {
+  if (!claimEnd())
+    return;
+  showEndLivePanelDataView();
+  ZunoBaseLiveViewController::disconnectLiveStream();
+  stopStatusTimer();
+  createTipsView(kCutOffTipType, ZunoPrepareDefaults::liveCutDownTipWithReason(msg),
+                 "live_cutOff_tip");
+}
+
+void ZunoBaseLiveViewController::createTipsView(int64_t type,
+                                                const std::string& message,
+                                                const std::string& image) {
+  auto alert = ZunoImageAlertView::make({"关闭直播"}, message, image, type);
+  auto self = selfAs<ZunoBaseLiveViewController>();
+  alert->setAlertCancelBlock([self](int64_t) { self->dismissRoom(); });
+  alert->showInView();
+}
+
+void ZunoBaseLiveViewController::audienceDidChange(const base::Value& count) {
+  if (auto bar = stateView())
+    bar->setWatchState(ZunoStringCommonMethod::unifiedUnitWithString(count.stringValue()) + "人");
+  recordAudience(count);
+}
+
+void ZunoBaseLiveViewController::didReceiveGift(const base::Value& userInfo) {
+  if (auto gift = ZunoGiftModel::initModelWithDic(userInfo))
+    receiveGift(gift);
+}
+
+void ZunoBaseLiveViewController::receiveGift(const std::shared_ptr<ZunoGiftModel>& gift) {
+  if (!latiaoScrollView_ || !giftTableView_ || !comboTableView_)
+    return;
+  switch (gift->route()) {
+    case ZunoGiftRoute::Banner: {
+      const auto width = ui::Screen::main().bounds().size.width;
+      latiaoScrollView_->AppendScrollItemView(std::make_shared<ZunoGiftLatiaoView>(
+          gfx::Rect{0, 0, width, kGiftStripHeight}, ZunoGiftModel::text(gift->username),
+          ZunoGiftModel::integer(gift->num)));
+      break;
+    }
+    case ZunoGiftRoute::ComboTable:
+      comboTableView_->addGift(gift);
+      break;
+    case ZunoGiftRoute::GiftTable:
+      giftTableView_->addGift(gift);
+      break;
+  }
+}
+
+void ZunoBaseLiveViewController::stopPushLiveStream() {
+  showAndDismissLiveStopView();
+}
+
+void ZunoBaseLiveViewController::showAndDismissLiveStopView() {
+  if (hasEnded())
+    return;
+  auto alert = ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip",
+                                        kStopAlertType);
+  alert->setAlertOptionBlock(base::bindWeak(
+      std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
+      [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
+  alert->setAlertCancelBlock([](int64_t) {});
+  alert->showInView();
+}
+
+void ZunoBaseLiveViewController::endFromAnchorOrNetwork() {
+  if (!claimEnd())
+    return;
+  showEndLivePanelDataView();
+  disconnectLiveStream();
+}
+
+void ZunoBaseLiveViewController::closeAfterDelay() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (hasTornDown())
+    return;
+  ProgressHUD::show(std::string(kClosingText));
+  auto self = selfAs<ZunoBaseLiveViewController>();
+  base::DispatchQueue::main()->after(kStopDelay, [self] {
+    self->ZunoBaseLiveViewController::disconnectLiveStream();
+    if (auto bar = self->stateView()) {
+      bar->stopTimer();
+      bar->removeFromSuperview();
+    }
+    self->dismissRoom();
+  });
+}
+
+void ZunoBaseLiveViewController::dismissRoom() {
+  if (state_.isDismissed())
+    return;
+  state_.moveTo(ZunoBroadcastState::Phase::Dismissed);
+  if (dismissHandler_) {
+    dismissHandler_();
+    ProgressHUD::dismiss();
+    return;
+  }
+  // The closing HUD goes once the room has gone.
+  dismissViewController(true, [] { ProgressHUD::dismiss(); });
+}
+
+// ---- the controls both rooms build alike ------------------------------------------------------
+
+void ZunoBaseLiveViewController::createCloseLiveBtn() {
+  auto close = ui::Button::make();
+  close->setImage(ZunoLiveRoomKit::image("live_streamClose"));
+  close->addTarget(this,
+                   base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                      selfAs<ZunoBaseLiveViewController>()),
+                                  [](ZunoBaseLiveViewController& room, ui::Control&, uint32_t) {
+                                    room.stopPushLiveStream();
+                                  }),
+                   ui::ControlEventTouchUpInside);
+  view()->addSubview(close);
+  closeLiveBtn_ = close;
+}
+
+void ZunoBaseLiveViewController::createLiveStateView() {
+  auto bar = ZunoLiveStateView::make();
+  bar->setCornerRadius(11.5);
+  bar->setClipsToBounds(true);
+  bar->setUserInteractionEnabled(false);
+  bar->setBackgroundColor(gfx::Color::rgb(0, 0, 0, 0.3));
+  view()->addSubview(bar);
+  stateView_ = bar;
+}
+
+void ZunoBaseLiveViewController::createLockBtn() {
+  screenLockBtn_ = ui::Button::make();
+  screenLockBtn_->setBackgroundImage(ZunoLiveRoomKit::image("live_lock"));
+  screenLockBtn_->setHidden(true);
+  screenLockBtn_->addTarget(this,
+                            base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                               selfAs<ZunoBaseLiveViewController>()),
+                                           [](ZunoBaseLiveViewController& room, ui::Control&,
+                                              uint32_t) { room.unlockScreen(); }),
+                            ui::ControlEventTouchUpInside);
+  view()->addSubview(screenLockBtn_);
+}
+
+void ZunoBaseLiveViewController::setTopControlsHidden(bool hidden) {
+  if (auto bar = stateView())
+    bar->setHidden(hidden);
+  if (auto close = closeLiveBtn())
+    close->setHidden(hidden);
+}
+
+void ZunoBaseLiveViewController::flashLockButton() {
+  auto lock = screenLockBtn_;
+  if (!lock)
+    return;
+  lock->setHidden(false);
+  lock->setAlpha(1);
+  ui::View::animate(
+      1.0, [lock] { lock->setAlpha(0); },
+      [lock](bool) {
+        lock->setHidden(true);
+        lock->setAlpha(1);
+      });
+}
+
+void ZunoBaseLiveViewController::installTabVC(std::function<void()> showing,
+                                              std::function<void()> hiding) {
+  tabVC_ = ZunoLiveTabViewController::make();
+  tabVC_->setIsVertical(config().isLiveVertical(), liveItem());
+  tabVC_->setShowingTabAction(std::move(showing), std::move(hiding));
+  addChildViewController(tabVC_);
+  tabVC_->view()->setFrame(view()->bounds());
+  tabVC_->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
+                                      ui::AutoresizingFlexibleHeight);
+  view()->addSubview(tabVC_->view());
+  tabVC_->didMoveToParentViewController(this);
+}

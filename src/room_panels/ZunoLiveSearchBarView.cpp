@@ -1,0 +1,112 @@
+#include "room_panels/ZunoLiveSearchBarView.h"
+
+#include "platform/base/SequenceChecker.h"
+#include "platform/base/Text.h"
+#include "platform/ui/ConstraintMaker.h"
+#include "model/ZunoLiveConfig.h"
+#include "uikit/ProgressHUD.h"
+
+std::shared_ptr<ZunoLiveSearchBarView> ZunoLiveSearchBarView::make(const std::string& placeHolder) {
+  auto bar = std::make_shared<ZunoLiveSearchBarView>(placeHolder);
+  bar->createSearchBarView();
+  return bar;
+}
+
+ZunoLiveSearchBarView::ZunoLiveSearchBarView(std::string placeHolder)
+    : placeHolder_(std::move(placeHolder)) {
+  setUserInteractionEnabled(true);
+  setBackgroundColor(gfx::Color::rgb(45, 45, 45));
+  setOpaque(true);
+}
+
+void ZunoLiveSearchBarView::createSearchBarView() {
+  auto field = std::make_shared<ui::TextField>();
+  field->setBackgroundColor(gfx::Color::whiteColor());
+  field->setCornerRadius(3);
+  field->setClipsToBounds(true);
+  field->setDelegate(std::static_pointer_cast<ZunoLiveSearchBarView>(shared_from_this()));
+  field->setFont(gfx::Font::systemFont(15));
+  field->setReturnKeyType(ui::ReturnKeyType::Done);
+  field->setTextAlignment(gfx::TextAlignment::Left);
+  field->setPlaceholder(placeHolder_);
+  field->setLeftView(ui::View::make({0, 0, 5, 30}), ui::TextFieldViewMode::Always);
+  field->addTarget(
+      this, [this](ui::Control& sender, uint32_t) {
+        textDidChange(static_cast<ui::TextField&>(sender));
+      },
+      ui::ControlEventEditingChanged);
+  addSubview(field);
+  auto bar = shared_from_this();
+  field->makeConstraints(
+      [&](ui::ConstraintMaker& make) { make.edges().equalTo(bar).insets({6, 8, 6, 8}); });
+  searchField_ = field;
+}
+
+void ZunoLiveSearchBarView::updateSearchBarText(const std::string& text) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (auto field = searchField())
+    field->setText(text);
+}
+
+void ZunoLiveSearchBarView::searchFieldBeginEditing() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (auto field = searchField())
+    field->becomeFirstResponder();
+}
+
+void ZunoLiveSearchBarView::searchFieldEndEditing() {
+  BASE_DCHECK_MAIN_THREAD();
+  auto field = searchField();
+  if (!field || !field->isFirstResponder())
+    return;
+  field->resignFirstResponder();
+  field->setText("");
+}
+
+void ZunoLiveSearchBarView::followKeyboard(const ui::KeyboardTransition& transition) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto holder = superview();
+  if (!holder || transition.toFrame.height() <= 0)
+    return;
+  const gfx::Rect keyboard = holder->convertRectFrom(transition.toFrame, nullptr);
+  auto bar = shared_from_this();
+  ui::View::animate(transition.animationDuration, 0, transition.animationOption, [bar, keyboard] {
+    const gfx::Rect frame = bar->frame();
+    bar->setFrame({frame.x(), keyboard.y() - frame.height(), keyboard.width(), frame.height()});
+  });
+}
+
+void ZunoLiveSearchBarView::textDidChange(ui::TextField& field) {
+  if (!isTopicMode() || base::Text::utf16Length(field.text()) <= kTopicMaxUnits)
+    return;
+  field.setText(std::string(base::Text::prefixUtf16(field.text(), kTopicMaxUnits)));
+}
+
+bool ZunoLiveSearchBarView::checkInputSearchKey(const std::string& text) const {
+  const std::string_view trimmed = base::Text::trim(text);
+  if (trimmed.empty()) {
+    ProgressHUD::showError(isTopicMode() ? "请输入自定义话题" : "请输入屏蔽词");
+    return false;
+  }
+  if (!isTopicMode())
+    return true;
+  const base::Value topics = ZunoLiveConfig::sharedConfig().currentTopicArray();
+  if (topics.isArray()) {
+    for (const base::Value& topic : topics.arrayItems()) {
+      if (topic.isString() && topic.string() == trimmed) {
+        ProgressHUD::showError("话题列表中已有该话题，请重新输入");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool ZunoLiveSearchBarView::textFieldShouldReturn(ui::TextField& field) {
+  const std::string text = field.text();
+  if (checkInputSearchKey(text)) {
+    if (auto delegate = delegate_.lock())
+      delegate->searchBarDidEndEdit(text);
+  }
+  return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "room_panels/ZunoLiveSearchBarDelegate.h"
+#include "platform/ui/KeyboardFrameObserver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+
+// The rooms' one input bar, for a shield keyword or a custom topic. The placeholder given at
+// creation is also the mode: "请输入自定义话题" types a topic, anything else a keyword.
+//
+// In topic mode the text is cut to its first 20 UTF-16 units while it is typed (never inside a
+// surrogate pair). The keyboard's Done key checks the text: blank (white space, line breaks,
+// U+3000 and no-break spaces count as blank) is refused with the mode's HUD error, and in topic
+// mode so is a text equal to one of the picker's hot topics (`currentTopicArray`) once trimmed.
+// An accepted text goes to the delegate untrimmed; the bar does not end the editing itself (the
+// room does, through searchFieldEndEditing), and a refused text stays with the keyboard up.
+//
+// Made with make(); main thread only.
+class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
+ public:
+  static constexpr const char* kTopicPlaceholder = "请输入自定义话题";
+  static constexpr const char* kKeywordPlaceholder = "请输入需要屏蔽的关键字";
+  static constexpr size_t kTopicMaxUnits = 20;
+
+  static std::shared_ptr<ZunoLiveSearchBarView> make(const std::string& placeHolder);
+  explicit ZunoLiveSearchBarView(std::string placeHolder);
+  std::string className() const override { return "ZunoLiveSearchBarView"; }
+
+  void setDelegate(std::weak_ptr<ZunoLiveSearchBarDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  void updateSearchBarText(const std::string& text);
+  void searchFieldBeginEditing();
+  void searchFieldEndEditing();
+  // Moves the bar, along with the keyboard, onto the keyboard's top edge as it will stand after
+  // `transition` (as wide as the keyboard); a keyboard without height moves nothing.
+  void followKeyboard(const ui::KeyboardTransition& transition);
+  // Answers whether `text` may be handed over (and shows the HUD error when not).
+  bool checkInputSearchKey(const std::string& text) const;
+  void textDidChange(ui::TextField& field);
+
+  bool isTopicMode() const { return placeHolder_ == kTopicPlaceholder; }
+  const std::string& placeHolder() const { return placeHolder_; }
+  std::shared_ptr<ui::TextField> searchField() const { return searchField_.lock(); }
+
+  // ui::TextFieldDelegate
+  bool textFieldShouldReturn(ui::TextField& field) override;
+
+ private:
+  void createSearchBarView();
+
+  std::weak_ptr<ZunoLiveSearchBarDelegate> delegate_;
+  std::weak_ptr<ui::TextField> searchField_;
+  std::string placeHolder_;
+};

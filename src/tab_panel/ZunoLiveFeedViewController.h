@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tab_panel/ZunoLiveRankPage.h"
+#include "model/ZunoLiveFeed.h"
+#include "platform/base/NotificationCenter.h"
+
+// The seven-day gift ranking ("七日榜"). It reloads on every gift that the comment connection
+// reports, keeping at most one request in flight and one more pending however many gifts
+// arrive, so the table still ends newer than the last gift.
+class ZunoLiveFeedViewController : public ZunoLiveRankPage {
+ public:
+  static constexpr const char* kEmptyText = "您还未投喂道具呢，赶紧投喂就可以查看自己的排名哦~";
+
+  static std::shared_ptr<ZunoLiveFeedViewController> liveFeedViewControllerWithRoom(
+      std::string roomId);
+  std::string className() const override { return "ZunoLiveFeedViewController"; }
+
+  void viewDidLoad() override;
+  void requestFeed();
+  const std::shared_ptr<ZunoLiveFeed>& feed() const { return feed_; }
+  bool requestInFlight() const { return inFlight_; }
+  bool requestPending() const { return pending_; }
+
+  int64_t numberOfRows(ui::TableView& table, int64_t section) override;
+
+ protected:
+  std::shared_ptr<ui::TableViewCell> makeCell(const std::string& identifier) override;
+  void fillCell(ui::TableViewCell& cell, int64_t row) override;
+  void sendRequest() override { requestFeed(); }
+  const char* showEventId() const override { return "live_Gifts_tab_show"; }
+  std::string placeholderText() const override;
+
+ private:
+  std::shared_ptr<ZunoLiveFeed> feed_;
+  base::ObserverToken giftObserver_;
+  bool inFlight_ = false;
+  bool pending_ = false;
+};

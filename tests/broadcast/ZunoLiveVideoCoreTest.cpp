@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "VideoCoreFixture.h"
+#include "broadcast/ZunoLivePreviewView.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/gfx/Color.h"
+#include "platform/media/LiveVideoCapture.h"
+#include "platform/ui/Window.h"
+#include "tests/service/ZunoTestHome.h"
+
+namespace {
+
+TEST(ZunoLiveVideoCoreConfig, SampleRateFollowsTheDeviceModel) {
+  const std::pair<const char*, int> cases[] = {
+      {"iPhone8,1", 48000}, {"iPhone10,3", 48000}, {"iPhone7,2", 44100}, {"iPad5,1", 48000},
+      {"iPad4,7", 44100},   {"iPod7,1", 44100},    {"x86_64", 44100},    {"iPhone", 44100},
+      {"iPhone,1", 44100},  {"iPhoneX9,1", 44100}, {"", 44100},
+  };
+  for (auto& [model, rate] : cases)
+    EXPECT_EQ(ZunoLiveVideoCore::audioSampleRateForModel(model), rate) << model;
+  EXPECT_EQ(ZunoLiveVideoCore::audioConfiguration().numberOfChannels, 2);
+  EXPECT_EQ(ZunoLiveVideoCore::audioConfiguration().audioBitRate, 64000);
+}
+
+TEST(ZunoLiveVideoCoreConfig, VideoIsFixedWhateverTheCallerAsks) {
+  const auto v = ZunoLiveVideoCore::videoConfiguration({860, 480}, true);
+  EXPECT_EQ(v.videoWidth, 860);
+  EXPECT_EQ(v.videoHeight, 480);
+  EXPECT_EQ(v.videoBitRate, 1228800);
+  EXPECT_EQ(v.videoMaxBitRate, 2457600);
+  EXPECT_EQ(v.videoMinBitRate, 614400);
+  EXPECT_EQ(v.videoFrameRate, 25);
+  EXPECT_EQ(v.videoMaxKeyframeInterval, 50);
+  EXPECT_TRUE(v.landscape);
+  EXPECT_FALSE(v.adaptiveBitRate);
+  EXPECT_EQ(v.sessionPreset, media::CaptureSessionPreset::Preset720x1280);
+}
+
+TEST_F(VideoCoreTest, WithoutASessionSwitchesAreLostAndCallsDoNothing) {
+  core->setBeautyFace(true);
+  core->setBeautyLevel(0.9);
+  core->setTorch(true);
+  core->setMute(true);
+  core->setWaterMarkView(ui::View::make({0, 0, 10, 10}));
+  core->setCameraFront(true);
+  core->focuxAtPoint({10, 10});
+  core->connect();  // no session: nothing happens (and nothing crashes)
+  core->disconnect();
+  base::RunLoop::main().runPending();
+  EXPECT_FALSE(core->beautyFace());
+  EXPECT_EQ(core->beautyLevel(), 0.0);
+  EXPECT_FALSE(core->torch());
+  EXPECT_FALSE(core->mute());
+  EXPECT_EQ(core->waterMarkView(), nullptr);
+  EXPECT_TRUE(log->states.empty());
+}
+
+TEST_F(VideoCoreTest, CameraStartsAsTheStoredOptionTagsSayAndTogglesEitherWay) {
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+  for (bool front : {false, true}) {
+    ZunoLiveVideoCore::setSettingsProvider([front] {
+      ZunoLiveVideoCore::SettingsInputs in;
+      in.isLiveVertical = true;
+      in.barStateArray = front ? std::vector<int64_t>{149, 152} : std::vector<int64_t>{151};
+      return in;
+    });
+    ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+    const auto start =
+        front ? media::CaptureDevicePosition::Front : media::CaptureDevicePosition::Back;
+    EXPECT_EQ(core->session()->captureDevicePosition(), start);
+    EXPECT_FALSE(core->session()->videoConfiguration().landscape);
+    core->setCameraFront(true);
+    EXPECT_NE(core->session()->captureDevicePosition(), start);
+    core->setCameraFront(true);  // the argument is not read: it toggles back
+    EXPECT_EQ(core->session()->captureDevicePosition(), start);
+    core->setCameraFront(false);
+    EXPECT_NE(core->session()->captureDevicePosition(), start);
+  }
+}
+
+TEST_F(VideoCoreTest, SessionStartsCapturingWithTheKitDefaultsAndPassesSwitchesThrough) {
+  ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  ASSERT_TRUE(core->session());
+  EXPECT_TRUE(core->session()->running());
+  EXPECT_FALSE(core->beautyFace());
+  EXPECT_DOUBLE_EQ(core->beautyLevel(), 0.5);
+  EXPECT_TRUE(core->session()->videoConfiguration().landscape);  // not vertical by default
+  EXPECT_EQ(core->session()->videoConfiguration().videoBitRate, 1228800);  // not 800000
+  EXPECT_EQ(core->rtmpUrl(), "rtmp://127.0.0.1:1/live/key");
+  core->setBeautyFace(true);
+  core->setBeautyLevel(1.0);
+  core->setMute(true);
+  core->setTorch(true);
+  auto wm = ui::View::make({10, 20, 100, 40});
+  core->setWaterMarkView(wm);
+  EXPECT_TRUE(core->beautyFace());
+  EXPECT_DOUBLE_EQ(core->beautyLevel(), 1.0);
+  EXPECT_TRUE(core->mute());
+  EXPECT_TRUE(core->torch());
+  EXPECT_EQ(core->waterMarkView(), wm);
+  // The preview is shown the processed picture at the pushed size.
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return preview->frames > 0; }, 5));
+  EXPECT_EQ(preview->width, 480);
+
+  core->LiveRelease();
+  EXPECT_EQ(core->session(), nullptr);
+  EXPECT_FALSE(core->beautyFace());
+}
+
+TEST_F(VideoCoreTest, FocusTapBecomesAUnitPointClampedToThePicture) {
+  ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{400, 800})));
+  auto device = core->session()->videoCapture().device();
+  struct Case {
+    gfx::Point tap, unit;
+  } cases[] = {
+      {{200, 400}, {0.5, 0.5}},
+      {{100, 600}, {0.25, 0.75}},
+      {{-50, 900}, {0.0, 1.0}},  // outside the preview: held to its edges
+  };
+  for (const auto& c : cases) {
+    core->focuxAtPoint(c.tap);
+    EXPECT_EQ(device->focusPointOfInterest(), c.unit);
+    EXPECT_EQ(device->exposurePointOfInterest(), c.unit);
+    EXPECT_EQ(device->focusMode(), media::FocusMode::AutoFocus);
+  }
+  // A preview with no size: the tap is ignored.
+  preview->size_ = {0, 0};
+  core->focuxAtPoint({10, 10});
+  EXPECT_EQ(device->focusPointOfInterest(), (gfx::Point{0.0, 1.0}));
+}
+
+TEST_F(VideoCoreTest, OrientationThatDisagreesRefusesCaptureWithAnError) {
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+  // Not vertical means landscape: the portrait status bar disagrees.
+  EXPECT_FALSE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  EXPECT_EQ(core->session(), nullptr);
+  EXPECT_NE(core->lastError().find("landscape"), std::string::npos);
+  core->connect();  // no session: nothing happens
+  EXPECT_TRUE(log->states.empty());
+
+  vertical(true);
+  EXPECT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  EXPECT_TRUE(core->lastError().empty());
+}
+
+TEST_F(VideoCoreTest, DisconnectDismissesTheHudOnTheMainQueue) {
+  int dismissed = 0;
+  ZunoLiveVideoCore::setHudDismisser([&] { ++dismissed; });
+  ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  core->disconnect();
+  EXPECT_EQ(dismissed, 0);
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VideoCoreTest, PreviewViewGetsThePictureAtItsBackAndTapsUseItsBounds) {
+  auto room = ui::View::make({0, 0, 300, 600});
+  auto overlay = ui::View::make({0, 0, 300, 600});
+  room->addSubview(overlay);
+  ASSERT_TRUE(core->LiveInit("rtmp://127.0.0.1:1/live/k", room, {480, 860}, 0));
+  ASSERT_EQ(room->subviews().size(), 2u);
+  auto picture = room->subviews()[0];
+  EXPECT_EQ(picture->className(), "ZunoLivePreviewView");
+  EXPECT_EQ(picture->frame(), room->bounds());
+  core->focuxAtPoint({150, 150});
+  EXPECT_EQ(core->session()->videoCapture().device()->focusPointOfInterest(),
+            (gfx::Point{0.5, 0.25}));
+  // In a window the picture fills the room's view (the overlay above it is clear).
+  auto window = std::make_shared<ui::Window>(gfx::Rect(0, 0, 300, 600));
+  window->addSubview(room);
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return std::static_pointer_cast<ZunoLivePreviewView>(picture)->framesShown() > 0; },
+      5));
+  auto shot = window->snapshotImage(1.0);
+  ASSERT_TRUE(shot);
+  if (const char* out = std::getenv("CASTNOVA_SNAPSHOT_DIR"))
+    shot->writePNG(std::filesystem::path(out) / "live-preview.png");
+  EXPECT_GT(shot->pixelAt(5, 5).alpha(), 0.99);
+  EXPECT_GT(shot->pixelAt(295, 595).alpha(), 0.99);
+  core->LiveRelease();
+  EXPECT_EQ(room->subviews().size(), 1u);  // the picture goes with the session
+}
+
+TEST_F(VideoCoreTest, WatermarkViewIsRenderedAtItsFrameAndFollowsIt) {
+  ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  auto label = ui::View::make({40, 90, 120, 30});
+  label->setBackgroundColor(gfx::Color::rgb(255, 0, 0));
+  core->setWaterMarkView(label);
+  EXPECT_EQ(core->waterMarkView(), label);
+  auto image = core->session()->waterMarkView();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 120);
+  EXPECT_EQ(image->height, 30);
+  EXPECT_EQ(image->x, 40);
+  EXPECT_EQ(image->y, 90);
+  EXPECT_EQ(image->rgba[0], 255);  // red, opaque
+  EXPECT_EQ(image->rgba[3], 255);
+  // Dragged: the next check renders it where it is now.
+  label->setCenter({200, 300});
+  core->refreshWaterMark();
+  image = core->session()->waterMarkView();
+  EXPECT_EQ(image->x, 140);
+  EXPECT_EQ(image->y, 285);
+  label->setHidden(true);
+  core->refreshWaterMark();
+  EXPECT_EQ(core->session()->waterMarkView(), nullptr);
+  core->setWaterMarkView(nullptr);
+  EXPECT_EQ(core->waterMarkView(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VideoCoreTest, ReadsOrientationAndCameraFromTheSettingsStore) {
+  ZunoTestHome home;
+  ZunoLiveVideoCore::setSettingsProvider(nullptr);  // the store itself
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
+  base::Value tags;
+  tags.push(int64_t{150});
+  tags.push(int64_t{152});
+  ZunoLiveConfig::sharedConfig().setBarStateArray(tags);
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+  ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
+  EXPECT_FALSE(core->session()->videoConfiguration().landscape);
+  EXPECT_EQ(core->session()->captureDevicePosition(), media::CaptureDevicePosition::Front);
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "request/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
+#include "model/ZunoServiceHosts.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "site-sim/JsonEnvelope.h"
+#include "site-sim/Signature.h"
+#include "site-sim/SiteSim.h"
+#include "tests/service/ZunoSimLiveSite.h"
+#include "tests/service/ZunoTestHome.h"
+#include "support/TestTls.h"
+
+namespace {
+
+using sitesim::JsonEnvelope;
+using sitesim::Reply;
+using sitesim::Request;
+
+class Room : public ZunoBaseModel {
+ public:
+  int64_t room_id = 0;
+  std::string title;
+  void describeFields(ZunoModelFields& f) override {
+    ZUNO_FIELD(f, room_id);
+    ZUNO_FIELD(f, title);
+  }
+};
+
+// A live-site request to one path of the simulator.
+class LiveApi : public ZunoApiV2Base {
+ public:
+  explicit LiveApi(std::string path) : path_(std::move(path)) {}
+  std::string apiPath() const override { return ZunoServiceHosts::url(ZunoSite::Live, path_); }
+  std::optional<std::string> defaultResultKey() const override { return std::string("data"); }
+  ZunoMappedClass mappedClass() const override { return ZunoMappedClass::model<Room>(); }
+  base::Value::Dictionary params() const override { return own; }
+  ZunoRequestMethod requestMethod() const override { return method; }
+  std::optional<std::string> cacheKey() const override { return cache; }
+  void callBackWithMappedResponse(const ZunoResultPtr&) override {
+    if (cancelWhenMapped)
+      cancel();
+  }
+
+  base::Value::Dictionary own;
+  ZunoRequestMethod method = ZunoRequestMethod::Get;
+  std::optional<std::string> cache;
+  bool cancelWhenMapped = false;
+
+ private:
+  std::string path_;
+};
+
+// What a run handed to its blocks, and on which thread.
+struct Calls {
+  int completions = 0;
+  int errors = 0;
+  int cached = 0;
+  ZunoResultPtr result;
+  ZunoResultPtr cachedResult;
+  ZunoErrorPtr error;
+  ZunoResultPtr errorCached;
+  bool onMainThread = true;
+  std::thread::id thread;
+
+  void attach(ZunoApiV2Base& api) {
+    api.setCompletionHandler([this](const ZunoResultPtr& r) {
+      ++completions;
+      result = r;
+      note();
+    });
+    api.setErrorHandler([this](const ZunoErrorPtr& e, const ZunoResultPtr& c) {
+      ++errors;
+      error = e;
+      errorCached = c;
+      note();
+    });
+  }
+  void note() {
+    onMainThread = onMainThread && base::RunLoop::isMainThread();
+    thread = std::this_thread::get_id();
+  }
+  int total() const { return completions + errors; }
+};
+
+class ZunoApiV2LoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(site.started()) << site.startError(); }
+
+  // Runs the request asynchronously and waits for its one block.
+  Calls runAsync(const std::shared_ptr<LiveApi>& api) {
+    Calls calls;
+    calls.attach(*api);
+    api->addToQueueAsync();
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return calls.total() > 0; }, 20));
+    base::RunLoop::main().runUntil([&] { return api->waitCount() == 0; }, 5);
+    return calls;
+  }
+
+  ZunoTestHome home;
+  ZunoSimLiveSite site;
+};
+
+TEST_F(ZunoApiV2LoopbackTest, SuccessReachesTheCompletionOnTheMainQueue) {
+  auto api = std::make_shared<LiveApi>("room/info");
+  api->own = {{"roomId", base::Value("7")}};
+  Calls calls = runAsync(api);
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.errors, 0);
+  EXPECT_TRUE(calls.onMainThread);
+  auto room = calls.result->modelAs<Room>();
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->room_id, 7);
+  EXPECT_EQ(room->title, "t");
+  EXPECT_EQ(calls.result->mCode(), 0);
+  EXPECT_EQ(calls.result->mMsg(), "ok");
+  EXPECT_EQ(api->waitCount(), 0u);
+  EXPECT_GT(api->requestStartTime(), 0);
+
+  auto received = site.http().requestsTo("/live/room/info");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].method, "GET");
+  EXPECT_EQ(received[0].queryValue("roomId"), "7");
+  EXPECT_EQ(received[0].headerOr("Accept-Encoding").find("gzip") != std::string::npos, true);
+}
+
+TEST_F(ZunoApiV2LoopbackTest, FailuresReachTheErrorBlockWithAnError) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string domain;
+    int64_t code;
+    std::optional<std::string> description;
+    std::optional<std::string> reason;
+    std::string mMsg;
+  };
+  const Case cases[] = {
+      {"server code", JsonEnvelope::error(-101, "帐号未登录").msg("m").reply(), ZunoApiErrorDomain,
+       -101, "帐号未登录", std::nullopt, "m"},
+      {"HTTP 404", Reply::text("nope", 404), ZunoHttpErrorDomain, 161, "电波无法到达哟 code:404",
+       "404", "(null)"},
+      {"HTTP 500", Reply::text("boom", 500), ZunoHttpErrorDomain, 162, "电波无法到达哟 code:500",
+       "500", "(null)"},
+      {"HTTP 503 with a JSON body", JsonEnvelope::ok({}).reply(503), ZunoHttpErrorDomain, 162,
+       "电波无法到达哟 code:503", "503", "(null)"},
+      {"body not JSON", Reply::text("<html>"), ZunoJsonErrorDomain, ZunoJsonErrorCode,
+       "The data couldn't be read because it isn't in the correct format.", std::nullopt, "(null)"},
+      {"empty body", Reply::text(""), ZunoJsonErrorDomain, ZunoJsonErrorCode,
+       "The data couldn't be read because it isn't in the correct format.", std::nullopt, "(null)"},
+      {"closed without a reply", Reply::closeConnection(), ZunoHttpErrorDomain, 159,
+       "电波无法到达哟 code:0", std::nullopt, "(null)"},
+  };
+  for (const Case& c : cases) {
+    site.setReply(c.reply);
+    auto api = std::make_shared<LiveApi>("room/info");
+    Calls calls = runAsync(api);
+    ASSERT_EQ(calls.errors, 1) << c.name;
+    EXPECT_EQ(calls.completions, 0) << c.name;
+    EXPECT_TRUE(calls.onMainThread) << c.name;
+    ASSERT_TRUE(calls.error) << c.name;
+    EXPECT_EQ(calls.error->domain(), c.domain) << c.name;
+    EXPECT_EQ(calls.error->code(), c.code) << c.name;
+    EXPECT_EQ(calls.error->descriptionEntry(), c.description) << c.name;
+    if (c.reason) {
+      EXPECT_EQ(calls.error->localizedFailureReason(), c.reason) << c.name;
+    }
+    EXPECT_EQ(calls.error->mMsg(), c.mMsg) << c.name;
+    EXPECT_FALSE(calls.errorCached) << c.name;
+  }
+}
+
+// A transfer that breaks after the status line reports that status: 160 for 2xx, 161 and 162
+// for client and server errors, 165 for any other.
+TEST_F(ZunoApiV2LoopbackTest, ATransferCutAfterTheStatusLineKeepsItsStatusInTheError) {
+  class CutApi : public LiveApi {
+   public:
+    explicit CutApi(std::string url) : LiveApi("cut"), url_(std::move(url)) {}
+    std::string apiPath() const override { return url_; }
+
+   private:
+    std::string url_;
+  };
+  struct Case {
+    int status;
+    int64_t code;
+  } cases[] = {{200, 160}, {404, 161}, {502, 162}, {399, 165}};
+  for (const Case& c : cases) {
+    testsupport::FixedReplyServer server("HTTP/1.1 " + std::to_string(c.status) +
+                                         " X\r\nContent-Length: 80\r\n\r\n{\"code\":0");
+    auto api = std::make_shared<CutApi>(server.origin() + "/cut");
+    Calls calls = runAsync(api);
+    ASSERT_TRUE(calls.error) << c.status;
+    EXPECT_EQ(calls.error->domain(), ZunoHttpErrorDomain) << c.status;
+    EXPECT_EQ(calls.error->code(), c.code) << c.status;
+    EXPECT_EQ(calls.error->descriptionEntry(), "电波无法到达哟 code:" + std::to_string(c.status));
+  }
+}
+
+TEST_F(ZunoApiV2LoopbackTest, AWrongSignatureIsRefusedByTheSite) {
+  sitesim::Signature::setClient(ZunoApiV2Helper::clientKey(), "00000000000000000000000000000000");
+  auto api = std::make_shared<LiveApi>("room/info");
+  Calls calls = runAsync(api);
+  sitesim::Signature::setClient(sitesim::Signature::kDefaultClientKey,
+                                sitesim::Signature::kDefaultClientSecret);
+  ASSERT_TRUE(calls.error);
+  EXPECT_EQ(calls.error->domain(), ZunoApiErrorDomain);
+  EXPECT_EQ(calls.error->code(), -3);
+}
+
+TEST_F(ZunoApiV2LoopbackTest, TimeOutGivesNoReplyError) {
+  site.setReply(JsonEnvelope::ok({}).reply().delayed(3));
+  auto api = std::make_shared<LiveApi>("slow");
+  api->setTimeoutInterval(0.3);
+  Calls calls = runAsync(api);
+  ASSERT_TRUE(calls.error);
+  EXPECT_EQ(calls.error->domain(), ZunoHttpErrorDomain);
+  EXPECT_EQ(calls.error->code(), 159);
+  EXPECT_EQ(calls.error->descriptionEntry(), "电波无法到达哟 code:0");
+  EXPECT_TRUE(calls.error->localizedFailureReason());
+}
+
+TEST_F(ZunoApiV2LoopbackTest, SynchronousRunAnswersOnTheCallersThread) {
+  // On a background thread: the block runs there, before addToQueueSync returns.
+  Calls calls;
+  std::thread::id worker;
+  bool doneBeforeReturn = false;
+  std::thread thread([&] {
+    worker = std::this_thread::get_id();
+    auto api = std::make_shared<LiveApi>("room/info");
+    calls.attach(*api);
+    api->addToQueueSync();
+    doneBeforeReturn = calls.total() == 1;
+    EXPECT_TRUE(api->sync());
+    EXPECT_EQ(api->waitCount(), 0u);
+  });
+  thread.join();
+  EXPECT_TRUE(doneBeforeReturn);
+  EXPECT_EQ(calls.thread, worker);
+  EXPECT_FALSE(calls.onMainThread);
+  EXPECT_EQ(calls.completions, 1);
+
+  // On the main thread: it blocks until the reply has been handled.
+  site.setReply(JsonEnvelope::error(-500, "x").reply());
+  Calls mainCalls;
+  auto api = std::make_shared<LiveApi>("room/info");
+  mainCalls.attach(*api);
+  api->addToQueueSync();
+  EXPECT_EQ(mainCalls.errors, 1);
+  EXPECT_TRUE(mainCalls.onMainThread);
+}
+
+TEST_F(ZunoApiV2LoopbackTest, PostWithQuerySendsItTwice) {
+  auto api = std::make_shared<LiveApi>("room/update");
+  api->method = ZunoRequestMethod::PostQuery;
+  api->own = {{"title", base::Value("新 标题&")}};
+  Calls calls = runAsync(api);
+  EXPECT_EQ(calls.completions, 1);
+  auto received = site.http().requestsTo("/live/room/update");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].method, "POST");
+  EXPECT_EQ(received[0].body, received[0].rawQuery);
+  EXPECT_EQ(received[0].queryValue("title"), "新 标题&");
+  EXPECT_NE(received[0].headerOr("Content-Type").find("application/x-www-form-urlencoded"),
+            std::string::npos);
+}
+
+TEST_F(ZunoApiV2LoopbackTest, PostBodyCarriesTheSignature) {
+  auto api = std::make_shared<LiveApi>("room/update");
+  api->method = ZunoRequestMethod::Post;
+  api->own = {{"title", base::Value("x")}};
+  Calls calls = runAsync(api);
+  EXPECT_EQ(calls.completions, 1);
+  auto received = site.http().requestsTo("/live/room/update");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_TRUE(received[0].rawQuery.empty());
+}
+
+TEST_F(ZunoApiV2LoopbackTest, GzipReplyIsDecoded) {
+  site.setReply(JsonEnvelope::ok({{"room_id", 9}}).reply().gzipped());
+  Calls calls = runAsync(std::make_shared<LiveApi>("room/info"));
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 9);
+}
+
+TEST_F(ZunoApiV2LoopbackTest, RawBytesModeHandsOverTheBody) {
+  site.setReply(Reply::text("rtmp://edge.example/live/abc"));
+  auto api = std::make_shared<LiveApi>("cdn");
+  api->setIsJsonData(true);
+  Calls calls = runAsync(api);
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.result->rawBytes(), "rtmp://edge.example/live/abc");
+}
+
+TEST_F(ZunoApiV2LoopbackTest, OperationCancelledAfterItsTransferCallsNoBlock) {
+  auto api = std::make_shared<LiveApi>("room/info");
+  api->cancelWhenMapped = true;
+  Calls calls;
+  calls.attach(*api);
+  api->addToQueueAsync();
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return api->isFinished(); }, 20));
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(calls.total(), 0);
+  EXPECT_EQ(site.http().requestsTo("/live/room/info").size(), 1u);
+}
+
+TEST_F(ZunoApiV2LoopbackTest, ReplyCacheAnswersWithinItsValidTime) {
+  base::ScopedManualClock clock;
+  auto first = std::make_shared<LiveApi>("room/info");
+  first->cache = "room-7";
+  ASSERT_EQ(runAsync(first).completions, 1);
+
+  // Within 120 s the cached reply answers and nothing is sent.
+  site.setReply(JsonEnvelope::ok({{"room_id", 8}}).reply());
+  clock.advance(60);
+  auto second = std::make_shared<LiveApi>("room/info");
+  second->cache = "room-7";
+  Calls calls = runAsync(second);
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 7);
+  EXPECT_EQ(site.http().requestsTo("/live/room/info").size(), 1u);
+
+  // Reading the cache does not renew it: 121 s after the first reply it is stale.
+  clock.advance(61);
+  auto third = std::make_shared<LiveApi>("room/info");
+  third->cache = "room-7";
+  Calls cachedCalls;
+  third->setCachedHandler([&](const ZunoResultPtr& r) {
+    ++cachedCalls.cached;
+    cachedCalls.cachedResult = r;
+  });
+  calls = runAsync(third);
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 8);
+  EXPECT_EQ(cachedCalls.cached, 1);
+  EXPECT_EQ(cachedCalls.cachedResult->modelAs<Room>()->room_id, 7);
+  EXPECT_EQ(site.http().requestsTo("/live/room/info").size(), 2u);
+
+  // ignoreCache sends even while the entry is fresh, and a failure hands over the cached
+  // result.
+  site.setReply(Reply::text("down", 502));
+  auto fourth = std::make_shared<LiveApi>("room/info");
+  fourth->cache = "room-7";
+  fourth->setIgnoreCache(true);
+  fourth->setCachedHandler([](const ZunoResultPtr&) {});
+  calls = runAsync(fourth);
+  ASSERT_EQ(calls.errors, 1);
+  ASSERT_TRUE(calls.errorCached);
+  EXPECT_EQ(calls.errorCached->modelAs<Room>()->room_id, 8);
+}
+
+TEST_F(ZunoApiV2LoopbackTest, ManyRequestsAtOnce) {
+  std::vector<std::shared_ptr<LiveApi>> apis;
+  std::vector<Calls> calls(24);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    auto api = std::make_shared<LiveApi>("room/info");
+    calls[i].attach(*api);
+    api->addToQueueAsync();
+    apis.push_back(api);
+  }
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        for (const Calls& c : calls)
+          if (c.total() != 1)
+            return false;
+        return true;
+      },
+      30));
+  base::RunLoop::main().runUntil(
+      [&] { return ZunoApiV2Queue::shared().getSafeOperationCount() == 0; }, 5);
+  EXPECT_EQ(ZunoApiV2Queue::shared().getSafeOperationCount(), 0u);
+  for (const Calls& c : calls) {
+    EXPECT_EQ(c.completions, 1);
+    EXPECT_TRUE(c.onMainThread);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "live_container/ZunoLiveViewController.h"
+#include "room/ZunoHLiveViewController.h"
+#include "room/ZunoVLiveViewController.h"
+#include "broadcast/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "music/ZunoMusicPlayer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "site-sim/JsonEnvelope.h"
+#include "service/ZunoReportForce.h"
+#include "tests/room/RoomTestSite.h"
+
+namespace {
+
+using sitesim::JsonEnvelope;
+using sitesim::SiteState;
+
+class LiveContainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.started()) << site_.error();
+    prepareAnchor(site_.state(), silentIngest(), true);
+    ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
+    // What the shell installs.
+    ZunoLiveViewController::setRoomMaker([](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+      if (vertical)
+        return ZunoVLiveViewController::make();
+      return ZunoHLiveViewController::make();
+    });
+    window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    if (container_ && container_->viewController())
+      container_->viewController()->removeBaseNotifications();
+    container_.reset();
+    env_.advance(5);
+    ZunoLiveViewController::setRoomMaker(nullptr);
+    ZunoLiveVideoCore::sharedinstance()->LiveRelease();
+    ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
+    window_->setHidden(true);
+  }
+  // The container as the prepare screen shows it.
+  void show() {
+    container_ = std::make_shared<ZunoLiveViewController>();
+    container_->setDelegate(prepare_);
+    container_->view()->setFrame(window_->bounds());
+    window_->addSubview(container_->view());
+  }
+  std::shared_ptr<ZunoBaseLiveViewController> room() {
+    return container_ ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(
+                            container_->viewController())
+                      : nullptr;
+  }
+
+  ZunoTestEnvironment env_{roomOptions()};
+  RoomSite site_{env_};
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<ZunoLiveViewController> container_;
+  std::shared_ptr<PrepareLog> prepare_ = std::make_shared<PrepareLog>();
+};
+
+TEST_F(LiveContainerTest, OrientationFollowsTheBroadcastAtEachQuestion) {
+  struct Case {
+    bool vertical;
+    uint32_t mask;
+    ui::InterfaceOrientation preferred;
+    const char* room;
+  };
+  const Case cases[] = {
+      {true, ui::InterfaceOrientationMaskPortrait, ui::InterfaceOrientation::Portrait,
+       "ZunoVLiveViewController"},
+      {false, ui::InterfaceOrientationMaskLandscape, ui::InterfaceOrientation::LandscapeRight,
+       "ZunoHLiveViewController"},
+  };
+  ZunoLiveViewController container;
+  for (const auto& c : cases) {
+    ZunoLiveConfig::sharedConfig().setIsLiveVertical(c.vertical);
+    EXPECT_TRUE(container.shouldAutorotate());
+    EXPECT_EQ(container.supportedInterfaceOrientations(), c.mask);
+    EXPECT_EQ(container.preferredInterfaceOrientationForPresentation(), c.preferred);
+    EXPECT_EQ(ZunoLiveViewController::makeRoom(c.vertical)->className(), c.room);
+  }
+  EXPECT_EQ(ui::InterfaceOrientationMaskPortrait, 2u);
+  EXPECT_EQ(ui::InterfaceOrientationMaskLandscape, 24u);
+}
+
+TEST_F(LiveContainerTest, TheScreenStaysAwakeWhileTheContainerIsShown) {
+  std::vector<bool> screenSaverHeld;
+  auto& app = ui::Application::shared();
+  app.setIdleTimerObserver([&](bool disabled) { screenSaverHeld.push_back(disabled); });
+  ZunoLiveViewController container;
+  container.viewWillAppear(false);
+  EXPECT_TRUE(app.isIdleTimerDisabled());
+  container.viewDidDisappear(false);
+  EXPECT_FALSE(app.isIdleTimerDisabled());
+  EXPECT_EQ(screenSaverHeld, (std::vector<bool>{false, true, false}));
+  app.setIdleTimerObserver(nullptr);
+}
+
+TEST_F(LiveContainerTest, TheRoomAndItsStreamWaitForTheRoomMeta) {
+  auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId},
+                                {"cmt", "127.0.0.1"},
+                                {"cmtPort", "7"},
+                                {"mid", SiteState::kDemoMid}})
+                  .reply();
+  meta.delaySeconds = 0.6;
+  site_.http().script("GET", "/live/api/room_info", meta);
+  env_.advance(0.75);
+  show();
+  // The start is reported at once, in whole seconds.
+  std::string start;
+  for (const auto& record : ZunoReportForce::sharedReport()->sendingReports())
+    if (record.find("castnova_start_push") != std::string::npos)
+      start = record;
+  EXPECT_NE(start.find("starttime%253A1767225600%26"), std::string::npos) << start;
+  site_.waitFor([] { return false; }, 0.3);
+  EXPECT_FALSE(container_->viewController()) << "no room before the meta reply";
+  EXPECT_FALSE(ZunoLiveVideoCore::sharedinstance()->session()) << "no stream either";
+  ASSERT_TRUE(site_.waitFor([&] { return room() != nullptr; }, 5));
+  EXPECT_TRUE(room()->isViewLoaded());
+  EXPECT_EQ(room()->danmakuServerPath(), "127.0.0.1");
+  EXPECT_EQ(room()->roomLiveID(), SiteState::kDemoRoomId);
+  EXPECT_EQ(container_->liveItem(), room()->liveItem());
+  EXPECT_EQ(room()->view()->frame(), container_->view()->bounds());
+  EXPECT_TRUE(ZunoLiveVideoCore::sharedinstance()->session());
+}
+
+TEST_F(LiveContainerTest, WithoutRoomMetaTheRoomRunsOnRoomZero) {
+  sitesim::Reply cut;
+  cut.closeWithoutReply = true;
+  site_.http().script("GET", "/live/api/room_info", cut, 3);
+  show();
+  ASSERT_TRUE(site_.waitFor([&] { return room() != nullptr; }, 5));
+  EXPECT_FALSE(container_->liveItem());
+  EXPECT_EQ(room()->roomLiveID(), 0);
+  EXPECT_EQ(room()->danmakuServerPath(), "");
+  EXPECT_EQ(hudText(), "") << "no message";
+}
+
+// The room is dismissed 0.3 s after the stop and the prepare screen lets the container go; the
+// site's end figures still arrive there.
+TEST_F(LiveContainerTest, TheSecondFiguresReachThePrepareScreenAfterTheContainerWasLetGo) {
+  show();
+  ASSERT_TRUE(site_.waitFor([&] { return room() && room()->startScoreKnown(); }, 5));
+  site_.gain(2, 30);
+  auto theRoom = room();
+  theRoom->setDismissHandler([] {});
+  std::weak_ptr<ZunoLiveViewController> weak = container_;
+  theRoom->endFromAnchorOrNetwork();
+  ASSERT_EQ(prepare_->deliveries.size(), 1u);
+  // The site's reply comes after the container has been let go.
+  theRoom.reset();
+  container_->view()->removeFromSuperview();
+  container_.reset();
+  ASSERT_TRUE(site_.waitFor([&] { return prepare_->deliveries.size() >= 2; }, 5));
+  EXPECT_EQ(prepare_->deliveries[1]["fans"].intValue(), 2);
+  EXPECT_EQ(prepare_->deliveries[1]["rcost"].intValue(), 30);
+  env_.advance(1);
+  EXPECT_TRUE(site_.waitFor([&] { return weak.expired(); }, 5)) << "released after the reply";
+}
+
+}  // namespace

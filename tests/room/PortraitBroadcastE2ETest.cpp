@@ -1,0 +1,255 @@
+// A portrait broadcast from the live container to a local nginx RTMP ingest, in real time, with
+// the simulator's viewer crowd on the comment connection: the anchor opens and closes every
+// panel, puts a topic on the stream, and stops. The topic watermark is in the recording's
+// pictures after the topic was set and not before, and both figure deliveries reach the screen
+// that presented the container.
+#include <gtest/gtest.h>
+
+#include "live_container/ZunoLiveViewController.h"
+#include "room/ZunoHLiveViewController.h"
+#include "room/ZunoVLiveViewController.h"
+#include "broadcast/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "music/ZunoMusicPlayer.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
+#include "site-sim/CommentServerV2.h"
+#include "site-sim/SiteSim.h"
+#include "site-sim/ViewerCrowd.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/room/RoomTestSite.h"
+#include "tests/room/WatermarkInPicture.h"
+#include "tests/platform/media/StreamFacts.h"
+#include "tests/support/ZunoTestEnvironment.h"
+#include "uikit/ZunoImageAlertView.h"
+
+namespace {
+
+using sitesim::SiteState;
+
+bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
+  return base::RunLoop::main().runUntil(predicate, seconds);
+}
+
+void pause(double seconds) {
+  base::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  ZunoTestEnvironment env(broadcastOptions());
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  std::string error;
+  ASSERT_TRUE(env.sim().startCommentServers(0, 0, &error)) << error;
+  testsupport::NginxRtmpServer server;
+  ASSERT_TRUE(server.start()) << server.errorLog();
+
+  ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  prepareAnchor(*env.siteState(), server.url("room"), true);
+  {
+    // The room meta sends the room to the second version's comment server.
+    std::lock_guard lock(env.siteState()->mutex());
+    env.siteState()->commentPort = env.sim().commentV2().port();
+  }
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
+  env.sim().commentV2().useSampleScript();
+  sitesim::ViewerCrowd crowd(env.sim().commentV2());
+  crowd.start(20);
+
+  ZunoLiveViewController::setRoomMaker([](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+    if (vertical)
+      return ZunoVLiveViewController::make();
+    return ZunoHLiveViewController::make();
+  });
+  auto window = env.makeKeyWindow();
+  auto prepare = std::make_shared<PrepareLog>();
+  auto container = std::make_shared<ZunoLiveViewController>();
+  container->setDelegate(prepare);
+  container->view()->setFrame(window->bounds());
+  window->addSubview(container->view());
+
+  std::shared_ptr<ZunoVLiveViewController> room;
+  ASSERT_TRUE(waitFor([&] {
+    room = std::dynamic_pointer_cast<ZunoVLiveViewController>(container->viewController());
+    return room != nullptr;
+  }));
+  room->setDismissHandler([] {});
+  ASSERT_TRUE(waitFor([&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; },
+                      15))
+      << server.errorLog();
+  ASSERT_TRUE(waitFor([&] { return !room->stateView()->watchLbl()->text().empty(); }, 10))
+      << "the crowd's viewer counts arrive";
+  auto session = ZunoLiveVideoCore::sharedinstance()->session();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
+
+  // Every panel opens from the tool bar and closes the way the anchor closes it.
+  auto tool = [&](int64_t tag) {
+    room->vertBarView()->button(tag)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    pause(0.6);
+  };
+  auto tapOutside = [&] {
+    window->sendTouch(ui::TouchPhase::Began, {180, 100});
+    window->sendTouch(ui::TouchPhase::Ended, {180, 100});
+    pause(0.6);
+  };
+  auto controlsBack = [&] {
+    return !room->vertBarView()->isHidden() && room->vertBarView()->alpha() == 1;
+  };
+  for (int64_t tag : {ZunoLiveToolBarView::kBeautyTag, ZunoLiveToolBarView::kDanmuTag}) {
+    tool(tag);
+    EXPECT_FALSE(room->closeDanmuSettingBtn()->isHidden());
+    tapOutside();
+    EXPECT_TRUE(controlsBack()) << tag;
+  }
+  for (int64_t tag : {ZunoLiveToolBarView::kKeywordTag, ZunoLiveToolBarView::kMusicTag}) {
+    tool(tag);
+    EXPECT_FALSE(controlsBack()) << tag;
+    tapOutside();
+    EXPECT_TRUE(controlsBack()) << tag;
+  }
+  tool(ZunoLiveToolBarView::kMoreTag);
+  EXPECT_TRUE(room->moreView());
+  tool(ZunoLiveToolBarView::kMoreTag);
+  EXPECT_TRUE(waitFor([&] { return !room->moreView(); }, 2));
+  room->tabVC()->showActivityView();
+  pause(0.4);
+  EXPECT_EQ(room->vertBarView()->alpha(), 0);
+  room->tabVC()->hiddenActivityView();
+  pause(0.4);
+  EXPECT_TRUE(controlsBack());
+
+  // A hot topic from the picker goes on the stream.
+  tool(ZunoLiveToolBarView::kTopicTag);
+  auto picker = room->topicView();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return !picker->topicArray().empty(); }));
+  picker->didSelectRow(*picker->tableView(), ui::IndexPath{0, 0});
+  picker.reset();
+  tapOutside();
+  EXPECT_TRUE(controlsBack());
+  auto mark = room->waterMarkView();
+  ASSERT_TRUE(mark);
+  ASSERT_EQ(ZunoLiveVideoCore::sharedinstance()->waterMarkView(), mark);
+  const gfx::Rect markFrame = mark->frame();
+  const double topicAt = session->sentMediaMs() / 1000.0;
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() / 1000.0 >= topicAt + 3.0; }, 20));
+
+  // The anchor stops.
+  room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+      window->viewWithTag(ZunoBaseLiveViewController::kStopAlertType));
+  ASSERT_TRUE(alert);
+  alert->optionClick();
+  ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
+  EXPECT_NE(prepare->deliveries[0]["viewer"].stringValue(), "0");
+  EXPECT_EQ(prepare->deliveries[0]["time"].stringValue().substr(0, 6), "00:00:");
+  EXPECT_TRUE(prepare->deliveries[1].contains("fans"));
+  ASSERT_TRUE(waitFor([&] { return room->hasTornDown(); }, 5));
+  crowd.stop();
+
+  room->removeBaseNotifications();
+  ZunoLiveViewController::setRoomMaker(nullptr);
+  server.stop();
+  const auto files = server.recordings();
+  ASSERT_FALSE(files.empty());
+  const auto facts = testsupport::probeStream(files[0]);
+  ASSERT_EQ(facts.width, 480);
+  ASSERT_EQ(facts.height, 860);
+  // Frames captured before the topic may still be queued for sending when it is chosen (a
+  // loaded machine queues more): look at the picture well after it.
+  const auto before = testsupport::decodeFrameI420(files[0], 0.5);
+  const auto after = testsupport::decodeFrameI420(files[0], topicAt + 2.5);
+  ASSERT_EQ(before.size(), size_t(480 * 860 * 3 / 2));
+  ASSERT_EQ(after.size(), before.size());
+  roomtest::expectWatermarkOnlyAfter(before, after, 480, markFrame);
+  ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
+}
+
+}  // namespace
+
+namespace {
+
+// The ingest goes away for longer than the kit's reconnect window (three attempts a second
+// apart): the push ends in state 4 and the anchor is told at once. Nothing is published again
+// until the anchor says "继续直播"; then the same address takes the stream again and a second
+// recording goes on.
+TEST(PortraitBroadcastE2ETest, AnIngestGoneBeyondTheReconnectWindowIsToldAndTheAnchorGoesOn) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  ZunoTestEnvironment env(broadcastOptions());
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  testsupport::NginxRtmpServer server;
+  ASSERT_TRUE(server.start()) << server.errorLog();
+
+  ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  prepareAnchor(*env.siteState(), server.url("lost"), true);
+  media::LiveSessionOptions kit;  // the kit's own reconnect window
+  kit.useCaptureDevices = false;
+  ZunoLiveVideoCore::setSessionOptions(kit);
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
+  ZunoLiveViewController::setRoomMaker([](bool) -> std::shared_ptr<ZunoLiveRoomInterface> {
+    return ZunoVLiveViewController::make();
+  });
+  auto window = env.makeKeyWindow();
+  auto prepare = std::make_shared<PrepareLog>();
+  auto container = std::make_shared<ZunoLiveViewController>();
+  container->setDelegate(prepare);
+  container->view()->setFrame(window->bounds());
+  window->addSubview(container->view());
+
+  std::shared_ptr<ZunoVLiveViewController> room;
+  ASSERT_TRUE(waitFor([&] {
+    room = std::dynamic_pointer_cast<ZunoVLiveViewController>(container->viewController());
+    return room != nullptr;
+  }));
+  room->setDismissHandler([] {});
+  auto live = [&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; };
+  ASSERT_TRUE(waitFor(live, 15)) << server.errorLog();
+  auto session = ZunoLiveVideoCore::sharedinstance()->session();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
+
+  server.stop();
+  auto tip = [&] {
+    return std::dynamic_pointer_cast<ZunoImageAlertView>(
+        window->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag));
+  };
+  ASSERT_TRUE(waitFor([&] { return tip() != nullptr; }, 30)) << "told once the kit gives up";
+  EXPECT_EQ(tip()->showImage(), "live_lose_power");
+  EXPECT_EQ(room->stateView()->connectStateLbl()->text(), "没有连接");
+  ASSERT_TRUE(server.restart()) << server.errorLog();
+  pause(2.5);
+  EXPECT_EQ(server.recordings().size(), 1u) << "nothing published again unasked";
+  EXPECT_FALSE(live());
+
+  tip()->closeLiveClick();  // "继续直播"
+  ASSERT_TRUE(waitFor(live, 15)) << server.errorLog();
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 2000; }, 15));
+  EXPECT_FALSE(room->hasEnded());
+
+  room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+      window->viewWithTag(ZunoBaseLiveViewController::kStopAlertType));
+  ASSERT_TRUE(alert);
+  alert->optionClick();
+  ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
+  ASSERT_TRUE(waitFor([&] { return room->hasTornDown(); }, 5));
+  room->removeBaseNotifications();
+  ZunoLiveViewController::setRoomMaker(nullptr);
+  server.stop();
+  const auto files = server.recordings();
+  ASSERT_EQ(files.size(), 2u);
+  const auto facts = testsupport::probeStream(files[1]);
+  EXPECT_EQ(facts.videoCodec, "h264");
+  EXPECT_TRUE(facts.firstIsKey);
+  EXPECT_GE(facts.lastVideo - facts.firstVideo, 1.5) << "the stream went on after the tip";
+  ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
+}
+
+}  // namespace

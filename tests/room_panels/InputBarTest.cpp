@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "room_panels/ZunoLiveSearchBarView.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/Text.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "tests/room_panels/PanelTestHome.h"
+
+namespace {
+
+class RecordingBarDelegate : public ZunoLiveSearchBarDelegate {
+ public:
+  void searchBarDidEndEdit(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+class InputBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base::Value::Array topics;
+    topics.emplace_back("唱歌");
+    topics.emplace_back("聊天");
+    ZunoLiveConfig::sharedConfig().setCurrentTopicArray(base::Value(std::move(topics)));
+  }
+  std::shared_ptr<ZunoLiveSearchBarView> bar(const char* placeholder) {
+    auto view = ZunoLiveSearchBarView::make(placeholder);
+    view->setDelegate(delegate_);
+    return view;
+  }
+  // Types `text` as a paste would: the field changes, then the bar hears of it.
+  static void paste(ZunoLiveSearchBarView& bar, const std::string& text) {
+    bar.searchField()->setText(text);
+    bar.textDidChange(*bar.searchField());
+  }
+  static void pressDone(ZunoLiveSearchBarView& bar) {
+    bar.textFieldShouldReturn(*bar.searchField());
+  }
+
+  PanelTestHome home_;
+  std::shared_ptr<RecordingBarDelegate> delegate_ = std::make_shared<RecordingBarDelegate>();
+};
+
+TEST_F(InputBarTest, TopicTypingIsCutToTwentyUnitsWithoutSplittingAPair) {
+  struct Case {
+    std::string typed;
+    std::string kept;
+  } cases[] = {
+      {std::string(25, 'a'), std::string(20, 'a')},
+      {"一二三四五六七八九十一二三四五六七八九十多", "一二三四五六七八九十一二三四五六七八九十"},
+      // 19 units, then a character of two units: it does not fit and goes whole.
+      {std::string(19, 'b') + "😀", std::string(19, 'b')},
+      {std::string(18, 'c') + "😀x", std::string(18, 'c') + "😀"},
+  };
+  auto topicBar = bar(ZunoLiveSearchBarView::kTopicPlaceholder);
+  for (const auto& c : cases) {
+    paste(*topicBar, c.typed);
+    EXPECT_EQ(topicBar->searchField()->text(), c.kept);
+    EXPECT_TRUE(base::Text::isValidUtf8(topicBar->searchField()->text()));
+  }
+  auto keywordBar = bar(ZunoLiveSearchBarView::kKeywordPlaceholder);
+  paste(*keywordBar, std::string(25, 'a'));
+  EXPECT_EQ(keywordBar->searchField()->text(), std::string(25, 'a'));
+}
+
+TEST_F(InputBarTest, BlankTextIsRefusedWithTheModesMessage) {
+  const std::string blanks[] = {"", "   ", "\n\t", "\u3000\u3000", "\u00a0 "};
+  struct Mode {
+    const char* placeholder;
+    const char* message;
+  } modes[] = {{ZunoLiveSearchBarView::kTopicPlaceholder, "请输入自定义话题"},
+               {ZunoLiveSearchBarView::kKeywordPlaceholder, "请输入屏蔽词"}};
+  for (const auto& mode : modes) {
+    auto view = bar(mode.placeholder);
+    for (const auto& blank : blanks) {
+      view->searchField()->setText(blank);
+      pressDone(*view);
+      EXPECT_EQ(PanelTestHome::hudText(), mode.message);
+    }
+  }
+  EXPECT_TRUE(delegate_->texts.empty());
+}
+
+TEST_F(InputBarTest, TopicAlreadyListedIsRefusedOnceTrimmed) {
+  auto view = bar(ZunoLiveSearchBarView::kTopicPlaceholder);
+  view->searchField()->setText("  唱歌\u3000");
+  pressDone(*view);
+  EXPECT_EQ(PanelTestHome::hudText(), "话题列表中已有该话题，请重新输入");
+  EXPECT_TRUE(delegate_->texts.empty());
+  EXPECT_EQ(view->searchField()->text(), "  唱歌\u3000") << "a refused text stays";
+
+  view->searchField()->setText(" 跳舞 ");
+  pressDone(*view);
+  ASSERT_EQ(delegate_->texts.size(), 1u);
+  EXPECT_EQ(delegate_->texts[0], " 跳舞 ") << "handed over as typed";
+}
+
+TEST_F(InputBarTest, KeywordsAreNeverComparedWithAnyList) {
+  auto view = bar(ZunoLiveSearchBarView::kKeywordPlaceholder);
+  for (int i = 0; i < 2; ++i) {
+    view->searchField()->setText("唱歌");
+    pressDone(*view);
+  }
+  EXPECT_EQ(delegate_->texts, (std::vector<std::string>{"唱歌", "唱歌"}));
+}
+
+TEST_F(InputBarTest, EndingEditingEmptiesOnlyAnEditingField) {
+  auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+  window->makeKeyAndVisible();
+  auto view = bar(ZunoLiveSearchBarView::kKeywordPlaceholder);
+  view->setFrame({0, 600, 375, 44});
+  window->addSubview(view);
+  view->updateSearchBarText("留着");
+  view->searchFieldEndEditing();
+  EXPECT_EQ(view->searchField()->text(), "留着");
+
+  view->searchFieldBeginEditing();
+  EXPECT_TRUE(view->searchField()->isFirstResponder());
+  view->searchFieldEndEditing();
+  EXPECT_FALSE(view->searchField()->isFirstResponder());
+  EXPECT_EQ(view->searchField()->text(), "");
+  window->setHidden(true);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "room_panels/ZunoKeywordViewCell.h"
+#include "room_panels/ZunoLiveKeywordView.h"
+#include "room_panels/ZunoLiveTopicView.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/Clock.h"
+#include "tests/user_centre/UserInfoTestSite.h"
+
+namespace {
+
+class RecordingRoom : public ZunoLiveKeywordDelegate, public ZunoLiveTopicDelegate {
+ public:
+  void beginEditKeyword() override { ++began; }
+  void endKeywordEditing() override { ++ended; }
+  void dismissKeywordView() override { ++dismissed; }
+  void topicDidSelected(const std::string& topic) override { topics.push_back(topic); }
+  int began = 0;
+  int ended = 0;
+  int dismissed = 0;
+  std::vector<std::string> topics;
+};
+
+class KeywordAndTopicTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(site_.started()) << site_.error(); }
+  void setKeywords(std::vector<std::string> keywords) {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().shieldKeywords[sitesim::SiteState::kDemoRoomId] = std::move(keywords);
+  }
+  std::vector<std::string> serverKeywords() {
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().shieldKeywords[sitesim::SiteState::kDemoRoomId];
+  }
+  std::shared_ptr<ZunoLiveKeywordView> keywordPanel() {
+    auto panel = ZunoLiveKeywordView::make(0);
+    panel->setDelegate(room_);
+    panel->setFrame(site_.window->bounds());
+    site_.window->addSubview(panel);
+    return panel;
+  }
+  using Keywords = std::vector<std::string>;
+
+  UserInfoTestSite site_;
+  std::shared_ptr<RecordingRoom> room_ = std::make_shared<RecordingRoom>();
+};
+
+TEST_F(KeywordAndTopicTest, KeywordListShowsNewestFirstAndFollowsEachReply) {
+  setKeywords({"a", "b", "c"});
+  auto panel = keywordPanel();
+  ASSERT_TRUE(site_.waitFor([&] { return panel->keywordArray().size() == 3; }));
+  EXPECT_EQ(panel->keywordArray(), (Keywords{"c", "b", "a"}));
+
+  panel->requestUpdateKeyword("d", "1");
+  ASSERT_TRUE(site_.waitFor([&] { return panel->keywordArray().size() == 4; }));
+  EXPECT_EQ(panel->keywordArray(), (Keywords{"d", "c", "b", "a"}));
+
+  // A duplicate is ignored by the site; the list that comes back is shown as it is.
+  panel->requestUpdateKeyword("d", "1");
+  panel->requestUpdateKeyword("b", "0");
+  ASSERT_TRUE(site_.waitFor([&] { return panel->keywordArray().size() == 3; }));
+  EXPECT_EQ(panel->keywordArray(), (Keywords{"d", "c", "a"}));
+  EXPECT_EQ(serverKeywords(), (Keywords{"a", "c", "d"}));
+}
+
+TEST_F(KeywordAndTopicTest, RowDeleteSendsTheShownKeyword) {
+  setKeywords({"留", "删"});
+  auto panel = keywordPanel();
+  ASSERT_TRUE(site_.waitFor([&] { return panel->keywordArray().size() == 2; }));
+  auto table = panel->tableView();
+  table->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<ZunoKeywordViewCell>(table->cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->contentLbl()->text(), "删");
+  cell->deleteBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  ASSERT_TRUE(site_.waitFor([&] { return panel->keywordArray().size() == 1; }));
+  EXPECT_EQ(serverKeywords(), (Keywords{"留"}));
+}
+
+TEST_F(KeywordAndTopicTest, RefusedRequestShowsTheSitesMessageAndKeepsTheList) {
+  setKeywords({"a"});
+  auto panel = keywordPanel();
+  ASSERT_TRUE(site_.waitFor([&] { return panel->keywordArray().size() == 1; }));
+  panel->requestUpdateKeyword("", "1");
+  ASSERT_TRUE(site_.waitFor([] { return UserInfoTestSite::hudText() == "请求有误"; }));
+  EXPECT_EQ(panel->keywordArray(), (Keywords{"a"}));
+}
+
+TEST_F(KeywordAndTopicTest, TypingStateDecidesWhatAnOutsideTapDoes) {
+  base::ScopedManualClock clock;
+  auto panel = keywordPanel();
+  panel->showInView();
+  clock.advance(0.3);
+  panel->keyWordInputClick();
+  EXPECT_TRUE(panel->isKeyboardShow());
+  EXPECT_EQ(room_->began, 1);
+  panel->tapView();
+  EXPECT_EQ(room_->ended, 1);
+  EXPECT_EQ(room_->dismissed, 0);
+  panel->hiddenContentView(false);
+  clock.advance(0.25);
+  EXPECT_FALSE(panel->isKeyboardShow());
+  panel->tapView();
+  clock.advance(0.3);
+  EXPECT_EQ(room_->dismissed, 1);
+  EXPECT_EQ(panel->superview(), nullptr);
+}
+
+TEST_F(KeywordAndTopicTest, TopicPickerListsHotTopicsAndMarksTheChoice) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().topics = {"唱歌", "聊天"};
+  }
+  ZunoLiveConfig::sharedConfig().setUserCustomTopic(std::string("聊天"));
+  ZunoLiveConfig::sharedConfig().setCurrentLiveTopic(std::string("聊天"));
+  auto picker = ZunoLiveTopicView::make(0);
+  picker->setDelegate(room_);
+  picker->setFrame(site_.window->bounds());
+  site_.window->addSubview(picker);
+  EXPECT_FALSE(picker->markImageView()->isHidden()) << "the stored custom topic is current";
+  ASSERT_TRUE(site_.waitFor([&] { return picker->topicArray().size() == 2; }));
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentTopicArray().arrayItems().size(), 2u);
+
+  picker->didSelectRow(*picker->tableView(), {0, 1});
+  EXPECT_EQ(room_->topics, (std::vector<std::string>{"聊天"}));
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), "聊天");
+  EXPECT_TRUE(picker->markImageView()->isHidden());
+
+  picker->customTopicSelected();
+  EXPECT_EQ(room_->topics.back(), "聊天");
+  EXPECT_FALSE(picker->markImageView()->isHidden());
+}
+
+TEST_F(KeywordAndTopicTest, WithoutACustomTopicTheMarkColumnStartsTyping) {
+  auto picker = ZunoLiveTopicView::make(1);
+  picker->setDelegate(room_);
+  EXPECT_EQ(picker->contentLbl()->text(), "请输入自定义话题");
+  picker->customTopicSelected();
+  EXPECT_EQ(room_->began, 1);
+  EXPECT_TRUE(picker->isKeyboardShow());
+  EXPECT_TRUE(room_->topics.empty());
+  picker->updateCustomTopicView("新话题");
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().userCustomTopic(), "新话题");
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), "新话题");
+}
+
+}  // namespace

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include "danmaku/ZunoDanmakuNotifications.h"
+#include "gift/ZunoLiveGiftManager.h"
+#include "tab_panel/ZunoLiveFansViewController.h"
+#include "tab_panel/ZunoLiveFeedCell.h"
+#include "tab_panel/ZunoLiveFeedViewController.h"
+#include "tab_panel/ZunoLiveOperationViewController.h"
+#include "tab_panel/ZunoLiveTabViewController.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/ImageCompare.h"
+#include "platform/ui/Screen.h"
+#include "site-sim/JsonEnvelope.h"
+#include "support/MissingPictures.h"
+#include "tests/support/ZunoTestEnvironment.h"
+
+namespace {
+
+using sitesim::JsonEnvelope;
+using sitesim::SiteState;
+
+ZunoTestEnvironment::Options tabOptions(gfx::Size screen = {375, 667}) {
+  ZunoTestEnvironment::Options options;
+  options.ui = ZunoTestEnvironment::Options::Ui::Reset;
+  options.screen = screen;
+  options.manualClockAt = 1767225600.0;
+  options.resetReports = true;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  return options;
+}
+
+bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
+  return base::RunLoop::main().runUntil(predicate, seconds);
+}
+
+class TabPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(env_.siteStarted()) << env_.siteError();
+    auto& state = *env_.siteState();
+    std::lock_guard lock(state.mutex());
+    auto* account = state.accountByName(SiteState::kDemoUser);
+    ZunoLiveConfig::sharedConfig().setAccessKey(
+        state.openSession(account->mid, static_cast<int64_t>(::time(nullptr))));
+    ZunoLiveConfig::sharedConfig().setMid(std::to_string(account->mid));
+    window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    if (host_)
+      host_->view()->removeFromSuperview();
+    env_.advance(1);
+    ZunoLiveGiftManager::sharedGiftManager().resetForTesting();
+    window_->setHidden(true);
+  }
+
+  // A panel embedded over a host as the rooms do; waits for the room reply unless told not to.
+  std::shared_ptr<ZunoLiveTabViewController> open(bool vertical,
+                                                  std::optional<std::string> roomId =
+                                                      std::to_string(SiteState::kDemoRoomId),
+                                                  bool waitForRoom = true) {
+    host_ = std::make_shared<ui::ViewController>();
+    host_->view()->setFrame(window_->bounds());
+    window_->addSubview(host_->view());
+    auto panel = ZunoLiveTabViewController::make();
+    auto item = std::make_shared<ZunoLiveItem>();
+    item->room_id = roomId;
+    panel->setIsVertical(vertical, item);
+    panel->setShowingTabAction([this] { ++showing_; }, [this] { ++hiding_; });
+    host_->addChildViewController(panel);
+    panel->view()->setFrame(host_->view()->bounds());
+    host_->view()->addSubview(panel->view());
+    window_->layoutIfNeeded();
+    if (waitForRoom) {
+      EXPECT_TRUE(waitFor([&] { return panel->room() != nullptr; }));
+    }
+    return panel;
+  }
+
+  ZunoTestEnvironment env_{tabOptions()};
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<ui::ViewController> host_;
+  int showing_ = 0;
+  int hiding_ = 0;
+};
+
+TEST_F(TabPanelTest, PagesFollowTheTopList) {
+  auto panel = open(true);
+  panel->showActivityView();
+  EXPECT_EQ(panel->titles(),
+            (std::vector<std::string>{"互动", "周星榜", "人气榜", "七日榜", "粉丝榜"}));
+  EXPECT_EQ(panel->topBar()->titles(), panel->titles());
+}
+
+TEST_F(TabPanelTest, AnEmptyTopListGivesThreePages) {
+  env_.http().script("GET", "/live/AppRoom/index",
+                     JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"mid", 1}}).reply());
+  auto panel = open(false);
+  panel->showActivityView();
+  EXPECT_EQ(panel->titles(), (std::vector<std::string>{"互动", "七日榜", "粉丝榜"}));
+}
+
+TEST_F(TabPanelTest, SwipesByOrientationAndState) {
+  struct Case {
+    bool vertical;
+    uint32_t open;
+    uint32_t close;
+    uint32_t ignored;
+  };
+  const Case cases[] = {{true, ui::SwipeDirectionUp, ui::SwipeDirectionDown,
+                         ui::SwipeDirectionLeft},
+                        {false, ui::SwipeDirectionLeft, ui::SwipeDirectionRight,
+                         ui::SwipeDirectionUp}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vertical);
+    auto panel = open(c.vertical);
+    EXPECT_EQ(panel->swipeRecognizerCount(), 4u);
+    panel->onSwipe(c.ignored);
+    panel->onSwipe(c.close);
+    EXPECT_FALSE(panel->isShowActivity());
+    panel->onSwipe(c.open);
+    EXPECT_TRUE(panel->isShowActivity());
+    EXPECT_TRUE(panel->isAnimating());
+    panel->onSwipe(c.close);  // ignored while opening
+    EXPECT_TRUE(panel->isShowActivity());
+    env_.advance(0.25);
+    EXPECT_FALSE(panel->isAnimating());
+    EXPECT_TRUE(ZunoLiveConfig::sharedConfig().isTabControllerShow());
+    const auto frame = panel->activityView()->frame();
+    if (c.vertical) {
+      EXPECT_NEAR(frame.size.height, 667 * 257.0 / 667, 1e-9);
+      EXPECT_NEAR(frame.origin.y, 667 - frame.size.height, 1e-9);
+    } else {
+      EXPECT_NEAR(frame.origin.x + frame.size.width, ui::Screen::main().bounds().size.width,
+                  1e-9);
+    }
+    panel->onSwipe(c.close);
+    env_.advance(0.25);
+    EXPECT_FALSE(panel->isShowActivity());
+    EXPECT_TRUE(panel->activityView()->isHidden());
+    EXPECT_FALSE(ZunoLiveConfig::sharedConfig().isTabControllerShow());
+    host_->view()->removeFromSuperview();
+  }
+  EXPECT_EQ(showing_, 2);
+  EXPECT_EQ(hiding_, 2);
+}
+
+TEST_F(TabPanelTest, NothingOpensBeforeTheRoomReplyOrWithoutARoom) {
+  env_.http().script("GET", "/live/AppRoom/index", JsonEnvelope::error(-404, "x").reply());
+  auto failed = open(true, std::to_string(SiteState::kDemoRoomId), false);
+  waitFor([] { return false; }, 0.3);
+  failed->onSwipe(ui::SwipeDirectionUp);
+  EXPECT_FALSE(failed->isShowActivity());
+  EXPECT_EQ(failed->swipeRecognizerCount(), 0u);
+  host_->view()->removeFromSuperview();
+  env_.http().clearRequests();
+  auto roomless = open(true, std::nullopt, false);
+  waitFor([] { return false; }, 0.3);
+  for (const auto& request : env_.http().requestsTo("/live/AppRoom/index"))
+    ADD_FAILURE() << "unexpected request " << request.target;
+  EXPECT_FALSE(roomless->hasActivityView());
+}
+
+TEST_F(TabPanelTest, ARestoredOpenPanelSlidesInAndStillFillsTheGiftCatalogue) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setIsTabControllerShow(true);
+  auto panel = open(true);
+  EXPECT_TRUE(panel->isShowActivity()) << "slides in right after the room reply";
+  ASSERT_TRUE(panel->guideImageView()) << "the first portrait broadcast shows the hint";
+  env_.advance(0.25);
+  EXPECT_FALSE(panel->guideImageView());
+  EXPECT_FALSE(config.isFirstVerticalLive());
+  EXPECT_TRUE(config.isFirstHorizontalLive()) << "the other orientation keeps its flag";
+  auto& gifts = ZunoLiveGiftManager::sharedGiftManager();
+  ASSERT_TRUE(gifts.giftArray());
+  EXPECT_FALSE(gifts.giftArray()->empty());
+  ASSERT_TRUE(gifts.ignoreGiftArrar());
+  EXPECT_EQ(gifts.ignoreGiftArrar()->size(), 1u);
+}
+
+TEST_F(TabPanelTest, TheGestureHintShowsItsPictureUntilTheFirstOpeningUsesItsFlagUp) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical);
+    ASSERT_TRUE(vertical ? config.isFirstVerticalLive() : config.isFirstHorizontalLive());
+    auto panel = open(vertical);
+    auto hint = panel->guideImageView();
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(hint->image()) << "the hint has a picture to show";
+    window_->layoutIfNeeded();
+    const gfx::Rect frame = hint->frame();
+    EXPECT_EQ(frame.size, hint->image()->size());
+    EXPECT_GT(frame.size.width, 20);
+    EXPECT_EQ(panel->view()->bounds().intersection(frame), frame) << "on screen, whole";
+    panel->onSwipe(vertical ? ui::SwipeDirectionUp : ui::SwipeDirectionLeft);
+    env_.advance(0.25);
+    EXPECT_FALSE(panel->guideImageView());
+    EXPECT_FALSE(vertical ? config.isFirstVerticalLive() : config.isFirstHorizontalLive());
+    host_->view()->removeFromSuperview();
+  }
+}
+
+TEST_F(TabPanelTest, AHintWithoutItsPictureLeavesItsFlagForALaterBroadcast) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  {
+    testsupport::ScopedMissingPictures missing;
+    auto panel = open(true);
+    EXPECT_TRUE(missing.asked("live_vertical_gesture"));
+    EXPECT_FALSE(panel->guideImageView()) << "nothing to see, nothing shown";
+    panel->onSwipe(ui::SwipeDirectionUp);
+    env_.advance(0.25);
+    EXPECT_TRUE(config.isFirstVerticalLive());
+    host_->view()->removeFromSuperview();
+  }
+  auto later = open(true);
+  ASSERT_TRUE(later->guideImageView());
+  EXPECT_TRUE(later->guideImageView()->image());
+}
+
+TEST_F(TabPanelTest, ScrollingSelectsTitlesFromHalfWayAndTitlesScroll) {
+  EXPECT_EQ(ZunoLiveTabViewController::pageIndexFor(1.5 * 300, 300), 2);
+  EXPECT_EQ(ZunoLiveTabViewController::pageIndexFor(1.49 * 300, 300), 1);
+  EXPECT_EQ(ZunoLiveTabViewController::pageIndexFor(500, 0), 0) << "no division by zero";
+  auto panel = open(true);
+  panel->showActivityView();
+  env_.advance(0.25);
+  window_->layoutIfNeeded();
+  auto scroll = panel->scrollView();
+  const double width = scroll->bounds().size.width;
+  ASSERT_GT(width, 0);
+  EXPECT_DOUBLE_EQ(scroll->contentSize().width, 5 * width);
+  panel->topBar()->titleButtonArray()[2]->sendActionsForControlEvents(
+      ui::ControlEventTouchUpInside);
+  env_.advance(1);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 2 * width);
+  EXPECT_EQ(panel->topBar()->selectedBtn(), panel->topBar()->titleButtonArray()[2]);
+}
+
+// ---- ranking pages
+
+class RankingPageTest : public TabPanelTest {
+ protected:
+  template <class Page>
+  std::shared_ptr<Page> load(std::shared_ptr<Page> page) {
+    host_ = page;
+    page->view()->setFrame({0, 0, 375, 217});
+    window_->addSubview(page->view());
+    window_->layoutIfNeeded();
+    return page;
+  }
+  static nlohmann::ordered_json feedList(int count) {
+    auto list = nlohmann::ordered_json::array();
+    for (int i = 0; i < count; ++i)
+      list.push_back({{"uid", i}, {"uname", "观众" + std::to_string(i + 1)}, {"coin", 1000 - i}});
+    return list;
+  }
+};
+
+TEST_F(RankingPageTest, SevenDayRowsHaveBadgesPlaceColoursAndTheOwnPlace) {
+  env_.http().script("GET", "/live/AppRoom/getGiftTop",
+                     JsonEnvelope::ok({{"rank", 3}, {"list", feedList(12)}}).reply());
+  auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
+      std::to_string(SiteState::kDemoRoomId)));
+  ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr; }));
+  window_->layoutIfNeeded();
+  EXPECT_TRUE(page->placeholder()->isHidden());
+  for (int64_t row = 0; row < 3; ++row) {
+    auto cell = std::dynamic_pointer_cast<ZunoLiveFeedCell>(
+        page->cellForRow(*page->tableView(), {0, row}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->wear, row == 2);
+    EXPECT_TRUE(cell->levelImageView()->image()) << "the badge of place " << row + 1;
+    EXPECT_TRUE(cell->coinImageView()->image()) << "every row shows its coin";
+  }
+  EXPECT_EQ(ZunoLiveFeedCell::imageForLevel(9), "live_ten_ico");
+  EXPECT_EQ(ZunoLiveFeedCell::imageForLevel(10), "");
+  EXPECT_EQ(ZunoLiveFeedCell::userNameTop(0), gfx::Color::rgb(209, 103, 0));
+  EXPECT_EQ(ZunoLiveFeedCell::userNameTop(11), gfx::Color::rgb(102, 102, 102));
+  for (int64_t rank : {0, 11, -1})
+    EXPECT_FALSE(ZunoLiveRankPage::isOwnPlace(rank, 10)) << rank;
+  EXPECT_TRUE(ZunoLiveRankPage::isOwnPlace(10, 9));
+}
+
+TEST_F(RankingPageTest, PlaceholdersByPageAndResult) {
+  env_.http().script("GET", "/live/AppRoom/getGiftTop",
+                     JsonEnvelope::ok({{"rank", 0}, {"list", nlohmann::ordered_json::array()}})
+                         .reply());
+  env_.http().script("GET", "/live/AppRoom/medalRankList",
+                     JsonEnvelope::ok({{"status", 0}, {"list", nlohmann::ordered_json::array()}})
+                         .reply());
+  const std::string room = std::to_string(SiteState::kDemoRoomId);
+  auto feed = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(room));
+  ASSERT_TRUE(waitFor([&] { return feed->feed() != nullptr; }));
+  EXPECT_FALSE(feed->placeholder()->isHidden());
+  EXPECT_EQ(feed->placeholder()->textLabel()->text(), ZunoLiveFeedViewController::kEmptyText);
+  EXPECT_EQ(feed->placeholder()->imageName(), "live_fansempty_ico");
+  auto fans = load(ZunoLiveFansViewController::liveFansViewControllerWithRoom(room));
+  ASSERT_TRUE(waitFor([&] { return fans->rank() != nullptr; }));
+  EXPECT_EQ(fans->placeholder()->textLabel()->text(), ZunoLiveFansViewController::kNoMedalText);
+  env_.http().script("GET", "/live/AppRoom/getGiftTop",
+                     JsonEnvelope::ok({{"rank", 5}, {"list", nlohmann::ordered_json::array()}})
+                         .reply());
+  auto ranked = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(room));
+  ASSERT_TRUE(waitFor([&] { return ranked->feed() != nullptr; }));
+  EXPECT_EQ(ranked->placeholder()->textLabel()->text(), "");
+  env_.http().script("GET", "/live/AppRoom/getGiftTop", JsonEnvelope::error(-1, "x").reply());
+  auto failed = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(room));
+  waitFor([] { return false; }, 0.3);
+  EXPECT_FALSE(failed->feed());
+  EXPECT_EQ(failed->placeholder()->textLabel()->text(), "") << "no result, no text";
+  ui::Screen::main().configure({320, 480}, 2);
+  EXPECT_EQ(ZunoEmptyTablePlaceholder::imageNameForScreen(), "live_seempty_ico");
+  ui::Screen::main().configure({320, 568}, 2);
+  EXPECT_EQ(ZunoEmptyTablePlaceholder::imageNameForScreen(), "live_fansempty_ico");
+}
+
+TEST_F(RankingPageTest, GiftsKeepAtMostOneSevenDayRequestInFlightAndOnePending) {
+  auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
+      std::to_string(SiteState::kDemoRoomId)));
+  ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr && !page->requestInFlight(); }));
+  env_.http().clearRequests();
+  for (int i = 0; i < 20; ++i)
+    base::NotificationCenter::defaultCenter().post(ZunoLiveDidReceiveGiftNotification, nullptr,
+                                                   base::Value::dictionary());
+  ASSERT_TRUE(waitFor([&] { return !page->requestInFlight() && !page->requestPending(); }));
+  EXPECT_EQ(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 2u)
+      << "one for the first gift, one after it for all the others";
+}
+
+// A gift while the network is down makes a request that is never sent; once the network is
+// back, the next gifts reload the page as before.
+TEST_F(RankingPageTest, TheSevenDayPageReloadsAgainAfterANetworkDrop) {
+  auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
+      std::to_string(SiteState::kDemoRoomId)));
+  ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr && !page->requestInFlight(); }));
+  auto gift = [] {
+    base::NotificationCenter::defaultCenter().post(ZunoLiveDidReceiveGiftNotification, nullptr,
+                                                   base::Value::dictionary());
+  };
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setHasReachableNetwork(false);
+  env_.http().clearRequests();
+  gift();
+  EXPECT_TRUE(waitFor([&] { return !page->requestInFlight(); }, 5))
+      << "the refused request still counts as in flight";
+  config.setHasReachableNetwork(true);
+  env_.http().script("GET", "/live/AppRoom/getGiftTop",
+                     JsonEnvelope::ok({{"rank", 1}, {"list", feedList(3)}}).reply(), 2);
+  gift();
+  gift();
+  ASSERT_TRUE(waitFor([&] { return page->feed()->list.size() == 3 && !page->requestInFlight(); }))
+      << "the page no longer reloads";
+  EXPECT_GE(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 1u);
+  EXPECT_EQ(page->tableView()->numberOfRows(0), 3);
+}
+
+TEST_F(RankingPageTest, LandscapeRowsShowNoScore) {
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(false);
+  ZunoLiveFeedCell landscape;
+  EXPECT_TRUE(landscape.scoreLabel()->isHidden());
+  EXPECT_TRUE(landscape.coinImageView()->isHidden());
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
+  ZunoLiveFeedCell portrait;
+  EXPECT_FALSE(portrait.scoreLabel()->isHidden());
+}
+
+TEST_F(RankingPageTest, RendersASevenDayPage) {
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
+  env_.http().script("GET", "/live/AppRoom/getGiftTop",
+                     JsonEnvelope::ok({{"rank", 2}, {"list", feedList(6)}}).reply());
+  auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
+      std::to_string(SiteState::kDemoRoomId)));
+  page->view()->setBackgroundColor(gfx::Color::rgb(229, 229, 229));
+  ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr; }));
+  env_.advance(0.1);
+  window_->layoutIfNeeded();
+  auto image = window_->snapshotImage();
+  ASSERT_TRUE(image);
+  gfx::ImageCompare::Options options;
+  options.channelTolerance = 8;
+  options.maxDifferingShare = 0.01;
+  auto result = gfx::ImageCompare::compareWithFile(
+      *image,
+      testsupport::sourceDir() / "tests/tab_panel/reference/seven_day.png",
+      options);
+  EXPECT_TRUE(result) << result.message;
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "user_centre/attestation/ZunoUserAttestationBaseCell.h"
+#include "user_centre/attestation/ZunoUserAttestationCardCell.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
+#include "app/ZunoAppNavigator.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/gfx/ImageContext.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImagePickerController.h"
+#include "tests/user_centre/UserInfoTestSite.h"
+#include "uikit/ZunoAlertView.h"
+
+namespace {
+
+class AttestationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.started()) << site_.error();
+    ui::ImagePickerController::setLibraryDirectory(pictures_.path());
+  }
+  void TearDown() override { ui::ImagePickerController::setLibraryDirectory({}); }
+
+  std::shared_ptr<ZunoUserAttestationViewController> open() {
+    auto screen = std::make_shared<ZunoUserAttestationViewController>();
+    site_.show(screen);
+    return screen;
+  }
+
+  bool formShown(const std::shared_ptr<ZunoUserAttestationViewController>& screen) {
+    return ZunoShellTestSite::waitFor([&] { return !screen->dataArray().empty(); });
+  }
+
+  std::shared_ptr<ZunoAlertView> alert() const {
+    for (const auto& view : site_.window->subviews())
+      if (auto a = std::dynamic_pointer_cast<ZunoAlertView>(view))
+        return a;
+    return nullptr;
+  }
+
+  template <class Cell>
+  std::shared_ptr<Cell> cell(ZunoUserAttestationViewController& screen, int64_t section,
+                             int64_t row) {
+    screen.tableView()->layoutIfNeeded();
+    return std::dynamic_pointer_cast<Cell>(screen.tableView()->cellForRow({section, row}));
+  }
+
+  // Types into a form field as the anchor does: focus, text, end of editing.
+  void type(ZunoUserAttestationViewController& screen, int64_t section, int64_t row,
+            const std::string& text) {
+    auto c = cell<ZunoUserAttestationBaseCell>(screen, section, row);
+    ASSERT_TRUE(c);
+    c->contentTextField()->becomeFirstResponder();
+    c->contentTextField()->setText(text);
+    c->contentTextField()->resignFirstResponder();
+  }
+
+  std::filesystem::path writePicture(const std::string& name) {
+    auto image = gfx::ImageContext::draw({320, 200}, 1, [](gfx::Canvas& c) {
+      c.setFillColor(gfx::Color::rgb(200, 120, 40));
+      c.fillRect({0, 0, 320, 200});
+    });
+    auto path = pictures_.path() / name;
+    EXPECT_TRUE(image->writePNG(path));
+    return path;
+  }
+
+  // Picks a picture for the photo slot through the sheet and the picker.
+  void uploadPhoto(ZunoUserAttestationViewController& screen, bool front,
+                   const std::filesystem::path& file) {
+    auto card = cell<ZunoUserAttestationCardCell>(screen, 3, 0);
+    ASSERT_TRUE(card);
+    auto button = front ? card->cardView()->frontButton() : card->cardView()->backButton();
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto sheet = std::dynamic_pointer_cast<ui::AlertController>(presented());
+    ASSERT_TRUE(sheet);
+    sheet->loadViewIfNeeded();
+    sheet->actionButtons()[0]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    std::shared_ptr<ui::ImagePickerController> picker;
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+      picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
+      return picker != nullptr && !picker->isBeingPresented();
+    }));
+    ASSERT_TRUE(picker->pickFile(file));
+  }
+
+  // What the screen presented (the navigation controller presents for its screens).
+  std::shared_ptr<ui::ViewController> presented() const {
+    return site_.nav ? site_.nav->presentedViewController() : nullptr;
+  }
+
+  UserInfoTestSite site_;
+  testsupport::TempDir pictures_;
+};
+
+TEST_F(AttestationTest, IdTypesAreTheContiguousRunOfPositions) {
+  EXPECT_EQ(ZunoUserAttestationViewController::cardNames(
+                SKVObject::ofJSON(R"({"0":"身份证","1":"护照","3":"其他"})")),
+            (std::vector<std::string>{"身份证", "护照"}));
+  EXPECT_TRUE(ZunoUserAttestationViewController::cardNames(SKVObject::ofJSON(R"(["a"])")).empty());
+  EXPECT_TRUE(ZunoUserAttestationViewController::cardNames(SKVObject::ofJSON(R"({"1":"a"})")).empty());
+}
+
+TEST_F(AttestationTest, APhotoGoesOutAtFullQualityWhenItFits) {
+  auto image = gfx::ImageContext::draw({64, 40}, 1, [](gfx::Canvas& c) {
+    c.setFillColor(gfx::Color::rgb(10, 20, 30));
+    c.fillRect({0, 0, 64, 40});
+  });
+  auto bytes = ZunoUserAttestationViewController::photoJpeg(*image);
+  auto full = image->encodeJPEG(1.0);
+  EXPECT_EQ(bytes, std::string(full.begin(), full.end()));
+  EXPECT_LE(bytes.size(), ZunoUserAttestationViewController::kMaxPhotoBytes);
+}
+
+TEST_F(AttestationTest, StatusDecidesWhatTheScreenShows) {
+  struct Case {
+    int64_t status;
+    std::string statusText;  // status page text, or "" for none
+    std::string hud;         // the HUD's last text when the screen settles
+  };
+  const std::vector<Case> cases = {
+      {0, "认证审核中", ""},
+      {1, "审核成功", ""},
+      {7, "", "数据出错啦"},
+  };
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(site_.state().mutex());
+      site_.state().attestationStatus = c.status;
+    }
+    auto screen = open();
+    if (!c.statusText.empty()) {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->statusView() != nullptr; }))
+          << c.status;
+      EXPECT_EQ(screen->statusView()->statusLabel()->text(), c.statusText);
+      EXPECT_EQ(screen->statusView()->tipLabel()->isHidden(), c.status != 0);
+    } else {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == c.hud; }))
+          << c.status << ": " << site_.hudText();
+      EXPECT_TRUE(screen->dataArray().empty());
+    }
+  }
+}
+
+TEST_F(AttestationTest, ARejectionShowsTheRemarkThenTheForm) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().attestationStatus = 2;
+    site_.state().attestationRemark = "照片不清晰";
+  }
+  auto screen = open();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
+  EXPECT_EQ(alert()->message(), "照片不清晰\n审核失败，请重新认证审核");
+  EXPECT_EQ(alert()->titleArray(), (std::vector<std::string>{"确定"}));
+  alert()->closeLiveClick();
+  ASSERT_TRUE(formShown(screen));
+}
+
+TEST_F(AttestationTest, AnAccountWithoutAPhoneIsSentToBindOneAndCheckedAgainOnReturn) {
+  site_.useAccount(sitesim::SiteState::kNoPhoneUser);
+  std::vector<std::string> opened;
+  ui::Application::shared().setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  auto screen = open();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
+  EXPECT_EQ(alert()->message(), "实名认证\n\n需要先绑定手机哦！");
+  alert()->optionClick();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !opened.empty(); }));
+  EXPECT_TRUE(opened[0].ends_with("/passport/mobile/security/index")) << opened[0];
+  EXPECT_TRUE(screen->isGotoSecurity());
+  EXPECT_TRUE(screen->dataArray().empty());
+  // The anchor binds a phone in the browser and comes back.
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().accountByName(sitesim::SiteState::kNoPhoneUser)->telephone = "13900000000";
+  }
+  ui::Application::shared().enterBackground();
+  ui::Application::shared().enterForeground();
+  ASSERT_TRUE(formShown(screen));
+  ui::Application::shared().setURLOpener(nullptr);
+}
+
+TEST_F(AttestationTest, AnEmptyIdTypeListIsAFailedLoad) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().idenTypes.clear();
+  }
+  auto screen = open();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "数据出错啦"; }))
+      << site_.hudText();
+  EXPECT_TRUE(screen->dataArray().empty());
+}
+
+TEST_F(AttestationTest, TheCodeCountdownStartsOnlyForACodeSent) {
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  std::vector<bool> answers;
+  screen->sendCapture([&](bool sent) { answers.push_back(sent); });
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return answers.size() == 1; }));
+  EXPECT_TRUE(answers[0]);
+  EXPECT_EQ(site_.hudText(), "发送成功");
+  screen->sendCapture([&](bool sent) { answers.push_back(sent); });  // the site refuses: -902
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return answers.size() == 2; }));
+  EXPECT_FALSE(answers[1]);
+  EXPECT_EQ(site_.hudText(), "发送过于频繁");
+}
+
+TEST_F(AttestationTest, TheFilledFormIsSubmittedAndTheScreenLeaves) {
+  // Pushed over the screen that opened it, as the user centre does.
+  auto opener = std::make_shared<ui::ViewController>();
+  site_.show(opener);
+  auto screen = std::make_shared<ZunoUserAttestationViewController>();
+  site_.nav->pushViewController(screen, false);
+  site_.window->layoutIfNeeded();
+  ASSERT_TRUE(formShown(screen));
+  EXPECT_EQ(screen->attestation().cardList().size(), 6u);
+  EXPECT_EQ(screen->attestation().cardTypeString, "身份证");
+  EXPECT_FALSE(screen->footerButton()->isEnabled());
+
+  type(*screen, 0, 0, "张三");
+  type(*screen, 1, 1, "135790");
+  type(*screen, 2, 1, "110101199001011234");
+  EXPECT_EQ(screen->attestation().realname, "张三");
+  EXPECT_FALSE(screen->footerButton()->isEnabled());  // no photos yet
+
+  auto file = writePicture("card.png");
+  uploadPhoto(*screen, true, file);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg1ID != 0; }));
+  EXPECT_FALSE(screen->footerButton()->isEnabled());
+  uploadPhoto(*screen, false, file);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg2ID != 0; }));
+  EXPECT_NE(screen->attestation().idenImg1ID, screen->attestation().idenImg2ID);
+  EXPECT_TRUE(screen->footerButton()->isEnabled());
+
+  base::ScopedManualClock clock;
+  screen->pressedFinish();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().attestationStatus == 0;
+  }));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "提交成功"; }));
+  auto sent = site_.http().requestsTo("/account/api/identify/applyIden");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].queryValue("card_type"), "0");
+  EXPECT_EQ(sent[0].queryValue("realname"), "张三");
+  // The screen stays for a moment with the success shown, then goes back to its opener.
+  clock.advance(ZunoUserAttestationViewController::kLeaveDelay - 0.05);
+  EXPECT_EQ(site_.nav->topViewController(), screen);
+  clock.advance(1);
+  EXPECT_EQ(site_.nav->topViewController(), opener) << "the screen did not leave";
+  EXPECT_EQ(site_.nav->viewControllers().size(), 1u);
+}
+
+TEST_F(AttestationTest, APresentedScreenIsClosedByItsOwnBarButton) {
+  base::ScopedManualClock clock;
+  auto opener = std::make_shared<ui::ViewController>();
+  site_.show(opener);
+  ZunoAppNavigator().presentAttestation(*opener);
+  clock.advance(1);
+  auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
+      site_.nav->presentedViewController());
+  ASSERT_TRUE(presented);
+  auto screen =
+      std::dynamic_pointer_cast<ZunoUserAttestationViewController>(presented->topViewController());
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(screen->isPresent());
+  ASSERT_TRUE(formShown(screen));
+  auto item = screen->navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(item);
+  auto close = std::dynamic_pointer_cast<ui::Button>(item->customView());
+  ASSERT_TRUE(close);
+  close->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  clock.advance(1);
+  EXPECT_FALSE(site_.nav->presentedViewController()) << "the presented screen did not close";
+  EXPECT_FALSE(presented->view()->window());
+}
+
+// The form's three fields, where they stand and what the form keeps of each.
+struct FormField {
+  const char* name;
+  ui::IndexPath row;
+  std::optional<std::string> ZunoUserAttestation::*value;
+};
+const FormField kFields[] = {
+    {"legal name", {0, 0}, &ZunoUserAttestation::realname},
+    {"SMS code", {1, 1}, &ZunoUserAttestation::capture},
+    {"ID number", {2, 1}, &ZunoUserAttestation::cardNumber},
+};
+
+TEST_F(AttestationTest, EveryFieldKeepsItsTextWhateverFieldTheFocusMovesTo) {
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  auto field = [&](const FormField& f) {
+    auto c = cell<ZunoUserAttestationBaseCell>(*screen, f.row.section, f.row.row);
+    return c ? c->contentTextField() : nullptr;
+  };
+  // A walk that moves the focus straight from each field to each other one (a click, so the
+  // field left ends its editing and the form reloads while the next one takes the focus).
+  const size_t walk[] = {0, 1, 2, 0, 2, 1, 0};
+  std::map<size_t, std::string> typed;
+  for (size_t step = 0; step + 1 < std::size(walk); ++step) {
+    const FormField& from = kFields[walk[step]];
+    const FormField& to = kFields[walk[step + 1]];
+    SCOPED_TRACE(std::string(from.name) + " -> " + to.name);
+    auto left = field(from);
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(left->becomeFirstResponder());
+    typed[walk[step]] = std::to_string(1000 + step);
+    left->setText(typed[walk[step]]);
+    auto next = field(to);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->becomeFirstResponder());
+    site_.window->layoutIfNeeded();
+    EXPECT_TRUE(next->isFirstResponder());
+    EXPECT_EQ(field(to), next) << "the focused field moved to another row";
+    for (const auto& [index, text] : typed) {
+      EXPECT_EQ(screen->attestation().*kFields[index].value, text) << kFields[index].name;
+      EXPECT_EQ(field(kFields[index])->text(), text) << kFields[index].name;
+    }
+  }
+  // Tab moves on in reading order: from the SMS code into the ID number.
+  auto code = field(kFields[1]);
+  ASSERT_TRUE(code->becomeFirstResponder());
+  code->setText("246810");
+  ASSERT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Tab));
+  site_.window->layoutIfNeeded();
+  auto number = field(kFields[2]);
+  ASSERT_TRUE(number->isFirstResponder());
+  number->setText("110101199001011234");
+  number->resignFirstResponder();
+  EXPECT_EQ(screen->attestation().capture, "246810");
+  EXPECT_EQ(screen->attestation().cardNumber, "110101199001011234");
+  EXPECT_EQ(screen->attestation().realname, typed[0]);
+}
+
+TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().boundCardNumbers.insert("110101199001011234");
+  }
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  type(*screen, 0, 0, "张三");
+  type(*screen, 1, 1, "135790");
+  auto file = writePicture("card.png");
+  uploadPhoto(*screen, true, file);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg1ID != 0; }));
+  uploadPhoto(*screen, false, file);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg2ID != 0; }));
+  // The ID number is typed but its field still has the focus.
+  auto number = cell<ZunoUserAttestationBaseCell>(*screen, 2, 1);
+  ASSERT_TRUE(number->contentTextField()->becomeFirstResponder());
+  number->contentTextField()->setText("110101199001011234");
+  ASSERT_TRUE(number->isDescendantOf(screen->tableView().get()));
+  ASSERT_TRUE(screen->tableView()->isDescendantOf(screen->view().get()));
+  ASSERT_TRUE(number->contentTextField()->isDescendantOf(screen->view().get()));
+  screen->pressedFinish();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "证件号已经绑定"; }))
+      << site_.hudText() << " enabled " << screen->footerButton()->isEnabled() << " number "
+      << screen->attestation().cardNumber.value_or("-");
+  auto sent = site_.http().requestsTo("/account/api/identify/applyIden");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].queryValue("card_number"), "110101199001011234");
+}
+
+TEST_F(AttestationTest, OpeningTheIdTypePickerEmptiesTheNumber) {
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  type(*screen, 2, 1, "12345678");
+  screen->didSelectRow(*screen->tableView(), {2, 0});
+  EXPECT_EQ(screen->attestation().cardNumber, "");
+  ASSERT_TRUE(screen->pickerView());
+  EXPECT_EQ(screen->pickerView()->data().size(), 6u);
+}
+
+}  // namespace
