@@ -6,6 +6,7 @@
 
 #include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/QueueCheck.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 
@@ -76,6 +77,7 @@ void ZunoDanmakuSocketBase::setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserve
 }
 
 void ZunoDanmakuSocketBase::report(ZunoDanmakuSocketEvent::Kind kind, std::string detail) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (observer_)
     observer_(ZunoDanmakuSocketEvent{kind, std::move(detail)});
 }
@@ -116,6 +118,7 @@ void ZunoDanmakuSocketBase::close() {
 }
 
 void ZunoDanmakuSocketBase::open() {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (closed_->load())
     return;
   established_ = false;
@@ -142,6 +145,7 @@ void ZunoDanmakuSocketBase::open() {
 }
 
 void ZunoDanmakuSocketBase::attemptFailed() {
+  BASE_DCHECK_ON_QUEUE(queue_);
   // Once the room has been joined, an outage is bridged at the version's fixed interval, so
   // comments come back within that interval of the server's return; only a socket that never
   // got through backs off.
@@ -155,6 +159,7 @@ void ZunoDanmakuSocketBase::attemptFailed() {
 }
 
 void ZunoDanmakuSocketBase::scheduleReconnect(double delay) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (closed_->load())
     return;
   reconnect_.cancel();
@@ -171,6 +176,7 @@ void ZunoDanmakuSocketBase::scheduleReconnect(double delay) {
 void ZunoDanmakuSocketBase::socketDidConnect(net::AsyncSocket& socket,
                                              const std::string&,
                                              uint16_t) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (&socket != transport_.get())
     return;
   if (closed_->load()) {
@@ -188,6 +194,7 @@ void ZunoDanmakuSocketBase::socketDidConnect(net::AsyncSocket& socket,
 void ZunoDanmakuSocketBase::socketDidRead(net::AsyncSocket& socket,
                                           std::vector<uint8_t> data,
                                           long tag) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (&socket != transport_.get() || closed_->load() || !openConnection_)
     return;
   receivedOnConnection_ = true;
@@ -196,6 +203,7 @@ void ZunoDanmakuSocketBase::socketDidRead(net::AsyncSocket& socket,
 
 void ZunoDanmakuSocketBase::socketDidDisconnect(net::AsyncSocket& socket,
                                                 std::optional<net::SocketError> error) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (&socket != transport_.get())
     return;
   openConnection_ = 0;
@@ -211,6 +219,7 @@ void ZunoDanmakuSocketBase::socketDidDisconnect(net::AsyncSocket& socket,
 }
 
 void ZunoDanmakuSocketBase::reportLoss(const std::optional<net::SocketError>& error) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   using Kind = ZunoDanmakuSocketEvent::Kind;
   // A connection this socket ended itself (a packet it could not read) was reported then.
   if (!observer_ || !error)
@@ -257,17 +266,20 @@ void ZunoDanmakuSocketBase::reportLoss(const std::optional<net::SocketError>& er
 }
 
 void ZunoDanmakuSocketBase::send(std::vector<uint8_t> bytes) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (transport_ && openConnection_) {
     transport_->write(std::move(bytes), net::AsyncSocket::kNoTimeout, 0);
   }
 }
 
 void ZunoDanmakuSocketBase::dropConnection() {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (transport_)
     transport_->disconnect();
 }
 
 void ZunoDanmakuSocketBase::startKeepAlive(std::vector<uint8_t> packet, double firstDelay) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (!openConnection_ || closed_->load())
     return;
   keepAlive_.cancel();
@@ -288,6 +300,7 @@ void ZunoDanmakuSocketBase::startKeepAlive(std::vector<uint8_t> packet, double f
 void ZunoDanmakuSocketBase::keepAliveTick(uint64_t connection,
                                           uint64_t loop,
                                           std::vector<uint8_t> packet) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   // A round of a loop that was replaced, or of a connection that has ended, ends its loop.
   if (closed_->load() || !running_ || connection != openConnection_ || loop != keepAliveLoop_) {
     return;
@@ -303,6 +316,7 @@ void ZunoDanmakuSocketBase::keepAliveTick(uint64_t connection,
 }
 
 void ZunoDanmakuSocketBase::post(std::vector<ZunoDanmakuNotice> notices) {
+  BASE_DCHECK_ON_QUEUE(queue_);
   if (notices.empty() || closed_->load())
     return;
   base::DispatchQueue::main()->async([closed = closed_, observer = roomObserver_,

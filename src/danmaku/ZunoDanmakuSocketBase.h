@@ -118,7 +118,7 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   // Set before connect() and read only by the main-queue blocks that post notices.
   std::weak_ptr<ZunoDanmakuRoomObserver> roomObserver_;
 
-  // State below is touched on queue_ only.
+  // State below is touched on queue_ only (each method that touches it checks so).
   std::shared_ptr<net::AsyncSocket> transport_;
   bool started_ = false;
   bool running_ = false;

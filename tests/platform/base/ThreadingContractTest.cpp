@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/QueueCheck.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
@@ -132,6 +133,12 @@ TEST_F(SequenceCheckDeathTest, SequenceCheckFiresOnASecondThread) {
   BASE_DCHECK_SEQUENCE(checker);
   EXPECT_DEATH(std::thread([&] { BASE_DCHECK_SEQUENCE(checker); }).join(),
                "called off its sequence");
+}
+
+TEST_F(SequenceCheckDeathTest, QueueCheckPassesOnItsQueueAndFiresElsewhere) {
+  auto queue = DispatchQueue::makeSerial("checked");
+  queue->sync([&] { BASE_DCHECK_ON_QUEUE(queue); });
+  EXPECT_DEATH(BASE_DCHECK_ON_QUEUE(queue), "called off its queue queue");
 }
 
 #endif  // CASTNOVA_DCHECKS
