@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "NginxRtmpServer.h"
 #include "SoakMemory.h"
-#include "StreamFacts.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/platform/media/StreamFacts.h"
 
 namespace {
 
