@@ -87,6 +87,11 @@ std::unique_ptr<RtmpTlsTunnel> RtmpTlsTunnel::open(int tcpSocket,
                                     : "the TLS handshake with the RTMP server failed",
                 ssl);
   }
+  // After the handshake a TLS 1.3 server sends session tickets. With automatic retry a read
+  // that finds only those would block on for application data the server sends only once
+  // librtmp has spoken, while what librtmp writes waits for that read: the relay must get its
+  // turn back instead.
+  SSL_clear_mode(ssl, SSL_MODE_AUTO_RETRY);
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     return fail("cannot make the local end of the TLS tunnel", ssl);
