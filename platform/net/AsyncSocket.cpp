@@ -3,9 +3,11 @@
 #include <asio.hpp>
 #include <cctype>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/Scheduler.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 
 namespace net {
@@ -323,6 +325,7 @@ bool AsyncSocket::isDisconnected() const {
 }
 
 void AsyncSocket::schedulePumpLocked() {
+  BASE_DCHECK_HELD(mutex_);
   if (state_ != State::Connected)
     return;  // the connect handler pumps once connected
   std::weak_ptr<AsyncSocket> weak = weak_from_this();
@@ -335,6 +338,12 @@ void AsyncSocket::schedulePumpLocked() {
 }
 
 void AsyncSocket::pumpLocked() {
+  BASE_DCHECK_HELD(mutex_);
+#if defined(CASTNOVA_DCHECKS)
+  // The transport's operations are only started from the I/O thread (asio's handlers there).
+  if (!IoThread::context().get_executor().running_in_this_thread())
+    base::detail::sequenceCheckFailed("I/O thread", __func__, __FILE__, __LINE__);
+#endif
   if (state_ != State::Connected || !connection_)
     return;
   std::shared_ptr<Connection> connection = connection_;
@@ -404,6 +413,7 @@ void AsyncSocket::pumpLocked() {
 }
 
 void AsyncSocket::serveReadsLocked() {
+  BASE_DCHECK_HELD(mutex_);
   Connection& connection = *connection_;
   while (!connection.reads.empty()) {
     Read& read = connection.reads.front();
@@ -427,6 +437,7 @@ void AsyncSocket::serveReadsLocked() {
 }
 
 void AsyncSocket::drainLocked() {
+  BASE_DCHECK_HELD(mutex_);
   std::shared_ptr<Connection> connection = connection_;
   serveReadsLocked();
   if (connection_ != connection || state_ != State::Connected)
@@ -456,6 +467,7 @@ void AsyncSocket::drainLocked() {
 }
 
 void AsyncSocket::startReadTimerLocked() {
+  BASE_DCHECK_HELD(mutex_);
   Read& read = connection_->reads.front();
   if (read.timerStarted || read.timeout < 0)
     return;
@@ -464,6 +476,7 @@ void AsyncSocket::startReadTimerLocked() {
 }
 
 void AsyncSocket::startWriteTimerLocked() {
+  BASE_DCHECK_HELD(mutex_);
   Write& write = connection_->writes.front();
   if (write.timer || write.timeout < 0)
     return;
@@ -471,6 +484,7 @@ void AsyncSocket::startWriteTimerLocked() {
 }
 
 base::Scheduler::Id AsyncSocket::armTimeoutLocked(double timeout, uint64_t id, bool isRead) {
+  BASE_DCHECK_HELD(mutex_);
   std::weak_ptr<AsyncSocket> weak = weak_from_this();
   uint64_t generation = connection_->generation;
   return base::Scheduler::shared().scheduleAfter(
@@ -493,6 +507,7 @@ base::Scheduler::Id AsyncSocket::armTimeoutLocked(double timeout, uint64_t id, b
 }
 
 void AsyncSocket::failLocked(uint64_t generation, std::optional<SocketError> error) {
+  BASE_DCHECK_HELD(mutex_);
   if (generation != generation_ || (state_ != State::Connecting && state_ != State::Connected)) {
     return;
   }

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Scheduler.h"
 
@@ -36,11 +36,13 @@ struct SocketError {
 class AsyncSocketDelegate {
  public:
   virtual ~AsyncSocketDelegate() = default;
-  virtual void socketDidConnect(AsyncSocket& socket, const std::string& host, uint16_t port) {}
-  virtual void socketDidRead(AsyncSocket& socket, std::vector<uint8_t> data, long tag) {}
-  virtual void socketDidWrite(AsyncSocket& socket, long tag) {}
+  virtual void socketDidConnect(AsyncSocket& /*socket*/, const std::string& /*host*/,
+                                uint16_t /*port*/) {}
+  virtual void socketDidRead(AsyncSocket& /*socket*/, std::vector<uint8_t> /*data*/,
+                             long /*tag*/) {}
+  virtual void socketDidWrite(AsyncSocket& /*socket*/, long /*tag*/) {}
   // Also sent after a local disconnect() of a connecting or connected socket (with no error).
-  virtual void socketDidDisconnect(AsyncSocket& socket, std::optional<SocketError> error) {}
+  virtual void socketDidDisconnect(AsyncSocket& /*socket*/, std::optional<SocketError> /*error*/) {}
 };
 
 // An asynchronous TCP client socket with callbacks on a dispatch queue. The transport runs on
@@ -100,8 +102,9 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
 
   void enqueueRead(bool toLength, size_t length, double timeoutSeconds, long tag);
   void startConnect(std::shared_ptr<Connection> connection, std::string host, uint16_t port);
-  // Called with mutex_ held. pumpLocked() runs on the I/O thread only: it serves queued reads
-  // from the buffer and issues transport reads and writes as needed.
+  // The *Locked functions are called with mutex_ held (checked: BASE_DCHECK_HELD). pumpLocked()
+  // runs on the I/O thread only (checked too): it serves queued reads from the buffer and issues
+  // transport reads and writes as needed.
   void schedulePumpLocked();
   void pumpLocked();
   void serveReadsLocked();
@@ -118,7 +121,7 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   std::weak_ptr<AsyncSocketDelegate> delegate_;
   std::shared_ptr<base::DispatchQueue> queue_;
 
-  mutable std::mutex mutex_;
+  mutable base::CheckedMutex mutex_;
   State state_ = State::Idle;
   uint64_t generation_ = 0;
   uint64_t locallyEnded_ = 0;  // the generation that disconnect() ended

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/QueueCheck.h"
 #include "platform/base/RunLoop.h"
@@ -139,6 +141,27 @@ TEST_F(SequenceCheckDeathTest, QueueCheckPassesOnItsQueueAndFiresElsewhere) {
   auto queue = DispatchQueue::makeSerial("checked");
   queue->sync([&] { BASE_DCHECK_ON_QUEUE(queue); });
   EXPECT_DEATH(BASE_DCHECK_ON_QUEUE(queue), "called off its queue queue");
+}
+
+TEST_F(SequenceCheckDeathTest, HeldCheckPassesUnderTheLockAndFiresWithoutIt) {
+  CheckedMutex mutex;
+  {
+    std::lock_guard lock(mutex);
+    BASE_DCHECK_HELD(mutex);
+  }
+  EXPECT_DEATH(BASE_DCHECK_HELD(mutex), "called without holding mutex");
+  // Held by another thread is not held by this one.
+  Semaphore locked(0);
+  Semaphore release(0);
+  std::thread holder([&] {
+    std::lock_guard lock(mutex);
+    locked.signal();
+    release.wait();
+  });
+  locked.wait();
+  EXPECT_DEATH(BASE_DCHECK_HELD(mutex), "called without holding mutex");
+  release.signal();
+  holder.join();
 }
 
 #endif  // CASTNOVA_DCHECKS
