@@ -19,7 +19,7 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND CASTNOVA_WARNINGS -Wshadow=local)
 endif()
-list(APPEND CASTNOVA_WARNINGS -Wnon-virtual-dtor -Woverloaded-virtual -Wno-unused-parameter
+list(APPEND CASTNOVA_WARNINGS -Wnon-virtual-dtor -Woverloaded-virtual
      -Wno-missing-field-initializers)
 if(CASTNOVA_WERROR)
   list(APPEND CASTNOVA_WARNINGS -Werror)

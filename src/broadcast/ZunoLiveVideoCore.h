@@ -47,8 +47,9 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
   static std::shared_ptr<ZunoLiveVideoCore> sharedinstance();
 
   // Makes and configures a new kit session that captures into `preview` (the picture is drawn
-  // by a view put at the back of it). The push runs at the kit's fixed bit rate, whatever the
-  // room's scene; the frame-rate argument is accepted and not used. Answers false (no session; lastError() says why) when the kit refuses to start
+  // by a view put at the back of it). The push runs at the kit's fixed configuration (bit rate
+  // and 25 frames a second) whatever the room's scene; the frame-rate argument is accepted and
+  // not used. Answers false (no session; lastError() says why) when the kit refuses to start
   // capture because the orientation disagrees with the status bar.
   bool LiveInit(const std::string& rtmpUrl,
                 std::shared_ptr<ui::View> preview,

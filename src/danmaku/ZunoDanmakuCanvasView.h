@@ -28,7 +28,7 @@ inline constexpr const char* ZunoPlayerDanmakuListLoadedNotification =
 class ZunoDanmakuCanvasViewDelegate {
  public:
   virtual ~ZunoDanmakuCanvasViewDelegate() = default;
-  virtual void danmakuView(ZunoDanmakuCanvasView& view, bool loaded) {}
+  virtual void danmakuView(ZunoDanmakuCanvasView& /*view*/, bool /*loaded*/) {}
 };
 
 // The transparent view over the camera picture on which viewers' comments fly.

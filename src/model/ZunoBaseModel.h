@@ -40,7 +40,7 @@ class ZunoBaseModel {
   ZunoBaseModel& operator=(const ZunoBaseModel&) = default;
 
   // The field table; the base has no fields. Subclasses of subclasses call their base first.
-  virtual void describeFields(ZunoModelFields& fields) {}
+  virtual void describeFields(ZunoModelFields& /*fields*/) {}
 
   // Fills the fields from a JSON object. False, with a "ZunoOrmErrorDomain" error in `*error`
   // when asked, when `json` is not an object or a field's value has the wrong kind (fields

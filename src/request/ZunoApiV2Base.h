@@ -82,7 +82,7 @@ class ZunoApiV2Base : public base::Operation {
   virtual bool disableSignCommonArgs() const { return false; }
   virtual ZunoMappedClass mappedClass() const;  // ZunoNullModel
   // Called with every mapped result before it is delivered (on the request's thread).
-  virtual void callBackWithMappedResponse(const ZunoResultPtr& result) {}
+  virtual void callBackWithMappedResponse(const ZunoResultPtr& /*result*/) {}
   // The request's own parameters (texts); they replace common ones of the same key.
   virtual base::Value::Dictionary params() const { return {}; }
   virtual ZunoMappingType mappingType() const { return ZunoMappingType::Dictionary; }

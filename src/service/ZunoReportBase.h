@@ -59,7 +59,7 @@ class ZunoReportBase : public std::enable_shared_from_this<ZunoReportBase> {
   void sendReport();
   virtual void loadReport() {}
   // Writes the whole store; the argument is not used.
-  virtual void saveReport(const std::string& record) {}
+  virtual void saveReport(const std::string& /*record*/) {}
 
   bool isSending() const { return isSending_.load(); }
   // Main thread only.

@@ -46,7 +46,7 @@ class TcpSession : public std::enable_shared_from_this<TcpSession> {
   // The connection is up.
   virtual void onOpen() {}
   // Bytes arrived, in whatever pieces the network delivered them.
-  virtual void onData(std::string_view bytes) {}
+  virtual void onData(std::string_view /*bytes*/) {}
   // The connection ended (peer closed, error, close() or drop()); called once.
   virtual void onClosed() {}
 
