@@ -14,13 +14,13 @@
 #include "platform/base/AppFolders.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "site-sim/CaptchaSite.h"
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteSim.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
@@ -67,49 +67,5 @@ class ZunoShellTestSite {
   ZunoTestEnvironment env_;
 };
 
-// Compares a window's picture with a kept reference image (written when missing with
-// CASTNOVA_UPDATE_REFERENCES=1).
-inline ::testing::AssertionResult matchesReference(ui::Window& window,
-                                                   const std::string& relativePath) {
-  auto image = window.snapshotImage();
-  if (!image)
-    return ::testing::AssertionFailure() << "no snapshot";
-  gfx::ImageCompare::Options options;
-  options.channelTolerance = 8;
-  options.maxDifferingShare = 0.01;
-  auto result =
-      gfx::ImageCompare::compareWithFile(*image, testsupport::sourceDir() / relativePath, options);
-  if (result)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << result.message;
-}
-
-// Waits until the window's picture matches the reference, up to 10 s: what the screen shows may
-// still be arriving (a picture download, an animation on the real clock). A wrong screen never
-// matches; a slow machine only takes longer. A missing reference (to be written) is taken after
-// a second's settling instead. `beforeEachPicture` puts away what the picture leaves out.
-inline ::testing::AssertionResult settlesToReference(
-    ui::Window& window,
-    const std::string& relativePath,
-    const std::function<void()>& beforeEachPicture = {}) {
-  auto& loop = base::RunLoop::main();
-  auto compare = [&] {
-    if (beforeEachPicture)
-      beforeEachPicture();
-    return matchesReference(window, relativePath);
-  };
-  if (!std::filesystem::exists(testsupport::sourceDir() / relativePath)) {
-    loop.runUntil([] { return false; }, 1.0);
-    return compare();
-  }
-  ::testing::AssertionResult last = ::testing::AssertionFailure() << "never compared";
-  loop.runUntil(
-      [&] {
-        last = compare();
-        if (!last)
-          loop.runUntil([] { return false; }, 0.05);  // a picture every 50 ms is enough
-        return static_cast<bool>(last);
-      },
-      10);
-  return last;
-}
+using testsupport::matchesReference;
+using testsupport::settlesToReference;

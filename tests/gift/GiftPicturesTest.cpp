@@ -4,11 +4,11 @@
 #include "gift/ZunoGiftLatiaoView.h"
 #include "gift/ZunoGiftTableView.h"
 #include "model/ZunoLiveConfig.h"
-#include "platform/gfx/ImageCompare.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "tests/gift/GiftTestHome.h"
+#include "tests/support/ReferencePicture.h"
 
 namespace {
 
@@ -22,17 +22,7 @@ gfx::ImagePtr backdrop() {
 }
 
 ::testing::AssertionResult matches(ui::Window& window, const char* reference) {
-  auto image = window.snapshotImage();
-  if (!image)
-    return ::testing::AssertionFailure() << "no snapshot";
-  gfx::ImageCompare::Options options;
-  options.channelTolerance = 8;
-  options.maxDifferingShare = 0.01;
-  auto result = gfx::ImageCompare::compareWithFile(
-      *image, testsupport::sourceDir() / "tests/gift/reference" / reference, options);
-  if (result)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << result.message;
+  return testsupport::matchesReference(window, std::string("tests/gift/reference/") + reference);
 }
 
 std::shared_ptr<ZunoGiftModel> gift(const std::string& sender,

@@ -67,7 +67,7 @@ class LandscapePanelsTest : public LandscapeRoomTest {
   void expectPicture(const std::string& name) {
     room_->liveCore()->view()->setHidden(true);
     room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
-    EXPECT_TRUE(windowMatchesReference(*window_, "tests/room/reference/" + name));
+    EXPECT_TRUE(matchesReference(*window_, "tests/room/reference/" + name));
   }
   // A topic chosen with the picker's hot list and the picker closed again.
   void chooseTopic(const std::string& topic) {

@@ -13,7 +13,6 @@
 #include "platform/media/MusicLibrary.h"
 #include "platform/base/Clock.h"
 #include "platform/media/CallCenter.h"
-#include "platform/gfx/ImageCompare.h"
 #include "platform/media/AudioSession.h"
 #include "service/ZunoReportDelay.h"
 #include "uikit/ZunoImageAlertView.h"

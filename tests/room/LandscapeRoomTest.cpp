@@ -4,6 +4,7 @@
 #include "model/ZunoPrepareDefaults.h"
 #include "service/ZunoReachability.h"
 #include "tests/room/LandscapeRoomFixture.h"
+#include "tests/support/ReferencePicture.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -422,16 +423,7 @@ TEST_F(LandscapeRoomTest, RendersTheLandscapeRoom) {
   room_->LiveConnectionStatusChanged(2);
   post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 15300}}));
   clock_.advance(3723);
-  window_->layoutIfNeeded();
-  auto image = window_->snapshotImage();
-  ASSERT_TRUE(image);
-  gfx::ImageCompare::Options options;
-  options.channelTolerance = 8;
-  options.maxDifferingShare = 0.01;
-  auto result = gfx::ImageCompare::compareWithFile(
-      *image, testsupport::sourceDir() / "tests/room/reference/landscape_room.png",
-      options);
-  EXPECT_TRUE(result) << result.message;
+  EXPECT_TRUE(testsupport::matchesReference(*window_, "tests/room/reference/landscape_room.png"));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "live_container/ZunoLiveViewController.h"
-#include "room/ZunoHLiveViewController.h"
 #include "room/ZunoVLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
@@ -37,6 +36,45 @@ void pause(double seconds) {
   base::RunLoop::main().runUntil([] { return false; }, seconds);
 }
 
+// The live container in a window, opened as the prepare screen opens it, and its portrait room
+// once the push address has arrived (null if it never came).
+class PortraitBroadcast {
+ public:
+  explicit PortraitBroadcast(ZunoTestEnvironment& env) : window(env.makeKeyWindow()) {
+    ZunoLiveViewController::setRoomMaker([](bool) -> std::shared_ptr<ZunoLiveRoomInterface> {
+      return ZunoVLiveViewController::make();
+    });
+    container->setDelegate(prepare);
+    container->view()->setFrame(window->bounds());
+    window->addSubview(container->view());
+    waitFor([&] {
+      room = std::dynamic_pointer_cast<ZunoVLiveViewController>(container->viewController());
+      return room != nullptr;
+    });
+    if (room)
+      room->setDismissHandler([] {});
+  }
+  ~PortraitBroadcast() { ZunoLiveViewController::setRoomMaker(nullptr); }
+
+  bool live() const { return room->stateView()->connectStateLbl()->text() == "正在直播"; }
+
+  // The anchor stops: the close button, then the stop alert's confirming option.
+  ::testing::AssertionResult stop() {
+    room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+        window->viewWithTag(ZunoBaseLiveViewController::kStopAlertType));
+    if (!alert)
+      return ::testing::AssertionFailure() << "no stop alert";
+    alert->optionClick();
+    return ::testing::AssertionSuccess();
+  }
+
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<PrepareLog> prepare = std::make_shared<PrepareLog>();
+  std::shared_ptr<ZunoLiveViewController> container = std::make_shared<ZunoLiveViewController>();
+  std::shared_ptr<ZunoVLiveViewController> room;
+};
+
 TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) {
   const std::string why = testsupport::NginxRtmpServer::unavailableReason();
   if (!why.empty())
@@ -60,27 +98,12 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   sitesim::ViewerCrowd crowd(env.sim().commentV2());
   crowd.start(20);
 
-  ZunoLiveViewController::setRoomMaker([](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
-    if (vertical)
-      return ZunoVLiveViewController::make();
-    return ZunoHLiveViewController::make();
-  });
-  auto window = env.makeKeyWindow();
-  auto prepare = std::make_shared<PrepareLog>();
-  auto container = std::make_shared<ZunoLiveViewController>();
-  container->setDelegate(prepare);
-  container->view()->setFrame(window->bounds());
-  window->addSubview(container->view());
-
-  std::shared_ptr<ZunoVLiveViewController> room;
-  ASSERT_TRUE(waitFor([&] {
-    room = std::dynamic_pointer_cast<ZunoVLiveViewController>(container->viewController());
-    return room != nullptr;
-  }));
-  room->setDismissHandler([] {});
-  ASSERT_TRUE(waitFor([&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; },
-                      15))
-      << server.errorLog();
+  PortraitBroadcast broadcast(env);
+  ASSERT_TRUE(broadcast.room);
+  const auto& window = broadcast.window;
+  const auto& room = broadcast.room;
+  const auto& prepare = broadcast.prepare;
+  ASSERT_TRUE(waitFor([&] { return broadcast.live(); }, 15)) << server.errorLog();
   ASSERT_TRUE(waitFor([&] { return !room->stateView()->watchLbl()->text().empty(); }, 10))
       << "the crowd's viewer counts arrive";
   auto session = ZunoLiveVideoCore::sharedinstance()->session();
@@ -139,12 +162,7 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   const double topicAt = session->sentMediaMs() / 1000.0;
   ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() / 1000.0 >= topicAt + 3.0; }, 20));
 
-  // The anchor stops.
-  room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-  auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
-      window->viewWithTag(ZunoBaseLiveViewController::kStopAlertType));
-  ASSERT_TRUE(alert);
-  alert->optionClick();
+  ASSERT_TRUE(broadcast.stop());
   ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
   EXPECT_NE(prepare->deliveries[0]["viewer"].stringValue(), "0");
   EXPECT_EQ(prepare->deliveries[0]["time"].stringValue().substr(0, 6), "00:00:");
@@ -153,7 +171,6 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   crowd.stop();
 
   room->removeBaseNotifications();
-  ZunoLiveViewController::setRoomMaker(nullptr);
   server.stop();
   const auto files = server.recordings();
   ASSERT_FALSE(files.empty());
@@ -169,10 +186,6 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   roomtest::expectWatermarkOnlyAfter(before, after, 480, markFrame);
   ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
 }
-
-}  // namespace
-
-namespace {
 
 // The ingest goes away for longer than the kit's reconnect window (three attempts a second
 // apart): the push ends in state 4 and the anchor is told at once. Nothing is published again
@@ -193,23 +206,11 @@ TEST(PortraitBroadcastE2ETest, AnIngestGoneBeyondTheReconnectWindowIsToldAndTheA
   kit.useCaptureDevices = false;
   ZunoLiveVideoCore::setSessionOptions(kit);
   ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
-  ZunoLiveViewController::setRoomMaker([](bool) -> std::shared_ptr<ZunoLiveRoomInterface> {
-    return ZunoVLiveViewController::make();
-  });
-  auto window = env.makeKeyWindow();
-  auto prepare = std::make_shared<PrepareLog>();
-  auto container = std::make_shared<ZunoLiveViewController>();
-  container->setDelegate(prepare);
-  container->view()->setFrame(window->bounds());
-  window->addSubview(container->view());
-
-  std::shared_ptr<ZunoVLiveViewController> room;
-  ASSERT_TRUE(waitFor([&] {
-    room = std::dynamic_pointer_cast<ZunoVLiveViewController>(container->viewController());
-    return room != nullptr;
-  }));
-  room->setDismissHandler([] {});
-  auto live = [&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; };
+  PortraitBroadcast broadcast(env);
+  ASSERT_TRUE(broadcast.room);
+  const auto& window = broadcast.window;
+  const auto& room = broadcast.room;
+  auto live = [&] { return broadcast.live(); };
   ASSERT_TRUE(waitFor(live, 15)) << server.errorLog();
   auto session = ZunoLiveVideoCore::sharedinstance()->session();
   ASSERT_TRUE(session);
@@ -233,15 +234,10 @@ TEST(PortraitBroadcastE2ETest, AnIngestGoneBeyondTheReconnectWindowIsToldAndTheA
   ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 2000; }, 15));
   EXPECT_FALSE(room->hasEnded());
 
-  room->closeLiveBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-  auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
-      window->viewWithTag(ZunoBaseLiveViewController::kStopAlertType));
-  ASSERT_TRUE(alert);
-  alert->optionClick();
-  ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
+  ASSERT_TRUE(broadcast.stop());
+  ASSERT_TRUE(waitFor([&] { return broadcast.prepare->deliveries.size() >= 2; }, 10));
   ASSERT_TRUE(waitFor([&] { return room->hasTornDown(); }, 5));
   room->removeBaseNotifications();
-  ZunoLiveViewController::setRoomMaker(nullptr);
   server.stop();
   const auto files = server.recordings();
   ASSERT_EQ(files.size(), 2u);

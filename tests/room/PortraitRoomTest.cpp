@@ -736,7 +736,7 @@ class PortraitRoomPictureTest : public PortraitRoomTest {
     clock_.advance(0.6);
   }
   void expectPicture(const char* name) {
-    EXPECT_TRUE(windowMatchesReference(
+    EXPECT_TRUE(matchesReference(
         *window_, std::string("tests/room/reference/") + name + ".png"));
   }
 };
@@ -782,9 +782,10 @@ TEST_F(PortraitRoomPictureTest, RendersEachPanelInTheRoom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tapTool(c.tool);
-    site_.waitFor([] { return false; }, 0.3);  // the lists from the site
     clock_.advance(0.6);
-    expectPicture(c.name);
+    // The panel's lists come from the site: the picture waits for them.
+    EXPECT_TRUE(
+        settlesToReference(*window_, std::string("tests/room/reference/") + c.name + ".png"));
     tap({180, 100});  // a tap outside closes any of them
     clock_.advance(0.6);
     EXPECT_TRUE(controlsShown());

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZunoTestEnvironment.h"
 
@@ -41,19 +41,5 @@ class RoomTestEnvironment {
   ZunoTestEnvironment env_;
 };
 
-// Compares a window's picture with a kept reference image.
-inline ::testing::AssertionResult windowMatchesReference(ui::Window& window,
-                                                         const std::string& relativePath) {
-  window.layoutIfNeeded();
-  auto image = window.snapshotImage();
-  if (!image)
-    return ::testing::AssertionFailure() << "no snapshot";
-  gfx::ImageCompare::Options options;
-  options.channelTolerance = 8;
-  options.maxDifferingShare = 0.01;
-  auto result =
-      gfx::ImageCompare::compareWithFile(*image, testsupport::sourceDir() / relativePath, options);
-  if (result)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << result.message;
-}
+using testsupport::matchesReference;
+using testsupport::settlesToReference;

@@ -222,7 +222,7 @@ void renderEndPanel(gfx::Size screen, bool vertical, const std::string& referenc
   panel->updateEndLiveData(figures("01:02:03", "1.5万", 12, 300));
   panel->integralBtnClick();
   env.advance(0.5);
-  EXPECT_TRUE(windowMatchesReference(*window, reference));
+  EXPECT_TRUE(matchesReference(*window, reference));
 }
 
 TEST(EndViewTest, RendersInPortrait) {

@@ -10,10 +10,10 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
-#include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Screen.h"
 #include "site-sim/JsonEnvelope.h"
 #include "support/MissingPictures.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/support/ZunoTestEnvironment.h"
 
 namespace {
@@ -375,17 +375,7 @@ TEST_F(RankingPageTest, RendersASevenDayPage) {
   page->view()->setBackgroundColor(gfx::Color::rgb(229, 229, 229));
   ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr; }));
   env_.advance(0.1);
-  window_->layoutIfNeeded();
-  auto image = window_->snapshotImage();
-  ASSERT_TRUE(image);
-  gfx::ImageCompare::Options options;
-  options.channelTolerance = 8;
-  options.maxDifferingShare = 0.01;
-  auto result = gfx::ImageCompare::compareWithFile(
-      *image,
-      testsupport::sourceDir() / "tests/tab_panel/reference/seven_day.png",
-      options);
-  EXPECT_TRUE(result) << result.message;
+  EXPECT_TRUE(testsupport::matchesReference(*window_, "tests/tab_panel/reference/seven_day.png"));
 }
 
 }  // namespace

@@ -16,10 +16,6 @@
 
 namespace {
 
-void settle(double seconds = 0.8) {
-  base::RunLoop::main().runUntil([] { return false; }, seconds);
-}
-
 TEST(UserCenterPiecesTest, FixedTextsAreFreshObjectsEachTime) {
   auto a = ZunoUserCenterDefaults::userCenterMessageType();
   a[0] = "changed";
@@ -174,10 +170,11 @@ TEST_F(UserCenterTest, LoadsTheProfileAndCoverStateAndMatchesItsPictureOverEithe
     EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
     loadsAndMatchesItsPicture(centre);
     centre->backView();
-    settle();
-    EXPECT_EQ(ui::Screen::main().orientation(), overLandscape
-                                                    ? ui::InterfaceOrientation::LandscapeRight
-                                                    : ui::InterfaceOrientation::Portrait);
+    const auto underneath = overLandscape ? ui::InterfaceOrientation::LandscapeRight
+                                          : ui::InterfaceOrientation::Portrait;
+    // The dismissal animates on the real clock: the screen turns back once it is done.
+    EXPECT_TRUE(ZunoShellTestSite::waitFor(
+        [&] { return ui::Screen::main().orientation() == underneath; }));
     EXPECT_EQ(presenter_->view()->frame(), ui::Screen::main().bounds());
     ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
   }
@@ -197,11 +194,15 @@ void UserCenterTest::loadsAndMatchesItsPicture(
   EXPECT_EQ(toast(*centre)->label()->text(), "恭喜你的粉丝勋章通过审核");
   EXPECT_TRUE(ZunoLiveConfig::sharedConfig().roomInfo());
   toast(*centre)->removeFromSuperview();  // it fades on the real clock: keep it out of the picture
-  settle();
-  table->layoutIfNeeded();
-  auto cell = std::dynamic_pointer_cast<ZunoUserMessageViewCell>(table->ui::TableView::cellForRow(ui::IndexPath{0, 0}));
+  // The level comes with the anchor's figures, which may arrive after the name.
+  std::shared_ptr<ZunoUserMessageViewCell> cell;
+  EXPECT_TRUE(ZunoShellTestSite::waitFor([&] {
+    table->layoutIfNeeded();
+    cell = std::dynamic_pointer_cast<ZunoUserMessageViewCell>(
+        table->ui::TableView::cellForRow(ui::IndexPath{0, 0}));
+    return cell && cell->levelUpLbl()->text() == "750/1000";
+  })) << (cell ? cell->levelUpLbl()->text() : "no cell");
   ASSERT_TRUE(cell);
-  EXPECT_EQ(cell->levelUpLbl()->text(), "750/1000");
   EXPECT_NEAR(cell->progressTrackView()->frame().size.width,
               0.75 * cell->progressView()->frame().size.width, 0.01);
   EXPECT_TRUE(

@@ -1,8 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +18,15 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
+#include "tests/platform/host/DummyDesktop.h"
 
 namespace {
+
+using hosttest::key;
+using hosttest::mouse;
+using hosttest::push;
+using hosttest::pushQuit;
+using hosttest::text;
 
 constexpr double kEps = 1e-6;
 
@@ -62,32 +67,6 @@ TEST(Viewport, MapsWindowPositionsToScreenPointsThroughScaleAndBars) {
     EXPECT_NEAR(p.x, c.expected.x, kEps) << c.window.width << "x" << c.window.height;
     EXPECT_NEAR(p.y, c.expected.y, kEps) << c.window.width << "x" << c.window.height;
   }
-}
-
-SDL_Event mouse(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
-
-SDL_Event key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  return e;
-}
-
-SDL_Event text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  // SDL hands typed text over in pieces of at most 31 bytes.
-  const size_t n = std::min(std::strlen(utf8), sizeof e.text.text - 1);
-  std::memcpy(e.text.text, utf8, n);
-  return e;
 }
 
 SDL_Event resized(int w, int h) {
@@ -307,7 +286,6 @@ class FitShell : public ui::ApplicationDelegate {
     timer = base::Timer::scheduled(0.1, true, [this](base::Timer&) { tick(); });
     return true;
   }
-  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
   void tick() {
     if (step++ == 0) {
       SDL_Window* w = SDL_GetWindowFromID(1);
@@ -319,23 +297,14 @@ class FitShell : public ui::ApplicationDelegate {
       push(mouse(SDL_MOUSEBUTTONUP, int(100 * 2 * s), int(72 * 2 * s)));
       return;
     }
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    push(quit);
+    pushQuit();
     timer->invalidate();
   }
 };
 
 TEST(HostWindow, OpensFittedToTheDisplayWithThePhonesShape) {
-  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-  std::unique_ptr<testsupport::ScopedEnv> fakeDisplay;
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    fakeDisplay = std::make_unique<testsupport::ScopedEnv>("DISPLAY", ":castnova-dummy");
-  testsupport::ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
-  base::ScopedManualClock clock;
+  hosttest::DummyDesktop desktop;
   auto& app = ui::Application::shared();
-  app.reset();
-  ui::Screen::main().reset();
   auto shell = std::make_shared<FitShell>();
   app.setDelegate(shell);
   host::Options options;
@@ -346,7 +315,6 @@ TEST(HostWindow, OpensFittedToTheDisplayWithThePhonesShape) {
   EXPECT_NEAR(double(shell->width) / shell->height, 750.0 / 1334.0, 0.01);
   EXPECT_EQ(shell->taps, 1);
   shell->main->setHidden(true);
-  app.reset();
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +20,15 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
+#include "tests/platform/host/DummyDesktop.h"
 
 namespace {
+
+using hosttest::key;
+using hosttest::mouse;
+using hosttest::push;
+using hosttest::pushQuit;
+using hosttest::text;
 
 class Shell : public ui::ApplicationDelegate {
  public:
@@ -203,22 +208,6 @@ class InputShell : public ui::ApplicationDelegate {
     return true;
   }
 
-  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-  static SDL_Event mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-  }
-  static SDL_Event key(SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    return e;
-  }
-
   void tick() {
     switch (step++) {
       case 0: {
@@ -245,23 +234,17 @@ class InputShell : public ui::ApplicationDelegate {
         move.motion.y = 1200;
         push(move);
         push(mouse(SDL_MOUSEBUTTONUP, 700, 1200));
-        SDL_Event text{};
-        text.type = SDL_TEXTINPUT;
-        std::strncpy(text.text.text, "你好a", sizeof text.text.text - 1);
-        push(text);
+        push(text("你好a"));
         push(key(SDLK_BACKSPACE));
         break;
       }
       case 1:
         push(key(SDLK_F2));
         break;
-      default: {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        push(quit);
+      default:
+        pushQuit();
         timer->invalidate();
         break;
-      }
     }
   }
 };
@@ -302,15 +285,6 @@ class TurnShell : public ui::ApplicationDelegate {
     timer = base::Timer::scheduled(0.1, true, [this](base::Timer&) { tick(); });
     return true;
   }
-  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-  static SDL_Event mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-  }
   // Clicks the button's centre where the window shows it now.
   void clickButton(int width, int height) {
     host::Viewport viewport(ui::Screen::main().pixelSize(), {double(width), double(height)});
@@ -339,27 +313,17 @@ class TurnShell : public ui::ApplicationDelegate {
       case 3:
         clickButton(width, height);
         break;
-      default: {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        push(quit);
+      default:
+        pushQuit();
         timer->invalidate();
         break;
-      }
     }
   }
 };
 
 TEST(Host, TheWindowTurnsWithTheInterfaceAndClicksFollowTheTurn) {
-  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-  std::unique_ptr<testsupport::ScopedEnv> fakeDisplay;
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    fakeDisplay = std::make_unique<testsupport::ScopedEnv>("DISPLAY", ":castnova-dummy");
-  testsupport::ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
-  base::ScopedManualClock clock;
+  hosttest::DummyDesktop desktop;
   auto& app = ui::Application::shared();
-  app.reset();
-  ui::Screen::main().reset();
   auto shell = std::make_shared<TurnShell>();
   app.setDelegate(shell);
   host::Options options;
@@ -377,22 +341,11 @@ TEST(Host, TheWindowTurnsWithTheInterfaceAndClicksFollowTheTurn) {
   EXPECT_EQ(shell->keyboardNotes, 0) << "a keyboard the desktop does not have";
   EXPECT_TRUE(ui::Keyboard::shared().hasOnScreenKeyboard()) << "the phone's, after the run";
   shell->main->setHidden(true);
-  ui::Screen::main().reset();
-  app.reset();
 }
 
 TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
-  // SDL's dummy video driver stands in for the desktop even where a display is there, so the
-  // run does not depend on the machine's X server (the X11 path is SDL's own).
-  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-  std::unique_ptr<testsupport::ScopedEnv> fakeDisplay;
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    fakeDisplay = std::make_unique<testsupport::ScopedEnv>("DISPLAY", ":castnova-dummy");
-  testsupport::ScopedEnv windowed("CASTNOVA_HEADLESS", "0");
-  base::ScopedManualClock clock;
+  hosttest::DummyDesktop desktop;
   auto& app = ui::Application::shared();
-  app.reset();
-  ui::Screen::main().reset();
   auto shell = std::make_shared<InputShell>();
   app.setDelegate(shell);
   host::Options options;
@@ -410,8 +363,6 @@ TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
     EXPECT_EQ(shell->drawn, gfx::Color::redColor());
   }
   shell->main->setHidden(true);
-  ui::Screen::main().reset();
-  app.reset();
 }
 
 }  // namespace

@@ -169,6 +169,14 @@ TEST(DanmakuProbeTest, AServerOfTheOtherProtocolVersionIsTold) {
   EXPECT_EQ(probe.interrupt(), 0);
 }
 
+// The probe is built as this test is. The address sanitizer keeps up to 256 MB of freed memory
+// in quarantine, and a flood frees a great deal, so its ceiling makes room for that.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kFloodCeilingKb = (256 + 512) * 1024;
+#else
+constexpr long kFloodCeilingKb = 256 * 1024;
+#endif
+
 // Resident memory of process `pid` in kB (0 when unknown).
 long residentKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -203,7 +211,7 @@ TEST(DanmakuProbeTest, AFloodToAReaderThatStalledIsDroppedAndCountedAndCtrlCStil
   }
   ASSERT_TRUE(told) << probe.standardError();
   // Bounded: a few megabytes of queued lines, not the flood.
-  EXPECT_LT(residentKb(probe.pid()), 256 * 1024);
+  EXPECT_LT(residentKb(probe.pid()), kFloodCeilingKb);
   // Ctrl+C ends it though its standard output takes nothing; only a hang misses the bound.
   EXPECT_EQ(probe.interruptWithin(10), std::optional<int>(0)) << probe.standardError();
   EXPECT_TRUE(probe.toldOnStandardError("notifications dropped: standard output did not keep up"))
