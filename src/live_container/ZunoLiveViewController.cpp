@@ -6,12 +6,14 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Application.h"
 #include "service/ZunoApi.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomMetaModel.h"
+#include "service/ZunoLiveApi.h"
 #include "service/ZunoReportManager.h"
 
 namespace {
@@ -29,6 +31,23 @@ void ZunoLiveViewController::setRoomMaker(RoomMaker maker) {
 
 std::shared_ptr<ZunoLiveRoomInterface> ZunoLiveViewController::makeRoom(bool vertical) {
   return roomMaker() ? roomMaker()(vertical) : nullptr;
+}
+
+ZunoLiveViewController::ZunoLiveViewController() {
+  // The site has had the room on the air since the push address was handed out; the room
+  // closes it when the app quits, but only once it has taken over (with the room meta). A quit
+  // before that would leave it on the air with nobody to close it. The token goes with this
+  // controller, so the block never outlives it.
+  auto& center = base::NotificationCenter::defaultCenter();
+  terminateObserver_ = base::ObserverToken(
+      center, center.addObserver(this, ui::kApplicationWillTerminateNotification, nullptr,
+                                 [this](const base::Notification&) {
+                                   if (viewController_)
+                                     return;
+                                   auto& config = ZunoLiveConfig::sharedConfig();
+                                   ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""),
+                                                          config.isLiveVertical());
+                                 }));
 }
 
 ZunoLiveViewController::~ZunoLiveViewController() {

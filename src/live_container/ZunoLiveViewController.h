@@ -7,6 +7,7 @@
 #include "live_container/ZunoBaseLiveViewDelegate.h"
 #include "live_container/ZunoLiveRoomInterface.h"
 #include "live_container/ZunoLiveViewDelegate.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "model/ZunoLiveItem.h"
 
@@ -28,7 +29,7 @@ class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveVie
   // The room the installed maker makes (null without one: the container then stays black).
   static std::shared_ptr<ZunoLiveRoomInterface> makeRoom(bool vertical);
 
-  ZunoLiveViewController() = default;
+  ZunoLiveViewController();
   ~ZunoLiveViewController() override;
   std::string className() const override { return "ZunoLiveViewController"; }
 
@@ -56,4 +57,5 @@ class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveVie
   std::shared_ptr<ZunoLiveRoomInterface> viewController_;
   std::shared_ptr<ZunoLiveItem> liveItem_;
   std::weak_ptr<ZunoLiveViewDelegate> delegate_;
+  base::ObserverToken terminateObserver_;
 };

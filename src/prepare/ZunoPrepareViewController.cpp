@@ -119,6 +119,12 @@ void ZunoPrepareViewController::viewDidLoad() {
                                                                const base::Notification&) {
                                    self.previewCameraFlip();
                                  })));
+  terminateObserver_ = base::ObserverToken(
+      center, center.addObserver(this, ui::kApplicationWillTerminateNotification, nullptr,
+                                 base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
+                                                               const base::Notification&) {
+                                   self.terminating_ = true;
+                                 })));
   layoutBars();
   checkShouldAutoLoginViewRotate();
 }
@@ -750,6 +756,13 @@ void ZunoPrepareViewController::showLiveVC() {
   startingBroadcast_ = false;
   if (liveRoomShown())
     return;
+  // The app began to quit while the push address was on its way: the site has the room on the
+  // air now, and no room will come to close it.
+  if (terminating_) {
+    auto& config = ZunoLiveConfig::sharedConfig();
+    ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""), config.isLiveVertical());
+    return;
+  }
   requestGiftData();
   presentLiveContainer();
 }

@@ -156,5 +156,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   bool startingBroadcast_ = false;
   uint64_t figureDeliveries_ = 0;
   base::ObserverToken flipObserver_;
+  base::ObserverToken terminateObserver_;
+  bool terminating_ = false;
   std::shared_ptr<void> liveRoomLink_;
 };

@@ -61,6 +61,12 @@ size_t ZunoApiV2Queue::getSafeOperationCount() {
   return safeOpQueue_.size();
 }
 
+bool ZunoApiV2Queue::hasWorkInFlight() {
+  // An operation is kept for its main-queue blocks before it finishes, so there is no moment
+  // between the two counts when a request is in neither.
+  return operationCount() > 0 || getSafeOperationCount() > 0;
+}
+
 void ZunoApiV2Queue::setNetworkActivityIndicatorHandler(std::function<void(bool)> handler) {
   std::lock_guard lock(classLock());
   indicator().handler = std::move(handler);

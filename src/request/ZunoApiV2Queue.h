@@ -17,6 +17,10 @@ class ZunoApiV2Queue : public base::OperationQueue {
   void safeAddOperation(std::shared_ptr<base::Operation> operation);
   void safeRemoveOperation(const base::Operation* operation);
   size_t getSafeOperationCount();
+  // True from the moment a request is queued until its last block has run on the main queue:
+  // what a quitting app waits for, so that a request made on the way out (closing the live
+  // room) still reaches the site.
+  bool hasWorkInFlight();
 
   // The class-wide lock that guards safeOpQueue (recursive).
   static std::recursive_mutex& classLock();

@@ -220,9 +220,7 @@ void ZunoBaseLiveViewController::disconnectLiveStream() {
 }
 
 void ZunoBaseLiveViewController::closeLiveRoom() {
-  ZunoLiveApi::getRtmpUrl(config().liveRoomId().value_or(""), 0,
-                          config().isLiveVertical() ? 1 : 2, [](const ZunoResultPtr&) {},
-                          [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+  ZunoLiveApi::closeRoom(config().liveRoomId().value_or(""), config().isLiveVertical());
 }
 
 // ---- focus ----------------------------------------------------------------------------------

@@ -58,6 +58,11 @@ void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
                                passOn(std::move(success)), passOn(std::move(fail)));
 }
 
+void ZunoLiveApi::closeRoom(const std::string& roomId, bool vertical) {
+  getRtmpUrl(roomId, 0, vertical ? 1 : 2, [](const ZunoResultPtr&) {},
+             [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+}
+
 void ZunoLiveApi::getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail) {
   // One Accept value: the reply is taken as raw bytes whatever its type.
   std::map<std::string, std::string> headers{

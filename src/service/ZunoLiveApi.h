@@ -35,6 +35,8 @@ class ZunoLiveApi {
                          uint64_t screenType,
                          SuccessBlock success,
                          FailBlock fail);
+  // Closes the room on the site (getRtmpUrl with roomState 0); nobody waits for the answer.
+  static void closeRoom(const std::string& roomId, bool vertical);
   // Asks the CDN edge scheduler for a better node for `rtmpUrl` (sent as the WS_URL header,
   // never in the query). 2 s time-out; the success block gets the raw reply bytes. Turn them
   // into the push URL with pushUrlFromNodeReply().

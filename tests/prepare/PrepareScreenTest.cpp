@@ -402,6 +402,27 @@ TEST_F(PrepareScreenTest, TwoTapsOnStartWhileThePushAddressIsFetchedOpenOneRoom)
   EXPECT_FALSE(prepare->isStartingBroadcast());
 }
 
+// The app begins to quit while the push address is on its way: the site has the room on the
+// air once it answers, and no room will come to close it, so the prepare screen does.
+TEST_F(PrepareScreenTest, AQuitWhileThePushAddressIsOnItsWayClosesTheRoomItOpened) {
+  auto prepare = open();
+  site_.http().script("GET", "/live/assistant/live_status_mng",
+                      sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}})
+                          .reply()
+                          .delayed(1));
+  site_.http().clearRequests();
+  prepare->prepareToPlayLive();
+  ASSERT_TRUE(prepare->isStartingBroadcast());
+  ui::Application::shared().terminate();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return site_.http().requestsTo("/live/assistant/live_status_mng").size() == 2; }));
+  const auto requests = site_.http().requestsTo("/live/assistant/live_status_mng");
+  EXPECT_EQ(requests[0].queryValue("status"), "1");
+  EXPECT_EQ(requests[1].queryValue("status"), "0");
+  EXPECT_EQ(liveRooms_, 0) << "no room to show in an app that is quitting";
+}
+
 // A start that failed lets the next tap try again.
 TEST_F(PrepareScreenTest, AFailedStartLetsTheNextStartAskAgain) {
   auto prepare = open();

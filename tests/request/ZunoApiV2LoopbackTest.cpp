@@ -223,6 +223,24 @@ TEST_F(ZunoApiV2LoopbackTest, TimeOutGivesNoReplyError) {
   EXPECT_TRUE(calls.error->localizedFailureReason());
 }
 
+// A request counts as work in flight while it waits in the queue, while it is on its way and
+// until its block has run on the main queue: a quitting app waits for it.
+TEST_F(ZunoApiV2LoopbackTest, ARequestIsWorkInFlightFromItsQueueingUntilItsBlockHasRun) {
+  auto& queue = ZunoApiV2Queue::shared();
+  ASSERT_FALSE(queue.hasWorkInFlight());
+  site.setReply(JsonEnvelope::ok({}).reply().delayed(3));
+  auto api = std::make_shared<LiveApi>("slow");
+  Calls calls;
+  calls.attach(*api);
+  api->addToQueueAsync();
+  EXPECT_TRUE(queue.hasWorkInFlight()) << "queued";
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return !site.http().requestsTo("/live/slow").empty(); }, 20));
+  EXPECT_TRUE(queue.hasWorkInFlight()) << "at the site";
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return calls.total() > 0; }, 20));
+  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return !queue.hasWorkInFlight(); }, 5));
+}
+
 TEST_F(ZunoApiV2LoopbackTest, SynchronousRunAnswersOnTheCallersThread) {
   // On a background thread: the block runs there, before addToQueueSync returns.
   Calls calls;

@@ -101,6 +101,29 @@ TEST_F(LiveContainerTest, TheScreenStaysAwakeWhileTheContainerIsShown) {
   app.setIdleTimerObserver(nullptr);
 }
 
+// The site has the room on the air from the push address on. A quit while the room meta is
+// still on its way (no room to close it yet) closes it all the same.
+TEST_F(LiveContainerTest, AQuitBeforeTheRoomTookOverStillClosesTheRoomOnTheSite) {
+  auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"mid", SiteState::kDemoMid}})
+                  .reply();
+  meta.delaySeconds = 2;
+  site_.http().script("GET", "/live/api/room_info", meta);
+  show();
+  ASSERT_FALSE(container_->viewController());
+  ui::Application::shared().terminate();
+  auto closes = [&] {
+    size_t n = 0;
+    for (const auto& r : site_.http().requestsTo("/live/assistant/live_status_mng"))
+      n += r.queryValue("status") == "0";
+    return n;
+  };
+  EXPECT_TRUE(site_.waitFor([&] { return closes() == 1; }, 10));
+  const auto requests = site_.http().requestsTo("/live/assistant/live_status_mng");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].queryValue("roomId"), std::to_string(SiteState::kDemoRoomId));
+  EXPECT_EQ(requests[0].queryValue("type"), "1");
+}
+
 TEST_F(LiveContainerTest, TheRoomAndItsStreamWaitForTheRoomMeta) {
   auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId},
                                 {"cmt", "127.0.0.1"},

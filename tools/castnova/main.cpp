@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   // A terminating app still sends what is on its way out (closing a live room).
-  options.pendingWorkOnExit = [] { return ZunoApiV2Queue::shared().getSafeOperationCount() > 0; };
+  options.pendingWorkOnExit = [] { return ZunoApiV2Queue::shared().hasWorkInFlight(); };
   // Ctrl+C or SIGTERM ends the run the way closing the window does; a walk still writes its
   // report, saying where it was stopped.
   options.onSignal = [&walker](int signal) {

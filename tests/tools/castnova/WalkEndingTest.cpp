@@ -110,7 +110,8 @@ TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
   ASSERT_TRUE(base::RunLoop::main().runUntil(roomLive, 120)) << joined(walk_->lines());
 
   EXPECT_EQ(walk_->interrupt(), 128 + SIGINT) << joined(walk_->lines());
-  EXPECT_FALSE(roomLive()) << "the room's close request did not reach the site";
+  EXPECT_FALSE(roomLive()) << "the room's close request did not reach the site\n"
+                           << joined(walk_->lines());
   const auto report = readReport(pictures_->path());
   ASSERT_FALSE(report.is_discarded()) << joined(walk_->lines());
   EXPECT_FALSE(report.value("ok", true));
