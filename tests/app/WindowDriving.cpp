@@ -1,5 +1,6 @@
 #include "tests/app/WindowDriving.h"
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,17 @@ VirtualDisplay::VirtualDisplay() {
   settings_.push_back(std::make_unique<testsupport::ScopedEnv>("DISPLAY", display_.c_str()));
   settings_.push_back(std::make_unique<testsupport::ScopedEnv>("SDL_VIDEODRIVER", "x11"));
   settings_.push_back(std::make_unique<testsupport::ScopedEnv>("CASTNOVA_HEADLESS", "0"));
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL draws the window through Mesa's software GL driver on the virtual display and unloads
+  // it when the run ends, leaving blocks that only the driver's own globals held: the leak
+  // checker, which can no longer see those globals, reports them against an unknown module.
+  // Kept loaded, the driver's globals are seen and nothing is reported.
+  for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri",
+                          "/usr/lib64/dri", "/usr/lib/dri"}) {
+    if (dlopen((std::string(dir) + "/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_NODELETE))
+      break;
+  }
+#endif
 }
 
 VirtualDisplay::~VirtualDisplay() {

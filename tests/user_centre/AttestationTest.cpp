@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
 #include "tests/user_centre/UserInfoTestSite.h"
+#include "uikit/ProgressHUD.h"
 #include "uikit/ZunoAlertView.h"
 
 namespace {
@@ -128,6 +129,9 @@ TEST_F(AttestationTest, StatusDecidesWhatTheScreenShows) {
       {7, "", "数据出错啦"},
   };
   for (const auto& c : cases) {
+    // A fresh HUD: a timed hide left over from the case before hides whatever message shows
+    // when it fires, and on a loaded machine it can fire on this case's message.
+    ProgressHUD::resetSharedForTesting();
     {
       std::lock_guard lock(site_.state().mutex());
       site_.state().attestationStatus = c.status;
