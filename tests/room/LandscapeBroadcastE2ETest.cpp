@@ -132,10 +132,14 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   EXPECT_EQ(facts.audioCodec, "aac");
   EXPECT_GE(facts.lastVideo - facts.firstVideo, 2.5);
 
-  const auto before = testsupport::decodeFrameI420(files[0], (topicAtMs - 1000) / 1000.0);
+  const double lastBefore = (topicAtMs - 1000) / 1000.0;
+  std::vector<std::vector<uint8_t>> before;
+  for (double at : {0.2, (0.2 + lastBefore) / 2, lastBefore}) {
+    before.push_back(testsupport::decodeFrameI420(files[0], at));
+    ASSERT_EQ(before.back().size(), size_t(860 * 480 * 3 / 2)) << at;
+  }
   const auto after = testsupport::decodeFrameI420(files[0], (topicAtMs + 2500) / 1000.0);
-  ASSERT_EQ(before.size(), size_t(860 * 480 * 3 / 2));
-  ASSERT_EQ(after.size(), before.size());
+  ASSERT_EQ(after.size(), before[0].size());
   roomtest::expectWatermarkOnlyAfter(before, after, 860, markFrame);
 }
 

@@ -179,10 +179,14 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   ASSERT_EQ(facts.height, 860);
   // Frames captured before the topic may still be queued for sending when it is chosen (a
   // loaded machine queues more): look at the picture well after it.
-  const auto before = testsupport::decodeFrameI420(files[0], 0.5);
+  const double lastBefore = topicAt - 1.0;
+  std::vector<std::vector<uint8_t>> before;
+  for (double at : {0.3, (0.3 + lastBefore) / 2, lastBefore}) {
+    before.push_back(testsupport::decodeFrameI420(files[0], at));
+    ASSERT_EQ(before.back().size(), size_t(480 * 860 * 3 / 2)) << at;
+  }
   const auto after = testsupport::decodeFrameI420(files[0], topicAt + 2.5);
-  ASSERT_EQ(before.size(), size_t(480 * 860 * 3 / 2));
-  ASSERT_EQ(after.size(), before.size());
+  ASSERT_EQ(after.size(), before[0].size());
   roomtest::expectWatermarkOnlyAfter(before, after, 480, markFrame);
   ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
 }

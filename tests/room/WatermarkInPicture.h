@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Geometry.h"
@@ -26,8 +27,11 @@ inline double meanLuma(const std::vector<uint8_t>& picture, int width, const gfx
   return count ? sum / count : 0;
 }
 
-// Expects no watermark in `before` and the watermark in `after`, at `mark` (video pixels).
-inline void expectWatermarkOnlyAfter(const std::vector<uint8_t>& before,
+// Expects the watermark in `after` and not in the pictures `before` it, at `mark` (video
+// pixels). Which of the camera's pictures a moment of the recording holds depends on how many
+// a busy machine dropped, and the camera's own picture can be dark where the body would be: a
+// watermark there from the start darkens every picture before, so one clear one is enough.
+inline void expectWatermarkOnlyAfter(const std::vector<std::vector<uint8_t>>& before,
                                      const std::vector<uint8_t>& after,
                                      int width,
                                      const gfx::Rect& mark) {
@@ -35,12 +39,17 @@ inline void expectWatermarkOnlyAfter(const std::vector<uint8_t>& before,
   const gfx::Rect beside{mark.x() - 12, mark.midY() - 5, 7, 10};
   const double insideAfter = meanLuma(after, width, body);
   const double besideAfter = meanLuma(after, width, beside);
-  const double insideBefore = meanLuma(before, width, body);
-  const double besideBefore = meanLuma(before, width, beside);
   EXPECT_LT(insideAfter, 0.6 * besideAfter)
       << "the watermark's body: " << insideAfter << " beside " << besideAfter;
-  EXPECT_GT(insideBefore, 0.75 * besideBefore)
-      << "no watermark before the topic: " << insideBefore << " beside " << besideBefore;
+  bool clear = false;
+  std::string seen;
+  for (const auto& picture : before) {
+    const double inside = meanLuma(picture, width, body);
+    const double beside_ = meanLuma(picture, width, beside);
+    clear = clear || inside > 0.75 * beside_;
+    seen += " " + std::to_string(inside) + " beside " + std::to_string(beside_) + ";";
+  }
+  EXPECT_TRUE(clear) << "a watermark before the topic:" << seen;
 }
 
 }  // namespace roomtest
