@@ -44,10 +44,10 @@ inline void expectWatermarkOnlyAfter(const std::vector<std::vector<uint8_t>>& be
   bool clear = false;
   std::string seen;
   for (const auto& picture : before) {
-    const double inside = meanLuma(picture, width, body);
-    const double beside_ = meanLuma(picture, width, beside);
-    clear = clear || inside > 0.75 * beside_;
-    seen += " " + std::to_string(inside) + " beside " + std::to_string(beside_) + ";";
+    const double insideLuma = meanLuma(picture, width, body);
+    const double besideLuma = meanLuma(picture, width, beside);
+    clear = clear || insideLuma > 0.75 * besideLuma;
+    seen += " " + std::to_string(insideLuma) + " beside " + std::to_string(besideLuma) + ";";
   }
   EXPECT_TRUE(clear) << "a watermark before the topic:" << seen;
 }
