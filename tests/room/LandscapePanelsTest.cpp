@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
+#include "tab_panel/ZunoLiveFansViewController.h"
+#include "tab_panel/ZunoLiveFeedViewController.h"
+#include "tab_panel/ZunoLiveOperationViewController.h"
 #include "room_panels/ZunoKeywordViewCell.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Keyboard.h"
@@ -579,6 +582,17 @@ class LandscapePanelPicturesTest : public LandscapePanelsTest {
     LandscapePanelsTest::TearDown();
     media::MusicLibrary::setLibraryDirectory({});
   }
+  // The tab panel slid in and its title `index` tapped.
+  void showTabPage(size_t index) {
+    ASSERT_TRUE(site_.waitFor([&] { return room_->tabVC()->room() != nullptr; }));
+    room_->tabVC()->onSwipe(ui::SwipeDirectionLeft);
+    clock_.advance(0.3);
+    window_->layoutIfNeeded();
+    ASSERT_GT(room_->tabVC()->tabVCs().size(), index);
+    tap(room_->tabVC()->topBar()->titleButtonArray()[index]);
+    clock_.advance(1);
+    window_->layoutIfNeeded();
+  }
   testsupport::TempDir music_;
 };
 
@@ -622,6 +636,34 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
              room_->tabVC()->tabVCs().front());
          ASSERT_TRUE(page);
          ASSERT_TRUE(site_.waitFor([&] { return !page->danmakuArray().empty(); }));
+       },
+       [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
+      // The ranking pages: an operation ranking, the seven-day and the fan-medal ranking.
+      {"landscape_tab_weekly.png",
+       [&] {
+         showTabPage(1);
+         auto page = std::dynamic_pointer_cast<ZunoLiveOperationViewController>(
+             room_->tabVC()->tabVCs()[1]);
+         ASSERT_TRUE(page);
+         ASSERT_TRUE(site_.waitFor([&] { return page->operation() != nullptr; }));
+       },
+       [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
+      {"landscape_tab_seven_day.png",
+       [&] {
+         showTabPage(3);
+         auto page =
+             std::dynamic_pointer_cast<ZunoLiveFeedViewController>(room_->tabVC()->tabVCs()[3]);
+         ASSERT_TRUE(page);
+         ASSERT_TRUE(site_.waitFor([&] { return page->feed() != nullptr; }));
+       },
+       [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
+      {"landscape_tab_fans.png",
+       [&] {
+         showTabPage(4);
+         auto page =
+             std::dynamic_pointer_cast<ZunoLiveFansViewController>(room_->tabVC()->tabVCs()[4]);
+         ASSERT_TRUE(page);
+         ASSERT_TRUE(site_.waitFor([&] { return page->rank() != nullptr; }));
        },
        [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
   };
