@@ -41,8 +41,7 @@ void viewer(gfx::Canvas& c) {
 // A closed padlock: the shackle's arc runs over the top (increasing angle from the left side
 // to the right), its legs go down into the body, and the body has a keyhole.
 void lockMark(gfx::Canvas& c) {
-  const gfx::Color disc = gfx::Color::rgb(0, 0, 0, 0.45);
-  c.setFillColor(disc);
+  c.setFillColor(gfx::Color::rgb(0, 0, 0, 0.45));
   c.fillEllipse({0, 0, 92, 92});
   c.setStrokeColor(kWhite);
   c.setLineWidth(5);
