@@ -6,9 +6,7 @@
 #include <filesystem>
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
-#include "tab_panel/ZunoLiveFansViewController.h"
-#include "tab_panel/ZunoLiveFeedViewController.h"
-#include "tab_panel/ZunoLiveOperationViewController.h"
+#include "tab_panel/ZunoLiveRankPage.h"
 #include "room_panels/ZunoKeywordViewCell.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Keyboard.h"
@@ -604,6 +602,18 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
     std::function<void()> openPanel;
     std::function<void()> closePanel = nullptr;
   };
+  // The tab panel at ranking page `index`, once the page has its rows.
+  auto rankingPage = [&](const char* picture, size_t index) -> Case {
+    return {picture,
+            [&, index] {
+              showTabPage(index);
+              auto page =
+                  std::dynamic_pointer_cast<ZunoLiveRankPage>(room_->tabVC()->tabVCs()[index]);
+              ASSERT_TRUE(page);
+              ASSERT_TRUE(site_.waitFor([&] { return page->tableView()->numberOfRows(0) > 0; }));
+            },
+            [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }};
+  };
   const Case cases[] = {
       {"landscape_fan.png", [&] { tapTool(kMore); }},
       {"landscape_topics.png",
@@ -639,33 +649,9 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
        },
        [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
       // The ranking pages: an operation ranking, the seven-day and the fan-medal ranking.
-      {"landscape_tab_weekly.png",
-       [&] {
-         showTabPage(1);
-         auto page = std::dynamic_pointer_cast<ZunoLiveOperationViewController>(
-             room_->tabVC()->tabVCs()[1]);
-         ASSERT_TRUE(page);
-         ASSERT_TRUE(site_.waitFor([&] { return page->operation() != nullptr; }));
-       },
-       [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
-      {"landscape_tab_seven_day.png",
-       [&] {
-         showTabPage(3);
-         auto page =
-             std::dynamic_pointer_cast<ZunoLiveFeedViewController>(room_->tabVC()->tabVCs()[3]);
-         ASSERT_TRUE(page);
-         ASSERT_TRUE(site_.waitFor([&] { return page->feed() != nullptr; }));
-       },
-       [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
-      {"landscape_tab_fans.png",
-       [&] {
-         showTabPage(4);
-         auto page =
-             std::dynamic_pointer_cast<ZunoLiveFansViewController>(room_->tabVC()->tabVCs()[4]);
-         ASSERT_TRUE(page);
-         ASSERT_TRUE(site_.waitFor([&] { return page->rank() != nullptr; }));
-       },
-       [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
+      rankingPage("landscape_tab_weekly.png", 1),
+      rankingPage("landscape_tab_seven_day.png", 3),
+      rankingPage("landscape_tab_fans.png", 4),
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
