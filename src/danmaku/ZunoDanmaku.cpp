@@ -70,8 +70,9 @@ std::shared_ptr<ZunoDanmaku> ZunoDanmaku::initWithParamString(std::string_view p
 }
 
 gfx::Color ZunoDanmaku::colorFromValue(uint64_t value) {
-  return gfx::Color::rgb(static_cast<int>((value >> 16) & 0xFF),
-                         static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF));
+  return gfx::Color(static_cast<double>(value >> 16) / 255.0,
+                    static_cast<double>((value >> 8) & 0xFF) / 255.0,
+                    static_cast<double>(value & 0xFF) / 255.0);
 }
 
 gfx::Color ZunoDanmaku::stockColorFromValue(uint64_t value) {

@@ -21,10 +21,13 @@
 // Main thread only.
 class ZunoDanmaku {
  public:
-  // Font sizes a server may ask for; anything outside is brought to the nearer end, so that a
-  // hostile or broken size can neither make an unreadable label nor a screen-sized one.
-  static constexpr int64_t kMinServerFontSize = 12;
-  static constexpr int64_t kMaxServerFontSize = 64;
+  // The font sizes a comment is taken with; a size outside is brought to the nearer end. Below
+  // 1 there is nothing to draw. Above 10000 no screen shows a line of the text, the font
+  // layer draws no larger, and the size times the user's font factor stays far from the
+  // integer range. Every size between keeps its own value: what a label finally draws at is
+  // bounded where it is drawn.
+  static constexpr int64_t kMinServerFontSize = 1;
+  static constexpr int64_t kMaxServerFontSize = 10000;
 
   // Null when the parameter string has fewer than seven fields.
   static std::shared_ptr<ZunoDanmaku> initWithParamString(std::string_view paramString,
@@ -45,8 +48,8 @@ class ZunoDanmaku {
   // The sender's random tag.
   const std::string& rnd() const { return rnd_; }
 
-  // An opaque colour from 0xRRGGBB. Each channel is its own byte: bits above the red byte are
-  // ignored, so an out-of-range value cannot push red past full.
+  // An opaque colour from 0xRRGGBB. Red takes every bit above the green byte, so a value past
+  // 0xFFFFFF has more than full red, which the colour clamps to full.
   static gfx::Color colorFromValue(uint64_t value);
   // The outline for a text colour: grey around dark text (every channel below 0.3), black
   // around the rest.

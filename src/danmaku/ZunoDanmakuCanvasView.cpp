@@ -29,12 +29,13 @@ namespace {
 // given in single precision).
 constexpr double kTimeGroupStep = static_cast<double>(0.0000001f);
 
+// What a shown comment counts as. Only leftward comments count as scrolling: rightward ones
+// (mode 6) are shown but counted nowhere, and the scrolling switch does not cover them.
 enum class Kind { Scrolling, Fixed, Other };
 
 Kind kindOf(int64_t mode) {
   switch (mode) {
     case 1:
-    case 6:
       return Kind::Scrolling;
     case 4:
     case 5:
@@ -213,7 +214,7 @@ bool ZunoDanmakuCanvasView::shouldDrop(const ZunoDanmaku& danmaku) const {
   if (&danmaku != lastAddedDanmaku_.get() && visibleCount_ + visibleTopAndBottomCount_ > areaCap)
     return true;
   const int64_t mode = danmaku.type();
-  if ((mode == 1 || mode == 6) && !gDanmakuShowScroll)
+  if (mode == 1 && !gDanmakuShowScroll)
     return true;
   if (mode == 5 && (!gDanmakuShowTop || visibleTopAndBottomCount_ > kLargeAreaCap))
     return true;

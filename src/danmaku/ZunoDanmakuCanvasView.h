@@ -95,7 +95,8 @@ class ZunoDanmakuCanvasView : public ui::View {
   bool isStopped() const { return isStop_; }
   void setDelegate(std::weak_ptr<ZunoDanmakuCanvasViewDelegate> delegate);
 
-  // What is on screen now: scrolling comments (modes 1 and 6) and fixed ones (modes 4 and 5).
+  // What is on screen now: scrolling comments (mode 1) and fixed ones (modes 4 and 5); mode 6
+  // is shown but counted in neither.
   uint64_t visibleCount() const { return visibleCount_; }
   uint64_t visibleTopAndBottomCount() const { return visibleTopAndBottomCount_; }
   // Comments put on screen since the overlay was made (the run's summary counts them).

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "danmaku/ZunoDanmaku.h"
@@ -54,10 +55,12 @@ bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku) {
                          : full;
   const double factor = ZunoPlayerCommonDanmakuConfig::sharedConfig().danmakuFontSize();
   const double scaled = static_cast<double>(danmakuObj_->windowSize()) * factor;
-  // A factor that is not a number gives no size to draw at.
+  // A factor that is not a number gives no size to draw at. A finite size is kept inside the
+  // integer range on its way to the font, which draws no larger than its own bound anyway.
   if (!std::isfinite(scaled))
     return false;
-  gfx::FontPtr font = ZunoViewDanmaku::getDanmakuFont(static_cast<int64_t>(scaled));
+  gfx::FontPtr font = ZunoViewDanmaku::getDanmakuFont(
+      static_cast<int64_t>(std::clamp(scaled, -1e9, 1e9)));
   if (!font)
     return false;
   gfx::TextLayout layout(text, font, danmakuObj_->textColor());

@@ -9,6 +9,9 @@ ZunoComboCountView::ZunoComboCountView(const gfx::Rect& frame, int64_t comboCoun
     : ui::View(frame) {
   (void)comboCount;
   countLabel_ = std::make_shared<ZunoGiftLabel>();
+  // The pop grows the count from its left edge, away from the row's own count that the
+  // counter follows; grown about its middle it covered that count.
+  countLabel_->setAnchorPoint({0, 0.5});
   countLabel_->setTextColor(kComboColor);
   countLabel_->setFont(gfx::Font::boldSystemFont(18));
   addSubview(countLabel_);
@@ -23,7 +26,7 @@ ZunoComboCountView::ZunoComboCountView(const gfx::Rect& frame, int64_t comboCoun
 void ZunoComboCountView::layoutSubviews() {
   ui::View::layoutSubviews();
   countLabel_->setBounds({0, 0, bounds().width(), 18});
-  countLabel_->setCenter({bounds().width() / 2, 9});
+  countLabel_->setCenter({0, 9});
   comboLabel_->setFrame({0, 18, 100, 10});
 }
 

@@ -8,8 +8,8 @@
 #include "platform/ui/View.h"
 
 // The combo counter of a gift row: an outlined " x7" over an outlined " combo". Each new count
-// pops (1.5, 0.8, 1.0 over 0.3 s) and the text changes 0.1 s into the pop. The count is only
-// shown, not kept. Main thread only.
+// pops (1.5, 0.8, 1.0 over 0.3 s, about the count's left edge) and the text changes 0.1 s into
+// the pop. The count is only shown, not kept. Main thread only.
 class ZunoComboCountView : public ui::View {
  public:
   static constexpr double kPopDuration = 0.3;

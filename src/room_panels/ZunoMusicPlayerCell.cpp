@@ -1,5 +1,8 @@
 #include "room_panels/ZunoMusicPlayerCell.h"
 
+#include <string>
+#include <vector>
+
 #include "room_panels/ZunoLiveRoomKit.h"
 #include "model/ZunoLiveConfig.h"
 #include "uikit/ZunoFont.h"
@@ -20,7 +23,14 @@ void ZunoMusicPlayerCell::commonUI() {
   titleLabel_ = ZunoLiveRoomKit::label(ZunoFont::fontWithSize(15), gfx::Color::whiteColor());
   durationLabel_ = ZunoLiveRoomKit::label(ZunoFont::fontWithSize(13), gfx::Color::whiteColor(),
                                           gfx::TextAlignment::Right);
-  playingImage_ = std::make_shared<ui::ImageView>(ZunoLiveRoomKit::image("music_playing"));
+  std::vector<gfx::ImagePtr> frames;
+  for (int i = 0; i < kPlayingFrameCount; ++i) {
+    if (auto frame = ZunoLiveRoomKit::image("music_playing_" + std::to_string(i)))
+      frames.push_back(std::move(frame));
+  }
+  playingImage_ = std::make_shared<ui::ImageView>(frames.empty() ? nullptr : frames.front());
+  playingImage_->setAnimationImages(std::move(frames));
+  playingImage_->setAnimationDuration(kPlayingCycle);
   playingImage_->setHidden(true);
   contentView()->addSubview(titleLabel_);
   contentView()->addSubview(durationLabel_);
@@ -32,7 +42,23 @@ void ZunoMusicPlayerCell::setIsPlaying(bool playing) {
   const gfx::Color colour = playing ? kPlayingColor : gfx::Color::whiteColor();
   titleLabel_->setTextColor(colour);
   durationLabel_->setTextColor(colour);
-  playingImage_->setHidden(!playing);
+  updatePlayingMark();
+}
+
+void ZunoMusicPlayerCell::didMoveToWindow() {
+  ui::TableViewCell::didMoveToWindow();
+  updatePlayingMark();
+}
+
+// The mark plays only where it can be seen: an image view stops its animation when it leaves
+// the window, so a row that comes back (the list reloaded, the panel shown again) starts it
+// afresh.
+void ZunoMusicPlayerCell::updatePlayingMark() {
+  playingImage_->setHidden(!isPlaying_);
+  if (isPlaying_ && window())
+    playingImage_->startAnimating();
+  else
+    playingImage_->stopAnimating();
 }
 
 void ZunoMusicPlayerCell::layoutSubviews() {

@@ -8,12 +8,16 @@
 #include "platform/ui/TableViewCell.h"
 
 // One song of the music panel: the title on the left, the duration on the right and, for the
-// player's current song, the playing mark in front of the duration and both texts in blue.
-// Main thread only.
+// player's current song, the playing mark in front of the duration and both texts in blue. The
+// mark is an animation that plays while the row is on screen. Main thread only.
 class ZunoMusicPlayerCell : public ui::TableViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "cell";
   static constexpr gfx::Color kPlayingColor = gfx::Color::rgb(63, 201, 255);
+  // The mark's pictures, "music_playing_0" on, as tools/uikit-art draws them, and the time the
+  // animation takes to play them all once.
+  static constexpr int kPlayingFrameCount = 8;
+  static constexpr double kPlayingCycle = 0.8;
 
   static std::shared_ptr<ZunoMusicPlayerCell> make(std::string reuseIdentifier = kReuseIdentifier);
   explicit ZunoMusicPlayerCell(std::string reuseIdentifier);
@@ -26,9 +30,11 @@ class ZunoMusicPlayerCell : public ui::TableViewCell {
   const std::shared_ptr<ui::ImageView>& playingImage() const { return playingImage_; }
 
   void layoutSubviews() override;
+  void didMoveToWindow() override;
 
  private:
   void commonUI();
+  void updatePlayingMark();
 
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> durationLabel_;

@@ -179,9 +179,8 @@ TEST_F(DanmakuCanvasViewTest, ScrollingCommentsStopOneAfterTheMaximum) {
         << i;
   EXPECT_EQ(overlay_->visibleCount(), 82u);
   EXPECT_TRUE(frameWith({OverlayTestEnvironment::comment("one too many")}).empty());
-  // Rightward comments count with the leftward ones, so they cannot pass the cap either.
+  // The cap on the scrolling count holds back every kind, rightward comments too.
   EXPECT_TRUE(frameWith({OverlayTestEnvironment::comment("rightward", 6)}).empty());
-  // Fixed comments are not held back by the scrolling count but by the crowd.
   EXPECT_EQ(frameWith({OverlayTestEnvironment::comment("top", 5)}).size(), 0u);
 
   ZunoPlayerCommonDanmakuConfig::sharedConfig().setMaxVisibleDanmaku(200);
@@ -197,7 +196,7 @@ TEST_F(DanmakuCanvasViewTest, SwitchesAndModesDecideWhatIsShown) {
     bool shown;
   } cases[] = {
       {"scrolling off hides mode 1", &gDanmakuShowScroll, 1, 0xffffff, false},
-      {"scrolling off hides mode 6", &gDanmakuShowScroll, 6, 0xffffff, false},
+      {"scrolling off keeps mode 6", &gDanmakuShowScroll, 6, 0xffffff, true},
       {"scrolling off keeps the top", &gDanmakuShowScroll, 5, 0xffffff, true},
       {"top off hides mode 5", &gDanmakuShowTop, 5, 0xffffff, false},
       {"top off keeps the bottom", &gDanmakuShowTop, 4, 0xffffff, true},
@@ -219,16 +218,36 @@ TEST_F(DanmakuCanvasViewTest, SwitchesAndModesDecideWhatIsShown) {
 }
 
 TEST_F(DanmakuCanvasViewTest, EachKindIsCountedAndRemovedFromItsCount) {
-  start();
-  frameWith({OverlayTestEnvironment::comment("a", 1), OverlayTestEnvironment::comment("b", 6),
-             OverlayTestEnvironment::comment("c", 4), OverlayTestEnvironment::comment("d", 5)});
-  EXPECT_EQ(overlay_->visibleCount(), 2u);
-  EXPECT_EQ(overlay_->visibleTopAndBottomCount(), 2u);
-  env_.advance(9);
-  frame();
+  struct {
+    int mode;
+    uint64_t scrolling;
+    uint64_t fixed;
+  } cases[] = {
+      {1, 1, 0},
+      {4, 0, 1},
+      {5, 0, 1},
+      {6, 0, 0},  // shown, and counted nowhere
+  };
+  for (const auto& c : cases) {
+    frameNumber_ = 0;
+    start();
+    ASSERT_EQ(frameWith({OverlayTestEnvironment::comment("x", c.mode)}).size(), 1u) << c.mode;
+    EXPECT_EQ(overlay_->visibleCount(), c.scrolling) << c.mode;
+    EXPECT_EQ(overlay_->visibleTopAndBottomCount(), c.fixed) << c.mode;
+    env_.advance(9);
+    frame();
+    EXPECT_EQ(overlay_->visibleCount(), 0u) << c.mode;
+    EXPECT_EQ(overlay_->visibleTopAndBottomCount(), 0u) << c.mode;
+    EXPECT_TRUE(overlay_->subviews().empty()) << c.mode;
+  }
+}
+
+// Rightward comments are not counted, so a crowd of them leaves the caps where they were.
+TEST_F(DanmakuCanvasViewTest, RightwardCommentsLeaveTheCapsAlone) {
+  start({320, 480});
+  EXPECT_EQ(frameWith(many(11, 6)).size(), 11u);
   EXPECT_EQ(overlay_->visibleCount(), 0u);
-  EXPECT_EQ(overlay_->visibleTopAndBottomCount(), 0u);
-  EXPECT_TRUE(overlay_->subviews().empty());
+  EXPECT_EQ(frameWith(many(10)).size(), 10u) << "the crowd cap still has room for ten";
 }
 
 TEST_F(DanmakuCanvasViewTest, BlockWordsComeFromTheFileReadWhenTheOverlayIsMade) {

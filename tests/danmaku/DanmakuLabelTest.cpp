@@ -155,7 +155,12 @@ TEST(DanmakuLabelFontTest, FontSizesFollowTheDeviceAndTheFactor) {
       {"phone, factor 1.5", ui::UserInterfaceIdiom::Phone, 1.5, 25, 23},
       {"pad", ui::UserInterfaceIdiom::Pad, 1.0, 25, 21},
       {"pad, factor 1.5", ui::UserInterfaceIdiom::Pad, 1.5, 25, 31},
-      {"phone, huge server size", ui::UserInterfaceIdiom::Phone, 1.0, 5000, 42},
+      {"phone, a small server size", ui::UserInterfaceIdiom::Phone, 1.0, 10, 6},
+      {"phone, a large server size", ui::UserInterfaceIdiom::Phone, 1.0, 100, 66},
+      {"phone, a huge server size draws at the largest font", ui::UserInterfaceIdiom::Phone, 1.0,
+       5000, ZunoViewDanmaku::kMaxFontSize},
+      {"phone, a huge factor draws at the largest font", ui::UserInterfaceIdiom::Phone, 1e300, 25,
+       ZunoViewDanmaku::kMaxFontSize},
   };
   for (const auto& c : cases) {
     OverlayTestEnvironment env({375, 667}, c.idiom);

@@ -45,12 +45,18 @@ TEST(DanmakuModelTest, ParameterStringsParseByTheTable) {
       {"extra fields are ignored", "0,6,25,65280,1767225600,-1,0,c0ffee,0", "x", phone, true, 6,
        0, 23, 65280, true, "-1", "x"},
       {"unknown mode is kept", "0,7,25,0,0,t,0", "x", phone, true, 7, 0, 23, 0, true, "t", "x"},
-      {"huge size is clamped", "0,1,100000,0,0,t,0", "x", phone, true, 1, 0,
-       int64_t(64 * 0.95f), 0, true, "t", "x"},
-      {"negative size is clamped", "0,1,-40,0,0,t,0", "x", phone, true, 1, 0, int64_t(12 * 0.95f),
-       0, true, "t", "x"},
-      {"non-numbers read as 0", "abc,x,y,z,0,t,0", "x", phone, true, 0, 0, int64_t(12 * 0.95f), 0,
+      {"a small size keeps its own value", "0,1,10,0,0,t,0", "x", phone, true, 1, 0, 9, 0, true,
+       "t", "x"},
+      {"a large size keeps its own value", "0,1,100,0,0,t,0", "x", phone, true, 1, 0, 95, 0,
        true, "t", "x"},
+      {"a size of 1 is the smallest", "0,1,1,0,0,t,0", "x", phone, true, 1, 0, 0, 0, true, "t",
+       "x"},
+      {"a huge size is bounded", "0,1,100000,0,0,t,0", "x", phone, true, 1, 0,
+       int64_t(ZunoDanmaku::kMaxServerFontSize * 0.95f), 0, true, "t", "x"},
+      {"a negative size is bounded", "0,1,-40,0,0,t,0", "x", phone, true, 1, 0,
+       int64_t(ZunoDanmaku::kMinServerFontSize * 0.95f), 0, true, "t", "x"},
+      {"non-numbers read as 0", "abc,x,y,z,0,t,0", "x", phone, true, 0, 0,
+       int64_t(ZunoDanmaku::kMinServerFontSize * 0.95f), 0, true, "t", "x"},
       {"six fields give nothing", "0,1,25,16777215,0,abc", "x", phone, false},
       {"empty string gives nothing", "", "x", phone, false},
   };
@@ -70,23 +76,33 @@ TEST(DanmakuModelTest, ParameterStringsParseByTheTable) {
   }
 }
 
-TEST(DanmakuModelTest, ColoursAreMaskedPerChannelAndChooseTheirOutline) {
-  const gfx::Color white = ZunoDanmaku::colorFromValue(0xffffff);
-  EXPECT_EQ(white.red(), 1.0);
-  EXPECT_EQ(white.alpha(), 1.0);
-  // Bits above the red byte must not leak into red.
-  const gfx::Color overflow = ZunoDanmaku::colorFromValue(0x1ff0080);
-  EXPECT_NEAR(overflow.red(), 0xff / 255.0, 1e-9);
-  EXPECT_NEAR(overflow.green(), 0.0, 1e-9);
-  EXPECT_NEAR(overflow.blue(), 0x80 / 255.0, 1e-9);
-  const gfx::Color dark = ZunoDanmaku::colorFromValue(0x100ffff);
-  EXPECT_EQ(dark.red(), 0.0);
+TEST(DanmakuModelTest, RedTakesEveryBitAboveGreenAndTheOutlineFollows) {
+  struct {
+    uint64_t value;
+    int red;
+    int green;
+    int blue;
+  } colours[] = {
+      {0xffffff, 255, 255, 255},
+      {0x89d5ff, 0x89, 0xd5, 0xff},
+      // Past 0xFFFFFF red is more than full, drawn as full; green and blue keep their bytes.
+      {0x100ffff, 255, 255, 255},
+      {0x1ff0080, 255, 0, 0x80},
+      {0x1000000, 255, 0, 0},
+  };
+  for (const auto& c : colours) {
+    const gfx::Color colour = ZunoDanmaku::colorFromValue(c.value);
+    EXPECT_EQ(colour.red8(), c.red) << std::hex << c.value;
+    EXPECT_EQ(colour.green8(), c.green) << std::hex << c.value;
+    EXPECT_EQ(colour.blue8(), c.blue) << std::hex << c.value;
+    EXPECT_EQ(colour.alpha(), 1.0) << std::hex << c.value;
+  }
 
   struct {
     uint64_t value;
     bool grey;
   } outlines[] = {{0x101010, true}, {0x505050, false}, {0xffffff, false}, {0x0000ff, false},
-                  {0x1000000, true}};
+                  {0x1000000, false}, {0x1010101, false}};
   for (const auto& o : outlines) {
     const gfx::Color stroke = ZunoDanmaku::stockColorFromValue(o.value);
     EXPECT_EQ(stroke == ZunoDanmaku::strockColor(), o.grey) << std::hex << o.value;

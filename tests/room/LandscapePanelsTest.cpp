@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
+#include "tab_panel/ZunoLiveRankPage.h"
 #include "room_panels/ZunoKeywordViewCell.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Keyboard.h"
@@ -579,6 +580,17 @@ class LandscapePanelPicturesTest : public LandscapePanelsTest {
     LandscapePanelsTest::TearDown();
     media::MusicLibrary::setLibraryDirectory({});
   }
+  // The tab panel slid in and its title `index` tapped.
+  void showTabPage(size_t index) {
+    ASSERT_TRUE(site_.waitFor([&] { return room_->tabVC()->room() != nullptr; }));
+    room_->tabVC()->onSwipe(ui::SwipeDirectionLeft);
+    clock_.advance(0.3);
+    window_->layoutIfNeeded();
+    ASSERT_GT(room_->tabVC()->tabVCs().size(), index);
+    tap(room_->tabVC()->topBar()->titleButtonArray()[index]);
+    clock_.advance(1);
+    window_->layoutIfNeeded();
+  }
   testsupport::TempDir music_;
 };
 
@@ -589,6 +601,18 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
     const char* picture;
     std::function<void()> openPanel;
     std::function<void()> closePanel = nullptr;
+  };
+  // The tab panel at ranking page `index`, once the page has its rows.
+  auto rankingPage = [&](const char* picture, size_t index) -> Case {
+    return {picture,
+            [&, index] {
+              showTabPage(index);
+              auto page =
+                  std::dynamic_pointer_cast<ZunoLiveRankPage>(room_->tabVC()->tabVCs()[index]);
+              ASSERT_TRUE(page);
+              ASSERT_TRUE(site_.waitFor([&] { return page->tableView()->numberOfRows(0) > 0; }));
+            },
+            [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }};
   };
   const Case cases[] = {
       {"landscape_fan.png", [&] { tapTool(kMore); }},
@@ -624,6 +648,10 @@ TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
          ASSERT_TRUE(site_.waitFor([&] { return !page->danmakuArray().empty(); }));
        },
        [&] { room_->tabVC()->onSwipe(ui::SwipeDirectionRight); }},
+      // The ranking pages: an operation ranking, the seven-day and the fan-medal ranking.
+      rankingPage("landscape_tab_weekly.png", 1),
+      rankingPage("landscape_tab_seven_day.png", 3),
+      rankingPage("landscape_tab_fans.png", 4),
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);

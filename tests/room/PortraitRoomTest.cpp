@@ -760,6 +760,47 @@ TEST_F(PortraitRoomPictureTest, RendersTheFirstRunGuides) {
   expectPicture("portrait_first_run");
 }
 
+// A locked screen shows only the picture until a tap brings up the lock button: a whole padlock.
+TEST_F(PortraitRoomPictureTest, RendersTheLockButtonOfALockedScreen) {
+  open();
+  for (const auto& layer : room_->liveCore()->view()->subviews())
+    layer->setHidden(true);
+  room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
+  room_->LiveConnectionStatusChanged(2);
+  tapTool(ZunoLiveToolBarView::kMoreTag);
+  clock_.advance(0.31);
+  room_->moreView()
+      ->button(ZunoLiveMoreOptionView::kLockTag)
+      ->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  clock_.advance(1.01);
+  tap({100, 300});
+  ASSERT_FALSE(room_->screenLockBtn()->isHidden());
+  expectPicture("portrait_room_locked");
+
+  // In the button's picture (92 points across): the shackle arches over the body, white at its
+  // top and open beneath; the body is white around a keyhole.
+  const gfx::ImagePtr lock = room_->screenLockBtn()->backgroundImage();
+  ASSERT_TRUE(lock);
+  struct {
+    const char* what;
+    gfx::Point point;
+    bool white;
+  } points[] = {
+      {"the top of the shackle", {46, 28}, true},
+      {"the shackle's left leg", {34, 38}, true},
+      {"the shackle's right leg", {58, 38}, true},
+      {"inside the shackle", {46, 34}, false},
+      {"the body", {32, 62}, true},
+      {"the keyhole", {46, 52}, false},
+      {"the disc beside the lock", {16, 46}, false},
+  };
+  for (const auto& p : points) {
+    const gfx::Color colour = lock->colorAtPoint(p.point);
+    EXPECT_EQ(colour.alpha8() == 255 && colour.red8() == 255 && colour.blue8() == 255, p.white)
+        << p.what;
+  }
+}
+
 TEST_F(PortraitRoomPictureTest, RendersEachPanelInTheRoom) {
   media::MusicLibrary::setLibraryDirectory("/nonexistent/Music");
   {

@@ -7,6 +7,7 @@
 #include "model/ZunoPlayerBaseConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/media/MusicLibrary.h"
+#include "platform/ui/Window.h"
 #include "tests/room_panels/PanelTestHome.h"
 #include "tests/music/MusicTone.h"
 
@@ -85,6 +86,53 @@ TEST_F(MusicPanelTest, SongsAreListedWithTheirLengthsAndTheCurrentOneIsMarked) {
   panel->didPlayLastItem();
   panel->didPlayLastItem();
   EXPECT_EQ(player().current(), 1);
+}
+
+// The current song's mark is an animation: its pictures follow one another on the clock while
+// the row is on screen, also after the panel was closed and opened again.
+TEST_F(MusicPanelTest, TheCurrentSongsMarkIsAnimatedWhileItIsOnScreen) {
+  writeTone(music_ / "1.wav", 3, "a");
+  writeTone(music_ / "2.wav", 3, "b");
+  auto window = std::make_shared<ui::Window>(host_->bounds());
+  window->addSubview(host_);
+  window->makeKeyAndVisible();
+  auto panel = openPanel();
+  panel->reloadDate();
+  panel->tableView()->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  auto mark = cell->playingImage();
+  ASSERT_FALSE(mark->isHidden());
+  ASSERT_EQ(mark->animationImages().size(),
+            static_cast<size_t>(ZunoMusicPlayerCell::kPlayingFrameCount));
+  const double perPicture =
+      ZunoMusicPlayerCell::kPlayingCycle / ZunoMusicPlayerCell::kPlayingFrameCount;
+  auto seen = [&] {
+    std::vector<gfx::ImagePtr> pictures;
+    for (int i = 0; i < ZunoMusicPlayerCell::kPlayingFrameCount; ++i) {
+      pictures.push_back(mark->displayedImage());
+      home_.clock.advance(perPicture);
+    }
+    return pictures;
+  };
+  EXPECT_EQ(seen(), mark->animationImages()) << "each picture in turn";
+  EXPECT_EQ(mark->displayedImage(), mark->animationImages().front()) << "and round again";
+
+  panel->dismiss();
+  home_.clock.advance(0.3);
+  EXPECT_FALSE(mark->isAnimating()) << "off screen it costs nothing";
+  host_->addSubview(panel);
+  panel->showInView();
+  home_.clock.advance(0.3);
+  EXPECT_TRUE(mark->isAnimating());
+  // The mark of a row that is no longer the current song goes.
+  panel->didPlayNextItem();
+  panel->tableView()->layoutIfNeeded();
+  auto first = std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 0}));
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->playingImage()->isHidden());
+  EXPECT_FALSE(first->playingImage()->isAnimating());
+  window->setHidden(true);
 }
 
 TEST_F(MusicPanelTest, ModeButtonCyclesThePersistedModeAndPanelStopsHearingThePlayer) {

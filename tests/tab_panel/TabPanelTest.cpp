@@ -2,6 +2,7 @@
 
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "gift/ZunoLiveGiftManager.h"
+#include "room_panels/ZunoLiveFansCell.h"
 #include "tab_panel/ZunoLiveFansViewController.h"
 #include "tab_panel/ZunoLiveFeedCell.h"
 #include "tab_panel/ZunoLiveFeedViewController.h"
@@ -281,6 +282,24 @@ TEST_F(RankingPageTest, SevenDayRowsHaveBadgesPlaceColoursAndTheOwnPlace) {
   for (int64_t rank : {0, 11, -1})
     EXPECT_FALSE(ZunoLiveRankPage::isOwnPlace(rank, 10)) << rank;
   EXPECT_TRUE(ZunoLiveRankPage::isOwnPlace(10, 9));
+}
+
+// The site tells an account its own place among the room's fans; the anchor of the room is not
+// one of them, so no row of the site's ranking is the anchor's.
+TEST_F(RankingPageTest, TheSitesFanRankingMarksNoRowForTheAnchor) {
+  auto page = load(ZunoLiveFansViewController::liveFansViewControllerWithRoom(
+      std::to_string(SiteState::kDemoRoomId)));
+  ASSERT_TRUE(waitFor([&] { return page->rank() != nullptr; }));
+  window_->layoutIfNeeded();
+  EXPECT_EQ(page->rank()->rank, 0);
+  const int64_t rows = page->tableView()->numberOfRows(0);
+  ASSERT_GT(rows, 3);
+  for (int64_t row = 0; row < rows; ++row) {
+    auto cell = std::dynamic_pointer_cast<ZunoLiveFansCell>(
+        page->cellForRow(*page->tableView(), {0, row}));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->wear) << "row " << row + 1;
+  }
 }
 
 TEST_F(RankingPageTest, PlaceholdersByPageAndResult) {

@@ -277,17 +277,24 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     std::lock_guard lock(state->mutex());
     if (!roomOfParam(*state, request, "room_id"))
       return JsonEnvelope::error(-404, "文档不存在").reply();
+    // "rank" is the asking account's own place among the fans: 0 for an account that is not
+    // one of them, as the anchor of the room is not.
+    const SiteState::Account* asking = SiteCommon::caller(*state, request);
     json list = json::array();
-    for (const auto& fan : state->medalFans)
+    int64_t rank = 0;
+    for (const auto& fan : state->medalFans) {
       list.push_back({{"medal_name", fan.medalName},
                       {"level", fan.level},
                       {"uname", fan.uname},
                       {"color", fan.color}});
+      if (rank == 0 && asking && fan.uname == asking->username)
+        rank = static_cast<int64_t>(list.size());
+    }
     return JsonEnvelope::ok({{"status", 1},
                              {"unlogin", 0},
                              {"unwear", 0},
-                             {"uname", SiteState::kDemoUser},
-                             {"rank", state->medalRank},
+                             {"uname", asking ? asking->username : std::string()},
+                             {"rank", rank},
                              {"medal_name", "演示"},
                              {"medal_level", 0},
                              {"medal_color", 0},

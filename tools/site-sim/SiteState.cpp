@@ -64,7 +64,6 @@ SiteState::SiteState() {
   }
   topics = {"唱歌", "聊天", "游戏", "今天吃什么", "周末去哪儿"};
   medalFans = defaultMedalFans();
-  medalRank = 3;
 }
 
 SiteState::Account* SiteState::accountByName(const std::string& username) {

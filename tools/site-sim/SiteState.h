@@ -146,8 +146,8 @@ class SiteState {
   std::vector<std::string> topics;  // the hot topics of "Assistant/TopicList"
   // Each room's shield keywords, oldest first (what "getShieldKeyword" answers).
   std::map<int64_t, std::vector<std::string>> shieldKeywords;
-  // The fan-medal ranking of "AppRoom/medalRankList": the fans, first place first, and the
-  // signed-in account's own place (0: not ranked).
+  // The fan-medal ranking of "AppRoom/medalRankList": the fans, first place first. An account
+  // whose name is one of theirs is told its place.
   struct MedalFan {
     std::string medalName;
     int64_t level = 1;
@@ -155,7 +155,6 @@ class SiteState {
     int64_t color = 0x61c05a;
   };
   std::vector<MedalFan> medalFans;
-  int64_t medalRank = 0;
   static std::vector<MedalFan> defaultMedalFans();
   // The largest room cover the live site takes, and the covers it was sent (JPEG bytes).
   size_t maxCoverBytes = 2 * 1024 * 1024;

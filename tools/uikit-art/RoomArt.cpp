@@ -38,16 +38,24 @@ void viewer(gfx::Canvas& c) {
   c.fill(gfx::Path::roundedRect({1.5, 7, 9, 4.5}, 2));
 }
 
+// A closed padlock: the shackle's arc runs over the top (increasing angle from the left side
+// to the right), its legs go down into the body, and the body has a keyhole.
 void lockMark(gfx::Canvas& c) {
   c.setFillColor(gfx::Color::rgb(0, 0, 0, 0.45));
   c.fillEllipse({0, 0, 92, 92});
   c.setStrokeColor(kWhite);
   c.setLineWidth(5);
   c.beginPath();
-  c.addArc({46, 40}, 12, std::numbers::pi, 0, false);
+  c.moveTo({34, 46});
+  c.lineTo({34, 40});
+  c.addArc({46, 40}, 12, std::numbers::pi, 0, true);
+  c.lineTo({58, 46});
   c.strokePath();
   c.setFillColor(kWhite);
-  c.fill(gfx::Path::roundedRect({28, 40, 36, 26}, 4));
+  c.fill(gfx::Path::roundedRect({28, 42, 36, 26}, 4));
+  c.setFillColor(gfx::Color::rgb(110, 110, 110));
+  c.fillEllipse({42.5, 49, 7, 7});
+  c.fillRect({44.5, 54, 3, 7});
 }
 
 void backdrop(gfx::Canvas& c, gfx::Size size, bool vertical) {
@@ -73,7 +81,7 @@ void questionMark(gfx::Canvas& c) {
   c.setLineWidth(1.2);
   c.strokeEllipse({1, 1, 12, 12});
   c.beginPath();
-  c.addArc({7, 5.5}, 2, std::numbers::pi, std::numbers::pi * 0.4, false);
+  c.addArc({7, 5.5}, 2, std::numbers::pi, std::numbers::pi * 0.4, true);
   c.lineTo({7, 8.5});
   c.strokePath();
   c.setFillColor(gfx::Color::rgb(210, 241, 255));

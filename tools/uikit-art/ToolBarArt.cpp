@@ -1,5 +1,7 @@
 #include "ToolBarArt.h"
 
+#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "platform/gfx/TextLayout.h"
@@ -7,6 +9,10 @@
 namespace {
 
 enum class Look { Normal, Selected, Disabled };
+
+// The playing song's mark is an animation of this many pictures, "music_playing_0" on (the music
+// panel's row plays them in turn).
+constexpr int kMusicPlayingFrames = 8;
 
 gfx::Color colourOf(Look look) {
   switch (look) {
@@ -35,12 +41,18 @@ std::function<void(gfx::Canvas&)> ringMark(double size, std::string glyph, Look 
   };
 }
 
-// Three bars of different heights: the song that is playing.
-void playingBars(gfx::Canvas& c) {
-  c.setFillColor(gfx::Color::rgb(63, 201, 255));
-  const double heights[] = {9, 15, 6};
-  for (int i = 0; i < 3; ++i)
-    c.fillRect({2.0 + i * 5.0, 16 - heights[i], 3, heights[i]});
+// The song that is playing: three bars rising and falling out of step, one picture for each of
+// the animation's frames.
+std::function<void(gfx::Canvas&)> playingBars(int frame) {
+  return [frame](gfx::Canvas& c) {
+    c.setFillColor(gfx::Color::rgb(63, 201, 255));
+    const double phases[] = {0, 0.4, 0.75};
+    for (int i = 0; i < 3; ++i) {
+      const double turn = static_cast<double>(frame) / kMusicPlayingFrames + phases[i];
+      const double height = 4 + 11 * (0.5 + 0.5 * std::sin(2 * std::numbers::pi * turn));
+      c.fillRect({2.0 + i * 5.0, 16 - height, 3, height});
+    }
+  };
 }
 
 }  // namespace
@@ -79,6 +91,8 @@ bool writeToolBarArt(const std::filesystem::path& images, const ArtWriter& write
     mark(std::string(name) + "_disabled", 32, glyph, Look::Disabled);
   }
   mark("music_stop_default", 32, "■", Look::Normal);
-  ok &= write(images / "music_playing@2x.png", {17, 17}, playingBars);
+  for (int frame = 0; frame < kMusicPlayingFrames; ++frame)
+    ok &= write(images / ("music_playing_" + std::to_string(frame) + "@2x.png"), {17, 17},
+                playingBars(frame));
   return ok;
 }
