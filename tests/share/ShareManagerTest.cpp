@@ -4,7 +4,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoShareManager.h"
