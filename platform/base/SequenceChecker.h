@@ -5,9 +5,10 @@
 // aborts, so a call from the wrong thread fails loudly in a test instead of racing quietly.
 //
 // Main-thread-only classes (views, controllers, the HUD, the live session's public calls) open
-// each public method with BASE_DCHECK_MAIN_THREAD(). An object that is bound to whatever
-// sequence first uses it (a socket's strand, a worker) holds a SequenceChecker and checks it
-// with BASE_DCHECK_SEQUENCE(checker_).
+// each public method with BASE_DCHECK_MAIN_THREAD(). State that lives on one worker thread,
+// bound to whichever first uses it (the live session's encoders, on their capture threads),
+// holds a SequenceChecker and checks it with BASE_DCHECK_SEQUENCE(checker_). State on a
+// dispatch queue checks the queue itself (QueueCheck.h).
 
 #include <atomic>
 #include <thread>

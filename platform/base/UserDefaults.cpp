@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/AppFolders.h"
@@ -18,8 +19,8 @@ namespace base {
 // destructors may have started.
 struct UserDefaultsRegistry {
   std::mutex mutex;
-  std::map<std::string, std::unique_ptr<UserDefaults>, std::less<>> stores;
-  std::function<void(UserDefaults&)> changeHandler;
+  std::map<std::string, std::unique_ptr<UserDefaults>, std::less<>> stores;  // guarded by mutex
+  std::function<void(UserDefaults&)> changeHandler;                          // guarded by mutex
 
   static UserDefaultsRegistry& get() {
     static UserDefaultsRegistry* registry = [] {
@@ -136,6 +137,7 @@ void UserDefaults::resetSharedInstancesForTesting(bool synchronizeFirst) {
 UserDefaults::UserDefaults(std::string suiteName) : suiteName_(std::move(suiteName)) {}
 
 void UserDefaults::resetLocked() {
+  BASE_DCHECK_HELD(mutex_);
   loaded_ = false;
   path_.clear();
   values_.clear();
@@ -154,6 +156,7 @@ std::filesystem::path UserDefaults::filePath() const {
 }
 
 void UserDefaults::ensureLoadedLocked() const {
+  BASE_DCHECK_HELD(mutex_);
   if (loaded_)
     return;
   loaded_ = true;
@@ -181,6 +184,7 @@ void UserDefaults::ensureLoadedLocked() const {
 }
 
 const Value* UserDefaults::findLocked(std::string_view key) const {
+  BASE_DCHECK_HELD(mutex_);
   ensureLoadedLocked();
   auto it = values_.find(key);
   if (it != values_.end())
@@ -192,6 +196,7 @@ const Value* UserDefaults::findLocked(std::string_view key) const {
 }
 
 bool UserDefaults::storeLocked(std::string_view key, Value value) {
+  BASE_DCHECK_HELD(mutex_);
   ensureLoadedLocked();
   if (value.isNull()) {
     auto it = values_.find(key);

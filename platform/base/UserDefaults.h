@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Value.h"
 
 namespace base {
@@ -100,6 +100,7 @@ class UserDefaults {
   explicit UserDefaults(std::string suiteName);
   friend struct UserDefaultsRegistry;
 
+  // The *Locked functions are called with mutex_ held (checked).
   void ensureLoadedLocked() const;
   const Value* findLocked(std::string_view key) const;
   // True when the store went from clean to dirty.
@@ -107,15 +108,17 @@ class UserDefaults {
   void resetLocked();
 
   const std::string suiteName_;
-  mutable std::mutex mutex_;
-  std::mutex writeMutex_;  // orders file writes; taken before mutex_
+  // Orders file writes (synchronize() and the test reset); taken before mutex_.
+  CheckedMutex writeMutex_;
+  mutable CheckedMutex mutex_;
+  // Everything below is guarded by mutex_.
   mutable bool loaded_ = false;
   mutable std::filesystem::path path_;
   mutable Value::Dictionary values_;
   mutable std::string lastError_;
   Value::Dictionary registered_;
   bool dirty_ = false;
-  uint64_t generation_ = 0;
+  uint64_t generation_ = 0;  // counts changes, so a write knows whether it caught the last one
 };
 
 }  // namespace base

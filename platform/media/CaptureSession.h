@@ -143,12 +143,13 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   };
   // Held while frames go out, and by removePreviewTarget(): a preview never goes mid-delivery.
   // Recursive, so a preview's frame callback may itself leave the session.
+  // Taken before mutex_.
   std::recursive_mutex deliveryMutex_;
   mutable std::mutex mutex_;
-  std::vector<Preview> previews_;
-  mutable std::condition_variable frameArrived_;
-  VideoFrame latest_;
-  uint64_t frameCount_ = 0;
+  std::vector<Preview> previews_;                 // guarded by mutex_
+  mutable std::condition_variable frameArrived_;  // waits on mutex_
+  VideoFrame latest_;                             // guarded by mutex_
+  uint64_t frameCount_ = 0;                       // guarded by mutex_
 };
 
 }  // namespace media

@@ -26,12 +26,15 @@ int64_t steadyMs() {
 }
 }  // namespace
 
-// Encoder state, touched only by the capture threads (video by the video thread, audio by the
-// audio thread).
+// Encoder state, touched only by the capture threads: the video half by the video thread, the
+// audio half by the audio thread. Each half binds to the thread that first uses it, and is
+// handed on when capture stops (a restarted capture runs on a new thread).
 struct LiveSession::EncoderState {
+  base::SequenceChecker videoSequence;
   H264Encoder h264;
   uint64_t videoEpoch = 0;
-  std::atomic<bool> wantKeyframe{false};
+  std::atomic<bool> wantKeyframe{false};  // also set by the send queue's drop handler
+  base::SequenceChecker audioSequence;
   AacEncoder aac;
   uint64_t audioEpoch = 0;
   int64_t audioStartMs = 0;
@@ -131,6 +134,11 @@ bool LiveSession::setRunning(bool running) {
   lastError_.clear();
   videoCapture_->setRunning(running);
   audioCapture_->setRunning(running);
+  if (!running) {
+    // The capture threads have ended; the next ones take the encoders over.
+    encoders_->videoSequence.detach();
+    encoders_->audioSequence.detach();
+  }
   return true;
 }
 
@@ -251,6 +259,11 @@ void LiveSession::stopLive() {
 
 bool LiveSession::stopRequested(uint64_t request) {
   std::lock_guard lock(mutex_);
+  return stopRequestedLocked(request);
+}
+
+bool LiveSession::stopRequestedLocked(uint64_t request) const {
+  BASE_DCHECK_HELD(mutex_);
   return quit_ || request_ != request;
 }
 
@@ -326,7 +339,7 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
         ++attempts;
         std::unique_lock lock(mutex_);
         cv_.wait_for(lock, std::chrono::duration<double>(options_.reconnectIntervalSeconds),
-                     [&] { return quit_ || request_ != request; });
+                     [&] { return stopRequestedLocked(request); });
         continue;
       }
       fail(error);
@@ -379,7 +392,7 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
       ++attempts;
       std::unique_lock lock(mutex_);
       cv_.wait_for(lock, std::chrono::duration<double>(options_.reconnectIntervalSeconds),
-                   [&] { return quit_ || request_ != request; });
+                   [&] { return stopRequestedLocked(request); });
       continue;
     }
     fail(error);
@@ -413,6 +426,7 @@ void LiveSession::onVideoFrame(VideoFrame& captured) {
   if (epoch == 0)
     return;
   auto& e = *encoders_;
+  BASE_DCHECK_SEQUENCE(e.videoSequence);
   const int64_t ts = frame.timeMs - originMs_.load();
   if (ts < 0)
     return;  // captured before the stream was published
@@ -448,6 +462,7 @@ void LiveSession::onAudio(const float* samples, int frames, int64_t timeMs) {
   if (epoch == 0)
     return;
   auto& e = *encoders_;
+  BASE_DCHECK_SEQUENCE(e.audioSequence);
   const int64_t origin = originMs_.load();
   const int64_t endMs = timeMs + int64_t(frames) * 1000 / audio_.audioSampleRate;
   if (endMs <= origin)

@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/LiveAudioConfiguration.h"
@@ -143,49 +143,66 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   void senderLoop();
   void publish(const std::string& url, uint64_t request);
   bool stopRequested(uint64_t request);
+  // As stopRequested(), with mutex_ held (checked).
+  bool stopRequestedLocked(uint64_t request) const;
   bool pushTag(FlvTag tag, uint64_t epoch);
   void onVideoFrame(VideoFrame& frame);
   void onAudio(const float* samples, int frames, int64_t timeMs);
 
+  // Where each field may be touched: "main" is the main thread only; "guarded by" names the
+  // lock held for every access. Locks held together are taken in the order epochMutex_,
+  // mutex_, publisherMutex_; previewMutex_ is never held with another of them.
   const LiveAudioConfiguration audio_;
   const LiveVideoConfiguration video_;
   const LiveSessionOptions options_;
-  std::string lastError_;
+  std::string lastError_;  // main
 
+  // Made in the constructor and kept for the session's life; each guards its own state.
   std::unique_ptr<LiveVideoCapture> videoCapture_;
   std::unique_ptr<LiveAudioCapture> audioCapture_;
   std::unique_ptr<VideoPipeline> pipeline_;
   std::atomic<bool> muted_{false};
-  mutable std::mutex previewMutex_;
-  std::shared_ptr<PreviewTarget> preview_;
-  std::weak_ptr<LiveSessionDelegate> delegate_;
+  std::weak_ptr<LiveSessionDelegate> delegate_;  // main
 
-  // Publishing: the sender thread owns the connection.
+  // The preview the video thread shows frames on.
+  mutable base::CheckedMutex previewMutex_;
+  std::shared_ptr<PreviewTarget> preview_;  // guarded by previewMutex_
+
+  // What the main thread asks of the sender thread, and the state it reports back.
+  mutable base::CheckedMutex mutex_;
+  std::condition_variable_any cv_;      // waits on mutex_
+  bool quit_ = false;                   // guarded by mutex_
+  bool senderBusy_ = false;             // guarded by mutex_
+  bool wantPublish_ = false;            // guarded by mutex_
+  uint64_t request_ = 0;                // guarded by mutex_
+  std::string url_;                     // guarded by mutex_
+  LiveState state_ = LiveState::Ready;  // guarded by mutex_
+
+  // Publishing: the sender thread owns the connection; the release aborts it through
+  // activePublisher_.
   SendQueue queue_;
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
   std::thread sender_;
-  bool quit_ = false;
-  bool senderBusy_ = false;
-  std::mutex publisherMutex_;
-  RtmpPublisher* activePublisher_ = nullptr;
-  bool wantPublish_ = false;
-  uint64_t request_ = 0;
-  std::string url_;
-  LiveState state_ = LiveState::Ready;
-  // Non-zero while a stream is published: media of that epoch goes to the queue.
-  std::mutex epochMutex_;
-  std::atomic<uint64_t> epoch_{0};
-  std::atomic<int64_t> originMs_{0};
+  base::CheckedMutex publisherMutex_;
+  RtmpPublisher* activePublisher_ = nullptr;  // guarded by publisherMutex_
+
+  // Non-zero while a stream is published: media of that epoch goes to the queue. The capture
+  // threads read the atomics without the lock to skip work early, and push into the queue
+  // under it, so that no tag of an ended epoch gets in after the sender emptied the queue.
+  base::CheckedMutex epochMutex_;
+  std::atomic<uint64_t> epoch_{0};    // written under epochMutex_
+  std::atomic<int64_t> originMs_{0};  // written under epochMutex_
   // Media time of the first video frame of the current epoch (-1 before it): audio starts
-  // with the picture.
+  // with the picture. Reset under epochMutex_, set by the video thread.
   std::atomic<int64_t> videoStartMs_{-1};
-  uint64_t nextEpoch_ = 1;
+  uint64_t nextEpoch_ = 1;  // guarded by epochMutex_
+  // The figures of the current push: written by the sender thread, read anywhere.
   std::atomic<uint64_t> sentVideoFrames_{0};
   std::atomic<int64_t> sentMediaMs_{0};
   std::atomic<uint64_t> sentBytes_{0};
   std::atomic<int> publishedConnections_{0};
 
+  // The encoders: the video half on the video thread, the audio half on the audio thread
+  // (checked).
   struct EncoderState;
   std::unique_ptr<EncoderState> encoders_;
 };

@@ -12,15 +12,9 @@ class LiveSessionDelegate {
   virtual ~LiveSessionDelegate() = default;
   virtual void liveSessionStateDidChange(LiveSession& session, LiveState state) = 0;
   // The network fell behind and `frames` video frames were dropped (never audio or key frames).
-  virtual void liveSessionDidDropVideo(LiveSession& session, int frames) {
-    (void)session;
-    (void)frames;
-  }
+  virtual void liveSessionDidDropVideo(LiveSession& /*session*/, int /*frames*/) {}
   // Why the last connection failed or ended (never containing the push address).
-  virtual void liveSessionDidFail(LiveSession& session, const std::string& reason) {
-    (void)session;
-    (void)reason;
-  }
+  virtual void liveSessionDidFail(LiveSession& /*session*/, const std::string& /*reason*/) {}
 };
 
 }  // namespace media

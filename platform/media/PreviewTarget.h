@@ -13,7 +13,7 @@ class PreviewTarget {
   virtual ~PreviewTarget() = default;
   // The view's bounds size in points (read on the main thread).
   virtual gfx::Size previewSize() const = 0;
-  virtual void displayFrame(const VideoFrame& frame) { (void)frame; }
+  virtual void displayFrame(const VideoFrame& /*frame*/) {}
 };
 
 }  // namespace media

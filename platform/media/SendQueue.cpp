@@ -17,6 +17,7 @@ void SendQueue::setDropHandler(std::function<void(int)> handler) {
 }
 
 uint32_t SendQueue::spanLocked() const {
+  BASE_DCHECK_HELD(mutex_);
   if (tags_.empty())
     return 0;
   const uint32_t oldest = tags_.front().timestampMs;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/FlvTag.h"
 
 namespace media {
@@ -40,17 +40,18 @@ class SendQueue {
   uint32_t queuedSpanMs() const;
 
  private:
+  // Called with mutex_ held (checked).
   uint32_t spanLocked() const;
 
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<FlvTag> tags_;
-  std::function<void(int)> onDrop_;
-  uint32_t maxDelayMs_;
-  bool dropping_ = false;
-  bool closed_ = false;
-  uint32_t newestMs_ = 0;
-  uint64_t dropped_ = 0;
+  const uint32_t maxDelayMs_;
+  mutable base::CheckedMutex mutex_;
+  std::condition_variable_any cv_;   // waits on mutex_
+  std::deque<FlvTag> tags_;          // guarded by mutex_
+  std::function<void(int)> onDrop_;  // guarded by mutex_
+  bool dropping_ = false;            // guarded by mutex_
+  bool closed_ = false;              // guarded by mutex_
+  uint32_t newestMs_ = 0;            // guarded by mutex_
+  uint64_t dropped_ = 0;             // guarded by mutex_
 };
 
 }  // namespace media

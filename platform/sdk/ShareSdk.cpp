@@ -70,8 +70,7 @@ ShareResponse ShareResponse::fromURL(const std::string& url) {
   return response;
 }
 
-int ShareAppBackend::send(const base::Value& message) {
-  (void)message;
+int ShareAppBackend::send(const base::Value& /*message*/) {
   return ShareSdk::kAppNotInstalled;
 }
 

@@ -37,7 +37,7 @@ struct ShareResponse {
 class ShareSdkDelegate {
  public:
   virtual ~ShareSdkDelegate() = default;
-  virtual void onShareResponse(const ShareResponse& response) { (void)response; }
+  virtual void onShareResponse(const ShareResponse& /*response*/) {}
 };
 
 // What a share app would do with what it is handed. The default one stands for an app that is
@@ -49,10 +49,7 @@ class ShareAppBackend {
   // A message handed to the app; answers the send's result code (ShareSdk::kSent and so on).
   virtual int send(const base::Value& message);
   // A URL the app handed back; answers whether it belongs to this app.
-  virtual bool handleOpenURL(const std::string& url) {
-    (void)url;
-    return false;
-  }
+  virtual bool handleOpenURL(const std::string& /*url*/) { return false; }
 };
 
 // The client side of one share app's SDK: registration with an application id, the installed

@@ -36,22 +36,19 @@ inline constexpr const char* kApplicationDidChangeStatusBarOrientationNotificati
 class ApplicationDelegate {
  public:
   virtual ~ApplicationDelegate() = default;
-  virtual bool didFinishLaunching(Application& app, const base::Value& options) {
-    (void)app;
-    (void)options;
+  virtual bool didFinishLaunching(Application& /*app*/, const base::Value& /*options*/) {
     return true;
   }
-  virtual void willResignActive(Application& app) { (void)app; }
-  virtual void didBecomeActive(Application& app) { (void)app; }
-  virtual void didEnterBackground(Application& app) { (void)app; }
-  virtual void willEnterForeground(Application& app) { (void)app; }
-  virtual void willTerminate(Application& app) { (void)app; }
-  virtual void didReceiveMemoryWarning(Application& app) { (void)app; }
+  virtual void willResignActive(Application& /*app*/) {}
+  virtual void didBecomeActive(Application& /*app*/) {}
+  virtual void didEnterBackground(Application& /*app*/) {}
+  virtual void willEnterForeground(Application& /*app*/) {}
+  virtual void willTerminate(Application& /*app*/) {}
+  virtual void didReceiveMemoryWarning(Application& /*app*/) {}
   // A URL handed to this application (another app returning after a share).
-  virtual bool openURL(Application& app, const std::string& url, const base::Value& options) {
-    (void)app;
-    (void)url;
-    (void)options;
+  virtual bool openURL(Application& /*app*/,
+                       const std::string& /*url*/,
+                       const base::Value& /*options*/) {
     return false;
   }
   // The main window, when the delegate keeps one.

@@ -22,20 +22,13 @@ constexpr GestureState kGestureRecognized = GestureState::Ended;
 class GestureRecognizerDelegate {
  public:
   virtual ~GestureRecognizerDelegate() = default;
-  virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
-    (void)recognizer;
+  virtual bool gestureRecognizerShouldBegin(GestureRecognizer& /*recognizer*/) { return true; }
+  virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& /*recognizer*/,
+                                                   const Touch& /*touch*/) {
     return true;
   }
-  virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer,
-                                                   const Touch& touch) {
-    (void)recognizer;
-    (void)touch;
-    return true;
-  }
-  virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
-                                                              GestureRecognizer& other) {
-    (void)recognizer;
-    (void)other;
+  virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& /*recognizer*/,
+                                                              GestureRecognizer& /*other*/) {
     return false;
   }
 };

@@ -28,11 +28,9 @@ struct ImagePickerResult {
 class ImagePickerControllerDelegate {
  public:
   virtual ~ImagePickerControllerDelegate() = default;
-  virtual void didFinishPicking(ImagePickerController& picker, const ImagePickerResult& result) {
-    (void)picker;
-    (void)result;
-  }
-  virtual void didCancel(ImagePickerController& picker) { (void)picker; }
+  virtual void didFinishPicking(ImagePickerController& /*picker*/,
+                                const ImagePickerResult& /*result*/) {}
+  virtual void didCancel(ImagePickerController& /*picker*/) {}
 };
 
 // Picks a picture. The photo library is a folder of image files ($CASTNOVA_PHOTOS, else

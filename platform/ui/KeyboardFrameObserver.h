@@ -25,9 +25,7 @@ struct KeyboardTransition {
 class KeyboardObserver {
  public:
   virtual ~KeyboardObserver() = default;
-  virtual void keyboardChangedWithTransition(const KeyboardTransition& transition) {
-    (void)transition;
-  }
+  virtual void keyboardChangedWithTransition(const KeyboardTransition& /*transition*/) {}
 };
 
 // Tells registered objects about every keyboard frame change before it happens (the

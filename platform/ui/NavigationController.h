@@ -15,18 +15,12 @@ class NavigationController;
 class NavigationControllerDelegate {
  public:
   virtual ~NavigationControllerDelegate() = default;
-  virtual void willShowViewController(NavigationController& nav,
-                                      ViewController& vc,
-                                      bool animated) {
-    (void)nav;
-    (void)vc;
-    (void)animated;
-  }
-  virtual void didShowViewController(NavigationController& nav, ViewController& vc, bool animated) {
-    (void)nav;
-    (void)vc;
-    (void)animated;
-  }
+  virtual void willShowViewController(NavigationController& /*nav*/,
+                                      ViewController& /*vc*/,
+                                      bool /*animated*/) {}
+  virtual void didShowViewController(NavigationController& /*nav*/,
+                                     ViewController& /*vc*/,
+                                     bool /*animated*/) {}
 };
 
 // A stack of controllers under a navigation bar. Pushing slides the new view in from the right,

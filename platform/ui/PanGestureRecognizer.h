@@ -24,16 +24,10 @@ class PanGestureRecognizer : public GestureRecognizer {
   void touchesMoved(const Touches& touches, const Event& event) override;
   void touchesEnded(const Touches& touches, const Event& event) override;
   // Whether a drag that started at `start` (window coordinates) may begin at all.
-  virtual bool acceptsStart(gfx::Point start) const {
-    (void)start;
-    return true;
-  }
+  virtual bool acceptsStart(gfx::Point /*start*/) const { return true; }
   // Whether the drag may begin once it has moved `travel` (window points) past the hysteresis;
   // answering false fails the gesture so that another recognizer can have it.
-  virtual bool acceptsTravel(gfx::Point travel) const {
-    (void)travel;
-    return true;
-  }
+  virtual bool acceptsTravel(gfx::Point /*travel*/) const { return true; }
 
  private:
   gfx::Point start_;  // window coordinates

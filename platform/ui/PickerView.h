@@ -22,29 +22,18 @@ class PickerViewDataSource {
 class PickerViewDelegate {
  public:
   virtual ~PickerViewDelegate() = default;
-  virtual std::optional<std::string> titleForRow(PickerView& picker,
-                                                 int64_t row,
-                                                 int64_t component) {
-    (void)picker;
-    (void)row;
-    (void)component;
+  virtual std::optional<std::string> titleForRow(PickerView& /*picker*/,
+                                                 int64_t /*row*/,
+                                                 int64_t /*component*/) {
     return std::nullopt;
   }
-  virtual std::optional<double> rowHeight(PickerView& picker, int64_t component) {
-    (void)picker;
-    (void)component;
+  virtual std::optional<double> rowHeight(PickerView& /*picker*/, int64_t /*component*/) {
     return std::nullopt;
   }
-  virtual std::optional<double> widthForComponent(PickerView& picker, int64_t component) {
-    (void)picker;
-    (void)component;
+  virtual std::optional<double> widthForComponent(PickerView& /*picker*/, int64_t /*component*/) {
     return std::nullopt;
   }
-  virtual void didSelectRow(PickerView& picker, int64_t row, int64_t component) {
-    (void)picker;
-    (void)row;
-    (void)component;
-  }
+  virtual void didSelectRow(PickerView& /*picker*/, int64_t /*row*/, int64_t /*component*/) {}
 };
 
 // Wheels of rows side by side; the row in the middle band is selected. Dragging a wheel moves

@@ -25,16 +25,13 @@ class Responder {
   static Responder* currentFirstResponder();
 
   // Typing, for the host's keys; only a responder that accepts text does something.
-  virtual void insertText(const std::string& text) { (void)text; }
+  virtual void insertText(const std::string& /*text*/) {}
   virtual void deleteBackward() {}
   // Return key; answers whether it was taken.
   virtual bool insertNewline() { return false; }
   // A navigation or editing key; answers whether it was taken (the window then stops offering
   // it up the chain).
-  virtual bool handleKeyCommand(KeyCommand command) {
-    (void)command;
-    return false;
-  }
+  virtual bool handleKeyCommand(KeyCommand /*command*/) { return false; }
 
   // Unhandled touches go to the next responder.
   virtual void touchesBegan(const Touches& touches, const Event& event);

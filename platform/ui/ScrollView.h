@@ -14,23 +14,16 @@ class ScrollView;
 class ScrollViewDelegate {
  public:
   virtual ~ScrollViewDelegate() = default;
-  virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
-  virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
+  virtual void scrollViewDidScroll(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewWillBeginDragging(ScrollView& /*scrollView*/) {}
   // `target` may be changed to end the deceleration elsewhere.
-  virtual void scrollViewWillEndDragging(ScrollView& scrollView,
-                                         gfx::Point velocity,
-                                         gfx::Point* target) {
-    (void)scrollView;
-    (void)velocity;
-    (void)target;
-  }
-  virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) {
-    (void)scrollView;
-    (void)willDecelerate;
-  }
-  virtual void scrollViewWillBeginDecelerating(ScrollView& scrollView) { (void)scrollView; }
-  virtual void scrollViewDidEndDecelerating(ScrollView& scrollView) { (void)scrollView; }
-  virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) { (void)scrollView; }
+  virtual void scrollViewWillEndDragging(ScrollView& /*scrollView*/,
+                                         gfx::Point /*velocity*/,
+                                         gfx::Point* /*target*/) {}
+  virtual void scrollViewDidEndDragging(ScrollView& /*scrollView*/, bool /*willDecelerate*/) {}
+  virtual void scrollViewWillBeginDecelerating(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewDidEndDecelerating(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView& /*scrollView*/) {}
 };
 
 // A view whose bounds origin (the content offset) moves with a drag over content of a given

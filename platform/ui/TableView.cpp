@@ -784,10 +784,8 @@ void TableView::touchesBegan(const Touches& touches, const Event& event) {
     cell->setHighlighted(true);
 }
 
-void TableView::touchesMoved(const Touches& touches, const Event& event) {
+void TableView::touchesMoved(const Touches& /*touches*/, const Event& /*event*/) {
   BASE_DCHECK_MAIN_THREAD();
-  (void)touches;
-  (void)event;
 }
 
 void TableView::touchesEnded(const Touches& touches, const Event& event) {

@@ -28,20 +28,13 @@ enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 class TableViewDataSource {
  public:
   virtual ~TableViewDataSource() = default;
-  virtual int64_t numberOfSections(TableView& table) {
-    (void)table;
-    return 1;
-  }
+  virtual int64_t numberOfSections(TableView& /*table*/) { return 1; }
   virtual int64_t numberOfRows(TableView& table, int64_t section) = 0;
   virtual std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) = 0;
-  virtual std::optional<std::string> titleForHeader(TableView& table, int64_t section) {
-    (void)table;
-    (void)section;
+  virtual std::optional<std::string> titleForHeader(TableView& /*table*/, int64_t /*section*/) {
     return std::nullopt;
   }
-  virtual std::optional<std::string> titleForFooter(TableView& table, int64_t section) {
-    (void)table;
-    (void)section;
+  virtual std::optional<std::string> titleForFooter(TableView& /*table*/, int64_t /*section*/) {
     return std::nullopt;
   }
 };
@@ -50,59 +43,34 @@ class TableViewDataSource {
 // the ScrollViewDelegate part.
 class TableViewDelegate : public ScrollViewDelegate {
  public:
-  virtual std::optional<double> heightForRow(TableView& table, IndexPath indexPath) {
-    (void)table;
-    (void)indexPath;
+  virtual std::optional<double> heightForRow(TableView& /*table*/, IndexPath /*indexPath*/) {
     return std::nullopt;
   }
-  virtual std::optional<double> heightForHeader(TableView& table, int64_t section) {
-    (void)table;
-    (void)section;
+  virtual std::optional<double> heightForHeader(TableView& /*table*/, int64_t /*section*/) {
     return std::nullopt;
   }
-  virtual std::optional<double> heightForFooter(TableView& table, int64_t section) {
-    (void)table;
-    (void)section;
+  virtual std::optional<double> heightForFooter(TableView& /*table*/, int64_t /*section*/) {
     return std::nullopt;
   }
-  virtual std::shared_ptr<View> viewForHeader(TableView& table, int64_t section) {
-    (void)table;
-    (void)section;
+  virtual std::shared_ptr<View> viewForHeader(TableView& /*table*/, int64_t /*section*/) {
     return nullptr;
   }
-  virtual std::shared_ptr<View> viewForFooter(TableView& table, int64_t section) {
-    (void)table;
-    (void)section;
+  virtual std::shared_ptr<View> viewForFooter(TableView& /*table*/, int64_t /*section*/) {
     return nullptr;
   }
-  virtual void willDisplayCell(TableView& table, TableViewCell& cell, IndexPath indexPath) {
-    (void)table;
-    (void)cell;
-    (void)indexPath;
-  }
-  virtual void didEndDisplayingCell(TableView& table, TableViewCell& cell, IndexPath indexPath) {
-    (void)table;
-    (void)cell;
-    (void)indexPath;
-  }
-  virtual bool shouldHighlightRow(TableView& table, IndexPath indexPath) {
-    (void)table;
-    (void)indexPath;
-    return true;
-  }
+  virtual void willDisplayCell(TableView& /*table*/,
+                               TableViewCell& /*cell*/,
+                               IndexPath /*indexPath*/) {}
+  virtual void didEndDisplayingCell(TableView& /*table*/,
+                                    TableViewCell& /*cell*/,
+                                    IndexPath /*indexPath*/) {}
+  virtual bool shouldHighlightRow(TableView& /*table*/, IndexPath /*indexPath*/) { return true; }
   // May redirect the selection (another index path) or refuse it (nullopt).
-  virtual std::optional<IndexPath> willSelectRow(TableView& table, IndexPath indexPath) {
-    (void)table;
+  virtual std::optional<IndexPath> willSelectRow(TableView& /*table*/, IndexPath indexPath) {
     return indexPath;
   }
-  virtual void didSelectRow(TableView& table, IndexPath indexPath) {
-    (void)table;
-    (void)indexPath;
-  }
-  virtual void didDeselectRow(TableView& table, IndexPath indexPath) {
-    (void)table;
-    (void)indexPath;
-  }
+  virtual void didSelectRow(TableView& /*table*/, IndexPath /*indexPath*/) {}
+  virtual void didDeselectRow(TableView& /*table*/, IndexPath /*indexPath*/) {}
 };
 
 // Rows in sections, on a scroll view. Only the rows in view have cells; cells scrolled away go

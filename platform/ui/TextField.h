@@ -24,32 +24,17 @@ inline constexpr const char* kTextFieldTextDidEndEditingNotification =
 class TextFieldDelegate {
  public:
   virtual ~TextFieldDelegate() = default;
-  virtual bool textFieldShouldBeginEditing(TextField& field) {
-    (void)field;
+  virtual bool textFieldShouldBeginEditing(TextField& /*field*/) { return true; }
+  virtual void textFieldDidBeginEditing(TextField& /*field*/) {}
+  virtual bool textFieldShouldEndEditing(TextField& /*field*/) { return true; }
+  virtual void textFieldDidEndEditing(TextField& /*field*/) {}
+  virtual bool shouldChangeCharactersInRange(TextField& /*field*/,
+                                             gfx::TextRange /*range*/,
+                                             const std::string& /*replacement*/) {
     return true;
   }
-  virtual void textFieldDidBeginEditing(TextField& field) { (void)field; }
-  virtual bool textFieldShouldEndEditing(TextField& field) {
-    (void)field;
-    return true;
-  }
-  virtual void textFieldDidEndEditing(TextField& field) { (void)field; }
-  virtual bool shouldChangeCharactersInRange(TextField& field,
-                                             gfx::TextRange range,
-                                             const std::string& replacement) {
-    (void)field;
-    (void)range;
-    (void)replacement;
-    return true;
-  }
-  virtual bool textFieldShouldClear(TextField& field) {
-    (void)field;
-    return true;
-  }
-  virtual bool textFieldShouldReturn(TextField& field) {
-    (void)field;
-    return true;
-  }
+  virtual bool textFieldShouldClear(TextField& /*field*/) { return true; }
+  virtual bool textFieldShouldReturn(TextField& /*field*/) { return true; }
 };
 
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };

@@ -18,22 +18,16 @@ inline constexpr const char* kTextViewTextDidChangeNotification =
 class TextViewDelegate {
  public:
   virtual ~TextViewDelegate() = default;
-  virtual bool textViewShouldBeginEditing(TextView& view) {
-    (void)view;
-    return true;
-  }
-  virtual void textViewDidBeginEditing(TextView& view) { (void)view; }
-  virtual void textViewDidEndEditing(TextView& view) { (void)view; }
+  virtual bool textViewShouldBeginEditing(TextView& /*view*/) { return true; }
+  virtual void textViewDidBeginEditing(TextView& /*view*/) {}
+  virtual void textViewDidEndEditing(TextView& /*view*/) {}
   // `range` in UTF-16 units of the current text.
-  virtual bool shouldChangeTextInRange(TextView& view,
-                                       gfx::TextRange range,
-                                       const std::string& replacement) {
-    (void)view;
-    (void)range;
-    (void)replacement;
+  virtual bool shouldChangeTextInRange(TextView& /*view*/,
+                                       gfx::TextRange /*range*/,
+                                       const std::string& /*replacement*/) {
     return true;
   }
-  virtual void textViewDidChange(TextView& view) { (void)view; }
+  virtual void textViewDidChange(TextView& /*view*/) {}
 };
 
 // Scrolling, wrapping text, editable or not. Typing and the keyboard work as in TextField;

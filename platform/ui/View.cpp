@@ -599,9 +599,8 @@ void View::resolveConstraints() {
 
 // --- drawing
 
-void View::draw(gfx::Canvas& canvas) {
+void View::draw(gfx::Canvas& /*canvas*/) {
   BASE_DCHECK_MAIN_THREAD();
-  (void)canvas;
 }
 
 void View::setNeedsDisplay() {
@@ -699,9 +698,8 @@ void View::renderContent(gfx::Canvas& canvas) {
 
 // --- hit testing
 
-bool View::pointInside(gfx::Point point, const Event* event) const {
+bool View::pointInside(gfx::Point point, const Event* /*event*/) const {
   BASE_DCHECK_MAIN_THREAD();
-  (void)event;
   return bounds_.contains(point);
 }
 

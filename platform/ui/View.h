@@ -176,12 +176,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool isDescendantOf(const View* view) const;
 
   // Hooks for subclasses around tree changes.
-  virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+  virtual void willMoveToSuperview(View* /*newSuperview*/) {}
   virtual void didMoveToSuperview() {}
-  virtual void willMoveToWindow(Window* newWindow) { (void)newWindow; }
+  virtual void willMoveToWindow(Window* /*newWindow*/) {}
   virtual void didMoveToWindow() {}
-  virtual void didAddSubview(View* subview) { (void)subview; }
-  virtual void willRemoveSubview(View* subview) { (void)subview; }
+  virtual void didAddSubview(View* /*subview*/) {}
+  virtual void willRemoveSubview(View* /*subview*/) {}
 
   // --- layout
   // Lays out subviews: the default resolves the constraints of the subviews (see Constraint)
@@ -224,11 +224,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual std::shared_ptr<View> hitTest(gfx::Point point, const Event* event = nullptr);
   // A mouse-wheel turn over the view (`point` in its coordinates; `delta` positive away from
   // the user, in wheel steps). Answer true when handled; otherwise the superview is asked.
-  virtual bool scrollWheel(gfx::Point point, double delta) {
-    (void)point;
-    (void)delta;
-    return false;
-  }
+  virtual bool scrollWheel(gfx::Point /*point*/, double /*delta*/) { return false; }
   // Point of this view's coordinates in `view`'s (null: the window's).
   gfx::Point convertPointTo(gfx::Point point, const View* view) const;
   gfx::Point convertPointFrom(gfx::Point point, const View* view) const;
@@ -321,7 +317,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Subclasses that draw into something other than their bounds call this when content changes.
   void invalidateIntrinsicContentSize();
   // Called when bounds' size changes (before layout).
-  virtual void boundsSizeDidChange(gfx::Size oldSize) { (void)oldSize; }
+  virtual void boundsSizeDidChange(gfx::Size /*oldSize*/) {}
 
  private:
   friend class ViewController;

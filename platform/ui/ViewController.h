@@ -51,10 +51,10 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   // Makes the view; the default is a plain view the size of the screen.
   virtual void loadView();
   virtual void viewDidLoad() {}
-  virtual void viewWillAppear(bool animated) { (void)animated; }
-  virtual void viewDidAppear(bool animated) { (void)animated; }
-  virtual void viewWillDisappear(bool animated) { (void)animated; }
-  virtual void viewDidDisappear(bool animated) { (void)animated; }
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
   virtual void viewWillLayoutSubviews() {}
   virtual void viewDidLayoutSubviews() {}
   virtual void didReceiveMemoryWarning() {}
@@ -74,8 +74,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   }
   void addChildViewController(std::shared_ptr<ViewController> child);
   void removeFromParentViewController();
-  virtual void willMoveToParentViewController(ViewController* parent) { (void)parent; }
-  virtual void didMoveToParentViewController(ViewController* parent) { (void)parent; }
+  virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
+  virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
   // The nearest navigation controller above (or this one).
   NavigationController* navigationController() const;
 

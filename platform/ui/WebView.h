@@ -17,17 +17,10 @@ class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
   // Answer false to stop a navigation before it starts.
-  virtual bool shouldStartLoad(WebView& view, const std::string& url) {
-    (void)view;
-    (void)url;
-    return true;
-  }
-  virtual void didStartLoad(WebView& view) { (void)view; }
-  virtual void didFinishLoad(WebView& view) { (void)view; }
-  virtual void didFailLoad(WebView& view, const std::string& error) {
-    (void)view;
-    (void)error;
-  }
+  virtual bool shouldStartLoad(WebView& /*view*/, const std::string& /*url*/) { return true; }
+  virtual void didStartLoad(WebView& /*view*/) {}
+  virtual void didFinishLoad(WebView& /*view*/) {}
+  virtual void didFailLoad(WebView& /*view*/, const std::string& /*error*/) {}
 };
 
 // A web page shown as its text: tags stripped, entities decoded, block elements on lines of

@@ -9,8 +9,5 @@ class LIVEVCSessionDelegate {
   virtual ~LIVEVCSessionDelegate() = default;
   virtual void LiveConnectionStatusChanged(uint64_t state) = 0;
   // Nothing in the system produces this report.
-  virtual void liveDetectedThroughput(int64_t throughput, int64_t videoRate) {
-    (void)throughput;
-    (void)videoRate;
-  }
+  virtual void liveDetectedThroughput(int64_t /*throughput*/, int64_t /*videoRate*/) {}
 };

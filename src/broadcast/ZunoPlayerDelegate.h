@@ -20,14 +20,14 @@ class ZunoPlayerDelegate {
   virtual int64_t roomLiveID() = 0;
 
   // The viewer count's "count" entry.
-  virtual void audienceDidChange(const base::Value& count) { (void)count; }
+  virtual void audienceDidChange(const base::Value& /*count*/) {}
   // The whole user information of the gift, welcome and comment-dictionary notices.
-  virtual void didReceiveGift(const base::Value& userInfo) { (void)userInfo; }
-  virtual void lordEnter(const base::Value& userInfo) { (void)userInfo; }
-  virtual void receiveDanmu(const base::Value& userInfo) { (void)userInfo; }
+  virtual void didReceiveGift(const base::Value& /*userInfo*/) {}
+  virtual void lordEnter(const base::Value& /*userInfo*/) {}
+  virtual void receiveDanmu(const base::Value& /*userInfo*/) {}
   // The server's "msg" text of a room command (empty when it sent none).
-  virtual void eventWebLiveRoomCutOff(const std::string& msg) { (void)msg; }
-  virtual void eventAfterPlayingEnd(const std::string& msg) { (void)msg; }
-  virtual void eventAfterCuttingOff(const std::string& msg) { (void)msg; }
-  virtual void eventAfterLockingRoom(const std::string& msg) { (void)msg; }
+  virtual void eventWebLiveRoomCutOff(const std::string& /*msg*/) {}
+  virtual void eventAfterPlayingEnd(const std::string& /*msg*/) {}
+  virtual void eventAfterCuttingOff(const std::string& /*msg*/) {}
+  virtual void eventAfterLockingRoom(const std::string& /*msg*/) {}
 };

@@ -23,18 +23,15 @@ class ZunoDanmakuRoomObserver {
   virtual ~ZunoDanmakuRoomObserver() = default;
 
   // A comment for the overlay: the comment array text, or a plain comment's text.
-  virtual void onComment(const std::string& comment) { (void)comment; }
+  virtual void onComment(const std::string& /*comment*/) {}
   // The viewer count's "count" entry as the server sent it (null when missing).
-  virtual void onViewerCount(const base::Value& count) { (void)count; }
+  virtual void onViewerCount(const base::Value& /*count*/) {}
   // The whole command message of a gift, a welcome or a comment.
-  virtual void onGift(const base::Value& message) { (void)message; }
-  virtual void onWelcome(const base::Value& message) { (void)message; }
-  virtual void onCommentMessage(const base::Value& message) { (void)message; }
+  virtual void onGift(const base::Value& /*message*/) {}
+  virtual void onWelcome(const base::Value& /*message*/) {}
+  virtual void onCommentMessage(const base::Value& /*message*/) {}
   // The server's "msg" text of a room command (empty when it sent none).
-  virtual void onRoomCommand(ZunoRoomCommand command, const std::string& msg) {
-    (void)command;
-    (void)msg;
-  }
+  virtual void onRoomCommand(ZunoRoomCommand /*command*/, const std::string& /*msg*/) {}
 };
 
 // Tells `observer` what `notice` (as the decoders make them) means for the room; notices that

@@ -10,9 +10,7 @@ class ZunoDanmakuSocketProtocol {
   virtual ~ZunoDanmakuSocketProtocol() = default;
   // Call before connect(), on the main thread: what the connection hears for its room is also
   // told to `observer` (see ZunoDanmakuRoomObserver). A socket that decodes nothing ignores it.
-  virtual void setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> observer) {
-    (void)observer;
-  }
+  virtual void setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> /*observer*/) {}
   // Opens the connection and keeps it up (hello or handshake, keep-alive, reading,
   // reconnecting) until close().
   virtual void connect() = 0;

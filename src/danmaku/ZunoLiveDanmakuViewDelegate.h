@@ -9,7 +9,5 @@ class ZunoLiveDanmakuMsg;
 class ZunoLiveDanmakuViewDelegate {
  public:
   virtual ~ZunoLiveDanmakuViewDelegate() = default;
-  virtual void addToBalckList(const std::shared_ptr<ZunoLiveDanmakuMsg>& danmaku) {
-    (void)danmaku;
-  }
+  virtual void addToBalckList(const std::shared_ptr<ZunoLiveDanmakuMsg>& /*danmaku*/) {}
 };

@@ -13,8 +13,8 @@ class ZunoGiftCellDelegate {
   // A row's timer ended; `cell` is the cell showing the row, or null when none does.
   virtual void comboEndWithCell(ZunoGiftCell* cell, const std::shared_ptr<ZunoGiftModel>& model) = 0;
   // (Re)starts the row's 5 s timer, stopping its running one first.
-  virtual void restartRowTimer(const std::shared_ptr<ZunoGiftModel>& model) { (void)model; }
+  virtual void restartRowTimer(const std::shared_ptr<ZunoGiftModel>& /*model*/) {}
   // Starts the row's timer only when none runs (a cell showing the row again).
-  virtual void ensureRowTimer(const std::shared_ptr<ZunoGiftModel>& model) { (void)model; }
-  virtual void stopRowTimer(const ZunoGiftModel* model) { (void)model; }
+  virtual void ensureRowTimer(const std::shared_ptr<ZunoGiftModel>& /*model*/) {}
+  virtual void stopRowTimer(const ZunoGiftModel* /*model*/) {}
 };

@@ -74,6 +74,7 @@ void ZunoObjectCacheManager::saveObjectToCacheWithType(
 
 void ZunoObjectCacheManager::putLocked(const std::string& key,
                                        std::shared_ptr<ZunoBaseModel> object) {
+  BASE_DCHECK_HELD(mutex_);
   if (memory_.count(key))
     order_.remove(key);
   memory_[key] = std::move(object);
@@ -107,10 +108,8 @@ void ZunoObjectCacheManager::clearObjectWithType(int64_t type, int64_t udid) {
 }
 
 std::string ZunoObjectCacheManager::getRealKeyWithType(
-    int64_t type,
-    const std::shared_ptr<ZunoBaseModel>& object) const {
-  (void)type;
-  (void)object;
+    int64_t /*type*/,
+    const std::shared_ptr<ZunoBaseModel>& /*object*/) const {
   return std::string();
 }
 
@@ -125,8 +124,7 @@ std::string ZunoObjectCacheManager::getRealKeyWithObject(
   return getRealKeyWithType(0, object);
 }
 
-ZunoMappedClass ZunoObjectCacheManager::getMappedClassWithType(int64_t type) const {
-  (void)type;
+ZunoMappedClass ZunoObjectCacheManager::getMappedClassWithType(int64_t /*type*/) const {
   return ZunoMappedClass::none();
 }
 

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "model/ZunoBaseModel.h"
 #include "model/ZunoMappedClass.h"
+#include "platform/base/CheckedMutex.h"
 
 // The two-level model object cache: a memory cache (total cost 100, one per object) whose
 // evicted models are written as JSON into ZunoObjectCacheKVDB. Nothing in the system uses it
@@ -51,10 +51,11 @@ class ZunoObjectCacheManager {
  private:
   // Called with each object the memory cache drops for cost.
   void cacheWillEvictObject(const std::string& key, const std::shared_ptr<ZunoBaseModel>& object);
+  // Called with mutex_ held (checked).
   void putLocked(const std::string& key, std::shared_ptr<ZunoBaseModel> object);
 
-  mutable std::mutex mutex_;
-  std::list<std::string> order_;  // oldest first
-  std::unordered_map<std::string, std::shared_ptr<ZunoBaseModel>> memory_;
-  std::filesystem::path diskCachePath_;
+  const std::filesystem::path diskCachePath_;
+  mutable base::CheckedMutex mutex_;
+  std::list<std::string> order_;  // oldest first; guarded by mutex_
+  std::unordered_map<std::string, std::shared_ptr<ZunoBaseModel>> memory_;  // guarded by mutex_
 };

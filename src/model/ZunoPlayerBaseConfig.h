@@ -131,9 +131,9 @@ class ZunoPlayerBaseConfig {
   void setObjectInternal(std::string_view key, base::Value value);
   void scheduleSync();
 
-  std::map<std::string, std::string> propertyMapping_;
-  base::Value::Dictionary configMapping_;
-  base::UserDefaults* userDefaults_ = nullptr;
+  std::map<std::string, std::string> propertyMapping_;  // guarded by lock_
+  base::Value::Dictionary configMapping_;               // guarded by lock_
+  base::UserDefaults* userDefaults_ = nullptr;          // guarded by suiteMutex_
   mutable std::recursive_mutex lock_;
   std::mutex suiteMutex_;
   // 1 while a change waits for its synchronisation; shared with the delayed checks.

@@ -16,7 +16,7 @@ class ZunoPrepareBottomViewDelegate {
   virtual void prepareToPlayLive() {}
   // An option button was tapped (tag 211 scene type, 212 orientation, 213 share); its selected
   // state has already flipped.
-  virtual void prepareBottomOptionType(ui::Button& button) { (void)button; }
+  virtual void prepareBottomOptionType(ui::Button& /*button*/) {}
 };
 
 // The prepare screen's bottom bar: three option buttons (scene type with the current type as

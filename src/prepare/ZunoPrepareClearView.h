@@ -11,7 +11,7 @@
 class ZunoPrepareClearViewDelegate {
  public:
   virtual ~ZunoPrepareClearViewDelegate() = default;
-  virtual void clearTypeSelectFinished(ui::Button& button) { (void)button; }
+  virtual void clearTypeSelectFinished(ui::Button& /*button*/) {}
 };
 
 // The small popup that grows upward out of the bottom bar's scene-type button and offers the

@@ -12,7 +12,7 @@
 class ZunoPrepareShareDelegate {
  public:
   virtual ~ZunoPrepareShareDelegate() = default;
-  virtual void prepareShareWithType(int64_t tag) { (void)tag; }
+  virtual void prepareShareWithType(int64_t /*tag*/) {}
 };
 
 // The share panel above the bottom bar's share button: five share buttons on a background

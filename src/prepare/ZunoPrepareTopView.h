@@ -15,8 +15,8 @@ class ZunoPrepareTopViewDelegate {
  public:
   virtual ~ZunoPrepareTopViewDelegate() = default;
   // A new, valid room title was entered.
-  virtual void shouldUpdateLiveRoomTitle(const std::string& title) { (void)title; }
-  virtual void cameraFlipClick(ui::Button& button) { (void)button; }
+  virtual void shouldUpdateLiveRoomTitle(const std::string& /*title*/) {}
+  virtual void cameraFlipClick(ui::Button& /*button*/) {}
   // The avatar was tapped.
   virtual void userCenterEntrence() {}
 };

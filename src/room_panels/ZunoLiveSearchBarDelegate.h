@@ -6,5 +6,5 @@
 class ZunoLiveSearchBarDelegate {
  public:
   virtual ~ZunoLiveSearchBarDelegate() = default;
-  virtual void searchBarDidEndEdit(const std::string& text) { (void)text; }
+  virtual void searchBarDidEndEdit(const std::string& /*text*/) {}
 };

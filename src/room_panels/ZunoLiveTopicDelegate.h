@@ -13,5 +13,5 @@ class ZunoLiveTopicDelegate {
   // A tap or swipe outside the panel while typing.
   virtual void endKeywordEditing() {}
   // Put this topic on the stream.
-  virtual void topicDidSelected(const std::string& topic) { (void)topic; }
+  virtual void topicDidSelected(const std::string& /*topic*/) {}
 };

@@ -6,10 +6,6 @@
 class WeiboApiMangagerDelegate {
  public:
   virtual ~WeiboApiMangagerDelegate() = default;
-  virtual void didReceiveSinaWeiboShareResponse(const sdk::ShareResponse& response) {
-    (void)response;
-  }
-  virtual void didReceiveSinaAuthorizeResponse(const sdk::ShareResponse& response) {
-    (void)response;
-  }
+  virtual void didReceiveSinaWeiboShareResponse(const sdk::ShareResponse& /*response*/) {}
+  virtual void didReceiveSinaAuthorizeResponse(const sdk::ShareResponse& /*response*/) {}
 };

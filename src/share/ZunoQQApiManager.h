@@ -44,7 +44,7 @@ class ZunoQQApiManager : public sdk::ShareSdkDelegate,
   void handleSendResult(int32_t code);
 
   // sdk::ShareSdkDelegate: answers of the QQ app are not used.
-  void onShareResponse(const sdk::ShareResponse& response) override { (void)response; }
+  void onShareResponse(const sdk::ShareResponse& /*response*/) override {}
 
  private:
   std::shared_ptr<OAuth> oauth_;

@@ -6,16 +6,8 @@
 class ZunoWXApiManagerDelegate {
  public:
   virtual ~ZunoWXApiManagerDelegate() = default;
-  virtual void didReceiveWechatGetMessageRequest(const sdk::ShareResponse& request) {
-    (void)request;
-  }
-  virtual void didReceiveWechatShowMessageRequest(const sdk::ShareResponse& request) {
-    (void)request;
-  }
-  virtual void didReceiveWechatAuthResponse(const sdk::ShareResponse& response) {
-    (void)response;
-  }
-  virtual void didReceiveWechatShareMessageResponse(const sdk::ShareResponse& response) {
-    (void)response;
-  }
+  virtual void didReceiveWechatGetMessageRequest(const sdk::ShareResponse& /*request*/) {}
+  virtual void didReceiveWechatShowMessageRequest(const sdk::ShareResponse& /*request*/) {}
+  virtual void didReceiveWechatAuthResponse(const sdk::ShareResponse& /*response*/) {}
+  virtual void didReceiveWechatShareMessageResponse(const sdk::ShareResponse& /*response*/) {}
 };

@@ -35,8 +35,7 @@ class ZunoCoreComponent {
   virtual std::shared_ptr<ZunoCoreComponent> updateWithResponseIsSuccess(
       bool* success,
       ZunoErrorPtr* error,
-      const std::optional<std::string>& cacheData) {
-    (void)cacheData;
+      const std::optional<std::string>& /*cacheData*/) {
     if (success)
       *success = false;
     if (error)

@@ -44,8 +44,5 @@ class ZunoCoreComponentSplashItem : public ZunoCoreComponentItem {
   // The installed or staging folder plus the MD5 of the image link; nullopt without an image.
   std::optional<std::filesystem::path> getCachedFilePath() const;
   // Answers `key` whatever it is given.
-  std::string getMd5(const std::string& ignored) const {
-    (void)ignored;
-    return key;
-  }
+  std::string getMd5(const std::string& /*ignored*/) const { return key; }
 };

@@ -8,7 +8,7 @@
 class ZunoCoreComponentV2 {
  public:
   std::optional<std::string> componentName() const { return std::nullopt; }
-  void setComponentName(std::string name) { (void)name; }
+  void setComponentName(std::string /*name*/) {}
 
   std::string ver;
   double updateTime = 0;

@@ -15,7 +15,7 @@ class ZunoToastFieldView;
 class ZunoToastFieldViewDelegate {
  public:
   virtual ~ZunoToastFieldViewDelegate() = default;
-  virtual void toastFieldEndEditing(const std::string& text) { (void)text; }
+  virtual void toastFieldEndEditing(const std::string& /*text*/) {}
 };
 
 // A dialog over the whole window asking for a short name (the fan medal's): a white card with

@@ -15,8 +15,8 @@ class UserCenterTableDelegate {
   virtual ~UserCenterTableDelegate() = default;
   virtual void userLogout() {}
   virtual void uploadUserCover() {}
-  virtual void userCenterCellClicked(ui::IndexPath indexPath) { (void)indexPath; }
-  virtual void userTableContentOffset(double offsetY) { (void)offsetY; }
+  virtual void userCenterCellClicked(ui::IndexPath /*indexPath*/) {}
+  virtual void userTableContentOffset(double /*offsetY*/) {}
 };
 
 // The user centre's grouped table: the stretchy cover header with its toast bar and upload

@@ -7,16 +7,12 @@
 
 #include "music/ZunoMusicModel.h"
 #include "music/ZunoMusicPlayer.h"
-#include "platform/base/AppFolders.h"
-#include "platform/base/Clock.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/CallCenter.h"
 #include "platform/media/MusicPickup.h"
 #include "model/ZunoMusicPlayerConfig.h"
-#include "model/ZunoPlayerBaseConfig.h"
 #include "tests/music/MusicTone.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ZunoTestEnvironment.h"
 
 namespace {
 
@@ -29,11 +25,13 @@ class Listener : public ZunoMusicPlayerDelegate {
 
 class MusicPlayerTest : public ::testing::Test {
  protected:
+  static ZunoTestEnvironment::Options options() {
+    ZunoTestEnvironment::Options options;
+    options.manualClockAt = 1767225600.0;
+    return options;
+  }
   void SetUp() override {
-    base::AppFolders::setHome(home_.path());
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    ZunoPlayerBaseConfig::resetSharedForTesting();
-    music_ = home_.path() / "Music";
+    music_ = env_.path() / "Music";
     std::filesystem::create_directories(music_);
     media::MusicLibrary::setLibraryDirectory(music_);
     player().releaseMusicPlayer();
@@ -42,9 +40,6 @@ class MusicPlayerTest : public ::testing::Test {
   void TearDown() override {
     player().releaseMusicPlayer();
     media::MusicLibrary::setLibraryDirectory({});
-    ZunoPlayerBaseConfig::resetSharedForTesting();
-    base::UserDefaults::resetSharedInstancesForTesting(false);
-    base::AppFolders::setHome({});
   }
   static ZunoMusicPlayer& player() { return ZunoMusicPlayer::sharedMusicManager(); }
   // Songs "a", "b", "c" (titles), 2, 3 and 4 seconds long.
@@ -58,8 +53,7 @@ class MusicPlayerTest : public ::testing::Test {
   }
   void setMode(uint64_t mode) { ZunoMusicPlayerConfig::sharedConfig().setPlayerMode(mode); }
 
-  base::ScopedManualClock clock_;
-  testsupport::TempDir home_;
+  ZunoTestEnvironment env_{options()};
   std::filesystem::path music_;
   std::shared_ptr<Listener> listener_;
 };
@@ -102,11 +96,11 @@ TEST_F(MusicPlayerTest, InOrderModeWrapsBothWaysAndLoopsAtTheEnd) {
   player().playLastItem();
   EXPECT_EQ(player().current(), 2);
   listener_->events.clear();
-  clock_.advance(4.01);  // the last song ends
+  env_.advance(4.01);  // the last song ends
   EXPECT_EQ(player().current(), 0);
   EXPECT_TRUE(player().isPlaying());
   EXPECT_EQ(listener_->events, (std::vector<std::string>{"end", "begin"}));
-  clock_.advance(2.01);
+  env_.advance(2.01);
   EXPECT_EQ(player().current(), 1);
 }
 
@@ -114,9 +108,9 @@ TEST_F(MusicPlayerTest, RepeatOneRestartsTheSongButMovesLikeInOrder) {
   threeSongs();
   setMode(1);
   player().changeMusicCollection(1);
-  clock_.advance(1.5);
+  env_.advance(1.5);
   listener_->events.clear();
-  clock_.advance(1.6);
+  env_.advance(1.6);
   EXPECT_EQ(player().current(), 1);
   EXPECT_EQ(listener_->events, (std::vector<std::string>{"end", "begin"}));
   EXPECT_NEAR(player().musicPlayer()->currentTime(), 0.1, 0.02) << "from its start";
@@ -138,7 +132,7 @@ TEST_F(MusicPlayerTest, RandomModeNeverPicksTheCurrentSongOfSeveral) {
     else if (i % 3 == 1)
       player().playLastItem();
     else
-      clock_.advance(4.01);
+      env_.advance(4.01);
     EXPECT_NE(player().current(), before);
     seen.insert(player().current());
   }
@@ -163,8 +157,7 @@ TEST_F(MusicPlayerTest, ModeCyclesAndSurvivesARestart) {
     EXPECT_EQ(ZunoMusicPlayerConfig::sharedConfig().playerMode(), mode);
   }
   player().changePlayMode();
-  ZunoPlayerBaseConfig::resetSharedForTesting();
-  base::UserDefaults::resetSharedInstancesForTesting(true);
+  env_.restart();
   EXPECT_EQ(ZunoMusicPlayerConfig::sharedConfig().playerMode(), 1u);
 }
 
@@ -184,7 +177,7 @@ TEST_F(MusicPlayerTest, PauseStopsQuietlyAndReleaseDropsThePlayer) {
   player().changeMusicCollection(2);
   EXPECT_EQ(player().current(), 2);
   EXPECT_FALSE(player().isPlaying());
-  clock_.advance(10);  // no end of song from the dropped player
+  env_.advance(10);  // no end of song from the dropped player
   EXPECT_EQ(player().current(), 2);
   player().initMusicPlayer();
   EXPECT_EQ(player().current(), 0);
@@ -234,7 +227,7 @@ TEST_F(MusicPlayerTest, TheDelegateIsHeldWeakly) {
   listener_.reset();
   EXPECT_TRUE(weak.expired());
   player().changeMusicCollection(0);
-  clock_.advance(2.01);
+  env_.advance(2.01);
   EXPECT_EQ(player().current(), 1);
 }
 

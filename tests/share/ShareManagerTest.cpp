@@ -4,13 +4,14 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoShareManager.h"
 #include "share/ZunoWXApiManager.h"
 #include "share/ZunoWeiboApiManager.h"
 #include "site-sim/SiteSim.h"
+#include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -30,14 +31,18 @@ std::string png(int width, int height, bool noise) {
 
 class ShareManagerTest : public ::testing::Test {
  protected:
+  static ZunoTestEnvironment::Options options() {
+    ZunoTestEnvironment::Options options;
+    options.ui = ZunoTestEnvironment::Options::Ui::Reset;
+    options.site = ZunoTestEnvironment::Options::Site::Bare;
+    return options;
+  }
   void SetUp() override {
-    ui::Application::shared().reset();
-    ProgressHUD::resetSharedForTesting();
-    ASSERT_TRUE(sim_.start(0));
-    sim_.http().route("GET", "/face.png", [](const sitesim::Request&) {
+    ASSERT_TRUE(env_.siteStarted()) << env_.siteError();
+    env_.http().route("GET", "/face.png", [](const sitesim::Request&) {
       return sitesim::Reply::bytes(png(64, 64, false), "image/png");
     });
-    sim_.http().route("GET", "/big.png", [](const sitesim::Request&) {
+    env_.http().route("GET", "/big.png", [](const sitesim::Request&) {
       return sitesim::Reply::bytes(png(400, 200, true), "image/png");
     });
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
@@ -51,16 +56,13 @@ class ShareManagerTest : public ::testing::Test {
          {&ZunoWXApiManager::sdk(), &ZunoWeiboApiManager::sdk(), &ZunoQQApiManager::sdk()})
       sdk->setBackend(nullptr);
     ZunoShareManager::resetManager();
-    ProgressHUD::resetSharedForTesting();
-    ui::Application::shared().reset();
-    sim_.stop();
   }
 
   std::string hudText() const {
     auto label = ProgressHUD::shared()->label();
     return label ? label->text() : std::string();
   }
-  std::string url(const std::string& path) const { return sim_.origin() + path; }
+  std::string url(const std::string& path) { return env_.sim().origin() + path; }
   static bool waitFor(const std::function<bool()>& predicate) {
     return base::RunLoop::main().runUntil(predicate, 10);
   }
@@ -75,7 +77,7 @@ class ShareManagerTest : public ::testing::Test {
                                         "http://live.example/5201");
   }
 
-  sitesim::SiteSim sim_;
+  ZunoTestEnvironment env_{options()};
   std::shared_ptr<ui::Window> window_;
 };
 
@@ -95,7 +97,7 @@ TEST_F(ShareManagerTest, AppsThatAreNotInstalledSaySoAndGetNothing) {
     share(c.type);
     EXPECT_EQ(hudText(), c.text) << c.type;
   }
-  EXPECT_TRUE(sim_.http().requestsTo("/face.png").empty());
+  EXPECT_TRUE(env_.http().requestsTo("/face.png").empty());
 }
 
 TEST_F(ShareManagerTest, QQAndQZoneSendTheSameNewsWithTheirFlag) {
@@ -113,7 +115,7 @@ TEST_F(ShareManagerTest, QQAndQZoneSendTheSameNewsWithTheirFlag) {
   EXPECT_EQ(sent[1]["message"]["cflag"].intValue(), 1);
   EXPECT_EQ(ZunoQQApiManager::sdk().appId(), ZunoQQApiManager::kQQAppId);
   // The QQ app fetches the preview picture itself.
-  EXPECT_TRUE(sim_.http().requestsTo("/face.png").empty());
+  EXPECT_TRUE(env_.http().requestsTo("/face.png").empty());
   EXPECT_FALSE(window_->rootViewController()->presentedViewController());
 }
 
@@ -187,7 +189,7 @@ TEST_F(ShareManagerTest, ThumbnailRedrawStartsAtThirtyThreeKilobytes) {
 TEST_F(ShareManagerTest, APictureThatCannotBeFetchedSharesWithoutIt) {
   auto wechat = install(ZunoWXApiManager::sdk(), "wx");
   auto weibo = install(ZunoWeiboApiManager::sdk(), "wb");
-  sim_.http().route("GET", "/huge.png", [](const sitesim::Request&) {
+  env_.http().route("GET", "/huge.png", [](const sitesim::Request&) {
     return sitesim::Reply::bytes(std::string(ZunoShareManager::kMaxImageBytes + 1, 'x'),
                                  "image/png");
   });

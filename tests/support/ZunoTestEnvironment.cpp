@@ -15,6 +15,7 @@
 #include "service/ZunoReportForce.h"
 #include "site-sim/CaptchaSite.h"
 #include "uikit/ProgressHUD.h"
+#include "uikit/ZunoFont.h"
 
 ZunoTestEnvironment::ZunoTestEnvironment() : ZunoTestEnvironment(Options()) {}
 
@@ -76,6 +77,8 @@ void ZunoTestEnvironment::resetShared() {
     ZunoReportBase::resetHeaderForTesting();
     ZunoReachability::resetSharedForTesting();
   }
+  if (options_.resetAppFont)
+    ZunoFont::reset();
   ZunoLiveConfig::resetSharedForTesting();
   ZunoPlayerBaseConfig::resetSharedForTesting();
   base::UserDefaults::resetSharedInstancesForTesting(false);

@@ -23,8 +23,8 @@ class ZunoNavigator;
 //
 // The shared objects are reset in one order, on the way in (after the home is set) and again on
 // the way out (after the navigator is cleared and the simulator stopped): HUD, application,
-// screen, report stores and reachability, settings stores (the live config and the player's
-// suites), user defaults. Every test fixture
+// screen, report stores and reachability, the app font, settings stores (the live config and
+// the player's suites), user defaults. Every test fixture
 // that needs a clean slate builds on this class instead of resetting by itself.
 //
 // Main thread only (the test thread is the main thread).
@@ -49,6 +49,8 @@ class ZunoTestEnvironment {
     std::optional<double> manualClockAt;
     // Report stores, their shared header and reachability reset too.
     bool resetReports = false;
+    // The app font's registry, conversion queue, source file and current name reset too.
+    bool resetAppFont = false;
     Site site = Site::None;
     // With Site::Services: a captcha on every login, not only after failures.
     bool captchaOnEveryLogin = true;

@@ -6,9 +6,8 @@
 #include <set>
 
 #include "FtfTestFont.h"
-#include "platform/base/AppFolders.h"
 #include "platform/base/RunLoop.h"
-#include "support/TestSupport.h"
+#include "support/ZunoTestEnvironment.h"
 #include "uikit/ZunoFont.h"
 #include "uikit/ZunoFontRegistry.h"
 
@@ -62,20 +61,19 @@ class ManualQueue : public base::Executor {
 
 class ZunoFontTest : public ::testing::Test {
  protected:
+  static ZunoTestEnvironment::Options options() {
+    ZunoTestEnvironment::Options options;
+    options.resetAppFont = true;
+    return options;
+  }
   void SetUp() override {
-    base::AppFolders::setHome(home_.path());
-    ZunoFont::reset();
     registry_ = std::make_shared<FakeRegistry>();
     queue_ = std::make_shared<ManualQueue>();
     ZunoFont::setRegistry(registry_);
     ZunoFont::setConversionQueue(queue_);
-    source_ = home_.path() / "HYQiH18030F50.ttf";
+    source_ = env_.path() / "HYQiH18030F50.ttf";
     fs::copy_file(ZUNO_APP_FONT_PATH, source_);
     ZunoFont::setSourceFontPath(source_);
-  }
-  void TearDown() override {
-    ZunoFont::reset();
-    base::AppFolders::setHome({});
   }
 
   // Runs the queued conversion, then the registration it hands to the main queue.
@@ -89,7 +87,7 @@ class ZunoFontTest : public ::testing::Test {
     return font ? font->fullName() : "";
   }
 
-  testsupport::TempDir home_;
+  ZunoTestEnvironment env_{options()};
   std::shared_ptr<FakeRegistry> registry_;
   std::shared_ptr<ManualQueue> queue_;
   fs::path source_;
@@ -148,7 +146,7 @@ TEST_F(ZunoFontTest, FailedConversionChangesNothing) {
 }
 
 TEST_F(ZunoFontTest, MissingSourceLeavesTheFallback) {
-  ZunoFont::setSourceFontPath(home_.path() / "missing.ttf");
+  ZunoFont::setSourceFontPath(env_.path() / "missing.ttf");
   ZunoFont::load();
   EXPECT_TRUE(queue_->tasks.empty());
   EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
@@ -182,7 +180,7 @@ TEST_F(ZunoFontTest, TheDefaultSourceIsTheCompactFontTheBuildMade) {
 
 TEST_F(ZunoFontTest, InstallFontRefusesMissingFiles) {
   EXPECT_FALSE(ZunoFont::installFont(""));
-  EXPECT_FALSE(ZunoFont::installFont((home_.path() / "none.ttf").string()));
+  EXPECT_FALSE(ZunoFont::installFont((env_.path() / "none.ttf").string()));
   EXPECT_TRUE(registry_->registered.empty());
 }
 

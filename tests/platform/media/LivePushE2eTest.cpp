@@ -148,6 +148,24 @@ TEST_F(LivePushE2e, PublishesStopsAndPublishesAgainWithTheAgreedStream) {
   EXPECT_NEAR(again.firstAudio, again.firstVideo, 0.1);
 }
 
+TEST_F(LivePushE2e, CaptureStoppedAndStartedAgainDuringAPushGoesOnEncoding) {
+  auto session = makeSession(480, 860, 0);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server_.url("restart")});
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10))
+      << ::testing::PrintToString(recorder_->states) << server_.errorLog();
+  // New capture threads take the encoders over. What was queued before the stop covers at most
+  // the send queue's second of media; two more seconds can only come from the new threads.
+  session->setRunning(false);
+  const int64_t before = session->sentMediaMs();
+  ASSERT_TRUE(session->setRunning(true));
+  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= before + 2000; }, 15));
+  session->stopLive();
+  ASSERT_TRUE(waitFor([&] { return recorder_->last(LiveState::Stop); }, 10));
+  EXPECT_EQ(recorder_->states, (std::vector<int>{1, 2, 3}));
+  session->setRunning(false);
+}
+
 TEST_F(LivePushE2e, PushesTheLargeSizeInLandscapeAndMutedAudioStaysSilentButRunsOn) {
   media::LiveVideoConfiguration video;
   video.videoWidth = 1280;
