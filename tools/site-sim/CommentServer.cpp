@@ -3,6 +3,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Json.h"
+
 namespace sitesim {
 
 class CommentServer::Session final : public TcpSession {
@@ -225,7 +227,7 @@ std::string CommentServer::danmuMessage(const std::string& text,
                               {senderId, sender, 0, 0, 0, 10000, 1, ""},
                               {12, "medal", "anchor", 1000, 6809855},
                               {10, 0, 9868950, ">50000"}}}};
-  return message.dump();
+  return base::Json::dump(message);
 }
 
 std::vector<std::string> CommentServer::sampleCommands() {
