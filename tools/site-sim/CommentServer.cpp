@@ -239,8 +239,8 @@ std::vector<std::string> CommentServer::sampleCommands() {
                                  {"num", 3},
                                  {"uname", "fan"},
                                  {"uid", 2002},
-                                 {"giftId", 1},
-                                 {"price", 100}}}}
+                                 {"giftId", 4},
+                                 {"price", 400}}}}
                     .dump());
   out.push_back(nlohmann::json{{"cmd", "WELCOME"},
                                {"data", {{"uid", 3003}, {"uname", "lord"}, {"isadmin", 0}}}}

@@ -52,8 +52,9 @@ SiteState::SiteState() {
   rooms[room.roomId] = room;
 
   gifts = nlohmann::ordered_json::array();
-  const char* names[] = {"辣条", "小电视", "氪金钥匙"};
-  for (int i = 0; i < 3; ++i) {
+  // Each gift the viewers send is here under its own id, so each shows its own picture.
+  const char* names[] = {"辣条", "小电视", "氪金钥匙", "flower"};
+  for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
     gifts.push_back({{"id", i + 1},
                      {"name", names[i]},
                      {"price", (i + 1) * 100},
