@@ -158,6 +158,11 @@ bool SiteState::takeLoginHash(const std::string& hash) {
   return true;
 }
 
+void SiteState::noteSmsSent(const std::string& telephone, const std::string& code) {
+  smsSent[telephone] = code;
+  lastSmsCode = code;
+}
+
 SiteState::Room* SiteState::roomById(int64_t roomId) {
   auto it = rooms.find(roomId);
   return it == rooms.end() ? nullptr : &it->second;

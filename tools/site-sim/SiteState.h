@@ -119,10 +119,14 @@ class SiteState {
   // The first SMS request for a phone needs the picture captcha; later ones (resends) do not.
   bool smsNeedsCaptcha = true;
   std::set<std::string> smsCaptchaPassed;
-  // SMS codes sent, by phone, and the phone of the latest one ("/passport/sms/peek" tells them).
+  // The registration and reset codes sent, by phone, until a form uses them.
   std::map<std::string, std::string> smsCodes;
-  std::string lastSmsPhone;
   std::string nextSmsCode = "246810";
+  // Every text message the site sent (registration, reset, attestation), as
+  // "/passport/sms/peek" tells them: the latest code by phone, and the latest of all.
+  std::map<std::string, std::string> smsSent;
+  std::string lastSmsCode;
+  void noteSmsSent(const std::string& telephone, const std::string& code);
 
   // ---- The anchor's room and the room's world -------------------------------------------------
   Room* roomById(int64_t roomId);
@@ -170,6 +174,7 @@ class SiteState {
   // ---- Identity attestation --------------------------------------------------------------------
   int64_t attestationStatus = 3;  // 3 not applied, 0 under review, 1 passed, 2 failed
   std::string attestationRemark;
+  // Sent to the account's phone (noteSmsSent) when the attestation form asks for it.
   std::string attestationCode = "135790";
   bool attestationCodeSent = false;
   std::map<int64_t, std::string> uploadedImages;  // image id -> URL
