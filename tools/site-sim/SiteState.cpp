@@ -178,6 +178,10 @@ SiteState::Room& SiteState::roomOf(Account& account) {
     room.coverSlots = defaultCoverSlots(room.masterLevel);
     room.incomeMonths = defaultIncomeMonths();
   }
+  // Every room goes live with a stream key of its own, as on the site; a room kept from a run
+  // that made rooms without one gets its key here too.
+  if (room.streamKey.empty())
+    room.streamKey = "stream-" + randomHex(8);
   return room;
 }
 

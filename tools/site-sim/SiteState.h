@@ -60,6 +60,9 @@ class SiteState {
     bool onProbation = false;
     int64_t probationDaysLeft = 0;
     bool live = false;
+    // The go-live requests answered with a push address: each starts a broadcast, even one
+    // that finds the room still live (an app restarted on the air).
+    int64_t broadcasts = 0;
     std::string streamKey;
     int64_t online = 0;
     // The anchor's level and fan medal, as the room information reports them.
