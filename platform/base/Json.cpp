@@ -220,10 +220,18 @@ Value Json::fromJson(const json& j) {
 
 std::string Json::write(const Value& value, bool pretty) {
   try {
-    return toJson(value).dump(pretty ? 2 : -1, ' ', false, json::error_handler_t::replace);
+    return dump(toJson(value), pretty ? 2 : -1);
   } catch (const std::exception&) {
     return std::string();
   }
+}
+
+std::string Json::dump(const nlohmann::json& value, int indent) {
+  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+std::string Json::dump(const nlohmann::ordered_json& value, int indent) {
+  return value.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace base

@@ -37,6 +37,12 @@ class Json {
   // dates as ISO 8601 text ("2026-01-01T00:00:00Z"), a non-finite double as null, and text
   // that is not valid UTF-8 with U+FFFD in place of the bad bytes.
   static std::string write(const Value& value, bool pretty = false);
+  // The text of a value built with nlohmann directly, as nlohmann writes it (`indent` -1 for
+  // compact), except that text that is not valid UTF-8 gets U+FFFD in place of the bad bytes
+  // instead of throwing: whatever came from outside (a reply, a form field, a command line)
+  // can always be written.
+  static std::string dump(const nlohmann::json& value, int indent = -1);
+  static std::string dump(const nlohmann::ordered_json& value, int indent = -1);
 
   // Conversions for code that works with nlohmann::json directly.
   static nlohmann::json toJson(const Value& value);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -21,6 +22,7 @@ namespace {
 
 std::mutex gSettingsMutex;
 std::string gCaFile;
+std::shared_ptr<const HttpClient::Observer> gObserver;
 std::atomic<bool> gDebug{false};
 
 bool debugEnabled() {
@@ -264,7 +266,24 @@ HttpResult HttpClient::get(const std::string& url, double timeoutSeconds) {
   return send(request);
 }
 
+void HttpClient::setObserver(Observer observer) {
+  std::lock_guard<std::mutex> lock(gSettingsMutex);
+  gObserver = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
+}
+
 HttpResult HttpClient::send(const HttpRequest& request) {
+  HttpResult result = perform(request);
+  std::shared_ptr<const Observer> observer;
+  {
+    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    observer = gObserver;
+  }
+  if (observer)
+    (*observer)(request, result);
+  return result;
+}
+
+HttpResult HttpClient::perform(const HttpRequest& request) {
   CurlGlobal::ensureInitialised();
   if (request.url.empty() || hasLineBreak(request.url))
     return failure(HttpErrorKind::Other, "invalid URL");

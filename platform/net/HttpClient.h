@@ -79,10 +79,20 @@ class HttpClient {
   static void setCaFile(std::string path);
   static std::string caFile();
 
+  // Told of every request the process sends, once it has ended, on the thread that sent it:
+  // the request and what came of it. For a program that reports what its run met (which
+  // request failed and how); one observer at a time, an empty one removes it. The request
+  // holds whatever it was sent with, keys included: an observer keeps them to itself.
+  using Observer = std::function<void(const HttpRequest&, const HttpResult&)>;
+  static void setObserver(Observer observer);
+
   // Protocol tracing to stderr for debugging: connection notes and header fields, with the
   // query part of request lines and cookie values masked; bodies are never written. Off by
   // default; the environment setting CASTNOVA_HTTP_DEBUG=1 also turns it on.
   static void setDebugLogging(bool on);
+
+ private:
+  static HttpResult perform(const HttpRequest& request);
 };
 
 }  // namespace net

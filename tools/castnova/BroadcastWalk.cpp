@@ -1,11 +1,14 @@
 #include "BroadcastWalk.h"
 
+#include "WalkViews.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <vector>
 
 #include "danmaku/ZunoDanmakuCanvasView.h"
+#include "danmaku/ZunoDanmakuNotifications.h"
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftTableView.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
@@ -16,10 +19,18 @@
 #include "room_panels/ZunoTopicView.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
+#include "platform/base/Clock.h"
+#include "platform/media/RtmpPublisher.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "uikit/ZunoImageAlertView.h"
+
+using walkviews::onScreen;
+using walkviews::touch;
+using walkviews::touchCentre;
+using walkviews::viewNamed;
+using walkviews::viewsOf;
 
 namespace {
 constexpr double kSettle = 0.8;      // a panel's slide or fade has ended
@@ -36,48 +47,6 @@ constexpr ToolButton kToolButtons[] = {{ZunoLiveToolBarView::kTopicTag, "topic"}
                                        {ZunoLiveToolBarView::kKeywordTag, "keywords"},
                                        {ZunoLiveToolBarView::kMoreTag, "options"}};
 constexpr int kToolButtonCount = static_cast<int>(std::size(kToolButtons));
-
-// Every view of the tree under `root` (itself included) that is a T, in tree order.
-template <class T>
-std::vector<std::shared_ptr<T>> viewsOf(const std::shared_ptr<ui::View>& root) {
-  std::vector<std::shared_ptr<T>> found;
-  std::vector<std::shared_ptr<ui::View>> stack{root};
-  while (!stack.empty()) {
-    auto view = stack.back();
-    stack.pop_back();
-    if (!view)
-      continue;
-    if (auto match = std::dynamic_pointer_cast<T>(view))
-      found.push_back(match);
-    const auto& subviews = view->subviews();
-    stack.insert(stack.end(), subviews.rbegin(), subviews.rend());
-  }
-  return found;
-}
-
-std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root,
-                                    const std::string& name) {
-  for (const auto& view : viewsOf<ui::View>(root))
-    if (view->className() == name)
-      return view;
-  return nullptr;
-}
-
-// Seen by the anchor: in a window, and neither it nor a superview hidden or transparent.
-bool onScreen(const std::shared_ptr<ui::View>& view) {
-  if (!view || !view->window())
-    return false;
-  for (auto v = view; v; v = v->superview())
-    if (v->isHidden() || v->alpha() <= 0.01)
-      return false;
-  return true;
-}
-
-// A finger down and up at `point` of the window.
-void touch(ui::Window& window, gfx::Point point) {
-  window.sendTouch(ui::TouchPhase::Began, point);
-  window.sendTouch(ui::TouchPhase::Ended, point);
-}
 
 // A finger drawn across the window from `from` to `to`, as a swipe.
 void swipe(ui::Window& window, gfx::Point from, gfx::Point to) {
@@ -110,10 +79,6 @@ std::shared_ptr<ZunoLiveTabViewController> tabPanelOf(const ui::ViewController& 
     if (auto tab = std::dynamic_pointer_cast<ZunoLiveTabViewController>(child))
       return tab;
   return nullptr;
-}
-
-void touchCentre(ui::Window& window, const ui::View& view) {
-  touch(window, view.convertPointTo(view.bounds().center(), &window));
 }
 
 // A point for the anchor's tap outside an open panel: on a view that covers at least half of
@@ -182,6 +147,40 @@ std::shared_ptr<ui::Button> closeButtonOf(const std::shared_ptr<ui::View>& roomV
   return nullptr;
 }
 
+// What a room command of the site did, in words: "cut the broadcast off (CUT_OFF "画面违规")";
+// "" for a notification that is not one.
+std::string siteEnding(const base::Notification& notification) {
+  struct Ending {
+    const char* notification;
+    const char* command;  // when the message names none
+    const char* words;
+  };
+  static constexpr Ending kEndings[] = {
+      {ZunoMediaPlayerCutOffNotification, "CUT_OFF", "cut the broadcast off"},
+      {ZunoLiveLockRoomNotification, "ROOM_LOCK", "locked the room"},
+      {ZunoWebLiveRoomCutOffNotification, "PREPARING", "closed the room"},
+      {ZunoMediaPlayerEndLiveNotification, "END", "ended the broadcast"}};
+  for (const auto& ending : kEndings) {
+    if (notification.name != ending.notification)
+      continue;
+    const base::Value& info = notification.userInfo;
+    const base::Value* cmd = info.isDictionary() ? info.find("cmd") : nullptr;
+    const base::Value* msg = info.isDictionary() ? info.find("msg") : nullptr;
+    std::string text = std::string(ending.words) + " (" +
+                       (cmd && cmd->isString() ? cmd->string() : std::string(ending.command));
+    if (msg && !msg->stringValue().empty())
+      text += " \"" + msg->stringValue() + "\"";
+    return text + ")";
+  }
+  return {};
+}
+
+// The push address with its stream key hidden.
+std::string withoutStreamKey(const std::string& url) {
+  const size_t key = media::RtmpPublisher::streamKeyOffset(url);
+  return key == std::string::npos || key >= url.size() ? url : url.substr(0, key) + "****";
+}
+
 std::shared_ptr<media::LiveSession> pushingSession() {
   auto core = ZunoLiveVideoCore::sharedinstance();
   auto session = core ? core->session() : nullptr;
@@ -196,7 +195,18 @@ BroadcastWalk::BroadcastWalk(WalkReport::Broadcast& figures,
     : figures_(figures),
       prefix_(std::move(prefix)),
       liveSeconds_(liveSeconds),
-      snapshot_(std::move(snapshot)) {}
+      snapshot_(std::move(snapshot)) {
+  auto& center = base::NotificationCenter::defaultCenter();
+  siteCommands_ = base::ObserverToken(
+      center, center.addObserver(this, "", nullptr, [this](const base::Notification& n) {
+        if (!endedBySite_.empty())
+          return;
+        endedBySite_ = siteEnding(n);
+        endedBySiteAt_ = base::Clock::current().monotonic();
+      }));
+}
+
+BroadcastWalk::~BroadcastWalk() = default;
 
 std::string BroadcastWalk::stepName() const {
   const std::string where = " of the " + figures_.orientation + " broadcast";
@@ -284,6 +294,15 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
     failure_ = WalkReport::shortPushReason(figures_);
     return failure_.empty() ? Outcome::Closed : Outcome::Failed;
   }
+  // The site ended the broadcast before the anchor closed it: that is the cause, whatever the
+  // room shows next (a tip, a closing room, a push that stops). Its tip is pictured first.
+  if (!endedBySite_.empty() && step_ != Step::Closing) {
+    if (room && room->isViewLoaded() && now - endedBySiteAt_ < kSettle + 0.4)
+      return Outcome::Running;
+    if (room && room->isViewLoaded())
+      snapshot_(prefix_ + "ended-by-site.png");
+    return fail("the site " + endedBySite_);
+  }
   if (!room || !room->isViewLoaded()) {
     if (step_ != Step::Room)
       return fail("the room went away before the anchor closed it");
@@ -316,7 +335,13 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
           toTabPanel(now);
         }
       } else if (inStep > kLongestWait) {
-        return fail("the stream did not reach the ingest");
+        auto core = ZunoLiveVideoCore::sharedinstance();
+        auto starting = core ? core->session() : nullptr;
+        const std::string error = starting ? starting->lastError() : std::string();
+        return fail("the stream did not reach the ingest at " +
+                    withoutStreamKey(core ? core->rtmpUrl() : std::string()) + " within " +
+                    std::to_string(int(kLongestWait)) + " s (" +
+                    (error.empty() ? std::string("the kit told no error") : error) + ")");
       }
       break;
     case Step::OpenPanel: {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "WalkReport.h"
+#include "platform/base/NotificationCenter.h"
 
 class ZunoLiveViewController;
 namespace ui {
@@ -23,7 +24,10 @@ class Window;
 // alert.
 // Meanwhile it keeps the live core's, overlay's and gift rows' counters in the run's report.
 // A broadcast whose push published much less media than its time on the air (an ingest that
-// kept dropping or stalling it) fails once the room has closed, saying by how much.
+// kept dropping or stalling it) fails once the room has closed, saying by how much; one the
+// site ends before the anchor closes it (a cut-off, a locked or closed room) fails naming the
+// site's command and message; a push that never starts names the push address (its stream key
+// hidden) and the kit's error.
 // Main thread only; driven by the walker's tick.
 class BroadcastWalk {
  public:
@@ -40,6 +44,7 @@ class BroadcastWalk {
   Outcome tick(double now,
                ui::Window& window,
                const std::shared_ptr<ZunoLiveViewController>& container);
+  ~BroadcastWalk();
   const std::string& failure() const { return failure_; }
   // The step it is at, for a failure that names it.
   std::string stepName() const;
@@ -78,4 +83,8 @@ class BroadcastWalk {
   int attempts_ = 0;    // close taps tried for the open panel
   size_t tabPage_ = 0;  // the tab panel's page being shown
   std::string failure_;
+  // How the site ended the broadcast ("" while it has not), and when the walk heard it.
+  std::string endedBySite_;
+  double endedBySiteAt_ = -1;
+  base::ObserverToken siteCommands_;
 };

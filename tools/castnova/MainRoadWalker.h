@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BroadcastWalk.h"
+#include "SiteExchanges.h"
 #include "WalkReport.h"
 #include "user_centre/ZunoUserCenterViewController.h"
 #include "platform/base/Timer.h"
@@ -20,17 +21,19 @@ class ViewController;
 // Walks the main road of a headless run by itself: splash, guide poster, registration of a new
 // phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
 // password), login with that account (answering the captcha the simulator demands), the
-// screen after login; then, since a new account has no room yet, log-out and login as the
-// anchor given on the command line; the anchor's broadcasts, each in the orientation chosen on
-// the prepare screen with its option button (portrait, then landscape), with every tool-bar
-// panel opened and closed, a topic set, a few seconds on the air and the end figures after the
-// close (see BroadcastWalk); and the anchor's user centre: income and its
-// records, attestation, account security, about, the room covers (uploading a picture from a
-// picture folder it prepares) and log-out back to the login screen. Writes a PNG of each
-// screen into a folder, each under a name of its own. Ends the run when done, at once when a
-// step meets a failure (a login refused or unanswered, an error the screen shows: the HUD's
-// message, a red tip on a form), saying which step and why, or when a step outlives its own
-// deadline, naming the step that did not end. Ends with a summary line
+// screen after login with the new account's room and its first-run guides (each tapped where
+// it asks: the user-centre guide anywhere, the scene-type guide in its hole, whose popup is
+// closed again with the scene-type button); its broadcasts, each in the orientation
+// chosen on the prepare screen with its option button (portrait, then landscape), with every
+// tool-bar panel opened and closed, a topic set, a few seconds on the air and the end figures
+// after the close (see BroadcastWalk); and its user centre: income and its records,
+// attestation, account security, about, the room covers (uploading a picture from a picture
+// folder it prepares) and log-out back to the login screen. Writes a PNG of each screen into a
+// folder, each under a name of its own. Ends the run when done, at once when a step meets a
+// failure (a login refused or unanswered, an error the screen shows: the HUD's message, a red
+// tip on a form; the site ending a broadcast), saying which step, the request behind the
+// failure with its own address and what came back (see SiteExchanges), or when a step outlives
+// its own deadline, naming the step that did not end. Ends with a summary line
 // (seconds published, frames sent and dropped, comments and gifts shown, figure deliveries) and
 // writes the same as report.json beside the pictures.
 class MainRoadWalker {
@@ -39,7 +42,7 @@ class MainRoadWalker {
   enum class Broadcasts { PortraitThenLandscape, PortraitOnly, LandscapeOnly };
   struct Options {
     std::filesystem::path folder;
-    std::string username;
+    // The password the new account is registered with.
     std::string password;
     Broadcasts broadcasts = Broadcasts::PortraitThenLandscape;
     // Seconds each broadcast stays on the air after its panels have been walked.
@@ -65,10 +68,10 @@ class MainRoadWalker {
     Login,
     Captcha,
     Prepare,
+    Guides,
     Orient,
     Live,
     EndFigures,
-    SwitchAccount,
     UserCentre,
     Income,
     IncomeRecords,
@@ -88,9 +91,10 @@ class MainRoadWalker {
   // The error the screen shows now ("" for none): the HUD's error message, a red tip on the
   // phone forms or the captcha dialog. Steps whose screens expect one are not asked.
   std::string shownError(const std::shared_ptr<ui::ViewController>& root) const;
-  bool watchesErrors(const std::shared_ptr<ui::ViewController>& root) const;
-  // Where the services are, for a failure that may be the site's.
-  static std::string siteHint();
+  bool watchesErrors() const;
+  // What the site did in the step that failed: "; " and the stage's failed request (else its
+  // latest) with what came back, or where the site is when none came back.
+  std::string siteCause() const;
   // The broadcast the anchor makes next, from the prepare screen's orientation option on.
   bool wantsVertical() const { return orientations_[broadcastIndex_]; }
   std::string peekCaptcha() const;
@@ -103,7 +107,6 @@ class MainRoadWalker {
   void preparePictureFolder();
 
   std::filesystem::path folder_;
-  std::string username_;
   std::string password_;
   double liveSeconds_;
   std::vector<bool> orientations_;  // true for portrait, one per broadcast
@@ -111,6 +114,9 @@ class MainRoadWalker {
   std::unique_ptr<BroadcastWalk> broadcast_;
   uint64_t deliveriesBefore_ = 0;
   WalkReport report_;
+  SiteExchanges exchanges_;
+  // The site exchanges that had ended when the stage began.
+  uint64_t stageMark_ = 0;
   std::shared_ptr<base::Timer> timer_;
   Stage stage_ = Stage::Splash;
   double stageSince_ = 0;
@@ -128,5 +134,5 @@ class MainRoadWalker {
   std::shared_ptr<ZunoUserCoverSettingViewController> covers_;
   std::filesystem::path picture_;
   size_t subScreen_ = 0;
-  bool anchor_ = false;  // logged in as the anchor with a room (after the new account)
+  int guideTaps_ = 0;
 };

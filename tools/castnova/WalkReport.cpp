@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/FileUtil.h"
+#include "platform/base/Json.h"
 
 WalkReport::Broadcast& WalkReport::beginBroadcast(const std::string& orientation) {
   broadcasts_.push_back({});
@@ -87,5 +88,5 @@ bool WalkReport::write(const std::filesystem::path& file) const {
                                     {"topic", b.topic},
                                     {"tabPages", b.tabPages}});
   }
-  return base::FileUtil::writeFileAtomically(file, report.dump(2) + "\n", 0644);
+  return base::FileUtil::writeFileAtomically(file, base::Json::dump(report, 2) + "\n", 0644);
 }

@@ -1,9 +1,12 @@
 // The castnova program. With a display it opens the app's window; without one, or with
 // --headless, it walks the main road by itself and writes a picture of each screen.
 //
-//   castnova [--headless] [--snapshots FOLDER] [--user NAME --password TEXT]
+//   castnova [--headless] [--snapshots FOLDER] [--password TEXT]
 //            [--seconds N] [--snapshot FILE] [--live-seconds N]
 //            [--broadcasts both|portrait|landscape]
+//
+// The walk registers a new account with --password (default "castnova-demo") and broadcasts
+// with it.
 //
 // SIGINT or SIGTERM ends the run as closing the window does (a live room is closed on the site
 // first); a second one ends it at once.
@@ -57,7 +60,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "castnova: CASTNOVA_WINDOW_SCALE wants a positive number; fitting\n");
   }
   std::string folder = "castnova-screens";
-  std::string user = "demo_anchor";
   std::string password = "castnova-demo";
   double liveSeconds = 5;
   auto broadcasts = MainRoadWalker::Broadcasts::PortraitThenLandscape;
@@ -68,8 +70,6 @@ int main(int argc, char** argv) {
       options.headless = true;
     else if (arg == "--snapshots")
       folder = value();
-    else if (arg == "--user")
-      user = value();
     else if (arg == "--password")
       password = value();
     else if (arg == "--seconds") {
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
       options.snapshotPath = value();
     else {
       std::fprintf(stderr,
-                   "usage: castnova [--headless] [--snapshots FOLDER] [--user NAME "
-                   "--password TEXT] [--seconds N] [--snapshot FILE] [--scale S]\n"
+                   "usage: castnova [--headless] [--snapshots FOLDER] [--password TEXT] "
+                   "[--seconds N] [--snapshot FILE] [--scale S]\n"
                    "                [--live-seconds N] [--broadcasts both|portrait|landscape]\n");
       return 2;
     }
@@ -125,7 +125,6 @@ int main(int argc, char** argv) {
     options.headless = true;
     MainRoadWalker::Options walk;
     walk.folder = std::filesystem::absolute(folder);
-    walk.username = user;
     walk.password = password;
     walk.broadcasts = broadcasts;
     walk.liveSeconds = liveSeconds;

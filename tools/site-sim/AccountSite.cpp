@@ -115,11 +115,13 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/account/api/identify/captureGet", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!SiteCommon::caller(*state, request))
+    SiteState::Account* me = SiteCommon::caller(*state, request);
+    if (!me)
       return SiteCommon::notLoggedIn();
     if (state->attestationCodeSent)
       return JsonEnvelope::error(-902, "短信发送过于频繁").reply();
     state->attestationCodeSent = true;
+    state->noteSmsSent(me->telephone, state->attestationCode);
     return JsonEnvelope::ok(json::object()).reply();
   });
 

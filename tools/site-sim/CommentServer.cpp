@@ -3,6 +3,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Json.h"
+
 namespace sitesim {
 
 class CommentServer::Session final : public TcpSession {
@@ -225,7 +227,7 @@ std::string CommentServer::danmuMessage(const std::string& text,
                               {senderId, sender, 0, 0, 0, 10000, 1, ""},
                               {12, "medal", "anchor", 1000, 6809855},
                               {10, 0, 9868950, ">50000"}}}};
-  return message.dump();
+  return base::Json::dump(message);
 }
 
 std::vector<std::string> CommentServer::sampleCommands() {
@@ -237,8 +239,8 @@ std::vector<std::string> CommentServer::sampleCommands() {
                                  {"num", 3},
                                  {"uname", "fan"},
                                  {"uid", 2002},
-                                 {"giftId", 1},
-                                 {"price", 100}}}}
+                                 {"giftId", 4},
+                                 {"price", 400}}}}
                     .dump());
   out.push_back(nlohmann::json{{"cmd", "WELCOME"},
                                {"data", {{"uid", 3003}, {"uname", "lord"}, {"isadmin", 0}}}}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <mutex>
 
 #include "site-sim/Png.h"
@@ -75,6 +76,23 @@ Rgba goldKey(double x, double y) {
   return kClear;
 }
 
+Rgba flower(double x, double y) {
+  // Five pink petals round a yellow heart, on a green stem with a leaf.
+  const double cx = 0.5, cy = 0.38;
+  if (std::hypot(x - cx, y - cy) < 0.08)
+    return {250, 205, 60, 255};
+  for (int petal = 0; petal < 5; ++petal) {
+    const double angle = petal * 2 * std::numbers::pi / 5 - std::numbers::pi / 2;
+    if (std::hypot(x - (cx + 0.16 * std::cos(angle)), y - (cy + 0.16 * std::sin(angle))) < 0.1)
+      return {245, 120, 170, 255};
+  }
+  if (toSegment(x, y, 0.5, 0.5, 0.5, 0.92) < 0.025)
+    return {70, 160, 80, 255};
+  if (std::hypot((x - 0.61) / 1.8, y - 0.72) < 0.05)
+    return {90, 185, 95, 255};
+  return kClear;
+}
+
 Rgba parcel(double x, double y) {
   if (std::abs(x - 0.5) < 0.06 || std::abs(y - 0.45) < 0.06)
     return inRoundedRect(x, y, 0.15, 0.25, 0.85, 0.85, 0.05) ? Rgba{250, 220, 90, 255} : kClear;
@@ -95,6 +113,8 @@ std::string CrowdPictures::drawGift(int64_t giftId) {
       return paint(kGiftSide, television);
     case 3:
       return paint(kGiftSide, goldKey);
+    case 4:
+      return paint(kGiftSide, flower);
     default:
       return paint(kGiftSide, parcel);
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/Json.h"
 #include "site-sim/Reply.h"
 
 namespace sitesim {
@@ -29,7 +30,7 @@ class JsonEnvelope {
   JsonEnvelope& remove(const std::string& key);
 
   const nlohmann::ordered_json& json() const { return value_; }
-  std::string dump() const { return value_.dump(); }
+  std::string dump() const { return base::Json::dump(value_); }
   Reply reply(int status = 200) const { return Reply::json(value_, status); }
 
  private:

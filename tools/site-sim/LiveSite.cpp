@@ -162,6 +162,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     room->live = *status == 1;
     if (!room->live)
       return JsonEnvelope::ok(json::object()).reply();
+    ++room->broadcasts;
     return JsonEnvelope::ok({{"addr", state->handedOutPushAddress()},
                              {"code", room->streamKey},
                              {"provider", state->pushProvider}})

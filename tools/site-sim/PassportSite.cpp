@@ -24,15 +24,20 @@ bool isPhone(const std::string& tel) {
 }  // namespace
 
 void PassportSite::install(HttpServer& http, StatePtr state) {
-  // The SMS code last sent to a phone (or, without "tel", the latest one): the simulator's
-  // stand-in for reading the text message. Not signed, so one curl reads it.
+  // The code of the SMS last sent to a phone (or, without "tel", of the latest one), whatever
+  // it was for (registration, password reset, attestation): the simulator's stand-in for
+  // reading the text message. Not signed, so one curl reads it.
   http.route("GET", "/passport/sms/peek", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    std::string tel = SiteCommon::paramOr(request, "tel");
-    if (tel.empty())
-      tel = state->lastSmsPhone;
-    auto sent = state->smsCodes.find(tel);
-    if (sent == state->smsCodes.end())
+    // An unsigned look-up: its number is in the plain query.
+    const std::string tel = request.queryValue("tel").value_or("");
+    if (tel.empty()) {
+      if (state->lastSmsCode.empty())
+        return Reply::text("no SMS code sent yet", 404);
+      return Reply::text(state->lastSmsCode);
+    }
+    auto sent = state->smsSent.find(tel);
+    if (sent == state->smsSent.end())
       return Reply::text("no SMS code for this phone", 404);
     return Reply::text(sent->second);
   });
@@ -86,7 +91,7 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
     if (!reset && !SiteCommon::param(request, "country_id"))
       return code(-400, "请求有误");
     state->smsCodes[tel] = state->nextSmsCode;
-    state->lastSmsPhone = tel;
+    state->noteSmsSent(tel, state->nextSmsCode);
     return code(0, "ok");
   });
 

@@ -1,5 +1,7 @@
 #include "site-sim/Reply.h"
 
+#include "platform/base/Json.h"
+
 namespace sitesim {
 
 Reply Reply::text(std::string body, int status, std::string contentType) {
@@ -11,7 +13,7 @@ Reply Reply::text(std::string body, int status, std::string contentType) {
 }
 
 Reply Reply::json(const nlohmann::ordered_json& value, int status) {
-  return text(value.dump(), status, "application/json; charset=utf-8");
+  return text(base::Json::dump(value), status, "application/json; charset=utf-8");
 }
 
 Reply Reply::bytes(std::string body, std::string contentType, int status) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Json.h"
 #include "site-sim/CommentServer.h"
 
 namespace sitesim {
@@ -99,7 +100,7 @@ std::optional<RoomCommandSchedule::Kind> RoomCommandSchedule::kindForKey(char ke
 }
 
 std::string RoomCommandSchedule::json(const Command& command) {
-  return nlohmann::json{{"cmd", name(command.kind)}, {"msg", command.message}}.dump();
+  return base::Json::dump(nlohmann::json{{"cmd", name(command.kind)}, {"msg", command.message}});
 }
 
 RoomCommandSchedule::RoomCommandSchedule(std::vector<CommentServer*> servers,

@@ -52,8 +52,9 @@ SiteState::SiteState() {
   rooms[room.roomId] = room;
 
   gifts = nlohmann::ordered_json::array();
-  const char* names[] = {"辣条", "小电视", "氪金钥匙"};
-  for (int i = 0; i < 3; ++i) {
+  // Each gift the viewers send is here under its own id, so each shows its own picture.
+  const char* names[] = {"辣条", "小电视", "氪金钥匙", "flower"};
+  for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
     gifts.push_back({{"id", i + 1},
                      {"name", names[i]},
                      {"price", (i + 1) * 100},
@@ -156,6 +157,11 @@ bool SiteState::takeLoginHash(const std::string& hash) {
   return true;
 }
 
+void SiteState::noteSmsSent(const std::string& telephone, const std::string& code) {
+  smsSent[telephone] = code;
+  lastSmsCode = code;
+}
+
 SiteState::Room* SiteState::roomById(int64_t roomId) {
   auto it = rooms.find(roomId);
   return it == rooms.end() ? nullptr : &it->second;
@@ -171,6 +177,10 @@ SiteState::Room& SiteState::roomOf(Account& account) {
     room.coverSlots = defaultCoverSlots(room.masterLevel);
     room.incomeMonths = defaultIncomeMonths();
   }
+  // Every room goes live with a stream key of its own, as on the site; a room kept from a run
+  // that made rooms without one gets its key here too.
+  if (room.streamKey.empty())
+    room.streamKey = "stream-" + randomHex(8);
   return room;
 }
 

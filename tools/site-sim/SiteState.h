@@ -60,6 +60,9 @@ class SiteState {
     bool onProbation = false;
     int64_t probationDaysLeft = 0;
     bool live = false;
+    // The go-live requests answered with a push address: each starts a broadcast, even one
+    // that finds the room still live (an app restarted on the air).
+    int64_t broadcasts = 0;
     std::string streamKey;
     int64_t online = 0;
     // The anchor's level and fan medal, as the room information reports them.
@@ -119,10 +122,14 @@ class SiteState {
   // The first SMS request for a phone needs the picture captcha; later ones (resends) do not.
   bool smsNeedsCaptcha = true;
   std::set<std::string> smsCaptchaPassed;
-  // SMS codes sent, by phone, and the phone of the latest one ("/passport/sms/peek" tells them).
+  // The registration and reset codes sent, by phone, until a form uses them.
   std::map<std::string, std::string> smsCodes;
-  std::string lastSmsPhone;
   std::string nextSmsCode = "246810";
+  // Every text message the site sent (registration, reset, attestation), as
+  // "/passport/sms/peek" tells them: the latest code by phone, and the latest of all.
+  std::map<std::string, std::string> smsSent;
+  std::string lastSmsCode;
+  void noteSmsSent(const std::string& telephone, const std::string& code);
 
   // ---- The anchor's room and the room's world -------------------------------------------------
   Room* roomById(int64_t roomId);
@@ -169,6 +176,7 @@ class SiteState {
   // ---- Identity attestation --------------------------------------------------------------------
   int64_t attestationStatus = 3;  // 3 not applied, 0 under review, 1 passed, 2 failed
   std::string attestationRemark;
+  // Sent to the account's phone (noteSmsSent) when the attestation form asks for it.
   std::string attestationCode = "135790";
   bool attestationCodeSent = false;
   std::map<int64_t, std::string> uploadedImages;  // image id -> URL

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/Json.h"
+
 namespace sitesim {
 
 namespace {
@@ -176,7 +178,7 @@ std::string SiteStateFile::text() const {
   const CommentPorts ports = commentPorts();
   if (ports.v1 != 0 || ports.v2 != 0)
     kept["commentPorts"] = {{"v1", ports.v1}, {"v2", ports.v2}};
-  return kept.dump(2);
+  return base::Json::dump(kept, 2);
 }
 
 bool SiteStateFile::save(std::string* error) {

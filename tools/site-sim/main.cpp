@@ -7,8 +7,9 @@
 // While a room is live the viewer crowd comments (but not with the room's shield words),
 // arrives, follows and sends gifts on both comment servers, and the room's figures count what
 // it did; the server commands given with --command go out after their seconds, and on a
-// terminal the keys p, l and c send PREPARING, ROOM_LOCK and CUT_OFF at once. When a room goes
-// live the program prints the address to watch its stream at.
+// terminal the keys p, l and c send PREPARING, ROOM_LOCK and CUT_OFF at once. For each broadcast
+// that starts the program prints its room and the address to watch its stream at, and a line
+// when it ends.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <pthread.h>
 
 #include "site-sim/AnalyticsSink.h"
+#include "site-sim/BroadcastWatch.h"
 #include "site-sim/CaptchaSite.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
@@ -94,19 +96,6 @@ class TerminalKeys {
   termios saved_{};
   bool active_ = false;
 };
-
-struct LiveRoom {
-  int64_t roomId = 0;
-  std::string watchUrl;  // the handed-out push address and the room's stream key
-};
-
-std::optional<LiveRoom> liveRoom(const sitesim::SiteState& state) {
-  std::lock_guard<std::mutex> lock(state.mutex());
-  for (const auto& [id, room] : state.rooms)
-    if (room.live)
-      return LiveRoom{id, state.handedOutPushAddress() + "/" + room.streamKey};
-  return std::nullopt;
-}
 
 void printSent(const sitesim::RoomCommandSchedule::Command& command) {
   std::printf("site-sim sent %s (\"%s\")\n", sitesim::RoomCommandSchedule::name(command.kind),
@@ -206,17 +195,14 @@ int main(int argc, char** argv) {
     }
     sitesim::RoomCommandSchedule schedule({&sim.commentV1(), &sim.commentV2()},
                                           options->commands);
-    bool wasLive = false;
+    sitesim::BroadcastWatch broadcasts;
     while (!stopping.load()) {
       const std::optional<char> key = keys.next(100);
-      const std::optional<LiveRoom> live = liveRoom(*state);
-      if (live && !wasLive) {
-        std::printf("site-sim room %lld is live; watch the stream with: ffplay %s\n",
-                    static_cast<long long>(live->roomId), live->watchUrl.c_str());
+      for (const auto& line : broadcasts.poll(*state)) {
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
       }
-      wasLive = live.has_value();
-      for (const auto& command : schedule.tick(wasLive))
+      for (const auto& command : schedule.tick(broadcasts.anyLive()))
         printSent(command);
       if (key) {
         if (auto kind = sitesim::RoomCommandSchedule::kindForKey(*key))

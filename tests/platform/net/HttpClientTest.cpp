@@ -377,6 +377,32 @@ TEST_F(HttpClientTest, TransportFailuresAreErrorsOfTheirKind) {
   EXPECT_EQ(unknownScheme.error->kind, HttpErrorKind::Other);
 }
 
+// The observer hears of every request once it has ended, a reply or a transport error alike,
+// on the thread that sent it; once removed it hears nothing more.
+TEST_F(HttpClientTest, TheObserverIsToldEveryRequestAndWhatCameOfIt) {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, net::HttpResult>> seen;
+  HttpClient::setObserver([&](const HttpRequest& request, const net::HttpResult& result) {
+    std::lock_guard lock(mutex);
+    seen.emplace_back(request.method + " " + request.url, result);
+  });
+  http().script("GET", "/observed", Reply::text("broken", 500));
+  http().script("GET", "/gone", Reply::closeConnection());
+  HttpClient::get(url("/observed?a=1"), 5);
+  std::thread([&] { HttpClient::get(url("/gone"), 5); }).join();
+  HttpClient::setObserver(nullptr);
+  HttpClient::get(url("/observed"), 5);
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, "GET " + url("/observed?a=1"));
+  EXPECT_TRUE(seen[0].second.ok());
+  EXPECT_EQ(seen[0].second.status(), 500);
+  EXPECT_EQ(seen[0].second.response.body, "broken");
+  EXPECT_EQ(seen[1].first, "GET " + url("/gone"));
+  EXPECT_FALSE(seen[1].second.ok());
+}
+
 TEST_F(HttpClientTest, AReplyCutOffAfterItsStatusLineKeepsTheStatusWithTheError) {
   struct Case {
     const char* what;

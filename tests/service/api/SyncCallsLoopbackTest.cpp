@@ -5,7 +5,9 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "service/ZunoApi.h"
+#include "service/ZunoUserAttestationApi.h"
 #include "site-sim/JsonEnvelope.h"
 #include "tests/service/api/ServiceSiteFixture.h"
 
@@ -105,6 +107,40 @@ TEST_F(SyncCallsLoopbackTest, RegistrationByPhoneWithCaptchaAndSmsCode) {
       inBackground([&] { return ZunoApi::resetPWDByTel(tel, "another-pass", "1"); });
   EXPECT_EQ(badReset.apiCode, -105);
   EXPECT_EQ(badReset.allmsg, "(>д<) api错误：错误码（-105）验证码错误 验证码错误");
+}
+
+// The simulator sends no text message: its peek tells the code of each one it "sent", the
+// attestation's (to the anchor's bound phone) as well as the registration's, by phone or the
+// latest of all.
+TEST_F(SyncCallsLoopbackTest, TheSmsPeekTellsEveryCodeTheSiteSends) {
+  auto peek = [&](const std::string& query) {
+    auto reply = net::HttpClient::get(sim.origin() + "/passport/sms/peek" + query, 5);
+    return reply.ok() && reply.status() == 200 ? reply.response.body
+                                               : "HTTP " + std::to_string(reply.status());
+  };
+  EXPECT_EQ(peek(""), "HTTP 404");
+  const std::string tel = "13900003333";
+  ZunoStatus sent =
+      inBackground([&] { return ZunoApi::sendCaptcha(tel, 86, 0, state->captchaAnswer); });
+  ASSERT_EQ(sent.errorType, 0);
+  EXPECT_EQ(peek("?tel=" + tel), state->nextSmsCode);
+
+  bool answered = false, ok = false;
+  ZunoUserAttestationApi::getAttestationCaptureAction([&](bool success, const ZunoErrorPtr&) {
+    answered = true;
+    ok = success;
+  });
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return answered; }, 20));
+  ASSERT_TRUE(ok);
+  std::string anchorPhone;
+  {
+    std::lock_guard lock(state->mutex());
+    anchorPhone = state->accountByMid(SiteState::kDemoMid)->telephone;
+  }
+  EXPECT_EQ(peek("?tel=" + anchorPhone), state->attestationCode);
+  EXPECT_EQ(peek(""), state->attestationCode);
+  EXPECT_EQ(peek("?tel=" + tel), state->nextSmsCode);
+  EXPECT_EQ(peek("?tel=13000000000"), "HTTP 404");
 }
 
 TEST_F(SyncCallsLoopbackTest, AccessKeyCheckAndRenewal) {

@@ -1,6 +1,9 @@
 // How a headless walk ends when it cannot go on: stopped by a signal while the room is on the
-// air (the room is closed on the site and the report written), or refused by a site it cannot
-// reach (ended by the step that met the failure, well before the walk's own time is up).
+// air (the room is closed on the site and the report written), refused by a site it cannot
+// reach (ended by the step that met the failure, well before the walk's own time is up), or
+// met by a reply or a server command it did not expect (named with the request's own address
+// and what came back, or the command), and still writing its report when a reply's text is not
+// UTF-8.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,13 +15,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/RunLoop.h"
+#include "site-sim/CommentServerV2.h"
+#include "site-sim/JsonEnvelope.h"
+#include "site-sim/RoomCommandSchedule.h"
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
 #include "support/ZunoTestEnvironment.h"
@@ -100,13 +108,16 @@ TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
   ZunoTestEnvironment env(options);
   ASSERT_TRUE(env.siteStarted()) << env.siteError();
   auto state = env.siteState();
+  // The walk broadcasts in the room of the account it registered.
   auto roomLive = [&] {
     std::lock_guard lock(state->mutex());
-    auto* room = state->roomById(sitesim::SiteState::kDemoRoomId);
-    return room && room->live;
+    for (const auto& [id, room] : state->rooms)
+      if (room.live)
+        return true;
+    return false;
   };
   startWalk(env.sim().origin());
-  // Registration, two logins and the prepare screen come first; a hang is all this can miss.
+  // Registration, the login and the prepare screen come first; a hang is all this can miss.
   ASSERT_TRUE(base::RunLoop::main().runUntil(roomLive, 120)) << joined(walk_->lines());
 
   EXPECT_EQ(walk_->interrupt(), 128 + SIGINT) << joined(walk_->lines());
@@ -147,6 +158,117 @@ TEST_F(WalkEndingTest, AnUnreachableSiteEndsTheWalkAtTheStepThatMetIt) {
     const std::string failure = report.value("failure", "");
     EXPECT_NE(failure.find("registration"), std::string::npos) << failure;
     EXPECT_NE(failure.find(origin), std::string::npos) << failure;
+  }
+}
+
+// A reply whose text is not UTF-8 (byte 0xFF in the message the registration shows) ends the
+// walk with its report written, the bad byte replaced.
+TEST_F(WalkEndingTest, AReplyThatIsNotUtf8StillEndsWithAReport) {
+  ZunoTestEnvironment::Options options;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  ZunoTestEnvironment env(options);
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  env.http().script("GET", "/passport/api/reg/checkTel",
+                    sitesim::Reply::text("{\"code\":-646,\"msg\":\"bad \xff number\","
+                                         "\"message\":\"bad \xff number\"}",
+                                         200, "application/json"),
+                    10);
+  startWalk(env.sim().origin());
+  const bool ended =
+      base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 60);
+  ASSERT_TRUE(ended) << joined(walk_->lines());
+  EXPECT_EQ(walk_->exitStatus(), 1) << joined(walk_->lines());
+  std::ifstream in(pictures_->path() / "report.json", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto report = nlohmann::json::parse(text, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << text << "\n" << joined(walk_->lines());
+  EXPECT_FALSE(report.value("ok", true));
+  const std::string failure = report.value("failure", "");
+  EXPECT_NE(failure.find("registration"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("/passport/api/reg/checkTel"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("\xEF\xBF\xBD"), std::string::npos) << failure;
+}
+
+// Each failure names its step, the request behind it with its own address and what came back,
+// or the server command that ended the broadcast: never a site that did not answer when it
+// did, never the login service for another's request, never the ingest for a cut-off.
+TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
+  using sitesim::Reply;
+  using sitesim::RoomCommandSchedule;
+  struct Case {
+    const char* name;
+    // A scripted reply for the path, or a server command sent once the room is live.
+    const char* path;
+    std::optional<Reply> reply;
+    std::optional<RoomCommandSchedule::Command> command;
+    std::vector<std::string> named;
+    std::vector<std::string> notNamed;
+  };
+  const std::vector<Case> cases = {
+      {"a login answered with an error page",
+       "/account/api/login/v2",
+       Reply::text("<html><body>Internal Server Error</body></html>", 500, "text/html"),
+       std::nullopt,
+       {"logging in", "/account/api/login/v2 answered HTTP 500", "Internal Server Error"},
+       {"did not answer", "simulator running"}},
+      {"a login answered without credentials",
+       "/account/api/login/v2",
+       Reply::json({{"code", 0}, {"message", "ok"}}),
+       std::nullopt,
+       {"logging in", "/account/api/login/v2 answered: {\"code\":0"},
+       {"did not answer", "simulator running"}},
+      {"a push address refused",
+       "/live/assistant/live_status_mng",
+       sitesim::JsonEnvelope::error(-400, "请求有误").reply(),
+       std::nullopt,
+       {"broadcast", "请求有误", "/live/assistant/live_status_mng answered code -400"},
+       {"/passport/"}},
+      {"a cut-off",
+       nullptr,
+       std::nullopt,
+       RoomCommandSchedule::Command{RoomCommandSchedule::Kind::CutOff, "画面违规", std::nullopt},
+       {"portrait broadcast", "the site cut the broadcast off (CUT_OFF \"画面违规\")"},
+       {"ingest"}},
+      {"a room lock",
+       nullptr,
+       std::nullopt,
+       RoomCommandSchedule::Command{RoomCommandSchedule::Kind::RoomLock, "", std::nullopt},
+       {"portrait broadcast", "the site locked the room (ROOM_LOCK"},
+       {"ingest"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZunoTestEnvironment::Options options;
+    options.site = ZunoTestEnvironment::Options::Site::Services;
+    ZunoTestEnvironment env(options);
+    ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    std::string error;
+    ASSERT_TRUE(env.sim().startCommentServers(0, 0, &error)) << error;
+    auto state = env.siteState();
+    {
+      std::lock_guard lock(state->mutex());
+      state->commentPort = env.sim().commentV2().port();
+    }
+    if (c.reply)
+      env.http().script("GET", c.path, *c.reply);
+    startWalk(env.sim().origin());
+    if (c.command) {
+      // Once the room's comment connection has joined, the site sends its command.
+      ASSERT_TRUE(base::RunLoop::main().runUntil(
+          [&] { return env.sim().commentV2().greetingCount() > 0; }, 90))
+          << joined(walk_->lines());
+      env.sim().commentV2().sendToAll(
+          env.sim().commentV2().commandPacket(RoomCommandSchedule::json(*c.command)));
+    }
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
+        << joined(walk_->lines());
+    EXPECT_NE(walk_->exitStatus(), 0);
+    const std::string failure = readReport(pictures_->path()).value("failure", "");
+    for (const auto& text : c.named)
+      EXPECT_NE(failure.find(text), std::string::npos) << "names \"" << text << "\": " << failure;
+    for (const auto& text : c.notNamed)
+      EXPECT_EQ(failure.find(text), std::string::npos) << "not \"" << text << "\": " << failure;
   }
 }
 

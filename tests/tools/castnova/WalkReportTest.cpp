@@ -1,12 +1,14 @@
 // The headless walk's report: a broadcast whose push fell well short of its time on the air
 // (an ingest that kept dropping or stalling it) is a failure that says by how much; the lag a
-// good push always has is not.
+// good push always has is not. Text from outside that is not UTF-8 is written all the same.
+// And how a failure names the request behind it.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "SiteExchanges.h"
 #include "WalkReport.h"
 #include "support/TestSupport.h"
 
@@ -67,6 +69,100 @@ TEST(WalkReportTest, TheReportCarriesTheTimeOnTheAirAndTheConnections) {
   EXPECT_EQ(entry.value("secondsOnAir", 0.0), 30.0);
   EXPECT_EQ(entry.value("connections", 0), 13);
   EXPECT_EQ(entry.value("bytesSent", 0), 4096);
+}
+
+// Text that came from outside (a reply's message on screen, a topic) with bytes that are not
+// UTF-8: the report is written, with U+FFFD for each bad byte.
+TEST(WalkReportTest, TextThatIsNotUtf8IsWrittenReplaced) {
+  WalkReport report;
+  report.beginBroadcast("portrait").topic = "topic \xff";
+  report.addPicture("bad\xc3.png");
+  report.setOutcome(false, "the screen shows \"bad \xff number\"");
+  testsupport::TempDir dir;
+  ASSERT_TRUE(report.write(dir.path() / "report.json"));
+  std::ifstream in(dir.path() / "report.json");
+  const auto json = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(json.is_discarded());
+  EXPECT_EQ(json.value("failure", ""), "the screen shows \"bad \xEF\xBF\xBD number\"");
+  EXPECT_EQ(json["broadcasts"][0].value("topic", ""), "topic \xEF\xBF\xBD");
+  EXPECT_EQ(json["pictures"][0], "bad\xEF\xBF\xBD.png");
+}
+
+// A failed step names the request behind it: its method and address (never its query, which
+// may hold keys), then what came back, with the reply's secrets masked and a long body cut.
+TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
+  auto reply = [](int status, std::string body) {
+    net::HttpResult result;
+    result.response.status = status;
+    result.response.body = std::move(body);
+    return result;
+  };
+  auto noReply = [](net::HttpErrorKind kind, std::string message, int status = 0) {
+    net::HttpResult result;
+    result.error = net::HttpError{kind, std::move(message)};
+    result.response.status = status;
+    return result;
+  };
+  const std::string address = "http://127.0.0.1:8080/live/assistant/live_status_mng";
+  struct Case {
+    const char* name;
+    net::HttpResult result;
+    bool failed;
+    std::string described;
+  };
+  const Case cases[] = {
+      {"an HTTP error page", reply(500, "<html>\n  <b>Internal</b>\n</html>\n"), true,
+       "GET " + address + " answered HTTP 500: <html> <b>Internal</b> </html>"},
+      {"a refusal code", reply(200, R"({"code":-400,"msg":"请求有误"})"), true,
+       "GET " + address + " answered code -400: {\"code\":-400,\"msg\":\"请求有误\"}"},
+      {"a code as text", reply(200, R"({"code":"-701","message":"cut"})"), true,
+       "GET " + address + " answered code -701: {\"code\":\"-701\",\"message\":\"cut\"}"},
+      {"a success with its secrets", reply(200, R"({"code":0,"data":{"access_key":"k1","addr":"rtmp://h/live","code":"stream-key"}})"),
+       false,
+       "GET " + address +
+           " answered: {\"code\":0,\"data\":{\"access_key\":\"***\",\"addr\":\"rtmp://h/live\","
+           "\"code\":\"***\"}}"},
+      {"an empty reply", reply(200, ""), false, "GET " + address + " answered: an empty body"},
+      {"no reply", noReply(net::HttpErrorKind::CannotConnect, "Connection refused"), true,
+       "GET " + address + " got no reply (cannot connect: Connection refused)"},
+      {"a reply cut off", noReply(net::HttpErrorKind::Other, "transfer closed", 200), true,
+       "GET " + address + " answered HTTP 200, then the reply broke off (other: transfer closed)"},
+      {"a body long and not UTF-8", reply(502, std::string(300, 'x') + "\xff"), true,
+       "GET " + address + " answered HTTP 502: " + std::string(200, 'x') + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SiteExchanges::failed(c.result), c.failed);
+    EXPECT_EQ(SiteExchanges::describe({1, "GET", address, c.result}), c.described);
+  }
+}
+
+// Only requests of the site are kept, by their address without the query, newest asked first.
+TEST(WalkReportTest, TheSitesExchangesAreKeptInOrderWithoutTheWalksOwnLookUps) {
+  SiteExchanges exchanges;
+  auto send = [&](const std::string& url, int status, const std::string& type = "") {
+    net::HttpRequest request;
+    request.url = url;
+    net::HttpResult result;
+    result.response.status = status;
+    if (!type.empty())
+      result.response.headers.add("Content-Type", type);
+    exchanges.record(request, result);
+  };
+  send("http://s/account/api/login/get_key?appkey=a&sign=b", 200);
+  const uint64_t mark = exchanges.count();
+  send("http://s/account/api/login/v2?pwd=secret", 500);
+  send("http://s/passport/sms/peek?tel=1", 200);
+  send("http://s/pictures/gift/1.png", 404);
+  send("http://s/cover/anything", 404, "image/jpeg");
+  send("http://s/live/assistant/getRoomInfo?access_key=k", 200);
+  EXPECT_EQ(exchanges.count(), 3u);
+  EXPECT_EQ(exchanges.lastSince(mark)->address, "http://s/live/assistant/getRoomInfo");
+  EXPECT_EQ(exchanges.lastSince(mark, "http://s/account/api/login/")->address,
+            "http://s/account/api/login/v2");
+  EXPECT_EQ(exchanges.lastFailedSince(mark)->address, "http://s/account/api/login/v2");
+  EXPECT_FALSE(exchanges.lastSince(exchanges.count()));
+  EXPECT_FALSE(exchanges.lastFailedSince(mark + 1));
 }
 
 }  // namespace

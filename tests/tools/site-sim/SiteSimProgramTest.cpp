@@ -1,5 +1,6 @@
 // The site-sim program as scripts/run starts it: its options reach the push-address reply, the
-// crowd and the command schedule, and it says where to watch a room that goes live.
+// crowd and the command schedule, and it says where to watch a room that goes live, and when
+// that broadcast ends.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -55,12 +56,14 @@ std::string loggedInStateFile(const std::filesystem::path& folder) {
   return accessKey;
 }
 
-// The anchor's "go live" request for the demo room, as the app signs it: the reply.
-std::string goLive(uint16_t httpPort, const std::string& accessKey) {
+// The anchor's "go live" request for the demo room (or with `status` "0" its close), as the app
+// signs it: the reply.
+std::string goLive(uint16_t httpPort, const std::string& accessKey,
+                   const std::string& status = "1") {
   sitesim::Request::Pairs query = {{"access_key", accessKey},
                                    {"appkey", sitesim::Signature::clientKey()},
                                    {"roomId", "5201"},
-                                   {"status", "1"}};
+                                   {"status", status}};
   const std::string sign =
       sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
   std::string target = "/live/assistant/live_status_mng?";
@@ -129,6 +132,10 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
                        "rtmp://127.0.0.1:19350/live/demo-stream-key");
       },
       10));
+  // The broadcast's end has its line too.
+  EXPECT_NE(goLive(httpPort, accessKey, "0").find(R"("code":0)"), std::string::npos);
+  EXPECT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return hasLine(sim.lines(), "site-sim room 5201 is off the air"); }, 10));
   EXPECT_EQ(sim.interrupt(), 0);
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/net/HttpClient.h"
+
+// The requests a headless run made of the site and what came back, so that a failed step can
+// name the request behind it: its own address and the reply (or why there was none), instead
+// of guessing at a service. Recording starts with start(), as the process's HTTP observer;
+// the walk's own look-ups at the simulator (".../peek") and picture downloads are left out.
+// Recorded from any thread; asked on the main thread.
+class SiteExchanges {
+ public:
+  struct Exchange {
+    uint64_t number = 0;  // counts from 1 in the order the requests ended
+    std::string method;
+    std::string address;  // the request's URL without its query (which may hold keys)
+    net::HttpResult result;
+  };
+
+  // Installs the observer; stop() (or the destructor) removes it.
+  void start();
+  void stop();
+  ~SiteExchanges();
+
+  // How many exchanges have ended so far: a mark for the *Since questions.
+  uint64_t count() const;
+  // The latest exchange that ended after `mark` (of those whose address starts with `prefix`),
+  // and the latest of those that failed.
+  std::optional<Exchange> lastSince(uint64_t mark, const std::string& prefix = {}) const;
+  std::optional<Exchange> lastFailedSince(uint64_t mark) const;
+
+  void record(const net::HttpRequest& request, const net::HttpResult& result);
+
+  // Failed: no reply, an HTTP status of 400 or more, or a JSON reply whose "code" is not 0.
+  static bool failed(const net::HttpResult& result);
+  // "GET http://host/path answered HTTP 500: <start of the body>", "... answered code -701:
+  // {...}", "... answered: {...}", "... got no reply (timeout: ...)". Keys and tokens in a
+  // JSON reply are masked, and a long body is cut.
+  static std::string describe(const Exchange& exchange);
+
+ private:
+  static constexpr size_t kKept = 64;
+  mutable std::mutex mutex_;
+  std::deque<Exchange> exchanges_;
+  uint64_t count_ = 0;
+  bool observing_ = false;
+};
