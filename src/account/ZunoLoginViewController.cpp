@@ -339,6 +339,8 @@ void ZunoLoginViewController::keyRequestFailed(const ZunoErrorPtr& error) {
 
 std::string ZunoLoginViewController::failureText(const ZunoErrorPtr& error) {
   if (error) {
+    if (const auto& words = error->mMsg(); words && !words->empty())
+      return *words;
     if (auto text = error->descriptionEntry(); text && !text->empty())
       return *text;
   }
