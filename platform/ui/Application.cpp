@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <thread>
 
@@ -60,9 +61,24 @@ bool launchBrowser(const std::string& url) {
 }
 }  // namespace
 
+namespace {
+// The application the program's entry named, once it has named one.
+std::atomic<Application*> gNamed{nullptr};
+}  // namespace
+
 Application& Application::shared() {
+  if (Application* named = gNamed.load(std::memory_order_acquire))
+    return *named;
   static Application* app = new Application();
   return *app;
+}
+
+void Application::setShared(std::unique_ptr<Application> app) {
+  BASE_DCHECK_MAIN_THREAD();
+  // Every application made stays alive to the end of the process (and reachable from here).
+  static auto* made = new std::vector<std::unique_ptr<Application>>();
+  gNamed.store(app.get(), std::memory_order_release);
+  made->push_back(std::move(app));
 }
 
 bool Application::launch(const base::Value& options) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/Value.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 
 namespace ui {
@@ -58,10 +59,22 @@ class ApplicationDelegate {
 enum class ApplicationState { Active, Inactive, Background };
 
 // The one application object: life cycle (driven by the host, or by tests), URLs to other
-// programs, status bar and idle-timer settings.
-class Application {
+// programs, status bar and idle-timer settings. It is a responder, so that the program's entry
+// can name a subclass of its own as the application's class (makeShared).
+class Application : public Responder {
  public:
   static Application& shared();
+  // The program's entry names the application's class: the one application object becomes a
+  // new T (this class or a subclass of it), which is answered. Main thread, before the run.
+  // The object it takes over from is no longer the application but stays alive, so that a
+  // reference to it taken earlier never dangles.
+  template <class T>
+  static T& makeShared() {
+    auto app = std::make_unique<T>();
+    T& made = *app;
+    setShared(std::move(app));
+    return made;
+  }
 
   // The application keeps its delegate for its whole life (as the program's entry does).
   void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
@@ -124,6 +137,8 @@ class Application {
   void reset();
 
  private:
+  static void setShared(std::unique_ptr<Application> app);
+
   std::shared_ptr<ApplicationDelegate> delegate_;
   ApplicationState state_ = ApplicationState::Inactive;
   bool launched_ = false;

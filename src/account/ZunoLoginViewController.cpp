@@ -15,6 +15,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoLoginApi.h"
 #include "uikit/ProgressHUD.h"
@@ -338,6 +339,8 @@ void ZunoLoginViewController::keyRequestFailed(const ZunoErrorPtr& error) {
 
 std::string ZunoLoginViewController::failureText(const ZunoErrorPtr& error) {
   if (error) {
+    if (const auto& words = error->mMsg(); words && !words->empty())
+      return *words;
     if (auto text = error->descriptionEntry(); text && !text->empty())
       return *text;
   }
@@ -478,9 +481,14 @@ void ZunoLoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
   (void)field;
   backgroundImageView_->setAlpha(0);
   bool shortPhone = isShortPhone();
+  // The form rises to clear a keyboard on the screen. Where there is none (a desktop window),
+  // it stays: a click must land on the field drawn where it was clicked.
+  bool rise = ui::Keyboard::shared().hasOnScreenKeyboard();
   auto weak = weakSelf();
-  ui::View::animate(0.5, base::bindWeak(weak, [shortPhone](ZunoLoginViewController& self) {
-                      self.setFormPosition(shortPhone ? kShortEditingPosition : kEditingPosition);
+  ui::View::animate(0.5, base::bindWeak(weak, [shortPhone, rise](ZunoLoginViewController& self) {
+                      if (rise)
+                        self.setFormPosition(shortPhone ? kShortEditingPosition
+                                                        : kEditingPosition);
                       if (!shortPhone)
                         self.avatar_->setAlpha(1);
                     }));

@@ -80,7 +80,8 @@ class ZunoLoginViewController : public ui::ViewController,
 
   // The text shown for a refused login's code (the server's message for codes not listed).
   static std::string errorText(int64_t code, const std::string& serverMessage);
-  // What a request that got no usable reply shows: the transport's reason, or kUnreachableText.
+  // What a request that got no usable reply shows: the words its error carries ("m_msg"), its
+  // own reason, or kUnreachableText.
   static std::string failureText(const ZunoErrorPtr& error);
   static constexpr const char* kUnreachableText = "电波无法到达哟";
   // What a success reply without an access key or account id shows.

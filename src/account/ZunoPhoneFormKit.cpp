@@ -95,22 +95,6 @@ bool ZunoPhoneFormKit::lengthWithin(const std::string& text, size_t min, size_t 
   return length >= min && length <= max;
 }
 
-bool ZunoPhoneFormKit::keepWithin(ui::TextField& field,
-                                  gfx::TextRange range,
-                                  const std::string& replacement,
-                                  size_t max) {
-  if (!ui::TextEditing::isValid(field.text(), range))
-    return true;  // the field itself refuses it
-  const size_t kept = base::Text::utf16Length(field.text()) - range.length;
-  const size_t room = max > kept ? max - kept : 0;
-  if (base::Text::utf16Length(replacement) <= room)
-    return true;
-  const std::string fitting(base::Text::prefixUtf16(replacement, room));
-  if (!fitting.empty())
-    field.replaceRange(range, fitting);
-  return false;
-}
-
 void ZunoPhoneFormKit::push(ui::ViewController& from, std::shared_ptr<ui::ViewController> next) {
   ui::NavigationController* nav = from.navigationController();
   if (auto* base = dynamic_cast<ZunoBaseNavigationController*>(nav))

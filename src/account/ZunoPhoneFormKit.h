@@ -82,13 +82,6 @@ class ZunoPhoneFormKit {
                                      const std::string& replacement);
   // UTF-16 length within [min, max].
   static bool lengthWithin(const std::string& text, size_t min, size_t max);
-  // For a field's delegate: keeps the field's text within `max` UTF-16 units. Answers true when
-  // the change fits as it is; otherwise puts in as much of the replacement as fits (never half
-  // of a character; the delegate is asked again for that) and answers false.
-  static bool keepWithin(ui::TextField& field,
-                         gfx::TextRange range,
-                         const std::string& replacement,
-                         size_t max);
 
   // Runs a synchronous passport call on the passport calls' background queue and hands its
   // status to `onResult` of the screen on the main thread, unless the screen is gone by then.

@@ -34,7 +34,7 @@ void ZunoResetPWDViewController::loadView() {
   setView(root);
   setEdgesForExtendedLayout(ui::RectEdgeNone);
   const double w = b.size.width;
-  auto box = ZunoPhoneFormKit::makeTwoFieldBox(*root, 20, "新密码（6-16个字符）", "再次输入新密码");
+  auto box = ZunoPhoneFormKit::makeTwoFieldBox(*root, 20, "6-16位新密码", "再次输入新密码");
   infoInputView_ = box.box;
   infoInputShadowsView_ = box.shadows;
   passWordField_ = box.first;
@@ -70,10 +70,7 @@ void ZunoResetPWDViewController::viewDidLoad() {
 bool ZunoResetPWDViewController::shouldChangeCharactersInRange(ui::TextField& field,
                                                                gfx::TextRange range,
                                                                const std::string& replacement) {
-  // Both fields take no more than a password's most.
-  if ((&field == passWordField_.get() || &field == passWordConfirmField_.get()) &&
-      !ZunoPhoneFormKit::keepWithin(field, range, replacement, kPasswordMax))
-    return false;
+  // Every change is taken, pasted text whole: the limits gate the button.
   std::string text = ZunoPhoneFormKit::textAfterChange(field, range, replacement);
   const ui::TextField* other = nullptr;
   if (&field == passWordField_.get())

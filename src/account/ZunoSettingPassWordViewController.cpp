@@ -35,7 +35,7 @@ void ZunoSettingPassWordViewController::loadView() {
   setView(root);
   setEdgesForExtendedLayout(ui::RectEdgeNone);
   const double w = b.size.width;
-  auto box = ZunoPhoneFormKit::makeTwoFieldBox(*root, 20, "昵称（3-30个字符）", "密码（6-16个字符）");
+  auto box = ZunoPhoneFormKit::makeTwoFieldBox(*root, 20, "昵称（3-30个字符）", "6-16位密码");
   infoInputView_ = box.box;
   infoInputShadowsView_ = box.shadows;
   nickNameField_ = box.first;
@@ -79,13 +79,8 @@ bool ZunoSettingPassWordViewController::shouldChangeCharactersInRange(
     ui::TextField& field,
     gfx::TextRange range,
     const std::string& replacement) {
-  // A field takes no more than its most, so what is typed is what can be registered.
-  if (&field == nickNameField_.get() &&
-      !ZunoPhoneFormKit::keepWithin(field, range, replacement, kNickMax))
-    return false;
-  if (&field == passWordField_.get() &&
-      !ZunoPhoneFormKit::keepWithin(field, range, replacement, kPasswordMax))
-    return false;
+  // Every change is taken, pasted text whole: the limits gate the button, so a text beyond them
+  // is never cut into one the user did not type.
   std::string text = ZunoPhoneFormKit::textAfterChange(field, range, replacement);
   if (&field == nickNameField_.get()) {
     completeBtn_->setEnabled(

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
-#include "platform/ui/Responder.h"
+#include "platform/ui/Application.h"
 
-// Remote-control events (headset buttons, lock-screen controls) reach the application object;
-// this one takes them and drops them, so they do not travel further.
-class RemoteApplication : public ui::Responder {
+// The program's application class (the program's entry names it). Remote-control events
+// (headset buttons, lock-screen controls) reach the application object; this one takes them
+// and drops them, so they do not travel further.
+class RemoteApplication : public ui::Application {
  public:
   static constexpr int64_t kEventTypeRemoteControl = 2;
 

@@ -48,13 +48,13 @@ std::string ZunoError::showErrorDescription() const {
     case -10004:
       return "亲，挂掉了哦！";
     case -10003:
-      return "亲，网络不给力！";
+      return kNetworkErrorText;
     case -10002:
     case -10001:
       return "亲，数据出错啦！";
     case -10000:
       return localizedDescription();
     default:
-      return "亲，网络不给力！";
+      return kNetworkErrorText;
   }
 }

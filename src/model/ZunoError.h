@@ -32,6 +32,9 @@ inline constexpr int64_t ZunoJsonErrorCode = 3840;
 // the caller's thread; it is not changed after delivery.
 class ZunoError {
  public:
+  // The words for a failure that brought none of its own (the site sent what cannot be read).
+  static constexpr const char* kNetworkErrorText = "亲，网络不给力！";
+
   ZunoError(std::string domain, int64_t code, base::Value::Dictionary userInfo = {});
 
   // An error with up to three user-info entries: the tracker text, `description` (only when
@@ -58,8 +61,8 @@ class ZunoError {
   // "The operation couldn't be completed. (<domain> error <code>.)"
   std::string localizedDescription() const;
 
-  // "m_msg": the reply's "msg" formatted as text ("(null)" when the reply had none). Absent on
-  // errors that did not come from a signed request.
+  // "m_msg": the reply's "msg" formatted as text; without one, words that say what failed
+  // (ZunoApiV2Base::failureMMsg). Absent on errors that did not come from a signed request.
   const std::optional<std::string>& mMsg() const { return mMsg_; }
   void setMMsg(std::optional<std::string> text) { mMsg_ = std::move(text); }
 

@@ -162,8 +162,27 @@ void ZunoApiV2Base::deliverFailure(const ZunoErrorPtr& error,
                                    const ZunoResultPtr& cached,
                                    FailureStep step) {
   (void)step;
-  error->setMMsg(currentMMsg());
+  error->setMMsg(failureMMsg(*error));
   deliverError(error, cached);
+}
+
+std::string ZunoApiV2Base::failureMMsg(const ZunoError& error) const {
+  // Screens show an error's "m_msg" as it stands, so it always holds words: the reply's "msg";
+  // without one the failure's own text where it has any for a person (an HTTP failure's, or the
+  // server's message with its refusal); for a reply that cannot be read, the network error.
+  if (response_.dictionaryValue()) {
+    if (SKVObject msg = response_["msg"]; !msg.isNil()) {
+      if (std::string text = msg.description(); !text.empty())
+        return text;
+    }
+  }
+  const bool refused = error.isDomainName(ZunoApiErrorDomain) && response_.dictionaryValue() &&
+                       response_["code"].integerValue() != 0;
+  if (error.isDomainName(ZunoHttpErrorDomain) || refused) {
+    if (auto text = error.descriptionEntry(); text && !text->empty())
+      return *text;
+  }
+  return ZunoError::kNetworkErrorText;
 }
 
 // ---- Building and sending -------------------------------------------------------------------

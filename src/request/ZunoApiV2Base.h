@@ -156,12 +156,16 @@ class ZunoApiV2Base : public base::Operation {
 
   // "m_msg" of the current reply: its "msg" as text, "(null)" without one.
   std::string currentMMsg() const;
+  // "m_msg" of a failed request, words a screen can show: the reply's "msg" when it has one,
+  // else the failure's own text (an HTTP failure's; the server's "message" with a refusal),
+  // else ZunoError::kNetworkErrorText.
+  std::string failureMMsg(const ZunoError& error) const;
 
  protected:
   // Where a run of main() failed.
   enum class FailureStep { Request, Envelope, Mapping };
-  // The step of main() that hands a failure to the error block: the error gets the reply's
-  // "m_msg", and the result a cached reply gave (or null) goes with it. A request that reports
+  // The step of main() that hands a failure to the error block: the error gets failureMMsg()
+  // as "m_msg", and the result a cached reply gave (or null) goes with it. A request that reports
   // failures differently overrides this step, not main().
   virtual void deliverFailure(const ZunoErrorPtr& error,
                               const ZunoResultPtr& cached,

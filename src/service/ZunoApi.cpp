@@ -147,12 +147,16 @@ ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
     status.allmsg = own->second;
     return status;
   }
+  // The code, then the reply's "msg" and the table's text for the code, each where there is
+  // one: a piece that is missing is left out rather than shown as a placeholder.
   SKVObject msg = reply["msg"];
   const auto& table = getErrorDictionary();
   auto entry = table.find(std::to_string(code));
-  status.allmsg = "(>д<) api错误：错误码（" + formatCode(code) + "）" +
-                  (msg.isNil() ? std::string("(null)") : msg.description()) + " " +
-                  (entry == table.end() ? std::string("(null)") : entry->second);
+  std::string text = "(>д<) api错误：错误码（" + formatCode(code) + "）";
+  std::string words = msg.isNil() ? std::string() : msg.description();
+  if (entry != table.end())
+    words += (words.empty() ? "" : " ") + entry->second;
+  status.allmsg = text + words;
   return status;
 }
 

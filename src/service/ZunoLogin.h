@@ -7,9 +7,9 @@
 
 // The login request: a generic signed request (URL, result key, mapping type and class,
 // parameters and method code as properties) whose failures are handed on differently from the
-// base's (its deliverFailure step): no error carries "m_msg", and a reply the envelope check
-// refuses reaches the error block together with the whole reply wrapped (as the second argument),
-// so the login screen can read the server's code and message itself (-105 asks for a captcha).
+// base's (its deliverFailure step): a reply the envelope check refuses reaches the error block
+// together with the whole reply wrapped (as the second argument), so the login screen can read
+// the server's code and message itself (-105 asks for a captcha).
 class ZunoLogin : public ZunoSimpleApi {
  public:
   using ZunoSimpleApi::ZunoSimpleApi;
@@ -18,7 +18,7 @@ class ZunoLogin : public ZunoSimpleApi {
   bool responseAbleToCache() const override { return false; }
 
  protected:
-  // No "m_msg" on the error; a refused reply goes along wrapped instead of a cached result.
+  // A refused reply goes along wrapped instead of a cached result.
   void deliverFailure(const ZunoErrorPtr& error,
                       const ZunoResultPtr& cached,
                       FailureStep step) override;

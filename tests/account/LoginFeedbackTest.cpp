@@ -236,19 +236,25 @@ TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
   clock.advance(0.05 + ProgressHUD::kAnimationDuration + 0.01);
   EXPECT_FALSE(hudShown());
 
-  // The right one: "登录成功" over the screen after login, presented after it.
+  // The right one: the HUD over the screen after login, presented after it. That screen asks
+  // for the room at once and says so in the one HUD; the room's reply is held back, so that
+  // what the HUD shows is decided by the clock alone.
+  site_.http().script("GET", "/live/assistant/getRoomInfo", sitesim::Reply().delayed(600));
   auto second = login_->captchaView();
   second->captchaField()->setText(captchaAnswer());
   second->onClickDone();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
-  // The screen after login asks for the room at once and says so in the one HUD, which must
-  // stand above that screen too.
-  EXPECT_TRUE(hudText() == "登录成功" || hudText() == "正在获取房间信息") << hudText();
+  EXPECT_EQ(hudText(), "正在获取房间信息");
   EXPECT_TRUE(hudOnTop());
   clock.advance(0.5);  // the presentation has run
-  if (hudShown()) {
-    EXPECT_TRUE(hudOnTop());
-  }
+  EXPECT_TRUE(presented()->view()->window()) << "the screen after login is in the window";
+  EXPECT_TRUE(hudShown());
+  EXPECT_EQ(hudText(), "正在获取房间信息");
+  EXPECT_TRUE(hudOnTop());
+  // Up to the end of "登录成功"'s time, whose hide is never cancelled and takes the spinner too.
+  clock.advance(hideDelay("登录成功") - 0.5 - 0.05);
+  EXPECT_TRUE(hudShown());
+  EXPECT_TRUE(hudOnTop());
 }
 
 TEST_F(LoginFeedbackTest, LogOutEmptiesThePasswordAndKeepsTheUserName) {

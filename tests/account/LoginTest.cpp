@@ -3,6 +3,7 @@
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/Clock.h"
+#include "platform/ui/Keyboard.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
 
@@ -228,6 +229,43 @@ TEST_F(LoginTest, EditingLiftsTheFormAndReturnMovesOnOrCloses) {
   EXPECT_DOUBLE_EQ(login_->avatar()->alpha(), 0);
   EXPECT_DOUBLE_EQ(login_->backgroundImageView()->alpha(), 1);
   EXPECT_EQ(site_.http().requestCount(), 0u);
+}
+
+// The form rises only to clear a keyboard on the screen. A desktop window has none: there the
+// form stays where it is drawn, so a click on the password field after one on the user name
+// lands on it; the avatar and the background change as on the phone.
+TEST_F(LoginTest, TheFormRisesOnlyForAKeyboardOnTheScreen) {
+  base::ScopedManualClock clock;
+  struct Case {
+    bool onScreenKeyboard;
+    double formWhileEditing;
+  };
+  struct PhoneKeyboardAfterwards {
+    ~PhoneKeyboardAfterwards() { ui::Keyboard::shared().setHasOnScreenKeyboard(true); }
+  } phoneKeyboardAfterwards;
+  for (const Case& c : {Case{true, 115}, Case{false, 278}}) {
+    SCOPED_TRACE(c.onScreenKeyboard ? "phone" : "desktop");
+    ui::Keyboard::shared().setHasOnScreenKeyboard(c.onScreenKeyboard);
+    auto name = login_->userNameTextfield();
+    auto password = login_->passwordTextfield();
+    const gfx::Point nameDrawn = name->convertPointTo(name->bounds().center(), nullptr);
+    const gfx::Point passwordDrawn = password->convertPointTo(password->bounds().center(), nullptr);
+    window_->sendTouch(ui::TouchPhase::Began, nameDrawn);
+    window_->sendTouch(ui::TouchPhase::Ended, nameDrawn);
+    ASSERT_TRUE(name->isFirstResponder());
+    clock.advance(0.6);
+    EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), c.formWhileEditing);
+    EXPECT_DOUBLE_EQ(login_->avatar()->alpha(), 1);
+    EXPECT_DOUBLE_EQ(login_->backgroundImageView()->alpha(), 0);
+    if (!c.onScreenKeyboard) {
+      window_->sendTouch(ui::TouchPhase::Began, passwordDrawn);
+      window_->sendTouch(ui::TouchPhase::Ended, passwordDrawn);
+      EXPECT_TRUE(password->isFirstResponder());
+      EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), 278);
+    }
+    login_->endEditing();
+    EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), 278);
+  }
 }
 
 TEST(ShortPhoneLoginTest, FormMovesBetweenTwoHundredAndThirtyWithoutTheAvatar) {

@@ -228,16 +228,17 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
   auto password = top<ZunoSettingPassWordViewController>();
   EXPECT_EQ(password->title(), "设置密码");
 
-  // Nickname 3 to 30 characters, password 6 to 16; the fields take no more than the most.
+  // Nickname 3 to 30 characters, password 6 to 16; beyond them the button is off again.
   struct Case {
     std::string nick, password;
     bool enabled;
   };
   for (const Case& c : std::vector<Case>{{"ab", "123456", false},
                                          {"abc", "123456", true},
-                                         {"abc", "12345678901234567", true},
+                                         {"abc", "12345678901234567", false},
                                          {"abc", "12345", false},
-                                         {std::string(31, 'n'), "123456", true},
+                                         {std::string(31, 'n'), "123456", false},
+                                         {std::string(30, 'n'), "1234567890123456", true},
                                          {"小白兔", "secret-pass", true}}) {
     typeInto(*password->passWordField(), c.password);
     typeInto(*password->nickNameField(), c.nick);
@@ -373,11 +374,12 @@ TEST_F(PhoneFlowTest, ResetChecksBothEntriesRefusesTheOldPasswordAndRefillsTheLo
     std::string first, second;
     bool enabled;
   };
-  // Both fields take no more than 16 characters.
+  // Both fields 6 to 16 characters; 17 in either turns the button off again.
   for (const Case& c : std::vector<Case>{{"12345", "12345", false},
                                          {"123456", "123456", true},
-                                         {"123456", "12345678901234567", true},
-                                         {"12345678901234567", "123456", true},
+                                         {"123456", "12345678901234567", false},
+                                         {"12345678901234567", "123456", false},
+                                         {"1234567890123456", "1234567890123456", true},
                                          {"12345", "1234567890123456", false}}) {
     typeInto(*reset->passWordField(), c.first);
     typeInto(*reset->passWordConfirmField(), c.second);
@@ -407,40 +409,58 @@ TEST_F(PhoneFlowTest, ResetChecksBothEntriesRefusesTheOldPasswordAndRefillsTheLo
   EXPECT_EQ(site_.state().accountByPhone(tel)->password, "new-secret");
 }
 
-// A field of the password forms stops at its most: typed, pasted, or with a character of two
-// UTF-16 units at the edge, which is never cut in half.
-TEST(PasswordFormLimitsTest, FieldsStopAtTheirMost) {
+// The password forms take every change, typed or pasted, whatever its length: what the user
+// typed is what is sent or nothing is. The limits gate the button, and the placeholders say
+// what they are.
+TEST(PasswordFormLimitsTest, FieldsTakeEveryChangeAndTheLimitsGateTheButton) {
   auto setting = ZunoSettingPassWordViewController::initWithTelNum("13912345678", 1, "123456");
   setting->loadViewIfNeeded();
   auto reset = ZunoResetPWDViewController::initWithTelNum("13912345678", "123456");
   reset->loadViewIfNeeded();
+  EXPECT_EQ(setting->nickNameField()->placeholder(), "昵称（3-30个字符）");
+  EXPECT_EQ(setting->passWordField()->placeholder(), "6-16位密码");
+  EXPECT_EQ(reset->passWordField()->placeholder(), "6-16位新密码");
   struct Case {
     const char* name;
     std::shared_ptr<ui::TextField> field;
-    size_t most;
+    std::shared_ptr<ui::TextField> other;  // filled with a good text
+    std::string good;
+    size_t least, most;
+    std::shared_ptr<ui::Button> button;
   };
-  const Case cases[] = {{"nickname", setting->nickNameField(), 30},
-                        {"password", setting->passWordField(), 16},
-                        {"new password", reset->passWordField(), 16},
-                        {"confirmation", reset->passWordConfirmField(), 16}};
+  const Case cases[] = {
+      {"nickname", setting->nickNameField(), setting->passWordField(), "secret-pass", 3, 30,
+       setting->completeBtn()},
+      {"password", setting->passWordField(), setting->nickNameField(), "new_anchor", 6, 16,
+       setting->completeBtn()},
+      {"new password", reset->passWordField(), reset->passWordConfirmField(), "new-secret", 6, 16,
+       reset->completeBtn()},
+      {"confirmation", reset->passWordConfirmField(), reset->passWordField(), "new-secret", 6, 16,
+       reset->completeBtn()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    typeInto(*c.other, c.good);
     ui::TextField& field = *c.field;
     typeInto(field, "");
-    for (int i = 0; i < 44; ++i)
-      field.replaceRange({base::Text::utf16Length(field.text()), 0}, "n");
-    EXPECT_EQ(field.text(), std::string(c.most, 'n'));
-    typeInto(field, std::string(44, 'p'));
-    EXPECT_EQ(field.text(), std::string(c.most, 'p'));
+    // Typed one by one: the most still lets the button on, one more turns it off, and every
+    // character stays in the field.
+    for (size_t i = 0; i < 44; ++i) {
+      EXPECT_TRUE(field.replaceRange({base::Text::utf16Length(field.text()), 0}, "n"));
+      EXPECT_EQ(c.button->isEnabled(), i + 1 >= c.least && i + 1 <= c.most) << i + 1;
+    }
+    EXPECT_EQ(field.text(), std::string(44, 'n'));
+    // A pasted 44-character password is kept whole, and the button says it is not accepted.
+    const std::string pasted = "pasted-" + std::string(36, 'p') + "!";
+    typeInto(field, pasted);
+    EXPECT_EQ(field.text(), pasted);
+    EXPECT_FALSE(c.button->isEnabled());
+    // Cut back to the most, the same text is good; a character of two UTF-16 units counts two.
     typeInto(field, std::string(c.most - 1, 'e') + "😀");
-    EXPECT_EQ(field.text(), std::string(c.most - 1, 'e'));
-    // Deleting is always taken.
-    EXPECT_TRUE(field.replaceRange({0, 1}, ""));
+    EXPECT_EQ(field.text(), std::string(c.most - 1, 'e') + "😀");
+    EXPECT_FALSE(c.button->isEnabled());
+    EXPECT_TRUE(field.replaceRange({c.most - 1, 2}, "e"));
+    EXPECT_TRUE(c.button->isEnabled());
   }
-  // Names and passwords at their most are good ones.
-  typeInto(*setting->nickNameField(), std::string(44, 'n'));
-  typeInto(*setting->passWordField(), std::string(44, 'p'));
-  EXPECT_TRUE(setting->completeBtn()->isEnabled());
 }
 
 TEST(ShortScreenPhoneFlowTest, FailuresShowAsHudErrorsInTheCompactForm) {
@@ -493,6 +513,12 @@ TEST_F(PhoneFlowTest, PhoneScreensMatchTheirReferencePictures) {
   nav->pushViewController(code, false);
   clock_.advance(1.0);
   EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/sms-code.png"));
+
+  // Empty, the password form's placeholders say the limits the button keeps to.
+  auto password = ZunoSettingPassWordViewController::initWithTelNum("13912345678", 1, "246810");
+  nav->pushViewController(password, false);
+  clock_.advance(1.0);
+  EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/set-password.png"));
 
   auto reset = ZunoResetPWDViewController::initWithTelNum("13912345678", "246810");
   nav->pushViewController(reset, false);

@@ -8,6 +8,7 @@
 #include "request/ZunoApiV2Helper.h"
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
+#include "app/ZunoAppMain.h"
 #include "room/ZunoVLiveViewController.h"
 #include "live_container/ZunoLiveViewController.h"
 #include "room/ZunoHLiveViewController.h"
@@ -319,6 +320,37 @@ TEST_F(AppStartupTest, UrlsGoToTheFirstShareSdkThatTakesThem) {
   for (auto* sdk :
        {&ZunoAppDelegate::weChatSdk(), &ZunoAppDelegate::weiboSdk(), &ZunoAppDelegate::qqSdk()})
     sdk->setBackend(nullptr);
+}
+
+// The program's entry runs the loop with a RemoteApplication as the application and a
+// ZunoAppDelegate as its delegate: the app launches through them, as the castnova program runs
+// it, and the run ends as closing the window ends it.
+TEST_F(AppStartupTest, TheProgramsEntryRunsTheAppAsARemoteApplicationWithItsDelegate) {
+  base::ScopedManualClock clock(1767225600.0);
+  bool remote = false;
+  std::shared_ptr<ZunoAppDelegate> delegate;
+  auto& center = base::NotificationCenter::defaultCenter();
+  base::ObserverToken launched(
+      center, center.addObserver(this, ui::kApplicationDidFinishLaunchingNotification, nullptr,
+                                 [&](const base::Notification& note) {
+                                   auto& app = ui::Application::shared();
+                                   remote = dynamic_cast<RemoteApplication*>(&app) != nullptr &&
+                                            note.object == &app;
+                                   delegate =
+                                       std::dynamic_pointer_cast<ZunoAppDelegate>(app.delegate());
+                                 }));
+  host::Options options;
+  options.headless = true;
+  options.maxSeconds = 3;
+  EXPECT_EQ(ZunoAppMain::run(options), 0);
+  EXPECT_TRUE(remote);
+  ASSERT_TRUE(delegate);
+  EXPECT_EQ(steps_.back(), "exceptionHandler") << "the whole start-up ran";
+  ASSERT_TRUE(delegate->zunoWindow());
+  EXPECT_EQ(ui::Application::shared().applicationState(), ui::ApplicationState::Background)
+      << "the run ended as closing the window ends it";
+  delegate->zunoWindow()->setHidden(true);
+  ui::Application::makeShared<ui::Application>();
 }
 
 TEST(RemoteApplicationTest, TakesRemoteControlEventsAndDropsThem) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ZunoAppDelegate.h"
+#include "app/ZunoAppMain.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/host/Host.h"
@@ -201,20 +202,19 @@ void runApp(const std::string& picture, double maxSeconds, std::function<void()>
       [line] { return std::make_unique<ScriptedReachabilitySource>(line); });
   std::error_code ec;
   std::filesystem::remove(picture, ec);
-  auto& app = ui::Application::shared();
-  app.setDelegate(std::make_shared<ZunoAppDelegate>());
   base::ObserverToken launched(
       base::NotificationCenter::defaultCenter(),
       base::NotificationCenter::defaultCenter().addObserver(
-          &app, ui::kApplicationDidFinishLaunchingNotification, nullptr,
-          [onLaunch = std::move(onLaunch)](const base::Notification&) { onLaunch(); }));
+          &onLaunch, ui::kApplicationDidFinishLaunchingNotification, nullptr,
+          [&onLaunch](const base::Notification&) { onLaunch(); }));
   host::Options options;
   options.maxSeconds = maxSeconds;
   options.snapshotPath = picture;
   if (host::isHeadless(options)) {
     ADD_FAILURE() << "the host would run headless on the virtual display";
   } else {
-    host::run(app, options);
+    // The program's own entry, as the castnova program runs it.
+    ZunoAppMain::run(options);
   }
   ZunoAppDelegate::setReachabilitySourceFactory(nullptr);
 }

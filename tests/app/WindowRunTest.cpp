@@ -1,6 +1,7 @@
 // The app in a real desktop window on a virtual display (Xvfb), driven as a person drives it:
 // the mouse clicks "跳过", the fields, "登录" and the captcha dialog's "换一张", "取消" and "确定"
-// (xdotool moves the X server's pointer and types), and the run ends on the screen after login,
+// (xdotool moves the X server's pointer and types; the password field where it was drawn before
+// the user name took the focus), and the run ends on the screen after login,
 // whose picture it writes. Skipped where no Xvfb or xdotool is installed.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ class Driver {
   const std::vector<std::string>& log() const { return log_; }
   int cancelledCaptchas() const { return cancelled_; }
   int refreshedPictures() const { return refreshed_; }
+  bool passwordTakenByClick() const { return passwordTakenByClick_; }
 
  private:
   void click(const std::shared_ptr<ui::View>& view, const std::string& what) {
@@ -92,12 +94,20 @@ class Driver {
       return;
     switch (step_) {
       case 0:
+        // Where the password field is drawn before any field has the focus: a person aims at
+        // the field seen there.
+        passwordDrawn_ = login->passwordTextfield()->convertPointTo(
+            login->passwordTextfield()->bounds().center(), nullptr);
         return next([&] { click(login->userNameTextfield(), "user name"); });
       case 1:
         return next([&] { type(sitesim::SiteState::kDemoUser); });
       case 2:
-        return next([&] { click(login->passwordTextfield(), "password"); });
+        return next([&] {
+          log_.push_back("click where the password field was drawn");
+          hand_.clickAt(passwordDrawn_);
+        });
       case 3:
+        passwordTakenByClick_ = login->passwordTextfield()->isFirstResponder();
         return next([&] { type(sitesim::SiteState::kDemoPassword); });
       case 4:
         if (login->loginButton()->isEnabled())
@@ -151,6 +161,8 @@ class Driver {
   int cancelled_ = 0;
   int refreshed_ = 0;
   uint64_t loadsBefore_ = 0;
+  gfx::Point passwordDrawn_;
+  bool passwordTakenByClick_ = false;
   std::vector<std::string> log_;
 };
 
@@ -168,6 +180,8 @@ TEST_F(WindowRun, LogsInWithTheMouseOnAVirtualDisplayAndWritesThePicture) {
   for (const auto& s : driver.log())
     steps += s + "; ";
   EXPECT_TRUE(driver.reachedPrepare()) << "steps taken: " << steps;
+  // The desktop has no keyboard on its screen: the form did not move away from the click.
+  EXPECT_TRUE(driver.passwordTakenByClick());
   EXPECT_GE(driver.refreshedPictures(), 1) << "换一张 did not load a new picture";
   EXPECT_EQ(driver.cancelledCaptchas(), 1);
   EXPECT_TRUE(std::filesystem::exists(picture)) << picture;

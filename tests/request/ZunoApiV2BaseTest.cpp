@@ -57,16 +57,19 @@ Outcome checkAndMap(FedApi& api, const std::string& body) {
   api.feed(body);
   Outcome out;
   if (!api.responseValid(&out.error)) {
-    out.error->setMMsg(api.currentMMsg());
+    out.error->setMMsg(api.failureMMsg(*out.error));
     return out;
   }
   out.result = api.mappedResponse(&out.error);
   if (!out.result)
-    out.error->setMMsg(api.currentMMsg());
+    out.error->setMMsg(api.failureMMsg(*out.error));
   return out;
 }
 
+// An error's "m_msg" is what screens show: the reply's "msg", else the failure's own words,
+// else the network error; never a placeholder.
 TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
+  const std::string kNetwork = ZunoError::kNetworkErrorText;
   struct Case {
     const char* name;
     std::string body;
@@ -79,28 +82,30 @@ TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
   };
   const Case cases[] = {
       {"array result where an object is wanted", R"({"code":0,"data":[1]})", "data",
-       ZunoMappingType::Dictionary, ZunoApiErrorDomain, 165, "invalid result", "(null)"},
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, 165, "invalid result", kNetwork},
       {"object result where an array is wanted", R"({"code":0,"data":{}})", "data",
-       ZunoMappingType::Array, ZunoApiErrorDomain, 165, "invalid result", "(null)"},
+       ZunoMappingType::Array, ZunoApiErrorDomain, 165, "invalid result", kNetwork},
       {"missing result", R"({"code":0,"msg":"ok"})", "data", ZunoMappingType::Dictionary,
        ZunoApiErrorDomain, 165, "invalid result", "ok"},
       {"server code with message and msg", R"({"code":-101,"message":"x","msg":"y"})", "data",
        ZunoMappingType::Dictionary, ZunoApiErrorDomain, -101, "x", "y"},
       {"message inside error", R"({"code":-400,"error":{"message":"z"}})", "data",
-       ZunoMappingType::Dictionary, ZunoApiErrorDomain, -400, "z", "(null)"},
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, -400, "z", "z"},
       {"no message at all", R"({"code":-5,"msg":12})", "data", ZunoMappingType::Dictionary,
        ZunoApiErrorDomain, -5, std::nullopt, "12"},
       {"code as text", R"({"code":"-7","message":"t"})", "data", ZunoMappingType::Dictionary,
-       ZunoApiErrorDomain, -7, "t", "(null)"},
+       ZunoApiErrorDomain, -7, "t", "t"},
+      {"refusal without any words", R"({"code":-8,"msg":""})", "data",
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, -8, std::nullopt, kNetwork},
       {"body not JSON", "<html>oops</html>", "data", ZunoMappingType::Dictionary,
        ZunoJsonErrorDomain, ZunoJsonErrorCode,
-       "The data couldn't be read because it isn't in the correct format.", "(null)"},
+       "The data couldn't be read because it isn't in the correct format.", kNetwork},
       {"empty body", "", "data", ZunoMappingType::Dictionary, ZunoJsonErrorDomain,
        ZunoJsonErrorCode, "The data couldn't be read because it isn't in the correct format.",
-       "(null)"},
+       kNetwork},
       {"bare number is not a reply", "12", "data", ZunoMappingType::Dictionary, ZunoJsonErrorDomain,
        ZunoJsonErrorCode, "The data couldn't be read because it isn't in the correct format.",
-       "(null)"},
+       kNetwork},
   };
   for (const Case& c : cases) {
     FedApi api;

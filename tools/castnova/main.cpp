@@ -33,7 +33,7 @@
 
 #include "MainRoadWalker.h"
 #include "request/ZunoApiV2Queue.h"
-#include "app/ZunoAppDelegate.h"
+#include "app/ZunoAppMain.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
@@ -116,9 +116,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto& app = ui::Application::shared();
-  app.setDelegate(std::make_shared<ZunoAppDelegate>());
-
   std::unique_ptr<MainRoadWalker> walker;
   base::ObserverToken launched;
   if (host::isHeadless(options)) {
@@ -132,7 +129,7 @@ int main(int argc, char** argv) {
     auto* w = walker.get();
     auto& center = base::NotificationCenter::defaultCenter();
     launched = base::ObserverToken(
-        center, center.addObserver(&app, ui::kApplicationDidFinishLaunchingNotification, nullptr,
+        center, center.addObserver(w, ui::kApplicationDidFinishLaunchingNotification, nullptr,
                                    [w](const base::Notification&) { w->start(); }));
     std::printf("castnova: headless, walking the main road; pictures go to %s\n",
                 std::filesystem::absolute(folder).c_str());
@@ -146,7 +143,7 @@ int main(int argc, char** argv) {
     if (walker)
       walker->interrupt(signal);
   };
-  int code = host::run(app, options);
+  int code = ZunoAppMain::run(options);
   if (walker && !walker->succeeded() && code == 0)
     code = 1;
   // Background work may still be running (a picture download, the push winding down); the

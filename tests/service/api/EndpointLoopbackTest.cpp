@@ -476,7 +476,8 @@ TEST_F(EndpointLoopbackTest, LoginAsksForTheCaptchaAfterWrongPasswords) {
     Outcome wrong = login("wrong-password", std::nullopt);
     ASSERT_TRUE(wrong.error);
     EXPECT_EQ(wrong.error->code(), -629);
-    EXPECT_FALSE(wrong.error->mMsg());
+    // With words to show, as every signed request's error: the server's message.
+    EXPECT_EQ(wrong.error->mMsg(), "用户名或密码错误");
     ASSERT_TRUE(wrong.result);  // the refused reply comes along
     EXPECT_EQ(wrong.result->object()["code"].integerValue(), -629);
   }
