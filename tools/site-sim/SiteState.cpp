@@ -172,7 +172,13 @@ SiteState::Room& SiteState::roomOf(Account& account) {
     room.coverSlots = defaultCoverSlots(room.masterLevel);
     room.incomeMonths = defaultIncomeMonths();
   }
+  if (room.streamKey.empty())
+    room.streamKey = newStreamKey();
   return room;
+}
+
+std::string SiteState::newStreamKey() {
+  return "live-" + randomHex(16);
 }
 
 std::vector<SiteState::CoverSlot> SiteState::defaultCoverSlots(int64_t level) {

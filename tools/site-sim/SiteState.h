@@ -60,6 +60,8 @@ class SiteState {
     bool onProbation = false;
     int64_t probationDaysLeft = 0;
     bool live = false;
+    // The room's own key at the ingest: the push address's "code". Every room the site makes
+    // has one.
     std::string streamKey;
     int64_t online = 0;
     // The anchor's level and fan medal, as the room information reports them.
@@ -126,7 +128,10 @@ class SiteState {
 
   // ---- The anchor's room and the room's world -------------------------------------------------
   Room* roomById(int64_t roomId);
+  // The account's room, made (with a stream key of its own) when the account has none yet.
   Room& roomOf(Account& account);
+  // A fresh stream key, as the site gives a room it makes.
+  static std::string newStreamKey();
   std::map<int64_t, Room> rooms;
   nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";
