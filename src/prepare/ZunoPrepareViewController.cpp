@@ -47,6 +47,10 @@ double screenScaled(double x) {
 
 }  // namespace
 
+ZunoPrepareViewController::ZunoPrepareViewController() {
+  ZunoPrepareBottomView::applyFirstRunDefault();
+}
+
 ZunoPrepareViewController::~ZunoPrepareViewController() = default;
 
 std::weak_ptr<ZunoPrepareViewController> ZunoPrepareViewController::weakSelf() {

@@ -43,7 +43,9 @@ class ZunoPrepareViewController : public ui::ViewController,
   static constexpr double kTopBarTop = 20;
   static constexpr double kTopBarHeight = 52;
 
-  ZunoPrepareViewController() = default;
+  // Puts the first run's portrait default in force: the platform asks a screen for its
+  // orientation, and turns the interface to it, before the screen's view is made.
+  ZunoPrepareViewController();
   ~ZunoPrepareViewController() override;
   std::string className() const override { return "ZunoPrepareViewController"; }
 

@@ -220,8 +220,10 @@ bool writePrepareArt(const std::filesystem::path& images, const ArtWriter& write
   ok &= write(images / "prepare_usercenter_guide@2x.png", {190, 44}, [](gfx::Canvas& c) {
     bubble(c, {190, 44}, 39, true, "点击头像进入个人中心");
   });
+  // The screen puts this picture's left edge 8 pt inside the 80 pt hole's: the pointer at 32
+  // ends over the hole's centre.
   ok &= write(images / "prepare_clear_guide@2x.png", {170, 44}, [](gfx::Canvas& c) {
-    bubble(c, {170, 44}, 140, false, "选择直播的场景类型");
+    bubble(c, {170, 44}, 32, false, "选择直播的场景类型");
   });
   return ok;
 }
