@@ -325,6 +325,60 @@ TEST_F(PrepareScreenTest, AReplyWithoutTheStreamKeyOpensNoBroadcast) {
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().rtmpUrl());
 }
 
+// A start that fails once the site may have opened the room closes it again, as the room does
+// at its end: a room the site shows live while nobody broadcasts is a failure told as a
+// success. The site's own refusal opened nothing, and nothing is closed.
+TEST_F(PrepareScreenTest, AStartThatFailsAfterTheSiteOpenedTheRoomClosesItAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool closes;
+  };
+  const std::vector<Case> cases = {
+      {"a room whose address names no stream (kept by an older site without a key)",
+       [&] {
+         std::lock_guard lock(site_.state().mutex());
+         site_.state().roomById(sitesim::SiteState::kDemoRoomId)->streamKey.clear();
+       },
+       true},
+      {"an answer that cannot be read",
+       [&] {
+         script("/live/assistant/live_status_mng",
+                sitesim::Reply::json({{"code", 0}, {"msg", "ok"}, {"data", "live"}}));
+       },
+       true},
+      {"the site's refusal",
+       [&] {
+         script("/live/assistant/live_status_mng",
+                sitesim::JsonEnvelope::error(-1, "稍后再试").reply());
+       },
+       false},
+  };
+  auto prepare = open();
+  for (const auto& c : cases) {
+    c.arrange();
+    site_.http().clearRequests();
+    prepare->prepareToPlayLive();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }))
+        << c.name;
+    if (c.closes) {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+        return site_.http().requestsTo("/live/assistant/live_status_mng").size() == 2;
+      })) << c.name;
+      EXPECT_EQ(site_.http().requestsTo("/live/assistant/live_status_mng")[1].queryValue("status"),
+                "0")
+          << c.name;
+    } else {
+      drain();
+      EXPECT_EQ(site_.http().requestsTo("/live/assistant/live_status_mng").size(), 1u) << c.name;
+    }
+    std::lock_guard lock(site_.state().mutex());
+    EXPECT_FALSE(site_.state().roomById(sitesim::SiteState::kDemoRoomId)->live) << c.name;
+  }
+  EXPECT_EQ(liveRooms_, 0);
+  ProgressHUD::dismissWithoutAnimation();
+}
+
 TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise) {
   struct Case {
     const char* name;
