@@ -8,6 +8,7 @@
 #include "app/ZunoAppNavigator.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/media/CapturePermission.h"
+#include "platform/ui/Pasteboard.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "tests/app/ZunoShellTestSite.h"
@@ -166,6 +167,41 @@ TEST_F(PrepareScreenTest, ALongRoomTitleScrollsAndAShortOneStandsStill) {
   EXPECT_EQ(title->trailingBuffer(), 30);
   clock.advance(5);
   EXPECT_NEAR(title->scrollOffset(), (title->textWidth() + 30) / 2, 1e-6);
+}
+
+// The desktop has no emoji keyboard whose changes could be refused: a change that brings an
+// emoji into the title is refused as it is typed or pasted; other changes go in.
+TEST_F(PrepareScreenTest, EmojiTypedOrPastedIntoTheTitleAreRefusedAsTheyCome) {
+  auto prepare = open();
+  auto field = prepare->topView()->liveTitleField();
+  ASSERT_TRUE(field->becomeFirstResponder());
+  field->setText("");
+  struct Case {
+    std::string typed;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"\U0001F600", ""},          // a face
+      {"我的", "我的"},
+      {"\u2600", "我的"},           // the sun
+      {"1", "我的1"},
+      {"\u20E3", "我的1"},          // a keycap after the digit makes an emoji
+      {"\U0001F914", "我的1\U0001F914"},  // above the refused range, as on return
+  };
+  for (const auto& c : cases) {
+    field->insertText(c.typed);
+    EXPECT_EQ(field->text(), c.after) << "typed " << c.typed;
+  }
+  auto paste = [&](const std::string& text) {
+    ui::Pasteboard::general().setString(text);
+    field->handleKeyCommand(ui::KeyCommand::Paste);
+  };
+  field->setText("直播");
+  paste("今晚\U0001F600见");
+  EXPECT_EQ(field->text(), "直播");
+  paste("今晚见");
+  EXPECT_EQ(field->text(), "直播今晚见");
+  field->resignFirstResponder();
 }
 
 TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
