@@ -38,14 +38,18 @@ std::shared_ptr<ZunoPrepareBottomView> ZunoPrepareBottomView::make() {
   return view;
 }
 
+void ZunoPrepareBottomView::applyFirstRunDefault() {
+  auto& defaults = base::UserDefaults::standardUserDefaults();
+  if (defaults.objectForKey(kFirstPrepareKey).boolValue())
+    return;
+  defaults.setBool(kFirstPrepareKey, true);
+  defaults.synchronize();
+  ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
+}
+
 void ZunoPrepareBottomView::build() {
   auto& config = ZunoLiveConfig::sharedConfig();
-  auto& defaults = base::UserDefaults::standardUserDefaults();
-  if (!defaults.objectForKey(kFirstPrepareKey).boolValue()) {
-    defaults.setBool(kFirstPrepareKey, true);
-    defaults.synchronize();
-    config.setIsLiveVertical(true);
-  }
+  applyFirstRunDefault();
   auto weak = std::weak_ptr<ZunoPrepareBottomView>(
       std::static_pointer_cast<ZunoPrepareBottomView>(shared_from_this()));
 

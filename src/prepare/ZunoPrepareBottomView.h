@@ -37,6 +37,10 @@ class ZunoPrepareBottomView : public ui::View {
   static constexpr const char* kOfflineTip = "网络连接已断开,请检查您的网络!";
 
   static std::shared_ptr<ZunoPrepareBottomView> make();
+  // The first bar ever makes portrait the broadcast's orientation (and notes that it ran);
+  // later calls change nothing. The prepare screen runs it as soon as it is made, since the
+  // interface takes the screen's orientation before the bar exists.
+  static void applyFirstRunDefault();
   ZunoPrepareBottomView() = default;
   std::string className() const override { return "ZunoPrepareBottomView"; }
   void layoutSubviews() override;

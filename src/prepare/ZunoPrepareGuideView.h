@@ -22,6 +22,8 @@ class ZunoPrepareGuideView : public ui::View {
   }
   void tapView();
 
+  std::shared_ptr<ui::ImageView> background() const { return background_; }
+
  private:
   void build();
 

@@ -5,6 +5,7 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextEditing.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "uikit/ProgressHUD.h"
@@ -234,6 +235,20 @@ bool ZunoPrepareTopView::stringContainsEmoji(const std::string& text) {
       return true;
   }
   return false;
+}
+
+bool ZunoPrepareTopView::shouldChangeCharactersInRange(ui::TextField& field,
+                                                       gfx::TextRange range,
+                                                       const std::string& replacement) {
+  // A desktop keyboard has no emoji mode to refuse by, so a change that brings an emoji into
+  // the title, typed or pasted, is refused as it comes; that includes a mark that makes one
+  // with the character before it (a keycap after a digit).
+  if (stringContainsEmoji(replacement))
+    return false;
+  const std::string& before = field.text();
+  if (!ui::TextEditing::isValid(before, range) || stringContainsEmoji(before))
+    return true;
+  return !stringContainsEmoji(ui::TextEditing::replace(before, range, replacement));
 }
 
 bool ZunoPrepareTopView::checkInputRoomTitle(const std::string& title) {

@@ -60,6 +60,11 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
   // ui::TextFieldDelegate
   void textFieldDidBeginEditing(ui::TextField& field) override;
   void textFieldDidEndEditing(ui::TextField& field) override;
+  // Refuses a change that brings an emoji into the title; every other change is accepted (the
+  // length is checked on return).
+  bool shouldChangeCharactersInRange(ui::TextField& field,
+                                     gfx::TextRange range,
+                                     const std::string& replacement) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
 
   std::shared_ptr<ZunoAvatar> circleView() const { return circleView_; }

@@ -47,6 +47,10 @@ double screenScaled(double x) {
 
 }  // namespace
 
+ZunoPrepareViewController::ZunoPrepareViewController() {
+  ZunoPrepareBottomView::applyFirstRunDefault();
+}
+
 ZunoPrepareViewController::~ZunoPrepareViewController() = default;
 
 std::weak_ptr<ZunoPrepareViewController> ZunoPrepareViewController::weakSelf() {
@@ -663,6 +667,10 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
                               const ZunoResultPtr&) {
         self.startingBroadcast_ = false;
         ProgressHUD::dismissWithoutAnimation();
+        // The site's own refusal leaves the room closed; any other failure (no answer in time,
+        // an answer that cannot be read) may have come after the site opened it.
+        if (!error || !error->isDomainName(ZunoApiErrorDomain) || error->code() >= 0)
+          self.closeOpenedRoom();
         const int64_t code = error ? error->code() : 0;
         if (code == ZunoLiveApi::kProbationOverCode) {
           self.showTipsView(ZunoPrepareDefaults::kRealnameTip);
@@ -680,6 +688,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
 void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) {
   if (result && result->mCode() && *result->mCode() != 0) {
     startingBroadcast_ = false;
+    closeOpenedRoom();
     ProgressHUD::showError(result->mMsg().value_or(""));
     base::DispatchQueue::main()->after(3, [] { ProgressHUD::dismiss(); });
     return;
@@ -688,6 +697,7 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
   // Without both parts there is no address to publish to.
   if (!mng || mng->addr.empty() || mng->code.empty()) {
     startingBroadcast_ = false;
+    closeOpenedRoom();
     ProgressHUD::showError(kPushAddressMissing);
     return;
   }
@@ -718,6 +728,11 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
         self.showLiveVC();
         ProgressHUD::dismiss();
       }));
+}
+
+void ZunoPrepareViewController::closeOpenedRoom() {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""), config.isLiveVertical());
 }
 
 void ZunoPrepareViewController::requestGiftData() {
@@ -759,8 +774,7 @@ void ZunoPrepareViewController::showLiveVC() {
   // The app began to quit while the push address was on its way: the site has the room on the
   // air now, and no room will come to close it.
   if (terminating_) {
-    auto& config = ZunoLiveConfig::sharedConfig();
-    ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""), config.isLiveVertical());
+    closeOpenedRoom();
     return;
   }
   requestGiftData();

@@ -43,7 +43,9 @@ class ZunoPrepareViewController : public ui::ViewController,
   static constexpr double kTopBarTop = 20;
   static constexpr double kTopBarHeight = 52;
 
-  ZunoPrepareViewController() = default;
+  // Puts the first run's portrait default in force: the platform asks a screen for its
+  // orientation, and turns the interface to it, before the screen's view is made.
+  ZunoPrepareViewController();
   ~ZunoPrepareViewController() override;
   std::string className() const override { return "ZunoPrepareViewController"; }
 
@@ -136,6 +138,9 @@ class ZunoPrepareViewController : public ui::ViewController,
   void layoutBars();
   void screenTapped();
   void pushAddressArrived(const ZunoResultPtr& result);
+  // A start that ends without a broadcast after the site may have opened the room closes it
+  // again, as the room does at its end: otherwise the site shows it live with nobody on the air.
+  void closeOpenedRoom();
   void presentLiveContainer();
   // The live container of this screen's broadcast is on screen.
   bool liveRoomShown();

@@ -3,6 +3,7 @@
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/PrepareGuideChecks.h"
 #include "tests/app/ZunoShellTestSite.h"
 
 namespace {
@@ -40,6 +41,44 @@ TEST_F(PrepareTest, ShowsTheRoomNumberOfTheSession) {
       << prepare->topView()->numberLbl()->text();
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().liveRoomId(),
             std::to_string(sitesim::SiteState::kDemoRoomId));
+}
+
+template <class V>
+std::shared_ptr<V> shownOver(const ui::View& root) {
+  for (const auto& view : root.subviews())
+    if (auto found = std::dynamic_pointer_cast<V>(view))
+      return found;
+  return nullptr;
+}
+
+// The first prepare screen after installation, presented by the login screen: the setting
+// still reads landscape until the first-run default makes it portrait, and the interface takes
+// the screen's orientation before the screen's view is made. The screen stands upright, its
+// option says portrait, and both guides cover the screen and sit on their controls.
+TEST_F(PrepareTest, TheFirstPrepareScreenAfterInstallationStandsUprightWithItsGuidesInPlace) {
+  auto& config = ZunoLiveConfig::sharedConfig();
+  ASSERT_FALSE(config.isLiveVertical());
+  auto login = std::make_shared<ZunoLoginViewController>();
+  window_->setRootViewController(login);
+  window_->makeKeyAndVisible();
+  base::ScopedManualClock clock;
+  auto prepare = std::make_shared<ZunoPrepareViewController>();
+  login->presentViewController(prepare, false);
+  window_->layoutIfNeeded();
+
+  EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
+  EXPECT_TRUE(config.isLiveVertical());
+  EXPECT_FALSE(
+      prepare->bottomView()->optionButton(ZunoPrepareBottomView::kOrientationTag)->isSelected());
+  auto guide = shownOver<ZunoPrepareGuideView>(*prepare->view());
+  ASSERT_TRUE(guide);
+  EXPECT_EQ(guidecheck::userCentreGuide(*guide), "");
+  guide->tapView();
+  auto mask = shownOver<ZunoGuideMaskView>(*prepare->view());
+  ASSERT_TRUE(mask);
+  window_->layoutIfNeeded();
+  EXPECT_EQ(guidecheck::sceneTypeGuide(*prepare, *mask), "");
+  clock.advance(1);
 }
 
 TEST_F(PrepareTest, LogOutAsRootPutsANewLoginScreenInItsPlace) {

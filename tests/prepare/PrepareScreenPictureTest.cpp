@@ -1,13 +1,17 @@
-// The prepare screen as the anchor first sees it, in portrait and in landscape, compared with
-// kept reference pictures (written when missing with CASTNOVA_UPDATE_REFERENCES=1).
+// The prepare screen as the anchor sees it once the probation toast has gone, in portrait and
+// in landscape, with and without the share panel open, compared with kept reference pictures
+// (written when missing with CASTNOVA_UPDATE_REFERENCES=1). Time is the manual clock's, so the
+// toast has gone for certain when the picture is taken.
 #include <gtest/gtest.h>
 
 #include "app/ZunoWindow.h"
+#include "platform/base/Clock.h"
 #include "platform/base/UserDefaults.h"
 #include "broadcast/ZunoPreviewCamera.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
+#include "uikit/ZunoTextToast.h"
 
 namespace {
 
@@ -15,14 +19,23 @@ struct Orientation {
   const char* reference;
   bool vertical;
   ui::InterfaceOrientation orientation;
+  bool sharePanel = false;
 };
 
 class PrepareScreenPictureTest : public ::testing::TestWithParam<Orientation> {};
+
+bool toastShown(const ui::View& root) {
+  for (const auto& view : root.subviews())
+    if (std::dynamic_pointer_cast<ZunoTextToast>(view))
+      return true;
+  return false;
+}
 
 TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   const Orientation o = GetParam();
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
+  base::ScopedManualClock clock;
   ui::Screen::main().setOrientation(o.orientation);
   ui::Application::shared().setStatusBarOrientation(o.orientation);
   auto& config = ZunoLiveConfig::sharedConfig();
@@ -45,7 +58,20 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   const std::string number = std::to_string(sitesim::SiteState::kDemoRoomId);
   ASSERT_TRUE(ZunoShellTestSite::waitFor(
       [&] { return prepare->topView()->numberLbl()->text() == number; }));
-  // Once the probation toast has gone, the picture settles; the HUD is left out of it.
+  // The probation toast comes 0.35 s after the room information and goes 4 s later.
+  clock.advance(ZunoPrepareViewController::kTipDelay);
+  ASSERT_TRUE(toastShown(*prepare->view())) << "no probation toast";
+  clock.advance(4 + ZunoTextToast::kFadeDuration + 0.1);
+  ASSERT_FALSE(toastShown(*prepare->view()));
+  if (o.sharePanel) {
+    // Tapped as the anchor taps it: the button turns, the panel opens after its pause and
+    // fades in.
+    auto bottom = prepare->bottomView();
+    bottom->optionBtnClick(*bottom->optionButton(ZunoPrepareBottomView::kShareTag));
+    clock.advance(ZunoPrepareViewController::kPanelDelay + 0.5);
+    ASSERT_TRUE(prepare->shareView());
+  }
+  // What still arrives on its own (the avatar's picture) settles; the HUD is left out.
   EXPECT_TRUE(settlesToReference(*window, std::string("tests/prepare/reference/") + o.reference,
                                  [&] {
                                    ProgressHUD::dismissWithoutAnimation();
@@ -64,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     PrepareScreenPictureTest,
     ::testing::Values(
         Orientation{"prepare_portrait.png", true, ui::InterfaceOrientation::Portrait},
-        Orientation{"prepare_landscape.png", false, ui::InterfaceOrientation::LandscapeRight}));
+        Orientation{"prepare_landscape.png", false, ui::InterfaceOrientation::LandscapeRight},
+        Orientation{"prepare_share_portrait.png", true, ui::InterfaceOrientation::Portrait, true},
+        Orientation{"prepare_share_landscape.png", false, ui::InterfaceOrientation::LandscapeRight,
+                    true}));
 
 }  // namespace

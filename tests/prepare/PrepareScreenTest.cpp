@@ -8,6 +8,7 @@
 #include "app/ZunoAppNavigator.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/media/CapturePermission.h"
+#include "platform/ui/Pasteboard.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "tests/app/ZunoShellTestSite.h"
@@ -168,6 +169,41 @@ TEST_F(PrepareScreenTest, ALongRoomTitleScrollsAndAShortOneStandsStill) {
   EXPECT_NEAR(title->scrollOffset(), (title->textWidth() + 30) / 2, 1e-6);
 }
 
+// The desktop has no emoji keyboard whose changes could be refused: a change that brings an
+// emoji into the title is refused as it is typed or pasted; other changes go in.
+TEST_F(PrepareScreenTest, EmojiTypedOrPastedIntoTheTitleAreRefusedAsTheyCome) {
+  auto prepare = open();
+  auto field = prepare->topView()->liveTitleField();
+  ASSERT_TRUE(field->becomeFirstResponder());
+  field->setText("");
+  struct Case {
+    std::string typed;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"\U0001F600", ""},          // a face
+      {"我的", "我的"},
+      {"\u2600", "我的"},           // the sun
+      {"1", "我的1"},
+      {"\u20E3", "我的1"},          // a keycap after the digit makes an emoji
+      {"\U0001F914", "我的1\U0001F914"},  // above the refused range, as on return
+  };
+  for (const auto& c : cases) {
+    field->insertText(c.typed);
+    EXPECT_EQ(field->text(), c.after) << "typed " << c.typed;
+  }
+  auto paste = [&](const std::string& text) {
+    ui::Pasteboard::general().setString(text);
+    field->handleKeyCommand(ui::KeyCommand::Paste);
+  };
+  field->setText("直播");
+  paste("今晚\U0001F600见");
+  EXPECT_EQ(field->text(), "直播");
+  paste("今晚见");
+  EXPECT_EQ(field->text(), "直播今晚见");
+  field->resignFirstResponder();
+}
+
 TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
   auto prepare = open();
   prepare->shouldUpdateLiveRoomTitle("新的标题");
@@ -323,6 +359,60 @@ TEST_F(PrepareScreenTest, AReplyWithoutTheStreamKeyOpensNoBroadcast) {
       << hudText();
   EXPECT_EQ(liveRooms_, 0);
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().rtmpUrl());
+}
+
+// A start that fails once the site may have opened the room closes it again, as the room does
+// at its end: a room the site shows live while nobody broadcasts is a failure told as a
+// success. The site's own refusal opened nothing, and nothing is closed.
+TEST_F(PrepareScreenTest, AStartThatFailsAfterTheSiteOpenedTheRoomClosesItAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool closes;
+  };
+  const std::vector<Case> cases = {
+      {"a room whose address names no stream (kept by an older site without a key)",
+       [&] {
+         std::lock_guard lock(site_.state().mutex());
+         site_.state().roomById(sitesim::SiteState::kDemoRoomId)->streamKey.clear();
+       },
+       true},
+      {"an answer that cannot be read",
+       [&] {
+         script("/live/assistant/live_status_mng",
+                sitesim::Reply::json({{"code", 0}, {"msg", "ok"}, {"data", "live"}}));
+       },
+       true},
+      {"the site's refusal",
+       [&] {
+         script("/live/assistant/live_status_mng",
+                sitesim::JsonEnvelope::error(-1, "稍后再试").reply());
+       },
+       false},
+  };
+  auto prepare = open();
+  for (const auto& c : cases) {
+    c.arrange();
+    site_.http().clearRequests();
+    prepare->prepareToPlayLive();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }))
+        << c.name;
+    if (c.closes) {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+        return site_.http().requestsTo("/live/assistant/live_status_mng").size() == 2;
+      })) << c.name;
+      EXPECT_EQ(site_.http().requestsTo("/live/assistant/live_status_mng")[1].queryValue("status"),
+                "0")
+          << c.name;
+    } else {
+      drain();
+      EXPECT_EQ(site_.http().requestsTo("/live/assistant/live_status_mng").size(), 1u) << c.name;
+    }
+    std::lock_guard lock(site_.state().mutex());
+    EXPECT_FALSE(site_.state().roomById(sitesim::SiteState::kDemoRoomId)->live) << c.name;
+  }
+  EXPECT_EQ(liveRooms_, 0);
+  ProgressHUD::dismissWithoutAnimation();
 }
 
 TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise) {

@@ -180,8 +180,12 @@ SiteState::Room& SiteState::roomOf(Account& account) {
   // Every room goes live with a stream key of its own, as on the site; a room kept from a run
   // that made rooms without one gets its key here too.
   if (room.streamKey.empty())
-    room.streamKey = "stream-" + randomHex(8);
+    room.streamKey = newStreamKey();
   return room;
+}
+
+std::string SiteState::newStreamKey() {
+  return "live-" + randomHex(16);
 }
 
 std::vector<SiteState::CoverSlot> SiteState::defaultCoverSlots(int64_t level) {

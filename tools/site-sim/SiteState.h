@@ -63,6 +63,8 @@ class SiteState {
     // The go-live requests answered with a push address: each starts a broadcast, even one
     // that finds the room still live (an app restarted on the air).
     int64_t broadcasts = 0;
+    // The room's own key at the ingest: the push address's "code". Every room the site makes
+    // has one.
     std::string streamKey;
     int64_t online = 0;
     // The anchor's level and fan medal, as the room information reports them.
@@ -133,7 +135,10 @@ class SiteState {
 
   // ---- The anchor's room and the room's world -------------------------------------------------
   Room* roomById(int64_t roomId);
+  // The account's room, made (with a stream key of its own) when the account has none yet.
   Room& roomOf(Account& account);
+  // A fresh stream key, as the site gives a room it makes.
+  static std::string newStreamKey();
   std::map<int64_t, Room> rooms;
   nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";

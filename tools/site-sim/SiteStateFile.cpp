@@ -96,7 +96,10 @@ bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::
       room.points = r.at("points").get<std::string>();
       room.onProbation = r.at("onProbation").get<bool>();
       room.probationDaysLeft = r.at("probationDaysLeft").get<int64_t>();
-      room.streamKey = r.at("streamKey").get<std::string>();
+      // A room kept by an older simulator may have no key: it gets one, as a new room does.
+      room.streamKey = r.value("streamKey", std::string());
+      if (room.streamKey.empty())
+        room.streamKey = SiteState::newStreamKey();
       room.live = r.value("live", false);
       rooms[id] = room;
     }

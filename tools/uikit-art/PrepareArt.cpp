@@ -54,17 +54,22 @@ void shareMark(gfx::Canvas& c) {
     c.fillEllipse({p.x - 3.5, p.y - 3.5, 7, 7});
 }
 
-// The share panel's card with a small pointer towards the share button below it.
-void sharePanel(gfx::Canvas& c, gfx::Size size) {
+// The share panel's card with a small pointer at `pointerX` towards the share button below it.
+// The screen puts the panel's bottom on the bottom of the bar's option row, so its lowest
+// 45 pt (the row's height) stay clear: the card stands above the option buttons, and the
+// pointer ends on the top of the share button's row.
+constexpr double kShareRowHeight = 45;
+
+void sharePanel(gfx::Canvas& c, gfx::Size size, double pointerX) {
   const double pointer = 8;
-  gfx::Path card = gfx::Path::roundedRect({0, 0, size.width, size.height - pointer}, 8);
+  const double tip = size.height - kShareRowHeight;
+  gfx::Path card = gfx::Path::roundedRect({0, 0, size.width, tip - pointer}, 8);
   c.setFillColor(gfx::Color::rgb(20, 24, 32, 0.78));
   c.fill(card);
   c.beginPath();
-  const double x = size.width * 5 / 6;
-  c.moveTo({x - pointer, size.height - pointer});
-  c.lineTo({x, size.height});
-  c.lineTo({x + pointer, size.height - pointer});
+  c.moveTo({pointerX - pointer, tip - pointer});
+  c.lineTo({pointerX, tip});
+  c.lineTo({pointerX + pointer, tip - pointer});
   c.closePath();
   c.fillPath();
 }
@@ -188,10 +193,12 @@ bool writePrepareArt(const std::filesystem::path& images, const ArtWriter& write
   ok &= write(images / "prepare_landscape@2x.png", {32, 32},
               [](gfx::Canvas& c) { phone(c, true); });
   ok &= write(images / "prepare_share_normal@2x.png", {32, 32}, shareMark);
-  ok &= write(images / "prepare_share_portrait@2x.png", {365, 140},
-              [](gfx::Canvas& c) { sharePanel(c, {365, 140}); });
-  ok &= write(images / "prepare_share_landscape@2x.png", {300, 140},
-              [](gfx::Canvas& c) { sharePanel(c, {300, 140}); });
+  // In portrait the panel's right edge lies 7 pt right of the 32 pt share button's, and the
+  // panel is narrow enough to stay on a 375 pt screen; in landscape it is centred on the button.
+  ok &= write(images / "prepare_share_portrait@2x.png", {320, 140 + kShareRowHeight},
+              [](gfx::Canvas& c) { sharePanel(c, {320, 140 + kShareRowHeight}, 320 - 7 - 16); });
+  ok &= write(images / "prepare_share_landscape@2x.png", {300, 140 + kShareRowHeight},
+              [](gfx::Canvas& c) { sharePanel(c, {300, 140 + kShareRowHeight}, 150); });
   struct Target {
     const char* name;
     gfx::Color color;
@@ -220,8 +227,10 @@ bool writePrepareArt(const std::filesystem::path& images, const ArtWriter& write
   ok &= write(images / "prepare_usercenter_guide@2x.png", {190, 44}, [](gfx::Canvas& c) {
     bubble(c, {190, 44}, 39, true, "点击头像进入个人中心");
   });
+  // The screen puts this picture's left edge 8 pt inside the 80 pt hole's: the pointer at 32
+  // ends over the hole's centre.
   ok &= write(images / "prepare_clear_guide@2x.png", {170, 44}, [](gfx::Canvas& c) {
-    bubble(c, {170, 44}, 140, false, "选择直播的场景类型");
+    bubble(c, {170, 44}, 32, false, "选择直播的场景类型");
   });
   return ok;
 }

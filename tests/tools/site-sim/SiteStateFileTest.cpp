@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 
 #include "site-sim/SiteState.h"
 #include "site-sim/SiteStateFile.h"
@@ -100,6 +101,59 @@ TEST(SiteStateFile, KeptCommentPortsThatAreNotPortsAreDropped) {
     EXPECT_EQ(file.commentPorts().v1, 0) << kept;
     EXPECT_EQ(file.commentPorts().v2, 0) << kept;
   }
+}
+
+// Every room the site makes has a stream key of its own, so that a new account's push address
+// names a stream.
+TEST(SiteState, EveryRoomItMakesHasAStreamKeyOfItsOwn) {
+  SiteState state;
+  std::lock_guard lock(state.mutex());
+  std::set<std::string> keys = {state.rooms.at(SiteState::kDemoRoomId).streamKey};
+  for (const char* name : {"13900000001", "13900000002"}) {
+    SiteState::Account newcomer;
+    newcomer.username = name;
+    newcomer.telephone = name;
+    SiteState::Account& account = state.addAccount(newcomer);
+    const std::string key = state.roomOf(account).streamKey;
+    EXPECT_FALSE(key.empty()) << name;
+    EXPECT_TRUE(keys.insert(key).second) << name << " shares the key " << key;
+    EXPECT_EQ(state.roomOf(account).streamKey, key) << "a room keeps its key";
+  }
+  EXPECT_FALSE(state.roomOf(*state.accountByName(SiteState::kNoPhoneUser)).streamKey.empty());
+}
+
+// A room kept by an older simulator without a key (empty or absent) gets one when loaded; a
+// kept key stays.
+TEST(SiteStateFile, AKeptRoomWithoutAStreamKeyGetsOneOnLoad) {
+  testsupport::TempDir dir;
+  nlohmann::json saved;
+  {
+    SiteState old;
+    std::lock_guard lock(old.mutex());
+    saved = SiteStateFile::snapshot(old);
+  }
+  nlohmann::json room = saved["rooms"][0];
+  room["roomId"] = 6001;
+  room["streamKey"] = "";
+  saved["rooms"].push_back(room);
+  room["roomId"] = 6002;
+  room.erase("streamKey");
+  saved["rooms"].push_back(room);
+  {
+    std::ofstream out(dir.path() / SiteStateFile::kFileName);
+    out << saved.dump();
+  }
+  auto state = std::make_shared<SiteState>();
+  SiteStateFile file(state, dir.path());
+  std::string error;
+  ASSERT_TRUE(file.load(&error)) << error;
+  std::lock_guard lock(state->mutex());
+  EXPECT_EQ(state->rooms.at(SiteState::kDemoRoomId).streamKey, "demo-stream-key");
+  const std::string first = state->rooms.at(6001).streamKey;
+  const std::string second = state->rooms.at(6002).streamKey;
+  EXPECT_FALSE(first.empty());
+  EXPECT_FALSE(second.empty());
+  EXPECT_NE(first, second);
 }
 
 TEST(SiteStateFile, ABadFileIsReportedAndChangesNothing) {
