@@ -89,18 +89,22 @@ TEST(ImageAlert, ButtonPaths) {
     int option = 0, cancel = 0;
     int64_t seen = 0;
     bool onScreenDuringBlock = false;
-    alert->setAlertOptionBlock([&](int64_t type) {
-      ++option;
+    // The block may show the next alert of the type at once (a push that fails again, however
+    // fast): the one whose button was pressed no longer stands for it.
+    bool standsForTypeDuringBlock = true;
+    auto block = [&](int& count, int64_t type) {
+      ++count;
       seen = type;
       onScreenDuringBlock = alert->superview() != nullptr;
-    });
-    alert->setAlertCancelBlock([&](int64_t type) {
-      ++cancel;
-      seen = type;
-      onScreenDuringBlock = alert->superview() != nullptr;
-    });
+      standsForTypeDuringBlock = ZunoImageAlertView::isShownIn(*env.window(), 42);
+    };
+    alert->setAlertOptionBlock([&](int64_t type) { block(option, type); });
+    alert->setAlertCancelBlock([&](int64_t type) { block(cancel, type); });
+    EXPECT_FALSE(ZunoImageAlertView::isShownIn(*env.window(), 42));
     alert->showInView();
     EXPECT_EQ(alert->superview(), env.window());
+    EXPECT_TRUE(ZunoImageAlertView::isShownIn(*env.window(), 42));
+    EXPECT_FALSE(alert->isLeaving());
     env.advance(0.5);
     EXPECT_TRUE(alert->contentView()->presentationTransform().isIdentity());
     EXPECT_DOUBLE_EQ(alert->backView()->presentationAlpha(), 1);
@@ -115,6 +119,8 @@ TEST(ImageAlert, ButtonPaths) {
     EXPECT_EQ(cancel, c.cancel);
     EXPECT_EQ(seen, 42);
     EXPECT_TRUE(onScreenDuringBlock);
+    EXPECT_FALSE(standsForTypeDuringBlock);
+    EXPECT_TRUE(alert->isLeaving());
     env.advance(0.31);
     EXPECT_EQ(alert->superview(), nullptr);
   }
