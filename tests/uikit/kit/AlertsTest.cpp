@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/ZunoPrepareDefaults.h"
 #include "platform/ui/Screen.h"
 #include "tests/uikit/kit/KitTestEnvironment.h"
 #include "uikit/ZunoAlertView.h"
@@ -167,6 +168,50 @@ TEST(ImageAlert, LogoutCheckboxPersistsEveryTap) {
   // The next alert of that type starts from the store.
   auto next = ZunoImageAlertView::make({"断开直播"}, "", "", ZunoImageAlertView::kLogoutType);
   EXPECT_FALSE(next->logoutBtn()->isSelected());
+}
+
+// Every tip the rooms and the prepare screen show, with the longest texts they show, is read
+// whole on the phone screens: the card grows to its message in portrait, and in landscape the
+// picture gives the message the room it needs.
+TEST(ImageAlert, EveryTipShowsItsWholeMessage) {
+  const std::string messages[] = {
+      ZunoPrepareDefaults::liveCutDownTip(),
+      ZunoPrepareDefaults::liveCutDownTipWithReason("直播内容违反社区规定且多次警告无效"),
+      ZunoPrepareDefaults::liveLockTip(),
+      ZunoPrepareDefaults::needRealnameAuthenticationTip(),
+      ZunoPrepareDefaults::needOpenLiveRoomTip(),
+      ZunoPrepareDefaults::needBindPhoneNumberTip(),
+      ZunoPrepareDefaults::liveNetworkViaWWAN(),
+      "断网惹QAQ连上网再开播吧~",
+  };
+  struct Screen {
+    gfx::Size size;
+    bool landscape;
+  };
+  const Screen screens[] = {{{320, 568}, false}, {{375, 667}, false}, {{414, 736}, false},
+                            {{320, 568}, true},  {{375, 667}, true},  {{414, 736}, true}};
+  for (const auto& screen : screens) {
+    KitTestEnvironment env(screen.size);
+    if (screen.landscape)
+      ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    for (const auto& message : messages) {
+      SCOPED_TRACE(std::to_string(screen.size.width) + (screen.landscape ? " landscape " : " ") +
+                   message);
+      auto alert =
+          ZunoImageAlertView::make({"关闭直播", "继续直播"}, message, "live_cutOff_tip", 5);
+      const auto label = alert->tipsLbl();
+      EXPECT_EQ(label->text(), message);
+      EXPECT_TRUE(label->drawsWholeText());
+      // The picture, the message and the bar one below the other inside the card.
+      const gfx::Rect image = alert->tipsImageView()->frame();
+      EXPECT_GE(image.y(), 0);
+      EXPECT_GT(image.height(), 60) << "the picture still says what the tip is about";
+      EXPECT_LE(image.maxY(), label->frame().y());
+      EXPECT_LE(label->frame().maxY(), alert->bottomView()->frame().y());
+      EXPECT_LE(alert->contentViewSize().height, ui::Screen::main().bounds().height());
+    }
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  }
 }
 
 TEST(ImageAlert, TinyScreenGivesNoNegativeSizes) {
