@@ -284,15 +284,15 @@ TextLayout::Impl& TextLayout::laidOut() const {
         layout, lineBreakMode_ == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
                 : lineBreakMode_ == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
                                                                   : PANGO_ELLIPSIZE_END);
-    if (impl->truncated) {
-      if (!hasParagraphBreak(s)) {
-        pango_layout_set_height(layout, -limit);
-      } else {
-        // A negative height counts lines per paragraph; give the height of the lines instead,
-        // with a little slack so the last one is not dropped by rounding.
-        const double lineHeight = limit > 0 ? bottoms[limit - 1] / limit : 0;
-        pango_layout_set_height(layout, toPango(bottoms[limit - 1] + lineHeight / 3));
-      }
+    // Always the lines that fit: Pango's default height (-1) would ellipsize the first line of
+    // every paragraph, cutting wrapped text that has all the room it needs to one line.
+    if (!hasParagraphBreak(s)) {
+      pango_layout_set_height(layout, -limit);
+    } else {
+      // A negative height counts lines per paragraph; give the height of the lines instead,
+      // with a little slack so the last one is not dropped by rounding.
+      const double lineHeight = limit > 0 ? bottoms[limit - 1] / limit : 0;
+      pango_layout_set_height(layout, toPango(bottoms[limit - 1] + lineHeight / 3));
     }
     if (pango_layout_is_ellipsized(layout))
       impl->truncated = true;

@@ -146,10 +146,7 @@ gfx::Size Label::intrinsicContentSize() const {
   return sizeThatFits({lines_ == 1 ? 0 : width, 0});
 }
 
-void Label::draw(gfx::Canvas& canvas) {
-  BASE_DCHECK_MAIN_THREAD();
-  if (text_.empty())
-    return;
+gfx::TextLayout Label::drawnLayout() const {
   const gfx::Rect b = bounds();
   gfx::AttributedString shown = displayText();
   if (adjustsFont_ && lines_ == 1 && !attributed_ && b.width() > 0) {
@@ -165,6 +162,20 @@ void Label::draw(gfx::Canvas& canvas) {
   layout.setMaxLines(lines_);
   layout.setAlignment(alignment_);
   layout.setLineBreakMode(breakMode_);
+  return layout;
+}
+
+bool Label::drawsWholeText() const {
+  BASE_DCHECK_MAIN_THREAD();
+  return text_.empty() || !drawnLayout().isTruncated();
+}
+
+void Label::draw(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (text_.empty())
+    return;
+  const gfx::Rect b = bounds();
+  gfx::TextLayout layout = drawnLayout();
   const double textHeight = std::min(layout.size().height, b.height());
   const double y = b.y() + std::max(0.0, (b.height() - textHeight) / 2);
   layout.drawInRect(canvas, {b.x(), y, b.width(), b.maxY() - y}, drawOptions_);

@@ -60,9 +60,14 @@ class Label : public View {
 
   // The text as laid out with all attributes (for subclasses and tests).
   gfx::AttributedString displayText() const;
+  // Whether the text as drawn in the bounds shows whole: no line left out, no "…" in place of
+  // what did not fit.
+  bool drawsWholeText() const;
 
  private:
   void textChanged();
+  // The layout draw() draws: in the bounds, with the font shrunk to fit where asked.
+  gfx::TextLayout drawnLayout() const;
 
   std::string text_;
   std::optional<gfx::AttributedString> attributed_;

@@ -428,10 +428,7 @@ void ZunoBaseLiveViewController::LiveConnectionStatusChanged(uint64_t state) {
 
 void ZunoBaseLiveViewController::showPushLostTip() {
   BASE_DCHECK_MAIN_THREAD();
-  if (hasEnded())
-    return;
-  auto window = ui::Application::shared().keyWindow();
-  if (window && window->viewWithTag(kNetworkTipTag))
+  if (hasEnded() || networkTipShown(kNetworkTipTag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
   auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, kNoNetworkText, "live_lose_power",
@@ -576,9 +573,15 @@ void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
   }
 }
 
-void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status) {
+bool ZunoBaseLiveViewController::networkTipShown(int64_t tag) {
+  // A tip whose "继续直播" was just pressed is still shrinking away while the new push runs; a
+  // push refused at once fails before it has gone, and must be told all the same.
   auto window = ui::Application::shared().keyWindow();
-  if (window && window->viewWithTag(tag))
+  return window && ZunoImageAlertView::isShownIn(*window, tag);
+}
+
+void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status) {
+  if (networkTipShown(tag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
   auto end = base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {

@@ -156,12 +156,14 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   // told to the anchor at once (showPushLostTip).
   void LiveConnectionStatusChanged(uint64_t state) override;
   // The network tip's picture and buttons: "关闭直播" ends the broadcast, "继续直播" pushes
-  // again to the same address. Nothing while another network tip is up or after the end; the
-  // room never pushes again on its own.
+  // again to the same address, and that push is told again when it fails, however fast. Nothing
+  // while another network tip is up or after the end; the room never pushes again on its own.
   void showPushLostTip();
 
   // ---- events both rooms handle alike
   void checkLiveNetwork(int64_t status);
+  // Nothing while a network tip of `tag` is up; one on its way out (its button pressed) no
+  // longer counts.
   void showNetWorkTipView(int64_t tag, int64_t status);
   void eventWebLiveRoomCutOff(const std::string& msg) override;
   void eventAfterCuttingOff(const std::string& msg) override;
@@ -247,6 +249,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
 
  private:
   void callEvent(media::CallState state);
+  static bool networkTipShown(int64_t tag);
   void createFocusBox();
 
   std::shared_ptr<ZunoLiveItem> liveItem_;

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double kImageInset = 8;
+constexpr double kSmallestTextScale = 0.7;
 
 }  // namespace
 
@@ -35,6 +36,10 @@ void ZunoLiveStateView::initViewControls() {
     auto label = std::make_shared<ui::Label>();
     label->setTextColor(gfx::Color::whiteColor());
     label->setFont(gfx::Font::systemFont(10));
+    // A third of a narrow phone's bar holds "9999人" but not the counts of a crowd of tens of
+    // millions: those are drawn a little smaller rather than cut.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(kSmallestTextScale);
     label->setText(texts[i]);
     segment->addSubview(label);
     if (i == 0) {

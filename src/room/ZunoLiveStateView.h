@@ -10,7 +10,8 @@
 #include "platform/ui/View.h"
 
 // The small bar at the top of both broadcasting rooms: push state, elapsed live time and viewer
-// count, three equal segments side by side. The room feeds it every push state
+// count, three equal segments side by side. A text wider than its segment is drawn smaller
+// (down to 7 of its 10 points) rather than cut. The room feeds it every push state
 // (updateConnectState) and viewer text (setWatchState) and reads the elapsed time back for the
 // end figures (livePlayTime).
 //

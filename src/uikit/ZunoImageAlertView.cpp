@@ -173,12 +173,14 @@ void ZunoImageAlertView::createLogoutSelectBtn() {
 }
 
 void ZunoImageAlertView::optionClick() {
+  leaving_ = true;
   if (alertOptionBlock_)
     alertOptionBlock_(type_);
   dismiss();
 }
 
 void ZunoImageAlertView::closeLiveClick() {
+  leaving_ = true;
   if (alertCancelBlock_)
     alertCancelBlock_(type_);
   dismiss();
@@ -204,6 +206,20 @@ void ZunoImageAlertView::showInView() {
 }
 
 void ZunoImageAlertView::dismiss() {
+  leaving_ = true;
   // The dimming layer stays at full strength until the alert leaves.
   shrinkAway(contentView(), nullptr);
+}
+
+bool ZunoImageAlertView::isShownIn(const ui::View& root, int64_t tag) {
+  if (root.tag() == tag) {
+    const auto* alert = dynamic_cast<const ZunoImageAlertView*>(&root);
+    if (!alert || !alert->isLeaving())
+      return true;
+  }
+  for (const auto& child : root.subviews()) {
+    if (child && isShownIn(*child, tag))
+      return true;
+  }
+  return false;
 }

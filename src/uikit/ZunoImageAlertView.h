@@ -51,6 +51,13 @@ class ZunoImageAlertView : public ZunoCardOverlay {
   void showInView();
   // Shrinks the card away, then leaves the window.
   void dismiss();
+  // From the tap on either button (before its block runs) or dismiss() on: the alert still
+  // shrinks on screen for a moment, but the decision it asked for has been made, so it no
+  // longer stands for its type (a caller that shows one alert of a type at a time shows the
+  // next one meanwhile).
+  bool isLeaving() const { return leaving_; }
+  // Whether `root` or a view inside it carries `tag`, leaving alerts not counted.
+  static bool isShownIn(const ui::View& root, int64_t tag);
 
   void optionClick() override;
   void closeLiveClick() override;
@@ -82,6 +89,7 @@ class ZunoImageAlertView : public ZunoCardOverlay {
   std::string message_;
   std::string showImage_;
   int64_t type_ = 0;
+  bool leaving_ = false;
   Block alertOptionBlock_;
   Block alertCancelBlock_;
   std::weak_ptr<ui::View> backView_;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "tab_panel/ZunoLiveRankPage.h"
@@ -41,8 +42,9 @@ class LandscapePanelsTest : public LandscapeRoomTest {
     window_->layoutIfNeeded();
     tap(view->convertPointTo(view->bounds().center(), window_.get()));
   }
-  // A finger put down at `from` and moved to `to` in steps of at most 4 points.
-  void drag(gfx::Point from, gfx::Point to) {
+  // A finger put down at `from` and moved to `to` in steps of at most 4 points; `beforeLift`
+  // runs once it has arrived, before it is lifted.
+  void drag(gfx::Point from, gfx::Point to, const std::function<void()>& beforeLift = {}) {
     window_->sendTouch(ui::TouchPhase::Began, from);
     const int steps =
         std::max(1, static_cast<int>(std::ceil(std::hypot(to.x - from.x, to.y - from.y) / 4)));
@@ -51,6 +53,8 @@ class LandscapePanelsTest : public LandscapeRoomTest {
       window_->sendTouch(ui::TouchPhase::Moved, {from.x + (to.x - from.x) * i / steps,
                                                  from.y + (to.y - from.y) * i / steps});
     }
+    if (beforeLift)
+      beforeLift();
     window_->sendTouch(ui::TouchPhase::Ended, to);
   }
   std::shared_ptr<ui::Button> toolButton(int64_t tag) { return room_->horiBarView()->button(tag); }
@@ -414,7 +418,15 @@ TEST_F(LandscapePanelsTest, ADragThatStartsBesideTheWatermarkLeavesIt) {
   chooseTopic("聊天");
   auto mark = room_->waterMarkView();
   const gfx::Point before = mark->center();
-  drag({150, 300}, {300, 200});
+  // The drag reaches the room: its drag recogniser follows the finger, and leaves the mark.
+  ui::GestureState held = ui::GestureState::Possible;
+  gfx::Point travel;
+  drag({150, 300}, {300, 200}, [&] {
+    held = room_->pan()->state();
+    travel = room_->pan()->translationInView(room_->view().get());
+  });
+  EXPECT_EQ(held, ui::GestureState::Changed) << "the drag reached the room";
+  EXPECT_EQ(travel, (gfx::Point{150, -100}));
   EXPECT_EQ(mark->center(), before);
 }
 

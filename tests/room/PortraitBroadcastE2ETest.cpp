@@ -192,9 +192,10 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
 }
 
 // The ingest goes away for longer than the kit's reconnect window (three attempts a second
-// apart): the push ends in state 4 and the anchor is told at once. Nothing is published again
-// until the anchor says "继续直播"; then the same address takes the stream again and a second
-// recording goes on.
+// apart): the push ends in state 4 and the anchor is told at once. "继续直播" while the ingest is
+// still down is refused at once, and told again. Nothing is published again until the anchor
+// says "继续直播" once more; then the same address takes the stream again and a second recording
+// goes on.
 TEST(PortraitBroadcastE2ETest, AnIngestGoneBeyondTheReconnectWindowIsToldAndTheAnchorGoesOn) {
   const std::string why = testsupport::NginxRtmpServer::unavailableReason();
   if (!why.empty())
@@ -221,12 +222,15 @@ TEST(PortraitBroadcastE2ETest, AnIngestGoneBeyondTheReconnectWindowIsToldAndTheA
   ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() >= 1000; }, 10));
 
   server.stop();
-  auto tip = [&] {
-    return std::dynamic_pointer_cast<ZunoImageAlertView>(
-        window->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag));
-  };
+  auto tip = [&] { return askingAlert(*window, ZunoBaseLiveViewController::kNetworkTipTag); };
   ASSERT_TRUE(waitFor([&] { return tip() != nullptr; }, 30)) << "told once the kit gives up";
   EXPECT_EQ(tip()->showImage(), "live_lose_power");
+  EXPECT_EQ(room->stateView()->connectStateLbl()->text(), "没有连接");
+
+  const auto first = tip();
+  first->closeLiveClick();  // "继续直播" with the ingest still down
+  ASSERT_TRUE(waitFor([&] { return tip() != nullptr; }, 10)) << "the refused push is told";
+  EXPECT_NE(tip(), first);
   EXPECT_EQ(room->stateView()->connectStateLbl()->text(), "没有连接");
   ASSERT_TRUE(server.restart()) << server.errorLog();
   pause(2.5);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "site-sim/JsonEnvelope.h"
+#include "tests/platform/media/HostileRtmpServer.h"
 #include "tests/room/RoomFixture.h"
 #include "tests/room/RoomTestSite.h"
 #include "platform/media/MusicLibrary.h"
@@ -380,6 +382,77 @@ TEST_F(PortraitRoomTest, APushTheKitGaveUpOnIsToldAndGoesOnOnlyWhenTheAnchorSays
   clock_.advance(0);
   EXPECT_EQ(tips(), 0u);
   ASSERT_TRUE(waitForDeliveries(2));
+}
+
+// "继续直播" pushes again at once, while its tip is still shrinking away. Whether the ingest says
+// no at once or only after that tip has gone, the failed push is told with a new tip, and every
+// further "继续直播" reaches the ingest again: the anchor is never left without a way on.
+TEST_F(PortraitRoomTest, EveryPushThatFailsAfterGoingOnIsToldHoweverFastItFails) {
+  using testsupport::HostileRtmpServer;
+  struct Case {
+    const char* name;
+    std::optional<HostileRtmpServer::Options> ingest;  // none: nothing listens
+    bool tipGoneFirst;  // the old tip has shrunk away before the refusal comes
+  };
+  auto refusing = [](HostileRtmpServer::Refuse what, int delayMs) {
+    HostileRtmpServer::Options options;
+    options.refuse = what;
+    options.refusalDelayMs = delayMs;
+    return options;
+  };
+  const Case cases[] = {
+      {"nothing listens", std::nullopt, false},
+      {"the connect refused at once", refusing(HostileRtmpServer::Refuse::Connect, 0), false},
+      {"the publish refused at once", refusing(HostileRtmpServer::Refuse::Publish, 0), false},
+      {"the connect refused 2 s later", refusing(HostileRtmpServer::Refuse::Connect, 2000), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<HostileRtmpServer> ingest;
+    std::string url = kRefusedIngest;
+    if (c.ingest) {
+      ingest = std::make_unique<HostileRtmpServer>(*c.ingest);
+      ASSERT_TRUE(ingest->ok());
+      url = ingest->url("key");
+    }
+    ZunoLiveConfig::sharedConfig().setRtmpUrl(url);
+    log_->deliveries.clear();
+    open();
+    auto failures = [&] {
+      return static_cast<size_t>(std::count(room_->states.begin(), room_->states.end(), 4u));
+    };
+    auto tip = [&] { return askingAlert(*window_, ZunoBaseLiveViewController::kNetworkTipTag); };
+    ASSERT_TRUE(site_.waitFor([&] { return failures() == 1; }, 10));
+    ASSERT_TRUE(tip());
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      auto pressed = tip();
+      ASSERT_TRUE(pressed);
+      pressed->closeLiveClick();  // "继续直播"
+      if (c.tipGoneFirst) {
+        clock_.advance(0.31);
+        EXPECT_FALSE(pressed->superview());
+      }
+      ASSERT_TRUE(site_.waitFor([&] { return failures() == size_t(round) + 1; }, 10));
+      EXPECT_EQ(room_->stateView()->connectStateLbl()->text(), "没有连接");
+      auto again = tip();
+      ASSERT_TRUE(again) << "the failed push is told";
+      EXPECT_NE(again, pressed);
+      if (ingest) {
+        EXPECT_EQ(ingest->connections(), round + 1) << "each go-on reached the ingest";
+      }
+      clock_.advance(0.31);
+      EXPECT_FALSE(pressed->superview()) << "the pressed tip has gone";
+      EXPECT_EQ(tip(), again);
+    }
+    EXPECT_TRUE(log_->deliveries.empty()) << "the broadcast goes on";
+    tip()->optionClick();  // "关闭直播"
+    clock_.advance(0.31);
+    EXPECT_TRUE(room_->hasTornDown());
+    ASSERT_TRUE(waitForDeliveries(2));
+    room_->removeBaseNotifications();
+    room_->view()->removeFromSuperview();
+  }
 }
 
 TEST_F(PortraitRoomTest, GiftRoutingTable) {

@@ -21,6 +21,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
+#include "uikit/ZunoImageAlertView.h"
 
 // What the room tests against the simulator share: the figure log a room delivers to, scripted
 // phone calls, the world's options (settings, UI, reports, the simulated services and the manual
@@ -40,6 +41,17 @@ inline void roomConnectionReceives(ZunoBaseLiveViewController& room,
 inline std::string hudText() {
   auto label = ProgressHUD::shared()->label();
   return label && ProgressHUD::shared()->alpha() > 0 ? label->text() : std::string();
+}
+
+// The alert of `tag` in the window that still asks its question: not one shrinking away after
+// its button was pressed. Null when there is none.
+inline std::shared_ptr<ZunoImageAlertView> askingAlert(const ui::View& window, int64_t tag) {
+  for (const auto& view : window.subviews()) {
+    auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(view);
+    if (alert && alert->tag() == tag && !alert->isLeaving())
+      return alert;
+  }
+  return nullptr;
 }
 
 // A push address where nothing listens: the kit fails at once (state 1, then 4).

@@ -122,9 +122,37 @@ TEST_F(StateViewTest, TheTimerRunsOnlyInAWindowAndStopsForGoodAtTeardown) {
   EXPECT_FALSE(bar_->stopwatch().ticking());
 }
 
-TEST_F(StateViewTest, ViewerTextIsShownAsGiven) {
-  bar_->setWatchState("1.5万人");
-  EXPECT_EQ(bar_->watchLbl()->text(), "1.5万人");
+// Every state and every count the rooms give the bar is read whole in its third, on the
+// narrowest bar a phone room lays out (portrait on a 320 pt screen) and on the usual ones: the
+// largest count the comment connection can carry, 2147483647, is "214748.4万人".
+TEST_F(StateViewTest, EveryStateAndCountIsReadWholeInItsThird) {
+  const char* viewers[] = {"0人", "9999人", "1.5万人", "9999.9万人", "214748.4万人"};
+  bar_->updateConnectState(2);
+  env_.advance(100 * 3600);
+  for (double width : {230.0, 285.0, 367.0}) {
+    SCOPED_TRACE(width);
+    bar_->setFrame({45, 20, width, 23});
+    window_->layoutIfNeeded();
+    for (const char* text : viewers) {
+      bar_->setWatchState(text);
+      EXPECT_EQ(bar_->watchLbl()->text(), text);
+      EXPECT_TRUE(bar_->watchLbl()->drawsWholeText()) << text;
+    }
+    for (uint64_t state : {1, 2, 3, 0}) {
+      bar_->updateConnectState(state);
+      env_.advance(0);
+      EXPECT_TRUE(bar_->connectStateLbl()->drawsWholeText())
+          << bar_->connectStateLbl()->text();
+    }
+    EXPECT_EQ(bar_->timeLbl()->text(), "100:00:00");
+    EXPECT_TRUE(bar_->timeLbl()->drawsWholeText());
+    // Each text stays inside its own third.
+    for (const auto& label : {bar_->connectStateLbl(), bar_->timeLbl(), bar_->watchLbl()}) {
+      const gfx::Rect inBar = label->convertRectTo(label->bounds(), bar_.get());
+      EXPECT_GE(inBar.x(), 0);
+      EXPECT_LE(inBar.maxX(), width + 1e-9);
+    }
+  }
 }
 
 base::Value figures(const char* time, const char* viewer, int64_t fans, int64_t rcost) {

@@ -73,13 +73,20 @@ TEST(CaptureButtonTest, ARestartCountsTheFullDurationAndRestoresTheFirstLook) {
 TEST(CaptureButtonTest, AButtonThatGoesAwayStopsItsTimer) {
   base::ScopedManualClock clock;
   std::weak_ptr<ZunoCaptureButton> weak;
+  std::weak_ptr<base::Timer> timer;
   {
     auto button = restingButton(60, 1);
     button->startRun();
     weak = button;
+    timer = button->tickTimer();
+    clock.advance(1);
+    ASSERT_EQ(button->title().value_or(""), "58 s");
+    ASSERT_FALSE(timer.expired());
   }
-  EXPECT_TRUE(weak.expired());
-  clock.advance(5);  // no tick reaches a destroyed button
+  EXPECT_TRUE(weak.expired()) << "the timer does not hold the button";
+  // A timer left valid would be kept by the run loop and go on ticking for nobody.
+  clock.advance(5);
+  EXPECT_TRUE(timer.expired());
 }
 
 TEST(AttestationViewsTest, PhotoButtonsReportTheirSlotAndTheGridKeepsTheCardShape) {

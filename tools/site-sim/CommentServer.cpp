@@ -55,7 +55,8 @@ void CommentServer::stop() {
 }
 
 void CommentServer::useSampleScript() {
-  std::vector<std::string> script = {viewerCountPacket(viewerCount_.load())};
+  // The audience as it is when each newcomer joins, not as it was when the script was set.
+  std::vector<std::string> script = {std::string()};
   for (const auto& command : sampleCommands()) {
     std::string cmd = nlohmann::json::parse(command).value("cmd", "");
     if (cmd == "DANMU_MSG" || cmd == "SEND_GIFT" || cmd == "WELCOME") {
@@ -127,7 +128,7 @@ void CommentServer::handle(Session& session, std::string_view bytes) {
       std::vector<std::string> packets{greetingReply()};
       packets.insert(packets.end(), script.begin(), script.end());
       for (auto& packet : packets)
-        session.send(std::move(packet));
+        session.send(packet.empty() ? viewerCountPacket(viewerCount_.load()) : std::move(packet));
     } else if (event.kind == ClientEvent::Kind::KeepAlive) {
       session.send(viewerCountPacket(viewerCount_.load()));
     } else if (event.kind == ClientEvent::Kind::Malformed) {

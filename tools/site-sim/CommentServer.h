@@ -37,7 +37,8 @@ class CommentServer {
   bool isRunning() const { return tcp_.isRunning(); }
   uint16_t port() const { return tcp_.port(); }
 
-  // Packets sent to each client right after its greeting is answered.
+  // Packets sent to each client right after its greeting is answered; an empty one stands for
+  // the viewer count at the time it is sent.
   void setScript(std::vector<std::string> packets);
   // The script of a lively room: a viewer count and one of every command but the ones that
   // end the broadcast.
@@ -50,8 +51,10 @@ class CommentServer {
 
   // A silent server answers nothing and sends no script (the connection stays open).
   void setSilent(bool silent) { silent_ = silent; }
-  // The count sent in answer to greetings and keep-alives.
+  // The count sent in answer to greetings and keep-alives: the room's audience as the site
+  // knows it, so kept by whoever tells the room a new count.
   void setViewerCount(int32_t count) { viewerCount_ = count; }
+  int32_t viewerCount() const { return viewerCount_.load(); }
 
   // Sending to every open connection.
   void sendToAll(const std::string& bytes);

@@ -32,7 +32,7 @@ std::string CommentServerV1::textPacket(const std::string& text) {
 }
 
 std::string CommentServerV1::greetingReply() const {
-  return viewerCountPacket(1);
+  return viewerCountPacket(viewerCount());
 }
 
 std::vector<CommentServer::ClientEvent> CommentServerV1::parseClient(std::string& buffer) const {

@@ -176,10 +176,13 @@ bool ViewerCrowd::creditAndFilter(int64_t roomId, const Event& event) {
 
 void ViewerCrowd::send(const Event& event) {
   for (CommentServer* server : servers_) {
-    if (event.kind == Event::Kind::ViewerCount)
+    if (event.kind == Event::Kind::ViewerCount) {
+      // Heartbeats are answered with the audience too: the count the room was told last.
+      server->setViewerCount(event.count);
       server->sendToAll(server->viewerCountPacket(event.count));
-    else
+    } else {
       server->sendToAll(server->commandPacket(event.json));
+    }
   }
 }
 

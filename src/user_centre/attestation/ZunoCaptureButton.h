@@ -33,6 +33,8 @@ class ZunoCaptureButton : public ui::Button {
   void stopRun();
 
   bool isRunning() const { return timer_ != nullptr; }
+  // The countdown's tick timer while it runs (the run loop keeps a valid timer alive).
+  std::weak_ptr<base::Timer> tickTimer() const { return timer_; }
   double duration() const { return duration_; }
   double timeInterval() const { return timeInterval_; }
   int64_t timeNumber() const { return timeNumber_; }

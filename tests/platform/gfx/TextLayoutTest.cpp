@@ -80,6 +80,26 @@ TEST(TextLayoutTest, WrappingModesLineLimitsAndTruncation) {
     EXPECT_LE(single.size().width, 100);
     EXPECT_GT(single.size().width, 60);
   }
+  // A truncating mode cuts only what does not fit: wrapped text with room for every line keeps
+  // them all, in one paragraph or several.
+  const std::string twoParagraphs = std::string(kLatin) + "\n" + kLatin;
+  for (LineBreakMode mode :
+       {LineBreakMode::TruncateTail, LineBreakMode::TruncateHead, LineBreakMode::TruncateMiddle}) {
+    for (int lines : {0, allLines}) {
+      TextLayout whole(kLatin, font);
+      whole.setMaxSize({100, lineHeight * (allLines + 0.5)});
+      whole.setMaxLines(lines);
+      whole.setLineBreakMode(mode);
+      EXPECT_EQ(whole.lineCount(), allLines) << lines;
+      EXPECT_FALSE(whole.isTruncated()) << lines;
+      EXPECT_EQ(whole.size(), words.size()) << lines;
+    }
+    TextLayout both(twoParagraphs, font);
+    both.setMaxWidth(100);
+    both.setLineBreakMode(mode);
+    EXPECT_EQ(both.lineCount(), 2 * allLines);
+    EXPECT_FALSE(both.isTruncated());
+  }
   // Truncation over several paragraphs keeps the line limit too.
   TextLayout paragraphs("one\ntwo\nthree\nfour", font);
   paragraphs.setMaxWidth(200);

@@ -207,6 +207,17 @@ void HostileRtmpServer::serve(int fd) {
   // The chunk size of what this server sends: what it announced, when that is usable at all.
   size_t outChunk = 128;
 
+  // Waits out the refusal's delay; false when the server is stopping meanwhile.
+  auto delayRefusal = [&] {
+    const auto until = Clock::now() + std::chrono::milliseconds(options_.refusalDelayMs);
+    while (Clock::now() < until) {
+      if (stopping())
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+
   std::optional<Clock::time_point> published;
   while (!stopping()) {
     if (published) {
@@ -242,6 +253,8 @@ void HostileRtmpServer::serve(int fd) {
             outChunk = size;
         }
         if (options_.refuse == Refuse::Connect) {
+          if (!delayRefusal())
+            return;
           putNull(rest);
           putObject(rest, {{"level", "error"},
                            {"code", options_.refusalCode},
@@ -266,6 +279,8 @@ void HostileRtmpServer::serve(int fd) {
         const bool refuse = options_.refuse == Refuse::Publish;
         if (!refuse)
           ++publishes_;  // counted before the client can know
+        else if (!delayRefusal())
+          return;
         putObject(rest, {{"level", refuse ? "error" : "status"},
                          {"code", refuse ? options_.refusalCode : "NetStream.Publish.Start"},
                          {"description", refuse ? "not this stream" : "Start publishing"}});

@@ -31,6 +31,8 @@ class HostileRtmpServer {
     Refuse refuse = Refuse::Nothing;
     // The code sent with a refusal (an _error for connect, an onStatus error for publish).
     std::string refusalCode = "NetConnection.Connect.Rejected";
+    // How long the refusal waits after the command it refuses (an ingest slow to say no).
+    int refusalDelayMs = 0;
     // Sent as a Set Chunk Size message before the connect's answer, when set.
     std::optional<uint32_t> chunkSize;
   };

@@ -66,6 +66,36 @@ TEST_F(ControlsTest, LabelMeasuresWrappedAndChineseText) {
   EXPECT_EQ(label->className(), "Label");
 }
 
+// What a label draws of its text in its bounds: every line a wrapping label was measured for,
+// a single line cut with "…" only when it is wider, or drawn smaller when it may shrink.
+TEST_F(ControlsTest, LabelDrawsItsWholeTextWhereItHasTheRoom) {
+  auto label = std::make_shared<Label>();
+  label->setFont(gfx::Font::systemFont(16));
+  label->setText("直播间因近期相关规定已被管理员切断如有疑问通过客服邮箱反馈");
+  label->setNumberOfLines(0);
+  const gfx::Size wrapped = label->sizeThatFits({120, 0});
+  ASSERT_GT(wrapped.height, 3 * 16);
+  label->setFrame({0, 0, 120, wrapped.height});
+  EXPECT_TRUE(label->drawsWholeText());
+  label->setFrame({0, 0, 120, wrapped.height / 2});
+  EXPECT_FALSE(label->drawsWholeText()) << "half the height";
+
+  label->setNumberOfLines(1);
+  label->setText("214748.4万人");
+  const double natural = label->sizeThatFits({0, 0}).width;
+  label->setFrame({0, 0, natural, 20});
+  EXPECT_TRUE(label->drawsWholeText());
+  label->setFrame({0, 0, natural * 0.8, 20});
+  EXPECT_FALSE(label->drawsWholeText());
+  label->setAdjustsFontSizeToFitWidth(true);
+  label->setMinimumScaleFactor(0.7);
+  EXPECT_TRUE(label->drawsWholeText()) << "drawn smaller";
+  label->setFrame({0, 0, natural * 0.6, 20});
+  EXPECT_FALSE(label->drawsWholeText()) << "not below the smallest scale";
+  label->setText("");
+  EXPECT_TRUE(label->drawsWholeText());
+}
+
 TEST_F(ControlsTest, ButtonStatesFallBackToNormalAndInsetsPlaceContent) {
   auto button = std::make_shared<Button>(gfx::Rect{0, 0, 200, 44});
   button->setTitle("普通");

@@ -10,6 +10,7 @@
 
 #include "RawClient.h"
 #include "platform/base/RunLoop.h"
+#include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/ViewerCrowd.h"
@@ -40,26 +41,42 @@ class ViewerCrowdTest : public ::testing::Test {
     std::lock_guard lock(state_->mutex());
     return state_->rooms[kRoom];
   }
-  // The next `count` packets the connection receives: commands as JSON, others as null.
-  std::vector<nlohmann::json> packets(size_t count) {
-    std::vector<nlohmann::json> out;
+  // The next `count` packets a connection receives, as operation and body; `buffer` keeps what
+  // arrived beyond them.
+  static std::vector<std::pair<uint32_t, std::string>> rawPackets(sitesimtest::RawClient& client,
+                                                                  std::string& buffer,
+                                                                  size_t count) {
+    std::vector<std::pair<uint32_t, std::string>> out;
     std::error_code ec;
     while (out.size() < count && !ec) {
-      while (buffer_.size() >= 16 && out.size() < count) {
-        const uint32_t length = uint32_t(uint8_t(buffer_[0])) << 24 |
-                                uint32_t(uint8_t(buffer_[1])) << 16 |
-                                uint32_t(uint8_t(buffer_[2])) << 8 | uint32_t(uint8_t(buffer_[3]));
-        if (length < 16 || buffer_.size() < length)
+      while (buffer.size() >= 16 && out.size() < count) {
+        const uint32_t length = bigEndian(buffer, 0);
+        if (length < 16 || buffer.size() < length)
           break;
-        const auto body = nlohmann::json::parse(buffer_.substr(16, length - 16), nullptr, false);
-        out.push_back(body.is_object() ? body : nlohmann::json());
-        buffer_.erase(0, length);
+        out.emplace_back(bigEndian(buffer, 8), buffer.substr(16, length - 16));
+        buffer.erase(0, length);
       }
       if (out.size() < count)
-        buffer_ += client_->readSome(ec);
+        buffer += client.readSome(ec);
     }
     EXPECT_FALSE(ec) << ec.message();
     return out;
+  }
+  std::vector<std::pair<uint32_t, std::string>> rawPackets(size_t count) {
+    return rawPackets(*client_, buffer_, count);
+  }
+  // The next `count` packets the connection receives: commands as JSON, others as null.
+  std::vector<nlohmann::json> packets(size_t count) {
+    std::vector<nlohmann::json> out;
+    for (const auto& [operation, body] : rawPackets(count)) {
+      const auto json = nlohmann::json::parse(body, nullptr, false);
+      out.push_back(json.is_object() ? json : nlohmann::json());
+    }
+    return out;
+  }
+  static uint32_t bigEndian(const std::string& bytes, size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
   }
   // How often each comment text came in the next `count` packets.
   std::map<std::string, int> commentTexts(size_t count) {
@@ -117,6 +134,50 @@ TEST_F(ViewerCrowdTest, TheRoomsFiguresAreWhatTheCrowdDidInTheBroadcast) {
   setLive(true);
   ASSERT_EQ(crowd_.sendNext(1), 1u);
   EXPECT_EQ(room().online, 128);
+}
+
+// The site tells the room's audience as the count its crowd told the room last, never a count
+// of its own between the crowd's: in answer to a heartbeat, and to a connection that joins.
+TEST_F(ViewerCrowdTest, AHeartbeatOrANewcomerIsToldTheAudienceTheRoomWasToldLast) {
+  sitesim::CommentServerV1 firstVersion;
+  ASSERT_TRUE(firstVersion.start());
+  server_.useSampleScript();
+  firstVersion.useSampleScript();
+  ViewerCrowd crowd{{&server_, &firstVersion}, state_};
+  setLive(true);
+  const size_t round = ViewerCrowd::roundLength();
+  ASSERT_EQ(crowd.sendNext(round), round);
+  packets(round);
+  ASSERT_EQ(room().online, 171);
+
+  client_->write(sitesim::CommentServerV2::packet(2, ""));
+  const auto answer = rawPackets(1).at(0);
+  EXPECT_EQ(answer.first, 3u);
+  ASSERT_EQ(answer.second.size(), 4u);
+  EXPECT_EQ(bigEndian(answer.second, 0), 171u);
+
+  sitesimtest::RawClient newcomer(server_.port());
+  newcomer.write(sitesim::CommentServerV2::packet(7, R"({"roomid":5201,"uid":100002})"));
+  std::string received;
+  const auto joined = rawPackets(newcomer, received, 2);
+  EXPECT_EQ(joined.at(0).first, 8u) << "the handshake's answer";
+  EXPECT_EQ(joined.at(1).first, 3u);
+  ASSERT_EQ(joined.at(1).second.size(), 4u);
+  EXPECT_EQ(bigEndian(joined.at(1).second, 0), 171u);
+
+  // A first-version connection joining now is greeted with the same audience.
+  sitesimtest::RawClient joining(firstVersion.port());
+  joining.write(std::string("\x01\x01\x00\x0c", 4) + std::string("\x00\x00\x14\x51", 4) +
+                std::string("\x00\x01\x86\xa1", 4));
+  std::string greeting;
+  std::error_code ec;
+  while (greeting.size() < 12 && !ec)
+    greeting += joining.readSome(ec);
+  ASSERT_GE(greeting.size(), 12u) << ec.message();
+  for (size_t at : {0, 6}) {  // the greeting's answer, then the script's count
+    EXPECT_EQ(greeting.substr(at, 2), std::string("\x00\x01", 2)) << at;
+    EXPECT_EQ(bigEndian(greeting, at + 2), 171u) << at;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/ZunoPrepareDefaults.h"
 #include "platform/ui/Screen.h"
 #include "tests/uikit/kit/KitTestEnvironment.h"
 #include "uikit/ZunoAlertView.h"
@@ -89,18 +90,22 @@ TEST(ImageAlert, ButtonPaths) {
     int option = 0, cancel = 0;
     int64_t seen = 0;
     bool onScreenDuringBlock = false;
-    alert->setAlertOptionBlock([&](int64_t type) {
-      ++option;
+    // The block may show the next alert of the type at once (a push that fails again, however
+    // fast): the one whose button was pressed no longer stands for it.
+    bool standsForTypeDuringBlock = true;
+    auto block = [&](int& count, int64_t type) {
+      ++count;
       seen = type;
       onScreenDuringBlock = alert->superview() != nullptr;
-    });
-    alert->setAlertCancelBlock([&](int64_t type) {
-      ++cancel;
-      seen = type;
-      onScreenDuringBlock = alert->superview() != nullptr;
-    });
+      standsForTypeDuringBlock = ZunoImageAlertView::isShownIn(*env.window(), 42);
+    };
+    alert->setAlertOptionBlock([&](int64_t type) { block(option, type); });
+    alert->setAlertCancelBlock([&](int64_t type) { block(cancel, type); });
+    EXPECT_FALSE(ZunoImageAlertView::isShownIn(*env.window(), 42));
     alert->showInView();
     EXPECT_EQ(alert->superview(), env.window());
+    EXPECT_TRUE(ZunoImageAlertView::isShownIn(*env.window(), 42));
+    EXPECT_FALSE(alert->isLeaving());
     env.advance(0.5);
     EXPECT_TRUE(alert->contentView()->presentationTransform().isIdentity());
     EXPECT_DOUBLE_EQ(alert->backView()->presentationAlpha(), 1);
@@ -115,6 +120,8 @@ TEST(ImageAlert, ButtonPaths) {
     EXPECT_EQ(cancel, c.cancel);
     EXPECT_EQ(seen, 42);
     EXPECT_TRUE(onScreenDuringBlock);
+    EXPECT_FALSE(standsForTypeDuringBlock);
+    EXPECT_TRUE(alert->isLeaving());
     env.advance(0.31);
     EXPECT_EQ(alert->superview(), nullptr);
   }
@@ -161,6 +168,50 @@ TEST(ImageAlert, LogoutCheckboxPersistsEveryTap) {
   // The next alert of that type starts from the store.
   auto next = ZunoImageAlertView::make({"断开直播"}, "", "", ZunoImageAlertView::kLogoutType);
   EXPECT_FALSE(next->logoutBtn()->isSelected());
+}
+
+// Every tip the rooms and the prepare screen show, with the longest texts they show, is read
+// whole on the phone screens: the card grows to its message in portrait, and in landscape the
+// picture gives the message the room it needs.
+TEST(ImageAlert, EveryTipShowsItsWholeMessage) {
+  const std::string messages[] = {
+      ZunoPrepareDefaults::liveCutDownTip(),
+      ZunoPrepareDefaults::liveCutDownTipWithReason("直播内容违反社区规定且多次警告无效"),
+      ZunoPrepareDefaults::liveLockTip(),
+      ZunoPrepareDefaults::needRealnameAuthenticationTip(),
+      ZunoPrepareDefaults::needOpenLiveRoomTip(),
+      ZunoPrepareDefaults::needBindPhoneNumberTip(),
+      ZunoPrepareDefaults::liveNetworkViaWWAN(),
+      "断网惹QAQ连上网再开播吧~",
+  };
+  struct Screen {
+    gfx::Size size;
+    bool landscape;
+  };
+  const Screen screens[] = {{{320, 568}, false}, {{375, 667}, false}, {{414, 736}, false},
+                            {{320, 568}, true},  {{375, 667}, true},  {{414, 736}, true}};
+  for (const auto& screen : screens) {
+    KitTestEnvironment env(screen.size);
+    if (screen.landscape)
+      ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    for (const auto& message : messages) {
+      SCOPED_TRACE(std::to_string(screen.size.width) + (screen.landscape ? " landscape " : " ") +
+                   message);
+      auto alert =
+          ZunoImageAlertView::make({"关闭直播", "继续直播"}, message, "live_cutOff_tip", 5);
+      const auto label = alert->tipsLbl();
+      EXPECT_EQ(label->text(), message);
+      EXPECT_TRUE(label->drawsWholeText());
+      // The picture, the message and the bar one below the other inside the card.
+      const gfx::Rect image = alert->tipsImageView()->frame();
+      EXPECT_GE(image.y(), 0);
+      EXPECT_GT(image.height(), 60) << "the picture still says what the tip is about";
+      EXPECT_LE(image.maxY(), label->frame().y());
+      EXPECT_LE(label->frame().maxY(), alert->bottomView()->frame().y());
+      EXPECT_LE(alert->contentViewSize().height, ui::Screen::main().bounds().height());
+    }
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  }
 }
 
 TEST(ImageAlert, TinyScreenGivesNoNegativeSizes) {

@@ -87,6 +87,24 @@ TEST(HudSize, BoxFollowsTheMeasuredText) {
   EXPECT_EQ(hud()->spinner()->bounds().size, (gfx::Size{17, 17}));
 }
 
+// The longest texts the rooms and the prepare screen put in the HUD are read whole: wrapped in
+// the box, below its mark.
+TEST(HudSize, LongTextsAreShownWhole) {
+  KitTestEnvironment env;
+  for (const char* text :
+       {"请在“设置-隐私-麦克风”选项中开启麦克风", "标题可能不符合相关法律法规和政策，请修改"}) {
+    SCOPED_TRACE(text);
+    ProgressHUD::showError(std::string(text));
+    const auto label = hud()->label();
+    ASSERT_GT(measured(text).height, measured("好").height) << "a text of more than one line";
+    EXPECT_TRUE(label->drawsWholeText());
+    const gfx::Rect box = hud()->hud()->bounds();
+    EXPECT_GE(label->frame().y(), hud()->image()->frame().maxY());
+    EXPECT_LE(label->frame().maxY(), box.maxY());
+    EXPECT_LE(label->frame().maxX(), box.maxX());
+  }
+}
+
 TEST(HudPosition, FollowsTheKeyboard) {
   KitTestEnvironment env({320, 568});
   ProgressHUD::show("载入中");

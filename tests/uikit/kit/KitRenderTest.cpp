@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ZunoPrepareDefaults.h"
 #include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Label.h"
 #include "tests/uikit/kit/KitTestEnvironment.h"
@@ -75,20 +76,20 @@ TEST_F(KitRender, ImageAlertWithLogoutCheckbox) {
   expectMatches("image_alert_logout");
 }
 
-// Each tip the rooms and the prepare screen show, with its own picture.
+// Each tip the rooms and the prepare screen show, with its own picture and its whole text.
 TEST_F(KitRender, ImageAlertTips) {
   struct Tip {
     const char* picture;
     std::vector<std::string> titles;
-    const char* message;
+    std::string message;
     int64_t type;
   };
   const Tip tips[] = {
       {"live_stop_tip", {"断开直播", "继续直播"}, "", ZunoImageAlertView::kLogoutType},
-      {"live_lose_power", {"关闭直播", "继续直播"}, "您已离开WiFi环境 是否继续直播？", 10},
-      {"live_illegal_tip", {"关闭直播"}, "您的直播间已被锁定,请联系客服", 6},
-      {"live_cutOff_tip", {"关闭直播"}, "您的直播间因‘近期相关规定’，已被管理员切断，", 5},
-      {"live_bindPhone_tip", {"去绑定", "取消"}, "需要绑定手机后才能开通直播", 8},
+      {"live_lose_power", {"关闭直播", "继续直播"}, ZunoPrepareDefaults::liveNetworkViaWWAN(), 10},
+      {"live_illegal_tip", {"关闭直播"}, ZunoPrepareDefaults::liveLockTip(), 6},
+      {"live_cutOff_tip", {"关闭直播"}, ZunoPrepareDefaults::liveCutDownTip(), 5},
+      {"live_bindPhone_tip", {"去绑定", "取消"}, ZunoPrepareDefaults::needBindPhoneNumberTip(), 8},
   };
   for (const Tip& tip : tips) {
     SCOPED_TRACE(tip.picture);
