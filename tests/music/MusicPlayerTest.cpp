@@ -5,12 +5,12 @@
 #include <fstream>
 #include <set>
 
+#include "model/ZunoMusicPlayerConfig.h"
 #include "music/ZunoMusicModel.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/CallCenter.h"
 #include "platform/media/MusicPickup.h"
-#include "model/ZunoMusicPlayerConfig.h"
 #include "tests/music/MusicTone.h"
 #include "tests/support/ZunoTestEnvironment.h"
 
