@@ -152,11 +152,10 @@ ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
   SKVObject msg = reply["msg"];
   const auto& table = getErrorDictionary();
   auto entry = table.find(std::to_string(code));
-  std::string text = "(>д<) api错误：错误码（" + formatCode(code) + "）";
   std::string words = msg.isNil() ? std::string() : msg.description();
   if (entry != table.end())
     words += (words.empty() ? "" : " ") + entry->second;
-  status.allmsg = text + words;
+  status.allmsg = "(>д<) api错误：错误码（" + formatCode(code) + "）" + words;
   return status;
 }
 
