@@ -16,6 +16,18 @@
 // Main thread only.
 namespace guidecheck {
 
+// The guide of type V (ZunoPrepareGuideView or ZunoGuideMaskView) over the prepare screen's
+// view, or null.
+template <class V>
+std::shared_ptr<V> guideOver(ZunoPrepareViewController& prepare) {
+  if (!prepare.isViewLoaded())
+    return nullptr;
+  for (const auto& view : prepare.view()->subviews())
+    if (auto guide = std::dynamic_pointer_cast<V>(view))
+      return guide;
+  return nullptr;
+}
+
 // How far a guide may stand from its place, in points.
 inline constexpr double kTolerance = 2;
 

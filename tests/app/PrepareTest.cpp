@@ -19,6 +19,17 @@ class PrepareTest : public ::testing::Test {
     window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
   }
 
+  // A prepare screen presented by the login screen, as after a login, on the manual clock.
+  std::shared_ptr<ZunoPrepareViewController> presentOverLogin() {
+    login_ = std::make_shared<ZunoLoginViewController>();
+    window_->setRootViewController(login_);
+    window_->makeKeyAndVisible();
+    clock_ = std::make_unique<base::ScopedManualClock>();
+    auto prepare = std::make_shared<ZunoPrepareViewController>();
+    login_->presentViewController(prepare, false);
+    return prepare;
+  }
+
   void expectLoggedOut() {
     auto& config = ZunoLiveConfig::sharedConfig();
     EXPECT_FALSE(config.accessKey());
@@ -29,6 +40,8 @@ class PrepareTest : public ::testing::Test {
 
   ZunoShellTestSite site_;
   std::shared_ptr<ZunoWindow> window_;
+  std::shared_ptr<ZunoLoginViewController> login_;
+  std::unique_ptr<base::ScopedManualClock> clock_;
 };
 
 TEST_F(PrepareTest, ShowsTheRoomNumberOfTheSession) {
@@ -43,14 +56,6 @@ TEST_F(PrepareTest, ShowsTheRoomNumberOfTheSession) {
             std::to_string(sitesim::SiteState::kDemoRoomId));
 }
 
-template <class V>
-std::shared_ptr<V> shownOver(const ui::View& root) {
-  for (const auto& view : root.subviews())
-    if (auto found = std::dynamic_pointer_cast<V>(view))
-      return found;
-  return nullptr;
-}
-
 // The first prepare screen after installation, presented by the login screen: the setting
 // still reads landscape until the first-run default makes it portrait, and the interface takes
 // the screen's orientation before the screen's view is made. The screen stands upright, its
@@ -58,27 +63,22 @@ std::shared_ptr<V> shownOver(const ui::View& root) {
 TEST_F(PrepareTest, TheFirstPrepareScreenAfterInstallationStandsUprightWithItsGuidesInPlace) {
   auto& config = ZunoLiveConfig::sharedConfig();
   ASSERT_FALSE(config.isLiveVertical());
-  auto login = std::make_shared<ZunoLoginViewController>();
-  window_->setRootViewController(login);
-  window_->makeKeyAndVisible();
-  base::ScopedManualClock clock;
-  auto prepare = std::make_shared<ZunoPrepareViewController>();
-  login->presentViewController(prepare, false);
+  auto prepare = presentOverLogin();
   window_->layoutIfNeeded();
 
   EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
   EXPECT_TRUE(config.isLiveVertical());
   EXPECT_FALSE(
       prepare->bottomView()->optionButton(ZunoPrepareBottomView::kOrientationTag)->isSelected());
-  auto guide = shownOver<ZunoPrepareGuideView>(*prepare->view());
+  auto guide = guidecheck::guideOver<ZunoPrepareGuideView>(*prepare);
   ASSERT_TRUE(guide);
   EXPECT_EQ(guidecheck::userCentreGuide(*guide), "");
   guide->tapView();
-  auto mask = shownOver<ZunoGuideMaskView>(*prepare->view());
+  auto mask = guidecheck::guideOver<ZunoGuideMaskView>(*prepare);
   ASSERT_TRUE(mask);
   window_->layoutIfNeeded();
   EXPECT_EQ(guidecheck::sceneTypeGuide(*prepare, *mask), "");
-  clock.advance(1);
+  clock_->advance(1);
 }
 
 TEST_F(PrepareTest, LogOutAsRootPutsANewLoginScreenInItsPlace) {
@@ -99,16 +99,11 @@ TEST_F(PrepareTest, LogOutAsRootPutsANewLoginScreenInItsPlace) {
 }
 
 TEST_F(PrepareTest, LogOutOverTheLoginScreenGoesBackToIt) {
-  auto login = std::make_shared<ZunoLoginViewController>();
-  window_->setRootViewController(login);
-  window_->makeKeyAndVisible();
-  base::ScopedManualClock clock;
-  auto prepare = std::make_shared<ZunoPrepareViewController>();
-  login->presentViewController(prepare, false);
+  auto prepare = presentOverLogin();
   prepare->userSelectedLogout();
-  clock.advance(1.1);
-  EXPECT_EQ(window_->rootViewController(), login);
-  EXPECT_FALSE(login->presentedViewController());
+  clock_->advance(1.1);
+  EXPECT_EQ(window_->rootViewController(), login_);
+  EXPECT_FALSE(login_->presentedViewController());
   expectLoggedOut();
 }
 

@@ -20,7 +20,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "room_panels/ZunoLiveEndView.h"
+#include "room_panels/ZunoLiveRoomKit.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"
+#include "uikit/ZunoImageAlertView.h"
 
 extern char** environ;
 unsigned long sdlX11Window(int* width, int* height);
@@ -186,6 +190,184 @@ gfx::Size WindowHand::windowSize() {
 
 void WindowHand::type(const std::string& text) {
   runProgram({"xdotool", "type", "--delay", "20", text});
+}
+
+std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root,
+                                    const std::string& name) {
+  for (const auto& view : viewsOf<ui::View>(root))
+    if (view->className() == name)
+      return view;
+  return nullptr;
+}
+
+bool onScreen(const std::shared_ptr<ui::View>& view) {
+  if (!view || !view->window())
+    return false;
+  for (auto v = view; v; v = v->superview())
+    if (v->isHidden() || v->alpha() <= 0.01)
+      return false;
+  return true;
+}
+
+std::shared_ptr<ui::Button> buttonTitled(const std::shared_ptr<ui::View>& root,
+                                         const std::string& title) {
+  for (const auto& button : viewsOf<ui::Button>(root))
+    if (button->currentTitle() == title && onScreen(button))
+      return button;
+  return nullptr;
+}
+
+std::shared_ptr<ui::Button> closeButtonOf(const std::shared_ptr<ui::View>& roomView) {
+  const auto picture = ZunoLiveRoomKit::image("live_streamClose");
+  for (const auto& button : viewsOf<ui::Button>(roomView)) {
+    auto image = button->image();
+    if (image && picture && image->pixelWidth() == picture->pixelWidth() &&
+        image->pixelHeight() == picture->pixelHeight() &&
+        image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2) ==
+            picture->pixelAt(picture->pixelWidth() / 2, picture->pixelHeight() / 2) &&
+        onScreen(button))
+      return button;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ZunoPrepareViewController> prepareScreen() {
+  auto window = ZunoWindow::current();
+  auto root = window ? window->rootViewController() : nullptr;
+  for (auto vc = root; vc; vc = vc->presentedViewController())
+    if (auto p = std::dynamic_pointer_cast<ZunoPrepareViewController>(vc))
+      return p;
+  return nullptr;
+}
+
+bool portraitWindow(WindowHand& hand) {
+  const gfx::Size s = hand.windowSize();
+  return s.height > s.width * 1.5;
+}
+
+bool landscapeWindow(WindowHand& hand) {
+  const gfx::Size s = hand.windowSize();
+  return s.width > s.height * 1.5;
+}
+
+std::vector<Step> endTheBroadcast(std::function<std::shared_ptr<ui::View>()> roomView,
+                                  std::function<bool()> ended) {
+  auto alert = [] {
+    return std::dynamic_pointer_cast<ZunoImageAlertView>(
+        viewNamed(ZunoWindow::current(), "ZunoImageAlertView"));
+  };
+  std::vector<Step> s;
+  s.push_back({"the room's close button",
+               [roomView]() -> std::shared_ptr<ui::View> { return closeButtonOf(roomView()); },
+               [alert] { return onScreen(alert()); }});
+  s.push_back({"the stop alert's confirmation",
+               [alert]() -> std::shared_ptr<ui::View> {
+                 auto shown = alert();
+                 return shown && !shown->titleArray().empty()
+                            ? buttonTitled(shown, shown->titleArray().front())
+                            : nullptr;
+               },
+               [ended = std::move(ended)] {
+                 auto p = prepareScreen();
+                 return p && !p->presentedViewController() && onScreen(p->endView()) && ended();
+               }});
+  s.push_back({"the end figures' 返回",
+               []() -> std::shared_ptr<ui::View> {
+                 auto p = prepareScreen();
+                 return p && p->endView() ? p->endView()->backBtn() : nullptr;
+               },
+               [] {
+                 auto p = prepareScreen();
+                 return p && !onScreen(p->endView());
+               }});
+  return s;
+}
+
+RoadDriver::RoadDriver(std::vector<Step> steps, Interlude interlude)
+    : steps_(std::move(steps)), interlude_(std::move(interlude)) {}
+
+void RoadDriver::start() {
+  timer_ = base::Timer::scheduled(
+      0.25, true, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
+}
+
+std::string RoadDriver::steps() const {
+  std::string taken;
+  for (const auto& s : log_)
+    taken += s + "; ";
+  return taken;
+}
+
+void RoadDriver::clickFor(const std::string& what, const std::shared_ptr<ui::View>& view) {
+  log_.push_back("click " + what);
+  std::string drawn;
+  if (!hand_.click(view, &drawn))
+    failures_.push_back("the click on " + what + " did not reach it but " + drawn);
+  ticks_ = 0;
+}
+
+void RoadDriver::act(Step& step) {
+  auto target = step.target();
+  if (step.typed) {
+    log_.push_back("type " + step.name);
+    hand_.type(step.typed());
+  } else if (step.wheel != 0) {
+    log_.push_back(step.name);
+    hand_.wheel(target, step.wheel);
+  } else {
+    log_.push_back("click " + step.name);
+    std::string drawn;
+    if (!hand_.click(target, &drawn))
+      failures_.push_back("the click on " + step.name + " did not reach it but " + drawn);
+  }
+}
+
+void RoadDriver::tick() {
+  // A step gives up after this many ticks of 0.25 s.
+  constexpr int kPatience = 60;
+  if (finished_ || !hand_.ready())
+    return;
+  if (step_ >= steps_.size()) {
+    finish();
+    return;
+  }
+  ++ticks_;
+  Step& step = steps_[step_];
+  if (!acted_ && step.target) {
+    if (ticks_ < 4)
+      return;  // let the last act and its animations settle
+    if (interlude_ && interlude_(*this)) {
+      ticks_ = 0;
+      return;
+    }
+    if (step.target()) {
+      act(step);
+      acted_ = true;
+      ticks_ = 0;
+    } else if (ticks_ > kPatience) {
+      failures_.push_back("no " + step.name + " to act on" +
+                          (pending_.empty() ? std::string() : ": " + pending_));
+      finish();
+    }
+    return;
+  }
+  if (step.done()) {
+    pending_.clear();
+    ++step_;
+    acted_ = false;
+    ticks_ = 0;
+  } else if (ticks_ > kPatience) {
+    failures_.push_back((step.target ? "the act on " + step.name + " did not do its work"
+                                     : "waited in vain for " + step.name) +
+                        (pending_.empty() ? std::string() : ": " + pending_));
+    finish();
+  }
+}
+
+void RoadDriver::finish() {
+  finished_ = step_ >= steps_.size();
+  timer_->invalidate();
+  host::stop();
 }
 
 void WindowTest::SetUp() {

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/Timer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "tests/support/TestSupport.h"
+
+class ZunoPrepareViewController;
 
 // What the window tests share: an X server of their own (Xvfb), the app run in a real SDL
 // window on it, and a hand that clicks views and types with xdotool, as a person at the desktop
@@ -73,6 +77,101 @@ class WindowHand {
   unsigned long xid_ = 0;
   int width_ = 0;
   int height_ = 0;
+};
+
+// Every view of the tree under `root` (itself included) that is a T, in tree order.
+template <class T>
+std::vector<std::shared_ptr<T>> viewsOf(const std::shared_ptr<ui::View>& root) {
+  std::vector<std::shared_ptr<T>> found;
+  std::vector<std::shared_ptr<ui::View>> stack{root};
+  while (!stack.empty()) {
+    auto view = stack.back();
+    stack.pop_back();
+    if (!view)
+      continue;
+    if (auto match = std::dynamic_pointer_cast<T>(view))
+      found.push_back(match);
+    const auto& subviews = view->subviews();
+    stack.insert(stack.end(), subviews.rbegin(), subviews.rend());
+  }
+  return found;
+}
+// The first view under `root` whose class is `name`, or null.
+std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root, const std::string& name);
+// Seen by the anchor: in a window, and neither it nor a superview hidden or transparent.
+bool onScreen(const std::shared_ptr<ui::View>& view);
+// The button on screen under `root` whose title reads `title`, or null.
+std::shared_ptr<ui::Button> buttonTitled(const std::shared_ptr<ui::View>& root,
+                                         const std::string& title);
+// The live room's close button (the one with the close picture) on screen, or null.
+std::shared_ptr<ui::Button> closeButtonOf(const std::shared_ptr<ui::View>& roomView);
+// The prepare screen in the app's window (its root, or presented over the login screen), or
+// null.
+std::shared_ptr<ZunoPrepareViewController> prepareScreen();
+// The app's window has a portrait or a landscape shape now.
+bool portraitWindow(WindowHand& hand);
+bool landscapeWindow(WindowHand& hand);
+
+// One act of a road walked in the window: what to act on once the screen has settled (null:
+// not there yet), and what shows that the act did its work. The act is a click on the target,
+// wheel notches over it, or typing (the target then only tells that its field is ready). A step
+// without a target only waits for `done`.
+struct Step {
+  std::string name;
+  std::function<std::shared_ptr<ui::View>()> target;
+  std::function<bool()> done;
+  // Not a click but wheel notches over the target (positive: towards the user).
+  int wheel = 0;
+  // Not a click but this text typed at the focused field.
+  std::function<std::string()> typed;
+};
+
+// The three clicks that end a broadcast as the anchor does: the room's close button (in the view
+// `roomView` answers), the stop alert's confirmation, which leaves the end figures over the
+// prepare screen once `ended` also holds, and the end figures' "返回".
+std::vector<Step> endTheBroadcast(std::function<std::shared_ptr<ui::View>()> roomView,
+                                  std::function<bool()> ended);
+
+// Walks steps in the app's window, one act a tick (every 0.25 s) once the screen has settled,
+// and stops the app when the road is walked or a step waits too long (15 s). Each failure is
+// kept with its step's name: a click that does not reach the control drawn under it, a target
+// that never comes, an act that does not do its work. Main thread only.
+class RoadDriver {
+ public:
+  // What may stand in the road's way (a guide over the screen, a poster): asked before each
+  // act; it may act itself and answer true, which takes the tick.
+  using Interlude = std::function<bool(RoadDriver&)>;
+
+  explicit RoadDriver(std::vector<Step> steps, Interlude interlude = {});
+  void start();
+  bool finished() const { return finished_; }
+  const std::vector<std::string>& failures() const { return failures_; }
+  const std::vector<std::string>& log() const { return log_; }
+  // The steps taken, for a failure's message.
+  std::string steps() const;
+
+  WindowHand& hand() { return hand_; }
+  // Clicks `view` for an interlude, noted in the log; a click that does not reach it fails.
+  void clickFor(const std::string& what, const std::shared_ptr<ui::View>& view);
+  // Why the step waits, told when it waits too long.
+  void note(const std::string& why) const { pending_ = why; }
+
+ private:
+  void tick();
+  void act(Step& step);
+  void finish();
+
+  std::vector<Step> steps_;
+  Interlude interlude_;
+  size_t step_ = 0;
+  int ticks_ = 0;
+  bool acted_ = false;
+  bool finished_ = false;
+  mutable std::string pending_;
+  std::vector<std::string> failures_;
+  std::vector<std::string> log_;
+  std::shared_ptr<base::Timer> timer_;
+  WindowHand hand_;
 };
 
 // A test of the app in a window: skipped where no Xvfb or xdotool is installed or the X server

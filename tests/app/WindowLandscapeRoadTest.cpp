@@ -16,23 +16,9 @@
 #include <vector>
 
 #include "app/ZunoWindow.h"
-#include "live_container/ZunoLiveViewController.h"
-#include "room_panels/ZunoLiveEndView.h"
-#include "room_panels/ZunoLiveMoreOptionView.h"
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveToolBarView.h"
-#include "user_centre/attestation/ZunoUserAttestationViewController.h"
-#include "user_centre/ZunoAboutUsViewController.h"
-#include "user_centre/ZunoLicenceViewController.h"
-#include "user_centre/ZunoUserAccountSecurityViewController.h"
-#include "user_centre/ZunoUserCenterTableView.h"
-#include "user_centre/ZunoUserCenterViewController.h"
-#include "user_centre/ZunoUserCoverSettingViewController.h"
-#include "user_centre/ZunoUserIncomeDetailViewController.h"
-#include "user_centre/ZunoUserIncomeListViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "live_container/ZunoLiveViewController.h"
 #include "model/ZunoLiveConfig.h"
-#include "platform/base/Timer.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -43,57 +29,31 @@
 #include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareTopView.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "room_panels/ZunoLiveMoreOptionView.h"
+#include "room_panels/ZunoLiveToolBarView.h"
 #include "tests/app/WindowDriving.h"
+#include "tests/app/WindowIngest.h"
 #include "tests/app/ZunoShellTestSite.h"
-#include "tests/platform/media/NginxRtmpServer.h"
-#include "uikit/ZunoImageAlertView.h"
+#include "user_centre/ZunoAboutUsViewController.h"
+#include "user_centre/ZunoLicenceViewController.h"
+#include "user_centre/ZunoUserAccountSecurityViewController.h"
+#include "user_centre/ZunoUserCenterTableView.h"
+#include "user_centre/ZunoUserCenterViewController.h"
+#include "user_centre/ZunoUserCoverSettingViewController.h"
+#include "user_centre/ZunoUserIncomeDetailViewController.h"
+#include "user_centre/ZunoUserIncomeListViewController.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
 namespace {
 
 using ViewPtr = std::shared_ptr<ui::View>;
-
-// Every view of the tree under `root` (itself included) that is a T, in tree order.
-template <class T>
-std::vector<std::shared_ptr<T>> viewsOf(const ViewPtr& root) {
-  std::vector<std::shared_ptr<T>> found;
-  std::vector<ViewPtr> stack{root};
-  while (!stack.empty()) {
-    auto view = stack.back();
-    stack.pop_back();
-    if (!view)
-      continue;
-    if (auto match = std::dynamic_pointer_cast<T>(view))
-      found.push_back(match);
-    const auto& subviews = view->subviews();
-    stack.insert(stack.end(), subviews.rbegin(), subviews.rend());
-  }
-  return found;
-}
-
-// Seen by the anchor: in a window, and neither it nor a superview hidden or transparent.
-bool onScreen(const ViewPtr& view) {
-  if (!view || !view->window())
-    return false;
-  for (auto v = view; v; v = v->superview())
-    if (v->isHidden() || v->alpha() <= 0.01)
-      return false;
-  return true;
-}
-
-ViewPtr viewNamed(const ViewPtr& root, const std::string& name) {
-  for (const auto& view : viewsOf<ui::View>(root))
-    if (view->className() == name)
-      return view;
-  return nullptr;
-}
-
-// The button on screen whose title reads `title`.
-std::shared_ptr<ui::Button> buttonTitled(const ViewPtr& root, const std::string& title) {
-  for (const auto& button : viewsOf<ui::Button>(root))
-    if (button->currentTitle() == title && onScreen(button))
-      return button;
-  return nullptr;
-}
+using windowtest::buttonTitled;
+using windowtest::landscapeWindow;
+using windowtest::onScreen;
+using windowtest::portraitWindow;
+using windowtest::Step;
+using windowtest::viewNamed;
+using windowtest::viewsOf;
 
 // The table row on screen whose label reads `text`.
 ViewPtr rowReading(const ViewPtr& root, const std::string& text) {
@@ -103,21 +63,6 @@ ViewPtr rowReading(const ViewPtr& root, const std::string& text) {
     for (auto v = std::static_pointer_cast<ui::View>(label); v; v = v->superview())
       if (std::dynamic_pointer_cast<ui::TableViewCell>(v))
         return v;
-  }
-  return nullptr;
-}
-
-// The room's close button: the one with the close picture.
-std::shared_ptr<ui::Button> closeButtonOf(const ViewPtr& roomView) {
-  const auto picture = ZunoLiveRoomKit::image("live_streamClose");
-  for (const auto& button : viewsOf<ui::Button>(roomView)) {
-    auto image = button->image();
-    if (image && picture && image->pixelWidth() == picture->pixelWidth() &&
-        image->pixelHeight() == picture->pixelHeight() &&
-        image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2) ==
-            picture->pixelAt(picture->pixelWidth() / 2, picture->pixelHeight() / 2) &&
-        onScreen(button))
-      return button;
   }
   return nullptr;
 }
@@ -135,45 +80,44 @@ ViewPtr backArrowOf(ui::NavigationController& nav) {
   return left;
 }
 
-bool portraitWindow(windowtest::WindowHand& hand) {
-  const gfx::Size s = hand.windowSize();
-  return s.height > s.width * 1.5;
-}
-bool landscapeWindow(windowtest::WindowHand& hand) {
-  const gfx::Size s = hand.windowSize();
-  return s.width > s.height * 1.5;
-}
-
-// One click of the road: what to click once the screen has settled (null: not there yet), and
-// what shows that the click did its work.
-struct Step {
-  std::string name;
-  std::function<ViewPtr()> target;
-  std::function<bool()> done;
-  // Not a click but wheel notches over the target (positive: towards the user).
-  int wheel = 0;
-};
-
 class Driver {
  public:
   void start() {
-    steps_ = road();
-    timer_ = base::Timer::scheduled(
-        0.25, true, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
+    road_ = std::make_unique<windowtest::RoadDriver>(
+        road(), [this](windowtest::RoadDriver& road) { return clearGuide(road); });
+    road_->start();
   }
-  bool finished() const { return finished_; }
-  const std::vector<std::string>& failures() const { return failures_; }
-  const std::vector<std::string>& log() const { return log_; }
+  const windowtest::RoadDriver& walked() const { return *road_; }
 
  private:
-  std::shared_ptr<ZunoPrepareViewController> prepare() const {
+  windowtest::WindowHand& hand() { return road_->hand(); }
+  void note(const std::string& why) const { road_->note(why); }
+  // A first-run guide over the screen waits for a click on the control it points at; the
+  // user-centre guide goes with a click anywhere on it.
+  bool clearGuide(windowtest::RoadDriver& road) {
+    if (guides_ >= 6)
+      return false;
     auto window = ZunoWindow::current();
-    auto root = window ? window->rootViewController() : nullptr;
-    for (auto vc = root; vc; vc = vc->presentedViewController())
-      if (auto p = std::dynamic_pointer_cast<ZunoPrepareViewController>(vc))
-        return p;
-    return nullptr;
+    if (auto guide =
+            std::dynamic_pointer_cast<ZunoGuideMaskView>(viewNamed(window, "ZunoGuideMaskView"));
+        guide && onScreen(guide) && guide->holeButton()) {
+      ++guides_;
+      road.clickFor("the guide's hole", guide->holeButton());
+      return true;
+    }
+    if (auto guide = viewNamed(window, "ZunoPrepareGuideView"); guide && onScreen(guide)) {
+      ++guides_;
+      std::shared_ptr<ui::View> picture;
+      for (const auto& v : viewsOf<ui::View>(guide))
+        if (v != guide && v->isUserInteractionEnabled() && onScreen(v))
+          picture = v;
+      road.clickFor("the user-centre guide", picture ? picture : guide);
+      return true;
+    }
+    return false;
   }
+
+  std::shared_ptr<ZunoPrepareViewController> prepare() const { return windowtest::prepareScreen(); }
   std::shared_ptr<ZunoLiveViewController> container() const {
     auto p = prepare();
     return p ? std::dynamic_pointer_cast<ZunoLiveViewController>(p->presentedViewController())
@@ -226,8 +170,6 @@ class Driver {
     }
     return true;
   }
-  // Why the step waits, told when it waits too long.
-  void note(const std::string& what) const { pending_ = what; }
   // A row of the user centre's table, on screen.
   ViewPtr centreRow(const std::string& text) const {
     auto c = centre();
@@ -252,14 +194,14 @@ class Driver {
                  [this]() -> ViewPtr {
                    auto p = prepare();
                    auto bottom = p ? p->bottomView() : nullptr;
-                   return bottom && portraitWindow(hand_)
+                   return bottom && portraitWindow(hand())
                               ? bottom->optionButton(ZunoPrepareBottomView::kOrientationTag)
                               : nullptr;
                  },
                  [this] {
                    return !ZunoLiveConfig::sharedConfig().isLiveVertical() &&
                           ui::isLandscape(ui::Screen::main().orientation()) &&
-                          landscapeWindow(hand_);
+                          landscapeWindow(hand());
                  }});
     s.push_back({"开始直播",
                  [this]() -> ViewPtr {
@@ -271,7 +213,7 @@ class Driver {
                    auto core = ZunoLiveVideoCore::sharedinstance();
                    auto session = core ? core->session() : nullptr;
                    return toolBar() && onScreen(toolBar()) && session &&
-                          session->state() == media::LiveState::Start && landscapeWindow(hand_);
+                          session->state() == media::LiveState::Start && landscapeWindow(hand());
                  }});
     s.push_back({"the tool bar's option fan",
                  [this]() -> ViewPtr {
@@ -297,32 +239,10 @@ class Driver {
                    return bar ? bar->button(ZunoLiveToolBarView::kMoreTag) : nullptr;
                  },
                  [this] { return !onScreen(viewNamed(roomView(), "ZunoLiveMoreOptionView")); }});
-    s.push_back({"the room's close button", [this]() -> ViewPtr { return closeButtonOf(roomView()); },
-                 [this] {
-                   return onScreen(viewNamed(ZunoWindow::current(), "ZunoImageAlertView"));
-                 }});
-    s.push_back({"the stop alert's confirmation",
-                 [this]() -> ViewPtr {
-                   auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
-                       viewNamed(ZunoWindow::current(), "ZunoImageAlertView"));
-                   return alert && !alert->titleArray().empty()
-                              ? buttonTitled(alert, alert->titleArray().front())
-                              : nullptr;
-                 },
-                 [this] {
-                   auto p = prepare();
-                   return p && !container() && p->endView() && onScreen(p->endView()) &&
-                          p->figureDeliveries() >= 1 && landscapeWindow(hand_);
-                 }});
-    s.push_back({"the end figures' 返回",
-                 [this]() -> ViewPtr {
-                   auto p = prepare();
-                   return p && p->endView() ? p->endView()->backBtn() : nullptr;
-                 },
-                 [this] {
-                   auto p = prepare();
-                   return p && !onScreen(p->endView());
-                 }});
+    for (Step& step : windowtest::endTheBroadcast(
+             [this] { return roomView(); },
+             [this] { return prepare()->figureDeliveries() >= 1 && landscapeWindow(hand()); }))
+      s.push_back(std::move(step));
     // --- the user centre, upright over the landscape prepare screen
     s.push_back({"the avatar",
                  [this]() -> ViewPtr {
@@ -331,7 +251,7 @@ class Driver {
                  },
                  [this] {
                    auto c = centre();
-                   return c && c->isVisible() && portraitWindow(hand_) &&
+                   return c && c->isVisible() && portraitWindow(hand()) &&
                           !ui::isLandscape(ui::Screen::main().orientation()) && pageInPlace();
                  }});
     // The wheel scrolls the table under the pointer, down and back up.
@@ -428,99 +348,15 @@ class Driver {
                    auto p = prepare();
                    return p && !p->presentedViewController() && p->isVisible() &&
                           ui::isLandscape(ui::Screen::main().orientation()) &&
-                          landscapeWindow(hand_) &&
+                          landscapeWindow(hand()) &&
                           p->view()->frame() == ui::Screen::main().bounds();
                  }});
     return s;
   }
 
-  void tick() {
-    if (finished_ || !hand_.ready())
-      return;
-    if (step_ >= steps_.size()) {
-      finish();
-      return;
-    }
-    ++ticks_;
-    Step& step = steps_[step_];
-    if (!clicked_) {
-      if (ticks_ < 4)
-        return;  // let the last action and its animations settle
-      // A first-run guide over the screen waits for a click on the control it points at.
-      if (auto guide = std::dynamic_pointer_cast<ZunoGuideMaskView>(
-              viewNamed(ZunoWindow::current(), "ZunoGuideMaskView"));
-          guide && onScreen(guide) && guide->holeButton() && guides_ < 6) {
-        ++guides_;
-        log_.push_back("click the guide's hole");
-        std::string drawn;
-        if (!hand_.click(guide->holeButton(), &drawn))
-          failures_.push_back("the click on a guide's hole did not reach it but " + drawn);
-        ticks_ = 0;
-        return;
-      }
-      // The user-centre guide goes with a click anywhere on it.
-      if (auto guide = viewNamed(ZunoWindow::current(), "ZunoPrepareGuideView");
-          guide && onScreen(guide) && guides_ < 6) {
-        ++guides_;
-        log_.push_back("click the user-centre guide");
-        std::shared_ptr<ui::View> picture;
-        for (const auto& v : viewsOf<ui::View>(guide))
-          if (v != guide && v->isUserInteractionEnabled() && onScreen(v))
-            picture = v;
-        std::string drawn;
-        if (!hand_.click(picture ? picture : guide, &drawn))
-          failures_.push_back("the click on the user-centre guide did not reach it but " + drawn);
-        ticks_ = 0;
-        return;
-      }
-      if (auto target = step.target()) {
-        if (step.wheel != 0) {
-          log_.push_back(step.name);
-          hand_.wheel(target, step.wheel);
-        } else {
-          log_.push_back("click " + step.name);
-          std::string drawn;
-          if (!hand_.click(target, &drawn))
-            failures_.push_back("the click on " + step.name + " did not reach it but " + drawn);
-        }
-        clicked_ = true;
-        ticks_ = 0;
-      } else if (ticks_ > 60) {
-        failures_.push_back("no " + step.name + " to click" +
-                            (pending_.empty() ? std::string() : ": " + pending_));
-        finish();
-      }
-      return;
-    }
-    if (step.done()) {
-      pending_.clear();
-      ++step_;
-      clicked_ = false;
-      ticks_ = 0;
-    } else if (ticks_ > 60) {
-      failures_.push_back("the click on " + step.name + " did not do its work" +
-                          (pending_.empty() ? std::string() : ": " + pending_));
-      finish();
-    }
-  }
-  void finish() {
-    finished_ = step_ >= steps_.size();
-    timer_->invalidate();
-    host::stop();
-  }
-
-  std::vector<Step> steps_;
-  size_t step_ = 0;
-  int ticks_ = 0;
-  bool clicked_ = false;
-  bool finished_ = false;
+  std::unique_ptr<windowtest::RoadDriver> road_;
   double wheelFrom_ = 0;
   int guides_ = 0;
-  mutable std::string pending_;
-  std::vector<std::string> failures_;
-  std::vector<std::string> log_;
-  std::shared_ptr<base::Timer> timer_;
-  windowtest::WindowHand hand_;
 };
 
 using WindowLandscapeRoad = windowtest::WindowTest;
@@ -531,16 +367,8 @@ TEST_F(WindowLandscapeRoad, BroadcastsInLandscapeAndWalksTheUserCentreByMouse) {
     GTEST_SKIP() << why;
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
-  testsupport::NginxRtmpServer ingest;
-  ASSERT_TRUE(ingest.start()) << ingest.errorLog();
-  {
-    std::lock_guard lock(site.state().mutex());
-    site.state().rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
-  }
-  media::LiveSessionOptions kit;
-  kit.useCaptureDevices = false;
-  kit.reconnectCount = 0;
-  ZunoLiveVideoCore::setSessionOptions(kit);
+  WindowIngest ingest(site);
+  ASSERT_TRUE(ingest.started()) << ingest.server().errorLog();
   // A session kept from the last run, in portrait, the guide poster switched off.
   auto& config = ZunoLiveConfig::sharedConfig();
   const std::string key = site.openDemoSession();
@@ -561,15 +389,11 @@ TEST_F(WindowLandscapeRoad, BroadcastsInLandscapeAndWalksTheUserCentreByMouse) {
   Driver driver;
   // A safety net; the road takes well under half of it.
   windowtest::runApp(picture, 150, [&driver] { driver.start(); });
-  ZunoLiveVideoCore::setSessionOptions({});
 
-  std::string steps;
-  for (const auto& s : driver.log())
-    steps += s + "; ";
-  for (const auto& failure : driver.failures())
+  for (const auto& failure : driver.walked().failures())
     ADD_FAILURE() << failure;
-  EXPECT_TRUE(driver.finished()) << "steps taken: " << steps;
-  EXPECT_TRUE(ingest.recordings().size() >= 1) << "nothing reached the ingest";
+  EXPECT_TRUE(driver.walked().finished()) << "steps taken: " << driver.walked().steps();
+  EXPECT_TRUE(ingest.server().recordings().size() >= 1) << "nothing reached the ingest";
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ class ZunoShellTestSite {
     return state->openSession(account->mid, static_cast<int64_t>(::time(nullptr)));
   }
 
+  // The app quits and is launched again on the same home: the settings are read from their
+  // files again, and the application, the screen and the HUD start afresh.
+  void relaunch() {
+    env_.restart();
+    ProgressHUD::resetSharedForTesting();
+    ui::Application::shared().reset();
+    ui::Screen::main().reset();
+  }
+
   static bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
     return base::RunLoop::main().runUntil(predicate, seconds);
   }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "broadcast/ZunoLiveVideoCore.h"
+#include "tests/app/ZunoShellTestSite.h"
+#include "tests/platform/media/NginxRtmpServer.h"
+
+// What a window test's broadcasts publish to: a local nginx ingest that the site's push
+// addresses point at, and the kit publishing its synthetic picture and tone (no capture device,
+// no reconnection). The kit's options go back to their defaults with the object. Main thread
+// only.
+class WindowIngest {
+ public:
+  explicit WindowIngest(ZunoShellTestSite& site) {
+    if (!server_.start())
+      return;
+    std::lock_guard lock(site.state().mutex());
+    site.state().rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(server_.port()) + "/live";
+    media::LiveSessionOptions kit;
+    kit.useCaptureDevices = false;
+    kit.reconnectCount = 0;
+    ZunoLiveVideoCore::setSessionOptions(kit);
+    started_ = true;
+  }
+  ~WindowIngest() { ZunoLiveVideoCore::setSessionOptions({}); }
+  WindowIngest(const WindowIngest&) = delete;
+  WindowIngest& operator=(const WindowIngest&) = delete;
+
+  bool started() const { return started_; }
+  testsupport::NginxRtmpServer& server() { return server_; }
+
+ private:
+  testsupport::NginxRtmpServer server_;
+  bool started_ = false;
+};
