@@ -8,6 +8,7 @@
 #include "uikit/ZunoAlertView.h"
 #include "uikit/ZunoImageAlertView.h"
 #include "uikit/ZunoStringExtension.h"
+#include "uikit/ZunoTextToast.h"
 #include "uikit/ZunoToastView.h"
 
 namespace {
@@ -210,8 +211,25 @@ TEST(ImageAlert, EveryTipShowsItsWholeMessage) {
       EXPECT_LE(label->frame().maxY(), alert->bottomView()->frame().y());
       EXPECT_LE(alert->contentViewSize().height, ui::Screen::main().bounds().height());
     }
+    // The stop alert's log-out box.
+    auto stop = ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip",
+                                         ZunoImageAlertView::kLogoutType);
+    stop->layoutIfNeeded();
+    const auto box = stop->logoutBtn()->titleLabel();
+    EXPECT_GT(box->bounds().width(), 100);
+    EXPECT_TRUE(box->drawsWholeText());
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
   }
+}
+
+// The prepare screen's probation toast, its two lines whole on the narrowest phone.
+TEST(TextToast, TheProbationToastIsReadWhole) {
+  KitTestEnvironment env({320, 568});
+  auto toast =
+      ZunoTextToast::show(*env.window(), "您的试用期还有365天到期\n实名认证后可永久直播", 4.0);
+  EXPECT_TRUE(toast->label()->drawsWholeText());
+  EXPECT_GT(toast->label()->bounds().height(), 2 * 16);
+  EXPECT_LE(toast->bezel()->frame().maxX(), 320);
 }
 
 TEST(ImageAlert, TinyScreenGivesNoNegativeSizes) {
