@@ -81,13 +81,9 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void liveDetectedThroughput(int64_t throughput, int64_t videoRate) override;
 
   // ZunoDanmakuRoomObserver: the events of this broadcast's comment connection, between
-  // initLiveWith and releaseLive.
-  void onComment(const std::string& comment) override;
-  void onViewerCount(const base::Value& count) override;
-  void onGift(const base::Value& message) override;
-  void onWelcome(const base::Value& message) override;
-  void onCommentMessage(const base::Value& message) override;
-  void onRoomCommand(ZunoRoomCommand command, const std::string& msg) override;
+  // initLiveWith and releaseLive. Overlay comments go to the overlay's batch; every other event
+  // goes to the player delegate as it came.
+  void onRoomEvent(const ZunoRoomEvent& event) override;
 
   ZunoLiveCore() = default;
   ~ZunoLiveCore() override;
@@ -96,6 +92,7 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void subscribe();
   // The delegate while the core listens (between initLiveWith and releaseLive), else null.
   std::shared_ptr<ZunoPlayerDelegate> roomDelegate() const;
+  void addComment(const std::string& comment);
   void flushBatch();
   void frameTick();
   void applyHiddenSetting();

@@ -297,6 +297,25 @@ int64_t ZunoBaseLiveViewController::roomLiveID() {
   return liveItem_ && liveItem_->room_id ? base::Value(*liveItem_->room_id).intValue() : 0;
 }
 
+void ZunoBaseLiveViewController::roomEvent(const ZunoRoomEvent& event) {
+  // Every kind is named here: a kind added to the events does not build until the room says
+  // what it does with it.
+  struct Handlers {
+    ZunoBaseLiveViewController& room;
+    void operator()(const ZunoViewerCount& e) const { room.audienceDidChange(e.count); }
+    void operator()(const ZunoGiftMessage& e) const { room.didReceiveGift(e); }
+    void operator()(const ZunoWebLiveRoomCutOff& e) const { room.eventWebLiveRoomCutOff(e.msg()); }
+    void operator()(const ZunoCuttingOff& e) const { room.eventAfterCuttingOff(e.msg()); }
+    void operator()(const ZunoLockingRoom& e) const { room.eventAfterLockingRoom(e.msg()); }
+    // Comments reach the picture through the live core's overlay, which keeps them.
+    void operator()(const ZunoOverlayComment&) const {}
+    void operator()(const ZunoWelcomeMessage&) const {}
+    void operator()(const ZunoCommentMessage&) const {}
+    void operator()(const ZunoPlayingEnd&) const {}
+  };
+  std::visit(Handlers{*this}, event);
+}
+
 // ---- end figures ----------------------------------------------------------------------------
 
 int64_t ZunoBaseLiveViewController::integerOf(const base::Value& value) {
@@ -666,15 +685,16 @@ void ZunoBaseLiveViewController::createTipsView(int64_t type,
   alert->showInView();
 }
 
-void ZunoBaseLiveViewController::audienceDidChange(const base::Value& count) {
+void ZunoBaseLiveViewController::audienceDidChange(int64_t count) {
+  const base::Value boxed(count);
   if (auto bar = stateView())
-    bar->setWatchState(ZunoStringCommonMethod::unifiedUnitWithString(count.stringValue()) + "人");
-  recordAudience(count);
+    bar->setWatchState(ZunoStringCommonMethod::unifiedUnitWithString(boxed.stringValue()) + "人");
+  recordAudience(boxed);
 }
 
-void ZunoBaseLiveViewController::didReceiveGift(const base::Value& userInfo) {
-  if (auto gift = ZunoGiftModel::initModelWithDic(userInfo))
-    receiveGift(gift);
+void ZunoBaseLiveViewController::didReceiveGift(const ZunoGiftMessage& gift) {
+  if (auto model = ZunoGiftModel::initModelWithDic(gift.message))
+    receiveGift(model);
 }
 
 void ZunoBaseLiveViewController::receiveGift(const std::shared_ptr<ZunoGiftModel>& gift) {
