@@ -139,6 +139,40 @@ void ZunoLiveCore::addCustomView(std::shared_ptr<ui::View> view) {
   view_->addSubview(std::move(view));
 }
 
+void ZunoLiveCore::connectPush() {
+  ZunoLiveVideoCore::sharedinstance()->connect();
+}
+
+void ZunoLiveCore::disconnectPush() {
+  ZunoLiveVideoCore::sharedinstance()->disconnect();
+}
+
+void ZunoLiveCore::focusAtPoint(gfx::Point point) {
+  ZunoLiveVideoCore::sharedinstance()->focuxAtPoint(point);
+}
+
+bool ZunoLiveCore::beautyFace() const {
+  return ZunoLiveVideoCore::sharedinstance()->beautyFace();
+}
+
+void ZunoLiveCore::applyBeauty(double level) {
+  auto videoCore = ZunoLiveVideoCore::sharedinstance();
+  videoCore->setBeautyFace(level != 0);
+  videoCore->setBeautyLevel(level);
+}
+
+std::shared_ptr<ui::View> ZunoLiveCore::waterMarkView() const {
+  return ZunoLiveVideoCore::sharedinstance()->waterMarkView();
+}
+
+void ZunoLiveCore::setWaterMarkView(std::shared_ptr<ui::View> view) {
+  ZunoLiveVideoCore::sharedinstance()->setWaterMarkView(std::move(view));
+}
+
+void ZunoLiveCore::refreshWaterMark() {
+  ZunoLiveVideoCore::sharedinstance()->refreshWaterMark();
+}
+
 void ZunoLiveCore::onRoomEvent(const ZunoRoomEvent& event) {
   if (const auto* comment = std::get_if<ZunoOverlayComment>(&event)) {
     addComment(comment->danmaku);

@@ -69,6 +69,21 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void useCamera(bool front);
   void addCustomView(std::shared_ptr<ui::View> view);
 
+  // The rest of what the room asks of the engine while it broadcasts.
+  // Pushes again to the address initLiveWith was given (nothing while a push is under way).
+  void connectPush();
+  // Stops the push; capture goes on.
+  void disconnectPush();
+  void focusAtPoint(gfx::Point point);
+  bool beautyFace() const;
+  // Switches the beauty filter on for a level above 0 (off at 0), then sets the level.
+  void applyBeauty(double level);
+  // The view burnt into the pushed picture (the topic watermark); null for none.
+  std::shared_ptr<ui::View> waterMarkView() const;
+  void setWaterMarkView(std::shared_ptr<ui::View> view);
+  // Renders the watermark again at once (after it moved).
+  void refreshWaterMark();
+
   const std::shared_ptr<ui::View>& view() const { return view_; }
   const std::shared_ptr<ZunoDanmakuCanvasView>& danmakuView();
   std::weak_ptr<ZunoPlayerDelegate> delegate() const { return delegate_; }

@@ -9,7 +9,6 @@
 #include "room_panels/ZunoLiveMoreOptionView.h"
 #include "room_panels/ZunoLiveRoomKit.h"
 #include "room/ZunoStringCommonMethod.h"
-#include "broadcast/ZunoLiveVideoCore.h"
 #include "broadcast/ZunoPreviewCamera.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/Clock.h"
@@ -237,7 +236,7 @@ void ZunoBaseLiveViewController::createFocusBox() {
 
 void ZunoBaseLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
   const gfx::Point point = recognizer.locationInView(view().get());
-  ZunoLiveVideoCore::sharedinstance()->focuxAtPoint(point);
+  liveCore_->focusAtPoint(point);
   runBoxAnimationOnView(focusBox_, point);
 }
 
@@ -459,7 +458,7 @@ void ZunoBaseLiveViewController::showPushLostTip() {
       weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
   alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
     if (!room.hasEnded())
-      ZunoLiveVideoCore::sharedinstance()->connect();
+      room.liveCore()->connectPush();
   }));
   alert->showInView();
 }
@@ -467,13 +466,10 @@ void ZunoBaseLiveViewController::showPushLostTip() {
 void ZunoBaseLiveViewController::restoreLiveState() {
   if (hasEnded())
     return;
-  base::DispatchQueue::main()->async([] {
+  base::DispatchQueue::main()->async([core = liveCore_] {
     const double level = ZunoLiveConfig::sharedConfig().beautyNum();
-    if (level != 0) {
-      auto video = ZunoLiveVideoCore::sharedinstance();
-      video->setBeautyFace(true);
-      video->setBeautyLevel(level);
-    }
+    if (level != 0)
+      core->applyBeauty(level);
   });
   const base::Value state = config().barStateArray();
   if (!state.isArray())
@@ -571,13 +567,13 @@ void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
   switch (status) {
     case 0:
     case 1:
-      ZunoLiveVideoCore::sharedinstance()->disconnect();
+      liveCore_->disconnectPush();
       showNetWorkTipView(kNetworkTipTag, status);
       break;
     case 2: {
       const double delay = wifiReconnectDelay();
       if (delay <= 0) {
-        ZunoLiveVideoCore::sharedinstance()->connect();
+        liveCore_->connectPush();
         break;
       }
       // The room may end while the reconnect waits: an ended room's stream stays released.
@@ -586,7 +582,7 @@ void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
                                     selfAs<ZunoBaseLiveViewController>()),
                                 [](ZunoBaseLiveViewController& room) {
                                   if (!room.hasEnded())
-                                    ZunoLiveVideoCore::sharedinstance()->connect();
+                                    room.liveCore()->connectPush();
                                 }));
       break;
     }
@@ -610,7 +606,7 @@ void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status)
     alert->setAlertOptionBlock(end);
     alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
       if (!room.hasEnded())
-        ZunoLiveVideoCore::sharedinstance()->connect();
+        room.liveCore()->connectPush();
     }));
   } else {
     alert = ZunoImageAlertView::make({"关闭直播"}, kNoNetworkText, "live_lose_power", tag);
