@@ -10,6 +10,7 @@
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "danmaku/ZunoDanmakuV1Decoder.h"
 #include "danmaku/ZunoDanmakuV2Decoder.h"
+#include "danmaku/ZunoRoomEventNotices.h"
 
 namespace {
 
@@ -39,6 +40,14 @@ std::vector<uint8_t> buildV2() {
     out.insert(out.end(), packet.begin(), packet.end());
   }
   return out;
+}
+
+// The notifications a socket posts for the events: decoding ends where they are made.
+size_t noticeCount(const std::vector<ZunoRoomEvent>& events) {
+  size_t count = 0;
+  for (const auto& event : events)
+    count += ZunoRoomEventNotices(event).size();
+  return count;
 }
 
 std::vector<uint8_t> buildV1() {
@@ -77,7 +86,7 @@ void BM_V2DecodeToNotices(benchmark::State& state) {
     ZunoDanmakuV2Decoder decoder;
     size_t notices = 0;
     decoder.feed(buffer.data(), buffer.size(), [&](int32_t op, const uint8_t* body, size_t n) {
-      notices += ZunoDanmakuCommandTranslator::secondVersionFrame(op, body, n, 1000).size();
+      notices += noticeCount(ZunoDanmakuCommandTranslator::secondVersionFrame(op, body, n, 1000));
     });
     benchmark::DoNotOptimize(notices);
   }
@@ -92,7 +101,7 @@ void BM_V1Framing(benchmark::State& state) {
     ZunoDanmakuV1Decoder decoder;
     size_t packets = 0;
     decoder.feed(buffer.data(), buffer.size(),
-                 [&](uint16_t, const uint8_t*, size_t) { ++packets; });
+                 [&](ZunoDanmakuV1Decoder::PacketType, const uint8_t*, size_t) { ++packets; });
     benchmark::DoNotOptimize(packets);
   }
   state.SetItemsProcessed(state.iterations() * kPackets);
@@ -105,9 +114,11 @@ void BM_V1DecodeToNotices(benchmark::State& state) {
   for (auto _ : state) {
     ZunoDanmakuV1Decoder decoder;
     size_t notices = 0;
-    decoder.feed(buffer.data(), buffer.size(), [&](uint16_t type, const uint8_t* p, size_t n) {
-      notices += ZunoDanmakuCommandTranslator::firstVersionPacket(type, p, n, 1000).size();
-    });
+    decoder.feed(buffer.data(), buffer.size(),
+                 [&](ZunoDanmakuV1Decoder::PacketType type, const uint8_t* p, size_t n) {
+                   notices += noticeCount(
+                       ZunoDanmakuCommandTranslator::firstVersionPacket(type, p, n, 1000));
+                 });
     benchmark::DoNotOptimize(notices);
   }
   state.SetItemsProcessed(state.iterations() * kPackets);

@@ -7,11 +7,14 @@
 #include "ChunkPlan.h"
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "danmaku/ZunoDanmakuV1Decoder.h"
+#include "danmaku/ZunoRoomEventNotices.h"
 
 namespace {
 
+using PacketType = ZunoDanmakuV1Decoder::PacketType;
+
 struct Seen {
-  uint16_t type;
+  PacketType type;
   std::vector<uint8_t> bytes;
   bool operator==(const Seen&) const = default;
 };
@@ -23,16 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ZunoDanmakuV1Decoder whole;
   std::vector<Seen> expected;
-  whole.feed(plan.stream(), plan.streamSize(), [&](uint16_t type, const uint8_t* p, size_t n) {
+  whole.feed(plan.stream(), plan.streamSize(), [&](PacketType type, const uint8_t* p, size_t n) {
     expected.push_back({type, std::vector<uint8_t>(p, p + n)});
   });
 
   ZunoDanmakuV1Decoder pieces;
   std::vector<Seen> got;
   plan.forEachPiece([&](const uint8_t* piece, size_t length) {
-    pieces.feed(piece, length, [&](uint16_t type, const uint8_t* p, size_t n) {
+    pieces.feed(piece, length, [&](PacketType type, const uint8_t* p, size_t n) {
       got.push_back({type, std::vector<uint8_t>(p, p + n)});
-      ZunoDanmakuCommandTranslator::firstVersionPacket(type, p, n, 1000);
+      for (const auto& event : ZunoDanmakuCommandTranslator::firstVersionPacket(type, p, n, 1000))
+        ZunoRoomEventNotices(event);
     });
   });
 

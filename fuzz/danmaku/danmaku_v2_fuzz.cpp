@@ -7,6 +7,7 @@
 #include "ChunkPlan.h"
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "danmaku/ZunoDanmakuV2Decoder.h"
+#include "danmaku/ZunoRoomEventNotices.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return;
     if (!stream.feed(piece, length, [&](int32_t op, const uint8_t* body, size_t n) {
           got.push_back({op, std::vector<uint8_t>(body, body + n)});
-          ZunoDanmakuCommandTranslator::secondVersionFrame(op, body, n, 5000000000);
+          for (const auto& event :
+               ZunoDanmakuCommandTranslator::secondVersionFrame(op, body, n, 5000000000))
+            ZunoRoomEventNotices(event);
         })) {
       streamFailed = true;
     }

@@ -119,7 +119,7 @@ void ZunoLiveCore::stopLive() {
   ZunoLiveVideoCore::sharedinstance()->disconnect();
   danmakuView()->stop();
   if (auto delegate = delegate_.lock())
-    delegate->eventAfterPlayingEnd("");
+    delegate->roomEvent(ZunoPlayingEnd{});
   ZunoPlayerLiveHelper::shared().stopHeart();
 }
 
@@ -139,7 +139,49 @@ void ZunoLiveCore::addCustomView(std::shared_ptr<ui::View> view) {
   view_->addSubview(std::move(view));
 }
 
-void ZunoLiveCore::onComment(const std::string& comment) {
+void ZunoLiveCore::connectPush() {
+  ZunoLiveVideoCore::sharedinstance()->connect();
+}
+
+void ZunoLiveCore::disconnectPush() {
+  ZunoLiveVideoCore::sharedinstance()->disconnect();
+}
+
+void ZunoLiveCore::focusAtPoint(gfx::Point point) {
+  ZunoLiveVideoCore::sharedinstance()->focuxAtPoint(point);
+}
+
+bool ZunoLiveCore::beautyFace() const {
+  return ZunoLiveVideoCore::sharedinstance()->beautyFace();
+}
+
+void ZunoLiveCore::applyBeauty(double level) {
+  auto videoCore = ZunoLiveVideoCore::sharedinstance();
+  videoCore->setBeautyFace(level != 0);
+  videoCore->setBeautyLevel(level);
+}
+
+std::shared_ptr<ui::View> ZunoLiveCore::waterMarkView() const {
+  return ZunoLiveVideoCore::sharedinstance()->waterMarkView();
+}
+
+void ZunoLiveCore::setWaterMarkView(std::shared_ptr<ui::View> view) {
+  ZunoLiveVideoCore::sharedinstance()->setWaterMarkView(std::move(view));
+}
+
+void ZunoLiveCore::refreshWaterMark() {
+  ZunoLiveVideoCore::sharedinstance()->refreshWaterMark();
+}
+
+void ZunoLiveCore::onRoomEvent(const ZunoRoomEvent& event) {
+  if (const auto* comment = std::get_if<ZunoOverlayComment>(&event)) {
+    addComment(comment->danmaku);
+  } else if (auto d = roomDelegate()) {
+    d->roomEvent(event);
+  }
+}
+
+void ZunoLiveCore::addComment(const std::string& comment) {
   if (!listening_)
     return;
   const bool opens = batch_.empty() && !batchClose_.isPending();
@@ -157,46 +199,6 @@ void ZunoLiveCore::flushBatch() {
   const auto& overlay = danmakuView();
   for (const auto& json : batch)
     overlay->addDanmakuWithJson(json);
-}
-
-void ZunoLiveCore::onRoomCommand(ZunoRoomCommand command, const std::string& msg) {
-  auto d = roomDelegate();
-  if (!d)
-    return;
-  switch (command) {
-    case ZunoRoomCommand::WebCutOff:
-      d->eventWebLiveRoomCutOff(msg);
-      break;
-    case ZunoRoomCommand::PlayingEnd:
-      d->eventAfterPlayingEnd(msg);
-      break;
-    case ZunoRoomCommand::CuttingOff:
-      d->eventAfterCuttingOff(msg);
-      break;
-    case ZunoRoomCommand::LockRoom:
-      d->eventAfterLockingRoom(msg);
-      break;
-  }
-}
-
-void ZunoLiveCore::onViewerCount(const base::Value& count) {
-  if (auto d = roomDelegate())
-    d->audienceDidChange(count);
-}
-
-void ZunoLiveCore::onGift(const base::Value& message) {
-  if (auto d = roomDelegate())
-    d->didReceiveGift(message);
-}
-
-void ZunoLiveCore::onWelcome(const base::Value& message) {
-  if (auto d = roomDelegate())
-    d->lordEnter(message);
-}
-
-void ZunoLiveCore::onCommentMessage(const base::Value& message) {
-  if (auto d = roomDelegate())
-    d->receiveDanmu(message);
 }
 
 void ZunoLiveCore::applyHiddenSetting() {

@@ -69,6 +69,21 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void useCamera(bool front);
   void addCustomView(std::shared_ptr<ui::View> view);
 
+  // The rest of what the room asks of the engine while it broadcasts.
+  // Pushes again to the address initLiveWith was given (nothing while a push is under way).
+  void connectPush();
+  // Stops the push; capture goes on.
+  void disconnectPush();
+  void focusAtPoint(gfx::Point point);
+  bool beautyFace() const;
+  // Switches the beauty filter on for a level above 0 (off at 0), then sets the level.
+  void applyBeauty(double level);
+  // The view burnt into the pushed picture (the topic watermark); null for none.
+  std::shared_ptr<ui::View> waterMarkView() const;
+  void setWaterMarkView(std::shared_ptr<ui::View> view);
+  // Renders the watermark again at once (after it moved).
+  void refreshWaterMark();
+
   const std::shared_ptr<ui::View>& view() const { return view_; }
   const std::shared_ptr<ZunoDanmakuCanvasView>& danmakuView();
   std::weak_ptr<ZunoPlayerDelegate> delegate() const { return delegate_; }
@@ -81,13 +96,9 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void liveDetectedThroughput(int64_t throughput, int64_t videoRate) override;
 
   // ZunoDanmakuRoomObserver: the events of this broadcast's comment connection, between
-  // initLiveWith and releaseLive.
-  void onComment(const std::string& comment) override;
-  void onViewerCount(const base::Value& count) override;
-  void onGift(const base::Value& message) override;
-  void onWelcome(const base::Value& message) override;
-  void onCommentMessage(const base::Value& message) override;
-  void onRoomCommand(ZunoRoomCommand command, const std::string& msg) override;
+  // initLiveWith and releaseLive. Overlay comments go to the overlay's batch; every other event
+  // goes to the player delegate as it came.
+  void onRoomEvent(const ZunoRoomEvent& event) override;
 
   ZunoLiveCore() = default;
   ~ZunoLiveCore() override;
@@ -96,6 +107,7 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void subscribe();
   // The delegate while the core listens (between initLiveWith and releaseLive), else null.
   std::shared_ptr<ZunoPlayerDelegate> roomDelegate() const;
+  void addComment(const std::string& comment);
   void flushBatch();
   void frameTick();
   void applyHiddenSetting();

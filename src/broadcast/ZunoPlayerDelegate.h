@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "danmaku/ZunoRoomEvent.h"
 #include "platform/base/Value.h"
 
 // What a live room answers to the room broadcast facade (ZunoLiveCore) and hears from it: the
 // comment server to join, and the room events that arrive over the comment connection. Called
-// on the main thread. The event methods have empty bodies here, so a room that does not care
-// for an event loses it without notice.
+// on the main thread.
 class ZunoPlayerDelegate {
  public:
   virtual ~ZunoPlayerDelegate() = default;
@@ -19,15 +19,9 @@ class ZunoPlayerDelegate {
   // The room id (0 without room meta).
   virtual int64_t roomLiveID() = 0;
 
-  // The viewer count's "count" entry.
-  virtual void audienceDidChange(const base::Value& /*count*/) {}
-  // The whole user information of the gift, welcome and comment-dictionary notices.
-  virtual void didReceiveGift(const base::Value& /*userInfo*/) {}
-  virtual void lordEnter(const base::Value& /*userInfo*/) {}
-  virtual void receiveDanmu(const base::Value& /*userInfo*/) {}
-  // The server's "msg" text of a room command (empty when it sent none).
-  virtual void eventWebLiveRoomCutOff(const std::string& /*msg*/) {}
-  virtual void eventAfterPlayingEnd(const std::string& /*msg*/) {}
-  virtual void eventAfterCuttingOff(const std::string& /*msg*/) {}
-  virtual void eventAfterLockingRoom(const std::string& /*msg*/) {}
+  // Every room event of the broadcast's comment connection but the overlay's comments (which
+  // the facade shows itself), as the connection typed it; and the end that stopLive reports
+  // (ZunoPlayingEnd without a message). A room names every kind it is given (std::visit), so a
+  // new kind cannot arrive without the room saying what it does with it.
+  virtual void roomEvent(const ZunoRoomEvent& event) = 0;
 };

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "danmaku/ZunoDanmakuBytes.h"
-#include "danmaku/ZunoDanmakuNotifications.h"
 #include "danmaku/ZunoDanmakuV2Decoder.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
@@ -21,16 +20,7 @@ std::optional<std::string> scalarText(const base::Value& value) {
   return std::nullopt;
 }
 
-ZunoDanmakuNotice comment(int64_t roomId, std::string text) {
-  return {ZunoReceiveDanmakuNotification,
-          base::Value::dictionary({{"cid", base::Value(roomId)}, {"danmaku", std::move(text)}})};
-}
-
 }  // namespace
-
-ZunoDanmakuNotice ZunoDanmakuCommandTranslator::viewerCount(int32_t count) {
-  return {ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", count}})};
-}
 
 std::optional<std::string> ZunoDanmakuCommandTranslator::commentArrayText(const base::Value& info) {
   if (!info.isArray() || info.size() < 3)
@@ -67,10 +57,10 @@ std::optional<base::Value> ZunoDanmakuCommandTranslator::parseCommand(const uint
   return parsed;
 }
 
-std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::command(Version version,
-                                                                     const base::Value& message,
-                                                                     int64_t roomId) {
-  std::vector<ZunoDanmakuNotice> out;
+std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::command(Version version,
+                                                                 const base::Value& message,
+                                                                 int64_t roomId) {
+  std::vector<ZunoRoomEvent> out;
   if (!message.isDictionary() || !message["cmd"].isString())
     return out;
   const std::string& cmd = message["cmd"].string();
@@ -79,60 +69,58 @@ std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::command(Version ver
     auto text = commentArrayText(message["info"]);
     if (!text)
       return out;
-    out.push_back(comment(roomId, std::move(*text)));
-    if (version == Version::Second) {
-      out.push_back({ZunoLiveReceiveDanmuDicNotification, message});
-      out.push_back({ZunoLiveDidReceiveMessageNotification, message});
-    }
+    out.push_back(ZunoOverlayComment{roomId, std::move(*text)});
+    if (version == Version::Second)
+      out.push_back(ZunoCommentMessage{message});
     return out;
   }
 
   if (version == Version::First) {
+    // The first version ends the broadcast on each of these and hands on no message.
     if (cmd == "PREPARING" || cmd == "END" || cmd == "CLOSE" || cmd == "BLOCK" ||
         cmd == "ROOM_LOCK") {
-      out.push_back({ZunoMediaPlayerEndLiveNotification, base::Value()});
+      out.push_back(ZunoPlayingEnd{});
     }
     return out;
   }
 
   if (cmd == "SEND_GIFT") {
-    out.push_back({ZunoLiveDidReceiveGiftNotification, message});
-    out.push_back({ZunoLiveDidReceiveMessageNotification, message});
+    out.push_back(ZunoGiftMessage{message});
   } else if (cmd == "WELCOME") {
-    out.push_back({ZunoLiveLordEnterNotification, message});
-    out.push_back({ZunoLiveDidReceiveMessageNotification, message});
+    out.push_back(ZunoWelcomeMessage{message});
   } else if (cmd == "END" || cmd == "CLOSE" || cmd == "BLOCK") {
-    out.push_back({ZunoMediaPlayerEndLiveNotification, message});
+    out.push_back(ZunoPlayingEnd{{message}});
   } else if (cmd == "PREPARING") {
-    out.push_back({ZunoWebLiveRoomCutOffNotification, message});
+    out.push_back(ZunoWebLiveRoomCutOff{{message}});
   } else if (cmd == "CUT_OFF") {
-    out.push_back({ZunoMediaPlayerCutOffNotification, message});
+    out.push_back(ZunoCuttingOff{{message}});
   } else if (cmd == "ROOM_LOCK") {
-    out.push_back({ZunoLiveLockRoomNotification, message});
+    out.push_back(ZunoLockingRoom{{message}});
   }
   return out;
 }
 
-std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::firstVersionPacket(
-    uint16_t type,
+std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::firstVersionPacket(
+    ZunoDanmakuV1Decoder::PacketType type,
     const uint8_t* packet,
     size_t length,
     int64_t roomId) {
-  std::vector<ZunoDanmakuNotice> out;
+  using PacketType = ZunoDanmakuV1Decoder::PacketType;
+  std::vector<ZunoRoomEvent> out;
   switch (type) {
-    case 1:
+    case PacketType::ViewerCount:
       if (length >= 6)
-        out.push_back(viewerCount(ZunoDanmakuBytes::readBE32(packet + 2)));
+        out.push_back(ZunoViewerCount{ZunoDanmakuBytes::readBE32(packet + 2)});
       break;
-    case 2: {
+    case PacketType::Comment: {
       if (length < 4)
         break;
       std::string_view text = asText(packet + 4, length - 4);
       if (base::Text::isValidUtf8(text))
-        out.push_back(comment(roomId, std::string(text)));
+        out.push_back(ZunoOverlayComment{roomId, std::string(text)});
       break;
     }
-    case 4: {
+    case PacketType::Command: {
       if (length < 4)
         break;
       if (auto message = parseCommand(packet + 4, length - 4)) {
@@ -146,14 +134,14 @@ std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::firstVersionPacket(
   return out;
 }
 
-std::vector<ZunoDanmakuNotice> ZunoDanmakuCommandTranslator::secondVersionFrame(int32_t operation,
-                                                                                const uint8_t* body,
-                                                                                size_t length,
-                                                                                int64_t roomId) {
-  std::vector<ZunoDanmakuNotice> out;
+std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::secondVersionFrame(int32_t operation,
+                                                                            const uint8_t* body,
+                                                                            size_t length,
+                                                                            int64_t roomId) {
+  std::vector<ZunoRoomEvent> out;
   if (operation == ZunoDanmakuV2Decoder::kOpViewerCount) {
     if (length >= 4)
-      out.push_back(viewerCount(ZunoDanmakuBytes::readBE32(body)));
+      out.push_back(ZunoViewerCount{ZunoDanmakuBytes::readBE32(body)});
   } else if (operation == ZunoDanmakuV2Decoder::kOpCommand) {
     if (auto message = parseCommand(body, length)) {
       out = command(Version::Second, *message, roomId);

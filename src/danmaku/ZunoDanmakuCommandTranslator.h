@@ -6,36 +6,35 @@
 #include <string>
 #include <vector>
 
-#include "danmaku/ZunoDanmakuNotice.h"
+#include "danmaku/ZunoDanmakuV1Decoder.h"
+#include "danmaku/ZunoRoomEvent.h"
 #include "platform/base/Value.h"
 
 // Turns what the comment server sends (viewer counts, plain comments, JSON commands) into the
-// notifications the sockets post, for either protocol version. Pure: the same bytes always
-// give the same notices, in the order they are to be posted.
+// room events the sockets hand on, for either protocol version. Pure: the same bytes always
+// give the same events, in the order they happen.
 class ZunoDanmakuCommandTranslator {
  public:
   enum class Version { First, Second };
 
-  static ZunoDanmakuNotice viewerCount(int32_t count);
-
   // A whole first-version packet (type and header included) as the V1 decoder hands it over.
-  static std::vector<ZunoDanmakuNotice> firstVersionPacket(uint16_t type,
-                                                           const uint8_t* packet,
-                                                           size_t length,
-                                                           int64_t roomId);
+  static std::vector<ZunoRoomEvent> firstVersionPacket(ZunoDanmakuV1Decoder::PacketType type,
+                                                       const uint8_t* packet,
+                                                       size_t length,
+                                                       int64_t roomId);
   // A second-version packet's operation and body. The handshake reply (which starts the
-  // heartbeat) is the socket's business and yields no notice.
-  static std::vector<ZunoDanmakuNotice> secondVersionFrame(int32_t operation,
-                                                           const uint8_t* body,
-                                                           size_t length,
-                                                           int64_t roomId);
+  // heartbeat) is the socket's business and yields no event.
+  static std::vector<ZunoRoomEvent> secondVersionFrame(int32_t operation,
+                                                       const uint8_t* body,
+                                                       size_t length,
+                                                       int64_t roomId);
 
   // A command body: UTF-8 JSON whose top level is an object with a text under "cmd".
   static std::optional<base::Value> parseCommand(const uint8_t* data, size_t size);
-  // The notices for one parsed command; an unknown or malformed command gives none.
-  static std::vector<ZunoDanmakuNotice> command(Version version,
-                                                const base::Value& message,
-                                                int64_t roomId);
+  // The events of one parsed command; an unknown or malformed command gives none.
+  static std::vector<ZunoRoomEvent> command(Version version,
+                                            const base::Value& message,
+                                            int64_t roomId);
 
   // The comment array text the overlay reads from a "DANMU_MSG" message's "info": element 0
   // (the comment's parameters) as one comma-joined text, element 1 (the comment) as text, and

@@ -1,8 +1,9 @@
 #pragma once
 
-// The notifications through which the comment sockets report what arrives, and which the live
-// core, the interaction page and the gift views observe. Every one is posted on the main queue
-// with no sender object. These names and their user-info keys are a contract: keep them.
+// The notifications through which the comment sockets report what arrives, and which the
+// interaction page, the gift views and the danmaku probe observe. Every one is posted on the
+// main queue with no sender object; ZunoRoomEventNotices makes them from the typed room events.
+// These names and their user-info keys are a contract: keep them.
 
 // Viewer count: userInfo "count" (number).
 inline constexpr const char* ZunoRoomOnlineChangeNotification = "ZunoRoomOnlineChangeNotification";

@@ -7,6 +7,8 @@
 
 namespace {
 
+using PacketType = ZunoDanmakuV1Decoder::PacketType;
+
 std::mutex& defaultServerMutex() {
   static std::mutex mutex;
   return mutex;
@@ -56,14 +58,19 @@ ZunoDanmakuSocket::ZunoDanmakuSocket(int64_t cid, int64_t mid, std::string host,
     : ZunoDanmakuSocketBase(cid, mid, std::move(host), port) {}
 
 std::vector<uint8_t> ZunoDanmakuSocket::helloPacket(int64_t cid, int64_t mid) {
-  std::vector<uint8_t> out = {0x01, 0x01, 0x00, 0x0C};
+  std::vector<uint8_t> out;
+  ZunoDanmakuBytes::appendBE16(out, static_cast<uint16_t>(PacketType::Hello));
+  ZunoDanmakuBytes::appendBE16(out, 12);  // the whole packet's length
   ZunoDanmakuBytes::appendBE32(out, static_cast<uint32_t>(cid));
   ZunoDanmakuBytes::appendBE32(out, static_cast<uint32_t>(mid));
   return out;
 }
 
 std::vector<uint8_t> ZunoDanmakuSocket::echoPacket() {
-  return {0x01, 0x02, 0x00, 0x04};
+  std::vector<uint8_t> out;
+  ZunoDanmakuBytes::appendBE16(out, static_cast<uint16_t>(PacketType::Echo));
+  ZunoDanmakuBytes::appendBE16(out, 4);
+  return out;
 }
 
 void ZunoDanmakuSocket::willOpen() {
@@ -78,15 +85,15 @@ void ZunoDanmakuSocket::didOpen() {
 }
 
 void ZunoDanmakuSocket::didReceive(std::vector<uint8_t> data, long) {
-  std::vector<ZunoDanmakuNotice> notices;
+  std::vector<ZunoRoomEvent> events;
   int64_t room = cid();
   const size_t framingErrors = decoder_.framingErrors();
   decoder_.feed(data.data(), data.size(),
-                [&notices, room](uint16_t type, const uint8_t* packet, size_t length) {
+                [&events, room](PacketType type, const uint8_t* packet, size_t length) {
                   auto more =
                       ZunoDanmakuCommandTranslator::firstVersionPacket(type, packet, length, room);
-                  for (auto& notice : more)
-                    notices.push_back(std::move(notice));
+                  for (auto& event : more)
+                    events.push_back(std::move(event));
                 });
   // The connection stays: framing starts again with the next bytes. Only the observer hears.
   if (decoder_.framingErrors() != framingErrors) {
@@ -94,6 +101,6 @@ void ZunoDanmakuSocket::didReceive(std::vector<uint8_t> data, long) {
            "bytes from " + address() +
                " are not packets of the first protocol version; they were discarded");
   }
-  post(std::move(notices));
+  post(std::move(events));
   transport().readAvailable(kReadTimeout, 0);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "danmaku/ZunoDanmakuRoomObserver.h"
+#include "danmaku/ZunoRoomEventNotices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/QueueCheck.h"
 #include "platform/base/SequenceChecker.h"
@@ -315,21 +316,24 @@ void ZunoDanmakuSocketBase::keepAliveTick(uint64_t connection,
   send(std::move(packet));
 }
 
-void ZunoDanmakuSocketBase::post(std::vector<ZunoDanmakuNotice> notices) {
+void ZunoDanmakuSocketBase::post(std::vector<ZunoRoomEvent> events) {
   BASE_DCHECK_ON_QUEUE(queue_);
-  if (notices.empty() || closed_->load())
+  if (events.empty() || closed_->load())
     return;
-  base::DispatchQueue::main()->async([closed = closed_, observer = roomObserver_,
-                                       notices = std::move(notices)] {
-    for (const auto& notice : notices) {
-      if (closed->load())
-        return;
-      base::NotificationCenter::defaultCenter().post(notice.name, nullptr, notice.userInfo);
-      // A room that ends on this notice closes the socket: what follows is not told.
-      if (closed->load())
-        return;
-      if (auto room = observer.lock())
-        ZunoDeliverRoomEvent(notice, *room);
-    }
-  });
+  base::DispatchQueue::main()->async(
+      [closed = closed_, observer = roomObserver_, events = std::move(events)] {
+        auto& center = base::NotificationCenter::defaultCenter();
+        for (const auto& event : events) {
+          for (const auto& notice : ZunoRoomEventNotices(event)) {
+            if (closed->load())
+              return;
+            center.post(notice.name, nullptr, notice.userInfo);
+          }
+          // A room that ends on this event closes the socket: what follows is not told.
+          if (closed->load())
+            return;
+          if (auto room = observer.lock())
+            room->onRoomEvent(event);
+        }
+      });
 }

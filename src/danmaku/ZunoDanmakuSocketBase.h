@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "danmaku/ZunoDanmakuNotice.h"
 #include "danmaku/ZunoDanmakuSocketEvent.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
+#include "danmaku/ZunoRoomEvent.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/AsyncSocket.h"
 
@@ -23,8 +23,9 @@
 // 64 s; an established connection resets that back-off. After close() nothing is re-opened
 // and nothing more is posted.
 //
-// The notices are posted on the default centre and told to the room observer, if one was set
-// (setRoomObserver), in order, on the main queue.
+// The room events are posted on the default centre as their notifications
+// (ZunoRoomEventNotices) and then told to the room observer, if one was set (setRoomObserver),
+// in order, on the main queue.
 //
 // An observer set with setObserver() is told each attempt, connection, failure (refused, timed
 // out, the wrong protocol version, closed by the server, any other) and scheduled retry, on the
@@ -93,8 +94,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   // Starts the connection's keep-alive loop, replacing any loop it had: `packet` is sent
   // after `firstDelay` seconds and then every kKeepAliveInterval while the connection lasts.
   void startKeepAlive(std::vector<uint8_t> packet, double firstDelay);
-  // Posts the notices, in order, on the main queue, unless the socket is closed by then.
-  void post(std::vector<ZunoDanmakuNotice> notices);
+  // Posts the events, in order, on the main queue, unless the socket is closed by then.
+  void post(std::vector<ZunoRoomEvent> events);
   bool hasOpenConnection() const { return openConnection_ != 0; }
   bool keepAliveRunning() const {
     return openConnection_ && keepAliveConnection_ == openConnection_;
@@ -113,9 +114,9 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   const std::string host_;
   const uint16_t port_;
   std::shared_ptr<base::DispatchQueue> queue_;
-  // Shared with the main-queue blocks that post notices, so they see close() at once.
+  // Shared with the main-queue blocks that post events, so they see close() at once.
   std::shared_ptr<std::atomic<bool>> closed_;
-  // Set before connect() and read only by the main-queue blocks that post notices.
+  // Set before connect() and read only by the main-queue blocks that post events.
   std::weak_ptr<ZunoDanmakuRoomObserver> roomObserver_;
 
   // State below is touched on queue_ only (each method that touches it checks so).

@@ -52,24 +52,24 @@ void ZunoDanmakuSocketV2::didOpen() {
 void ZunoDanmakuSocketV2::didReceive(std::vector<uint8_t> data, long tag) {
   if (tag != decoder_.wantedTag())
     return;
-  std::vector<ZunoDanmakuNotice> notices;
+  std::vector<ZunoRoomEvent> events;
   bool heartbeat = false;
   int64_t room = cid();
   bool ok = decoder_.consume(
       data.data(), data.size(),
-      [&notices, &heartbeat, room](int32_t operation, const uint8_t* body, size_t length) {
+      [&events, &heartbeat, room](int32_t operation, const uint8_t* body, size_t length) {
         if (operation == ZunoDanmakuV2Decoder::kOpHandshakeReply) {
           heartbeat = true;
           return;
         }
-        notices = ZunoDanmakuCommandTranslator::secondVersionFrame(operation, body, length, room);
+        events = ZunoDanmakuCommandTranslator::secondVersionFrame(operation, body, length, room);
       });
   if (!ok) {
     reportRefused(data, tag);
     dropConnection();
     return;
   }
-  post(std::move(notices));
+  post(std::move(events));
   // One heartbeat loop per connection: a repeated handshake reply starts no second loop.
   if (heartbeat && !keepAliveRunning())
     startKeepAlive(heartbeatPacket(), 0);

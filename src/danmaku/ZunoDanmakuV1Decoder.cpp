@@ -49,7 +49,7 @@ size_t ZunoDanmakuV1Decoder::walk(const uint8_t* data,
     }
     if (size - offset < static_cast<size_t>(length))
       break;
-    onPacket(type, packet, static_cast<size_t>(length));
+    onPacket(static_cast<PacketType>(type), packet, static_cast<size_t>(length));
     offset += static_cast<size_t>(length);
   }
   return offset;

@@ -18,9 +18,21 @@ class ZunoDanmakuV1Decoder {
   static constexpr int kUnlisted = -1;
   static constexpr int kSelfLength = 0;
 
+  // Packet types with a meaning for the client. The other types the length table lists carry
+  // nothing the client reads; a packet of one of them is still framed and handed over.
+  enum class PacketType : uint16_t {
+    // From the server.
+    ViewerCount = 1,  // the count, 4 bytes at offset 2
+    Comment = 2,      // a plain comment, UTF-8 text from offset 4
+    Command = 4,      // a JSON command, UTF-8 from offset 4
+    // From the client.
+    Hello = 0x0101,  // room id and user id
+    Echo = 0x0102,   // the keep-alive
+  };
+
   // Called for each complete packet, in order; `packet` points at its first byte (the type)
   // and stays valid only during the call.
-  using PacketHandler = std::function<void(uint16_t type, const uint8_t* packet, size_t length)>;
+  using PacketHandler = std::function<void(PacketType type, const uint8_t* packet, size_t length)>;
 
   // The packet-length table: -1 unlisted, 0 carries its own length, else the fixed length.
   static int tableLength(uint16_t type);

@@ -9,7 +9,6 @@
 #include "room_panels/ZunoLiveMoreOptionView.h"
 #include "room_panels/ZunoLiveRoomKit.h"
 #include "room/ZunoStringCommonMethod.h"
-#include "broadcast/ZunoLiveVideoCore.h"
 #include "broadcast/ZunoPreviewCamera.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/Clock.h"
@@ -237,7 +236,7 @@ void ZunoBaseLiveViewController::createFocusBox() {
 
 void ZunoBaseLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
   const gfx::Point point = recognizer.locationInView(view().get());
-  ZunoLiveVideoCore::sharedinstance()->focuxAtPoint(point);
+  liveCore_->focusAtPoint(point);
   runBoxAnimationOnView(focusBox_, point);
 }
 
@@ -295,6 +294,25 @@ base::Value ZunoBaseLiveViewController::danmakuServerPort() {
 
 int64_t ZunoBaseLiveViewController::roomLiveID() {
   return liveItem_ && liveItem_->room_id ? base::Value(*liveItem_->room_id).intValue() : 0;
+}
+
+void ZunoBaseLiveViewController::roomEvent(const ZunoRoomEvent& event) {
+  // Every kind is named here: a kind added to the events does not build until the room says
+  // what it does with it.
+  struct Handlers {
+    ZunoBaseLiveViewController& room;
+    void operator()(const ZunoViewerCount& e) const { room.audienceDidChange(e.count); }
+    void operator()(const ZunoGiftMessage& e) const { room.didReceiveGift(e); }
+    void operator()(const ZunoWebLiveRoomCutOff& e) const { room.eventWebLiveRoomCutOff(e.msg()); }
+    void operator()(const ZunoCuttingOff& e) const { room.eventAfterCuttingOff(e.msg()); }
+    void operator()(const ZunoLockingRoom& e) const { room.eventAfterLockingRoom(e.msg()); }
+    // Comments reach the picture through the live core's overlay, which keeps them.
+    void operator()(const ZunoOverlayComment&) const {}
+    void operator()(const ZunoWelcomeMessage&) const {}
+    void operator()(const ZunoCommentMessage&) const {}
+    void operator()(const ZunoPlayingEnd&) const {}
+  };
+  std::visit(Handlers{*this}, event);
 }
 
 // ---- end figures ----------------------------------------------------------------------------
@@ -437,7 +455,7 @@ void ZunoBaseLiveViewController::showPushLostTip() {
       weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
   alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
     if (!room.hasEnded())
-      ZunoLiveVideoCore::sharedinstance()->connect();
+      room.liveCore()->connectPush();
   }));
   alert->showInView();
 }
@@ -445,13 +463,10 @@ void ZunoBaseLiveViewController::showPushLostTip() {
 void ZunoBaseLiveViewController::restoreLiveState() {
   if (hasEnded())
     return;
-  base::DispatchQueue::main()->async([] {
+  base::DispatchQueue::main()->async([core = liveCore_] {
     const double level = ZunoLiveConfig::sharedConfig().beautyNum();
-    if (level != 0) {
-      auto video = ZunoLiveVideoCore::sharedinstance();
-      video->setBeautyFace(true);
-      video->setBeautyLevel(level);
-    }
+    if (level != 0)
+      core->applyBeauty(level);
   });
   const base::Value state = config().barStateArray();
   if (!state.isArray())
@@ -549,13 +564,13 @@ void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
   switch (status) {
     case 0:
     case 1:
-      ZunoLiveVideoCore::sharedinstance()->disconnect();
+      liveCore_->disconnectPush();
       showNetWorkTipView(kNetworkTipTag, status);
       break;
     case 2: {
       const double delay = wifiReconnectDelay();
       if (delay <= 0) {
-        ZunoLiveVideoCore::sharedinstance()->connect();
+        liveCore_->connectPush();
         break;
       }
       // The room may end while the reconnect waits: an ended room's stream stays released.
@@ -564,7 +579,7 @@ void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
                                     selfAs<ZunoBaseLiveViewController>()),
                                 [](ZunoBaseLiveViewController& room) {
                                   if (!room.hasEnded())
-                                    ZunoLiveVideoCore::sharedinstance()->connect();
+                                    room.liveCore()->connectPush();
                                 }));
       break;
     }
@@ -594,7 +609,7 @@ void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status)
     alert->setAlertOptionBlock(end);
     alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
       if (!room.hasEnded())
-        ZunoLiveVideoCore::sharedinstance()->connect();
+        room.liveCore()->connectPush();
     }));
   } else {
     alert = ZunoImageAlertView::make({"关闭直播"}, kNoNetworkText, "live_lose_power", tag);
@@ -669,15 +684,16 @@ void ZunoBaseLiveViewController::createTipsView(int64_t type,
   alert->showInView();
 }
 
-void ZunoBaseLiveViewController::audienceDidChange(const base::Value& count) {
+void ZunoBaseLiveViewController::audienceDidChange(int64_t count) {
+  const base::Value boxed(count);
   if (auto bar = stateView())
-    bar->setWatchState(ZunoStringCommonMethod::unifiedUnitWithString(count.stringValue()) + "人");
-  recordAudience(count);
+    bar->setWatchState(ZunoStringCommonMethod::unifiedUnitWithString(boxed.stringValue()) + "人");
+  recordAudience(boxed);
 }
 
-void ZunoBaseLiveViewController::didReceiveGift(const base::Value& userInfo) {
-  if (auto gift = ZunoGiftModel::initModelWithDic(userInfo))
-    receiveGift(gift);
+void ZunoBaseLiveViewController::didReceiveGift(const ZunoGiftMessage& gift) {
+  if (auto model = ZunoGiftModel::initModelWithDic(gift.message))
+    receiveGift(model);
 }
 
 void ZunoBaseLiveViewController::receiveGift(const std::shared_ptr<ZunoGiftModel>& gift) {

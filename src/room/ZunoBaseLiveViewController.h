@@ -149,6 +149,9 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   std::string danmakuServerPath() override;
   base::Value danmakuServerPort() override;
   int64_t roomLiveID() override;
+  // Hands each kind of event to its handler below; welcomes, comment messages and the end
+  // commands ("END", "CLOSE", "BLOCK") change nothing in the room.
+  void roomEvent(const ZunoRoomEvent& event) override;
 
   // ---- LIVEVCSessionDelegate
   // State 2 re-applies the toggles; every state goes to the status bar; state 4 (the kit gave
@@ -165,11 +168,11 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   // Nothing while a network tip of `tag` is up; one on its way out (its button pressed) no
   // longer counts.
   void showNetWorkTipView(int64_t tag, int64_t status);
-  void eventWebLiveRoomCutOff(const std::string& msg) override;
-  void eventAfterCuttingOff(const std::string& msg) override;
-  void eventAfterLockingRoom(const std::string& msg) override;
-  void audienceDidChange(const base::Value& count) override;
-  void didReceiveGift(const base::Value& userInfo) override;
+  void eventWebLiveRoomCutOff(const std::string& msg);
+  void eventAfterCuttingOff(const std::string& msg);
+  void eventAfterLockingRoom(const std::string& msg);
+  void audienceDidChange(int64_t count);
+  void didReceiveGift(const ZunoGiftMessage& gift);
   void receiveGift(const std::shared_ptr<ZunoGiftModel>& gift);
 
   // ---- ending

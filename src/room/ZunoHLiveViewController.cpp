@@ -122,7 +122,8 @@ ZunoTopicView::DragLimits ZunoHLiveViewController::watermarkDragLimits(double cl
 // ---- setting panels --------------------------------------------------------------------------
 
 void ZunoHLiveViewController::createSettingPanels() {
-  installSettingPanels(ZunoHoriDanmuSettingView::make(), ZunoHoriBeautySettingView::make());
+  installSettingPanels(ZunoHoriDanmuSettingView::make(),
+                       ZunoHoriBeautySettingView::make(liveCore()));
 }
 
 void ZunoHLiveViewController::settingPanelsClosing() {

@@ -1,7 +1,6 @@
 #include "room/ZunoPanelLiveViewController.h"
 
 #include "room_panels/ZunoLiveRoomKit.h"
-#include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
@@ -143,7 +142,7 @@ void ZunoPanelLiveViewController::closeDanmuSetting() {
     beautyPanel_->removeFromViewWithProgress(1.0, true);
     if (auto bar = toolBar())
       if (auto beauty = bar->button(ZunoLiveToolBarView::kBeautyTag))
-        beauty->setSelected(ZunoLiveVideoCore::sharedinstance()->beautyFace());
+        beauty->setSelected(liveCore()->beautyFace());
   }
   closeDanmuSettingBtn_->setHidden(true);
   setBarsHidden(false);
@@ -394,7 +393,7 @@ void ZunoPanelLiveViewController::topicDidSelected(const std::string& topic) {
     return;
   const double centerX = view()->bounds().width() / 2;
   waterMarkView_ = ZunoTopicView::watermarkForTopic(topic, centerX, watermarkScale());
-  ZunoLiveVideoCore::sharedinstance()->setWaterMarkView(waterMarkView_);
+  liveCore()->setWaterMarkView(waterMarkView_);
   // One drag recogniser for the one watermark: a new topic replaces the old recogniser.
   if (pan_)
     view()->removeGestureRecognizer(pan_.get());
@@ -416,12 +415,11 @@ void ZunoPanelLiveViewController::handlePan(ui::GestureRecognizer& pan) {
   if (!centre)
     return;
   waterMarkView_->setCenter(*centre);
-  ZunoLiveVideoCore::sharedinstance()->refreshWaterMark();
+  liveCore()->refreshWaterMark();
 }
 
 bool ZunoPanelLiveViewController::watermarkTapped(gfx::Point point) {
-  auto mark = std::dynamic_pointer_cast<ZunoTopicView>(
-      ZunoLiveVideoCore::sharedinstance()->waterMarkView());
+  auto mark = std::dynamic_pointer_cast<ZunoTopicView>(liveCore()->waterMarkView());
   if (!mark)
     return false;
   switch (ZunoTopicView::tapTarget(*mark, point, watermarkScale())) {
@@ -438,7 +436,7 @@ bool ZunoPanelLiveViewController::watermarkTapped(gfx::Point point) {
 }
 
 void ZunoPanelLiveViewController::removeTopic() {
-  ZunoLiveVideoCore::sharedinstance()->setWaterMarkView(nullptr);
+  liveCore()->setWaterMarkView(nullptr);
   config().setCurrentLiveTopic(std::string());
   if (pan_)
     view()->removeGestureRecognizer(pan_.get());

@@ -45,7 +45,8 @@ void ZunoVLiveViewController::createGiftView() {
 }
 
 void ZunoVLiveViewController::createSettingPanels() {
-  installSettingPanels(ZunoVertDanmuSettingView::make(), ZunoVertBeautySettingView::make());
+  installSettingPanels(ZunoVertDanmuSettingView::make(),
+                       ZunoVertBeautySettingView::make(liveCore()));
 }
 
 void ZunoVLiveViewController::viewDidLayoutSubviews() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "broadcast/ZunoLiveVideoCore.h"
+#include "broadcast/ZunoLiveCore.h"
 #include "model/ZunoLiveConfig.h"
 
 int ZunoBeautyStep::stepForStored(double stored) {
@@ -31,11 +31,10 @@ double ZunoBeautyStep::levelForStep(int step) {
   }
 }
 
-void ZunoBeautyStep::apply(int step) {
+void ZunoBeautyStep::apply(int step, const std::shared_ptr<ZunoLiveCore>& core) {
   const double level = levelForStep(step);
-  auto core = ZunoLiveVideoCore::sharedinstance();
-  core->setBeautyFace(step != 0);
-  core->setBeautyLevel(level);
+  if (core)
+    core->applyBeauty(level);
   ZunoLiveConfig::sharedConfig().setBeautyNum(level);
 }
 

@@ -15,8 +15,10 @@ constexpr double kLabelHeight = 18;
 
 }  // namespace
 
-std::shared_ptr<ZunoHoriBeautySettingView> ZunoHoriBeautySettingView::make() {
+std::shared_ptr<ZunoHoriBeautySettingView> ZunoHoriBeautySettingView::make(
+    std::weak_ptr<ZunoLiveCore> liveCore) {
   auto view = std::make_shared<ZunoHoriBeautySettingView>();
+  view->liveCore_ = std::move(liveCore);
   view->createUI();
   return view;
 }
@@ -57,6 +59,6 @@ void ZunoHoriBeautySettingView::changeBeautyLevel(ui::Slider& slider) {
   BASE_DCHECK_MAIN_THREAD();
   const int step = ZunoBeautyStep::stepForSliderValue(slider.value());
   slider.setValue(step);
-  ZunoBeautyStep::apply(step);
+  ZunoBeautyStep::apply(step, liveCore_.lock());
   beautyLevelLabel_->setText(std::to_string(step));
 }

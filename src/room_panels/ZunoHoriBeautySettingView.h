@@ -6,6 +6,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 
+class ZunoLiveCore;
+
 // The landscape room's beauty panel: a 66-pt column at the right edge, as tall as the room, with
 // an upright slider of three steps (minimum at the bottom). Same behaviour as the portrait strip
 // (ZunoVertBeautySettingView), without a tap recognizer.
@@ -13,7 +15,9 @@
 // Made with make(); main thread only.
 class ZunoHoriBeautySettingView : public ZunoPlayerComponent {
  public:
-  static std::shared_ptr<ZunoHoriBeautySettingView> make();
+  // `liveCore` is the broadcast the panel switches the filter of (none: the step is only
+  // stored).
+  static std::shared_ptr<ZunoHoriBeautySettingView> make(std::weak_ptr<ZunoLiveCore> liveCore = {});
   std::string className() const override { return "ZunoHoriBeautySettingView"; }
 
   double startXOffsetPercentage() const override { return 1.0; }
@@ -30,6 +34,7 @@ class ZunoHoriBeautySettingView : public ZunoPlayerComponent {
  private:
   void createUI();
 
+  std::weak_ptr<ZunoLiveCore> liveCore_;
   std::shared_ptr<ui::Slider> beautySlider_;
   std::shared_ptr<ui::Label> beautyLevelLabel_;
 };

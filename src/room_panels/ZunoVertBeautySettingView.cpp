@@ -15,8 +15,10 @@ const gfx::Color kSliderTint = gfx::Color::rgb(35, 174, 230);
 
 }  // namespace
 
-std::shared_ptr<ZunoVertBeautySettingView> ZunoVertBeautySettingView::make() {
+std::shared_ptr<ZunoVertBeautySettingView> ZunoVertBeautySettingView::make(
+    std::weak_ptr<ZunoLiveCore> liveCore) {
   auto view = std::make_shared<ZunoVertBeautySettingView>();
+  view->liveCore_ = std::move(liveCore);
   view->createUI();
   return view;
 }
@@ -58,7 +60,7 @@ void ZunoVertBeautySettingView::changeBeautyLevel(ui::Slider& slider) {
   BASE_DCHECK_MAIN_THREAD();
   const int step = ZunoBeautyStep::stepForSliderValue(slider.value());
   slider.setValue(step);
-  ZunoBeautyStep::apply(step);
+  ZunoBeautyStep::apply(step, liveCore_.lock());
   beautyLevelLabel_->setText(std::to_string(step));
 }
 

@@ -7,6 +7,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 
+class ZunoLiveCore;
+
 // The portrait room's beauty panel: a 60-pt strip along the bottom edge with a slider of three
 // steps (off, level 0.5, level 1.0; see ZunoBeautyStep). Releasing the thumb snaps it to the
 // nearest step, applies the step to the shared video core and stores it. The panel starts at the
@@ -16,7 +18,9 @@
 // Made with make(); main thread only.
 class ZunoVertBeautySettingView : public ZunoPlayerComponent, public ui::GestureRecognizerDelegate {
  public:
-  static std::shared_ptr<ZunoVertBeautySettingView> make();
+  // `liveCore` is the broadcast the panel switches the filter of (none: the step is only
+  // stored).
+  static std::shared_ptr<ZunoVertBeautySettingView> make(std::weak_ptr<ZunoLiveCore> liveCore = {});
   std::string className() const override { return "ZunoVertBeautySettingView"; }
 
   double startXOffsetPercentage() const override { return 0.0; }
@@ -38,6 +42,7 @@ class ZunoVertBeautySettingView : public ZunoPlayerComponent, public ui::Gesture
  private:
   void createUI();
 
+  std::weak_ptr<ZunoLiveCore> liveCore_;
   std::shared_ptr<ui::Slider> beautySlider_;
   std::shared_ptr<ui::Label> beautyLevelLabel_;
 };

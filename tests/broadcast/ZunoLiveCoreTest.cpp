@@ -25,9 +25,9 @@ class IdleSocket : public ZunoDanmakuSocketProtocol {
   void setRoomObserver(std::weak_ptr<ZunoDanmakuRoomObserver> o) override {
     observer = std::move(o);
   }
-  void receive(const char* name, base::Value info) {
+  void receive(const ZunoRoomEvent& event) {
     if (auto o = observer.lock())
-      ZunoDeliverRoomEvent({name, std::move(info)}, *o);
+      o->onRoomEvent(event);
   }
   bool closed = false;
   std::weak_ptr<ZunoDanmakuRoomObserver> observer;
@@ -39,24 +39,29 @@ class RecordingRoom : public ZunoPlayerDelegate, public LIVEVCSessionDelegate {
   std::string danmakuServerPath() override { return "127.0.0.1"; }
   base::Value danmakuServerPort() override { return base::Value("2243"); }
   int64_t roomLiveID() override { return 1001; }
-  void audienceDidChange(const base::Value& count) override {
-    events.push_back("online " + count.stringValue());
-  }
-  void didReceiveGift(const base::Value& info) override {
-    events.push_back("gift " + info["giftName"].stringValue());
-  }
-  void lordEnter(const base::Value& info) override {
-    events.push_back("welcome " + info["uname"].stringValue());
-  }
-  void receiveDanmu(const base::Value& info) override {
-    events.push_back("danmu " + info["text"].stringValue());
-  }
-  void eventWebLiveRoomCutOff(const std::string& msg) override { events.push_back("web " + msg); }
-  void eventAfterPlayingEnd(const std::string& msg) override { events.push_back("end " + msg); }
-  void eventAfterCuttingOff(const std::string& msg) override { events.push_back("cut " + msg); }
-  void eventAfterLockingRoom(const std::string& msg) override {
-    events.push_back("lock " + msg);
-    ++*heard;
+  void roomEvent(const ZunoRoomEvent& event) override {
+    struct Describe {
+      std::string operator()(const ZunoViewerCount& e) const {
+        return "online " + std::to_string(e.count);
+      }
+      std::string operator()(const ZunoOverlayComment& e) const { return "comment " + e.danmaku; }
+      std::string operator()(const ZunoGiftMessage& e) const {
+        return "gift " + e.message["giftName"].stringValue();
+      }
+      std::string operator()(const ZunoWelcomeMessage& e) const {
+        return "welcome " + e.message["uname"].stringValue();
+      }
+      std::string operator()(const ZunoCommentMessage& e) const {
+        return "danmu " + e.message["text"].stringValue();
+      }
+      std::string operator()(const ZunoWebLiveRoomCutOff& e) const { return "web " + e.msg(); }
+      std::string operator()(const ZunoPlayingEnd& e) const { return "end " + e.msg(); }
+      std::string operator()(const ZunoCuttingOff& e) const { return "cut " + e.msg(); }
+      std::string operator()(const ZunoLockingRoom& e) const { return "lock " + e.msg(); }
+    };
+    events.push_back(std::visit(Describe{}, event));
+    if (std::holds_alternative<ZunoLockingRoom>(event))
+      ++*heard;
   }
   void LiveConnectionStatusChanged(uint64_t state) override {
     states.push_back(int(state));
@@ -105,10 +110,7 @@ class ZunoLiveCoreTest : public ::testing::Test {
   }
 
   void comment(int n) {
-    receive(ZunoReceiveDanmakuNotification,
-            base::Value::dictionary(
-                {{"cid", 1001},
-                 {"danmaku", OverlayTestEnvironment::comment("c" + std::to_string(n))}}));
+    receive(ZunoOverlayComment{1001, OverlayTestEnvironment::comment("c" + std::to_string(n))});
   }
   // Opens the room's comment connection as startLive does, without starting the push (whose
   // states would reach the room at times the test does not fix).
@@ -116,9 +118,12 @@ class ZunoLiveCoreTest : public ::testing::Test {
     core_->danmakuView()->loadByCID(1001, 0, "127.0.0.1", base::Value("2243"));
   }
   // What the broadcast's comment connection hears (once startLive or joinComments opened it).
-  void receive(const char* name, base::Value info) {
+  void receive(const ZunoRoomEvent& event) {
     ASSERT_TRUE(socket_) << "no connection: startLive or joinComments first";
-    socket_->receive(name, std::move(info));
+    socket_->receive(event);
+  }
+  static ZunoRoomEvent lock(const char* msg) {
+    return ZunoLockingRoom{{base::Value::dictionary({{"msg", msg}})}};
   }
   static void post(const char* name, base::Value info) {
     base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
@@ -175,31 +180,38 @@ TEST_F(ZunoLiveCoreTest, StartLiveJoinsTheRoomsCommentServerAndTicksFromFrameZer
 
 TEST_F(ZunoLiveCoreTest, RoomEventsReachTheRoomWithTheirMessages) {
   struct Case {
-    const char* name;
-    base::Value info;
+    ZunoRoomEvent event;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {ZunoWebLiveRoomCutOffNotification, base::Value::dictionary({{"msg", "违规"}}), "web 违规"},
-      {ZunoMediaPlayerEndLiveNotification, base::Value(), "end "},
-      {ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "切断"}}), "cut 切断"},
-      {ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}), "lock 锁定"},
-      {ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 42}}), "online 42"},
-      {ZunoLiveDidReceiveGiftNotification, base::Value::dictionary({{"giftName", "辣条"}}),
-       "gift 辣条"},
-      {ZunoLiveLordEnterNotification, base::Value::dictionary({{"uname", "老爷"}}),
-       "welcome 老爷"},
-      {ZunoLiveReceiveDanmuDicNotification, base::Value::dictionary({{"text", "hi"}}),
-       "danmu hi"},
+      {ZunoWebLiveRoomCutOff{{base::Value::dictionary({{"msg", "违规"}})}}, "web 违规"},
+      {ZunoPlayingEnd{}, "end "},
+      {ZunoCuttingOff{{base::Value::dictionary({{"msg", "切断"}})}}, "cut 切断"},
+      {ZunoLockingRoom{{base::Value::dictionary({{"msg", "锁定"}})}}, "lock 锁定"},
+      {ZunoViewerCount{42}, "online 42"},
+      {ZunoGiftMessage{base::Value::dictionary({{"giftName", "辣条"}})}, "gift 辣条"},
+      {ZunoWelcomeMessage{base::Value::dictionary({{"uname", "老爷"}})}, "welcome 老爷"},
+      {ZunoCommentMessage{base::Value::dictionary({{"text", "hi"}})}, "danmu hi"},
   };
   joinComments();
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
     room_->events.clear();
-    receive(c.name, c.info);
+    receive(c.event);
     env_.drain();
-    ASSERT_EQ(room_->events.size(), 1u) << c.name;
-    EXPECT_EQ(room_->events[0], c.expected) << c.name;
+    EXPECT_EQ(room_->events, (std::vector<std::string>{c.expected}));
   }
+  // Comments stay with the overlay.
+  room_->events.clear();
+  comment(1);
+  env_.drain();
+  EXPECT_TRUE(room_->events.empty());
+  EXPECT_EQ(core_->openBatchSize(), 1u);
+}
+
+TEST_F(ZunoLiveCoreTest, StopLiveTellsTheRoomTheBroadcastEndedWithoutAMessage) {
+  core_->stopLive();
+  EXPECT_EQ(room_->events, (std::vector<std::string>{"end "}));
 }
 
 TEST_F(ZunoLiveCoreTest, PushStatesReachTheSessionDelegateUnchanged) {
@@ -225,7 +237,7 @@ TEST_F(ZunoLiveCoreTest, TheHideSwitchHidesAndShowsTheOverlay) {
 TEST_F(ZunoLiveCoreTest, AGoneRoomLosesItsEventsQuietly) {
   joinComments();
   auto heard = room_->heard;
-  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
+  receive(lock("锁定"));
   env_.drain();
   core_->LiveConnectionStatusChanged(2);
   ASSERT_EQ(*heard, 2) << "a live room hears both";
@@ -233,7 +245,7 @@ TEST_F(ZunoLiveCoreTest, AGoneRoomLosesItsEventsQuietly) {
   std::weak_ptr<RecordingRoom> gone = room_;
   room_.reset();
   EXPECT_TRUE(gone.expired());
-  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
+  receive(lock("锁定"));
   env_.drain();
   core_->LiveConnectionStatusChanged(2);
   EXPECT_EQ(*heard, 2);
@@ -249,7 +261,7 @@ TEST_F(ZunoLiveCoreTest, TheRoomHearsItsOwnConnectionAndNotTheNotificationCentre
   env_.drain();
   EXPECT_TRUE(room_->events.empty());
   EXPECT_EQ(core_->openBatchSize(), 0u);
-  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "自家"}}));
+  receive(lock("自家"));
   EXPECT_EQ(room_->events, (std::vector<std::string>{"lock 自家"}));
 }
 
@@ -263,7 +275,7 @@ TEST_F(ZunoLiveCoreTest, AfterReleaseNothingOfTheBroadcastArrivesAndTheBatchIsDr
   EXPECT_FALSE(core_->isTicking());
   EXPECT_EQ(core_->openBatchSize(), 0u);
   comment(9);
-  receive(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "锁定"}}));
+  receive(lock("锁定"));
   env_.advance(1);
   EXPECT_EQ(core_->danmakuView()->pendingCount(), 0u);
   EXPECT_TRUE(room_->events.empty());

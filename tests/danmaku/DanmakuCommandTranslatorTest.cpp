@@ -1,5 +1,6 @@
-// What each message turns into: notification names in order with their user info, for both
-// protocol versions, and the comment array text that must survive any character.
+// What each message turns into: the typed room events, and the notification names in order with
+// their user info that the sockets post for them, for both protocol versions; and the comment
+// array text that must survive any character.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,20 +8,32 @@
 
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
+#include "danmaku/ZunoRoomEventNotices.h"
 #include "platform/base/Json.h"
 
 namespace {
 
 using T = ZunoDanmakuCommandTranslator;
+using PacketType = ZunoDanmakuV1Decoder::PacketType;
+using Events = std::vector<ZunoRoomEvent>;
 using base::Value;
 
 Value parse(const std::string& text) {
   return base::Json::parse(text).value_or(Value());
 }
 
-std::vector<std::string> names(const std::vector<ZunoDanmakuNotice>& notices) {
+// What a socket posts for the events, in order.
+std::vector<ZunoDanmakuNotice> notices(const Events& events) {
+  std::vector<ZunoDanmakuNotice> out;
+  for (const auto& event : events)
+    for (auto& notice : ZunoRoomEventNotices(event))
+      out.push_back(std::move(notice));
+  return out;
+}
+
+std::vector<std::string> names(const Events& events) {
   std::vector<std::string> out;
-  for (const auto& n : notices)
+  for (const auto& n : notices(events))
     out.push_back(n.name);
   return out;
 }
@@ -36,27 +49,61 @@ const char* kDanmu =
 TEST(DanmakuCommandTranslatorTest, SecondVersionCommandsInTableOrder) {
   struct Case {
     std::string cmd;
+    Events (*typed)(const Value& message);
     std::vector<std::string> expected;
   } cases[] = {
-      {"SEND_GIFT", {ZunoLiveDidReceiveGiftNotification, ZunoLiveDidReceiveMessageNotification}},
-      {"WELCOME", {ZunoLiveLordEnterNotification, ZunoLiveDidReceiveMessageNotification}},
-      {"END", {ZunoMediaPlayerEndLiveNotification}},
-      {"CLOSE", {ZunoMediaPlayerEndLiveNotification}},
-      {"BLOCK", {ZunoMediaPlayerEndLiveNotification}},
-      {"PREPARING", {ZunoWebLiveRoomCutOffNotification}},
-      {"CUT_OFF", {ZunoMediaPlayerCutOffNotification}},
-      {"ROOM_LOCK", {ZunoLiveLockRoomNotification}},
-      {"SYS_MSG", {}},
-      {"", {}},
+      {"SEND_GIFT",
+       [](const Value& m) -> Events { return {ZunoGiftMessage{m}}; },
+       {ZunoLiveDidReceiveGiftNotification, ZunoLiveDidReceiveMessageNotification}},
+      {"WELCOME",
+       [](const Value& m) -> Events { return {ZunoWelcomeMessage{m}}; },
+       {ZunoLiveLordEnterNotification, ZunoLiveDidReceiveMessageNotification}},
+      {"END",
+       [](const Value& m) -> Events { return {ZunoPlayingEnd{{m}}}; },
+       {ZunoMediaPlayerEndLiveNotification}},
+      {"CLOSE",
+       [](const Value& m) -> Events { return {ZunoPlayingEnd{{m}}}; },
+       {ZunoMediaPlayerEndLiveNotification}},
+      {"BLOCK",
+       [](const Value& m) -> Events { return {ZunoPlayingEnd{{m}}}; },
+       {ZunoMediaPlayerEndLiveNotification}},
+      {"PREPARING",
+       [](const Value& m) -> Events { return {ZunoWebLiveRoomCutOff{{m}}}; },
+       {ZunoWebLiveRoomCutOffNotification}},
+      {"CUT_OFF",
+       [](const Value& m) -> Events { return {ZunoCuttingOff{{m}}}; },
+       {ZunoMediaPlayerCutOffNotification}},
+      {"ROOM_LOCK",
+       [](const Value& m) -> Events { return {ZunoLockingRoom{{m}}}; },
+       {ZunoLiveLockRoomNotification}},
+      {"SYS_MSG", [](const Value&) -> Events { return {}; }, {}},
+      {"", [](const Value&) -> Events { return {}; }, {}},
   };
   for (const auto& c : cases) {
     Value message = Value::dictionary(
         {{"cmd", c.cmd}, {"msg", "why"}, {"data", Value::dictionary({{"n", 1}})}});
-    auto notices = T::command(T::Version::Second, message, 7);
-    EXPECT_EQ(names(notices), c.expected) << c.cmd;
-    for (const auto& n : notices)
+    auto events = T::command(T::Version::Second, message, 7);
+    EXPECT_EQ(events, c.typed(message)) << c.cmd;
+    EXPECT_EQ(names(events), c.expected) << c.cmd;
+    for (const auto& n : notices(events))
       EXPECT_EQ(n.userInfo, message) << c.cmd;
   }
+}
+
+TEST(DanmakuCommandTranslatorTest, RoomCommandsCarryTheServersTextForTheRoom) {
+  const std::pair<Value, std::string> cases[] = {
+      {Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "违规"}}), "违规"},
+      {Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", 12}}), "12"},
+      {Value::dictionary({{"cmd", "CUT_OFF"}}), ""},
+  };
+  for (const auto& [message, msg] : cases) {
+    auto events = T::command(T::Version::Second, message, 7);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<ZunoCuttingOff>(events[0]));
+    EXPECT_EQ(std::get<ZunoCuttingOff>(events[0]).msg(), msg);
+  }
+  // The first version's end carries no message at all, so no text either.
+  EXPECT_EQ(ZunoPlayingEnd{}.msg(), "");
 }
 
 TEST(DanmakuCommandTranslatorTest, FirstVersionCommands) {
@@ -66,13 +113,15 @@ TEST(DanmakuCommandTranslatorTest, FirstVersionCommands) {
   } cases[] = {{"PREPARING", true}, {"END", true},      {"CLOSE", true},      {"BLOCK", true},
                {"ROOM_LOCK", true}, {"CUT_OFF", false}, {"SEND_GIFT", false}, {"WELCOME", false}};
   for (const auto& c : cases) {
-    auto notices = T::command(T::Version::First, Value::dictionary({{"cmd", c.cmd}}), 7);
+    auto events = T::command(T::Version::First, Value::dictionary({{"cmd", c.cmd}}), 7);
     if (c.endsLive) {
-      ASSERT_EQ(notices.size(), 1u) << c.cmd;
-      EXPECT_EQ(notices[0].name, ZunoMediaPlayerEndLiveNotification);
-      EXPECT_TRUE(notices[0].userInfo.isNull());
+      EXPECT_EQ(events, (Events{ZunoPlayingEnd{}})) << c.cmd;
+      auto posted = notices(events);
+      ASSERT_EQ(posted.size(), 1u) << c.cmd;
+      EXPECT_EQ(posted[0].name, ZunoMediaPlayerEndLiveNotification);
+      EXPECT_TRUE(posted[0].userInfo.isNull());
     } else {
-      EXPECT_TRUE(notices.empty()) << c.cmd;
+      EXPECT_TRUE(events.empty()) << c.cmd;
     }
   }
 }
@@ -80,19 +129,23 @@ TEST(DanmakuCommandTranslatorTest, FirstVersionCommands) {
 TEST(DanmakuCommandTranslatorTest, CommentPostsTextThenDictionaryThenMessage) {
   Value message = parse(kDanmu);
   int64_t room = 5000000000;  // beyond 32 bits
-  auto second = T::command(T::Version::Second, message, room);
-  ASSERT_EQ(names(second), (std::vector<std::string>{ZunoReceiveDanmakuNotification,
-                                                     ZunoLiveReceiveDanmuDicNotification,
-                                                     ZunoLiveDidReceiveMessageNotification}));
+  const std::string text =
+      R"(["0,1,25,16777215,1767225600,-1,0,c0ffee,0","nice",[1001,"viewer",0,0,0,10000,1,""]])";
+  auto secondEvents = T::command(T::Version::Second, message, room);
+  EXPECT_EQ(secondEvents, (Events{ZunoOverlayComment{room, text}, ZunoCommentMessage{message}}));
+  ASSERT_EQ(names(secondEvents), (std::vector<std::string>{ZunoReceiveDanmakuNotification,
+                                                           ZunoLiveReceiveDanmuDicNotification,
+                                                           ZunoLiveDidReceiveMessageNotification}));
+  auto second = notices(secondEvents);
   EXPECT_EQ(second[0].userInfo["cid"].intValue(), room);
-  EXPECT_EQ(
-      second[0].userInfo["danmaku"].string(),
-      R"(["0,1,25,16777215,1767225600,-1,0,c0ffee,0","nice",[1001,"viewer",0,0,0,10000,1,""]])");
+  EXPECT_EQ(second[0].userInfo["danmaku"].string(), text);
   EXPECT_EQ(second[1].userInfo, message);
   EXPECT_EQ(second[2].userInfo, message);
 
-  auto first = T::command(T::Version::First, message, room);
-  ASSERT_EQ(names(first), (std::vector<std::string>{ZunoReceiveDanmakuNotification}));
+  auto firstEvents = T::command(T::Version::First, message, room);
+  EXPECT_EQ(firstEvents, (Events{ZunoOverlayComment{room, text}}));
+  auto first = notices(firstEvents);
+  ASSERT_EQ(names(firstEvents), (std::vector<std::string>{ZunoReceiveDanmakuNotification}));
   EXPECT_EQ(first[0].userInfo["cid"].intValue(), room);
 }
 
@@ -147,38 +200,49 @@ TEST(DanmakuCommandTranslatorTest, CommandBodiesThatAreNotCommandsAreDropped) {
 
 TEST(DanmakuCommandTranslatorTest, ViewerCounts) {
   std::vector<uint8_t> body = {0xFF, 0xFF, 0xFF, 0xFE, 0x99};
-  auto second = T::secondVersionFrame(3, body.data(), body.size(), 1);
+  auto secondEvents = T::secondVersionFrame(3, body.data(), body.size(), 1);
+  EXPECT_EQ(secondEvents, (Events{ZunoViewerCount{-2}}));
+  auto second = notices(secondEvents);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].name, ZunoRoomOnlineChangeNotification);
-  EXPECT_EQ(second[0].userInfo["count"].intValue(), -2);
+  EXPECT_EQ(second[0].userInfo, Value::dictionary({{"count", -2}}));
   EXPECT_TRUE(T::secondVersionFrame(3, body.data(), 3, 1).empty());
 
   std::vector<uint8_t> packet = {0x00, 0x01, 0x00, 0x00, 0x00, 0x2A};
-  auto first = T::firstVersionPacket(1, packet.data(), packet.size(), 1);
+  auto firstEvents =
+      T::firstVersionPacket(PacketType::ViewerCount, packet.data(), packet.size(), 1);
+  EXPECT_EQ(firstEvents, (Events{ZunoViewerCount{42}}));
+  auto first = notices(firstEvents);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].userInfo["count"].intValue(), 42);
 }
 
 TEST(DanmakuCommandTranslatorTest, FirstVersionPlainTextAndCommands) {
   auto text = bytes(std::string("\x00\x02\x00\x0B", 4) + "comment");
-  auto notices = T::firstVersionPacket(2, text.data(), text.size(), 1000);
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].name, ZunoReceiveDanmakuNotification);
-  EXPECT_EQ(notices[0].userInfo["danmaku"].string(), "comment");
-  EXPECT_EQ(notices[0].userInfo["cid"].intValue(), 1000);
+  auto events = T::firstVersionPacket(PacketType::Comment, text.data(), text.size(), 1000);
+  EXPECT_EQ(events, (Events{ZunoOverlayComment{1000, "comment"}}));
+  auto posted = notices(events);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, ZunoReceiveDanmakuNotification);
+  EXPECT_EQ(posted[0].userInfo["danmaku"].string(), "comment");
+  EXPECT_EQ(posted[0].userInfo["cid"].intValue(), 1000);
 
   auto badUtf8 = bytes(std::string("\x00\x02\x00\x06\xC3\x28", 6));
-  EXPECT_TRUE(T::firstVersionPacket(2, badUtf8.data(), badUtf8.size(), 1).empty());
+  EXPECT_TRUE(
+      T::firstVersionPacket(PacketType::Comment, badUtf8.data(), badUtf8.size(), 1).empty());
 
   std::string json = R"({"cmd":"ROOM_LOCK","msg":"locked"})";
   auto command = bytes(std::string("\x00\x04", 2) + char(0) + char(json.size() + 4) + json);
-  auto ended = T::firstVersionPacket(4, command.data(), command.size(), 1);
-  ASSERT_EQ(ended.size(), 1u);
-  EXPECT_EQ(ended[0].name, ZunoMediaPlayerEndLiveNotification);
+  auto ended = T::firstVersionPacket(PacketType::Command, command.data(), command.size(), 1);
+  EXPECT_EQ(ended, (Events{ZunoPlayingEnd{}}));
+  EXPECT_EQ(names(ended), (std::vector<std::string>{ZunoMediaPlayerEndLiveNotification}));
 
-  // Types that carry nothing the client reads.
-  for (uint16_t type : {0, 3, 5, 6, 7, 8, 16, 17}) {
-    EXPECT_TRUE(T::firstVersionPacket(type, command.data(), command.size(), 1).empty()) << type;
+  // Types that carry nothing the client reads, and the client's own.
+  for (uint16_t type : {0, 3, 5, 6, 7, 8, 16, 17, 0x0101, 0x0102}) {
+    EXPECT_TRUE(
+        T::firstVersionPacket(static_cast<PacketType>(type), command.data(), command.size(), 1)
+            .empty())
+        << type;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "DanmakuSocketTestSupport.h"
+#include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "danmaku/ZunoDanmakuSocketV2.h"
@@ -28,15 +29,20 @@ std::string asString(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// Records the room commands a connection tells its room (viewer counts come at times a test
-// does not fix, and are left out).
-class CommandRecorder : public ZunoDanmakuRoomObserver {
+// Records the events a connection tells its room, except the viewer counts of 1 that the
+// server answers heartbeats with (they come at times a test does not fix).
+class RoomRecorder : public ZunoDanmakuRoomObserver {
  public:
-  void onRoomCommand(ZunoRoomCommand command, const std::string& msg) override {
-    heard.push_back(std::to_string(int(command)) + " " + msg);
+  void onRoomEvent(const ZunoRoomEvent& event) override {
+    if (event != ZunoRoomEvent(ZunoViewerCount{1}))
+      heard.push_back(event);
   }
-  std::vector<std::string> heard;
+  std::vector<ZunoRoomEvent> heard;
 };
+
+base::Value parsed(const std::string& json) {
+  return base::Json::parse(json).value_or(base::Value());
+}
 
 class DanmakuSocketV2Test : public ::testing::Test {
  protected:
@@ -52,9 +58,11 @@ class DanmakuSocketV2Test : public ::testing::Test {
     socket_ = ZunoDanmakuSocketV2::initWithCid(kRoom, kUser, host, port < 0 ? server_.port() : port);
     return socket_;
   }
-  // Connects and waits for the handshake and the first heartbeat (sent on the reply).
-  void join() {
-    make()->connect();
+  // Connects and waits for the handshake and the first heartbeat (sent on the reply); `room`
+  // hears the room events.
+  void join(std::shared_ptr<ZunoDanmakuRoomObserver> room = nullptr) {
+    make()->setRoomObserver(room);
+    socket_->connect();
     ASSERT_TRUE(waitFor([&] { return server_.greetingCount() == 1; }));
     ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 1; }));
   }
@@ -97,7 +105,8 @@ TEST_F(DanmakuSocketV2Test, EveryCommandPostsItsNotificationsInOrder) {
     script.push_back(server_.commandPacket(c));
   script.push_back(server_.commandPacket(R"({"cmd":"SYS_MSG","msg":"ignored"})"));
   server_.setScript(script);
-  join();
+  auto room = std::make_shared<RoomRecorder>();
+  join(room);
 
   std::vector<std::string> expected = {
       ZunoRoomOnlineChangeNotification,    ZunoReceiveDanmakuNotification,
@@ -129,6 +138,18 @@ TEST_F(DanmakuSocketV2Test, EveryCommandPostsItsNotificationsInOrder) {
     EXPECT_EQ(posted[i].userInfo, *base::Json::parse(commands[messageOf[i]])) << i;
     EXPECT_TRUE(posted[i].onMainThread);
   }
+
+  // The room hears the same events, typed, in the same order.
+  std::vector<ZunoRoomEvent> typed = {ZunoViewerCount{77}};
+  for (const auto& c : commands) {
+    for (auto& event : ZunoDanmakuCommandTranslator::command(
+             ZunoDanmakuCommandTranslator::Version::Second, parsed(c), kRoom))
+      typed.push_back(std::move(event));
+  }
+  ASSERT_EQ(typed.size(), 11u);
+  EXPECT_TRUE(std::holds_alternative<ZunoGiftMessage>(typed[3]));
+  EXPECT_TRUE(std::holds_alternative<ZunoCuttingOff>(typed[10]));
+  EXPECT_EQ(room->heard, typed);
 }
 
 TEST_F(DanmakuSocketV2Test, SplitAndCoalescedPackets) {
@@ -289,8 +310,8 @@ TEST_F(DanmakuSocketV2Test, NothingIsPostedAfterClose) {
 TEST_F(DanmakuSocketV2Test, EachConnectionTellsItsOwnRoomOnlyAndNothingAfterClose) {
   CommentServerV2 other;
   ASSERT_TRUE(other.start());
-  auto mine = std::make_shared<CommandRecorder>();
-  auto theirs = std::make_shared<CommandRecorder>();
+  auto mine = std::make_shared<RoomRecorder>();
+  auto theirs = std::make_shared<RoomRecorder>();
   make()->setRoomObserver(mine);
   socket_->connect();
   auto otherSocket = ZunoDanmakuSocketV2::initWithCid(kRoom + 1, kUser, "127.0.0.1", other.port());
@@ -301,8 +322,9 @@ TEST_F(DanmakuSocketV2Test, EachConnectionTellsItsOwnRoomOnlyAndNothingAfterClos
 
   server_.sendToAll(server_.commandPacket(R"({"cmd":"ROOM_LOCK","msg":"mine"})"));
   ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoLiveLockRoomNotification) == 1; }));
-  EXPECT_EQ(mine->heard, (std::vector<std::string>{
-                             std::to_string(int(ZunoRoomCommand::LockRoom)) + " mine"}));
+  const std::vector<ZunoRoomEvent> locked = {
+      ZunoLockingRoom{{parsed(R"({"cmd":"ROOM_LOCK","msg":"mine"})")}}};
+  EXPECT_EQ(mine->heard, locked);
   EXPECT_TRUE(theirs->heard.empty());
 
   socket_->close();

@@ -35,9 +35,10 @@ Bytes join(std::initializer_list<Bytes> parts) {
 
 std::vector<Packet> feed(ZunoDanmakuV1Decoder& decoder, const Bytes& bytes) {
   std::vector<Packet> out;
-  decoder.feed(bytes.data(), bytes.size(), [&](uint16_t type, const uint8_t* p, size_t n) {
-    out.push_back({type, Bytes(p, p + n)});
-  });
+  decoder.feed(bytes.data(), bytes.size(),
+               [&](ZunoDanmakuV1Decoder::PacketType type, const uint8_t* p, size_t n) {
+                 out.push_back({static_cast<uint16_t>(type), Bytes(p, p + n)});
+               });
   return out;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "model/ZunoPrepareDefaults.h"
-#include "danmaku/ZunoDanmakuNotifications.h"
 #include "room/ZunoHLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
@@ -68,20 +67,18 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   ASSERT_TRUE(waitFor([&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; },
                       15))
       << server.errorLog();
-  for (int count : {12, 15300, 40})
-    roomConnectionReceives(*room, ZunoRoomOnlineChangeNotification,
-                           base::Value::dictionary({{"count", count}}));
-  roomConnectionReceives(
-      *room, ZunoLiveDidReceiveGiftNotification,
-      base::Value::dictionary({{"cmd", "SEND_GIFT"},
-                               {"data", base::Value::dictionary({{"giftName", "飞机"},
-                                                                 {"num", 1},
-                                                                 {"super", 0},
-                                                                 {"uname", "观众"},
-                                                                 {"giftId", 3},
-                                                                 {"price", 1000},
-                                                                 {"rcost", 10},
-                                                                 {"uid", 7}})}}));
+  for (int32_t count : {12, 15300, 40})
+    roomConnectionReceives(*room, ZunoViewerCount{count});
+  roomConnectionReceives(*room, ZunoGiftMessage{base::Value::dictionary(
+                                    {{"cmd", "SEND_GIFT"},
+                                     {"data", base::Value::dictionary({{"giftName", "飞机"},
+                                                                       {"num", 1},
+                                                                       {"super", 0},
+                                                                       {"uname", "观众"},
+                                                                       {"giftId", 3},
+                                                                       {"price", 1000},
+                                                                       {"rcost", 10},
+                                                                       {"uid", 7}})}})});
   // The anchor picks a hot topic with the tool bar's topic button.
   ASSERT_TRUE(waitFor([&] { return sentMediaMs() >= 1500; }, 15));
   auto topicButton = room->horiBarView()->button(ZunoLiveToolBarView::kTopicTag);
@@ -99,8 +96,8 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   // Frames captured before the topic may still be queued for sending when it is chosen (a
   // loaded machine queues more): look at the picture well after it.
   ASSERT_TRUE(waitFor([&] { return sentMediaMs() >= topicAtMs + 3000; }, 20));
-  roomConnectionReceives(*room, ZunoMediaPlayerCutOffNotification,
-                         base::Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "测试切断"}}));
+  roomConnectionReceives(
+      *room, ZunoCuttingOff{{base::Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "测试切断"}})}});
   ASSERT_TRUE(waitFor([&] { return log->deliveries.size() >= 2; }, 10));
   ASSERT_TRUE(room->hasTornDown());
   EXPECT_EQ(log->deliveries[0]["viewer"].stringValue(), "1.5万");

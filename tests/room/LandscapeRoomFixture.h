@@ -6,7 +6,6 @@
 
 #include <map>
 
-#include "danmaku/ZunoDanmakuNotifications.h"
 #include "room/ZunoHLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "music/ZunoMusicPlayer.h"

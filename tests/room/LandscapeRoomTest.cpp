@@ -75,9 +75,9 @@ TEST_F(LandscapeRoomTest, TheFocusBoxShrinksThenHidesHalfASecondLater) {
 TEST_F(LandscapeRoomTest, TheStopDeliversFiguresClosesTheRoomAndDismissesOnce) {
   open();
   gain(1000, 300);
-  post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 5}}));
-  post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", "15300"}}));
-  post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 9}}));
+  receive(ZunoViewerCount{5});
+  receive(ZunoViewerCount{15300});
+  receive(ZunoViewerCount{9});
   clock_.advance(0);
   EXPECT_EQ(room_->stateView()->watchLbl()->text(), "9人");
   room_->LiveConnectionStatusChanged(2);
@@ -105,9 +105,9 @@ TEST_F(LandscapeRoomTest, TheStopDeliversFiguresClosesTheRoomAndDismissesOnce) {
 TEST_F(LandscapeRoomTest, OnlyTheFirstEndPathEndsTheBroadcast) {
   open();
   room_->endFromAnchorOrNetwork();
-  post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "违规"}}));
-  post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", ""}}));
-  post(ZunoWebLiveRoomCutOffNotification, base::Value::dictionary({{"msg", ""}}));
+  receive(roomCommand<ZunoCuttingOff>("违规"));
+  receive(roomCommand<ZunoLockingRoom>(""));
+  receive(roomCommand<ZunoWebLiveRoomCutOff>(""));
   clock_.advance(0.1);
   room_->checkLiveNetwork(0);
   room_->applicationWillEnterForeground();
@@ -126,7 +126,7 @@ TEST_F(LandscapeRoomTest, OnlyTheFirstEndPathEndsTheBroadcast) {
 
 TEST_F(LandscapeRoomTest, ACutOffFirstWinsOverALaterStop) {
   open();
-  post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "违规"}}));
+  receive(roomCommand<ZunoCuttingOff>("违规"));
   clock_.advance(0);
   ASSERT_TRUE(room_->hasTornDown()) << "torn down at once";
   EXPECT_EQ(dismissals_, 0) << "the room stays under the tip";
@@ -149,7 +149,8 @@ TEST_F(LandscapeRoomTest, ACutOffFirstWinsOverALaterStop) {
 
 TEST_F(LandscapeRoomTest, ServerCommandTable) {
   struct Case {
-    const char* notification;
+    const char* command;
+    ZunoRoomEvent event;
     double dismissAfter;  // < 0: stays under a tip until pressed
     int64_t tipType;
     const char* hud;
@@ -158,19 +159,20 @@ TEST_F(LandscapeRoomTest, ServerCommandTable) {
   // The room shows the same lock and cut-off texts as the prepare screen, support contact and
   // all.
   const Case cases[] = {
-      {ZunoWebLiveRoomCutOffNotification, 0.5, 0, ZunoHLiveViewController::kPreparingText, ""},
-      {ZunoLiveLockRoomNotification, -1, ZunoHLiveViewController::kLockTipType, "",
-       ZunoPrepareDefaults::alertMessageDict().at(6)},
-      {ZunoMediaPlayerCutOffNotification, -1, ZunoHLiveViewController::kCutOffTipType, "",
+      {"PREPARING", roomCommand<ZunoWebLiveRoomCutOff>("x"), 0.5, 0,
+       ZunoHLiveViewController::kPreparingText, ""},
+      {"ROOM_LOCK", roomCommand<ZunoLockingRoom>("x"), -1, ZunoHLiveViewController::kLockTipType,
+       "", ZunoPrepareDefaults::alertMessageDict().at(6)},
+      {"CUT_OFF", roomCommand<ZunoCuttingOff>("x"), -1, ZunoHLiveViewController::kCutOffTipType, "",
        ZunoPrepareDefaults::liveCutDownTipWithReason("x")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.notification);
+    SCOPED_TRACE(c.command);
     ProgressHUD::dismissWithoutAnimation();
     log_->deliveries.clear();
     dismissals_ = 0;
     open();
-    post(c.notification, base::Value::dictionary({{"msg", "x"}}));
+    receive(c.event);
     clock_.advance(0);
     ASSERT_FALSE(log_->deliveries.empty()) << "figures first";
     EXPECT_EQ(log_->deliveries[0]["fans"].intValue(), 0);
@@ -421,7 +423,7 @@ TEST_F(LandscapeRoomTest, RendersTheLandscapeRoom) {
   room_->liveCore()->view()->setHidden(true);
   room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
   room_->LiveConnectionStatusChanged(2);
-  post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 15300}}));
+  receive(ZunoViewerCount{15300});
   clock_.advance(3723);
   EXPECT_TRUE(testsupport::matchesReference(*window_, "tests/room/reference/landscape_room.png"));
 }

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
-#include "danmaku/ZunoDanmakuNotifications.h"
 #include "room/ZunoVLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
@@ -176,21 +175,12 @@ TEST_F(PortraitRoomTest, EndPathTable) {
          ASSERT_TRUE(t.site_.waitFor([&] { return !t.log_->deliveries.empty(); }));
        },
        ZunoBaseLiveViewController::kClosingText, 0.3, 0},
-      {"PREPARING",
-       [](PortraitRoomTest& t) {
-         t.post(ZunoWebLiveRoomCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
-       },
+      {"PREPARING", [](PortraitRoomTest& t) { t.receive(roomCommand<ZunoWebLiveRoomCutOff>("x")); },
        ZunoBaseLiveViewController::kPreparingText, 0.5, 0},
-      {"ROOM_LOCK",
-       [](PortraitRoomTest& t) {
-         t.post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", "x"}}));
-       },
-       "", -1, ZunoBaseLiveViewController::kLockTipType},
-      {"CUT_OFF",
-       [](PortraitRoomTest& t) {
-         t.post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
-       },
-       "", -1, ZunoBaseLiveViewController::kCutOffTipType},
+      {"ROOM_LOCK", [](PortraitRoomTest& t) { t.receive(roomCommand<ZunoLockingRoom>("x")); }, "",
+       -1, ZunoBaseLiveViewController::kLockTipType},
+      {"CUT_OFF", [](PortraitRoomTest& t) { t.receive(roomCommand<ZunoCuttingOff>("x")); }, "", -1,
+       ZunoBaseLiveViewController::kCutOffTipType},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,7 +198,7 @@ TEST_F(PortraitRoomTest, EndPathTable) {
     EXPECT_EQ(hudText(), c.hud);
     // A second end path of any kind changes nothing.
     room_->endFromAnchorOrNetwork();
-    post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "y"}}));
+    receive(roomCommand<ZunoCuttingOff>("y"));
     room_->checkLiveNetwork(0);
     clock_.advance(0);
     EXPECT_FALSE(window_->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag));
@@ -242,7 +232,7 @@ TEST_F(PortraitRoomTest, EndPathTable) {
 
 TEST_F(PortraitRoomTest, TheCutOffReasonIsPlainText) {
   open();
-  post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "%@%d%s违规"}}));
+  receive(roomCommand<ZunoCuttingOff>("%@%d%s违规"));
   clock_.advance(0);
   auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
       window_->viewWithTag(ZunoBaseLiveViewController::kCutOffTipType));
@@ -255,22 +245,22 @@ TEST_F(PortraitRoomTest, TheCutOffReasonIsPlainText) {
 
 TEST_F(PortraitRoomTest, PeakViewersAndGainsInTheFigures) {
   struct Case {
-    std::vector<base::Value> counts;
+    std::vector<int32_t> counts;
     const char* viewer;
   };
   const Case cases[] = {
       {{}, "0"},
       {{5, 12, 9}, "12"},
-      {{base::Value("12345"), 40}, "1.2万"},
+      {{12345, 40}, "1.2万"},
   };
   for (const auto& c : cases) {
     log_->deliveries.clear();
     open();
     for (const auto& count : c.counts)
-      post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", count}}));
+      receive(ZunoViewerCount{count});
     clock_.advance(0);
     if (!c.counts.empty()) {
-      EXPECT_EQ(room_->stateView()->watchLbl()->text(), c.counts.back().stringValue() + "人");
+      EXPECT_EQ(room_->stateView()->watchLbl()->text(), std::to_string(c.counts.back()) + "人");
     }
     room_->endFromAnchorOrNetwork();
     ASSERT_FALSE(log_->deliveries.empty());
@@ -315,7 +305,7 @@ TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwh
   // A reconnect that is due after the end does nothing.
   room_->checkLiveNetwork(2);
   clock_.advance(0.5);
-  post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
+  receive(roomCommand<ZunoCuttingOff>("x"));
   clock_.advance(0);
   site_.waitFor([] { return false; }, 0.3);
   const auto atEnd = connects();
@@ -792,7 +782,7 @@ class PortraitRoomPictureTest : public PortraitRoomTest {
         layer->setHidden(true);
     room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
     room_->LiveConnectionStatusChanged(2);
-    post(ZunoRoomOnlineChangeNotification, base::Value::dictionary({{"count", 15300}}));
+    receive(ZunoViewerCount{15300});
     clock_.advance(3600);
     // The site's display switches, as a room with every kind of comment allowed has them.
     gDanmakuShowScroll = gDanmakuShowTop = gDanmakuShowBottom = gDanmakuShowColored = true;

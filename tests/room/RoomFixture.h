@@ -69,13 +69,14 @@ class RoomFixture : public ::testing::Test {
   bool waitForDeliveries(size_t count) {
     return site_.waitFor([&] { return log_->deliveries.size() >= count; });
   }
-  // Posts on the default centre; a comment-connection notice also reaches the room as its own
-  // connection tells it.
+  // Posts on the default centre.
   void post(const char* name, base::Value info = base::Value::dictionary()) {
-    if (room_)
-      roomConnectionReceives(*room_, name, std::move(info));
-    else
-      base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
+    base::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
+  }
+  // What the room's own comment connection hears (see roomConnectionReceives).
+  void receive(const ZunoRoomEvent& event) {
+    ASSERT_TRUE(room_) << "open() the room first";
+    roomConnectionReceives(*room_, event);
   }
 
   ZunoTestEnvironment env_{roomOptions()};

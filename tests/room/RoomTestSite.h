@@ -11,6 +11,7 @@
 #include "room/ZunoBaseLiveViewController.h"
 #include "broadcast/ZunoLiveCore.h"
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "danmaku/ZunoRoomEventNotices.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Application.h"
 #include "platform/base/NotificationCenter.h"
@@ -28,14 +29,20 @@
 // clock) and the simulator's side of a room.
 
 // The HUD's text while it is shown, else "".
-// What the room's own comment connection hears: posted on the default centre for the pages
-// that show it, and told to the room's live core, as the connection tells it.
-inline void roomConnectionReceives(ZunoBaseLiveViewController& room,
-                                   const char* name,
-                                   base::Value info = base::Value::dictionary()) {
-  base::NotificationCenter::defaultCenter().post(name, nullptr, info);
+// What the room's own comment connection hears: posted on the default centre as its
+// notifications for the pages that show it, and told to the room's live core, as the
+// connection does.
+inline void roomConnectionReceives(ZunoBaseLiveViewController& room, const ZunoRoomEvent& event) {
+  for (const auto& notice : ZunoRoomEventNotices(event))
+    base::NotificationCenter::defaultCenter().post(notice.name, nullptr, notice.userInfo);
   if (room.liveCore())
-    ZunoDeliverRoomEvent({name, std::move(info)}, *room.liveCore());
+    room.liveCore()->onRoomEvent(event);
+}
+
+// A server command for the room with its "msg" text, as the connection types it.
+template <typename Command>
+ZunoRoomEvent roomCommand(const char* msg) {
+  return Command{{base::Value::dictionary({{"msg", msg}})}};
 }
 
 inline std::string hudText() {
@@ -97,19 +104,19 @@ inline void prepareAnchor(sitesim::SiteState& state, const std::string& rtmpUrl,
 }
 
 // A "SEND_GIFT" command as the comment connection hands it on.
-inline base::Value giftMessage(const char* name,
-                               int64_t num,
-                               int64_t combo,
-                               const char* who = "观众") {
-  return base::Value::dictionary({{"cmd", "SEND_GIFT"},
-                                  {"data", base::Value::dictionary({{"giftName", name},
-                                                                    {"num", num},
-                                                                    {"super", combo},
-                                                                    {"uname", who},
-                                                                    {"giftId", 1},
-                                                                    {"price", 100},
-                                                                    {"rcost", 1},
-                                                                    {"uid", 7}})}});
+inline ZunoGiftMessage giftMessage(const char* name,
+                                   int64_t num,
+                                   int64_t combo,
+                                   const char* who = "观众") {
+  return {base::Value::dictionary({{"cmd", "SEND_GIFT"},
+                                   {"data", base::Value::dictionary({{"giftName", name},
+                                                                     {"num", num},
+                                                                     {"super", combo},
+                                                                     {"uname", who},
+                                                                     {"giftId", 1},
+                                                                     {"price", 100},
+                                                                     {"rcost", 1},
+                                                                     {"uid", 7}})}})};
 }
 
 class FigureLog : public ZunoBaseLiveViewDelegate {

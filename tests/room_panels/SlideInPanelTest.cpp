@@ -130,8 +130,8 @@ class NoPreview : public media::PreviewTarget {
   void displayFrame(const media::VideoFrame&) override {}
 };
 
-// Both beauty panels over a video core that holds a portrait session (synthetic capture, no
-// push), so the filter they switch is the broadcast's own.
+// Both beauty panels over a broadcast whose video core holds a portrait session (synthetic
+// capture, no push), so the filter they switch through the broadcast's facade is its own.
 class BeautyPanelTest : public SlideInPanelTest {
  protected:
   void SetUp() override {
@@ -153,6 +153,7 @@ class BeautyPanelTest : public SlideInPanelTest {
     ZunoLiveVideoCore::setSettingsProvider(nullptr);
   }
   std::shared_ptr<ZunoLiveVideoCore> video_ = ZunoLiveVideoCore::sharedinstance();
+  std::shared_ptr<ZunoLiveCore> core_ = ZunoLiveCore::initCoreWithPlayerDelegate({}, {});
 };
 
 TEST_F(BeautyPanelTest, ReleasingTheThumbSnapsSwitchesTheFilterAndStores) {
@@ -163,8 +164,8 @@ TEST_F(BeautyPanelTest, ReleasingTheThumbSnapsSwitchesTheFilterAndStores) {
     double level;
   } cases[] = {{1.5, 2, true, 1.0}, {0.49, 0, false, 0.0}, {0.5, 1, true, 0.5},
                {2.0, 2, true, 1.0}, {0.0, 0, false, 0.0}};
-  auto vert = ZunoVertBeautySettingView::make();
-  auto hori = ZunoHoriBeautySettingView::make();
+  auto vert = ZunoVertBeautySettingView::make(core_);
+  auto hori = ZunoHoriBeautySettingView::make(core_);
   for (bool portrait : {true, false}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(portrait ? "portrait " : "landscape ") +
@@ -189,6 +190,17 @@ TEST_F(BeautyPanelTest, ReleasingTheThumbSnapsSwitchesTheFilterAndStores) {
       EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().beautyNum(), c.level);
     }
   }
+}
+
+TEST_F(BeautyPanelTest, APanelOutsideABroadcastOnlyStoresTheStep) {
+  video_->setBeautyFace(false);
+  video_->setBeautyLevel(0.0);
+  auto vert = ZunoVertBeautySettingView::make();
+  vert->beautySlider()->setValue(2);
+  vert->changeBeautyLevel(*vert->beautySlider());
+  EXPECT_FALSE(video_->beautyFace());
+  EXPECT_DOUBLE_EQ(video_->beautyLevel(), 0.0);
+  EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().beautyNum(), 1.0);
 }
 
 TEST_F(SlideInPanelTest, CommentPanelShowsTheStoredSettings) {
