@@ -27,7 +27,7 @@ class ZunoAppNavigator : public ZunoNavigator {
   void presentAttestation(ui::ViewController& from) override;
   std::shared_ptr<void> presentLiveRoom(
       ui::ViewController& from,
-      std::function<void(const base::Value& figures)> onStopped) override;
+      std::function<void(const ZunoEndFigures& figures)> onStopped) override;
   std::shared_ptr<ui::Window> overlayWindow() const override;
 
  private:

@@ -112,7 +112,7 @@ void ZunoLiveViewController::embed(std::shared_ptr<ZunoLiveRoomInterface> room,
   room->addBaseNotifications();
 }
 
-void ZunoLiveViewController::userLiveShowStopedWithData(const base::Value& figures) {
+void ZunoLiveViewController::userLiveShowStopedWithData(const ZunoEndFigures& figures) {
   if (auto delegate = delegate_.lock())
     delegate->userLiveStopedWithData(figures);
 }

@@ -43,7 +43,7 @@ class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveVie
 
   void showLiveItem();
   // ZunoBaseLiveViewDelegate
-  void userLiveShowStopedWithData(const base::Value& figures) override;
+  void userLiveShowStopedWithData(const ZunoEndFigures& figures) override;
 
   void setDelegate(std::weak_ptr<ZunoLiveViewDelegate> delegate) {
     delegate_ = std::move(delegate);

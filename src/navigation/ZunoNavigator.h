@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/base/Value.h"
+#include "model/ZunoEndFigures.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -51,7 +51,7 @@ class ZunoNavigator {
   // two: `from` holds it while the broadcast runs (the container holds its receiver weakly).
   virtual std::shared_ptr<void> presentLiveRoom(
       ui::ViewController& from,
-      std::function<void(const base::Value& figures)> onStopped) = 0;
+      std::function<void(const ZunoEndFigures& figures)> onStopped) = 0;
   // The window that window-wide overlays (the picture captcha) are added to: the app's window,
   // or null when there is none.
   virtual std::shared_ptr<ui::Window> overlayWindow() const = 0;

@@ -787,14 +787,14 @@ void ZunoPrepareViewController::presentLiveContainer() {
     return;
   liveRoomLink_ = navigator->presentLiveRoom(
       *this, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
-                                           const base::Value& figures) {
+                                           const ZunoEndFigures& figures) {
         self.userLiveStopedWithData(figures);
       }));
 }
 
 // ---- End of a broadcast and log-out ---------------------------------------------------------
 
-void ZunoPrepareViewController::userLiveStopedWithData(const base::Value& figures) {
+void ZunoPrepareViewController::userLiveStopedWithData(const ZunoEndFigures& figures) {
   BASE_DCHECK_MAIN_THREAD();
   ++figureDeliveries_;
   // Figures that come after the anchor closed the panel (the gains fetched late) open a new
@@ -806,7 +806,7 @@ void ZunoPrepareViewController::userLiveStopedWithData(const base::Value& figure
   showLiveEndViewWithData(figures);
 }
 
-void ZunoPrepareViewController::showLiveEndViewWithData(const base::Value& figures) {
+void ZunoPrepareViewController::showLiveEndViewWithData(const ZunoEndFigures& figures) {
   auto top = topView_.lock();
   auto bottom = bottomView_.lock();
   if (top)

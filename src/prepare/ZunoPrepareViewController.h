@@ -92,8 +92,8 @@ class ZunoPrepareViewController : public ui::ViewController,
   void previewCameraFlip();
 
   // End of a broadcast and log-out.
-  void userLiveStopedWithData(const base::Value& figures);
-  void showLiveEndViewWithData(const base::Value& figures);
+  void userLiveStopedWithData(const ZunoEndFigures& figures);
+  void showLiveEndViewWithData(const ZunoEndFigures& figures);
   void userSelectedLogout();
   static void removeUserInfo();
 

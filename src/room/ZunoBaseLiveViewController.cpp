@@ -342,7 +342,7 @@ void ZunoBaseLiveViewController::deliverEndFigures() {
 void ZunoBaseLiveViewController::deliverEndFigures(
     const std::shared_ptr<ZunoBaseLiveViewDelegate>& container) {
   if (container)
-    container->userLiveShowStopedWithData(endFigures_.toValue());
+    container->userLiveShowStopedWithData(endFigures_);
 }
 
 void ZunoBaseLiveViewController::showEndLivePanelDataView() {

@@ -11,7 +11,7 @@
 #include "gift/ZunoGiftTableView.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
 #include "room/ZunoBroadcastState.h"
-#include "room/ZunoEndFigures.h"
+#include "model/ZunoEndFigures.h"
 #include "room/ZunoLiveStateView.h"
 #include "room/ZunoRoomLinks.h"
 #include "model/ZunoPrepareDefaults.h"

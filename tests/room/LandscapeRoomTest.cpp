@@ -84,9 +84,9 @@ TEST_F(LandscapeRoomTest, TheStopDeliversFiguresClosesTheRoomAndDismissesOnce) {
   clock_.advance(62);
   room_->endFromAnchorOrNetwork();
   ASSERT_EQ(log_->deliveries.size(), 1u);
-  EXPECT_EQ(log_->deliveries[0]["time"].stringValue(), "00:01:02");
-  EXPECT_EQ(log_->deliveries[0]["viewer"].stringValue(), "1.5万");
-  EXPECT_EQ(log_->deliveries[0]["fans"].intValue(), 0);
+  EXPECT_EQ(log_->deliveries[0].time, "00:01:02");
+  EXPECT_EQ(log_->deliveries[0].viewer, "1.5万");
+  EXPECT_EQ(log_->deliveries[0].fans, 0);
   EXPECT_EQ(hudText(), ZunoHLiveViewController::kClosingText);
   clock_.advance(0.29);
   EXPECT_EQ(dismissals_, 0);
@@ -94,8 +94,8 @@ TEST_F(LandscapeRoomTest, TheStopDeliversFiguresClosesTheRoomAndDismissesOnce) {
   EXPECT_EQ(dismissals_, 1);
   EXPECT_FALSE(room_->stateView()) << "the status bar goes with the anchor's stop";
   ASSERT_TRUE(waitForDeliveries(2));
-  EXPECT_EQ(log_->deliveries[1]["fans"].intValue(), 1000);
-  EXPECT_EQ(log_->deliveries[1]["rcost"].intValue(), 300);
+  EXPECT_EQ(log_->deliveries[1].fans, 1000);
+  EXPECT_EQ(log_->deliveries[1].rcost, 300);
   ASSERT_TRUE(site_.waitFor([&] { return closeRoomCalls() == 1; }));
   EXPECT_EQ(endReports(), 1u);
 }
@@ -173,7 +173,7 @@ TEST_F(LandscapeRoomTest, ServerCommandTable) {
     post(c.notification, base::Value::dictionary({{"msg", "x"}}));
     clock_.advance(0);
     ASSERT_FALSE(log_->deliveries.empty()) << "figures first";
-    EXPECT_EQ(log_->deliveries[0]["fans"].intValue(), 0);
+    EXPECT_EQ(log_->deliveries[0].fans, 0);
     EXPECT_EQ(hudText(), c.hud);
     if (c.dismissAfter > 0) {
       clock_.advance(c.dismissAfter - 0.01);
@@ -296,8 +296,8 @@ TEST_F(LandscapeRoomTest, WithoutStartFiguresNothingCountsAsGained) {
   room_->endFromAnchorOrNetwork();
   clock_.advance(0.31);
   ASSERT_TRUE(waitForDeliveries(2));
-  EXPECT_EQ(log_->deliveries[1]["fans"].intValue(), 0);
-  EXPECT_EQ(log_->deliveries[1]["rcost"].intValue(), 0);
+  EXPECT_EQ(log_->deliveries[1].fans, 0);
+  EXPECT_EQ(log_->deliveries[1].rcost, 0);
 }
 
 TEST_F(LandscapeRoomTest, PushingReappliesTheSavedToggles) {

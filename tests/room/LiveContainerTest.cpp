@@ -180,8 +180,8 @@ TEST_F(LiveContainerTest, TheSecondFiguresReachThePrepareScreenAfterTheContainer
   container_->view()->removeFromSuperview();
   container_.reset();
   ASSERT_TRUE(site_.waitFor([&] { return prepare_->deliveries.size() >= 2; }, 5));
-  EXPECT_EQ(prepare_->deliveries[1]["fans"].intValue(), 2);
-  EXPECT_EQ(prepare_->deliveries[1]["rcost"].intValue(), 30);
+  EXPECT_EQ(prepare_->deliveries[1].fans, 2);
+  EXPECT_EQ(prepare_->deliveries[1].rcost, 30);
   env_.advance(1);
   EXPECT_TRUE(site_.waitFor([&] { return weak.expired(); }, 5)) << "released after the reply";
 }

@@ -203,8 +203,8 @@ TEST_F(PortraitRoomTest, EndPathTable) {
     c.trigger(*this);
     clock_.advance(0);
     ASSERT_FALSE(log_->deliveries.empty()) << "figures first";
-    EXPECT_EQ(log_->deliveries[0]["fans"].intValue(), 0);
-    EXPECT_EQ(log_->deliveries[0]["viewer"].stringValue(), "0");
+    EXPECT_EQ(log_->deliveries[0].fans, 0);
+    EXPECT_EQ(log_->deliveries[0].viewer, "0");
     EXPECT_EQ(hudText(), c.hud);
     // A second end path of any kind changes nothing.
     room_->endFromAnchorOrNetwork();
@@ -232,7 +232,7 @@ TEST_F(PortraitRoomTest, EndPathTable) {
     ASSERT_TRUE(site_.waitFor([&] { return site_.closeRoomCalls() >= 1; }));
     site_.waitFor([] { return false; }, 0.2);
     EXPECT_EQ(log_->deliveries.size(), 2u);
-    EXPECT_EQ(log_->deliveries[1]["viewer"].stringValue(), "0");
+    EXPECT_EQ(log_->deliveries[1].viewer, "0");
     EXPECT_EQ(site_.closeRoomCalls(), 1u);
     EXPECT_EQ(RoomSite::reportsOf("castnova_end_push") - reportsBefore, 1u);
     room_->removeBaseNotifications();
@@ -274,7 +274,7 @@ TEST_F(PortraitRoomTest, PeakViewersAndGainsInTheFigures) {
     }
     room_->endFromAnchorOrNetwork();
     ASSERT_FALSE(log_->deliveries.empty());
-    EXPECT_EQ(log_->deliveries[0]["viewer"].stringValue(), c.viewer);
+    EXPECT_EQ(log_->deliveries[0].viewer, c.viewer);
     clock_.advance(0.31);
     ASSERT_TRUE(waitForDeliveries(2));
     room_->removeBaseNotifications();
@@ -287,8 +287,8 @@ TEST_F(PortraitRoomTest, PeakViewersAndGainsInTheFigures) {
   room_->endFromAnchorOrNetwork();
   clock_.advance(0.31);
   ASSERT_TRUE(waitForDeliveries(2));
-  EXPECT_EQ(log_->deliveries[1]["fans"].intValue(), 0);
-  EXPECT_EQ(log_->deliveries[1]["rcost"].intValue(), 250);
+  EXPECT_EQ(log_->deliveries[1].fans, 0);
+  EXPECT_EQ(log_->deliveries[1].rcost, 250);
 }
 
 TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwhile) {
