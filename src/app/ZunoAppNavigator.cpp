@@ -104,11 +104,12 @@ std::shared_ptr<ZunoLiveRoomInterface> ZunoAppNavigator::makeRoom(bool vertical)
 }
 
 std::shared_ptr<void> ZunoAppNavigator::presentLiveRoom(
-    ui::ViewController& from,
+    ui::ViewController& from, std::shared_ptr<ZunoBroadcastState> state,
     std::function<void(const ZunoEndFigures& figures)> onStopped) {
   BASE_DCHECK_MAIN_THREAD();
   auto link = std::make_shared<LiveRoomLink>(std::move(onStopped));
   auto container = std::make_shared<ZunoLiveViewController>();
+  container->setBroadcastState(std::move(state));
   container->setDelegate(link);
   container->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
   from.presentViewController(container, true);

@@ -127,7 +127,7 @@ void ZunoPrepareViewController::viewDidLoad() {
       center, center.addObserver(this, ui::kApplicationWillTerminateNotification, nullptr,
                                  base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
                                                                const base::Notification&) {
-                                   self.terminating_ = true;
+                                   self.quitWhileStarting();
                                  })));
   layoutBars();
   checkShouldAutoLoginViewRotate();
@@ -654,9 +654,9 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
   // The start button takes touches again long before the push address comes back (and the
   // HUD lets them through): one start at a time, or a second room would open over the first
   // and share its video core.
-  if (startingBroadcast_ || liveRoomShown())
+  if (isStartingBroadcast() || liveRoomShown())
     return;
-  startingBroadcast_ = true;
+  start_ = std::make_shared<ZunoBroadcastState>(ZunoBroadcastState::Phase::Requested);
   const uint64_t screenType = ZunoLiveConfig::sharedConfig().isLiveVertical() ? 1 : 2;
   ProgressHUD::show("正在开启直播间...");
   auto weak = weakSelf();
@@ -665,7 +665,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
       base::bindWeak(weak, &ZunoPrepareViewController::pushAddressArrived),
       base::bindWeak(weak, [](ZunoPrepareViewController& self, const ZunoErrorPtr& error,
                               const ZunoResultPtr&) {
-        self.startingBroadcast_ = false;
+        self.abandonStart();
         ProgressHUD::dismissWithoutAnimation();
         // The site's own refusal leaves the room closed; any other failure (no answer in time,
         // an answer that cannot be read) may have come after the site opened it.
@@ -687,7 +687,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
 
 void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) {
   if (result && result->mCode() && *result->mCode() != 0) {
-    startingBroadcast_ = false;
+    abandonStart();
     closeOpenedRoom();
     ProgressHUD::showError(result->mMsg().value_or(""));
     base::DispatchQueue::main()->after(3, [] { ProgressHUD::dismiss(); });
@@ -696,7 +696,7 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
   auto mng = result ? result->modelAs<ZunoLiveStatusMng>() : nullptr;
   // Without both parts there is no address to publish to.
   if (!mng || mng->addr.empty() || mng->code.empty()) {
-    startingBroadcast_ = false;
+    abandonStart();
     closeOpenedRoom();
     ProgressHUD::showError(kPushAddressMissing);
     return;
@@ -728,6 +728,16 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
         self.showLiveVC();
         ProgressHUD::dismiss();
       }));
+}
+
+void ZunoPrepareViewController::abandonStart() {
+  if (isStartingBroadcast())
+    start_->moveTo(ZunoBroadcastState::Phase::Abandoned);
+}
+
+void ZunoPrepareViewController::quitWhileStarting() {
+  if (start_ && start_->phase() == ZunoBroadcastState::Phase::Requested)
+    start_->moveTo(ZunoBroadcastState::Phase::Quitting);
 }
 
 void ZunoPrepareViewController::closeOpenedRoom() {
@@ -768,15 +778,16 @@ bool ZunoPrepareViewController::liveRoomShown() {
 
 void ZunoPrepareViewController::showLiveVC() {
   BASE_DCHECK_MAIN_THREAD();
-  startingBroadcast_ = false;
-  if (liveRoomShown())
+  if (!isStartingBroadcast() || liveRoomShown())
     return;
   // The app began to quit while the push address was on its way: the site has the room on the
   // air now, and no room will come to close it.
-  if (terminating_) {
+  if (start_->phase() == ZunoBroadcastState::Phase::Quitting) {
+    start_->moveTo(ZunoBroadcastState::Phase::Abandoned);
     closeOpenedRoom();
     return;
   }
+  start_->moveTo(ZunoBroadcastState::Phase::Presented);
   requestGiftData();
   presentLiveContainer();
 }
@@ -786,7 +797,8 @@ void ZunoPrepareViewController::presentLiveContainer() {
   if (!navigator)
     return;
   liveRoomLink_ = navigator->presentLiveRoom(
-      *this, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
+      *this, start_,
+      base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
                                            const ZunoEndFigures& figures) {
         self.userLiveStopedWithData(figures);
       }));

@@ -54,6 +54,12 @@ ZunoBaseLiveViewController::~ZunoBaseLiveViewController() {
   removeNotifications();
 }
 
+void ZunoBaseLiveViewController::setBroadcastState(std::shared_ptr<ZunoBroadcastState> state) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (state && state->phase() == ZunoBroadcastState::Phase::Ready)
+    state_ = std::move(state);
+}
+
 void ZunoBaseLiveViewController::setLiveItem(std::shared_ptr<ZunoLiveItem> item) {
   liveItem_ = std::move(item);
 }
@@ -92,7 +98,7 @@ void ZunoBaseLiveViewController::initLiveStream() {
   picture->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->insertSubview(picture, 0);
   picture->layoutIfNeeded();
-  state_.moveTo(ZunoBroadcastState::Phase::Live);
+  state_->moveTo(ZunoBroadcastState::Phase::Live);
   startedVideoSize_ = liveVideoSize();
   liveCore_->initLiveWith(url, startedVideoSize_, 30);
   liveCore_->startLive();
@@ -189,18 +195,18 @@ void ZunoBaseLiveViewController::outputDeviceChanged(const base::Value& userInfo
 
 bool ZunoBaseLiveViewController::claimEnd() {
   BASE_DCHECK_MAIN_THREAD();
-  if (state_.hasEnded())
+  if (state_->hasEnded())
     return false;
-  return state_.moveTo(ZunoBroadcastState::Phase::Ending);
+  return state_->moveTo(ZunoBroadcastState::Phase::Ending);
 }
 
 void ZunoBaseLiveViewController::disconnectLiveStream() {
   BASE_DCHECK_MAIN_THREAD();
-  if (state_.hasTornDown())
+  if (state_->hasTornDown())
     return;
   // A teardown nobody claimed the end for still ends the broadcast first.
   claimEnd();
-  state_.moveTo(ZunoBroadcastState::Phase::Ended);
+  state_->moveTo(ZunoBroadcastState::Phase::Ended);
   closeLiveRoom();
   if (liveCore_) {
     liveCore_->releaseLive();
@@ -740,9 +746,9 @@ void ZunoBaseLiveViewController::closeAfterDelay() {
 }
 
 void ZunoBaseLiveViewController::dismissRoom() {
-  if (state_.isDismissed())
+  if (state_->isDismissed())
     return;
-  state_.moveTo(ZunoBroadcastState::Phase::Dismissed);
+  state_->moveTo(ZunoBroadcastState::Phase::Dismissed);
   if (dismissHandler_) {
     dismissHandler_();
     ProgressHUD::dismiss();

@@ -10,7 +10,7 @@
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoGiftTableView.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
-#include "room/ZunoBroadcastState.h"
+#include "model/ZunoBroadcastState.h"
 #include "model/ZunoEndFigures.h"
 #include "room/ZunoLiveStateView.h"
 #include "room/ZunoRoomLinks.h"
@@ -80,6 +80,9 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
 
   // ---- the container's side
   void setLiveItem(std::shared_ptr<ZunoLiveItem> item);
+  // The state of the broadcast this room takes over (in `Ready`), shared with the screens
+  // that started it; before the view loads. Without one the room keeps its own.
+  void setBroadcastState(std::shared_ptr<ZunoBroadcastState> state) override;
   std::shared_ptr<ZunoLiveItem> liveItem() const { return liveItem_; }
   void setDelegate(std::weak_ptr<ZunoBaseLiveViewDelegate> delegate);
   std::shared_ptr<ZunoBaseLiveViewDelegate> delegate() const { return delegate_.lock(); }
@@ -112,14 +115,14 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   // The anchor's teardown: closing HUD, 0.3 s, the base teardown, status bar away, dismissal.
   void closeAfterDelay();
   void closeLiveRoom();
-  bool hasTornDown() const { return state_.hasTornDown(); }
+  bool hasTornDown() const { return state_->hasTornDown(); }
 
   // ---- one end per broadcast
   // Answers true for the first end path of the broadcast (live → ending) and false for every
   // later one.
   bool claimEnd();
-  bool hasEnded() const { return state_.hasEnded(); }
-  ZunoBroadcastState::Phase broadcastPhase() const { return state_.phase(); }
+  bool hasEnded() const { return state_->hasEnded(); }
+  ZunoBroadcastState::Phase broadcastPhase() const { return state_->phase(); }
 
   // ---- focus
   virtual void singleTapView(ui::GestureRecognizer& recognizer);
@@ -261,7 +264,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   std::vector<base::ObserverToken> baseObservers_;
   base::ObserverToken becomeActiveObserver_;
 
-  ZunoBroadcastState state_;
+  std::shared_ptr<ZunoBroadcastState> state_ = std::make_shared<ZunoBroadcastState>();
   ZunoEndFigures endFigures_;
   int64_t startFans_ = 0;
   int64_t startRcost_ = 0;
