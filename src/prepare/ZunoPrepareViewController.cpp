@@ -524,12 +524,12 @@ void ZunoPrepareViewController::requestRoomInfo() {
           return;
         auto& config = ZunoLiveConfig::sharedConfig();
         auto top = self->topView_.lock();
-        if (error->code() == ZunoLiveApi::kPhoneNotBoundCode) {
+        if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::PhoneNotBound)) {
           config.setNeedBindPhone(true);
           if (top)
             top->updateLiveTry(false);
-          self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(ZunoPrepareDefaults::kBindPhoneTip); });
-        } else if (error->code() == ZunoLiveApi::kRoomNotOpenedCode) {
+          self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(ZunoTipType::BindPhone); });
+        } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::RoomNotOpened)) {
           config.setDidNotOpenLiveRoom(true);
           if (top)
             top->updateLiveTry(false);
@@ -565,7 +565,7 @@ void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
   if (!info || !top)
     return;
   if (info->end_day < 0) {
-    showTipsView(ZunoPrepareDefaults::kRealnameTip);
+    showTipsView(ZunoTipType::Realname);
     top->updateProbationState("冻结中");
     return;
   }
@@ -574,7 +574,7 @@ void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
   showToast("您的试用期还有" + days + "天到期\n实名认证后可永久直播", 4.0);
 }
 
-void ZunoPrepareViewController::showTipsView(int64_t type) {
+void ZunoPrepareViewController::showTipsView(ZunoTipType type) {
   BASE_DCHECK_MAIN_THREAD();
   if (!isShowing())
     return;
@@ -585,23 +585,25 @@ void ZunoPrepareViewController::showTipsView(int64_t type) {
   if (titles.find(type) == titles.end())
     return;
   const std::string message =
-      type == ZunoPrepareDefaults::kCutOffTip
+      type == ZunoTipType::CutOff
           ? ZunoPrepareDefaults::liveCutDownTipWithReason(liveCutOffMessage_)
           : messages.at(type);
-  auto alert = ZunoImageAlertView::make(titles.at(type), message, images.at(type), type);
-  alert->setAlertOptionBlock(base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
-                                                           int64_t alertType) {
-    switch (alertType) {
-      case ZunoPrepareDefaults::kRoomNotOpenedTip:
+  auto alert =
+      ZunoImageAlertView::make(titles.at(type), message, images.at(type), tipTag(type));
+  alert->setAlertOptionBlock(base::bindWeak(weakSelf(), [type](ZunoPrepareViewController& self,
+                                                               int64_t) {
+    switch (type) {
+      case ZunoTipType::RoomNotOpened:
         self.openHtmlWithURL(ZunoServiceHosts::url(ZunoSite::Live, "h5/guide"));
         break;
-      case ZunoPrepareDefaults::kBindPhoneTip:
+      case ZunoTipType::BindPhone:
         self.openHtmlWithURL(ZunoServiceHosts::url(ZunoSite::Passport, "mobile/security/index"));
         break;
-      case ZunoPrepareDefaults::kRealnameTip:
+      case ZunoTipType::Realname:
         self.showAttestation();
         break;
-      default:
+      case ZunoTipType::CutOff:
+      case ZunoTipType::Lock:
         break;
     }
   }));
@@ -633,7 +635,7 @@ void ZunoPrepareViewController::prepareToPlayLive() {
     return;
   }
   if (config.needBindPhone()) {
-    showTipsView(ZunoPrepareDefaults::kBindPhoneTip);
+    showTipsView(ZunoTipType::BindPhone);
     return;
   }
   startPushLiveStream();
@@ -671,14 +673,13 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
         // an answer that cannot be read) may have come after the site opened it.
         if (!error || !error->isDomainName(ZunoApiErrorDomain) || error->code() >= 0)
           self.closeOpenedRoom();
-        const int64_t code = error ? error->code() : 0;
-        if (code == ZunoLiveApi::kProbationOverCode) {
-          self.showTipsView(ZunoPrepareDefaults::kRealnameTip);
-        } else if (code == ZunoLiveApi::kPhoneNotBoundCode) {
-          self.showTipsView(ZunoPrepareDefaults::kBindPhoneTip);
-        } else if (code == ZunoLiveApi::kRoomCutOffCode) {
+        if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::ProbationOver)) {
+          self.showTipsView(ZunoTipType::Realname);
+        } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::PhoneNotBound)) {
+          self.showTipsView(ZunoTipType::BindPhone);
+        } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::RoomCutOff)) {
           self.liveCutOffMessage_ = errorMessage(error);
-          self.showTipsView(ZunoPrepareDefaults::kCutOffTip);
+          self.showTipsView(ZunoTipType::CutOff);
         } else {
           ProgressHUD::showError(errorMessage(error));
         }

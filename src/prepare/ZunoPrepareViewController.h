@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/ZunoBroadcastState.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "model/ZunoResult.h"
 #include "broadcast/ZunoPreviewCamera.h"
 #include "broadcast/ZunoPreviewCameraView.h"
@@ -72,7 +73,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   void requestRoomInfo();
   void refreshTopView();
   void showTryEndTimeAlert(bool onProbation);
-  void showTipsView(int64_t type);
+  void showTipsView(ZunoTipType type);
   void startPushLiveStream();
   void requestRtmpURL(const std::string& roomId);
   void requestGiftData();

@@ -186,8 +186,11 @@ void ZunoBaseLiveViewController::applicationWillTerminate() {
 
 void ZunoBaseLiveViewController::outputDeviceChanged(const base::Value& userInfo) {
   BASE_DCHECK_MAIN_THREAD();
-  const int64_t reason = userInfo[media::AudioSession::kRouteChangeReasonKey].intValue();
-  if (reason == 1 && ZunoMusicPlayer::sharedMusicManager().isPlaying())
+  // The notice carries the reason as the system's number.
+  const auto reason = static_cast<media::AudioRouteChangeReason>(
+      userInfo[media::AudioSession::kRouteChangeReasonKey].intValue());
+  if (reason == media::AudioRouteChangeReason::NewDeviceAvailable &&
+      ZunoMusicPlayer::sharedMusicManager().isPlaying())
     ProgressHUD::showError(std::string(kHeadphoneTip));
 }
 
@@ -537,8 +540,7 @@ void ZunoBaseLiveViewController::addNotifications() {
                   base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
                                      selfAs<ZunoBaseLiveViewController>()),
                                  [](ZunoBaseLiveViewController& room, const base::Notification& n) {
-                                   room.checkLiveNetwork(
-                                       n.userInfo[ZunoNetworkReachabilityStatusKey].intValue());
+                                   room.checkLiveNetwork(reachabilityStatusOf(n.userInfo));
                                  }),
                   base::DispatchQueue::main()));
 }
@@ -547,18 +549,18 @@ void ZunoBaseLiveViewController::removeNotifications() {
   reachabilityObserver_.reset();
 }
 
-void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
+void ZunoBaseLiveViewController::checkLiveNetwork(net::ReachabilityStatus status) {
   BASE_DCHECK_MAIN_THREAD();
   // After the end the stream is gone: no reconnect and no tip may bring anything back.
   if (hasEnded())
     return;
   switch (status) {
-    case 0:
-    case 1:
+    case net::ReachabilityStatus::None:
+    case net::ReachabilityStatus::WWAN:
       ZunoLiveVideoCore::sharedinstance()->disconnect();
       showNetWorkTipView(kNetworkTipTag, status);
       break;
-    case 2: {
+    case net::ReachabilityStatus::WiFi: {
       const double delay = wifiReconnectDelay();
       if (delay <= 0) {
         ZunoLiveVideoCore::sharedinstance()->connect();
@@ -574,7 +576,7 @@ void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
                                 }));
       break;
     }
-    default:
+    case net::ReachabilityStatus::Undetermined:
       break;
   }
 }
@@ -586,7 +588,8 @@ bool ZunoBaseLiveViewController::networkTipShown(int64_t tag) {
   return window && ZunoImageAlertView::isShownIn(*window, tag);
 }
 
-void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status) {
+void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag,
+                                                    net::ReachabilityStatus status) {
   if (networkTipShown(tag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
@@ -594,7 +597,7 @@ void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status)
     room.endFromAnchorOrNetwork();
   });
   std::shared_ptr<ZunoImageAlertView> alert;
-  if (status == 1) {
+  if (status == net::ReachabilityStatus::WWAN) {
     alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, ZunoPrepareDefaults::liveNetworkViaWWAN(),
                                      "live_lose_power", tag);
     alert->setAlertOptionBlock(end);

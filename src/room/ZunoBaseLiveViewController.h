@@ -19,6 +19,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/CallCenter.h"
+#include "platform/net/ReachabilitySource.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "model/ZunoLiveItem.h"
@@ -66,8 +67,8 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
   static constexpr int64_t kStopAlertType = 32343;
   static constexpr int64_t kNetworkTipTag = 10;
-  static constexpr int64_t kLockTipType = ZunoPrepareDefaults::kLockTip;
-  static constexpr int64_t kCutOffTipType = ZunoPrepareDefaults::kCutOffTip;
+  static constexpr int64_t kLockTipType = tipTag(ZunoTipType::Lock);
+  static constexpr int64_t kCutOffTipType = tipTag(ZunoTipType::CutOff);
   static constexpr double kStopDelay = 0.3;
   static constexpr double kPreparingDelay = 0.5;
   static constexpr double kCameraFlipDelay = 0.5;
@@ -164,10 +165,10 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   void showPushLostTip();
 
   // ---- events both rooms handle alike
-  void checkLiveNetwork(int64_t status);
+  void checkLiveNetwork(net::ReachabilityStatus status);
   // Nothing while a network tip of `tag` is up; one on its way out (its button pressed) no
   // longer counts.
-  void showNetWorkTipView(int64_t tag, int64_t status);
+  void showNetWorkTipView(int64_t tag, net::ReachabilityStatus status);
   void eventWebLiveRoomCutOff(const std::string& msg) override;
   void eventAfterCuttingOff(const std::string& msg) override;
   void eventAfterLockingRoom(const std::string& msg) override;

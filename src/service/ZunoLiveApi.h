@@ -18,18 +18,24 @@ class ZunoLiveApi {
   using FailBlock = std::function<void(const ZunoErrorPtr& error, const ZunoResultPtr& result)>;
 
   // The site's failure codes the screens branch on (the error's code).
-  static constexpr int64_t kRoomNotOpenedCode = -700;
-  static constexpr int64_t kRoomCutOffCode = -701;
-  static constexpr int64_t kPhoneNotBoundCode = -800;
-  static constexpr int64_t kProbationOverCode = -801;
+  enum class Failure : int64_t {
+    RoomNotOpened = -700,
+    RoomCutOff = -701,
+    PhoneNotBound = -800,
+    ProbationOver = -801,
+  };
+  // The error carries the site's code for `failure`.
+  static bool failedWith(const ZunoErrorPtr& error, Failure failure) {
+    return error && error->code() == static_cast<int64_t>(failure);
+  }
 
   // "assistant/getRoomInfo" with "uId": the "data" mapped to ZunoLiveRoomInfo. A user without a
-  // room fails with the server's code (kRoomNotOpenedCode, kPhoneNotBoundCode).
+  // room fails with the server's code (RoomNotOpened, PhoneNotBound).
   static void getRoomInfo(const std::string& uId, SuccessBlock success, FailBlock fail);
   // "assistant/live_status_mng": `roomState` 1 opens the room and gives the push address, 0
   // closes it; `screenType` 1 portrait, 2 landscape. The "data" mapped to ZunoLiveStatusMng.
-  // Opening fails with kProbationOverCode (probation over, room frozen), kPhoneNotBoundCode or
-  // kRoomCutOffCode (the room cut off, the reason in "m_msg").
+  // Opening fails with ProbationOver (probation over, room frozen), PhoneNotBound or RoomCutOff
+  // (the room cut off, the reason in "m_msg").
   static void getRtmpUrl(const std::string& roomId,
                          int64_t roomState,
                          uint64_t screenType,

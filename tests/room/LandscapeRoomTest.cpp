@@ -109,7 +109,7 @@ TEST_F(LandscapeRoomTest, OnlyTheFirstEndPathEndsTheBroadcast) {
   post(ZunoLiveLockRoomNotification, base::Value::dictionary({{"msg", ""}}));
   post(ZunoWebLiveRoomCutOffNotification, base::Value::dictionary({{"msg", ""}}));
   clock_.advance(0.1);
-  room_->checkLiveNetwork(0);
+  room_->checkLiveNetwork(net::ReachabilityStatus::None);
   room_->applicationWillEnterForeground();
   EXPECT_FALSE(window_->viewWithTag(ZunoHLiveViewController::kNetworkTipTag)) << "no tip";
   EXPECT_FALSE(window_->viewWithTag(ZunoHLiveViewController::kCutOffTipType));
@@ -160,7 +160,7 @@ TEST_F(LandscapeRoomTest, ServerCommandTable) {
   const Case cases[] = {
       {ZunoWebLiveRoomCutOffNotification, 0.5, 0, ZunoHLiveViewController::kPreparingText, ""},
       {ZunoLiveLockRoomNotification, -1, ZunoHLiveViewController::kLockTipType, "",
-       ZunoPrepareDefaults::alertMessageDict().at(6)},
+       ZunoPrepareDefaults::alertMessageDict().at(ZunoTipType::Lock)},
       {ZunoMediaPlayerCutOffNotification, -1, ZunoHLiveViewController::kCutOffTipType, "",
        ZunoPrepareDefaults::liveCutDownTipWithReason("x")},
   };
@@ -232,7 +232,7 @@ TEST_F(LandscapeRoomTest, ReachabilityTable) {
 
 TEST_F(LandscapeRoomTest, MobileDataTipOffersToGoOn) {
   open();
-  room_->checkLiveNetwork(1);
+  room_->checkLiveNetwork(net::ReachabilityStatus::WWAN);
   auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
       window_->viewWithTag(ZunoHLiveViewController::kNetworkTipTag));
   ASSERT_TRUE(tip);

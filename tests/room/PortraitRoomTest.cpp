@@ -155,14 +155,14 @@ TEST_F(PortraitRoomTest, EndPathTable) {
        ZunoBaseLiveViewController::kClosingText, 0.3, 0},
       {"关闭直播 in the no-network tip",
        [&](PortraitRoomTest& t) {
-         t.room_->checkLiveNetwork(0);
+         t.room_->checkLiveNetwork(net::ReachabilityStatus::None);
          t.clock_.advance(0);
          pressTip(ZunoBaseLiveViewController::kNetworkTipTag, false)(t);
        },
        ZunoBaseLiveViewController::kClosingText, 0.3, 0},
       {"关闭直播 in the mobile-data tip",
        [&](PortraitRoomTest& t) {
-         t.room_->checkLiveNetwork(1);
+         t.room_->checkLiveNetwork(net::ReachabilityStatus::WWAN);
          t.clock_.advance(0);
          pressTip(ZunoBaseLiveViewController::kNetworkTipTag, true)(t);
        },
@@ -209,7 +209,7 @@ TEST_F(PortraitRoomTest, EndPathTable) {
     // A second end path of any kind changes nothing.
     room_->endFromAnchorOrNetwork();
     post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "y"}}));
-    room_->checkLiveNetwork(0);
+    room_->checkLiveNetwork(net::ReachabilityStatus::None);
     clock_.advance(0);
     EXPECT_FALSE(window_->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag));
     if (c.dismissAfter > 0) {
@@ -297,12 +297,12 @@ TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwh
   open();
   auto connects = [&] { return std::count(room_->states.begin(), room_->states.end(), 1u); };
   site_.waitFor([&] { return connects() >= 1; }, 5);
-  room_->checkLiveNetwork(0);
+  room_->checkLiveNetwork(net::ReachabilityStatus::None);
   auto tip = window_->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag);
   ASSERT_TRUE(tip);
   site_.waitFor([] { return false; }, 0.3);
   const auto before = connects();
-  room_->checkLiveNetwork(2);
+  room_->checkLiveNetwork(net::ReachabilityStatus::WiFi);
   clock_.advance(0.99);
   site_.waitFor([] { return false; }, 0.3);
   EXPECT_EQ(connects(), before) << "not yet";
@@ -313,7 +313,7 @@ TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwh
   tip->removeFromSuperview();
 
   // A reconnect that is due after the end does nothing.
-  room_->checkLiveNetwork(2);
+  room_->checkLiveNetwork(net::ReachabilityStatus::WiFi);
   clock_.advance(0.5);
   post(ZunoMediaPlayerCutOffNotification, base::Value::dictionary({{"msg", "x"}}));
   clock_.advance(0);
@@ -352,7 +352,7 @@ TEST_F(PortraitRoomTest, APushTheKitGaveUpOnIsToldAndGoesOnOnlyWhenTheAnchorSays
   EXPECT_EQ(room_->stateView()->connectStateLbl()->text(), "没有连接");
   // One tip at a time, whatever else fails meanwhile.
   room_->LiveConnectionStatusChanged(4);
-  room_->checkLiveNetwork(0);
+  room_->checkLiveNetwork(net::ReachabilityStatus::None);
   clock_.advance(0);
   EXPECT_EQ(tips(), 1u);
   // Nothing pushes again on its own.
