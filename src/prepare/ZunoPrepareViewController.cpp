@@ -663,7 +663,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
   ProgressHUD::show("正在开启直播间...");
   auto weak = weakSelf();
   ZunoLiveApi::getRtmpUrl(
-      roomId, 1, screenType,
+      roomId, ZunoLiveApi::RoomStatus::Live, screenType,
       base::bindWeak(weak, &ZunoPrepareViewController::pushAddressArrived),
       base::bindWeak(weak, [](ZunoPrepareViewController& self, const ZunoErrorPtr& error,
                               const ZunoResultPtr&) {

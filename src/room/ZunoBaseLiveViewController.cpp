@@ -621,10 +621,10 @@ void ZunoBaseLiveViewController::applicationWillEnterForeground() {
                      [](ZunoBaseLiveViewController& room, const ZunoResultPtr& result) {
                        if (!result || room.hasEnded())
                          return;
-                       const int32_t status = result->object()["data"]["status"].intValue();
-                       if (status == 1)
+                       const auto status = ZunoLiveApi::liveRoomStatusOf(result);
+                       if (status == ZunoLiveApi::RoomStatus::Live)
                          room.restoreLiveState();
-                       else if (status == 0)
+                       else if (status == ZunoLiveApi::RoomStatus::Off)
                          room.endFromAnchorOrNetwork();
                      }),
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
