@@ -63,8 +63,8 @@ std::map<ZunoTipType, std::string> ZunoPrepareDefaults::alertImagesDict() {
           {ZunoTipType::Realname, "live_freeze_tip"}};
 }
 
-std::map<std::string, int64_t> ZunoPrepareDefaults::prepareViewClearDict() {
-  return {{"人物", 200}, {"户外", 201}};
+std::map<std::string, ZunoSceneType> ZunoPrepareDefaults::prepareViewClearDict() {
+  return {{"人物", ZunoSceneType::Person}, {"户外", ZunoSceneType::Outdoor}};
 }
 
 std::vector<std::string> ZunoPrepareDefaults::prepareBottomNormalImages() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/ZunoSceneType.h"
+
 // The fixed texts and tables of the prepare screen and of the live rooms' two warnings: the
 // blocking tips, the image alerts of tip types 5 to 9 (cut off, locked, room not opened, phone
 // not bound, probation over), the scene-type table and the image names of the bottom bar's
@@ -44,7 +46,7 @@ class ZunoPrepareDefaults {
   static std::map<ZunoTipType, std::vector<std::string>> alertTitleDict();
   static std::map<ZunoTipType, std::string> alertMessageDict();
   static std::map<ZunoTipType, std::string> alertImagesDict();
-  static std::map<std::string, int64_t> prepareViewClearDict();
+  static std::map<std::string, ZunoSceneType> prepareViewClearDict();
 
   static std::vector<std::string> prepareBottomNormalImages();
   static std::vector<std::string> prepareBottomSelectImages();

@@ -18,14 +18,14 @@ namespace {
 
 std::string clearTitle() {
   auto& config = ZunoLiveConfig::sharedConfig();
-  const uint64_t type = config.clearType();
-  if (type == 0) {
-    config.setClearType(200);
+  if (config.clearType() == 0) {
+    config.setSceneType(ZunoSceneType::Person);
     return "人物";
   }
-  if (type == 200)
+  const auto scene = config.sceneType();
+  if (scene == ZunoSceneType::Person)
     return "人物";
-  if (type == 201)
+  if (scene == ZunoSceneType::Outdoor)
     return "户外";
   return {};
 }

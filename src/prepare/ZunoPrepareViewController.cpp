@@ -353,7 +353,7 @@ void ZunoPrepareViewController::clearTypeSelectFinished(ui::Button& chosen) {
     button->setTitle(*title);
     button->setSelected(false);
   }
-  ZunoLiveConfig::sharedConfig().setClearType(uint64_t(table.at(*title)));
+  ZunoLiveConfig::sharedConfig().setSceneType(table.at(*title));
   if (auto clear = clearView_.lock())
     clear->dismiss();
   clearView_.reset();

@@ -104,13 +104,15 @@ void ZunoBaseLiveViewController::initLiveStream() {
   liveCore_->startLive();
 }
 
-gfx::Size ZunoBaseLiveViewController::liveVideoSize(uint64_t clearType, bool vertical) {
-  const gfx::Size portrait = clearType == 201 ? gfx::Size{720, 1280} : gfx::Size{480, 860};
+gfx::Size ZunoBaseLiveViewController::liveVideoSize(std::optional<ZunoSceneType> scene,
+                                                    bool vertical) {
+  const gfx::Size portrait =
+      scene == ZunoSceneType::Outdoor ? gfx::Size{720, 1280} : gfx::Size{480, 860};
   return vertical ? portrait : gfx::Size{portrait.height, portrait.width};
 }
 
 gfx::Size ZunoBaseLiveViewController::liveVideoSize() const {
-  return liveVideoSize(config().clearType(), config().isLiveVertical());
+  return liveVideoSize(config().sceneType(), config().isLiveVertical());
 }
 
 // ---- application, calls, routes --------------------------------------------------------------

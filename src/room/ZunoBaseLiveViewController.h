@@ -15,6 +15,7 @@
 #include "room/ZunoLiveStateView.h"
 #include "room/ZunoRoomLinks.h"
 #include "model/ZunoPrepareDefaults.h"
+#include "model/ZunoSceneType.h"
 #include "platform/ui/Button.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
@@ -95,7 +96,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   // The pushed size by scene type and orientation. There is no bit rate by scene: the push
   // runs at the kit's one fixed bit rate.
   gfx::Size liveVideoSize() const;
-  static gfx::Size liveVideoSize(uint64_t clearType, bool vertical);
+  static gfx::Size liveVideoSize(std::optional<ZunoSceneType> scene, bool vertical);
   const std::shared_ptr<ZunoLiveCore>& liveCore() const { return liveCore_; }
   // The size the stream was started with: the one rule for mapping the room's points to the
   // pushed picture (the topic watermark), whatever the settings say later.

@@ -87,7 +87,8 @@ TEST(ZunoPrepareDefaultsTest, TheTipTablesCoverTypesFiveToNine) {
 
 TEST(ZunoPrepareDefaultsTest, SceneTypesAndButtonImages) {
   EXPECT_EQ(ZunoPrepareDefaults::prepareViewClearDict(),
-            (std::map<std::string, int64_t>{{"人物", 200}, {"户外", 201}}));
+            (std::map<std::string, ZunoSceneType>{{"人物", ZunoSceneType::Person},
+                                                  {"户外", ZunoSceneType::Outdoor}}));
   EXPECT_EQ(ZunoPrepareDefaults::prepareBottomNormalImages(),
             (std::vector<std::string>{"prepare_clear_normal", "prepare_portrait",
                                       "prepare_share_normal"}));

@@ -13,15 +13,18 @@ using namespace landscapetest;
 
 TEST(RoomBaseRulesTest, VideoSizeByScene) {
   struct Case {
-    uint64_t clearType;
+    std::optional<ZunoSceneType> scene;  // none: unset, or a number that names no scene
     bool vertical;
     gfx::Size size;
   };
-  const Case cases[] = {{201, false, {1280, 720}}, {201, true, {720, 1280}},
-                        {200, true, {480, 860}},   {200, false, {860, 480}},
-                        {0, true, {480, 860}},     {7, false, {860, 480}}};
+  const Case cases[] = {{ZunoSceneType::Outdoor, false, {1280, 720}},
+                        {ZunoSceneType::Outdoor, true, {720, 1280}},
+                        {ZunoSceneType::Person, true, {480, 860}},
+                        {ZunoSceneType::Person, false, {860, 480}},
+                        {std::nullopt, true, {480, 860}},
+                        {std::nullopt, false, {860, 480}}};
   for (const auto& c : cases)
-    EXPECT_EQ(ZunoBaseLiveViewController::liveVideoSize(c.clearType, c.vertical), c.size);
+    EXPECT_EQ(ZunoBaseLiveViewController::liveVideoSize(c.scene, c.vertical), c.size);
 }
 
 TEST(RoomBaseRulesTest, TouchFilterByExactClassName) {
