@@ -300,36 +300,32 @@ void ZunoAppDelegate::addNetworkStatusObserver() {
   std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
   reachability_->setStatusChangedCallback([weak](net::ReachabilityStatus status) {
     if (auto self = weak.lock())
-      self->handleReachability(static_cast<int>(status));
+      self->handleReachability(status);
   });
   reachability_->startMonitoring();
 }
 
-void ZunoAppDelegate::handleReachability(int status) {
+void ZunoAppDelegate::handleReachability(net::ReachabilityStatus status) {
   auto& config = ZunoLiveConfig::sharedConfig();
   switch (status) {
-    case -1:
-    case 0:
+    case net::ReachabilityStatus::Undetermined:
+    case net::ReachabilityStatus::None:
       config.setIsReachableViaWWAN(false);
       config.setHasReachableNetwork(false);
       ProgressHUD::showError("网络连接已断开");
       break;
-    case 1:
+    case net::ReachabilityStatus::WWAN:
       config.setIsReachableViaWWAN(true);
       config.setHasReachableNetwork(true);
       break;
-    case 2:
+    case net::ReachabilityStatus::WiFi:
       config.setIsReachableViaWWAN(false);
       config.setHasReachableNetwork(true);
       break;
-    default:
-      break;
   }
   base::DispatchQueue::main()->async([status] {
-    base::Value info = base::Value::dictionary();
-    info.set(ZunoNetworkReachabilityStatusKey, base::Value(status));
     base::NotificationCenter::defaultCenter().post(ZunoLiveNetworkReachabilityDidChangeNotification,
-                                                   nullptr, info);
+                                                   nullptr, reachabilityUserInfo(status));
   });
 }
 

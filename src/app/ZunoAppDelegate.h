@@ -79,7 +79,7 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
 
  private:
   void step(const std::string& name);
-  void handleReachability(int status);
+  void handleReachability(net::ReachabilityStatus status);
 
   std::shared_ptr<ZunoWindow> window_;
   std::shared_ptr<net::Reachability> reachability_;

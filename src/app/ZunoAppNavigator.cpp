@@ -18,15 +18,15 @@ namespace {
 // link alive while the broadcast runs.
 class LiveRoomLink : public ZunoLiveViewDelegate {
  public:
-  explicit LiveRoomLink(std::function<void(const base::Value&)> onStopped)
+  explicit LiveRoomLink(std::function<void(const ZunoEndFigures&)> onStopped)
       : onStopped_(std::move(onStopped)) {}
-  void userLiveStopedWithData(const base::Value& figures) override {
+  void userLiveStopedWithData(const ZunoEndFigures& figures) override {
     if (onStopped_)
       onStopped_(figures);
   }
 
  private:
-  std::function<void(const base::Value&)> onStopped_;
+  std::function<void(const ZunoEndFigures&)> onStopped_;
 };
 
 }  // namespace
@@ -104,11 +104,12 @@ std::shared_ptr<ZunoLiveRoomInterface> ZunoAppNavigator::makeRoom(bool vertical)
 }
 
 std::shared_ptr<void> ZunoAppNavigator::presentLiveRoom(
-    ui::ViewController& from,
-    std::function<void(const base::Value& figures)> onStopped) {
+    ui::ViewController& from, std::shared_ptr<ZunoBroadcastState> state,
+    std::function<void(const ZunoEndFigures& figures)> onStopped) {
   BASE_DCHECK_MAIN_THREAD();
   auto link = std::make_shared<LiveRoomLink>(std::move(onStopped));
   auto container = std::make_shared<ZunoLiveViewController>();
+  container->setBroadcastState(std::move(state));
   container->setDelegate(link);
   container->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
   from.presentViewController(container, true);

@@ -4,6 +4,7 @@
 
 #include "live_container/ZunoBaseLiveViewDelegate.h"
 #include "platform/ui/ViewController.h"
+#include "model/ZunoBroadcastState.h"
 #include "model/ZunoLiveItem.h"
 
 // What the live container needs of the room it embeds: the room meta, the container as the
@@ -12,6 +13,8 @@
 class ZunoLiveRoomInterface : public ui::ViewController {
  public:
   virtual void setLiveItem(std::shared_ptr<ZunoLiveItem> item) = 0;
+  // The broadcast's state, moved to `Ready`: the room takes it over and moves it on to the end.
+  virtual void setBroadcastState(std::shared_ptr<ZunoBroadcastState> state) = 0;
   virtual void setDelegate(std::weak_ptr<ZunoBaseLiveViewDelegate> delegate) = 0;
   virtual void addBaseNotifications() {}
   virtual void removeBaseNotifications() {}

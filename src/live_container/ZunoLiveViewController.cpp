@@ -36,14 +36,15 @@ std::shared_ptr<ZunoLiveRoomInterface> ZunoLiveViewController::makeRoom(bool ver
 ZunoLiveViewController::ZunoLiveViewController() {
   // The site has had the room on the air since the push address was handed out; the room
   // closes it when the app quits, but only once it has taken over (with the room meta). A quit
-  // before that would leave it on the air with nobody to close it. The token goes with this
-  // controller, so the block never outlives it.
+  // before that would leave it on the air with nobody to close it, so the start is given up
+  // here. The token goes with this controller, so the block never outlives it.
   auto& center = base::NotificationCenter::defaultCenter();
   terminateObserver_ = base::ObserverToken(
       center, center.addObserver(this, ui::kApplicationWillTerminateNotification, nullptr,
                                  [this](const base::Notification&) {
-                                   if (viewController_)
+                                   if (state_->phase() != ZunoBroadcastState::Phase::Presented)
                                      return;
+                                   state_->moveTo(ZunoBroadcastState::Phase::Abandoned);
                                    auto& config = ZunoLiveConfig::sharedConfig();
                                    ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""),
                                                           config.isLiveVertical());
@@ -97,8 +98,11 @@ void ZunoLiveViewController::showLiveItem() {
 void ZunoLiveViewController::embed(std::shared_ptr<ZunoLiveRoomInterface> room,
                                    std::shared_ptr<ZunoLiveItem> item) {
   liveItem_ = std::move(item);
-  if (!room)
+  // A start given up while the room meta was on its way (the app is quitting) has no room.
+  if (!room || state_->phase() != ZunoBroadcastState::Phase::Presented)
     return;
+  state_->moveTo(ZunoBroadcastState::Phase::Ready);
+  room->setBroadcastState(state_);
   room->setLiveItem(liveItem_);
   viewController_ = room;
   addChildViewController(room);
@@ -112,7 +116,7 @@ void ZunoLiveViewController::embed(std::shared_ptr<ZunoLiveRoomInterface> room,
   room->addBaseNotifications();
 }
 
-void ZunoLiveViewController::userLiveShowStopedWithData(const base::Value& figures) {
+void ZunoLiveViewController::userLiveShowStopedWithData(const ZunoEndFigures& figures) {
   if (auto delegate = delegate_.lock())
     delegate->userLiveStopedWithData(figures);
 }

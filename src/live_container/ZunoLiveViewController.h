@@ -43,8 +43,15 @@ class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveVie
 
   void showLiveItem();
   // ZunoBaseLiveViewDelegate
-  void userLiveShowStopedWithData(const base::Value& figures) override;
+  void userLiveShowStopedWithData(const ZunoEndFigures& figures) override;
 
+  // The state of the broadcast the prepare screen started, in `Presented`; before the view
+  // loads. A container shown on its own makes one of its own.
+  void setBroadcastState(std::shared_ptr<ZunoBroadcastState> state) {
+    if (state && state->phase() == ZunoBroadcastState::Phase::Presented)
+      state_ = std::move(state);
+  }
+  const std::shared_ptr<ZunoBroadcastState>& broadcastState() const { return state_; }
   void setDelegate(std::weak_ptr<ZunoLiveViewDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
@@ -57,5 +64,7 @@ class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveVie
   std::shared_ptr<ZunoLiveRoomInterface> viewController_;
   std::shared_ptr<ZunoLiveItem> liveItem_;
   std::weak_ptr<ZunoLiveViewDelegate> delegate_;
+  std::shared_ptr<ZunoBroadcastState> state_ =
+      std::make_shared<ZunoBroadcastState>(ZunoBroadcastState::Phase::Presented);
   base::ObserverToken terminateObserver_;
 };

@@ -275,6 +275,21 @@ void ZunoLiveConfig::setIsTabControllerShow(bool value) {
 uint64_t ZunoLiveConfig::clearType() const {
   return static_cast<uint64_t>(store().integerForKey(kClearType));
 }
+std::optional<ZunoSceneType> ZunoLiveConfig::sceneType() const {
+  switch (clearType()) {
+    case static_cast<uint64_t>(ZunoSceneType::Person):
+      return ZunoSceneType::Person;
+    case static_cast<uint64_t>(ZunoSceneType::Outdoor):
+      return ZunoSceneType::Outdoor;
+    default:
+      return std::nullopt;
+  }
+}
+
+void ZunoLiveConfig::setSceneType(ZunoSceneType type) {
+  setClearType(static_cast<uint64_t>(type));
+}
+
 void ZunoLiveConfig::setClearType(uint64_t value) {
   store().setObject(kClearType, base::Value(static_cast<unsigned long long>(value)));
   synchronize();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "model/ZunoSceneType.h"
 #include "platform/base/Value.h"
 
 namespace base {
@@ -100,6 +101,9 @@ class ZunoLiveConfig {
   void setIsTabControllerShow(bool value);
   uint64_t clearType() const;  // "LIVE_CLEAR_TYPE": 200 person, 201 outdoor (sync)
   void setClearType(uint64_t value);
+  // The stored number as a scene: none while unset or when it names no scene.
+  std::optional<ZunoSceneType> sceneType() const;
+  void setSceneType(ZunoSceneType type);
   std::optional<std::string> userCustomTopic() const;  // "CUSTOM_TOPIC" (sync)
   void setUserCustomTopic(std::optional<std::string> value);
   // "FIRST_VERTICAL_LIVE" / "FIRST_HORIZONTAL_LIVE", stored inverted: true when never written.

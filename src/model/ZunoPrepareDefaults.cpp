@@ -39,32 +39,32 @@ std::vector<std::string> ZunoPrepareDefaults::dismissTitles() {
   return {"关闭直播"};
 }
 
-std::map<int64_t, std::vector<std::string>> ZunoPrepareDefaults::alertTitleDict() {
-  return {{kCutOffTip, {"确定"}},
-          {kLockTip, {"关闭"}},
-          {kRoomNotOpenedTip, {"教程", "取消"}},
-          {kBindPhoneTip, {"去绑定", "取消"}},
-          {kRealnameTip, {"教程", "取消"}}};
+std::map<ZunoTipType, std::vector<std::string>> ZunoPrepareDefaults::alertTitleDict() {
+  return {{ZunoTipType::CutOff, {"确定"}},
+          {ZunoTipType::Lock, {"关闭"}},
+          {ZunoTipType::RoomNotOpened, {"教程", "取消"}},
+          {ZunoTipType::BindPhone, {"去绑定", "取消"}},
+          {ZunoTipType::Realname, {"教程", "取消"}}};
 }
 
-std::map<int64_t, std::string> ZunoPrepareDefaults::alertMessageDict() {
-  return {{kCutOffTip, liveCutDownTip()},
-          {kLockTip, liveLockTip()},
-          {kRoomNotOpenedTip, needOpenLiveRoomTip()},
-          {kBindPhoneTip, needBindPhoneNumberTip()},
-          {kRealnameTip, needRealnameAuthenticationTip()}};
+std::map<ZunoTipType, std::string> ZunoPrepareDefaults::alertMessageDict() {
+  return {{ZunoTipType::CutOff, liveCutDownTip()},
+          {ZunoTipType::Lock, liveLockTip()},
+          {ZunoTipType::RoomNotOpened, needOpenLiveRoomTip()},
+          {ZunoTipType::BindPhone, needBindPhoneNumberTip()},
+          {ZunoTipType::Realname, needRealnameAuthenticationTip()}};
 }
 
-std::map<int64_t, std::string> ZunoPrepareDefaults::alertImagesDict() {
-  return {{kCutOffTip, "live_cutOff_tip"},
-          {kLockTip, "live_illegal_tip"},
-          {kRoomNotOpenedTip, "live_freeze_tip"},
-          {kBindPhoneTip, "live_bindPhone_tip"},
-          {kRealnameTip, "live_freeze_tip"}};
+std::map<ZunoTipType, std::string> ZunoPrepareDefaults::alertImagesDict() {
+  return {{ZunoTipType::CutOff, "live_cutOff_tip"},
+          {ZunoTipType::Lock, "live_illegal_tip"},
+          {ZunoTipType::RoomNotOpened, "live_freeze_tip"},
+          {ZunoTipType::BindPhone, "live_bindPhone_tip"},
+          {ZunoTipType::Realname, "live_freeze_tip"}};
 }
 
-std::map<std::string, int64_t> ZunoPrepareDefaults::prepareViewClearDict() {
-  return {{"人物", 200}, {"户外", 201}};
+std::map<std::string, ZunoSceneType> ZunoPrepareDefaults::prepareViewClearDict() {
+  return {{"人物", ZunoSceneType::Person}, {"户外", ZunoSceneType::Outdoor}};
 }
 
 std::vector<std::string> ZunoPrepareDefaults::prepareBottomNormalImages() {

@@ -5,21 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "model/ZunoSceneType.h"
+
 // The fixed texts and tables of the prepare screen and of the live rooms' two warnings: the
 // blocking tips, the image alerts of tip types 5 to 9 (cut off, locked, room not opened, phone
 // not bound, probation over), the scene-type table and the image names of the bottom bar's
 // option buttons and of the share panel. Every call builds a new value, so a caller may change
 // what it gets. The prepare screen and both rooms take their tips from here, so that the support
 // contact is written once and built by one routine.
+// The tip types of the image alerts: the keys of the alert tables below. Their numbers are the
+// tags the alerts carry on screen (tipTag), the one place a type becomes a number.
+enum class ZunoTipType : int64_t {
+  CutOff = 5,
+  Lock = 6,
+  RoomNotOpened = 7,
+  BindPhone = 8,
+  Realname = 9,
+};
+
+constexpr int64_t tipTag(ZunoTipType type) {
+  return static_cast<int64_t>(type);
+}
+
 class ZunoPrepareDefaults {
  public:
-  // The tip types of the image alerts: the keys of the alert tables below, and the tags the
-  // alerts carry on screen.
-  static constexpr int64_t kCutOffTip = 5;
-  static constexpr int64_t kLockTip = 6;
-  static constexpr int64_t kRoomNotOpenedTip = 7;
-  static constexpr int64_t kBindPhoneTip = 8;
-  static constexpr int64_t kRealnameTip = 9;
 
   // The support contact that ends the cut-off and lock texts.
   static std::string supportContact();
@@ -34,10 +43,10 @@ class ZunoPrepareDefaults {
   // The cut-off text with the server's reason in place of the fixed one.
   static std::string liveCutDownTipWithReason(const std::string& reason);
 
-  static std::map<int64_t, std::vector<std::string>> alertTitleDict();
-  static std::map<int64_t, std::string> alertMessageDict();
-  static std::map<int64_t, std::string> alertImagesDict();
-  static std::map<std::string, int64_t> prepareViewClearDict();
+  static std::map<ZunoTipType, std::vector<std::string>> alertTitleDict();
+  static std::map<ZunoTipType, std::string> alertMessageDict();
+  static std::map<ZunoTipType, std::string> alertImagesDict();
+  static std::map<std::string, ZunoSceneType> prepareViewClearDict();
 
   static std::vector<std::string> prepareBottomNormalImages();
   static std::vector<std::string> prepareBottomSelectImages();

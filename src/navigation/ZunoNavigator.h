@@ -3,7 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/base/Value.h"
+#include "model/ZunoBroadcastState.h"
+#include "model/ZunoEndFigures.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -46,12 +47,13 @@ class ZunoNavigator {
   // The identity attestation screen, with its own back button, as the root of the app's
   // navigation controller, presented from `from` with animation.
   virtual void presentAttestation(ui::ViewController& from) = 0;
-  // The live container, presented from `from` with a cross-dissolve: it runs a broadcast and
-  // hands every delivery of the end figures to `onStopped`. The answer is the link between the
+  // The live container, presented from `from` with a cross-dissolve: it runs the broadcast
+  // whose state is `state` (in `Presented`) and hands every delivery of the end figures to
+  // `onStopped`. The answer is the link between the
   // two: `from` holds it while the broadcast runs (the container holds its receiver weakly).
   virtual std::shared_ptr<void> presentLiveRoom(
-      ui::ViewController& from,
-      std::function<void(const base::Value& figures)> onStopped) = 0;
+      ui::ViewController& from, std::shared_ptr<ZunoBroadcastState> state,
+      std::function<void(const ZunoEndFigures& figures)> onStopped) = 0;
   // The window that window-wide overlays (the picture captcha) are added to: the app's window,
   // or null when there is none.
   virtual std::shared_ptr<ui::Window> overlayWindow() const = 0;

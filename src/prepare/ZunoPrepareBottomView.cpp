@@ -18,14 +18,14 @@ namespace {
 
 std::string clearTitle() {
   auto& config = ZunoLiveConfig::sharedConfig();
-  const uint64_t type = config.clearType();
-  if (type == 0) {
-    config.setClearType(200);
+  if (config.clearType() == 0) {
+    config.setSceneType(ZunoSceneType::Person);
     return "人物";
   }
-  if (type == 200)
+  const auto scene = config.sceneType();
+  if (scene == ZunoSceneType::Person)
     return "人物";
-  if (type == 201)
+  if (scene == ZunoSceneType::Outdoor)
     return "户外";
   return {};
 }
@@ -117,11 +117,7 @@ void ZunoPrepareBottomView::build() {
       center, center.addObserver(this, ZunoLiveNetworkReachabilityDidChangeNotification, nullptr,
                                  base::bindWeak(weak, [](ZunoPrepareBottomView& self,
                                                          const base::Notification& n) {
-                                   const base::Value* s =
-                                       n.userInfo.isDictionary()
-                                           ? n.userInfo.find(ZunoNetworkReachabilityStatusKey)
-                                           : nullptr;
-                                   self.checkNetwork(s ? s->intValue() : -1);
+                                   self.checkNetwork(reachabilityStatusOf(n.userInfo));
                                  })));
 }
 
@@ -150,14 +146,14 @@ std::shared_ptr<ui::Button> ZunoPrepareBottomView::optionButton(int64_t tag) con
   return options_[tag - kClearTag];
 }
 
-void ZunoPrepareBottomView::checkNetwork(int64_t status) {
+void ZunoPrepareBottomView::checkNetwork(net::ReachabilityStatus status) {
   BASE_DCHECK_MAIN_THREAD();
-  if (status == 2) {
+  if (status == net::ReachabilityStatus::WiFi) {
     bottomTipsLbl_->setHidden(true);
     bottomTipsLbl_->setAlpha(0);
     return;
   }
-  bottomTipsLbl_->setText(status == 1 ? kWWANTip : kOfflineTip);
+  bottomTipsLbl_->setText(status == net::ReachabilityStatus::WWAN ? kWWANTip : kOfflineTip);
   bottomTipsLbl_->setHidden(false);
   bottomTipsLbl_->setAlpha(1);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/net/ReachabilitySource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -48,8 +49,8 @@ class ZunoPrepareBottomView : public ui::View {
   void setDelegate(std::weak_ptr<ZunoPrepareBottomViewDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
-  // A reachability notice's status number: 2 Wi-Fi, 1 mobile data, anything else offline.
-  void checkNetwork(int64_t status);
+  // Wi-Fi hides the tip, mobile data warns of it, anything else says the network is gone.
+  void checkNetwork(net::ReachabilityStatus status);
   void optionBtnClick(ui::Button& button);
   // The start tap at `point` in the button's coordinates.
   void prepareToPlayClick(gfx::Point point);

@@ -127,7 +127,7 @@ void ZunoPrepareViewController::viewDidLoad() {
       center, center.addObserver(this, ui::kApplicationWillTerminateNotification, nullptr,
                                  base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
                                                                const base::Notification&) {
-                                   self.terminating_ = true;
+                                   self.quitWhileStarting();
                                  })));
   layoutBars();
   checkShouldAutoLoginViewRotate();
@@ -353,7 +353,7 @@ void ZunoPrepareViewController::clearTypeSelectFinished(ui::Button& chosen) {
     button->setTitle(*title);
     button->setSelected(false);
   }
-  ZunoLiveConfig::sharedConfig().setClearType(uint64_t(table.at(*title)));
+  ZunoLiveConfig::sharedConfig().setSceneType(table.at(*title));
   if (auto clear = clearView_.lock())
     clear->dismiss();
   clearView_.reset();
@@ -524,12 +524,12 @@ void ZunoPrepareViewController::requestRoomInfo() {
           return;
         auto& config = ZunoLiveConfig::sharedConfig();
         auto top = self->topView_.lock();
-        if (error->code() == ZunoLiveApi::kPhoneNotBoundCode) {
+        if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::PhoneNotBound)) {
           config.setNeedBindPhone(true);
           if (top)
             top->updateLiveTry(false);
-          self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(ZunoPrepareDefaults::kBindPhoneTip); });
-        } else if (error->code() == ZunoLiveApi::kRoomNotOpenedCode) {
+          self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(ZunoTipType::BindPhone); });
+        } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::RoomNotOpened)) {
           config.setDidNotOpenLiveRoom(true);
           if (top)
             top->updateLiveTry(false);
@@ -565,7 +565,7 @@ void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
   if (!info || !top)
     return;
   if (info->end_day < 0) {
-    showTipsView(ZunoPrepareDefaults::kRealnameTip);
+    showTipsView(ZunoTipType::Realname);
     top->updateProbationState("冻结中");
     return;
   }
@@ -574,7 +574,7 @@ void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
   showToast("您的试用期还有" + days + "天到期\n实名认证后可永久直播", 4.0);
 }
 
-void ZunoPrepareViewController::showTipsView(int64_t type) {
+void ZunoPrepareViewController::showTipsView(ZunoTipType type) {
   BASE_DCHECK_MAIN_THREAD();
   if (!isShowing())
     return;
@@ -585,23 +585,25 @@ void ZunoPrepareViewController::showTipsView(int64_t type) {
   if (titles.find(type) == titles.end())
     return;
   const std::string message =
-      type == ZunoPrepareDefaults::kCutOffTip
+      type == ZunoTipType::CutOff
           ? ZunoPrepareDefaults::liveCutDownTipWithReason(liveCutOffMessage_)
           : messages.at(type);
-  auto alert = ZunoImageAlertView::make(titles.at(type), message, images.at(type), type);
-  alert->setAlertOptionBlock(base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
-                                                           int64_t alertType) {
-    switch (alertType) {
-      case ZunoPrepareDefaults::kRoomNotOpenedTip:
+  auto alert =
+      ZunoImageAlertView::make(titles.at(type), message, images.at(type), tipTag(type));
+  alert->setAlertOptionBlock(base::bindWeak(weakSelf(), [type](ZunoPrepareViewController& self,
+                                                               int64_t) {
+    switch (type) {
+      case ZunoTipType::RoomNotOpened:
         self.openHtmlWithURL(ZunoServiceHosts::url(ZunoSite::Live, "h5/guide"));
         break;
-      case ZunoPrepareDefaults::kBindPhoneTip:
+      case ZunoTipType::BindPhone:
         self.openHtmlWithURL(ZunoServiceHosts::url(ZunoSite::Passport, "mobile/security/index"));
         break;
-      case ZunoPrepareDefaults::kRealnameTip:
+      case ZunoTipType::Realname:
         self.showAttestation();
         break;
-      default:
+      case ZunoTipType::CutOff:
+      case ZunoTipType::Lock:
         break;
     }
   }));
@@ -633,7 +635,7 @@ void ZunoPrepareViewController::prepareToPlayLive() {
     return;
   }
   if (config.needBindPhone()) {
-    showTipsView(ZunoPrepareDefaults::kBindPhoneTip);
+    showTipsView(ZunoTipType::BindPhone);
     return;
   }
   startPushLiveStream();
@@ -654,31 +656,30 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
   // The start button takes touches again long before the push address comes back (and the
   // HUD lets them through): one start at a time, or a second room would open over the first
   // and share its video core.
-  if (startingBroadcast_ || liveRoomShown())
+  if (isStartingBroadcast() || liveRoomShown())
     return;
-  startingBroadcast_ = true;
+  start_ = std::make_shared<ZunoBroadcastState>(ZunoBroadcastState::Phase::Requested);
   const uint64_t screenType = ZunoLiveConfig::sharedConfig().isLiveVertical() ? 1 : 2;
   ProgressHUD::show("正在开启直播间...");
   auto weak = weakSelf();
   ZunoLiveApi::getRtmpUrl(
-      roomId, 1, screenType,
+      roomId, ZunoLiveApi::RoomStatus::Live, screenType,
       base::bindWeak(weak, &ZunoPrepareViewController::pushAddressArrived),
       base::bindWeak(weak, [](ZunoPrepareViewController& self, const ZunoErrorPtr& error,
                               const ZunoResultPtr&) {
-        self.startingBroadcast_ = false;
+        self.abandonStart();
         ProgressHUD::dismissWithoutAnimation();
         // The site's own refusal leaves the room closed; any other failure (no answer in time,
         // an answer that cannot be read) may have come after the site opened it.
         if (!error || !error->isDomainName(ZunoApiErrorDomain) || error->code() >= 0)
           self.closeOpenedRoom();
-        const int64_t code = error ? error->code() : 0;
-        if (code == ZunoLiveApi::kProbationOverCode) {
-          self.showTipsView(ZunoPrepareDefaults::kRealnameTip);
-        } else if (code == ZunoLiveApi::kPhoneNotBoundCode) {
-          self.showTipsView(ZunoPrepareDefaults::kBindPhoneTip);
-        } else if (code == ZunoLiveApi::kRoomCutOffCode) {
+        if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::ProbationOver)) {
+          self.showTipsView(ZunoTipType::Realname);
+        } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::PhoneNotBound)) {
+          self.showTipsView(ZunoTipType::BindPhone);
+        } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::RoomCutOff)) {
           self.liveCutOffMessage_ = errorMessage(error);
-          self.showTipsView(ZunoPrepareDefaults::kCutOffTip);
+          self.showTipsView(ZunoTipType::CutOff);
         } else {
           ProgressHUD::showError(errorMessage(error));
         }
@@ -687,7 +688,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
 
 void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) {
   if (result && result->mCode() && *result->mCode() != 0) {
-    startingBroadcast_ = false;
+    abandonStart();
     closeOpenedRoom();
     ProgressHUD::showError(result->mMsg().value_or(""));
     base::DispatchQueue::main()->after(3, [] { ProgressHUD::dismiss(); });
@@ -696,7 +697,7 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
   auto mng = result ? result->modelAs<ZunoLiveStatusMng>() : nullptr;
   // Without both parts there is no address to publish to.
   if (!mng || mng->addr.empty() || mng->code.empty()) {
-    startingBroadcast_ = false;
+    abandonStart();
     closeOpenedRoom();
     ProgressHUD::showError(kPushAddressMissing);
     return;
@@ -728,6 +729,16 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
         self.showLiveVC();
         ProgressHUD::dismiss();
       }));
+}
+
+void ZunoPrepareViewController::abandonStart() {
+  if (isStartingBroadcast())
+    start_->moveTo(ZunoBroadcastState::Phase::Abandoned);
+}
+
+void ZunoPrepareViewController::quitWhileStarting() {
+  if (start_ && start_->phase() == ZunoBroadcastState::Phase::Requested)
+    start_->moveTo(ZunoBroadcastState::Phase::Quitting);
 }
 
 void ZunoPrepareViewController::closeOpenedRoom() {
@@ -768,15 +779,16 @@ bool ZunoPrepareViewController::liveRoomShown() {
 
 void ZunoPrepareViewController::showLiveVC() {
   BASE_DCHECK_MAIN_THREAD();
-  startingBroadcast_ = false;
-  if (liveRoomShown())
+  if (!isStartingBroadcast() || liveRoomShown())
     return;
   // The app began to quit while the push address was on its way: the site has the room on the
   // air now, and no room will come to close it.
-  if (terminating_) {
+  if (start_->phase() == ZunoBroadcastState::Phase::Quitting) {
+    start_->moveTo(ZunoBroadcastState::Phase::Abandoned);
     closeOpenedRoom();
     return;
   }
+  start_->moveTo(ZunoBroadcastState::Phase::Presented);
   requestGiftData();
   presentLiveContainer();
 }
@@ -786,15 +798,16 @@ void ZunoPrepareViewController::presentLiveContainer() {
   if (!navigator)
     return;
   liveRoomLink_ = navigator->presentLiveRoom(
-      *this, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
-                                           const base::Value& figures) {
+      *this, start_,
+      base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
+                                           const ZunoEndFigures& figures) {
         self.userLiveStopedWithData(figures);
       }));
 }
 
 // ---- End of a broadcast and log-out ---------------------------------------------------------
 
-void ZunoPrepareViewController::userLiveStopedWithData(const base::Value& figures) {
+void ZunoPrepareViewController::userLiveStopedWithData(const ZunoEndFigures& figures) {
   BASE_DCHECK_MAIN_THREAD();
   ++figureDeliveries_;
   // Figures that come after the anchor closed the panel (the gains fetched late) open a new
@@ -806,7 +819,7 @@ void ZunoPrepareViewController::userLiveStopedWithData(const base::Value& figure
   showLiveEndViewWithData(figures);
 }
 
-void ZunoPrepareViewController::showLiveEndViewWithData(const base::Value& figures) {
+void ZunoPrepareViewController::showLiveEndViewWithData(const ZunoEndFigures& figures) {
   auto top = topView_.lock();
   auto bottom = bottomView_.lock();
   if (top)

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "model/ZunoBroadcastState.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "model/ZunoResult.h"
 #include "broadcast/ZunoPreviewCamera.h"
 #include "broadcast/ZunoPreviewCameraView.h"
@@ -71,7 +73,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   void requestRoomInfo();
   void refreshTopView();
   void showTryEndTimeAlert(bool onProbation);
-  void showTipsView(int64_t type);
+  void showTipsView(ZunoTipType type);
   void startPushLiveStream();
   void requestRtmpURL(const std::string& roomId);
   void requestGiftData();
@@ -92,8 +94,8 @@ class ZunoPrepareViewController : public ui::ViewController,
   void previewCameraFlip();
 
   // End of a broadcast and log-out.
-  void userLiveStopedWithData(const base::Value& figures);
-  void showLiveEndViewWithData(const base::Value& figures);
+  void userLiveStopedWithData(const ZunoEndFigures& figures);
+  void showLiveEndViewWithData(const ZunoEndFigures& figures);
   void userSelectedLogout();
   static void removeUserInfo();
 
@@ -129,7 +131,10 @@ class ZunoPrepareViewController : public ui::ViewController,
   // replaces it.
   bool hasLiveRoom() const { return liveRoomLink_ != nullptr; }
   // From the push-address request until the live container is presented or the start failed.
-  bool isStartingBroadcast() const { return startingBroadcast_; }
+  bool isStartingBroadcast() const { return start_ && start_->isStarting(); }
+  // The state of the last broadcast started here, from the tap on (null before the first). The
+  // live container and the room move it on once the start has reached them.
+  const std::shared_ptr<ZunoBroadcastState>& broadcastState() const { return start_; }
 
  private:
   std::weak_ptr<ZunoPrepareViewController> weakSelf();
@@ -141,6 +146,10 @@ class ZunoPrepareViewController : public ui::ViewController,
   // A start that ends without a broadcast after the site may have opened the room closes it
   // again, as the room does at its end: otherwise the site shows it live with nobody on the air.
   void closeOpenedRoom();
+  // The start failed (the site refused it or gave no usable address).
+  void abandonStart();
+  // The app began to quit: a start still waiting for its address will close the room instead.
+  void quitWhileStarting();
   void presentLiveContainer();
   // The live container of this screen's broadcast is on screen.
   bool liveRoomShown();
@@ -158,10 +167,9 @@ class ZunoPrepareViewController : public ui::ViewController,
   bool allowAutorotate_ = false;
   bool isNextVc_ = false;
   bool loggingOut_ = false;
-  bool startingBroadcast_ = false;
   uint64_t figureDeliveries_ = 0;
   base::ObserverToken flipObserver_;
   base::ObserverToken terminateObserver_;
-  bool terminating_ = false;
   std::shared_ptr<void> liveRoomLink_;
+  std::shared_ptr<ZunoBroadcastState> start_;
 };

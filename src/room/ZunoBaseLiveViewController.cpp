@@ -53,6 +53,12 @@ ZunoBaseLiveViewController::~ZunoBaseLiveViewController() {
   removeNotifications();
 }
 
+void ZunoBaseLiveViewController::setBroadcastState(std::shared_ptr<ZunoBroadcastState> state) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (state && state->phase() == ZunoBroadcastState::Phase::Ready)
+    state_ = std::move(state);
+}
+
 void ZunoBaseLiveViewController::setLiveItem(std::shared_ptr<ZunoLiveItem> item) {
   liveItem_ = std::move(item);
 }
@@ -91,19 +97,21 @@ void ZunoBaseLiveViewController::initLiveStream() {
   picture->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->insertSubview(picture, 0);
   picture->layoutIfNeeded();
-  state_.moveTo(ZunoBroadcastState::Phase::Live);
+  state_->moveTo(ZunoBroadcastState::Phase::Live);
   startedVideoSize_ = liveVideoSize();
   liveCore_->initLiveWith(url, startedVideoSize_, 30);
   liveCore_->startLive();
 }
 
-gfx::Size ZunoBaseLiveViewController::liveVideoSize(uint64_t clearType, bool vertical) {
-  const gfx::Size portrait = clearType == 201 ? gfx::Size{720, 1280} : gfx::Size{480, 860};
+gfx::Size ZunoBaseLiveViewController::liveVideoSize(std::optional<ZunoSceneType> scene,
+                                                    bool vertical) {
+  const gfx::Size portrait =
+      scene == ZunoSceneType::Outdoor ? gfx::Size{720, 1280} : gfx::Size{480, 860};
   return vertical ? portrait : gfx::Size{portrait.height, portrait.width};
 }
 
 gfx::Size ZunoBaseLiveViewController::liveVideoSize() const {
-  return liveVideoSize(config().clearType(), config().isLiveVertical());
+  return liveVideoSize(config().sceneType(), config().isLiveVertical());
 }
 
 // ---- application, calls, routes --------------------------------------------------------------
@@ -179,8 +187,11 @@ void ZunoBaseLiveViewController::applicationWillTerminate() {
 
 void ZunoBaseLiveViewController::outputDeviceChanged(const base::Value& userInfo) {
   BASE_DCHECK_MAIN_THREAD();
-  const int64_t reason = userInfo[media::AudioSession::kRouteChangeReasonKey].intValue();
-  if (reason == 1 && ZunoMusicPlayer::sharedMusicManager().isPlaying())
+  // The notice carries the reason as the system's number.
+  const auto reason = static_cast<media::AudioRouteChangeReason>(
+      userInfo[media::AudioSession::kRouteChangeReasonKey].intValue());
+  if (reason == media::AudioRouteChangeReason::NewDeviceAvailable &&
+      ZunoMusicPlayer::sharedMusicManager().isPlaying())
     ProgressHUD::showError(std::string(kHeadphoneTip));
 }
 
@@ -188,18 +199,18 @@ void ZunoBaseLiveViewController::outputDeviceChanged(const base::Value& userInfo
 
 bool ZunoBaseLiveViewController::claimEnd() {
   BASE_DCHECK_MAIN_THREAD();
-  if (state_.hasEnded())
+  if (state_->hasEnded())
     return false;
-  return state_.moveTo(ZunoBroadcastState::Phase::Ending);
+  return state_->moveTo(ZunoBroadcastState::Phase::Ending);
 }
 
 void ZunoBaseLiveViewController::disconnectLiveStream() {
   BASE_DCHECK_MAIN_THREAD();
-  if (state_.hasTornDown())
+  if (state_->hasTornDown())
     return;
   // A teardown nobody claimed the end for still ends the broadcast first.
   claimEnd();
-  state_.moveTo(ZunoBroadcastState::Phase::Ended);
+  state_->moveTo(ZunoBroadcastState::Phase::Ended);
   closeLiveRoom();
   if (liveCore_) {
     liveCore_->releaseLive();
@@ -360,7 +371,7 @@ void ZunoBaseLiveViewController::deliverEndFigures() {
 void ZunoBaseLiveViewController::deliverEndFigures(
     const std::shared_ptr<ZunoBaseLiveViewDelegate>& container) {
   if (container)
-    container->userLiveShowStopedWithData(endFigures_.toValue());
+    container->userLiveShowStopedWithData(endFigures_);
 }
 
 void ZunoBaseLiveViewController::showEndLivePanelDataView() {
@@ -546,8 +557,7 @@ void ZunoBaseLiveViewController::addNotifications() {
                   base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
                                      selfAs<ZunoBaseLiveViewController>()),
                                  [](ZunoBaseLiveViewController& room, const base::Notification& n) {
-                                   room.checkLiveNetwork(
-                                       n.userInfo[ZunoNetworkReachabilityStatusKey].intValue());
+                                   room.checkLiveNetwork(reachabilityStatusOf(n.userInfo));
                                  }),
                   base::DispatchQueue::main()));
 }
@@ -556,18 +566,18 @@ void ZunoBaseLiveViewController::removeNotifications() {
   reachabilityObserver_.reset();
 }
 
-void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
+void ZunoBaseLiveViewController::checkLiveNetwork(net::ReachabilityStatus status) {
   BASE_DCHECK_MAIN_THREAD();
   // After the end the stream is gone: no reconnect and no tip may bring anything back.
   if (hasEnded())
     return;
   switch (status) {
-    case 0:
-    case 1:
+    case net::ReachabilityStatus::None:
+    case net::ReachabilityStatus::WWAN:
       liveCore_->disconnectPush();
       showNetWorkTipView(kNetworkTipTag, status);
       break;
-    case 2: {
+    case net::ReachabilityStatus::WiFi: {
       const double delay = wifiReconnectDelay();
       if (delay <= 0) {
         liveCore_->connectPush();
@@ -583,7 +593,7 @@ void ZunoBaseLiveViewController::checkLiveNetwork(int64_t status) {
                                 }));
       break;
     }
-    default:
+    case net::ReachabilityStatus::Undetermined:
       break;
   }
 }
@@ -595,7 +605,8 @@ bool ZunoBaseLiveViewController::networkTipShown(int64_t tag) {
   return window && ZunoImageAlertView::isShownIn(*window, tag);
 }
 
-void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status) {
+void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag,
+                                                    net::ReachabilityStatus status) {
   if (networkTipShown(tag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
@@ -603,7 +614,7 @@ void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, int64_t status)
     room.endFromAnchorOrNetwork();
   });
   std::shared_ptr<ZunoImageAlertView> alert;
-  if (status == 1) {
+  if (status == net::ReachabilityStatus::WWAN) {
     alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, ZunoPrepareDefaults::liveNetworkViaWWAN(),
                                      "live_lose_power", tag);
     alert->setAlertOptionBlock(end);
@@ -627,10 +638,10 @@ void ZunoBaseLiveViewController::applicationWillEnterForeground() {
                      [](ZunoBaseLiveViewController& room, const ZunoResultPtr& result) {
                        if (!result || room.hasEnded())
                          return;
-                       const int32_t status = result->object()["data"]["status"].intValue();
-                       if (status == 1)
+                       const auto status = ZunoLiveApi::liveRoomStatusOf(result);
+                       if (status == ZunoLiveApi::RoomStatus::Live)
                          room.restoreLiveState();
-                       else if (status == 0)
+                       else if (status == ZunoLiveApi::RoomStatus::Off)
                          room.endFromAnchorOrNetwork();
                      }),
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
@@ -756,9 +767,9 @@ void ZunoBaseLiveViewController::closeAfterDelay() {
 }
 
 void ZunoBaseLiveViewController::dismissRoom() {
-  if (state_.isDismissed())
+  if (state_->isDismissed())
     return;
-  state_.moveTo(ZunoBroadcastState::Phase::Dismissed);
+  state_->moveTo(ZunoBroadcastState::Phase::Dismissed);
   if (dismissHandler_) {
     dismissHandler_();
     ProgressHUD::dismiss();

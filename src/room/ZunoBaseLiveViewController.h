@@ -10,15 +10,17 @@
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoGiftTableView.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
-#include "room/ZunoBroadcastState.h"
-#include "room/ZunoEndFigures.h"
+#include "model/ZunoBroadcastState.h"
+#include "model/ZunoEndFigures.h"
 #include "room/ZunoLiveStateView.h"
 #include "room/ZunoRoomLinks.h"
 #include "model/ZunoPrepareDefaults.h"
+#include "model/ZunoSceneType.h"
 #include "platform/ui/Button.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/CallCenter.h"
+#include "platform/net/ReachabilitySource.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "model/ZunoLiveItem.h"
@@ -66,8 +68,8 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
   static constexpr int64_t kStopAlertType = 32343;
   static constexpr int64_t kNetworkTipTag = 10;
-  static constexpr int64_t kLockTipType = ZunoPrepareDefaults::kLockTip;
-  static constexpr int64_t kCutOffTipType = ZunoPrepareDefaults::kCutOffTip;
+  static constexpr int64_t kLockTipType = tipTag(ZunoTipType::Lock);
+  static constexpr int64_t kCutOffTipType = tipTag(ZunoTipType::CutOff);
   static constexpr double kStopDelay = 0.3;
   static constexpr double kPreparingDelay = 0.5;
   static constexpr double kCameraFlipDelay = 0.5;
@@ -80,6 +82,9 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
 
   // ---- the container's side
   void setLiveItem(std::shared_ptr<ZunoLiveItem> item);
+  // The state of the broadcast this room takes over (in `Ready`), shared with the screens
+  // that started it; before the view loads. Without one the room keeps its own.
+  void setBroadcastState(std::shared_ptr<ZunoBroadcastState> state) override;
   std::shared_ptr<ZunoLiveItem> liveItem() const { return liveItem_; }
   void setDelegate(std::weak_ptr<ZunoBaseLiveViewDelegate> delegate);
   std::shared_ptr<ZunoBaseLiveViewDelegate> delegate() const { return delegate_.lock(); }
@@ -91,7 +96,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   // The pushed size by scene type and orientation. There is no bit rate by scene: the push
   // runs at the kit's one fixed bit rate.
   gfx::Size liveVideoSize() const;
-  static gfx::Size liveVideoSize(uint64_t clearType, bool vertical);
+  static gfx::Size liveVideoSize(std::optional<ZunoSceneType> scene, bool vertical);
   const std::shared_ptr<ZunoLiveCore>& liveCore() const { return liveCore_; }
   // The size the stream was started with: the one rule for mapping the room's points to the
   // pushed picture (the topic watermark), whatever the settings say later.
@@ -112,14 +117,14 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   // The anchor's teardown: closing HUD, 0.3 s, the base teardown, status bar away, dismissal.
   void closeAfterDelay();
   void closeLiveRoom();
-  bool hasTornDown() const { return state_.hasTornDown(); }
+  bool hasTornDown() const { return state_->hasTornDown(); }
 
   // ---- one end per broadcast
   // Answers true for the first end path of the broadcast (live → ending) and false for every
   // later one.
   bool claimEnd();
-  bool hasEnded() const { return state_.hasEnded(); }
-  ZunoBroadcastState::Phase broadcastPhase() const { return state_.phase(); }
+  bool hasEnded() const { return state_->hasEnded(); }
+  ZunoBroadcastState::Phase broadcastPhase() const { return state_->phase(); }
 
   // ---- focus
   virtual void singleTapView(ui::GestureRecognizer& recognizer);
@@ -164,10 +169,10 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   void showPushLostTip();
 
   // ---- events both rooms handle alike
-  void checkLiveNetwork(int64_t status);
+  void checkLiveNetwork(net::ReachabilityStatus status);
   // Nothing while a network tip of `tag` is up; one on its way out (its button pressed) no
   // longer counts.
-  void showNetWorkTipView(int64_t tag, int64_t status);
+  void showNetWorkTipView(int64_t tag, net::ReachabilityStatus status);
   void eventWebLiveRoomCutOff(const std::string& msg);
   void eventAfterCuttingOff(const std::string& msg);
   void eventAfterLockingRoom(const std::string& msg);
@@ -264,7 +269,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   std::vector<base::ObserverToken> baseObservers_;
   base::ObserverToken becomeActiveObserver_;
 
-  ZunoBroadcastState state_;
+  std::shared_ptr<ZunoBroadcastState> state_ = std::make_shared<ZunoBroadcastState>();
   ZunoEndFigures endFigures_;
   int64_t startFans_ = 0;
   int64_t startRcost_ = 0;

@@ -27,10 +27,6 @@ bool landscape(gfx::Size screen) {
   return screen.width > screen.height;
 }
 
-std::string textOf(const base::Value& data, const char* key) {
-  return data[key].stringValue();
-}
-
 }  // namespace
 
 std::shared_ptr<ZunoLiveEndView> ZunoLiveEndView::make(std::optional<bool> vertical) {
@@ -97,6 +93,7 @@ void ZunoLiveEndView::createCenterView() {
     figure->setTextAlignment(gfx::TextAlignment::Center);
     figure->setTag(610 + i);
     cell->addSubview(figure);
+    figureLbls_[static_cast<size_t>(i)] = figure;
     auto button = ui::Button::make();
     button->titleLabel()->setFont(gfx::Font::systemFont(16));
     button->setTitleColor(kPaleBlue);
@@ -228,16 +225,15 @@ void ZunoLiveEndView::layoutSubviews() {
   }
 }
 
-void ZunoLiveEndView::updateEndLiveData(const base::Value& data) {
+void ZunoLiveEndView::updateEndLiveData(const ZunoEndFigures& figures) {
   BASE_DCHECK_MAIN_THREAD();
   if (auto time = timeLbl())
-    time->setText(textOf(data, "time"));
-  const char* keys[] = {"viewer", "fans", "rcost"};
-  for (int i = 0; i < 3; ++i) {
-    if (auto center = centerView()) {
-      if (auto label = std::dynamic_pointer_cast<ui::Label>(center->viewWithTag(610 + i)))
-        label->setText(textOf(data, keys[i]));
-    }
+    time->setText(figures.time);
+  const std::string texts[] = {figures.viewer, std::to_string(figures.fans),
+                               std::to_string(figures.rcost)};
+  for (size_t i = 0; i < figureLbls_.size(); ++i) {
+    if (auto label = figureLbls_[i].lock())
+      label->setText(texts[i]);
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/base/Value.h"
+#include "model/ZunoEndFigures.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -29,9 +30,9 @@ class ZunoLiveEndView : public ui::ImageView {
   ZunoLiveEndView();
   std::string className() const override { return "ZunoLiveEndView"; }
 
-  // The end figures: "time" and "viewer" as text, "fans" and "rcost" as numbers (their text is
-  // shown). Missing keys show as empty text.
-  void updateEndLiveData(const base::Value& data);
+  // Shows the end figures: the time and viewer texts as they stand, the fans and points as
+  // numbers.
+  void updateEndLiveData(const ZunoEndFigures& figures);
   void setEndLiveCallbackBlock(Block block) { endLiveCallbackBlock_ = std::move(block); }
 
   void integralBtnClick();
@@ -71,6 +72,8 @@ class ZunoLiveEndView : public ui::ImageView {
   std::weak_ptr<ui::Label> timeLbl_;
   std::weak_ptr<ui::Label> timeTextLbl_;
   std::weak_ptr<ui::View> centerView_;
+  // The viewer, fans and points labels, tagged 610, 611 and 612.
+  std::array<std::weak_ptr<ui::Label>, 3> figureLbls_;
   std::weak_ptr<ui::ImageView> lineView_;
   std::weak_ptr<ui::Label> tipLbl_;
   std::weak_ptr<ui::Button> backBtn_;

@@ -25,7 +25,8 @@ constexpr double kChrome = 52;
 
 ZunoTopicView::VideoScale ZunoTopicView::videoScale() {
   auto& config = ZunoLiveConfig::sharedConfig();
-  gfx::Size video = config.clearType() == 200 ? gfx::Size{480, 860} : gfx::Size{720, 1280};
+  gfx::Size video =
+      config.sceneType() == ZunoSceneType::Person ? gfx::Size{480, 860} : gfx::Size{720, 1280};
   if (!config.isLiveVertical())
     video = {video.height, video.width};
   return videoScaleFor(video);

@@ -44,12 +44,12 @@ void ZunoLiveApi::getRoomInfo(const std::string& uId, SuccessBlock success, Fail
 }
 
 void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
-                             int64_t roomState,
+                             RoomStatus roomState,
                              uint64_t screenType,
                              SuccessBlock success,
                              FailBlock fail) {
   ZunoNetAccessHelper::Params params{{"roomId", base::Value(roomId)},
-                                     {"status", base::Value(std::to_string(roomState))},
+                                     {"status", base::Value(std::to_string(static_cast<int64_t>(roomState)))},
                                      {"type", base::Value(std::to_string(screenType))}};
   ZunoNetAccessHelper::request({.url = liveUrl("assistant/live_status_mng"),
                                 .params = std::move(params),
@@ -59,7 +59,7 @@ void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
 }
 
 void ZunoLiveApi::closeRoom(const std::string& roomId, bool vertical) {
-  getRtmpUrl(roomId, 0, vertical ? 1 : 2, [](const ZunoResultPtr&) {},
+  getRtmpUrl(roomId, RoomStatus::Off, vertical ? 1 : 2, [](const ZunoResultPtr&) {},
              [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
 }
 
@@ -86,6 +86,19 @@ void ZunoLiveApi::getLiveScore(const std::string&, SuccessBlock success, FailBlo
                                 .url = liveUrl("mhand/Assistant/getRoomRcost"),
                                 .params = {{"roomId", base::Value(liveRoomIdText())}}},
                                passOn(std::move(success)), passOn(std::move(fail)));
+}
+
+std::optional<ZunoLiveApi::RoomStatus> ZunoLiveApi::liveRoomStatusOf(const ZunoResultPtr& result) {
+  if (!result)
+    return std::nullopt;
+  switch (result->object()["data"]["status"].intValue()) {
+    case 0:
+      return RoomStatus::Off;
+    case 1:
+      return RoomStatus::Live;
+    default:
+      return std::nullopt;
+  }
 }
 
 void ZunoLiveApi::getLiveRoomStatus(SuccessBlock success, FailBlock fail) {

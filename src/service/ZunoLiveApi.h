@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,24 +19,36 @@ class ZunoLiveApi {
   using FailBlock = std::function<void(const ZunoErrorPtr& error, const ZunoResultPtr& result)>;
 
   // The site's failure codes the screens branch on (the error's code).
-  static constexpr int64_t kRoomNotOpenedCode = -700;
-  static constexpr int64_t kRoomCutOffCode = -701;
-  static constexpr int64_t kPhoneNotBoundCode = -800;
-  static constexpr int64_t kProbationOverCode = -801;
+  enum class Failure : int64_t {
+    RoomNotOpened = -700,
+    RoomCutOff = -701,
+    PhoneNotBound = -800,
+    ProbationOver = -801,
+  };
+  // Whether a room is on the air, as the site sends it and is told it ("status" 1 or 0).
+  enum class RoomStatus : int64_t { Off = 0, Live = 1 };
+  // The status in a getLiveRoomStatus reply ("data" -> "status"; none reads as Off), or none for
+  // a number that is neither.
+  static std::optional<RoomStatus> liveRoomStatusOf(const ZunoResultPtr& result);
+
+  // The error carries the site's code for `failure`.
+  static bool failedWith(const ZunoErrorPtr& error, Failure failure) {
+    return error && error->code() == static_cast<int64_t>(failure);
+  }
 
   // "assistant/getRoomInfo" with "uId": the "data" mapped to ZunoLiveRoomInfo. A user without a
-  // room fails with the server's code (kRoomNotOpenedCode, kPhoneNotBoundCode).
+  // room fails with the server's code (RoomNotOpened, PhoneNotBound).
   static void getRoomInfo(const std::string& uId, SuccessBlock success, FailBlock fail);
-  // "assistant/live_status_mng": `roomState` 1 opens the room and gives the push address, 0
-  // closes it; `screenType` 1 portrait, 2 landscape. The "data" mapped to ZunoLiveStatusMng.
-  // Opening fails with kProbationOverCode (probation over, room frozen), kPhoneNotBoundCode or
-  // kRoomCutOffCode (the room cut off, the reason in "m_msg").
+  // "assistant/live_status_mng": `roomState` Live opens the room and gives the push address,
+  // Off closes it; `screenType` 1 portrait, 2 landscape. The "data" mapped to ZunoLiveStatusMng.
+  // Opening fails with ProbationOver (probation over, room frozen), PhoneNotBound or RoomCutOff
+  // (the room cut off, the reason in "m_msg").
   static void getRtmpUrl(const std::string& roomId,
-                         int64_t roomState,
+                         RoomStatus roomState,
                          uint64_t screenType,
                          SuccessBlock success,
                          FailBlock fail);
-  // Closes the room on the site (getRtmpUrl with roomState 0); nobody waits for the answer.
+  // Closes the room on the site (getRtmpUrl with Off); nobody waits for the answer.
   static void closeRoom(const std::string& roomId, bool vertical);
   // Asks the CDN edge scheduler for a better node for `rtmpUrl` (sent as the WS_URL header,
   // never in the query). 2 s time-out; the success block gets the raw reply bytes. Turn them
@@ -47,7 +60,7 @@ class ZunoLiveApi {
   // wrapped. `roomId` is not used. Failures reach `fail` too.
   static void getLiveScore(const std::string& roomId, SuccessBlock success, FailBlock fail);
   // "mhand/Assistant/getRoomLiveStatus" for ZunoLiveConfig's liveRoomId: the whole reply
-  // wrapped ("data" -> "status": 1 live, 0 not).
+  // wrapped ("data" -> "status": 1 live, 0 not; read it with liveRoomStatusOf).
   static void getLiveRoomStatus(SuccessBlock success, FailBlock fail);
 
   // The push URL after the CDN node reply: the reply with every space, tab, carriage return

@@ -56,6 +56,26 @@ void ZunoReachability::resetSharedForTesting() {
   }
 }
 
+base::Value reachabilityUserInfo(net::ReachabilityStatus status) {
+  return base::Value::dictionary(
+      {{ZunoNetworkReachabilityStatusKey, base::Value(static_cast<int>(status))}});
+}
+
+net::ReachabilityStatus reachabilityStatusOf(const base::Value& userInfo) {
+  const base::Value* number =
+      userInfo.isDictionary() ? userInfo.find(ZunoNetworkReachabilityStatusKey) : nullptr;
+  switch (number ? number->intValue() : 0) {
+    case 0:
+      return net::ReachabilityStatus::None;
+    case 1:
+      return net::ReachabilityStatus::WWAN;
+    case 2:
+      return net::ReachabilityStatus::WiFi;
+    default:
+      return net::ReachabilityStatus::Undetermined;
+  }
+}
+
 uint32_t ZunoReachability::statusNumber(net::ReachabilityStatus status) {
   switch (status) {
     case net::ReachabilityStatus::WWAN:

@@ -17,6 +17,12 @@ inline constexpr const char* ZunoLiveNetworkReachabilityDidChangeNotification =
     "ZunoLiveNetworkReachabilityDidChangeNotification";
 inline constexpr const char* ZunoNetworkReachabilityStatusKey = "ZunoNetworkReachabilityStatusKey";
 
+// The two ends of that notice: the user info made from a status (its number as the system
+// reports it, -1 undetermined) and the status read back from one. A notice with no status
+// reads as no network; a number no status has reads as undetermined.
+base::Value reachabilityUserInfo(net::ReachabilityStatus status);
+net::ReachabilityStatus reachabilityStatusOf(const base::Value& userInfo);
+
 // The one process-wide answer to which network the device can reach now: 0 none, 1 mobile
 // data, 2 Wi-Fi (any reachable path that is not the cellular one).
 //

@@ -90,6 +90,19 @@ TEST_F(ZunoLiveConfigTest, ContainersAndTheirKinds) {
   EXPECT_EQ(config().clearType(), 201u);
 }
 
+// The scene is stored as its number; a number that names no scene, or none at all, is no scene.
+TEST_F(ZunoLiveConfigTest, TheSceneIsItsStoredNumber) {
+  EXPECT_EQ(config().sceneType(), std::nullopt) << "unset";
+  config().setSceneType(ZunoSceneType::Outdoor);
+  EXPECT_EQ(config().clearType(), 201u);
+  EXPECT_EQ(config().sceneType(), ZunoSceneType::Outdoor);
+  config().setSceneType(ZunoSceneType::Person);
+  EXPECT_EQ(config().clearType(), 200u);
+  EXPECT_EQ(config().sceneType(), ZunoSceneType::Person);
+  config().setClearType(7);
+  EXPECT_EQ(config().sceneType(), std::nullopt);
+}
+
 TEST_F(ZunoLiveConfigTest, WhatSurvivesARestart) {
   ZunoLiveConfig& c = config();
   c.setFirstRunAppTime(1767225600);

@@ -43,7 +43,8 @@ TEST(ZunoPrepareDefaultsTest, TheSupportContactIsOneMailboxAndOneNumber) {
   const std::regex shape("如有疑问通过客服邮箱[^ ]+@[^ ]+或者客服QQ:[0-9]{5,11}进行反馈");
   EXPECT_TRUE(std::regex_match(contact, shape)) << contact;
   for (const auto& [type, message] : ZunoPrepareDefaults::alertMessageDict())
-    EXPECT_EQ(endsWith(message, contact), type == 5 || type == 6) << type;
+    EXPECT_EQ(endsWith(message, contact), type == ZunoTipType::CutOff || type == ZunoTipType::Lock)
+        << tipTag(type);
 }
 
 TEST(ZunoPrepareDefaultsTest, TheTipTablesCoverTypesFiveToNine) {
@@ -51,20 +52,25 @@ TEST(ZunoPrepareDefaultsTest, TheTipTablesCoverTypesFiveToNine) {
   const auto messages = ZunoPrepareDefaults::alertMessageDict();
   const auto images = ZunoPrepareDefaults::alertImagesDict();
   struct Case {
-    int64_t type;
+    ZunoTipType type;
+    int64_t tag;
     std::vector<std::string> titles;
     std::string message;
     std::string image;
   };
   const std::vector<Case> cases = {
-      {5, {"确定"}, ZunoPrepareDefaults::liveCutDownTip(), "live_cutOff_tip"},
-      {6, {"关闭"}, ZunoPrepareDefaults::liveLockTip(), "live_illegal_tip"},
-      {7, {"教程", "取消"}, ZunoPrepareDefaults::needOpenLiveRoomTip(), "live_freeze_tip"},
-      {8, {"去绑定", "取消"}, ZunoPrepareDefaults::needBindPhoneNumberTip(), "live_bindPhone_tip"},
-      {9, {"教程", "取消"}, ZunoPrepareDefaults::needRealnameAuthenticationTip(), "live_freeze_tip"},
+      {ZunoTipType::CutOff, 5, {"确定"}, ZunoPrepareDefaults::liveCutDownTip(), "live_cutOff_tip"},
+      {ZunoTipType::Lock, 6, {"关闭"}, ZunoPrepareDefaults::liveLockTip(), "live_illegal_tip"},
+      {ZunoTipType::RoomNotOpened, 7, {"教程", "取消"}, ZunoPrepareDefaults::needOpenLiveRoomTip(),
+       "live_freeze_tip"},
+      {ZunoTipType::BindPhone, 8, {"去绑定", "取消"},
+       ZunoPrepareDefaults::needBindPhoneNumberTip(), "live_bindPhone_tip"},
+      {ZunoTipType::Realname, 9, {"教程", "取消"},
+       ZunoPrepareDefaults::needRealnameAuthenticationTip(), "live_freeze_tip"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(c.tag);
+    EXPECT_EQ(tipTag(c.type), c.tag) << "the tag the alert carries on screen";
     ASSERT_TRUE(titles.count(c.type) && messages.count(c.type) && images.count(c.type));
     EXPECT_EQ(titles.at(c.type), c.titles);
     EXPECT_EQ(messages.at(c.type), c.message);
@@ -74,14 +80,15 @@ TEST(ZunoPrepareDefaultsTest, TheTipTablesCoverTypesFiveToNine) {
   EXPECT_EQ(messages.size(), cases.size());
   EXPECT_EQ(images.size(), cases.size());
   for (int64_t outside : {0, 4, 10, 32343}) {
-    EXPECT_FALSE(titles.count(outside) || messages.count(outside) || images.count(outside))
-        << outside;
+    const auto type = static_cast<ZunoTipType>(outside);
+    EXPECT_FALSE(titles.count(type) || messages.count(type) || images.count(type)) << outside;
   }
 }
 
 TEST(ZunoPrepareDefaultsTest, SceneTypesAndButtonImages) {
   EXPECT_EQ(ZunoPrepareDefaults::prepareViewClearDict(),
-            (std::map<std::string, int64_t>{{"人物", 200}, {"户外", 201}}));
+            (std::map<std::string, ZunoSceneType>{{"人物", ZunoSceneType::Person},
+                                                  {"户外", ZunoSceneType::Outdoor}}));
   EXPECT_EQ(ZunoPrepareDefaults::prepareBottomNormalImages(),
             (std::vector<std::string>{"prepare_clear_normal", "prepare_portrait",
                                       "prepare_share_normal"}));
@@ -101,12 +108,13 @@ TEST(ZunoPrepareDefaultsTest, SceneTypesAndButtonImages) {
 
 TEST(ZunoPrepareDefaultsTest, EveryCallGivesAFreshValue) {
   auto titles = ZunoPrepareDefaults::alertTitleDict();
-  titles[5].push_back("多余");
-  titles.erase(6);
+  titles[ZunoTipType::CutOff].push_back("多余");
+  titles.erase(ZunoTipType::Lock);
   auto images = ZunoPrepareDefaults::prepareShareNormalImages();
   images.clear();
-  EXPECT_EQ(ZunoPrepareDefaults::alertTitleDict().at(5), std::vector<std::string>{"确定"});
-  EXPECT_TRUE(ZunoPrepareDefaults::alertTitleDict().count(6));
+  EXPECT_EQ(ZunoPrepareDefaults::alertTitleDict().at(ZunoTipType::CutOff),
+            std::vector<std::string>{"确定"});
+  EXPECT_TRUE(ZunoPrepareDefaults::alertTitleDict().count(ZunoTipType::Lock));
   EXPECT_EQ(ZunoPrepareDefaults::prepareShareNormalImages().size(), 5u);
 }
 

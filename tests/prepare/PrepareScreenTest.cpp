@@ -31,8 +31,8 @@ class RecordingNavigator : public ZunoAppNavigator {
   void presentUserCenter(ui::ViewController&, std::function<void()>) override { ++userCentres; }
   void presentAttestation(ui::ViewController&) override { ++attestations; }
   std::shared_ptr<void> presentLiveRoom(
-      ui::ViewController&,
-      std::function<void(const base::Value&)> onStopped) override {
+      ui::ViewController&, std::shared_ptr<ZunoBroadcastState>,
+      std::function<void(const ZunoEndFigures&)> onStopped) override {
     ++liveRooms;
     stop = std::move(onStopped);
     return std::make_shared<int>(0);
@@ -40,7 +40,7 @@ class RecordingNavigator : public ZunoAppNavigator {
   int userCentres = 0;
   int attestations = 0;
   int liveRooms = 0;
-  std::function<void(const base::Value&)> stop;
+  std::function<void(const ZunoEndFigures&)> stop;
 };
 
 class PrepareScreenTest : public ::testing::Test {
@@ -113,7 +113,7 @@ class PrepareScreenTest : public ::testing::Test {
   std::shared_ptr<RecordingNavigator> navigator_ = std::make_shared<RecordingNavigator>();
   const int& attestations_ = navigator_->attestations;
   const int& liveRooms_ = navigator_->liveRooms;
-  std::function<void(const base::Value&)>& stop_ = navigator_->stop;
+  std::function<void(const ZunoEndFigures&)>& stop_ = navigator_->stop;
 };
 
 TEST(PrepareTitleRulesTest, TitlesAreCheckedOnWholeCharacters) {
@@ -557,8 +557,7 @@ TEST_F(PrepareScreenTest, EndFiguresShowInTheEndPanelAndALateDeliveryOpensANewOn
   prepare->prepareToPlayLive();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ == 1; }));
   base::ScopedManualClock clock;
-  base::Value first = base::Value::dictionary(
-      {{"time", "01:02:03"}, {"viewer", "1.5万"}, {"fans", 0}, {"rcost", 0}});
+  const ZunoEndFigures first{"01:02:03", "1.5万", 0, 0};
   stop_(first);
   auto end = prepare->endView();
   ASSERT_TRUE(end);
@@ -571,8 +570,7 @@ TEST_F(PrepareScreenTest, EndFiguresShowInTheEndPanelAndALateDeliveryOpensANewOn
   EXPECT_EQ(end->timeLbl()->text(), "01:02:03");
   EXPECT_EQ(end->figureText(610), "1.5万");
   EXPECT_EQ(end->figureText(611), "0");
-  base::Value second = base::Value::dictionary(
-      {{"time", "01:02:03"}, {"viewer", "1.5万"}, {"fans", 12}, {"rcost", 300}});
+  const ZunoEndFigures second{"01:02:03", "1.5万", 12, 300};
   stop_(second);
   EXPECT_EQ(prepare->endView(), end) << "one panel, updated";
   EXPECT_EQ(end->figureText(611), "12");

@@ -100,8 +100,8 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
       *room, ZunoCuttingOff{{base::Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "测试切断"}})}});
   ASSERT_TRUE(waitFor([&] { return log->deliveries.size() >= 2; }, 10));
   ASSERT_TRUE(room->hasTornDown());
-  EXPECT_EQ(log->deliveries[0]["viewer"].stringValue(), "1.5万");
-  EXPECT_EQ(log->deliveries[0]["time"].stringValue().substr(0, 6), "00:00:");
+  EXPECT_EQ(log->deliveries[0].viewer, "1.5万");
+  EXPECT_EQ(log->deliveries[0].time.substr(0, 6), "00:00:");
   auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
       window->viewWithTag(ZunoHLiveViewController::kCutOffTipType));
   ASSERT_TRUE(tip);

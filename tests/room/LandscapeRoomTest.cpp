@@ -13,15 +13,18 @@ using namespace landscapetest;
 
 TEST(RoomBaseRulesTest, VideoSizeByScene) {
   struct Case {
-    uint64_t clearType;
+    std::optional<ZunoSceneType> scene;  // none: unset, or a number that names no scene
     bool vertical;
     gfx::Size size;
   };
-  const Case cases[] = {{201, false, {1280, 720}}, {201, true, {720, 1280}},
-                        {200, true, {480, 860}},   {200, false, {860, 480}},
-                        {0, true, {480, 860}},     {7, false, {860, 480}}};
+  const Case cases[] = {{ZunoSceneType::Outdoor, false, {1280, 720}},
+                        {ZunoSceneType::Outdoor, true, {720, 1280}},
+                        {ZunoSceneType::Person, true, {480, 860}},
+                        {ZunoSceneType::Person, false, {860, 480}},
+                        {std::nullopt, true, {480, 860}},
+                        {std::nullopt, false, {860, 480}}};
   for (const auto& c : cases)
-    EXPECT_EQ(ZunoBaseLiveViewController::liveVideoSize(c.clearType, c.vertical), c.size);
+    EXPECT_EQ(ZunoBaseLiveViewController::liveVideoSize(c.scene, c.vertical), c.size);
 }
 
 TEST(RoomBaseRulesTest, TouchFilterByExactClassName) {
@@ -84,9 +87,9 @@ TEST_F(LandscapeRoomTest, TheStopDeliversFiguresClosesTheRoomAndDismissesOnce) {
   clock_.advance(62);
   room_->endFromAnchorOrNetwork();
   ASSERT_EQ(log_->deliveries.size(), 1u);
-  EXPECT_EQ(log_->deliveries[0]["time"].stringValue(), "00:01:02");
-  EXPECT_EQ(log_->deliveries[0]["viewer"].stringValue(), "1.5万");
-  EXPECT_EQ(log_->deliveries[0]["fans"].intValue(), 0);
+  EXPECT_EQ(log_->deliveries[0].time, "00:01:02");
+  EXPECT_EQ(log_->deliveries[0].viewer, "1.5万");
+  EXPECT_EQ(log_->deliveries[0].fans, 0);
   EXPECT_EQ(hudText(), ZunoHLiveViewController::kClosingText);
   clock_.advance(0.29);
   EXPECT_EQ(dismissals_, 0);
@@ -94,8 +97,8 @@ TEST_F(LandscapeRoomTest, TheStopDeliversFiguresClosesTheRoomAndDismissesOnce) {
   EXPECT_EQ(dismissals_, 1);
   EXPECT_FALSE(room_->stateView()) << "the status bar goes with the anchor's stop";
   ASSERT_TRUE(waitForDeliveries(2));
-  EXPECT_EQ(log_->deliveries[1]["fans"].intValue(), 1000);
-  EXPECT_EQ(log_->deliveries[1]["rcost"].intValue(), 300);
+  EXPECT_EQ(log_->deliveries[1].fans, 1000);
+  EXPECT_EQ(log_->deliveries[1].rcost, 300);
   ASSERT_TRUE(site_.waitFor([&] { return closeRoomCalls() == 1; }));
   EXPECT_EQ(endReports(), 1u);
 }
@@ -109,7 +112,7 @@ TEST_F(LandscapeRoomTest, OnlyTheFirstEndPathEndsTheBroadcast) {
   receive(roomCommand<ZunoLockingRoom>(""));
   receive(roomCommand<ZunoWebLiveRoomCutOff>(""));
   clock_.advance(0.1);
-  room_->checkLiveNetwork(0);
+  room_->checkLiveNetwork(net::ReachabilityStatus::None);
   room_->applicationWillEnterForeground();
   EXPECT_FALSE(window_->viewWithTag(ZunoHLiveViewController::kNetworkTipTag)) << "no tip";
   EXPECT_FALSE(window_->viewWithTag(ZunoHLiveViewController::kCutOffTipType));
@@ -162,7 +165,7 @@ TEST_F(LandscapeRoomTest, ServerCommandTable) {
       {"PREPARING", roomCommand<ZunoWebLiveRoomCutOff>("x"), 0.5, 0,
        ZunoHLiveViewController::kPreparingText, ""},
       {"ROOM_LOCK", roomCommand<ZunoLockingRoom>("x"), -1, ZunoHLiveViewController::kLockTipType,
-       "", ZunoPrepareDefaults::alertMessageDict().at(6)},
+       "", ZunoPrepareDefaults::alertMessageDict().at(ZunoTipType::Lock)},
       {"CUT_OFF", roomCommand<ZunoCuttingOff>("x"), -1, ZunoHLiveViewController::kCutOffTipType, "",
        ZunoPrepareDefaults::liveCutDownTipWithReason("x")},
   };
@@ -175,7 +178,7 @@ TEST_F(LandscapeRoomTest, ServerCommandTable) {
     receive(c.event);
     clock_.advance(0);
     ASSERT_FALSE(log_->deliveries.empty()) << "figures first";
-    EXPECT_EQ(log_->deliveries[0]["fans"].intValue(), 0);
+    EXPECT_EQ(log_->deliveries[0].fans, 0);
     EXPECT_EQ(hudText(), c.hud);
     if (c.dismissAfter > 0) {
       clock_.advance(c.dismissAfter - 0.01);
@@ -234,7 +237,7 @@ TEST_F(LandscapeRoomTest, ReachabilityTable) {
 
 TEST_F(LandscapeRoomTest, MobileDataTipOffersToGoOn) {
   open();
-  room_->checkLiveNetwork(1);
+  room_->checkLiveNetwork(net::ReachabilityStatus::WWAN);
   auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(
       window_->viewWithTag(ZunoHLiveViewController::kNetworkTipTag));
   ASSERT_TRUE(tip);
@@ -298,8 +301,8 @@ TEST_F(LandscapeRoomTest, WithoutStartFiguresNothingCountsAsGained) {
   room_->endFromAnchorOrNetwork();
   clock_.advance(0.31);
   ASSERT_TRUE(waitForDeliveries(2));
-  EXPECT_EQ(log_->deliveries[1]["fans"].intValue(), 0);
-  EXPECT_EQ(log_->deliveries[1]["rcost"].intValue(), 0);
+  EXPECT_EQ(log_->deliveries[1].fans, 0);
+  EXPECT_EQ(log_->deliveries[1].rcost, 0);
 }
 
 TEST_F(LandscapeRoomTest, PushingReappliesTheSavedToggles) {

@@ -43,9 +43,12 @@ class LiveContainerTest : public ::testing::Test {
     ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
     window_->setHidden(true);
   }
-  // The container as the prepare screen shows it.
-  void show() {
+  // The container as the prepare screen shows it, with the state of the start it made when
+  // one is given.
+  void show(std::shared_ptr<ZunoBroadcastState> start = nullptr) {
     container_ = std::make_shared<ZunoLiveViewController>();
+    if (start)
+      container_->setBroadcastState(std::move(start));
     container_->setDelegate(prepare_);
     container_->view()->setFrame(window_->bounds());
     window_->addSubview(container_->view());
@@ -124,6 +127,49 @@ TEST_F(LiveContainerTest, AQuitBeforeTheRoomTookOverStillClosesTheRoomOnTheSite)
   EXPECT_EQ(requests[0].queryValue("type"), "1");
 }
 
+std::shared_ptr<ZunoBroadcastState> presentedStart() {
+  auto start = std::make_shared<ZunoBroadcastState>(ZunoBroadcastState::Phase::Requested);
+  start->moveTo(ZunoBroadcastState::Phase::Presented);
+  return start;
+}
+
+// The prepare screen's start is the state the room takes over and moves to its end: one state
+// from the tap to the dismissal.
+TEST_F(LiveContainerTest, TheRoomMovesTheStartItTookOverToTheEnd) {
+  auto start = presentedStart();
+  show(start);
+  EXPECT_EQ(container_->broadcastState(), start);
+  ASSERT_TRUE(site_.waitFor([&] { return room() != nullptr; }, 5));
+  EXPECT_EQ(start->phase(), ZunoBroadcastState::Phase::Live);
+  int dismissals = 0;
+  room()->setDismissHandler([&] { ++dismissals; });
+  room()->endFromAnchorOrNetwork();
+  EXPECT_TRUE(start->hasEnded());
+  env_.advance(1);
+  ASSERT_TRUE(site_.waitFor([&] { return dismissals == 1; }, 5));
+  EXPECT_EQ(start->phase(), ZunoBroadcastState::Phase::Dismissed);
+}
+
+// A quit while the room meta is on its way gives the start up: the site's room is closed, and
+// no room comes to start a stream in an app that is quitting.
+TEST_F(LiveContainerTest, AQuitBeforeTheRoomTookOverGivesTheStartUp) {
+  auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"mid", SiteState::kDemoMid}})
+                  .reply();
+  meta.delaySeconds = 0.5;
+  site_.http().script("GET", "/live/api/room_info", meta);
+  auto start = presentedStart();
+  show(start);
+  ui::Application::shared().terminate();
+  ASSERT_TRUE(
+      site_.waitFor([&] { return start->phase() == ZunoBroadcastState::Phase::Abandoned; }, 5));
+  ASSERT_TRUE(site_.waitFor(
+      [&] { return site_.http().requestsTo("/live/api/room_info").size() == 1; }, 5));
+  site_.waitFor([] { return false; }, 1.5);
+  EXPECT_FALSE(room()) << "the meta came after the quit";
+  EXPECT_FALSE(ZunoLiveVideoCore::sharedinstance()->session());
+  EXPECT_EQ(site_.http().requestsTo("/live/assistant/live_status_mng").size(), 1u);
+}
+
 TEST_F(LiveContainerTest, TheRoomAndItsStreamWaitForTheRoomMeta) {
   auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId},
                                 {"cmt", "127.0.0.1"},
@@ -180,8 +226,8 @@ TEST_F(LiveContainerTest, TheSecondFiguresReachThePrepareScreenAfterTheContainer
   container_->view()->removeFromSuperview();
   container_.reset();
   ASSERT_TRUE(site_.waitFor([&] { return prepare_->deliveries.size() >= 2; }, 5));
-  EXPECT_EQ(prepare_->deliveries[1]["fans"].intValue(), 2);
-  EXPECT_EQ(prepare_->deliveries[1]["rcost"].intValue(), 30);
+  EXPECT_EQ(prepare_->deliveries[1].fans, 2);
+  EXPECT_EQ(prepare_->deliveries[1].rcost, 30);
   env_.advance(1);
   EXPECT_TRUE(site_.waitFor([&] { return weak.expired(); }, 5)) << "released after the reply";
 }

@@ -164,9 +164,11 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
 
   ASSERT_TRUE(broadcast.stop());
   ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
-  EXPECT_NE(prepare->deliveries[0]["viewer"].stringValue(), "0");
-  EXPECT_EQ(prepare->deliveries[0]["time"].stringValue().substr(0, 6), "00:00:");
-  EXPECT_TRUE(prepare->deliveries[1].contains("fans"));
+  EXPECT_NE(prepare->deliveries[0].viewer, "0");
+  EXPECT_EQ(prepare->deliveries[0].time.substr(0, 6), "00:00:");
+  EXPECT_EQ(prepare->deliveries[1].viewer, prepare->deliveries[0].viewer)
+      << "the gains come with the same figures";
+  EXPECT_GE(prepare->deliveries[1].fans, 0);
   ASSERT_TRUE(waitFor([&] { return room->hasTornDown(); }, 5));
   crowd.stop();
 

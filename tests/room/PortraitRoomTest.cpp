@@ -154,14 +154,14 @@ TEST_F(PortraitRoomTest, EndPathTable) {
        ZunoBaseLiveViewController::kClosingText, 0.3, 0},
       {"关闭直播 in the no-network tip",
        [&](PortraitRoomTest& t) {
-         t.room_->checkLiveNetwork(0);
+         t.room_->checkLiveNetwork(net::ReachabilityStatus::None);
          t.clock_.advance(0);
          pressTip(ZunoBaseLiveViewController::kNetworkTipTag, false)(t);
        },
        ZunoBaseLiveViewController::kClosingText, 0.3, 0},
       {"关闭直播 in the mobile-data tip",
        [&](PortraitRoomTest& t) {
-         t.room_->checkLiveNetwork(1);
+         t.room_->checkLiveNetwork(net::ReachabilityStatus::WWAN);
          t.clock_.advance(0);
          pressTip(ZunoBaseLiveViewController::kNetworkTipTag, true)(t);
        },
@@ -193,13 +193,13 @@ TEST_F(PortraitRoomTest, EndPathTable) {
     c.trigger(*this);
     clock_.advance(0);
     ASSERT_FALSE(log_->deliveries.empty()) << "figures first";
-    EXPECT_EQ(log_->deliveries[0]["fans"].intValue(), 0);
-    EXPECT_EQ(log_->deliveries[0]["viewer"].stringValue(), "0");
+    EXPECT_EQ(log_->deliveries[0].fans, 0);
+    EXPECT_EQ(log_->deliveries[0].viewer, "0");
     EXPECT_EQ(hudText(), c.hud);
     // A second end path of any kind changes nothing.
     room_->endFromAnchorOrNetwork();
     receive(roomCommand<ZunoCuttingOff>("y"));
-    room_->checkLiveNetwork(0);
+    room_->checkLiveNetwork(net::ReachabilityStatus::None);
     clock_.advance(0);
     EXPECT_FALSE(window_->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag));
     if (c.dismissAfter > 0) {
@@ -222,7 +222,7 @@ TEST_F(PortraitRoomTest, EndPathTable) {
     ASSERT_TRUE(site_.waitFor([&] { return site_.closeRoomCalls() >= 1; }));
     site_.waitFor([] { return false; }, 0.2);
     EXPECT_EQ(log_->deliveries.size(), 2u);
-    EXPECT_EQ(log_->deliveries[1]["viewer"].stringValue(), "0");
+    EXPECT_EQ(log_->deliveries[1].viewer, "0");
     EXPECT_EQ(site_.closeRoomCalls(), 1u);
     EXPECT_EQ(RoomSite::reportsOf("castnova_end_push") - reportsBefore, 1u);
     room_->removeBaseNotifications();
@@ -264,7 +264,7 @@ TEST_F(PortraitRoomTest, PeakViewersAndGainsInTheFigures) {
     }
     room_->endFromAnchorOrNetwork();
     ASSERT_FALSE(log_->deliveries.empty());
-    EXPECT_EQ(log_->deliveries[0]["viewer"].stringValue(), c.viewer);
+    EXPECT_EQ(log_->deliveries[0].viewer, c.viewer);
     clock_.advance(0.31);
     ASSERT_TRUE(waitForDeliveries(2));
     room_->removeBaseNotifications();
@@ -277,8 +277,8 @@ TEST_F(PortraitRoomTest, PeakViewersAndGainsInTheFigures) {
   room_->endFromAnchorOrNetwork();
   clock_.advance(0.31);
   ASSERT_TRUE(waitForDeliveries(2));
-  EXPECT_EQ(log_->deliveries[1]["fans"].intValue(), 0);
-  EXPECT_EQ(log_->deliveries[1]["rcost"].intValue(), 250);
+  EXPECT_EQ(log_->deliveries[1].fans, 0);
+  EXPECT_EQ(log_->deliveries[1].rcost, 250);
 }
 
 TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwhile) {
@@ -287,12 +287,12 @@ TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwh
   open();
   auto connects = [&] { return std::count(room_->states.begin(), room_->states.end(), 1u); };
   site_.waitFor([&] { return connects() >= 1; }, 5);
-  room_->checkLiveNetwork(0);
+  room_->checkLiveNetwork(net::ReachabilityStatus::None);
   auto tip = window_->viewWithTag(ZunoBaseLiveViewController::kNetworkTipTag);
   ASSERT_TRUE(tip);
   site_.waitFor([] { return false; }, 0.3);
   const auto before = connects();
-  room_->checkLiveNetwork(2);
+  room_->checkLiveNetwork(net::ReachabilityStatus::WiFi);
   clock_.advance(0.99);
   site_.waitFor([] { return false; }, 0.3);
   EXPECT_EQ(connects(), before) << "not yet";
@@ -303,7 +303,7 @@ TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwh
   tip->removeFromSuperview();
 
   // A reconnect that is due after the end does nothing.
-  room_->checkLiveNetwork(2);
+  room_->checkLiveNetwork(net::ReachabilityStatus::WiFi);
   clock_.advance(0.5);
   receive(roomCommand<ZunoCuttingOff>("x"));
   clock_.advance(0);
@@ -342,7 +342,7 @@ TEST_F(PortraitRoomTest, APushTheKitGaveUpOnIsToldAndGoesOnOnlyWhenTheAnchorSays
   EXPECT_EQ(room_->stateView()->connectStateLbl()->text(), "没有连接");
   // One tip at a time, whatever else fails meanwhile.
   room_->LiveConnectionStatusChanged(4);
-  room_->checkLiveNetwork(0);
+  room_->checkLiveNetwork(net::ReachabilityStatus::None);
   clock_.advance(0);
   EXPECT_EQ(tips(), 1u);
   // Nothing pushes again on its own.

@@ -121,19 +121,19 @@ inline ZunoGiftMessage giftMessage(const char* name,
 
 class FigureLog : public ZunoBaseLiveViewDelegate {
  public:
-  void userLiveShowStopedWithData(const base::Value& figures) override {
+  void userLiveShowStopedWithData(const ZunoEndFigures& figures) override {
     deliveries.push_back(figures);
   }
-  std::vector<base::Value> deliveries;
+  std::vector<ZunoEndFigures> deliveries;
 };
 
 // The prepare screen's side of the live container: every figure delivery it hears.
 class PrepareLog : public ZunoLiveViewDelegate {
  public:
-  void userLiveStopedWithData(const base::Value& figures) override {
+  void userLiveStopedWithData(const ZunoEndFigures& figures) override {
     deliveries.push_back(figures);
   }
-  std::vector<base::Value> deliveries;
+  std::vector<ZunoEndFigures> deliveries;
 };
 
 class ScriptedCalls : public media::CallEventSource {

@@ -155,11 +155,8 @@ TEST_F(StateViewTest, EveryStateAndCountIsReadWholeInItsThird) {
   }
 }
 
-base::Value figures(const char* time, const char* viewer, int64_t fans, int64_t rcost) {
-  return base::Value::dictionary({{"time", time},
-                                  {"viewer", viewer},
-                                  {"fans", base::Value(fans)},
-                                  {"rcost", base::Value(rcost)}});
+ZunoEndFigures figures(const char* time, const char* viewer, int64_t fans, int64_t rcost) {
+  return ZunoEndFigures{time, viewer, fans, rcost};
 }
 
 TEST(EndViewTest, TheSecondDeliveryChangesOnlyFansAndPoints) {

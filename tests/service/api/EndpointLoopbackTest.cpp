@@ -131,7 +131,8 @@ std::vector<Endpoint> endpoints() {
        [mid](Outcome& o, SiteState&) { ZunoLiveApi::getRoomInfo(mid, okBlock(o), failBlock(o)); }},
       {"getRtmpUrl", "GET", "/live/assistant/live_status_mng",
        [room](Outcome& o, SiteState&) {
-         ZunoLiveApi::getRtmpUrl(room, 1, 1, okBlock(o), failBlock(o));
+         ZunoLiveApi::getRtmpUrl(room, ZunoLiveApi::RoomStatus::Live, 1, okBlock(o),
+                                 failBlock(o));
        }},
       {"getNGBRtmpUrl", "GET", "/cdn/",
        [](Outcome& o, SiteState&) {
@@ -382,7 +383,8 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   EXPECT_EQ(info.result->mCode(), 0);
 
   Outcome push;
-  ZunoLiveApi::getRtmpUrl(std::to_string(room->roomId), 1, 2, okBlock(push), failBlock(push));
+  ZunoLiveApi::getRtmpUrl(std::to_string(room->roomId), ZunoLiveApi::RoomStatus::Live, 2,
+                          okBlock(push), failBlock(push));
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return push.calls > 0; }, 20));
   ASSERT_TRUE(push.ok);
   auto mng = push.result->modelAs<ZunoLiveStatusMng>();
@@ -421,7 +423,8 @@ TEST_F(EndpointLoopbackTest, UnknownUserAndDataArrayFailWithTheServersCodes) {
   sim.http().script("GET", "/live/assistant/live_status_mng",
                     JsonEnvelope::ok(nlohmann::ordered_json::array()).reply());
   Outcome array;
-  ZunoLiveApi::getRtmpUrl("5201", 1, 1, okBlock(array), failBlock(array));
+  ZunoLiveApi::getRtmpUrl("5201", ZunoLiveApi::RoomStatus::Live, 1, okBlock(array),
+                          failBlock(array));
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return array.calls > 0; }, 20));
   ASSERT_TRUE(array.error);
   EXPECT_EQ(array.error->domain(), ZunoApiErrorDomain);

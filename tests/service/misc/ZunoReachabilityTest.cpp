@@ -100,4 +100,31 @@ TEST_F(ZunoReachabilityTest, UndeterminedCountsAsNoNetwork) {
   EXPECT_EQ(ZunoReachability::statusNumber(ReachabilityStatus::WiFi), 2u);
 }
 
+// The screens' notice carries a status as the system's number and is read back as the status
+// it was made from; a notice the shell did not make reads as the screens have always taken it
+// (no status: no network; a number no status has: undetermined).
+TEST(ReachabilityNoticeTest, AStatusCrossesTheNoticeUnchanged) {
+  for (ReachabilityStatus status : {ReachabilityStatus::Undetermined, ReachabilityStatus::None,
+                                    ReachabilityStatus::WWAN, ReachabilityStatus::WiFi}) {
+    const base::Value info = reachabilityUserInfo(status);
+    EXPECT_EQ(info[ZunoNetworkReachabilityStatusKey].intValue(), static_cast<int>(status));
+    EXPECT_EQ(reachabilityStatusOf(info), status) << static_cast<int>(status);
+  }
+  struct Case {
+    const char* what;
+    base::Value info;
+    ReachabilityStatus status;
+  };
+  const Case cases[] = {
+      {"no user info", base::Value(), ReachabilityStatus::None},
+      {"no status", base::Value::dictionary(), ReachabilityStatus::None},
+      {"a number no status has", base::Value::dictionary({{ZunoNetworkReachabilityStatusKey, 7}}),
+       ReachabilityStatus::Undetermined},
+      {"below every status", base::Value::dictionary({{ZunoNetworkReachabilityStatusKey, -9}}),
+       ReachabilityStatus::Undetermined},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(reachabilityStatusOf(c.info), c.status) << c.what;
+}
+
 }  // namespace

@@ -1,0 +1,63 @@
+#include "model/ZunoBroadcastState.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+bool ZunoBroadcastState::isLegal(Phase from, Phase to) {
+  switch (to) {
+    case Phase::Requested:
+      return false;
+    case Phase::Quitting:
+      return from == Phase::Requested;
+    case Phase::Presented:
+      return from == Phase::Requested;
+    case Phase::Abandoned:
+      return from == Phase::Requested || from == Phase::Quitting || from == Phase::Presented;
+    case Phase::Ready:
+      return from == Phase::Presented;
+    case Phase::Live:
+    case Phase::Ending:
+    case Phase::Ended:
+    case Phase::Dismissed:
+      return static_cast<int>(to) == static_cast<int>(from) + 1;
+  }
+  return false;
+}
+
+const char* ZunoBroadcastState::name(Phase phase) {
+  switch (phase) {
+    case Phase::Requested:
+      return "requested";
+    case Phase::Quitting:
+      return "quitting";
+    case Phase::Presented:
+      return "presented";
+    case Phase::Ready:
+      return "ready";
+    case Phase::Live:
+      return "live";
+    case Phase::Ending:
+      return "ending";
+    case Phase::Ended:
+      return "ended";
+    case Phase::Dismissed:
+      return "dismissed";
+    case Phase::Abandoned:
+      return "abandoned";
+  }
+  return "?";
+}
+
+bool ZunoBroadcastState::moveTo(Phase next) {
+  if (!isLegal(phase_, next)) {
+#if defined(CASTNOVA_DCHECKS)
+    std::fprintf(stderr, "broadcast: illegal move from %s to %s\n", name(phase_), name(next));
+    std::fflush(stderr);
+    std::abort();
+#else
+    return false;
+#endif
+  }
+  phase_ = next;
+  return true;
+}

@@ -1,8 +1,0 @@
-#include "room/ZunoEndFigures.h"
-
-base::Value ZunoEndFigures::toValue() const {
-  return base::Value::dictionary({{"time", base::Value(time)},
-                                  {"viewer", base::Value(viewer)},
-                                  {"fans", base::Value(fans)},
-                                  {"rcost", base::Value(rcost)}});
-}
