@@ -12,6 +12,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
+#include "tests/support/PressButton.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoAlertView.h"
@@ -80,7 +81,7 @@ class AttestationTest : public ::testing::Test {
     auto sheet = std::dynamic_pointer_cast<ui::AlertController>(presented());
     ASSERT_TRUE(sheet);
     sheet->loadViewIfNeeded();
-    sheet->actionButtons()[0]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(testsupport::pressButtonTitled(sheet->view(), "相册"));
     std::shared_ptr<ui::ImagePickerController> picker;
     ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
       picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
@@ -160,7 +161,7 @@ TEST_F(AttestationTest, ARejectionShowsTheRemarkThenTheForm) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
   EXPECT_EQ(alert()->message(), "照片不清晰\n审核失败，请重新认证审核");
   EXPECT_EQ(alert()->titleArray(), (std::vector<std::string>{"确定"}));
-  alert()->closeLiveClick();
+  ASSERT_TRUE(testsupport::pressButtonTitled(alert(), "确定"));
   ASSERT_TRUE(formShown(screen));
 }
 
@@ -174,7 +175,7 @@ TEST_F(AttestationTest, AnAccountWithoutAPhoneIsSentToBindOneAndCheckedAgainOnRe
   auto screen = open();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
   EXPECT_EQ(alert()->message(), "实名认证\n\n需要先绑定手机哦！");
-  alert()->optionClick();
+  ASSERT_TRUE(testsupport::pressButtonTitled(alert(), "绑定手机"));
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !opened.empty(); }));
   EXPECT_TRUE(opened[0].ends_with("/passport/mobile/security/index")) << opened[0];
   EXPECT_TRUE(screen->isGotoSecurity());
@@ -187,6 +188,27 @@ TEST_F(AttestationTest, AnAccountWithoutAPhoneIsSentToBindOneAndCheckedAgainOnRe
   ui::Application::shared().enterBackground();
   ui::Application::shared().enterForeground();
   ASSERT_TRUE(formShown(screen));
+  ui::Application::shared().setURLOpener(nullptr);
+}
+
+TEST_F(AttestationTest, CancelOnThePhoneAlertLeavesWithoutOpeningTheBindingPage) {
+  site_.useAccount(sitesim::SiteState::kNoPhoneUser);
+  std::vector<std::string> opened;
+  ui::Application::shared().setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  auto opener = std::make_shared<ui::ViewController>();
+  site_.show(opener);
+  auto screen = std::make_shared<ZunoUserAttestationViewController>();
+  site_.nav->pushViewController(screen, false);
+  site_.window->layoutIfNeeded();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
+  ASSERT_TRUE(testsupport::pressButtonTitled(alert(), "取消"));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.nav->topViewController() == opener; }))
+      << "the screen did not leave";
+  EXPECT_TRUE(opened.empty()) << opened[0];
+  EXPECT_FALSE(screen->isGotoSecurity());
   ui::Application::shared().setURLOpener(nullptr);
 }
 
