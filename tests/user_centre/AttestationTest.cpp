@@ -9,6 +9,7 @@
 #include "app/ZunoAppNavigator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
@@ -393,6 +394,25 @@ TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {
   auto sent = site_.http().requestsTo("/account/api/identify/applyIden");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].queryValue("card_number"), "110101199001011234");
+}
+
+TEST_F(AttestationTest, EveryIdTypesRequirementsAreLaidOutWholeInsideThePhotoRow) {
+  auto card = ZunoUserAttestationCardCell::make("ZunoUserAttestationCardCell");
+  card->setFrame(
+      {0, 0, ui::Screen::main().bounds().width(), ZunoUserAttestationCardCell::cellHeight()});
+  for (int64_t index = 0; index < int64_t(ZunoUserAttestationRequireView::kTypeCount); ++index) {
+    SCOPED_TRACE(index);
+    card->renderWithCardTypeIndex(index);
+    card->layoutIfNeeded();
+    auto text = card->requireView()->contentLabel();
+    EXPECT_EQ(text->text(), ZunoUserAttestationRequireView::requirementText(index));
+    gfx::TextLayout layout(text->text(), text->font());
+    layout.setMaxSize(text->bounds().size);
+    layout.setLineBreakMode(text->lineBreakMode());
+    EXPECT_FALSE(layout.isTruncated());
+    const gfx::Rect shown = text->convertRectTo(text->bounds(), card.get());
+    EXPECT_LE(shown.maxY(), card->bounds().height()) << "runs out of the row";
+  }
 }
 
 TEST_F(AttestationTest, OpeningTheIdTypePickerEmptiesTheNumber) {
