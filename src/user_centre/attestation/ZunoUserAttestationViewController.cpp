@@ -645,10 +645,7 @@ void ZunoUserAttestationViewController::addNotification() {
 }
 
 void ZunoUserAttestationViewController::openHtmlWithURL(const std::string& url) {
-  auto& app = ui::Application::shared();
-  if (app.canOpenURL(url) && app.openURL(url))
-    return;
-  ProgressHUD::showError("打开链接失败", false);
+  ZunoUserInfoKit::openLink(url, "打开链接失败", false);
 }
 
 void ZunoUserAttestationViewController::showError(const ZunoErrorPtr& error) {
