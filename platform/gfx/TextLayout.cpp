@@ -279,7 +279,7 @@ TextLayout::Impl& TextLayout::laidOut() const {
   const bool truncating = lineBreakMode_ == LineBreakMode::TruncateHead ||
                           lineBreakMode_ == LineBreakMode::TruncateTail ||
                           lineBreakMode_ == LineBreakMode::TruncateMiddle;
-  if (truncating && (widthBounded || impl->truncated)) {
+  if (truncating && impl->truncated) {
     pango_layout_set_ellipsize(
         layout, lineBreakMode_ == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
                 : lineBreakMode_ == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE

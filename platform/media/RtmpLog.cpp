@@ -1,9 +1,13 @@
 #include "platform/media/RtmpLog.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
+
+#include "platform/base/Log.h"
 
 extern "C" {
 #include <librtmp/log.h>
@@ -16,7 +20,6 @@ namespace {
 struct LogState {
   std::mutex mutex;
   std::multiset<std::string> secrets;
-  std::function<void(const std::string&)> sink;
 };
 
 LogState& state() {
@@ -89,25 +92,55 @@ std::string RtmpLog::redact(const std::string& line) {
   return out;
 }
 
-void RtmpLog::setSink(std::function<void(const std::string&)> sink) {
-  std::lock_guard lock(state().mutex);
-  state().sink = std::move(sink);
+namespace {
+
+// What a socket error number means for a connection to the ingest.
+std::string socketErrorMeaning(int error) {
+  switch (error) {
+    case EPIPE:
+      return "the ingest closed the connection";
+    case ECONNRESET:
+      return "the ingest reset the connection";
+    case ECONNABORTED:
+      return "the connection to the ingest was aborted";
+    case EAGAIN:
+    case ETIMEDOUT:
+      return "the ingest did not answer in time";
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+      return "the network to the ingest is gone";
+    default:
+      return std::strerror(error);
+  }
+}
+
+}  // namespace
+
+std::string RtmpLog::explain(const std::string& line) {
+  int error = 0, bytes = 0;
+  char tail = 0;
+  // librtmp's own formats: "%s, RTMP send error %d (%d bytes)" and "%s, RTMP recv error %d".
+  const int read =
+      std::sscanf(line.c_str(), "WriteN, RTMP send error %d (%d bytes%c", &error, &bytes, &tail);
+  if (read == 3 && tail == ')') {
+    return "could not send " + std::to_string(bytes) +
+           " bytes to the ingest: " + socketErrorMeaning(error) + " (socket error " +
+           std::to_string(error) + ")";
+  }
+  if (std::sscanf(line.c_str(), "ReadN, RTMP recv error %d", &error) == 1) {
+    return "could not read from the ingest: " + socketErrorMeaning(error) + " (socket error " +
+           std::to_string(error) + ")";
+  }
+  return line;
 }
 
 void RtmpLog::emit(int level, const std::string& line) {
   std::string safe =
-      "rtmp" + std::string(level <= RTMP_LOGERROR ? " error: " : ": ") + redact(line);
+      "rtmp" + std::string(level <= RTMP_LOGERROR ? " error: " : ": ") + explain(redact(line));
   if (safe.size() > kMaxLineBytes)
     safe.resize(kMaxLineBytes);
-  std::function<void(const std::string&)> sink;
-  {
-    std::lock_guard lock(state().mutex);
-    sink = state().sink;
-  }
-  if (sink)
-    sink(safe);
-  else
-    std::fprintf(stderr, "%s\n", safe.c_str());
+  base::Log::write(safe);
 }
 
 }  // namespace media

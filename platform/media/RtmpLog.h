@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
 namespace media {
 
 // librtmp's own logging, tamed: push addresses carry the stream key, so nothing librtmp prints
 // may reach a log with an address or a registered secret in it. install() sets librtmp to
-// errors only and routes its lines through redact().
+// errors only and routes its lines through redact() and explain() into the program's log
+// (base::Log).
 class RtmpLog {
  public:
   // Idempotent; called by every publisher before it touches librtmp.
@@ -19,9 +19,10 @@ class RtmpLog {
   static void removeSecret(const std::string& secret);
   // Masks registered secrets and anything that looks like an RTMP address.
   static std::string redact(const std::string& line);
-  // Where redacted lines go (standard error unless set); tests capture them here.
-  static void setSink(std::function<void(const std::string&)> sink);
-  // Masks, cuts to kMaxLineBytes and forwards one librtmp line (what librtmp's callback
+  // librtmp's socket failures in words ("WriteN, RTMP send error 32 (42 bytes)" says that the
+  // ingest closed the connection while 42 bytes were on their way); other lines as they are.
+  static std::string explain(const std::string& line);
+  // Masks, explains, cuts to kMaxLineBytes and logs one librtmp line (what librtmp's callback
   // calls with the whole formatted line).
   static void emit(int level, const std::string& line);
   static constexpr size_t kMaxLineBytes = 1024;

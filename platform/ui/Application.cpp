@@ -1,19 +1,13 @@
 #include "platform/ui/Application.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <thread>
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-
-extern char** environ;
 
 namespace ui {
 
@@ -41,24 +35,6 @@ bool isBrowserScheme(const std::string& scheme) {
   return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
-// Starts the desktop's URL handler with the URL as its only argument: no shell sees it.
-bool launchBrowser(const std::string& url) {
-  for (char c : url) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      return false;
-  }
-  std::string program = "xdg-open";
-  std::string argument = url;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-    return false;
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
 }  // namespace
 
 namespace {
@@ -183,19 +159,32 @@ bool Application::canOpenURL(const std::string& url) const {
          installedSchemes_.end();
 }
 
-bool Application::openURL(const std::string& url) {
+bool Application::openURL(const std::string& url, LinkOpener::Done completion) {
   BASE_DCHECK_MAIN_THREAD();
   if (!canOpenURL(url))
     return false;
-  bool ok;
   if (opener_) {
-    ok = opener_(url);
-  } else {
-    ok = isBrowserScheme(schemeOf(url)) && launchBrowser(url);
+    const bool ok = opener_(url);
+    if (ok)
+      opened_.push_back(url);
+    if (completion)
+      completion(ok ? LinkOpenResult{true, {}}
+                    : LinkOpenResult{false, CommandLinkOpener::reasonForStatus(4)});
+    return ok;
   }
-  if (ok)
-    opened_.push_back(url);
-  return ok;
+  // An installed app's scheme has nobody on this desktop to take it.
+  if (!isBrowserScheme(schemeOf(url)))
+    return false;
+  if (!linkOpener_)
+    linkOpener_ = std::make_shared<CommandLinkOpener>();
+  opened_.push_back(url);
+  linkOpener_->open(url, std::move(completion));
+  return true;
+}
+
+void Application::setLinkOpener(std::shared_ptr<LinkOpener> opener) {
+  BASE_DCHECK_MAIN_THREAD();
+  linkOpener_ = std::move(opener);
 }
 
 void Application::registerInstalledScheme(const std::string& scheme) {
@@ -269,6 +258,7 @@ void Application::reset() {
   state_ = ApplicationState::Inactive;
   launched_ = false;
   opener_ = nullptr;
+  linkOpener_.reset();
   opened_.clear();
   installedSchemes_.clear();
   idleTimerDisabled_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/Value.h"
+#include "platform/ui/LinkOpener.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 
@@ -95,14 +96,19 @@ class Application : public Responder {
   bool handleOpenURL(const std::string& url, const base::Value& options = base::Value());
 
   // --- URLs to other programs
-  // http, https and mailto go to the system browser (xdg-open, run without a shell); custom
-  // schemes only when registered as installed. Answers whether it went anywhere.
-  bool openURL(const std::string& url);
+  // http, https and mailto go to the system browser (the link opener); custom schemes only
+  // when registered as installed. Answers whether the URL was handed on; `completion` (when
+  // given) hears on the main thread whether the system really opened it, and if not why.
+  bool openURL(const std::string& url, LinkOpener::Done completion = nullptr);
   bool canOpenURL(const std::string& url) const;
+  // What opens browser links: a CommandLinkOpener running xdg-open unless set (null puts that
+  // back).
+  void setLinkOpener(std::shared_ptr<LinkOpener> opener);
   // Schemes of other apps that count as installed ("weixin", ...).
   void registerInstalledScheme(const std::string& scheme);
   void unregisterInstalledScheme(const std::string& scheme);
-  // Replaces the browser launch (tests record instead); null puts xdg-open back.
+  // Replaces the link opener with one that answers at once (tests record instead); null puts
+  // the link opener back.
   void setURLOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
   // Every URL openURL accepted, in order.
   const std::vector<std::string>& openedURLs() const { return opened_; }
@@ -143,6 +149,7 @@ class Application : public Responder {
   ApplicationState state_ = ApplicationState::Inactive;
   bool launched_ = false;
   std::function<bool(const std::string&)> opener_;
+  std::shared_ptr<LinkOpener> linkOpener_;
   std::vector<std::string> opened_;
   std::vector<std::string> installedSchemes_;
   bool idleTimerDisabled_ = false;

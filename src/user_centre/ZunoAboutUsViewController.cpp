@@ -4,10 +4,9 @@
 #include "user_centre/ZunoLicenceViewController.h"
 #include "user_centre/ZunoUserCenterDefaults.h"
 #include "user_centre/ZunoUserHelpViewCell.h"
+#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "uikit/ProgressHUD.h"
 
 std::string ZunoAboutUsViewController::storeURL() {
   return CASTNOVA_STORE_APP_URL;
@@ -30,11 +29,7 @@ void ZunoAboutUsViewController::viewDidLoad() {
 }
 
 void ZunoAboutUsViewController::openHTML(const std::string& url) {
-  auto& app = ui::Application::shared();
-  if (app.canOpenURL(url))
-    app.openURL(url);
-  else
-    ProgressHUD::showError("无法打开链接");
+  ZunoUserInfoKit::openLink(url, "无法打开链接", true);
 }
 
 void ZunoAboutUsViewController::gotoNextVc(std::shared_ptr<ui::ViewController> next) {

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "platform/gfx/Font.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "uikit/ProgressHUD.h"
 
 std::shared_ptr<ui::Button> ZunoUserInfoKit::imageButton(const gfx::Rect& frame,
                                                          const std::string& image,
@@ -48,6 +50,21 @@ std::shared_ptr<ui::Label> ZunoUserInfoKit::label(double fontSize,
   if (!text.empty())
     label->setText(std::move(text));
   return label;
+}
+
+void ZunoUserInfoKit::openLink(const std::string& url,
+                               const std::string& failure,
+                               bool interaction) {
+  auto& app = ui::Application::shared();
+  auto fail = [failure, interaction](const std::string& reason) {
+    ProgressHUD::showError(reason.empty() ? failure : failure + "：" + reason, interaction);
+  };
+  if (!app.canOpenURL(url) || !app.openURL(url, [fail](const ui::LinkOpenResult& result) {
+        if (!result.opened)
+          fail(result.reason);
+      })) {
+    fail({});
+  }
 }
 
 std::string ZunoUserInfoKit::jpeg(const gfx::Image& image, double quality) {

@@ -39,6 +39,10 @@ class ZunoUserInfoKit {
   // label's own line, which is what a comma's tail needs (cut off, 1,024 reads as "1.024"). The
   // label keeps the top it is given; only its bottom moves.
   static double figureHeight(const ui::Label& label, double designed);
+  // Hands a web link to the system browser. When the system cannot open it, now or once its
+  // browser command has answered, the HUD error shows `failure` followed by the reason
+  // (touches blocked meanwhile unless `interaction`).
+  static void openLink(const std::string& url, const std::string& failure, bool interaction);
   // The JPEG bytes of `image` at `quality`; empty when encoding fails.
   static std::string jpeg(const gfx::Image& image, double quality);
 };

@@ -7,6 +7,7 @@
 #include "user_centre/ZunoUserAccountSecurityViewController.h"
 #include "user_centre/ZunoUserCenterViewController.h"
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
+#include "platform/base/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationProgressBar.h"
 #include "platform/ui/Pasteboard.h"
@@ -82,6 +83,31 @@ TEST_F(AboutSecurityTest, TheAboutRowsLeadToNoticesRatingAndFeedbackAndMatchItsP
   auto alert = shownAlert(*site_.window);
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->message(), "群号" + ZunoFeedBackViewController::groupNumber() + "已复制到剪贴板");
+}
+
+TEST_F(AboutSecurityTest, RatingOnAMachineThatCannotOpenThePageSaysWhy) {
+  // The desktop's link opener fails as xdg-open does where no program takes web links.
+  ui::Application::shared().setURLOpener(nullptr);
+  ui::Application::shared().setLinkOpener(std::make_shared<ui::CommandLinkOpener>(
+      std::vector<std::string>{"sh", "-c",
+                               "echo \"xdg-open: no method available for opening '$1'\" >&2; "
+                               "exit 3",
+                               "xdg-open"}));
+  std::vector<std::string> logged;
+  base::Log::setSink([&](const std::string& line) { logged.push_back(line); });
+  site_.show(std::make_shared<ui::ViewController>());
+  auto about = std::make_shared<ZunoAboutUsViewController>();
+  site_.nav->pushViewController(about, false);
+  site_.window->layoutIfNeeded();
+  about->didSelectRow(*about->tableView(), {1, 0});  // "给我们评分"
+  const bool shown = ZunoShellTestSite::waitFor(
+      [] { return UserInfoTestSite::hudText() == "无法打开链接：系统中没有可以打开链接的程序"; });
+  base::Log::setSink(nullptr);
+  ui::Application::shared().setLinkOpener(nullptr);
+  EXPECT_TRUE(shown) << UserInfoTestSite::hudText();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].starts_with("browser: could not open ")) << logged[0];
+  EXPECT_NE(logged[0].find("status 3"), std::string::npos) << logged[0];
 }
 
 TEST_F(AboutSecurityTest, TheSecurityAddressIsSignedAndTagged) {

@@ -9,9 +9,11 @@
 #include "app/ZunoAppNavigator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
+#include "tests/support/PressButton.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoAlertView.h"
@@ -80,7 +82,7 @@ class AttestationTest : public ::testing::Test {
     auto sheet = std::dynamic_pointer_cast<ui::AlertController>(presented());
     ASSERT_TRUE(sheet);
     sheet->loadViewIfNeeded();
-    sheet->actionButtons()[0]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(testsupport::pressButtonTitled(sheet->view(), "相册"));
     std::shared_ptr<ui::ImagePickerController> picker;
     ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
       picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
@@ -160,7 +162,7 @@ TEST_F(AttestationTest, ARejectionShowsTheRemarkThenTheForm) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
   EXPECT_EQ(alert()->message(), "照片不清晰\n审核失败，请重新认证审核");
   EXPECT_EQ(alert()->titleArray(), (std::vector<std::string>{"确定"}));
-  alert()->closeLiveClick();
+  ASSERT_TRUE(testsupport::pressButtonTitled(alert(), "确定"));
   ASSERT_TRUE(formShown(screen));
 }
 
@@ -174,7 +176,7 @@ TEST_F(AttestationTest, AnAccountWithoutAPhoneIsSentToBindOneAndCheckedAgainOnRe
   auto screen = open();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
   EXPECT_EQ(alert()->message(), "实名认证\n\n需要先绑定手机哦！");
-  alert()->optionClick();
+  ASSERT_TRUE(testsupport::pressButtonTitled(alert(), "绑定手机"));
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !opened.empty(); }));
   EXPECT_TRUE(opened[0].ends_with("/passport/mobile/security/index")) << opened[0];
   EXPECT_TRUE(screen->isGotoSecurity());
@@ -187,6 +189,27 @@ TEST_F(AttestationTest, AnAccountWithoutAPhoneIsSentToBindOneAndCheckedAgainOnRe
   ui::Application::shared().enterBackground();
   ui::Application::shared().enterForeground();
   ASSERT_TRUE(formShown(screen));
+  ui::Application::shared().setURLOpener(nullptr);
+}
+
+TEST_F(AttestationTest, CancelOnThePhoneAlertLeavesWithoutOpeningTheBindingPage) {
+  site_.useAccount(sitesim::SiteState::kNoPhoneUser);
+  std::vector<std::string> opened;
+  ui::Application::shared().setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  auto opener = std::make_shared<ui::ViewController>();
+  site_.show(opener);
+  auto screen = std::make_shared<ZunoUserAttestationViewController>();
+  site_.nav->pushViewController(screen, false);
+  site_.window->layoutIfNeeded();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
+  ASSERT_TRUE(testsupport::pressButtonTitled(alert(), "取消"));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.nav->topViewController() == opener; }))
+      << "the screen did not leave";
+  EXPECT_TRUE(opened.empty()) << opened[0];
+  EXPECT_FALSE(screen->isGotoSecurity());
   ui::Application::shared().setURLOpener(nullptr);
 }
 
@@ -371,6 +394,25 @@ TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {
   auto sent = site_.http().requestsTo("/account/api/identify/applyIden");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].queryValue("card_number"), "110101199001011234");
+}
+
+TEST_F(AttestationTest, EveryIdTypesRequirementsAreLaidOutWholeInsideThePhotoRow) {
+  auto card = ZunoUserAttestationCardCell::make("ZunoUserAttestationCardCell");
+  card->setFrame(
+      {0, 0, ui::Screen::main().bounds().width(), ZunoUserAttestationCardCell::cellHeight()});
+  for (int64_t index = 0; index < int64_t(ZunoUserAttestationRequireView::kTypeCount); ++index) {
+    SCOPED_TRACE(index);
+    card->renderWithCardTypeIndex(index);
+    card->layoutIfNeeded();
+    auto text = card->requireView()->contentLabel();
+    EXPECT_EQ(text->text(), ZunoUserAttestationRequireView::requirementText(index));
+    gfx::TextLayout layout(text->text(), text->font());
+    layout.setMaxSize(text->bounds().size);
+    layout.setLineBreakMode(text->lineBreakMode());
+    EXPECT_FALSE(layout.isTruncated());
+    const gfx::Rect shown = text->convertRectTo(text->bounds(), card.get());
+    EXPECT_LE(shown.maxY(), card->bounds().height()) << "runs out of the row";
+  }
 }
 
 TEST_F(AttestationTest, OpeningTheIdTypePickerEmptiesTheNumber) {

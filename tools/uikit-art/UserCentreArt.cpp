@@ -163,7 +163,8 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
     c.beginPath();
     c.moveTo({6, 13});
     c.lineTo({6, 9});
-    c.addArc({12, 9}, 6, M_PI, 2 * M_PI, false);
+    // Over the top: from the left leg's end up round to the right leg.
+    c.addArc({12, 9}, 6, M_PI, 2 * M_PI, true);
     c.lineTo({18, 13});
     c.strokePath();
     c.setFillColor(kWhite);

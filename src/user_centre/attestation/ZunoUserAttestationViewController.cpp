@@ -96,15 +96,17 @@ void ZunoUserAttestationViewController::checkAttestation() {
     if (!s)
       return;
     if (user->telephone.empty()) {
+      // The alert's first button runs the option block and its second the cancel block, so
+      // "取消" (first) leaves and "绑定手机" (second) goes to bind a phone.
       s->showTips(
           {"取消", "绑定手机"}, "实名认证\n\n需要先绑定手机哦！",
-          base::bindWeak(weak, [](ZunoUserAttestationViewController& c) { c.pressedGoBack(); }),
           base::bindWeak(weak,
                          [](ZunoUserAttestationViewController& c) {
                            c.addNotification();
                            c.openHtmlWithURL(
                                ZunoServiceHosts::url(ZunoSite::Passport, "mobile/security/index"));
                          }),
+          base::bindWeak(weak, [](ZunoUserAttestationViewController& c) { c.pressedGoBack(); }),
           false);
       return;
     }
@@ -643,10 +645,7 @@ void ZunoUserAttestationViewController::addNotification() {
 }
 
 void ZunoUserAttestationViewController::openHtmlWithURL(const std::string& url) {
-  auto& app = ui::Application::shared();
-  if (app.canOpenURL(url) && app.openURL(url))
-    return;
-  ProgressHUD::showError("打开链接失败", false);
+  ZunoUserInfoKit::openLink(url, "打开链接失败", false);
 }
 
 void ZunoUserAttestationViewController::showError(const ZunoErrorPtr& error) {

@@ -109,6 +109,25 @@ TEST(TextLayoutTest, WrappingModesLineLimitsAndTruncation) {
   EXPECT_TRUE(paragraphs.isTruncated());
 }
 
+TEST(TextLayoutTest, ParagraphsThatFitAreLaidOutWholeWhateverTheBreakMode) {
+  // Two paragraphs that wrap: a truncating break mode has nothing to cut when all fits, so each
+  // lays out exactly as measured, with every line and no ellipsis.
+  const char* text =
+      "1.需上传本人露脸手持二代身份证照片＋身份证反面照片（不需手持）\n"
+      "2.证件必须在有效期内，有效期需在一个月以上";
+  FontPtr font = Font::systemFont(14);
+  const Size measured = TextLayout::measure(text, font, {285, 0});
+  for (LineBreakMode mode : {LineBreakMode::TruncateTail, LineBreakMode::TruncateHead,
+                             LineBreakMode::TruncateMiddle, LineBreakMode::WordWrap}) {
+    TextLayout layout(text, font);
+    layout.setMaxSize({285, measured.height});
+    layout.setLineBreakMode(mode);
+    EXPECT_FALSE(layout.isTruncated()) << static_cast<int>(mode);
+    EXPECT_EQ(layout.size(), measured) << static_cast<int>(mode);
+    EXPECT_GE(layout.lineCount(), 3) << static_cast<int>(mode);
+  }
+}
+
 TEST(TextLayoutTest, AlignmentMovesLinesWithinTheWidth) {
   FontPtr font = Font::systemFont(14);
   auto firstLineX = [&](TextAlignment alignment) {

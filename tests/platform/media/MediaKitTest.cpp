@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "NginxRtmpServer.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/AacEncoder.h"
 #include "platform/media/BeautyFilter.h"
@@ -144,12 +145,12 @@ TEST(SendQueueTest, CloseWakesAWaiterAndClearStartsAfresh) {
 TEST(RtmpLogTest, LibrtmpLinesNeverCarryTheAddressOrKey) {
   media::RtmpLog::install();
   std::vector<std::string> lines;
-  media::RtmpLog::setSink([&](const std::string& l) { lines.push_back(l); });
+  base::Log::setSink([&](const std::string& l) { lines.push_back(l); });
   media::RtmpLog::addSecret("s3cr3t-key");
   RTMP_Log(RTMP_LOGERROR, "failed for %s and %s", "rtmp://host:1935/live/s3cr3t-key",
            "playpath s3cr3t-key");
   RTMP_Log(RTMP_LOGDEBUG, "debug lines are not shown: %s", "s3cr3t-key");
-  media::RtmpLog::setSink(nullptr);
+  base::Log::setSink(nullptr);
   media::RtmpLog::removeSecret("s3cr3t-key");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].find("s3cr3t"), std::string::npos) << lines[0];
@@ -160,17 +161,39 @@ TEST(RtmpLogTest, LibrtmpLinesNeverCarryTheAddressOrKey) {
 TEST(RtmpLogTest, AKeyAcrossTheLengthLimitIsMaskedBeforeTheLineIsCut) {
   media::RtmpLog::install();
   std::vector<std::string> lines;
-  media::RtmpLog::setSink([&](const std::string& l) { lines.push_back(l); });
+  base::Log::setSink([&](const std::string& l) { lines.push_back(l); });
   media::RtmpLog::addSecret("long-stream-key-0123456789");
   // The key starts a few bytes before the 1024th byte of the formatted line.
   const std::string filler(1015, 'x');
   RTMP_Log(RTMP_LOGERROR, "%s%s tail", filler.c_str(), "long-stream-key-0123456789");
-  media::RtmpLog::setSink(nullptr);
+  base::Log::setSink(nullptr);
   media::RtmpLog::removeSecret("long-stream-key-0123456789");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_LE(lines[0].size(), media::RtmpLog::kMaxLineBytes);
   EXPECT_EQ(lines[0].find("long-str"), std::string::npos);
   EXPECT_EQ(lines[0].find("long"), std::string::npos);
+}
+
+TEST(RtmpLogTest, SocketFailuresReachTheLogInWords) {
+  media::RtmpLog::install();
+  std::vector<std::string> lines;
+  base::Log::setSink([&](const std::string& l) { lines.push_back(l); });
+  RTMP_Log(RTMP_LOGERROR, "%s, RTMP send error %d (%d bytes)", "WriteN", 32, 42);
+  RTMP_Log(RTMP_LOGERROR, "%s, RTMP send error %d (%d bytes)", "WriteN", 104, 7);
+  RTMP_Log(RTMP_LOGERROR, "%s, RTMP recv error %d", "ReadN", 110);
+  RTMP_Log(RTMP_LOGERROR, "%s, failed to connect socket. %d (%s)", "RTMP_Connect0", 111,
+           "Connection refused");
+  base::Log::setSink(nullptr);
+  const std::vector<std::string> expected = {
+      "rtmp error: could not send 42 bytes to the ingest: the ingest closed the connection "
+      "(socket error 32)",
+      "rtmp error: could not send 7 bytes to the ingest: the ingest reset the connection "
+      "(socket error 104)",
+      "rtmp error: could not read from the ingest: the ingest did not answer in time "
+      "(socket error 110)",
+      "rtmp error: RTMP_Connect0, failed to connect socket. 111 (Connection refused)",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(RtmpPublisherTest, TheStreamKeyIsTheLastPathPartWhateverTheQueryHolds) {

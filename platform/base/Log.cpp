@@ -1,0 +1,45 @@
+#include "platform/base/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace base {
+
+namespace {
+struct LogState {
+  std::mutex mutex;
+  std::function<void(const std::string&)> sink;
+};
+
+LogState& state() {
+  static auto* s = new LogState;  // lives for the process: lines may come at exit
+  return *s;
+}
+}  // namespace
+
+void Log::write(const std::string& line) {
+  std::string flat = line;
+  for (char& c : flat) {
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  }
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard lock(state().mutex);
+    sink = state().sink;
+  }
+  if (sink) {
+    sink(flat);
+    return;
+  }
+  flat += '\n';
+  std::fputs(flat.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void Log::setSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(state().mutex);
+  state().sink = std::move(sink);
+}
+
+}  // namespace base

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace base {
+
+// The program's own log: one line per call on standard error, each starting with the part of
+// the program that speaks ("rtmp: ...", "browser: ..."). What other programs and libraries say
+// reaches the terminal only through here, put in the program's words. Any thread.
+class Log {
+ public:
+  // Writes `line` (a line break is added; line breaks inside it become spaces).
+  static void write(const std::string& line);
+  // Where lines go instead of standard error (tests read them here); null puts it back.
+  static void setSink(std::function<void(const std::string& line)> sink);
+};
+
+}  // namespace base

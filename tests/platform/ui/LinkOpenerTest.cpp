@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LinkOpener.h"
+
+namespace ui {
+namespace {
+
+// A stand-in for xdg-open: a shell script that prints what it likes and ends with the status
+// given; the link arrives as its first argument, as xdg-open gets it.
+std::vector<std::string> command(const std::string& script) {
+  return {"sh", "-c", script, "xdg-open"};
+}
+
+struct OpenCase {
+  const char* name;
+  std::vector<std::string> command;
+  bool opened;
+  const char* reason;
+  const char* logged;  // the one log line, "" for none
+};
+
+TEST(LinkOpenerTest, TheCommandsEndDecidesAndItsWordsReachOnlyTheLog) {
+  const std::string url = "https://example.com/app/id42?access_key=secret";
+  const OpenCase cases[] = {
+      {"a browser took it", command("exit 0"), true, "", ""},
+      {"no program for links",
+       command("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3"), false,
+       "系统中没有可以打开链接的程序",
+       "browser: could not open https://example.com/app/id42?…: sh ended with status 3 "
+       "(\"xdg-open: no method available for opening 'https://example.com/app/id42?…'\")"},
+      {"the browser failed", command("echo starting; echo 'gio: Operation not supported'; exit 4"),
+       false, "打开链接的程序出错了",
+       "browser: could not open https://example.com/app/id42?…: sh ended with status 4 "
+       "(\"gio: Operation not supported\")"},
+      {"no such command",
+       {"/nonexistent/xdg-open"},
+       false,
+       "系统中没有可以打开链接的程序",
+       "browser: could not open https://example.com/app/id42?…: cannot start "
+       "/nonexistent/xdg-open (No such file or directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+    std::optional<LinkOpenResult> result;
+    CommandLinkOpener(c.command).open(url, [&](const LinkOpenResult& r) { result = r; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return result.has_value(); }));
+    base::Log::setSink(nullptr);
+    EXPECT_EQ(result->opened, c.opened);
+    EXPECT_EQ(result->reason, c.reason);
+    EXPECT_EQ(lines, std::string(c.logged).empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.logged});
+  }
+}
+
+TEST(LinkOpenerTest, TheApplicationTellsTheCallerWhenTheSystemCouldNotOpenALink) {
+  auto& app = Application::shared();
+  app.setLinkOpener(std::make_shared<CommandLinkOpener>(command("exit 3")));
+  base::Log::setSink([](const std::string&) {});
+  std::optional<LinkOpenResult> result;
+  EXPECT_TRUE(app.openURL("https://example.com/", [&](const LinkOpenResult& r) { result = r; }));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return result.has_value(); }));
+  base::Log::setSink(nullptr);
+  EXPECT_FALSE(result->opened);
+  EXPECT_EQ(result->reason, "系统中没有可以打开链接的程序");
+  // Another app's scheme has nobody to take it here, and no browser is asked.
+  app.registerInstalledScheme("weixin");
+  EXPECT_FALSE(app.openURL("weixin://app"));
+  app.reset();
+}
+
+}  // namespace
+}  // namespace ui
