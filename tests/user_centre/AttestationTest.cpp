@@ -74,44 +74,37 @@ class AttestationTest : public ::testing::Test {
     return path;
   }
 
-  // Picks a picture for the photo slot through the sheet and the picker.
-  void uploadPhoto(ZunoUserAttestationViewController& screen, bool front,
-                   const std::filesystem::path& file) {
-    auto card = cell<ZunoUserAttestationCardCell>(screen, 3, 0);
-    ASSERT_TRUE(card);
-    auto button = front ? card->cardView()->frontButton() : card->cardView()->backButton();
-    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    auto sheet = std::dynamic_pointer_cast<ui::AlertController>(presented());
-    ASSERT_TRUE(sheet);
-    sheet->loadViewIfNeeded();
-    ASSERT_TRUE(testsupport::pressButtonTitled(sheet->view(), "相册"));
-    std::shared_ptr<ui::ImagePickerController> picker;
-    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
-      picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
-      return picker != nullptr && !picker->isBeingPresented();
-    }));
-    ASSERT_TRUE(picker->pickFile(file));
-  }
-
-  // Taps a photo slot and picks "相机" in the sheet; answers the picker that opened, if any.
-  std::shared_ptr<ui::ImagePickerController> openCamera(ZunoUserAttestationViewController& screen) {
+  // Taps a photo slot and picks `source` ("相册" or "相机") in the sheet; answers the picker that
+  // opened once it is up, or null when none did.
+  std::shared_ptr<ui::ImagePickerController> openPicker(ZunoUserAttestationViewController& screen,
+                                                        bool front,
+                                                        const std::string& source) {
     auto card = cell<ZunoUserAttestationCardCell>(screen, 3, 0);
     EXPECT_TRUE(card);
     if (!card)
       return nullptr;
-    card->cardView()->frontButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto button = front ? card->cardView()->frontButton() : card->cardView()->backButton();
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     auto sheet = std::dynamic_pointer_cast<ui::AlertController>(presented());
     EXPECT_TRUE(sheet);
     if (!sheet)
       return nullptr;
     sheet->loadViewIfNeeded();
-    EXPECT_TRUE(testsupport::pressButtonTitled(sheet->view(), "相机"));
+    EXPECT_TRUE(testsupport::pressButtonTitled(sheet->view(), source));
     std::shared_ptr<ui::ImagePickerController> picker;
     ZunoShellTestSite::waitFor([&] {
       picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
       return (picker && !picker->isBeingPresented()) || !presented();
     });
     return picker;
+  }
+
+  // Picks a picture for the photo slot through the sheet and the album.
+  void uploadPhoto(ZunoUserAttestationViewController& screen, bool front,
+                   const std::filesystem::path& file) {
+    auto picker = openPicker(screen, front, "相册");
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pickFile(file));
   }
 
   // What the screen presented (the navigation controller presents for its screens).
@@ -466,19 +459,10 @@ TEST_F(AttestationTest, TheAlbumAndThePhotoInItsSlotMatchTheirPictures) {
                                    std::filesystem::last_write_time(photo) - std::chrono::hours(1));
   auto screen = open();
   ASSERT_TRUE(formShown(screen));
-  auto card = cell<ZunoUserAttestationCardCell>(*screen, 3, 0);
-  ASSERT_TRUE(card);
-  card->cardView()->frontButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-  auto sheet = std::dynamic_pointer_cast<ui::AlertController>(presented());
-  ASSERT_TRUE(sheet);
-  sheet->loadViewIfNeeded();
-  ASSERT_TRUE(testsupport::pressButtonTitled(sheet->view(), "相册"));
-  std::shared_ptr<ui::ImagePickerController> picker;
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
-    picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
-    return picker && !picker->isBeingPresented() && picker->thumbnail(photo) &&
-           picker->thumbnail(small);
-  }));
+  auto picker = openPicker(*screen, true, "相册");
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return picker->thumbnail(photo) && picker->thumbnail(small); }));
   EXPECT_TRUE(settlesToReference(*site_.window, "tests/user_centre/reference/album.png"));
   ASSERT_TRUE(picker->pickFile(photo));
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
@@ -513,7 +497,7 @@ TEST_F(AttestationTest, TheCameraPutsAStillOfTheSyntheticPictureInTheSlotAndTheA
   SyntheticPickerCamera camera;
   auto screen = open();
   ASSERT_TRUE(formShown(screen));
-  auto picker = openCamera(*screen);
+  auto picker = openPicker(*screen, true, "相机");
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->sourceType(), ui::ImagePickerSourceType::Camera);
   ASSERT_TRUE(picker->camera());
@@ -533,7 +517,7 @@ TEST_F(AttestationTest, WithoutACameraTheCameraChoiceSaysSo) {
   ui::ImagePickerController::setCameraSource(nullptr);
   auto screen = open();
   ASSERT_TRUE(formShown(screen));
-  EXPECT_FALSE(openCamera(*screen)) << "a picker opened";
+  EXPECT_FALSE(openPicker(*screen, true, "相机")) << "a picker opened";
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "没有可用的相机"; }))
       << site_.hudText();
 }
