@@ -210,10 +210,16 @@ void Button::layoutSubviews() {
   const gfx::Rect content = bounds().inset(contentInsets_);
   const auto image = currentImage();
   gfx::Size imageSize = image ? image->size() : gfx::Size{};
+  // The Fill alignments stretch the image view to the content (its content mode then places
+  // the picture in it), whatever the picture's own size.
+  if (image && contentVerticalAlignment() == ContentVerticalAlignment::Fill)
+    imageSize.height = std::max(0.0, content.height());
   gfx::Size titleSize = currentTitle().empty() ? gfx::Size{} : titleLabel_->sizeThatFits({0, 0});
   // The title gives way to the image when both do not fit.
   titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));
   titleSize.height = std::min(titleSize.height, content.height());
+  if (image && contentHorizontalAlignment() == ContentHorizontalAlignment::Fill)
+    imageSize.width = std::max(0.0, content.width() - titleSize.width);
   const double total = imageSize.width + titleSize.width;
   double x;
   switch (contentHorizontalAlignment()) {

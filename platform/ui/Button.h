@@ -17,6 +17,8 @@ enum class ButtonType { Custom, System };
 // A control with a title, an image and a background image per state (highlighted, selected,
 // disabled, falling back to normal). Image left of title, both placed in the content rect
 // (bounds less contentEdgeInsets) by the content alignment, then moved by their own insets.
+// The image view is the image's size; the Fill alignments stretch it to the content rect
+// instead (its content mode then fits the picture).
 class Button : public Control {
  public:
   explicit Button(ButtonType type = ButtonType::Custom);

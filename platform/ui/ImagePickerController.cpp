@@ -1,12 +1,16 @@
 #include "platform/ui/ImagePickerController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
+#include "platform/gfx/ImageContext.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 namespace ui {
 
@@ -22,12 +26,58 @@ ImagePickerController::CameraSource& cameraSource() {
 constexpr size_t kMaxFiles = 500;
 constexpr double kRowHeight = 72;
 constexpr double kBarHeight = 64;
+constexpr double kMargin = 15;
+constexpr double kShutterHeight = 120;
 
 bool isPictureFile(const std::filesystem::path& p) {
   const std::string ext = base::Text::toLowerAscii(p.extension().string());
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
+
+// Thumbnails are made one at a time: a camera's photo takes tens of megabytes while it is
+// decoded.
+std::shared_ptr<base::DispatchQueue> thumbnailQueue() {
+  static auto* queue = new std::shared_ptr<base::DispatchQueue>(
+      base::DispatchQueue::makeSerial("picture thumbnails"));
+  return *queue;
+}
+
+// The whole picture scaled down (never up) to fit a square of `side` points.
+gfx::ImagePtr fitInSquare(const gfx::ImagePtr& image, double side, double scale) {
+  if (!image)
+    return nullptr;
+  const gfx::Size size = image->size();
+  if (size.width <= 0 || size.height <= 0)
+    return nullptr;
+  const double factor = std::min({1.0, side / size.width, side / size.height});
+  const gfx::Size fitted{std::max(1.0, std::round(size.width * factor)),
+                         std::max(1.0, std::round(size.height * factor))};
+  return gfx::ImageContext::draw(fitted, scale, [&](gfx::Canvas& canvas) {
+    image->drawInRect(canvas, {0, 0, fitted.width, fitted.height});
+  });
+}
 }  // namespace
+
+// A library row: the picture's thumbnail in a square box at the left, its file name beside it.
+// The box keeps the picture inside the row whatever its size.
+class ImagePickerController::PictureCell : public TableViewCell {
+ public:
+  explicit PictureCell(std::string identifier)
+      : TableViewCell(TableViewCellStyle::Default, std::move(identifier)) {
+    imageView()->setContentMode(ContentMode::ScaleAspectFit);
+    imageView()->setClipsToBounds(true);
+    imageView()->setBackgroundColor(gfx::Color::fromWhite(0.94));
+  }
+  std::string className() const override { return "ImagePickerPictureCell"; }
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    const gfx::Rect c = contentView()->bounds();
+    const double side = std::min(kThumbnailSide, c.height());
+    imageView()->setFrame({kMargin, (c.height() - side) / 2, side, side});
+    const double left = kMargin + side + kMargin;
+    textLabel()->setFrame({left, 0, std::max(0.0, c.width() - left - kMargin), c.height()});
+  }
+};
 
 class ImagePickerController::Rows : public TableViewDataSource, public TableViewDelegate {
  public:
@@ -39,12 +89,8 @@ class ImagePickerController::Rows : public TableViewDataSource, public TableView
     auto cell = table.dequeueReusableCell("picture", p);
     const auto& file = picker_->libraryFiles()[static_cast<size_t>(p.row)];
     cell->textLabel()->setText(file.filename().string());
-    // Small pictures only: a thumbnail of a huge file is not worth decoding here.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    cell->imageView()->setImage(!ec && size < 2'000'000 ? gfx::Image::fromFile(file) : nullptr);
-    cell->imageView()->setContentMode(ContentMode::ScaleAspectFill);
-    cell->imageView()->setClipsToBounds(true);
+    cell->imageView()->setImage(picker_->thumbnail(file));
+    picker_->requestThumbnail(file);
     return cell;
   }
   std::optional<double> heightForRow(TableView&, IndexPath) override { return kRowHeight; }
@@ -133,14 +179,54 @@ bool ImagePickerController::pickFile(const std::filesystem::path& path) {
   return true;
 }
 
+gfx::ImagePtr ImagePickerController::thumbnail(const std::filesystem::path& path) const {
+  BASE_DCHECK_MAIN_THREAD();
+  auto it = thumbnails_.find(path);
+  return it == thumbnails_.end() ? nullptr : it->second;
+}
+
+void ImagePickerController::requestThumbnail(const std::filesystem::path& path) {
+  if (thumbnails_.count(path))
+    return;
+  thumbnails_[path] = nullptr;
+  const double scale = Screen::main().scale();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  thumbnailQueue()->async([weak, path, scale] {
+    auto made = fitInSquare(gfx::Image::fromFile(path), kThumbnailSide, scale);
+    base::DispatchQueue::main()->async([weak, path, made] {
+      if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
+        self->thumbnailArrived(path, made);
+    });
+  });
+}
+
+void ImagePickerController::thumbnailArrived(const std::filesystem::path& path,
+                                             gfx::ImagePtr thumbnail) {
+  thumbnails_[path] = thumbnail;
+  if (!table_ || !thumbnail)
+    return;
+  const auto& files = libraryFiles();
+  const auto at = std::find(files.begin(), files.end(), path);
+  if (at == files.end())
+    return;
+  if (auto cell = table_->cellForRow({0, static_cast<int64_t>(at - files.begin())}))
+    cell->imageView()->setImage(thumbnail);
+}
+
 bool ImagePickerController::takePicture() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!cameraSource())
+  if (!camera_ || takingPicture_)
     return false;
-  auto image = cameraSource()();
-  if (!image)
-    return false;
-  finish(std::move(image), {});
+  takingPicture_ = true;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  camera_->takePicture([weak](gfx::ImagePtr image) {
+    auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
+    if (!self)
+      return;
+    self->takingPicture_ = false;
+    if (image)
+      self->finish(std::move(image), {});
+  });
   return true;
 }
 
@@ -168,8 +254,24 @@ void ImagePickerController::loadView() {
       ControlEventTouchUpInside);
   root->addSubview(cancelButton);
   if (sourceType_ == ImagePickerSourceType::Camera) {
+    root->setBackgroundColor(gfx::Color::blackColor());
+    cancelButton->setTitleColor(gfx::Color::whiteColor());
+    if (cameraSource())
+      camera_ = cameraSource()();
+    if (!camera_) {
+      auto none = std::make_shared<Label>();
+      none->setText("相机无法打开");
+      none->setTextColor(gfx::Color::whiteColor());
+      none->setTextAlignment(gfx::TextAlignment::Center);
+      none->setTag(3);
+      root->addSubview(none);
+      return;
+    }
+    preview_ = camera_->previewView();
+    root->addSubview(preview_);
     auto shoot = std::make_shared<Button>(ButtonType::System);
     shoot->setTitle("拍照");
+    shoot->setTitleColor(gfx::Color::whiteColor());
     shoot->setTag(2);
     shoot->addAction(
         [weak](Control&, uint32_t) {
@@ -182,6 +284,9 @@ void ImagePickerController::loadView() {
   }
   rows_ = std::make_shared<Rows>(this);
   table_ = std::make_shared<TableView>();
+  table_->registerCell("picture", [](const std::string& identifier) {
+    return std::make_shared<PictureCell>(identifier);
+  });
   table_->setDataSource(rows_);
   table_->setTableDelegate(rows_);
   root->addSubview(table_);
@@ -195,10 +300,15 @@ void ImagePickerController::viewDidLayoutSubviews() {
     const gfx::Size s = cancelButton->frame().size;
     cancelButton->setFrame({b.width() - s.width - 12, 20 + (44 - s.height) / 2, s.width, s.height});
   }
+  if (preview_)
+    preview_->setFrame(
+        {0, kBarHeight, b.width(), std::max(0.0, b.height() - kBarHeight - kShutterHeight)});
   if (auto shoot = view()->viewWithTag(2)) {
     shoot->sizeToFit();
-    shoot->setCenter({b.midX(), b.maxY() - 60});
+    shoot->setCenter({b.midX(), b.maxY() - kShutterHeight / 2});
   }
+  if (auto none = view()->viewWithTag(3))
+    none->setFrame({0, b.midY() - 20, b.width(), 40});
   if (table_)
     table_->setFrame({0, kBarHeight, b.width(), b.height() - kBarHeight});
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,17 @@ struct ImagePickerResult {
   std::string mediaType = "public.image";
 };
 
+// A camera the picker shows and takes a picture with. The media layer provides it (the picker
+// knows no device); main thread only.
+class ImagePickerCamera {
+ public:
+  virtual ~ImagePickerCamera() = default;
+  // What the camera sees, moving, for as long as the camera object lives.
+  virtual std::shared_ptr<View> previewView() = 0;
+  // Takes a picture; `done` runs on the main thread with it, or with null when none came.
+  virtual void takePicture(std::function<void(gfx::ImagePtr)> done) = 0;
+};
+
 class ImagePickerControllerDelegate {
  public:
   virtual ~ImagePickerControllerDelegate() = default;
@@ -34,12 +46,17 @@ class ImagePickerControllerDelegate {
 };
 
 // Picks a picture. The photo library is a folder of image files ($CASTNOVA_PHOTOS, else
-// ~/Pictures, or what setLibraryDirectory says), listed newest first; the camera is whatever
-// setCameraSource provides (the media layer's still capture), and unavailable without one.
+// ~/Pictures, or what setLibraryDirectory says), listed newest first, each row with its whole
+// picture scaled into a thumbnail (made in the background); the camera is whatever
+// setCameraSource provides (the media layer's capture), and unavailable without one: its view
+// shows the camera's picture and takes a still with "拍照".
 // The picker does not dismiss itself: its delegate does, as on the phone.
 class ImagePickerController : public ViewController {
  public:
-  using CameraSource = std::function<gfx::ImagePtr()>;
+  // Opens the camera for one picker; null when no camera can be opened.
+  using CameraSource = std::function<std::shared_ptr<ImagePickerCamera>()>;
+  // The side of a row's thumbnail box, in points.
+  static constexpr double kThumbnailSide = 64;
 
   ImagePickerController();
 
@@ -61,8 +78,13 @@ class ImagePickerController : public ViewController {
   const std::vector<std::filesystem::path>& libraryFiles();
   // Chooses a file (a tap on its row does this); a file that does not decode is ignored.
   bool pickFile(const std::filesystem::path& path);
-  // Takes a picture from the camera source.
+  // The thumbnail of a library file once it is made (null before, and for a file that does not
+  // decode): the whole picture within kThumbnailSide points.
+  gfx::ImagePtr thumbnail(const std::filesystem::path& path) const;
+  // Takes a picture with the camera (the camera view's "拍照"); the delegate hears of it once it
+  // has arrived. False without a camera or while a picture is on its way.
   bool takePicture();
+  std::shared_ptr<ImagePickerCamera> camera() const { return camera_; }
   void cancel();
 
   void loadView() override;
@@ -70,7 +92,11 @@ class ImagePickerController : public ViewController {
 
  private:
   class Rows;
+  class PictureCell;
   void finish(gfx::ImagePtr image, std::filesystem::path path);
+  // Starts making the thumbnail of a library row (once per file).
+  void requestThumbnail(const std::filesystem::path& path);
+  void thumbnailArrived(const std::filesystem::path& path, gfx::ImagePtr thumbnail);
 
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
   bool allowsEditing_ = false;
@@ -79,6 +105,10 @@ class ImagePickerController : public ViewController {
   bool scanned_ = false;
   std::shared_ptr<TableView> table_;
   std::shared_ptr<Rows> rows_;
+  std::map<std::filesystem::path, gfx::ImagePtr> thumbnails_;  // null while being made
+  std::shared_ptr<ImagePickerCamera> camera_;
+  std::shared_ptr<View> preview_;
+  bool takingPicture_ = false;
 };
 
 }  // namespace ui

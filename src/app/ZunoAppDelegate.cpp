@@ -15,6 +15,7 @@
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
+#include "broadcast/ZunoPickerCamera.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "model/ZunoLiveConfig.h"
@@ -29,6 +30,7 @@
 #include "platform/media/CapturePermission.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/CrashReporter.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -174,6 +176,10 @@ void ZunoAppDelegate::installProcessServices() {
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
 
   installCapturePermission();
+
+  // The picture picker's camera is the preview's: the machine's, or the kit's synthetic one.
+  ui::ImagePickerController::setCameraSource(
+      []() -> std::shared_ptr<ui::ImagePickerCamera> { return ZunoPickerCamera::make(); });
 
   // One-off requests refuse with "无网络连接" while the network is down.
   ZunoCommonMethods::installNetworkCheck();

@@ -14,6 +14,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
 #include "tests/support/PressButton.h"
+#include "tests/user_centre/SyntheticPickerCamera.h"
+#include "tests/user_centre/UserInfoPictures.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoAlertView.h"
@@ -72,22 +74,36 @@ class AttestationTest : public ::testing::Test {
     return path;
   }
 
-  // Picks a picture for the photo slot through the sheet and the picker.
-  void uploadPhoto(ZunoUserAttestationViewController& screen, bool front,
-                   const std::filesystem::path& file) {
+  // Taps a photo slot and picks `source` ("相册" or "相机") in the sheet; answers the picker that
+  // opened once it is up, or null when none did.
+  std::shared_ptr<ui::ImagePickerController> openPicker(ZunoUserAttestationViewController& screen,
+                                                        bool front,
+                                                        const std::string& source) {
     auto card = cell<ZunoUserAttestationCardCell>(screen, 3, 0);
-    ASSERT_TRUE(card);
+    EXPECT_TRUE(card);
+    if (!card)
+      return nullptr;
     auto button = front ? card->cardView()->frontButton() : card->cardView()->backButton();
     button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     auto sheet = std::dynamic_pointer_cast<ui::AlertController>(presented());
-    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet);
+    if (!sheet)
+      return nullptr;
     sheet->loadViewIfNeeded();
-    ASSERT_TRUE(testsupport::pressButtonTitled(sheet->view(), "相册"));
+    EXPECT_TRUE(testsupport::pressButtonTitled(sheet->view(), source));
     std::shared_ptr<ui::ImagePickerController> picker;
-    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    ZunoShellTestSite::waitFor([&] {
       picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
-      return picker != nullptr && !picker->isBeingPresented();
-    }));
+      return (picker && !picker->isBeingPresented()) || !presented();
+    });
+    return picker;
+  }
+
+  // Picks a picture for the photo slot through the sheet and the album.
+  void uploadPhoto(ZunoUserAttestationViewController& screen, bool front,
+                   const std::filesystem::path& file) {
+    auto picker = openPicker(screen, front, "相册");
+    ASSERT_TRUE(picker);
     ASSERT_TRUE(picker->pickFile(file));
   }
 
@@ -396,6 +412,68 @@ TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {
   EXPECT_EQ(sent[0].queryValue("card_number"), "110101199001011234");
 }
 
+TEST_F(AttestationTest, AChosenPhotoShowsWholeInItsSlotWhateverItsSize) {
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {{"camera", 4000, 3000}, {"small", 60, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = open();
+    ASSERT_TRUE(formShown(screen));
+    auto file = user_centre_test::writeJpeg(pictures_.path(), std::string(c.name) + ".jpg",
+                                            *user_centre_test::flat(c.width, c.height));
+    uploadPhoto(*screen, true, file);
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg1ID != 0; }));
+    site_.window->layoutIfNeeded();
+    auto card = cell<ZunoUserAttestationCardCell>(*screen, 3, 0);
+    ASSERT_TRUE(card);
+    auto slot = card->cardView()->frontButton();
+    ASSERT_EQ(slot->currentImage(), screen->attestation().idenImg1);
+    EXPECT_EQ(slot->currentImage()->size(), (gfx::Size{double(c.width), double(c.height)}));
+    // The photo takes the slot, no more and no less, and keeps its shape inside it.
+    auto photo = slot->imageView();
+    EXPECT_EQ(photo->frame(), slot->bounds());
+    EXPECT_EQ(photo->contentMode(), ui::ContentMode::ScaleAspectFit);
+    EXPECT_GT(slot->bounds().width(), 100);
+  }
+}
+
+TEST_F(AttestationTest, TheAlbumAndThePhotoInItsSlotMatchTheirPictures) {
+  // A camera's photo of a sunset, and a small picture beside it in the album.
+  auto sunset = gfx::ImageContext::draw({4000, 3000}, 1, [](gfx::Canvas& c) {
+    const gfx::GradientStop sky[] = {{0, gfx::Color::rgb(255, 170, 90)},
+                                     {1, gfx::Color::rgb(240, 90, 110)}};
+    c.drawLinearGradient(sky, {0, 0}, {0, 1950});
+    c.setFillColor(gfx::Color::rgb(255, 230, 150));
+    c.fillEllipse({1700, 1300, 600, 600});
+    c.setFillColor(gfx::Color::rgb(40, 90, 150));
+    c.fillRect({0, 1950, 4000, 1050});
+  });
+  auto small =
+      user_centre_test::writeJpeg(pictures_.path(), "small.jpg", *user_centre_test::flat(60, 40));
+  auto photo = user_centre_test::writeJpeg(pictures_.path(), "sunset.jpg", *sunset);
+  // The album lists the newest first: the photo, then the small picture.
+  std::filesystem::last_write_time(small,
+                                   std::filesystem::last_write_time(photo) - std::chrono::hours(1));
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  auto picker = openPicker(*screen, true, "相册");
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return picker->thumbnail(photo) && picker->thumbnail(small); }));
+  EXPECT_TRUE(settlesToReference(*site_.window, "tests/user_centre/reference/album.png"));
+  ASSERT_TRUE(picker->pickFile(photo));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return screen->attestation().idenImg1ID != 0 && !presented() && site_.hudText().empty();
+  }));
+  // The photo row whole: both slots with their examples, and the requirements under them.
+  screen->tableView()->scrollToRow({3, 0}, ui::TableViewScrollPosition::Top, false);
+  EXPECT_TRUE(
+      settlesToReference(*site_.window, "tests/user_centre/reference/attestation_photo.png"));
+}
+
 TEST_F(AttestationTest, EveryIdTypesRequirementsAreLaidOutWholeInsideThePhotoRow) {
   auto card = ZunoUserAttestationCardCell::make("ZunoUserAttestationCardCell");
   card->setFrame(
@@ -413,6 +491,35 @@ TEST_F(AttestationTest, EveryIdTypesRequirementsAreLaidOutWholeInsideThePhotoRow
     const gfx::Rect shown = text->convertRectTo(text->bounds(), card.get());
     EXPECT_LE(shown.maxY(), card->bounds().height()) << "runs out of the row";
   }
+}
+
+TEST_F(AttestationTest, TheCameraPutsAStillOfTheSyntheticPictureInTheSlotAndTheAlbum) {
+  SyntheticPickerCamera camera;
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  auto picker = openPicker(*screen, true, "相机");
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->sourceType(), ui::ImagePickerSourceType::Camera);
+  ASSERT_TRUE(picker->camera());
+  ASSERT_TRUE(testsupport::pressButtonTitled(picker->view(), "拍照"));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg1ID != 0; }));
+  ASSERT_TRUE(screen->attestation().idenImg1);
+  EXPECT_GE(screen->attestation().idenImg1->size().width, 480);
+  // As on the phone, the picture taken is kept in the album too.
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures_.path()))
+    kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].extension(), ".jpg");
+}
+
+TEST_F(AttestationTest, WithoutACameraTheCameraChoiceSaysSo) {
+  ui::ImagePickerController::setCameraSource(nullptr);
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  EXPECT_FALSE(openPicker(*screen, true, "相机")) << "a picker opened";
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "没有可用的相机"; }))
+      << site_.hudText();
 }
 
 TEST_F(AttestationTest, OpeningTheIdTypePickerEmptiesTheNumber) {

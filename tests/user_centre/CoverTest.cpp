@@ -3,6 +3,7 @@
 #include "user_centre/ZunoUserCoverItemView.h"
 #include "user_centre/ZunoUserCoverSettingViewController.h"
 #include "platform/ui/ImagePickerController.h"
+#include "tests/user_centre/SyntheticPickerCamera.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
 #include "tests/user_centre/UserInfoPictures.h"
 #include "tests/user_centre/UserInfoTestSite.h"
@@ -281,29 +282,31 @@ TEST_F(CoverScreenTest, AnUploadTheServerRefusesFailsAndStillReloads) {
 }
 
 TEST_F(CoverScreenTest, CancellingACameraCropOpensTheCameraAgain) {
-  ui::ImagePickerController::setCameraSource([] { return user_centre_test::flat(1280, 800); });
+  SyntheticPickerCamera camera;
   open();
   screen_->tableItemCoverOptionSelected(0);
   screen_->optionSheet(*screen_->actionSheet(), 2);  // "相机拍摄"
   EXPECT_TRUE(screen_->isUserSelectCamera());
   EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
-  auto camera = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
-  ASSERT_TRUE(camera);
-  EXPECT_EQ(camera->sourceType(), ui::ImagePickerSourceType::Camera);
-  ZunoShellTestSite::waitFor([&] { return !camera->isBeingPresented(); }, 2);
-  ASSERT_TRUE(camera->takePicture());
-  auto cropper = std::dynamic_pointer_cast<ui::ImageCropViewController>(
-      camera->presentedViewController());
-  ASSERT_TRUE(cropper);
+  auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->sourceType(), ui::ImagePickerSourceType::Camera);
+  ZunoShellTestSite::waitFor([&] { return !picker->isBeingPresented(); }, 2);
+  ASSERT_TRUE(picker->takePicture());
+  std::shared_ptr<ui::ImageCropViewController> cropper;
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    cropper =
+        std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->presentedViewController());
+    return cropper != nullptr;
+  }));
   ZunoShellTestSite::waitFor([&] { return !cropper->isBeingPresented(); }, 2);
   cropper->cancel();
   std::shared_ptr<ui::ImagePickerController> again;
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     again = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
-    return again && again != camera;
+    return again && again != picker;
   }, 3));
   EXPECT_EQ(again->sourceType(), ui::ImagePickerSourceType::Camera);
-  ui::ImagePickerController::setCameraSource(nullptr);
 }
 
 TEST_F(CoverScreenTest, CancellingTheCropReturnsToTheAlbumAndLeavingTellsTheUserCentre) {

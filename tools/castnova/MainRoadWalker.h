@@ -15,6 +15,7 @@
 class ZunoLoginViewController;
 class ZunoPrepareViewController;
 namespace ui {
+class NavigationController;
 class ViewController;
 }
 
@@ -103,8 +104,11 @@ class MainRoadWalker {
   std::string describeFailure(const ZunoLoginViewController& login) const;
   std::string peekSmsCode() const;
   void openUserCentre();
-  // Writes a picture for the cover upload into a folder of its own and points the picker there.
+  // Writes a picture for the photo uploads into a folder of its own and points the picker there.
   void preparePictureFolder();
+  // One step of putting the prepared picture into the attestation form's front slot, as the
+  // anchor does (the slot, "相册", the picture in the album); false once the walk has failed.
+  bool putAttestationPhoto(ui::NavigationController& nav, double inStage);
 
   std::filesystem::path folder_;
   std::string password_;
@@ -135,4 +139,6 @@ class MainRoadWalker {
   std::filesystem::path picture_;
   size_t subScreen_ = 0;
   int guideTaps_ = 0;
+  static constexpr int kPhotoInSlot = 4;
+  int photoStep_ = 0;  // the attestation photo's way into its slot, up to kPhotoInSlot
 };

@@ -22,6 +22,10 @@ void ZunoUserAttestationCardView::setup() {
   auto makeButton = [this](int64_t tag) {
     auto button = ui::Button::make();
     button->setBackgroundImage(gfx::Image::named("att_card_bg"));
+    // A chosen photo fills its slot, whatever its own size, and shows whole.
+    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Fill);
+    button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Fill);
+    button->imageView()->setContentMode(ui::ContentMode::ScaleAspectFit);
     button->setTag(tag);
     std::weak_ptr<ui::Button> weakButton = button;
     button->addAction(

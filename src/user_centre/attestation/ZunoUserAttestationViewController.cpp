@@ -476,9 +476,12 @@ void ZunoUserAttestationViewController::showPhotoSourceSheet() {
 }
 
 void ZunoUserAttestationViewController::choosePhotoSource(ui::ImagePickerSourceType source) {
-  // Without a camera the library stands in.
-  if (!ui::ImagePickerController::isSourceTypeAvailable(source))
-    source = ui::ImagePickerSourceType::PhotoLibrary;
+  // A machine without a camera says so, rather than open the album in its place.
+  if (source == ui::ImagePickerSourceType::Camera &&
+      !ui::ImagePickerController::isSourceTypeAvailable(source)) {
+    ProgressHUD::showError("没有可用的相机");
+    return;
+  }
   auto picker = std::make_shared<ui::ImagePickerController>();
   picker->setDelegate(self());
   picker->setAllowsEditing(false);

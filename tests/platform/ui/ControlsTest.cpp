@@ -8,6 +8,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/ImageContext.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -358,6 +359,36 @@ TEST_F(ControlsTest, ToolbarSharesFlexibleSpaceAndTextViewTakesLines) {
   EXPECT_EQ(text->text(), "一\n");
 }
 
+TEST_F(ControlsTest, TheFillAlignmentsStretchAButtonsImageToItsContentWhateverItsSize) {
+  for (const gfx::Size picture : {gfx::Size{4000, 3000}, gfx::Size{6, 4}}) {
+    SCOPED_TRACE(picture.width);
+    auto button = std::make_shared<Button>(gfx::Rect{0, 0, 120, 70});
+    window->addSubview(button);
+    button->setImage(gfx::Image::filled(gfx::Color::redColor(), picture));
+    button->setContentEdgeInsets({5, 5, 5, 5});
+    button->layoutIfNeeded();
+    // Centred, the image view keeps the picture's own size.
+    EXPECT_EQ(button->imageView()->frame().size, picture);
+    button->setContentHorizontalAlignment(ContentHorizontalAlignment::Fill);
+    button->setContentVerticalAlignment(ContentVerticalAlignment::Fill);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), (gfx::Rect{5, 5, 110, 60}));
+    button->removeFromSuperview();
+  }
+}
+
+// A camera that shows an empty view and takes one small green picture.
+class StillCamera : public ImagePickerCamera {
+ public:
+  std::shared_ptr<View> previewView() override { return view_; }
+  void takePicture(std::function<void(gfx::ImagePtr)> done) override {
+    done(gfx::Image::filled(gfx::Color::greenColor(), {2, 2}));
+  }
+
+ private:
+  std::shared_ptr<View> view_ = std::make_shared<View>();
+};
+
 class PickerRecorder : public ImagePickerControllerDelegate {
  public:
   std::vector<ImagePickerResult> picked;
@@ -407,16 +438,86 @@ TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
   EXPECT_EQ(recorder->picked[0].editedImage, recorder->picked[0].originalImage);
   EXPECT_EQ(root->presentedViewController(), nullptr);
 
-  ImagePickerController::setCameraSource([] {
-    return gfx::Image::filled(gfx::Color::greenColor(), {2, 2});
-  });
+  ImagePickerController::setCameraSource(
+      []() -> std::shared_ptr<ImagePickerCamera> { return std::make_shared<StillCamera>(); });
+  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
   auto camera = std::make_shared<ImagePickerController>();
   camera->setSourceType(ImagePickerSourceType::Camera);
   camera->setDelegate(recorder);
   root->presentViewController(camera, false);
-  EXPECT_TRUE(camera->takePicture());
-  EXPECT_EQ(recorder->picked.size(), 2u);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(camera->camera());
+  EXPECT_TRUE(camera->camera()->previewView()->isDescendantOf(camera->view().get()));
+  tap(*camera->view()->viewWithTag(2));  // "拍照"
+  ASSERT_EQ(recorder->picked.size(), 2u);
+  EXPECT_EQ(recorder->picked[1].originalImage->size(), (gfx::Size{2, 2}));
   ImagePickerController::setCameraSource(nullptr);
+  ImagePickerController::setLibraryDirectory({});
+}
+
+TEST_F(ControlsTest, EachAlbumRowShowsItsWholePictureInsideItAndTakesATapAnywhere) {
+  testsupport::TempDir photos;
+  // A camera-sized photo (as JPEG, as a camera writes it) and a small picture.
+  auto photo = gfx::ImageContext::draw({4000, 3000}, 1, [](gfx::Canvas& c) {
+    c.setFillColor(gfx::Color::rgb(200, 60, 40));
+    c.fillRect({0, 0, 4000, 3000});
+    c.setFillColor(gfx::Color::rgb(40, 60, 200));
+    c.fillRect({3600, 2600, 400, 400});  // the bottom right corner, which a crop would lose
+  });
+  auto jpeg = photo->encodeJPEG(0.9);
+  std::ofstream(photos.path() / "camera.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  ASSERT_TRUE(
+      gfx::Image::filled(gfx::Color::blueColor(), {30, 10})->writePNG(photos.path() / "small.png"));
+  ImagePickerController::setLibraryDirectory(photos.path());
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  auto picker = std::make_shared<ImagePickerController>();
+  auto recorder = std::make_shared<PickerRecorder>();
+  picker->setDelegate(recorder);
+  root->presentViewController(picker, false);
+  window->layoutIfNeeded();
+  ASSERT_EQ(picker->libraryFiles().size(), 2u);
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] {
+    return picker->thumbnail(photos.path() / "camera.jpg") &&
+           picker->thumbnail(photos.path() / "small.png");
+  }));
+  window->layoutIfNeeded();
+  auto table = std::dynamic_pointer_cast<TableView>(picker->view()->subviews().back());
+  ASSERT_TRUE(table);
+  for (int64_t row = 0; row < 2; ++row) {
+    const auto file = picker->libraryFiles()[static_cast<size_t>(row)];
+    SCOPED_TRACE(file.filename().string());
+    auto cell = table->cellForRow({0, row});
+    ASSERT_TRUE(cell);
+    // The thumbnail is the whole picture (its shape kept), inside the box, inside the row.
+    auto thumb = cell->imageView()->image();
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb, picker->thumbnail(file));
+    const gfx::Size picture =
+        file.filename() == "camera.jpg" ? gfx::Size{4000, 3000} : gfx::Size{30, 10};
+    EXPECT_NEAR(thumb->size().width / thumb->size().height, picture.width / picture.height, 0.05);
+    EXPECT_LE(thumb->size().width, ImagePickerController::kThumbnailSide);
+    EXPECT_LE(thumb->size().height, ImagePickerController::kThumbnailSide);
+    EXPECT_EQ(cell->imageView()->contentMode(), ContentMode::ScaleAspectFit);
+    const gfx::Rect box = cell->imageView()->convertRectTo(cell->imageView()->bounds(), cell.get());
+    EXPECT_TRUE(cell->bounds().intersection(box) == box)
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    EXPECT_GT(cell->textLabel()->frame().x(), box.maxX());
+  }
+  // A tap at the far corners of a row, or on its picture, picks that row's file.
+  const int64_t row = picker->libraryFiles()[0].filename() == "small.png" ? 0 : 1;
+  const gfx::Point spots[] = {{0.97, 0.9}, {0.03, 0.1}, {0.1, 0.5}};
+  for (const auto& spot : spots) {
+    auto cell = table->cellForRow({0, row});
+    const gfx::Rect b = cell->bounds();
+    tapAt(cell->convertPointTo({b.width() * spot.x, b.height() * spot.y}, nullptr));
+    ASSERT_EQ(recorder->picked.size(), 1u) << spot.x << "," << spot.y;
+    EXPECT_EQ(recorder->picked[0].path.filename(), "small.png");
+    recorder->picked.clear();
+    root->presentViewController(picker, false);
+    window->layoutIfNeeded();
+  }
   ImagePickerController::setLibraryDirectory({});
 }
 
