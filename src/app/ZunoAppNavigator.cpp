@@ -104,7 +104,8 @@ std::shared_ptr<ZunoLiveRoomInterface> ZunoAppNavigator::makeRoom(bool vertical)
 }
 
 std::shared_ptr<void> ZunoAppNavigator::presentLiveRoom(
-    ui::ViewController& from, std::shared_ptr<ZunoBroadcastState> state,
+    ui::ViewController& from,
+    std::shared_ptr<ZunoBroadcastState> state,
     std::function<void(const ZunoEndFigures& figures)> onStopped) {
   BASE_DCHECK_MAIN_THREAD();
   auto link = std::make_shared<LiveRoomLink>(std::move(onStopped));

@@ -26,7 +26,8 @@ class ZunoAppNavigator : public ZunoNavigator {
   void presentUserCenter(ui::ViewController& from, std::function<void()> onLogout) override;
   void presentAttestation(ui::ViewController& from) override;
   std::shared_ptr<void> presentLiveRoom(
-      ui::ViewController& from, std::shared_ptr<ZunoBroadcastState> state,
+      ui::ViewController& from,
+      std::shared_ptr<ZunoBroadcastState> state,
       std::function<void(const ZunoEndFigures& figures)> onStopped) override;
   std::shared_ptr<ui::Window> overlayWindow() const override;
 

@@ -29,7 +29,6 @@ constexpr int64_t tipTag(ZunoTipType type) {
 
 class ZunoPrepareDefaults {
  public:
-
   // The support contact that ends the cut-off and lock texts.
   static std::string supportContact();
 

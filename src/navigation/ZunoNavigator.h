@@ -52,7 +52,8 @@ class ZunoNavigator {
   // `onStopped`. The answer is the link between the
   // two: `from` holds it while the broadcast runs (the container holds its receiver weakly).
   virtual std::shared_ptr<void> presentLiveRoom(
-      ui::ViewController& from, std::shared_ptr<ZunoBroadcastState> state,
+      ui::ViewController& from,
+      std::shared_ptr<ZunoBroadcastState> state,
       std::function<void(const ZunoEndFigures& figures)> onStopped) = 0;
   // The window that window-wide overlays (the picture captcha) are added to: the app's window,
   // or null when there is none.

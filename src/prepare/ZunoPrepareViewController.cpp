@@ -528,7 +528,8 @@ void ZunoPrepareViewController::requestRoomInfo() {
           config.setNeedBindPhone(true);
           if (top)
             top->updateLiveTry(false);
-          self->after(kTipDelay, [](ZunoPrepareViewController& s) { s.showTipsView(ZunoTipType::BindPhone); });
+          self->after(kTipDelay,
+                      [](ZunoPrepareViewController& s) { s.showTipsView(ZunoTipType::BindPhone); });
         } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::RoomNotOpened)) {
           config.setDidNotOpenLiveRoom(true);
           if (top)
@@ -588,8 +589,7 @@ void ZunoPrepareViewController::showTipsView(ZunoTipType type) {
       type == ZunoTipType::CutOff
           ? ZunoPrepareDefaults::liveCutDownTipWithReason(liveCutOffMessage_)
           : messages.at(type);
-  auto alert =
-      ZunoImageAlertView::make(titles.at(type), message, images.at(type), tipTag(type));
+  auto alert = ZunoImageAlertView::make(titles.at(type), message, images.at(type), tipTag(type));
   alert->setAlertOptionBlock(base::bindWeak(weakSelf(), [type](ZunoPrepareViewController& self,
                                                                int64_t) {
     switch (type) {
@@ -799,10 +799,10 @@ void ZunoPrepareViewController::presentLiveContainer() {
     return;
   liveRoomLink_ = navigator->presentLiveRoom(
       *this, start_,
-      base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self,
-                                           const ZunoEndFigures& figures) {
-        self.userLiveStopedWithData(figures);
-      }));
+      base::bindWeak(weakSelf(),
+                     [](ZunoPrepareViewController& self, const ZunoEndFigures& figures) {
+                       self.userLiveStopedWithData(figures);
+                     }));
 }
 
 // ---- End of a broadcast and log-out ---------------------------------------------------------

@@ -605,8 +605,7 @@ bool ZunoBaseLiveViewController::networkTipShown(int64_t tag) {
   return window && ZunoImageAlertView::isShownIn(*window, tag);
 }
 
-void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag,
-                                                    net::ReachabilityStatus status) {
+void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, net::ReachabilityStatus status) {
   if (networkTipShown(tag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();

@@ -48,9 +48,10 @@ void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
                              uint64_t screenType,
                              SuccessBlock success,
                              FailBlock fail) {
-  ZunoNetAccessHelper::Params params{{"roomId", base::Value(roomId)},
-                                     {"status", base::Value(std::to_string(static_cast<int64_t>(roomState)))},
-                                     {"type", base::Value(std::to_string(screenType))}};
+  ZunoNetAccessHelper::Params params{
+      {"roomId", base::Value(roomId)},
+      {"status", base::Value(std::to_string(static_cast<int64_t>(roomState)))},
+      {"type", base::Value(std::to_string(screenType))}};
   ZunoNetAccessHelper::request({.url = liveUrl("assistant/live_status_mng"),
                                 .params = std::move(params),
                                 .resultKey = "data",
@@ -59,8 +60,9 @@ void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
 }
 
 void ZunoLiveApi::closeRoom(const std::string& roomId, bool vertical) {
-  getRtmpUrl(roomId, RoomStatus::Off, vertical ? 1 : 2, [](const ZunoResultPtr&) {},
-             [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+  getRtmpUrl(
+      roomId, RoomStatus::Off, vertical ? 1 : 2, [](const ZunoResultPtr&) {},
+      [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
 }
 
 void ZunoLiveApi::getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail) {

@@ -49,11 +49,11 @@ TEST(BroadcastStateTest, QueriesFollowTheBroadcastFromReadyToDismissed) {
 
 // The whole of a broadcast, from the tap on: every pair of states, legal only along an arrow.
 TEST(BroadcastStateTest, FromTheTapOnOnlyTheArrowsAreMoves) {
-  constexpr Phase kAll[] = {Phase::Requested, Phase::Quitting, Phase::Presented,
-                            Phase::Ready,     Phase::Live,     Phase::Ending,
+  constexpr Phase kAll[] = {Phase::Requested, Phase::Quitting,  Phase::Presented,
+                            Phase::Ready,     Phase::Live,      Phase::Ending,
                             Phase::Ended,     Phase::Dismissed, Phase::Abandoned};
   const std::set<std::pair<Phase, Phase>> arrows = {
-      {Phase::Requested, Phase::Quitting}, {Phase::Requested, Phase::Presented},
+      {Phase::Requested, Phase::Quitting},  {Phase::Requested, Phase::Presented},
       {Phase::Requested, Phase::Abandoned}, {Phase::Quitting, Phase::Abandoned},
       {Phase::Presented, Phase::Ready},     {Phase::Presented, Phase::Abandoned},
       {Phase::Ready, Phase::Live},          {Phase::Live, Phase::Ending},
@@ -74,7 +74,7 @@ TEST(BroadcastStateTest, QueriesAlongTheStart) {
     bool starting;
     bool ended;
   };
-  const Case cases[] = {{Phase::Requested, true, false}, {Phase::Quitting, true, false},
+  const Case cases[] = {{Phase::Requested, true, false},  {Phase::Quitting, true, false},
                         {Phase::Presented, false, false}, {Phase::Ready, false, false},
                         {Phase::Ending, false, true},     {Phase::Abandoned, false, false}};
   for (const auto& c : cases) {

@@ -61,12 +61,21 @@ TEST(ZunoPrepareDefaultsTest, TheTipTablesCoverTypesFiveToNine) {
   const std::vector<Case> cases = {
       {ZunoTipType::CutOff, 5, {"确定"}, ZunoPrepareDefaults::liveCutDownTip(), "live_cutOff_tip"},
       {ZunoTipType::Lock, 6, {"关闭"}, ZunoPrepareDefaults::liveLockTip(), "live_illegal_tip"},
-      {ZunoTipType::RoomNotOpened, 7, {"教程", "取消"}, ZunoPrepareDefaults::needOpenLiveRoomTip(),
+      {ZunoTipType::RoomNotOpened,
+       7,
+       {"教程", "取消"},
+       ZunoPrepareDefaults::needOpenLiveRoomTip(),
        "live_freeze_tip"},
-      {ZunoTipType::BindPhone, 8, {"去绑定", "取消"},
-       ZunoPrepareDefaults::needBindPhoneNumberTip(), "live_bindPhone_tip"},
-      {ZunoTipType::Realname, 9, {"教程", "取消"},
-       ZunoPrepareDefaults::needRealnameAuthenticationTip(), "live_freeze_tip"},
+      {ZunoTipType::BindPhone,
+       8,
+       {"去绑定", "取消"},
+       ZunoPrepareDefaults::needBindPhoneNumberTip(),
+       "live_bindPhone_tip"},
+      {ZunoTipType::Realname,
+       9,
+       {"教程", "取消"},
+       ZunoPrepareDefaults::needRealnameAuthenticationTip(),
+       "live_freeze_tip"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);

@@ -31,7 +31,8 @@ class RecordingNavigator : public ZunoAppNavigator {
   void presentUserCenter(ui::ViewController&, std::function<void()>) override { ++userCentres; }
   void presentAttestation(ui::ViewController&) override { ++attestations; }
   std::shared_ptr<void> presentLiveRoom(
-      ui::ViewController&, std::shared_ptr<ZunoBroadcastState>,
+      ui::ViewController&,
+      std::shared_ptr<ZunoBroadcastState>,
       std::function<void(const ZunoEndFigures&)> onStopped) override {
     ++liveRooms;
     stop = std::move(onStopped);

@@ -153,8 +153,8 @@ TEST_F(LiveContainerTest, TheRoomMovesTheStartItTookOverToTheEnd) {
 // A quit while the room meta is on its way gives the start up: the site's room is closed, and
 // no room comes to start a stream in an app that is quitting.
 TEST_F(LiveContainerTest, AQuitBeforeTheRoomTookOverGivesTheStartUp) {
-  auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"mid", SiteState::kDemoMid}})
-                  .reply();
+  auto meta =
+      JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"mid", SiteState::kDemoMid}}).reply();
   meta.delaySeconds = 0.5;
   site_.http().script("GET", "/live/api/room_info", meta);
   auto start = presentedStart();
@@ -162,8 +162,8 @@ TEST_F(LiveContainerTest, AQuitBeforeTheRoomTookOverGivesTheStartUp) {
   ui::Application::shared().terminate();
   ASSERT_TRUE(
       site_.waitFor([&] { return start->phase() == ZunoBroadcastState::Phase::Abandoned; }, 5));
-  ASSERT_TRUE(site_.waitFor(
-      [&] { return site_.http().requestsTo("/live/api/room_info").size() == 1; }, 5));
+  ASSERT_TRUE(
+      site_.waitFor([&] { return site_.http().requestsTo("/live/api/room_info").size() == 1; }, 5));
   site_.waitFor([] { return false; }, 1.5);
   EXPECT_FALSE(room()) << "the meta came after the quit";
   EXPECT_FALSE(ZunoLiveVideoCore::sharedinstance()->session());

@@ -131,8 +131,7 @@ std::vector<Endpoint> endpoints() {
        [mid](Outcome& o, SiteState&) { ZunoLiveApi::getRoomInfo(mid, okBlock(o), failBlock(o)); }},
       {"getRtmpUrl", "GET", "/live/assistant/live_status_mng",
        [room](Outcome& o, SiteState&) {
-         ZunoLiveApi::getRtmpUrl(room, ZunoLiveApi::RoomStatus::Live, 1, okBlock(o),
-                                 failBlock(o));
+         ZunoLiveApi::getRtmpUrl(room, ZunoLiveApi::RoomStatus::Live, 1, okBlock(o), failBlock(o));
        }},
       {"getNGBRtmpUrl", "GET", "/cdn/",
        [](Outcome& o, SiteState&) {
