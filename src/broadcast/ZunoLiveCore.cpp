@@ -1,12 +1,12 @@
 #include "broadcast/ZunoLiveCore.h"
 
-#include "danmaku/ZunoDanmakuCanvasView.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "broadcast/ZunoPlayerLiveHelper.h"
+#include "danmaku/ZunoDanmakuCanvasView.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
 
 std::shared_ptr<ZunoLiveCore> ZunoLiveCore::initCoreWithPlayerDelegate(
     std::weak_ptr<ZunoPlayerDelegate> delegate,
@@ -52,14 +52,13 @@ void ZunoLiveCore::subscribe() {
   listening_ = true;
   danmakuView()->setRoomObserver(weak_from_this());
   auto& center = base::NotificationCenter::defaultCenter();
-  auto id = center.addObserver(
-      this, ZunoLiveHideDanmuNotification, nullptr,
-      base::bindWeak(weak_from_this(),
-                     [](ZunoLiveCore& self, const base::Notification&) {
-                       self.applyHiddenSetting();
-                     }),
-      // Posts from other threads are carried to the main thread.
-      base::DispatchQueue::main());
+  auto id = center.addObserver(this, ZunoLiveHideDanmuNotification, nullptr,
+                               base::bindWeak(weak_from_this(),
+                                              [](ZunoLiveCore& self, const base::Notification&) {
+                                                self.applyHiddenSetting();
+                                              }),
+                               // Posts from other threads are carried to the main thread.
+                               base::DispatchQueue::main());
   subscriptions_.emplace_back(center, id);
 }
 
@@ -104,8 +103,7 @@ void ZunoLiveCore::releaseLive() {
   // The overlay is stopped: comments still waiting for their batch have nowhere to go.
   batchClose_.cancel();
   batch_.clear();
-  // A heartbeat with no broadcast would keep the anchor online after the room closed.
-  ZunoPlayerLiveHelper::shared().stopHeart();
+  // The heartbeat goes on: between broadcasts the site still hears that the anchor is online.
 }
 
 void ZunoLiveCore::releaseCore() {
@@ -187,8 +185,7 @@ void ZunoLiveCore::addComment(const std::string& comment) {
   const bool opens = batch_.empty() && !batchClose_.isPending();
   batch_.push_back(comment);
   if (opens)
-    batchClose_.schedule(kBatchWindow,
-                         base::bindWeak(weak_from_this(), &ZunoLiveCore::flushBatch));
+    batchClose_.schedule(kBatchWindow, base::bindWeak(weak_from_this(), &ZunoLiveCore::flushBatch));
 }
 
 void ZunoLiveCore::flushBatch() {

@@ -7,14 +7,15 @@
 
 #include "platform/base/Timer.h"
 
-// Keeps the anchor marked as online at the live site while broadcasting: a repeating 60 s main
-// run-loop timer that sends the online heartbeat ("mobile/userOnlineHeart"); its reply is not
-// read and a failure is ignored until the next beat.
+// Keeps the anchor marked as online at the live site from the first broadcast on: a repeating
+// 60 s main run-loop timer that sends the online heartbeat ("mobile/userOnlineHeart"); its reply is
+// not read and a failure is ignored until the next beat.
 //
 // The first beat goes out 60 s after startHeartIfNeed(); a later call while the timer runs adds
-// none. stopHeart() ends it (the live core does so when its broadcast is released). A beat
-// finds no login session (after a log-out) sends nothing and stops the timer, so no signed
-// request leaves the app without an account. Main thread only.
+// none; the end of a broadcast does not stop it, so it runs on between broadcasts. stopHeart()
+// ends it (only the live core's stopLive calls it). A beat that finds no login session (after a
+// log-out) sends nothing and stops the timer, so no signed request leaves the app without an
+// account. Main thread only.
 class ZunoPlayerLiveHelper {
  public:
   static constexpr double kHeartInterval = 60;

@@ -2,15 +2,15 @@
 // room events to the room, push states, the hide switch, release, and the online heartbeat.
 #include <gtest/gtest.h>
 
-#include "danmaku/ZunoDanmakuCanvasView.h"
-#include "danmaku/ZunoDanmakuNotifications.h"
-#include "danmaku/ZunoDanmakuSocketProtocol.h"
 #include "broadcast/ZunoLiveCore.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "broadcast/ZunoPlayerLiveHelper.h"
+#include "danmaku/ZunoDanmakuCanvasView.h"
+#include "danmaku/ZunoDanmakuNotifications.h"
+#include "danmaku/ZunoDanmakuSocketProtocol.h"
+#include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/ui/Application.h"
-#include "model/ZunoLiveConfig.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"
 
 namespace {
@@ -279,10 +279,9 @@ TEST_F(ZunoLiveCoreTest, AfterReleaseNothingOfTheBroadcastArrivesAndTheBatchIsDr
   env_.advance(1);
   EXPECT_EQ(core_->danmakuView()->pendingCount(), 0u);
   EXPECT_TRUE(room_->events.empty());
-  EXPECT_FALSE(ZunoPlayerLiveHelper::shared().isBeating());
 }
 
-TEST_F(ZunoLiveCoreTest, TheHeartbeatGoesFirstAtSixtySecondsAndStopsWithTheBroadcast) {
+TEST_F(ZunoLiveCoreTest, TheHeartbeatGoesFirstAtSixtySecondsAndOutlivesTheBroadcast) {
   core_->startLive();
   env_.advance(59.9);
   EXPECT_EQ(beats_, 0);
@@ -292,9 +291,23 @@ TEST_F(ZunoLiveCoreTest, TheHeartbeatGoesFirstAtSixtySecondsAndStopsWithTheBroad
   ZunoPlayerLiveHelper::shared().startHeartIfNeed();
   env_.advance(60);
   EXPECT_EQ(beats_, 2);
+  // Between broadcasts the site still hears the anchor.
   core_->releaseLive();
   env_.advance(180);
-  EXPECT_EQ(beats_, 2);
+  EXPECT_EQ(beats_, 5);
+  // A later broadcast finds the timer running: still one beat a minute.
+  ASSERT_TRUE(core_->initLiveWith("rtmp://127.0.0.1:1/live/key", {480, 860}, 30));
+  core_->startLive();
+  env_.advance(60);
+  EXPECT_EQ(beats_, 6);
+}
+
+TEST_F(ZunoLiveCoreTest, StopLiveEndsTheHeartbeat) {
+  core_->startLive();
+  core_->stopLive();
+  env_.advance(120.1);
+  EXPECT_EQ(beats_, 0);
+  EXPECT_FALSE(ZunoPlayerLiveHelper::shared().isBeating());
 }
 
 TEST_F(ZunoLiveCoreTest, NoHeartbeatLeavesWithoutALoginSession) {
