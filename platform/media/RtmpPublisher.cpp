@@ -21,6 +21,7 @@
 
 #include "platform/media/RtmpLog.h"
 #include "platform/media/RtmpTlsTunnel.h"
+#include "platform/net/RtmpAddress.h"
 
 extern "C" {
 #include <librtmp/rtmp.h>
@@ -198,7 +199,6 @@ int RtmpPublisher::connectSocket(RTMP* r, int timeoutSeconds) {
   return fd;
 }
 
-
 RtmpPublisher::ServerCommand RtmpPublisher::inspectServerCommand(const uint8_t* body,
                                                                  size_t size,
                                                                  std::string* code) {
@@ -233,24 +233,7 @@ RtmpPublisher::~RtmpPublisher() {
 }
 
 bool RtmpPublisher::isValidUrl(const std::string& url) {
-  size_t start = 0;
-  if (url.rfind("rtmp://", 0) == 0)
-    start = 7;
-  else if (url.rfind("rtmps://", 0) == 0)
-    start = 8;
-  else
-    return false;
-  if (url.size() > 2048)
-    return false;
-  for (char c : url)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
-      return false;
-  // host / application / stream
-  const size_t slash = url.find('/', start);
-  if (slash == std::string::npos || slash == start)
-    return false;
-  const size_t slash2 = url.find('/', slash + 1);
-  return slash2 != std::string::npos && slash2 > slash + 1 && slash2 + 1 < url.size();
+  return net::isPublishableRtmpAddress(url);
 }
 
 size_t RtmpPublisher::streamKeyOffset(const std::string& url) {
@@ -393,14 +376,13 @@ bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error,
     const uint32_t size =
         (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
     if (!isUsableChunkSize(size))
-      return failWith("the RTMP server sent an unusable chunk size (" + std::to_string(size) +
-                      ")");
+      return failWith("the RTMP server sent an unusable chunk size (" + std::to_string(size) + ")");
   }
   if (packet.m_packetType != RTMP_PACKET_TYPE_INVOKE || !packet.m_body)
     return true;
   std::string code;
-  switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body),
-                               packet.m_nBodySize, &code)) {
+  switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body), packet.m_nBodySize,
+                               &code)) {
     case ServerCommand::Close:
       return failWith(connecting ? "the RTMP server refused the stream (close)"
                                  : "the RTMP server closed the stream");

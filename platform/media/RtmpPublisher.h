@@ -43,7 +43,7 @@ class RtmpPublisher {
   // the TCP connect included, within 50 ms; it then fails, and so does every later connect.
   void abort();
 
-  // Whether a push address is acceptable at all (scheme, host, application and stream key).
+  // Whether a push address is acceptable at all (net::isPublishableRtmpAddress).
   static bool isValidUrl(const std::string& url);
   // Where a push address's stream key starts: the last part of the path, before any query (a
   // query may hold slashes of its own). npos when the address has no path.

@@ -1,12 +1,14 @@
 #include "service/ZunoLiveApi.h"
 
+#include "platform/net/RtmpAddress.h"
+
 #include <utility>
 
-#include "request/ZunoApiV2Base.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "model/ZunoLiveStatusMng.h"
 #include "model/ZunoServiceHosts.h"
+#include "request/ZunoApiV2Base.h"
 #include "service/ZunoNetAccessHelper.h"
 
 namespace {
@@ -43,20 +45,21 @@ void ZunoLiveApi::getRoomInfo(const std::string& uId, SuccessBlock success, Fail
                                passOn(std::move(success)), passOn(std::move(fail)));
 }
 
-void ZunoLiveApi::getRtmpUrl(const std::string& roomId,
-                             RoomStatus roomState,
-                             uint64_t screenType,
-                             SuccessBlock success,
-                             FailBlock fail) {
+std::shared_ptr<ZunoSimpleApi> ZunoLiveApi::getRtmpUrl(const std::string& roomId,
+                                                       RoomStatus roomState,
+                                                       uint64_t screenType,
+                                                       SuccessBlock success,
+                                                       FailBlock fail) {
   ZunoNetAccessHelper::Params params{
       {"roomId", base::Value(roomId)},
       {"status", base::Value(std::to_string(static_cast<int64_t>(roomState)))},
       {"type", base::Value(std::to_string(screenType))}};
-  ZunoNetAccessHelper::request({.url = liveUrl("assistant/live_status_mng"),
-                                .params = std::move(params),
-                                .resultKey = "data",
-                                .resultClass = ZunoMappedClass::model<ZunoLiveStatusMng>()},
-                               passOn(std::move(success)), passOn(std::move(fail)));
+  return ZunoNetAccessHelper::request({.url = liveUrl("assistant/live_status_mng"),
+                                       .params = std::move(params),
+                                       .resultKey = "data",
+                                       .resultClass = ZunoMappedClass::model<ZunoLiveStatusMng>(),
+                                       .timeoutSeconds = kGoLiveTimeoutSeconds},
+                                      passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 void ZunoLiveApi::closeRoom(const std::string& roomId, bool vertical) {
@@ -110,45 +113,22 @@ void ZunoLiveApi::getLiveRoomStatus(SuccessBlock success, FailBlock fail) {
 }
 
 std::string ZunoLiveApi::pushUrlFromNodeReply(const std::string& original, std::string_view reply) {
-  // The scheduler may break or pad its answer: every blank goes, wherever it stands.
+  // The scheduler may break its answer over lines or pad it: line breaks go wherever they stand,
+  // blanks only at the ends. A blank left inside splits the reply into words, and joining them
+  // would make an address nobody gave.
   std::string url;
   for (char c : reply) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+    if (c == '\r' || c == '\n')
       continue;
-    if (url.size() == kMaxPushUrlLength)
+    if (url.size() > net::kMaxRtmpAddressBytes)
       return original;
     url.push_back(c);
   }
-  if (url.empty())
+  const size_t first = url.find_first_not_of(" \t");
+  if (first == std::string::npos)
     return original;
-  // rtmps:// is taken because publishing verifies its server (chain and host name).
-  size_t hostStart = 0;
-  if (url.starts_with("rtmp://"))
-    hostStart = 7;
-  else if (url.starts_with("rtmps://"))
-    hostStart = 8;
-  else
-    return original;
-  for (unsigned char c : url) {
-    // Control bytes or anything beyond ASCII: not one plain URL.
-    if (c <= 0x20 || c >= 0x7f)
-      return original;
-  }
-  // A second scheme inside means several URLs run together.
-  if (url.find("://", hostStart) != std::string::npos)
-    return original;
-  const size_t hostEnd = url.find('/', hostStart);
-  if (hostEnd == std::string::npos)
-    return original;
-  const std::string_view host = std::string_view(url).substr(hostStart, hostEnd - hostStart);
-  if (host.empty() || host.find_first_of("@?#") != std::string_view::npos)
-    return original;
-  // Publishing needs an application and a stream; a node without them would replace a
-  // working address with one that cannot publish.
-  std::string_view path = std::string_view(url).substr(hostEnd + 1);
-  path = path.substr(0, path.find_first_of("?#"));
-  const size_t split = path.find('/');
-  if (split == 0 || split == std::string_view::npos || split + 1 == path.size())
-    return original;
-  return url;
+  url = url.substr(first, url.find_last_not_of(" \t") - first + 1);
+  // The same check the publisher makes: an address it refuses would end the broadcast that
+  // the site's own address could have carried.
+  return net::isPublishableRtmpAddress(url) ? url : original;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,12 @@
 #include "model/ZunoError.h"
 #include "model/ZunoResult.h"
 
+class ZunoSimpleApi;
+
 // The live site's calls of the going-live and live-room screens. Every call asks the network
 // check first: without a network nothing is sent and the failure block hears
-// ZunoNetAccessHelper::noNetworkError(). Exactly one block runs, on the main queue. Successes carry "m_code" and "m_msg"; errors carry "m_msg".
+// ZunoNetAccessHelper::noNetworkError(). Exactly one block runs, on the main queue. Successes carry
+// "m_code" and "m_msg"; errors carry "m_msg".
 class ZunoLiveApi {
  public:
   using SuccessBlock = std::function<void(const ZunoResultPtr& result)>;
@@ -42,12 +46,15 @@ class ZunoLiveApi {
   // "assistant/live_status_mng": `roomState` Live opens the room and gives the push address,
   // Off closes it; `screenType` 1 portrait, 2 landscape. The "data" mapped to ZunoLiveStatusMng.
   // Opening fails with ProbationOver (probation over, room frozen), PhoneNotBound or RoomCutOff
-  // (the room cut off, the reason in "m_msg").
-  static void getRtmpUrl(const std::string& roomId,
-                         RoomStatus roomState,
-                         uint64_t screenType,
-                         SuccessBlock success,
-                         FailBlock fail);
+  // (the room cut off, the reason in "m_msg"). The request gives up after
+  // kGoLiveTimeoutSeconds, as the site's other calls do, so the spinner of a start on a site
+  // that answers drip by drip does not stay a minute. Answers the request it queued.
+  static constexpr double kGoLiveTimeoutSeconds = 15;
+  static std::shared_ptr<ZunoSimpleApi> getRtmpUrl(const std::string& roomId,
+                                                   RoomStatus roomState,
+                                                   uint64_t screenType,
+                                                   SuccessBlock success,
+                                                   FailBlock fail);
   // Closes the room on the site (getRtmpUrl with Off); nobody waits for the answer.
   static void closeRoom(const std::string& roomId, bool vertical);
   // Asks the CDN edge scheduler for a better node for `rtmpUrl` (sent as the WS_URL header,
@@ -63,10 +70,8 @@ class ZunoLiveApi {
   // wrapped ("data" -> "status": 1 live, 0 not; read it with liveRoomStatusOf).
   static void getLiveRoomStatus(SuccessBlock success, FailBlock fail);
 
-  // The push URL after the CDN node reply: the reply with every space, tab, carriage return
-  // and line feed removed, when that is exactly one rtmp:// or rtmps:// URL (publishing
-  // verifies an rtmps:// server) with a host, an application and a stream, no control
-  // characters and at most kMaxPushUrlLength bytes; otherwise `original`, unchanged.
+  // The push URL after the CDN node reply: the reply without its line breaks and the blanks at
+  // its ends, when that is one address the publisher can use (net::isPublishableRtmpAddress:
+  // rtmp:// or rtmps://, whose server publishing verifies); otherwise `original`, unchanged.
   static std::string pushUrlFromNodeReply(const std::string& original, std::string_view reply);
-  static constexpr size_t kMaxPushUrlLength = 2048;
 };

@@ -4,24 +4,24 @@
 #include <gtest/gtest.h>
 
 #include "app/ZunoAppDelegate.h"
-#include "app/ZunoWindow.h"
 #include "app/ZunoAppNavigator.h"
+#include "app/ZunoWindow.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoServiceHosts.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/media/CapturePermission.h"
-#include "platform/ui/Pasteboard.h"
-#include "prepare/ZunoPrepareViewController.h"
-#include "model/ZunoLiveRoomInfo.h"
-#include "tests/app/ZunoShellTestSite.h"
-#include "tools/site-sim/JsonEnvelope.h"
-#include "uikit/ZunoImageAlertView.h"
 #include "platform/sdk/ShareSdk.h"
+#include "platform/ui/Pasteboard.h"
+#include "prepare/ZunoGuideMaskView.h"
+#include "prepare/ZunoPrepareGuideView.h"
+#include "prepare/ZunoPrepareViewController.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoShareManager.h"
 #include "share/ZunoWXApiManager.h"
 #include "share/ZunoWeiboApiManager.h"
-#include "model/ZunoServiceHosts.h"
-#include "prepare/ZunoGuideMaskView.h"
-#include "prepare/ZunoPrepareGuideView.h"
+#include "tests/app/ZunoShellTestSite.h"
+#include "tools/site-sim/JsonEnvelope.h"
+#include "uikit/ZunoImageAlertView.h"
 
 namespace {
 
@@ -58,9 +58,7 @@ class PrepareScreenTest : public ::testing::Test {
     ZunoNavigator::setShared(navigator_);
     window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
   }
-  void TearDown() override {
-    ZunoLiveConfig::setCameraAuthorizationSource(nullptr);
-  }
+  void TearDown() override { ZunoLiveConfig::setCameraAuthorizationSource(nullptr); }
 
   // A prepare screen as the window's root with its room information loaded (or refused).
   std::shared_ptr<ZunoPrepareViewController> open(bool waitForRoom = true) {
@@ -123,15 +121,13 @@ TEST(PrepareTitleRulesTest, TitlesAreCheckedOnWholeCharacters) {
     bool emoji;
   };
   const std::vector<Case> cases = {
-      {"我的直播间", false},
-      {"1\u20E3", true},            // keycap
-      {"\u00A9", true},             // alone
-      {"\u00A9\uFE0F", false},      // two units, the second not a keycap
-      {"\U0001F600", true},         // grinning face
-      {"\U0001F914", false},        // above the pictograph range
-      {"\u2600", true},             // sun
-      {"abc\U0001F600def", true},
-      {"\U0001F468\u200D\U0001F469", true},
+      {"我的直播间", false},      {"1\u20E3", true},  // keycap
+      {"\u00A9", true},                               // alone
+      {"\u00A9\uFE0F", false},                        // two units, the second not a keycap
+      {"\U0001F600", true},                           // grinning face
+      {"\U0001F914", false},                          // above the pictograph range
+      {"\u2600", true},                               // sun
+      {"abc\U0001F600def", true}, {"\U0001F468\u200D\U0001F469", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ZunoPrepareTopView::stringContainsEmoji(c.text), c.emoji) << c.text;
@@ -182,11 +178,11 @@ TEST_F(PrepareScreenTest, EmojiTypedOrPastedIntoTheTitleAreRefusedAsTheyCome) {
     std::string after;
   };
   const std::vector<Case> cases = {
-      {"\U0001F600", ""},          // a face
+      {"\U0001F600", ""},  // a face
       {"我的", "我的"},
-      {"\u2600", "我的"},           // the sun
+      {"\u2600", "我的"},  // the sun
       {"1", "我的1"},
-      {"\u20E3", "我的1"},          // a keycap after the digit makes an emoji
+      {"\u20E3", "我的1"},                // a keycap after the digit makes an emoji
       {"\U0001F914", "我的1\U0001F914"},  // above the refused range, as on return
   };
   for (const auto& c : cases) {
@@ -356,8 +352,9 @@ TEST_F(PrepareScreenTest, AReplyWithoutTheStreamKeyOpensNoBroadcast) {
          sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"provider", "x"}}).reply());
   ZunoLiveConfig::sharedConfig().setRtmpUrl(std::nullopt);
   prepare->prepareToPlayLive();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText() == "直播地址获取失败，请稍后再试"; }))
-      << hudText();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return hudText() == "直播地址获取失败，请稍后再试";
+  })) << hudText();
   EXPECT_EQ(liveRooms_, 0);
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().rtmpUrl());
 }
@@ -425,7 +422,13 @@ TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise)
   const std::string node = "rtmp://10.0.0.9/live/abc";
   std::vector<Case> cases;
   cases.push_back({"good", sitesim::Reply::text(node + "\r\n"), true});
-  cases.push_back({"blanks inside", sitesim::Reply::text("rtmp://10.0.0.9/ live/\tabc \r\n"), true});
+  cases.push_back(
+      {"broken over lines", sitesim::Reply::text(" rtmp://10.0.0.9/live/\r\nabc \r\n"), true});
+  cases.push_back({"words", sitesim::Reply::text(node + " OK"), false});
+  cases.push_back({"two nodes", sitesim::Reply::text(node + " rtmp://10.0.0.8/live/abc"), false});
+  cases.push_back(
+      {"port beyond 65535", sitesim::Reply::text("rtmp://10.0.0.9:99999/live/abc"), false});
+  cases.push_back({"stream too long", sitesim::Reply::text(node + std::string(2020, 'c')), false});
   cases.push_back({"bad", sitesim::Reply::text("http://evil.example/x"), false});
   cases.push_back({"no stream", sitesim::Reply::text("rtmp://127.0.0.1:1/"), false});
   cases.push_back({"failed", sitesim::Reply::withStatus(500), false});
@@ -601,16 +604,16 @@ class PrepareShareTest : public PrepareScreenTest {
  protected:
   void SetUp() override {
     PrepareScreenTest::SetUp();
-    for (auto* sdk : {&ZunoWXApiManager::sdk(), &ZunoWeiboApiManager::sdk(),
-                      &ZunoQQApiManager::sdk()}) {
+    for (auto* sdk :
+         {&ZunoWXApiManager::sdk(), &ZunoWeiboApiManager::sdk(), &ZunoQQApiManager::sdk()}) {
       sdk->registerApp(sdk->name() + "-test");
       apps_.push_back(std::make_shared<sdk::RecordingShareApp>(sdk->name()));
       sdk->setBackend(apps_.back());
     }
   }
   void TearDown() override {
-    for (auto* sdk : {&ZunoWXApiManager::sdk(), &ZunoWeiboApiManager::sdk(),
-                      &ZunoQQApiManager::sdk()})
+    for (auto* sdk :
+         {&ZunoWXApiManager::sdk(), &ZunoWeiboApiManager::sdk(), &ZunoQQApiManager::sdk()})
       sdk->setBackend(nullptr);
     ZunoShareManager::resetManager();
     PrepareScreenTest::TearDown();

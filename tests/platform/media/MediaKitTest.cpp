@@ -39,6 +39,7 @@
 #include "platform/media/VideoPipeline.h"
 #include "platform/media/WatermarkBlender.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/RtmpAddress.h"
 #include "support/TestSupport.h"
 #include "support/TestTls.h"
 
@@ -216,13 +217,34 @@ TEST(RtmpPublisherTest, TheStreamKeyIsTheLastPathPartWhateverTheQueryHolds) {
 
 TEST(RtmpPublisherTest, AcceptsOnlyCompleteRtmpAddresses) {
   const std::pair<const char*, bool> cases[] = {
-      {"rtmp://127.0.0.1:1935/live/key", true},   {"rtmps://example.test/app/key?token=1", true},
-      {"http://127.0.0.1/live/key", false},       {"rtmp://127.0.0.1/live/", false},
-      {"rtmp://127.0.0.1/live", false},           {"rtmp:///live/key", false},
-      {"rtmp://host/live/key with space", false}, {"", false},
+      {"rtmp://127.0.0.1:1935/live/key", true},
+      {"rtmps://example.test/app/key?token=1", true},
+      {"http://127.0.0.1/live/key", false},
+      {"rtmp://127.0.0.1/live/", false},
+      {"rtmp://127.0.0.1/live", false},
+      {"rtmp:///live/key", false},
+      {"rtmp://host/live/key with space", false},
+      {"", false},
+      // librtmp reads a port above 65535 as its default one.
+      {"rtmp://127.0.0.1:65535/live/key", true},
+      {"rtmp://127.0.0.1:99999/live/key", false},
+      {"rtmp://127.0.0.1:0/live/key", false},
+      {"rtmp://127.0.0.1:/live/key", false},
+      {"rtmp://127.0.0.1:19x5/live/key", false},
+      {"rtmp://:1935/live/key", false},
+      {"rtmp://h/live?key=1/2", false},
+      {"rtmp://a/b/c rtmp://d/e/f", false},
   };
   for (auto& [url, ok] : cases)
     EXPECT_EQ(media::RtmpPublisher::isValidUrl(url), ok) << url;
+  // librtmp builds its publish commands, which carry the stream, in 1 KB buffers: a longer
+  // stream connects and never publishes.
+  const std::string app = "rtmp://127.0.0.1/live/";
+  EXPECT_TRUE(media::RtmpPublisher::isValidUrl(app + std::string(net::kMaxRtmpStreamBytes, 'k')));
+  EXPECT_FALSE(
+      media::RtmpPublisher::isValidUrl(app + std::string(net::kMaxRtmpStreamBytes + 1, 'k')));
+  EXPECT_FALSE(media::RtmpPublisher::isValidUrl(app + std::string(2020, 'k')));
+  EXPECT_FALSE(media::RtmpPublisher::isValidUrl("rtmp://" + std::string(1100, 'h') + "/a/k"));
   media::RtmpPublisher p;
   std::string error;
   EXPECT_FALSE(p.connect("ftp://x/y/z", 1, &error));

@@ -382,8 +382,12 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   EXPECT_EQ(info.result->mCode(), 0);
 
   Outcome push;
-  ZunoLiveApi::getRtmpUrl(std::to_string(room->roomId), ZunoLiveApi::RoomStatus::Live, 2,
-                          okBlock(push), failBlock(push));
+  auto request =
+      ZunoLiveApi::getRtmpUrl(std::to_string(room->roomId), ZunoLiveApi::RoomStatus::Live, 2,
+                              okBlock(push), failBlock(push));
+  // Not the facade's minute: the start's spinner gives up with the site's other calls.
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->timeoutInterval(), 15);
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return push.calls > 0; }, 20));
   ASSERT_TRUE(push.ok);
   auto mng = push.result->modelAs<ZunoLiveStatusMng>();

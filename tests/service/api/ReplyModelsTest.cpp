@@ -65,7 +65,15 @@ TEST(PushUrlTest, OnlyOneBoundedRtmpUrlWithAStreamReplacesThePushUrl) {
       {"  rtmps://edge.example/live/key\r\n", "rtmps://edge.example/live/key"},
       {"", original},
       {"http://evil/x", original},
-      {" rtmp://1.2.3.4/ live/k\tey\r\n?node=1 ", "rtmp://1.2.3.4/live/key?node=1"},
+      {" \trtmp://1.2.3.4/live/k\r\ney?node=1 \r\n", "rtmp://1.2.3.4/live/key?node=1"},
+      // A blank inside splits the reply into words: joined, they would name another stream or
+      // another application.
+      {"rtmp://1.2.3.4/live/demo-stream-key OK", original},
+      {"rtmp://1.2.3.4/live/demo-stream-key 127.0.0.1:33599/live", original},
+      {" rtmp://1.2.3.4/ live/k\tey", original},
+      // What the publisher cannot carry: a port beyond 65535, a stream beyond its buffers.
+      {"rtmp://1.2.3.4:99999/live/key", original},
+      {"rtmp://1.2.3.4/live/" + std::string(2020, 'k'), original},
       {"rtmp://127.0.0.1:1/", original},
       {"rtmp://127.0.0.1:1", original},
       {"rtmp://127.0.0.1:1/live", original},
@@ -77,7 +85,7 @@ TEST(PushUrlTest, OnlyOneBoundedRtmpUrlWithAStreamReplacesThePushUrl) {
       {"rtmp:///nohost", original},
       {"rtmp://user@host/x", original},
       {std::string("rtmp://h/\x01x"), original},
-      {"rtmp://h/" + std::string(ZunoLiveApi::kMaxPushUrlLength, 'a'), original},
+      {"rtmp://h/" + std::string(100000, 'a'), original},
       {"<html>error</html>", original},
   };
   for (const Case& c : cases) {
