@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Image.h"
@@ -150,6 +156,50 @@ TEST(ImageTest, RefusesBadTruncatedAndOversizedInput) {
   std::string error;
   EXPECT_FALSE(Image::decode(png, 1.0, &error, tight));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+// A 16x16 grey progressive JPEG whose last scan comes `repeats` more times: the decoder only
+// warns about the repeats, and each one is a pass over the whole picture.
+std::vector<uint8_t> jpegWithRepeatedScans(int repeats) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = cinfo.image_height = 16;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(16);
+  for (int y = 0; y < 16; ++y) {
+    std::fill(row.begin(), row.end(), static_cast<uint8_t>(y * 16));
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  size_t lastScan = 0;
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == 0xff && out[i + 1] == 0xda)
+      lastScan = i;
+  const std::vector<uint8_t> scan(out.begin() + static_cast<std::ptrdiff_t>(lastScan),
+                                  out.end() - 2);  // up to the end marker
+  for (int i = 0; i < repeats; ++i)
+    out.insert(out.end() - 2, scan.begin(), scan.end());
+  return out;
+}
+
+TEST(ImageTest, RefusesAJpegOfEndlessScans) {
+  std::string error;
+  EXPECT_TRUE(Image::decode(jpegWithRepeatedScans(2), 1.0, &error)) << error;
+  EXPECT_FALSE(Image::decode(jpegWithRepeatedScans(1000), 1.0, &error));
+  EXPECT_NE(error.find("more than 500 scans"), std::string::npos) << error;
 }
 
 TEST(ImageTest, NamedImagesPickScaleVariantsFromResources) {
