@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/base/AppFolders.h"
+#include "platform/base/Log.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodecs.h"
 #include "platform/gfx/MissingPicture.h"
@@ -25,28 +25,39 @@ void setError(std::string* error, std::string message) {
     *error = std::move(message);
 }
 
+// Reads a whole file of at most `maxBytes`. On failure answers false and says why in `why`,
+// without the path: "missing", "not a regular file", "too large: ..." or "could not be read".
 bool readFile(const std::filesystem::path& path,
               size_t maxBytes,
               std::vector<uint8_t>& out,
-              std::string* error) {
+              std::string& why) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    setError(error, "no such image file: " + path.string());
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    why = "missing";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    why = "not a regular file";
     return false;
   }
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
-    setError(error, "cannot read " + path.string() + ": " + ec.message());
+    why = "could not be read: " + ec.message();
     return false;
   }
   if (size > maxBytes) {
-    setError(error, "image file too large: " + std::to_string(size) + " bytes");
+    why = "too large: " + std::to_string(size) + " bytes (limit " + std::to_string(maxBytes) + ")";
     return false;
   }
   std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "could not be read";
+    return false;
+  }
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
-    setError(error, "cannot read " + path.string());
+    why = "could not be read";
     return false;
   }
   return true;
@@ -134,9 +145,11 @@ ImagePtr Image::fromFile(const std::filesystem::path& path,
                          std::string* error,
                          const ImageDecodeLimits& limits) {
   std::vector<uint8_t> bytes;
-  if (!readFile(path, limits.maxBytes, bytes, error))
-    return nullptr;
   std::string why;
+  if (!readFile(path, limits.maxBytes, bytes, why)) {
+    setError(error, path.string() + ": " + why);
+    return nullptr;
+  }
   ImagePtr image = decode(bytes, scaleFromFileName(path.stem().string()), &why, limits);
   if (!image)
     setError(error, path.filename().string() + ": " + why);
@@ -149,7 +162,15 @@ std::filesystem::path Image::resourcesDirectory() {
 
 namespace {
 
-ImagePtr findNamed(std::string_view name, double preferredScale) {
+// Named pictures ship with the app and are at most screen-sized (the largest is 1334x750), so a
+// file far beyond that is broken, not a picture: refusing it early keeps a bad resource from
+// taking hundreds of megabytes on first draw.
+const ImageDecodeLimits kNamedLimits{4096, 4096, 4096LL * 4096, 16u * 1024 * 1024};
+
+// Looks for the files of a named picture, best scale first. When none decodes, answers null and
+// fills `failure` with the first file that was there but would not do, else with the first file
+// looked for, as missing.
+ImagePtr findNamed(std::string_view name, double preferredScale, MissingPicture& failure) {
   std::string stem(name);
   std::vector<std::string> exts = {".png", ".jpg", ".jpeg", ".gif"};
   const std::filesystem::path given(stem);
@@ -172,15 +193,31 @@ ImagePtr findNamed(std::string_view name, double preferredScale) {
     suffixes = {"", "@2x", "@3x"};
   }
   const std::filesystem::path root = Image::resourcesDirectory();
+  failure.path = root / "images" / (stem + suffixes.front() + exts.front());
+  failure.reason = "missing";
+  bool found = false;
   for (const std::filesystem::path& dir : {root / "images", root}) {
     for (const std::string& suffix : suffixes) {
       for (const std::string& ext : exts) {
         const std::filesystem::path candidate = dir / (stem + suffix + ext);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(candidate, ec))
+        if (!std::filesystem::exists(candidate, ec))
           continue;
-        if (ImagePtr image = Image::fromFile(candidate))
+        std::vector<uint8_t> bytes;
+        std::string why;
+        ImagePtr image;
+        if (readFile(candidate, kNamedLimits.maxBytes, bytes, why)) {
+          image = Image::decode(bytes, Image::scaleFromFileName(stem + suffix), &why, kNamedLimits);
+          if (!image)
+            why = "could not be decoded (" + why + ")";
+        }
+        if (image)
           return image;
+        if (!found) {
+          found = true;
+          failure.path = candidate;
+          failure.reason = why;
+        }
       }
     }
   }
@@ -192,20 +229,29 @@ std::mutex& namedMutex() {
   return m;
 }
 
+// Decoded pictures, and null for those that failed (so that a broken one is neither read again
+// on every draw nor reported again), by resources folder, name and scale.
 std::map<std::string, ImagePtr>& namedCache() {
   static std::map<std::string, ImagePtr> cache;
   return cache;
 }
 
-// A picture the code names that does not ship is a programming error (MissingPicture.h).
-void defaultMissingNamed(std::string_view name) {
-#if defined(CASTNOVA_DCHECKS)
-  std::fprintf(stderr, "named picture \"%.*s\" is not among the resources in %s\n",
-               static_cast<int>(name.size()), name.data(),
-               (Image::resourcesDirectory() / "images").c_str());
-  std::fflush(stderr);
-  std::abort();
-#endif
+// The names already logged, by resources folder: one line per broken picture, however often
+// the screens ask for it.
+std::set<std::string>& loggedNames() {
+  static std::set<std::string> names;
+  return names;
+}
+
+void defaultMissingNamed(const MissingPicture& picture) {
+  {
+    std::lock_guard<std::mutex> lock(namedMutex());
+    const std::string key = Image::resourcesDirectory().string() + '\n' + std::string(picture.name);
+    if (!loggedNames().insert(key).second)
+      return;
+  }
+  base::Log::write("gfx: picture \"" + std::string(picture.name) +
+                   "\" draws as nothing: " + picture.path.string() + ": " + picture.reason);
 }
 
 MissingPictureHandler& missingNamedHandler() {
@@ -218,8 +264,7 @@ MissingPictureHandler& missingNamedHandler() {
 MissingPictureHandler setMissingPictureHandler(MissingPictureHandler handler) {
   std::lock_guard<std::mutex> lock(namedMutex());
   MissingPictureHandler previous = std::move(missingNamedHandler());
-  missingNamedHandler() =
-      handler ? std::move(handler) : MissingPictureHandler(defaultMissingNamed);
+  missingNamedHandler() = handler ? std::move(handler) : MissingPictureHandler(defaultMissingNamed);
   return previous;
 }
 
@@ -233,20 +278,19 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
     if (auto it = namedCache().find(key); it != namedCache().end())
       return it->second;
   }
-  ImagePtr image = findNamed(name, preferredScale);
-  if (!image) {
-    MissingPictureHandler handler;
-    {
-      std::lock_guard<std::mutex> lock(namedMutex());
+  MissingPicture failure{name, {}, {}};
+  ImagePtr image = findNamed(name, preferredScale, failure);
+  MissingPictureHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(namedMutex());
+    if (namedCache().size() >= 256)
+      namedCache().clear();
+    namedCache().emplace(key, image);
+    if (!image)
       handler = missingNamedHandler();
-    }
-    handler(name);
-    return nullptr;
   }
-  std::lock_guard<std::mutex> lock(namedMutex());
-  if (namedCache().size() >= 256)
-    namedCache().clear();
-  namedCache().emplace(key, image);
+  if (handler)
+    handler(failure);
   return image;
 }
 

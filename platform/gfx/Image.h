@@ -25,7 +25,9 @@ using ImagePtr = std::shared_ptr<const Image>;
 
 enum class ImageFormat { Unknown, PNG, JPEG, GIF };
 
-// Input from files and the network is bounded before any pixel memory is taken.
+// Input from files and the network is bounded before any pixel memory is taken. The defaults
+// take camera photos (a 24-megapixel 6000x4000 one fits) and stop only what would be absurd:
+// the largest picture let through needs 256 MiB of pixels.
 struct ImageDecodeLimits {
   int maxWidth = 8192;
   int maxHeight = 8192;
@@ -52,8 +54,11 @@ class Image : public std::enable_shared_from_this<Image> {
   // A named image of the application's resources: resources/images/<name>@3x.png, @2x.png,
   // <name>.png, then .jpg/.jpeg/.gif the same way; `name` may carry its own extension or
   // suffix. Answers null for an unknown name, one that is not a plain file name, or a file that
-  // does not decode. `preferredScale` (the screen's) chooses which variant is tried first.
-  // Decoded named images are kept (a bounded number of them) and shared between calls.
+  // cannot be read or decoded, and then reports it (MissingPicture.h) instead of failing.
+  // `preferredScale` (the screen's) chooses which variant is tried first. Shipped pictures are
+  // at most screen-sized, so a file above 4096x4096 pixels (16 Mi pixels) or 16 MiB is refused
+  // as broken. Named images are kept (a bounded number of them) and shared between calls; so are
+  // the failures.
   static ImagePtr named(std::string_view name, double preferredScale = 2.0);
   // Forgets the kept named images (on memory pressure).
   static void purgeNamedCache();

@@ -205,7 +205,22 @@ struct JpegError {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool truncated;
+  bool tooManyScans;
 };
+
+// A progressive JPEG may repeat its scans (the decoder only warns), and each one walks the whole
+// picture: a small file of many thousand scans keeps a decoder busy for minutes. Real pictures
+// have about ten.
+constexpr int kMaxJpegScans = 500;
+
+void jpegProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) {
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    e->tooManyScans = true;
+    std::longjmp(e->jump, 1);
+  }
+}
 
 void jpegErrorExit(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
@@ -227,6 +242,7 @@ struct JpegState {
   int width = 0, height = 0;
   jpeg_decompress_struct cinfo;
   JpegError err;
+  jpeg_progress_mgr progress;
 };
 
 bool runJpegDecode(JpegState* st) {
@@ -235,15 +251,20 @@ bool runJpegDecode(JpegState* st) {
   st->err.mgr.error_exit = jpegErrorExit;
   st->err.mgr.emit_message = jpegEmit;
   st->err.truncated = false;
+  st->err.tooManyScans = false;
   st->err.message[0] = 0;
   if (setjmp(st->err.jump)) {
     // Running out of data makes the reader see a fake end marker and fail later with a
     // confusing reason; the real cause is the missing data.
-    st->error = st->err.truncated ? std::string("truncated JPEG data")
-                                  : std::string("bad JPEG data: ") + st->err.message;
+    st->error = st->err.tooManyScans
+                    ? "bad JPEG data: more than " + std::to_string(kMaxJpegScans) + " scans"
+                : st->err.truncated ? std::string("truncated JPEG data")
+                                    : std::string("bad JPEG data: ") + st->err.message;
     return false;
   }
   jpeg_create_decompress(cinfo);
+  st->progress.progress_monitor = jpegProgress;
+  cinfo->progress = &st->progress;
   jpeg_mem_src(cinfo, st->data.data(), static_cast<unsigned long>(st->data.size()));
   jpeg_read_header(cinfo, TRUE);
   if (!checkLimits(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height),

@@ -16,7 +16,8 @@ namespace gfx {
 //
 // Decoders take bytes from outside: they check the picture's size against the limits before
 // allocating it, and answer nullptr with a reason in `error` (when given) for data that is
-// truncated, malformed or too large; they never abort or read past the data. Every function
+// truncated, malformed or too large; they never abort or read past the data. A progressive JPEG
+// of more than 500 scans is refused too: each scan is a pass over the whole picture. Every function
 // may be called on any thread; none keeps state between calls.
 class ImageCodecs {
  public:

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Log.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageContext.h"
@@ -172,9 +173,13 @@ void ImagePickerController::finish(gfx::ImagePtr image, std::filesystem::path pa
 
 bool ImagePickerController::pickFile(const std::filesystem::path& path) {
   BASE_DCHECK_MAIN_THREAD();
-  auto image = gfx::Image::fromFile(path);
-  if (!image)
+  std::string why;
+  auto image = gfx::Image::fromFile(path, &why);
+  if (!image) {
+    // A photo of the library is the user's file: a broken one is left where it is, and said.
+    base::Log::write("picker: " + path.string() + " cannot be used (" + why + ")");
     return false;
+  }
   finish(std::move(image), path);
   return true;
 }

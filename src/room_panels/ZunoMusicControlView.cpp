@@ -22,20 +22,26 @@ std::shared_ptr<ZunoMusicControlView> ZunoMusicControlView::make() {
 }
 
 std::string ZunoMusicControlView::modeImageName(int64_t mode, bool disabled) {
-  const char* names[] = {"music_mode_ordered", "music_mode_repeat", "music_mode_random"};
+  // Whole names, so that the check of the shipped pictures finds them in the code.
+  static const char* const kNames[3][2] = {
+      {"music_mode_ordered_default", "music_mode_ordered_disabled"},
+      {"music_mode_repeat_default", "music_mode_repeat_disabled"},
+      {"music_mode_random_default", "music_mode_random_disabled"}};
   if (mode < 0 || mode > 2)
     return {};
-  return std::string(names[mode]) + (disabled ? "_disabled" : "_default");
+  return kNames[mode][disabled ? 1 : 0];
 }
 
 void ZunoMusicControlView::commonUI() {
   std::weak_ptr<ZunoMusicControlView> weak =
       std::static_pointer_cast<ZunoMusicControlView>(shared_from_this());
-  auto button = [&](const std::string& name, void (*action)(ZunoMusicControlView&)) {
+  // The pictures of a button, normal and disabled, by their whole names.
+  auto button = [&](const char* normal, const char* disabled,
+                    void (*action)(ZunoMusicControlView&)) {
     auto b = ui::Button::make();
-    if (!name.empty()) {
-      b->setImage(ZunoLiveRoomKit::image(name + "_default"));
-      b->setImage(ZunoLiveRoomKit::image(name + "_disabled"), ui::ControlStateDisabled);
+    if (normal) {
+      b->setImage(ZunoLiveRoomKit::image(normal));
+      b->setImage(ZunoLiveRoomKit::image(disabled), ui::ControlStateDisabled);
     }
     b->addTarget(this,
                  base::bindWeak(weak, [action](ZunoMusicControlView& bar, ui::Control&,
@@ -44,21 +50,21 @@ void ZunoMusicControlView::commonUI() {
     addSubview(b);
     return b;
   };
-  playModeBtn_ = button("", [](ZunoMusicControlView& bar) { bar.changePlayMode(); });
+  playModeBtn_ = button(nullptr, nullptr, [](ZunoMusicControlView& bar) { bar.changePlayMode(); });
   const auto mode = static_cast<int64_t>(ZunoMusicPlayerConfig::sharedConfig().playerMode());
   playModeBtn_->setImage(ZunoLiveRoomKit::image(modeImageName(mode, false)));
   playModeBtn_->setImage(ZunoLiveRoomKit::image(modeImageName(mode, true)),
                          ui::ControlStateDisabled);
-  lastBtn_ = button("music_last", [](ZunoMusicControlView& bar) {
+  lastBtn_ = button("music_last_default", "music_last_disabled", [](ZunoMusicControlView& bar) {
     if (auto d = bar.delegate_.lock())
       d->didPlayLastItem();
   });
-  playBtn_ = button("music_play", [](ZunoMusicControlView& bar) {
+  playBtn_ = button("music_play_default", "music_play_disabled", [](ZunoMusicControlView& bar) {
     if (auto d = bar.delegate_.lock())
       d->musicPlayerPlayOrSyop();
   });
   playBtn_->setImage(ZunoLiveRoomKit::image("music_stop_default"), ui::ControlStateSelected);
-  nextBtn_ = button("music_next", [](ZunoMusicControlView& bar) {
+  nextBtn_ = button("music_next_default", "music_next_disabled", [](ZunoMusicControlView& bar) {
     if (auto d = bar.delegate_.lock())
       d->didPlayNextItem();
   });

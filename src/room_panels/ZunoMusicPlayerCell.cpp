@@ -24,8 +24,8 @@ void ZunoMusicPlayerCell::commonUI() {
   durationLabel_ = ZunoLiveRoomKit::label(ZunoFont::fontWithSize(13), gfx::Color::whiteColor(),
                                           gfx::TextAlignment::Right);
   std::vector<gfx::ImagePtr> frames;
-  for (int i = 0; i < kPlayingFrameCount; ++i) {
-    if (auto frame = ZunoLiveRoomKit::image("music_playing_" + std::to_string(i)))
+  for (const char* name : kPlayingFrames) {
+    if (auto frame = ZunoLiveRoomKit::image(name))
       frames.push_back(std::move(frame));
   }
   playingImage_ = std::make_shared<ui::ImageView>(frames.empty() ? nullptr : frames.front());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,13 @@ class ZunoMusicPlayerCell : public ui::TableViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "cell";
   static constexpr gfx::Color kPlayingColor = gfx::Color::rgb(63, 201, 255);
-  // The mark's pictures, "music_playing_0" on, as tools/uikit-art draws them, and the time the
-  // animation takes to play them all once.
-  static constexpr int kPlayingFrameCount = 8;
+  // The mark's pictures, as tools/uikit-art draws them (named whole, so that the check of the
+  // shipped pictures finds them in the code), and the time the animation takes to play them all
+  // once.
+  static constexpr const char* kPlayingFrames[] = {
+      "music_playing_0", "music_playing_1", "music_playing_2", "music_playing_3",
+      "music_playing_4", "music_playing_5", "music_playing_6", "music_playing_7"};
+  static constexpr int kPlayingFrameCount = static_cast<int>(std::size(kPlayingFrames));
   static constexpr double kPlayingCycle = 0.8;
 
   static std::shared_ptr<ZunoMusicPlayerCell> make(std::string reuseIdentifier = kReuseIdentifier);

@@ -12,15 +12,14 @@
 
 namespace testsupport {
 
-// Pictures that do not ship, as a release build meets them: for the object's life the resources
-// folder is an empty one, and each named picture asked for is noted instead of stopping the test
-// (as every build with checks does).
+// Pictures that do not ship: for the object's life the resources folder is an empty one, and
+// each named picture asked for is noted (instead of logged).
 class ScopedMissingPictures {
  public:
   ScopedMissingPictures() : resources_("CASTNOVA_RESOURCES", dir_.str().c_str()) {
-    previous_ = gfx::setMissingPictureHandler([this](std::string_view name) {
+    previous_ = gfx::setMissingPictureHandler([this](const gfx::MissingPicture& picture) {
       std::lock_guard lock(mutex_);
-      asked_.emplace_back(name);
+      asked_.emplace_back(picture.name);
     });
   }
   ~ScopedMissingPictures() { gfx::setMissingPictureHandler(std::move(previous_)); }

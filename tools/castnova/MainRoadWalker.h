@@ -2,22 +2,24 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "BroadcastWalk.h"
 #include "SiteExchanges.h"
 #include "WalkReport.h"
-#include "user_centre/ZunoUserCenterViewController.h"
 #include "platform/base/Timer.h"
+#include "platform/gfx/MissingPicture.h"
 #include "platform/ui/ViewController.h"
+#include "user_centre/ZunoUserCenterViewController.h"
 
 class ZunoLoginViewController;
 class ZunoPrepareViewController;
 namespace ui {
 class NavigationController;
 class ViewController;
-}
+}  // namespace ui
 
 // Walks the main road of a headless run by itself: splash, guide poster, registration of a new
 // phone account (number, the picture captcha, the SMS code the simulator tells, nickname and
@@ -33,8 +35,10 @@ class ViewController;
 // folder, each under a name of its own. Ends the run when done, at once when a step meets a
 // failure (a login refused or unanswered, an error the screen shows: the HUD's message, a red
 // tip on a form; the site ending a broadcast), saying which step, the request behind the
-// failure with its own address and what came back (see SiteExchanges), or when a step outlives
-// its own deadline, naming the step that did not end. Ends with a summary line
+// failure with its own address and what came back (see SiteExchanges), a picture the app could
+// not draw (the app goes on without it, but the walk checks what ships: it names the picture,
+// its file and why, before writing the screen that lacks it), or when a step outlives its own
+// deadline, naming the step that did not end. Ends with a summary line
 // (seconds published, frames sent and dropped, comments and gifts shown, figure deliveries) and
 // writes the same as report.json beside the pictures.
 class MainRoadWalker {
@@ -51,6 +55,9 @@ class MainRoadWalker {
   };
 
   explicit MainRoadWalker(Options options);
+  ~MainRoadWalker();
+  MainRoadWalker(const MainRoadWalker&) = delete;
+  MainRoadWalker& operator=(const MainRoadWalker&) = delete;
 
   void start();
   // A signal ends the walk where it is: the report says so, naming the step.
@@ -87,6 +94,9 @@ class MainRoadWalker {
   void tick();
   void snapshot(const std::string& wanted);
   void finish(bool ok, const std::string& why);
+  // The first named picture the app could not draw, in words ("" while there is none).
+  std::string brokenPicture();
+  void stopWatchingPictures();
   // The step the walk is at, in words.
   std::string stepName() const;
   // The error the screen shows now ("" for none): the HUD's error message, a red tip on the
@@ -122,6 +132,11 @@ class MainRoadWalker {
   // The site exchanges that had ended when the stage began.
   uint64_t stageMark_ = 0;
   std::shared_ptr<base::Timer> timer_;
+  // Set by the missing-picture handler, on whichever thread asked for the picture.
+  std::mutex pictureMutex_;
+  std::string brokenPicture_;
+  gfx::MissingPictureHandler previousPictureHandler_;
+  bool watchingPictures_ = false;
   Stage stage_ = Stage::Splash;
   double stageSince_ = 0;
   // The error on screen when the stage began (a HUD message still fading out), not this

@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "platform/base/Log.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/MissingPicture.h"
@@ -152,6 +159,50 @@ TEST(ImageTest, RefusesBadTruncatedAndOversizedInput) {
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
+// A 16x16 grey progressive JPEG whose last scan comes `repeats` more times: the decoder only
+// warns about the repeats, and each one is a pass over the whole picture.
+std::vector<uint8_t> jpegWithRepeatedScans(int repeats) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = cinfo.image_height = 16;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(16);
+  for (int y = 0; y < 16; ++y) {
+    std::fill(row.begin(), row.end(), static_cast<uint8_t>(y * 16));
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  size_t lastScan = 0;
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == 0xff && out[i + 1] == 0xda)
+      lastScan = i;
+  const std::vector<uint8_t> scan(out.begin() + static_cast<std::ptrdiff_t>(lastScan),
+                                  out.end() - 2);  // up to the end marker
+  for (int i = 0; i < repeats; ++i)
+    out.insert(out.end() - 2, scan.begin(), scan.end());
+  return out;
+}
+
+TEST(ImageTest, RefusesAJpegOfEndlessScans) {
+  std::string error;
+  EXPECT_TRUE(Image::decode(jpegWithRepeatedScans(2), 1.0, &error)) << error;
+  EXPECT_FALSE(Image::decode(jpegWithRepeatedScans(1000), 1.0, &error));
+  EXPECT_NE(error.find("more than 500 scans"), std::string::npos) << error;
+}
+
 TEST(ImageTest, NamedImagesPickScaleVariantsFromResources) {
   testsupport::TempDir dir;
   std::filesystem::create_directories(dir.path() / "images");
@@ -177,33 +228,90 @@ TEST(ImageTest, NamedImagesPickScaleVariantsFromResources) {
   unsetenv("CASTNOVA_RESOURCES");
 }
 
-// A picture the code names that does not ship (or does not decode) is reported by name, and
-// then draws as nothing; names that are no file name at all are refused quietly.
-TEST(ImageTest, NamedPicturesThatDoNotShipAreReported) {
+// Picture files are input: a named one that is missing or broken draws as nothing in every
+// build, and says once, in the log, which file it is and what is wrong with it.
+TEST(ImageTest, BrokenNamedPicturesAreLoggedOnceAndDrawAsNothing) {
+  testsupport::TempDir dir;
+  const std::filesystem::path images = dir.path() / "images";
+  std::filesystem::create_directories(images / "folder@2x.png");
+  const std::vector<uint8_t> png = gradientImage(32, 32)->encodePNG();
+  const std::vector<uint8_t> jpeg = gradientImage(200, 200)->encodeJPEG(0.9);
+  std::vector<uint8_t> random(4096);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : random) {
+    seed = seed * 1103515245 + 12345;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  struct Case {
+    const char* name;
+    const char* file;  // written under images/ unless null
+    std::vector<uint8_t> data;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, {}, "missing@2x.png: missing"},
+      {"folder", nullptr, {}, "folder@2x.png: not a regular file"},
+      {"empty", "empty@2x.png", {}, "empty@2x.png: could not be decoded (no image data)"},
+      {"cut", "cut@2x.png", {png.begin(), png.begin() + png.size() / 2}, "truncated PNG data"},
+      {"noise", "noise@2x.png", random, "noise@2x.png: could not be decoded (unknown image"},
+      {"bomb", "bomb@2x.png", withPngSize(png, 100000, 100000), "image too large: 100000x100000"},
+      // Within what a photo may be, far beyond what the app ships.
+      {"wide", "wide@2x.png", withPngSize(png, 5000, 8), "image too large: 5000x8"},
+      {"photo", "photo.jpg", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, "truncated JPEG"},
+  };
+  for (const Case& c : cases)
+    if (c.file)
+      std::ofstream(images / c.file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(c.data.data()),
+                 static_cast<std::streamsize>(c.data.size()));
+  testsupport::ScopedEnv resources("CASTNOVA_RESOURCES", dir.str().c_str());
+  std::vector<std::string> lines;
+  base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    EXPECT_FALSE(Image::named(c.name));
+    EXPECT_FALSE(Image::named(c.name));
+    EXPECT_FALSE(Image::named(c.name, 3.0));
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    const std::string& line = lines.front();
+    EXPECT_EQ(line.find("gfx: picture \"" + std::string(c.name) +
+                        "\" draws as nothing: " + images.string() + "/"),
+              0u)
+        << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_EQ(line.find("not among the resources"), std::string::npos) << line;
+  }
+  // Names that are no file name are refused quietly.
+  lines.clear();
+  EXPECT_FALSE(Image::named("../images/cut"));
+  EXPECT_FALSE(Image::named(""));
+  EXPECT_TRUE(lines.empty());
+  base::Log::setSink(nullptr);
+}
+
+// A handler of its own hears of each broken picture, with the file and the reason, instead of
+// the log.
+TEST(ImageTest, AMissingPictureHandlerHearsOfBrokenPictures) {
   testsupport::TempDir dir;
   std::filesystem::create_directories(dir.path() / "images");
   std::ofstream(dir.path() / "images" / "broken.png") << "not a picture";
-  setenv("CASTNOVA_RESOURCES", dir.str().c_str(), 1);
-  std::vector<std::string> reported;
-  auto previous = setMissingPictureHandler(
-      [&](std::string_view name) { reported.emplace_back(name); });
+  testsupport::ScopedEnv resources("CASTNOVA_RESOURCES", dir.str().c_str());
+  std::vector<std::string> reported, lines;
+  base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+  auto previous = setMissingPictureHandler([&](const MissingPicture& picture) {
+    reported.push_back(std::string(picture.name) + " " + picture.path.filename().string() + " " +
+                       picture.reason);
+  });
   EXPECT_FALSE(Image::named("missing"));
   EXPECT_FALSE(Image::named("broken", 3.0));
-  EXPECT_FALSE(Image::named("../images/icon"));
-  EXPECT_FALSE(Image::named(""));
-  EXPECT_EQ(reported, (std::vector<std::string>{"missing", "broken"}));
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "missing missing@2x.png missing",
+                          "broken broken.png could not be decoded (unknown image format)"}));
+  EXPECT_TRUE(lines.empty());
   setMissingPictureHandler(std::move(previous));
-  unsetenv("CASTNOVA_RESOURCES");
+  base::Log::setSink(nullptr);
 }
-
-#if defined(CASTNOVA_DCHECKS)
-// Every build that runs the tests stops at a missing picture, as at a broken threading contract.
-TEST(ImageDeathTest, AMissingNamedPictureStopsABuildWithChecks) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(Image::named("live_no_such_picture"),
-               "named picture \"live_no_such_picture\" is not among the resources");
-}
-#endif
 
 TEST(ImageTest, CapInsetsStretchOnlyTheMiddle) {
   // 3x3: red corners, blue edges, green middle.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -420,8 +421,14 @@ TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
   picker->setAllowsEditing(true);
   root->presentViewController(picker, false);
   EXPECT_EQ(picker->libraryFiles().size(), 3u);
+  std::vector<std::string> lines;
+  base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
   EXPECT_FALSE(picker->pickFile(photos.path() / "broken.jpg"));
+  base::Log::setSink(nullptr);
   EXPECT_TRUE(recorder->picked.empty());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"picker: " + (photos.path() / "broken.jpg").string() +
+                                      " cannot be used (broken.jpg: unknown image format)"}));
   // A tap on the row of b.png picks it.
   window->layoutIfNeeded();
   auto table = std::dynamic_pointer_cast<TableView>(picker->view()->subviews().back());

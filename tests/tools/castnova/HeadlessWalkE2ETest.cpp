@@ -213,9 +213,8 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   setenv("CASTNOVA_HOME", home.str().c_str(), 1);
   setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
   setenv("CASTNOVA_COMMENT_V1", commentV1.c_str(), 1);
-  testsupport::ToolProcess walk(CASTNOVA_PATH,
-                                {"--headless", "--snapshots", pictures.str(), "--live-seconds",
-                                 "8", "--broadcasts", "portrait"});
+  testsupport::ToolProcess walk(CASTNOVA_PATH, {"--headless", "--snapshots", pictures.str(),
+                                                "--live-seconds", "8", "--broadcasts", "portrait"});
   ASSERT_TRUE(walk.started());
   const int status = walk.exitStatus();
   std::string output;
@@ -228,7 +227,8 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   EXPECT_FALSE(report.value("ok", true)) << output;
   const std::string failure = report.value("failure", "");
   EXPECT_NE(failure.find("the portrait broadcast's push fell short"), std::string::npos)
-      << failure << "\n" << output;
+      << failure << "\n"
+      << output;
   const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
   ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
   EXPECT_GE(broadcasts[0].value("connections", 0), 2) << report.dump(2);
@@ -236,8 +236,9 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   EXPECT_EQ(sim.interrupt(), 0);
 }
 
-// A picture that stops shipping stops the walk at the first screen that asks for it, by name,
-// instead of walking on past a blank.
+// A picture that stops shipping is logged by the app, which goes on without it; the walk, which
+// checks what ships, stops at the first screen that asks for it, naming it, instead of walking
+// on past a blank.
 TEST(HeadlessWalkE2ETest, StopsAtAPictureThatDoesNotShip) {
   testsupport::TempDir resources, home, pictures;
   std::filesystem::copy(testsupport::sourceDir() / "resources", resources.path(),
@@ -257,10 +258,20 @@ TEST(HeadlessWalkE2ETest, StopsAtAPictureThatDoesNotShip) {
   std::string errors;
   for (const auto& line : walk.errorLines())
     errors += line + "\n";
-  EXPECT_NE(status, 0) << errors;
-  EXPECT_NE(errors.find("named picture \"login_background\" is not among the resources"),
-            std::string::npos)
+  // Ended by the walk, not by a signal.
+  EXPECT_EQ(status, 1) << errors;
+  const std::string file = (resources.path() / "images" / "login_background@2x.png").string();
+  EXPECT_NE(
+      errors.find("gfx: picture \"login_background\" draws as nothing: " + file + ": missing"),
+      std::string::npos)
       << errors;
+  std::ifstream in(pictures.path() / "report.json");
+  const auto report = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << errors;
+  EXPECT_NE(report.value("failure", "")
+                .find("the picture \"login_background\" cannot be drawn: " + file + ": missing"),
+            std::string::npos)
+      << report.dump(2);
   EXPECT_FALSE(std::filesystem::exists(pictures.path() / "03-login.png"));
 }
 
