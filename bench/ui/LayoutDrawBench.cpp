@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MarqueeLabel.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -28,9 +29,9 @@ class RowView : public ui::View {
     badge_ = ui::View::make();
     badge_->setBackgroundColor(gfx::Color::rgb(251, 114, 153));
     badge_->setCornerRadius(4);
-    for (auto& v : {std::static_pointer_cast<ui::View>(title_),
-                    std::static_pointer_cast<ui::View>(detail_),
-                    std::static_pointer_cast<ui::View>(button_), badge_}) {
+    for (auto& v :
+         {std::static_pointer_cast<ui::View>(title_), std::static_pointer_cast<ui::View>(detail_),
+          std::static_pointer_cast<ui::View>(button_), badge_}) {
       addSubview(v);
     }
   }
@@ -63,13 +64,15 @@ std::shared_ptr<ui::View> makeScreen() {
 void relayout(ui::View& view) {
   view.setNeedsLayout();
   view.layoutIfNeeded();
-  for (const auto& sub : view.subviews()) relayout(*sub);
+  for (const auto& sub : view.subviews())
+    relayout(*sub);
 }
 
 void BM_LayoutScreen(benchmark::State& state) {
   base::RunLoop::main().bindToCurrentThread();
   auto screen = makeScreen();
-  for (auto _ : state) relayout(*screen);
+  for (auto _ : state)
+    relayout(*screen);
 }
 BENCHMARK(BM_LayoutScreen);
 
@@ -85,5 +88,62 @@ void BM_DrawScreenAt2x(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawScreenAt2x)->Unit(benchmark::kMillisecond);
+
+// Texts from outside (a room title, a topic name, a field of the app index) can be of any
+// length. These measure what one layout and one frame of such a text cost: what the first
+// draw of a screen holding it pays on the main thread.
+std::string longText(size_t characters) {
+  // Chinese and Latin words with spaces, so that wrapping has places to break.
+  static const std::u32string kPattern = U"直播间标题 Live room title 今天 ";
+  std::string out;
+  for (size_t i = 0; i < characters; ++i) {
+    const char32_t c = kPattern[i % kPattern.size()];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Measures as a screen's layout does, then draws into a 2x canvas the size of the label.
+void layoutAndDraw(benchmark::State& state, ui::View& view, gfx::Size fit) {
+  gfx::ImageContext context(view.bounds().size, 2.0, true);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(view.sizeThatFits(fit));
+    context.canvas().save();
+    view.render(context.canvas());
+    context.canvas().restore();
+  }
+}
+
+void BM_LongLabelOneLine(benchmark::State& state) {
+  base::RunLoop::main().bindToCurrentThread();
+  auto label = std::make_shared<ui::Label>(gfx::Rect{0, 0, 375, 24});
+  label->setText(longText(static_cast<size_t>(state.range(0))));
+  layoutAndDraw(state, *label, {0, 0});
+}
+BENCHMARK(BM_LongLabelOneLine)->Arg(10000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+void BM_LongLabelWrapped(benchmark::State& state) {
+  base::RunLoop::main().bindToCurrentThread();
+  auto label = std::make_shared<ui::Label>(gfx::Rect{0, 0, 375, 667});
+  label->setNumberOfLines(0);
+  label->setText(longText(static_cast<size_t>(state.range(0))));
+  layoutAndDraw(state, *label, {375, 0});
+}
+BENCHMARK(BM_LongLabelWrapped)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+void BM_MarqueeLongTitle(benchmark::State& state) {
+  base::RunLoop::main().bindToCurrentThread();
+  auto marquee = std::make_shared<ui::MarqueeLabel>(gfx::Rect{0, 0, 200, 30});
+  marquee->setFadeLength(10);
+  marquee->setText(longText(static_cast<size_t>(state.range(0))));
+  layoutAndDraw(state, *marquee, {0, 0});
+}
+BENCHMARK(BM_MarqueeLongTitle)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

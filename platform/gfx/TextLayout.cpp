@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
+#include "platform/base/Text.h"
 #include "platform/gfx/DeviceSpace.h"
 #include "platform/gfx/TextEngine.h"
 
@@ -107,10 +109,49 @@ void dilate(const uint8_t* src, uint8_t* out, int width, int height, int stride,
   }
 }
 
+// Code points read past the bound to find where the last grapheme before it ends: a boundary
+// depends on the characters after it (combining marks, joiners, variation selectors).
+constexpr size_t kGraphemeLookahead = 32;
+
+// The text cut as TextLayout::boundedText() says, or nothing when it is within the bound.
+std::optional<AttributedString> cutToBound(const AttributedString& text, size_t maxCharacters) {
+  const std::string& s = text.string();
+  // No more bytes than the bound: no more code points either.
+  if (s.size() <= maxCharacters)
+    return std::nullopt;
+  if (maxCharacters == 0)
+    return AttributedString();
+  const std::string_view head = base::Text::prefixCodePoints(s, maxCharacters + kGraphemeLookahead);
+  const size_t count = base::Text::codePointCount(head);
+  if (count <= maxCharacters)
+    return std::nullopt;
+  // Room for "…": keep at most maxCharacters - 1, backing off to a grapheme boundary.
+  std::vector<PangoLogAttr> attrs(count + 1);
+  pango_get_log_attrs(head.data(), static_cast<int>(head.size()), -1, pango_language_get_default(),
+                      attrs.data(), static_cast<int>(attrs.size()));
+  size_t keep = maxCharacters - 1;
+  while (keep > 0 && !attrs[keep].is_cursor_position)
+    --keep;
+  if (keep == 0)
+    keep = maxCharacters - 1;
+  const size_t bytes = base::Text::prefixCodePoints(s, keep).size();
+  AttributedString out = text.substring({0, text.utf16Index(bytes)});
+  TextAttributes last = text.attributesAt(out.empty() ? 0 : out.length() - 1);
+  last.attachment.reset();
+  out.append("\u2026", last);
+  return out;
+}
+
 }  // namespace
+
+AttributedString TextLayout::boundedText(const AttributedString& text, size_t maxCharacters) {
+  std::optional<AttributedString> cut = cutToBound(text, maxCharacters);
+  return cut ? std::move(*cut) : text;
+}
 
 struct TextLayout::Impl {
   PangoLayout* layout = nullptr;
+  std::optional<AttributedString> cut;  // what is laid out when the text is over the bound
   int visibleLines = 0;
   bool truncated = false;
   Size size;
@@ -194,13 +235,15 @@ TextLayout::Impl& TextLayout::laidOut() const {
   auto impl = std::make_unique<Impl>();
   PangoLayout* layout = pango_layout_new(TextEngine::context());
   impl->layout = layout;
-  const std::string& s = text_.string();
+  impl->cut = cutToBound(text_, kMaxCharacters);
+  const AttributedString& shown = impl->cut ? *impl->cut : text_;
+  const std::string& s = shown.string();
   pango_layout_set_text(layout, s.data(), static_cast<int>(s.size()));
   const FontPtr base = defaultFont_ ? defaultFont_ : Font::systemFont(12);
   pango_layout_set_font_description(layout, base->pangoDescription());
 
   PangoAttrList* attrs = pango_attr_list_new();
-  for (const AttributedString::Run& run : text_.runs()) {
+  for (const AttributedString::Run& run : shown.runs()) {
     const auto start = static_cast<guint>(run.byteStart), end = static_cast<guint>(run.byteEnd);
     auto insert = [&](PangoAttribute* a) {
       a->start_index = start;
@@ -298,6 +341,8 @@ TextLayout::Impl& TextLayout::laidOut() const {
       impl->truncated = true;
     bottoms = lineBottoms();
   }
+  if (impl->cut)
+    impl->truncated = true;
   impl->visibleLines = std::min<int>(limit, static_cast<int>(bottoms.size()));
   if (s.empty())
     impl->visibleLines = 0;
@@ -316,6 +361,11 @@ TextLayout::Impl& TextLayout::laidOut() const {
   impl->size = impl->visibleLines > 0 ? Size{width, bottoms[impl->visibleLines - 1]} : Size{};
   impl_ = std::move(impl);
   return *impl_;
+}
+
+const AttributedString& TextLayout::laidOutText() const {
+  const Impl& im = laidOut();
+  return im.cut ? *im.cut : text_;
 }
 
 Size TextLayout::size() const {
@@ -355,20 +405,21 @@ size_t TextLayout::indexAtPoint(Point p) const {
   Impl& im = laidOut();
   int index = 0, trailing = 0;
   pango_layout_xy_to_index(im.layout, toPango(p.x), toPango(p.y), &index, &trailing);
-  const std::string& s = text_.string();
+  const AttributedString& shown = laidOutText();
+  const std::string& s = shown.string();
   size_t byte = std::min(static_cast<size_t>(std::max(index, 0)), s.size());
   const char* pos = s.c_str() + byte;
   for (int i = 0; i < trailing && static_cast<size_t>(pos - s.c_str()) < s.size(); ++i)
     pos = g_utf8_next_char(pos);
   byte = std::min(static_cast<size_t>(pos - s.c_str()), s.size());
-  return text_.utf16Index(byte);
+  return shown.utf16Index(byte);
 }
 
 Rect TextLayout::caretRect(size_t utf16Index) const {
   Impl& im = laidOut();
   PangoRectangle strong;
-  pango_layout_get_cursor_pos(im.layout, static_cast<int>(text_.byteOffset(utf16Index)), &strong,
-                              nullptr);
+  pango_layout_get_cursor_pos(im.layout, static_cast<int>(laidOutText().byteOffset(utf16Index)),
+                              &strong, nullptr);
   return {strong.x / kScale, strong.y / kScale, strong.width / kScale, strong.height / kScale};
 }
 
@@ -387,7 +438,7 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
 
   // Gather the glyph runs of the visible lines with their attributes.
   std::vector<GlyphRun> runs;
-  const auto& textRuns = text_.runs();
+  const auto& textRuns = laidOutText().runs();
   static const TextAttributes kNone;
   auto attributesFor = [&](int byte) -> const TextAttributes* {
     for (const AttributedString::Run& r : textRuns)

@@ -46,8 +46,25 @@ struct TextDrawOptions {
 // measured is what is drawn. Sizes are in points and do not depend on the screen: hinting and
 // metric rounding are off. Setters invalidate the layout; queries lay it out again when needed.
 // Not thread-safe: one layout belongs to one thread at a time.
+//
+// A text longer than kMaxCharacters is laid out cut, ending in "…" (see boundedText()). Pango
+// shapes and measures a paragraph whole, whatever part of it shows, so a text from outside of
+// hundreds of thousands of characters would cost seconds on the main thread, and one line of it
+// runs past the 32-bit range of Pango's coordinates (points × 1024), which draws garbled glyphs.
+// No screen shows more than the bound. text() stays whole; queries about indexes (hit tests,
+// carets) answer within what was laid out, so an index past the cut lands at its end.
 class TextLayout {
  public:
+  static constexpr size_t kMaxCharacters = 4000;
+
+  // `text` as it is when it has at most `maxCharacters` code points; else its start ending in
+  // "…", `maxCharacters` code points in all or fewer. The cut falls between graphemes (a
+  // character keeps its combining marks, an emoji sequence stays whole or goes whole) unless
+  // one grapheme alone is longer than the bound. "…" takes the attributes of the character
+  // before it. Costs in proportion to the bound, not to the text's length.
+  static AttributedString boundedText(const AttributedString& text,
+                                      size_t maxCharacters = kMaxCharacters);
+
   TextLayout();
   explicit TextLayout(AttributedString text);
   TextLayout(std::string utf8, FontPtr font, Color color = Color::blackColor());
@@ -59,6 +76,8 @@ class TextLayout {
 
   void setText(AttributedString text);
   const AttributedString& text() const { return text_; }
+  // What is laid out: text(), cut to kMaxCharacters by boundedText().
+  const AttributedString& laidOutText() const;
   // Defaults for runs without a font / colour.
   void setDefaultFont(FontPtr font);
   void setDefaultColor(Color color);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 
 namespace ui {
@@ -117,7 +118,12 @@ gfx::AttributedString Label::displayText() const {
   attributes.foregroundColor = color;
   if (shadow_)
     attributes.shadow = shadow_;
-  return gfx::AttributedString(text_, attributes);
+  // The layout keeps only the start of a text over its bound. One character more than the
+  // bound still tells it to cut, where it cuts the whole text, and spares copying and checking
+  // the rest of a long text at every measure and draw.
+  return gfx::AttributedString(
+      std::string(base::Text::prefixCodePoints(text_, gfx::TextLayout::kMaxCharacters + 1)),
+      attributes);
 }
 
 gfx::Size Label::sizeThatFits(gfx::Size size) const {

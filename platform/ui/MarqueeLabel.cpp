@@ -18,8 +18,7 @@ constexpr int kFadeBands = 12;
 
 }  // namespace
 
-MarqueeLabel::MarqueeLabel(const gfx::Rect& frame)
-    : View(frame), font_(gfx::Font::systemFont(17)) {
+MarqueeLabel::MarqueeLabel(const gfx::Rect& frame) : View(frame), font_(gfx::Font::systemFont(17)) {
   setUserInteractionEnabled(false);
   setBackgroundColor(std::nullopt);
   setClipsToBounds(true);
@@ -36,6 +35,7 @@ void MarqueeLabel::setText(std::string text) {
   if (text == text_)
     return;
   text_ = std::move(text);
+  shown_ = gfx::TextLayout::boundedText(gfx::AttributedString(text_), kMaxCharacters).string();
   restart();
 }
 
@@ -74,7 +74,7 @@ gfx::AttributedString MarqueeLabel::displayText() const {
   gfx::TextAttributes attributes;
   attributes.font = font_;
   attributes.foregroundColor = textColor_;
-  return gfx::AttributedString(text_, attributes);
+  return gfx::AttributedString(shown_, attributes);
 }
 
 double MarqueeLabel::textWidth() const {
@@ -138,8 +138,7 @@ void MarqueeLabel::updateTicking() {
     return;
   }
   if (!link_) {
-    std::weak_ptr<MarqueeLabel> weak =
-        std::static_pointer_cast<MarqueeLabel>(shared_from_this());
+    std::weak_ptr<MarqueeLabel> weak = std::static_pointer_cast<MarqueeLabel>(shared_from_this());
     link_ = DisplayLink::make([weak](DisplayLink& link) {
       auto self = weak.lock();
       if (!self || !self->window()) {

@@ -21,16 +21,23 @@ class DisplayLink;
 // The scroll position is read from the clock when the label draws, so a manual clock moves it
 // in tests; while the label scrolls inside a window it asks for a redraw at every display tick.
 // A change of text, font or width starts the pass again at the text's start. Main thread only.
+//
+// A pass takes the same time whatever the text's length, so a text far longer than any title
+// would race past unreadably: what scrolls is the text cut to kMaxCharacters, ending in "…".
 class MarqueeLabel : public View {
  public:
   static constexpr double kDefaultScrollDuration = 7.0;
+  static constexpr size_t kMaxCharacters = 100;
 
   explicit MarqueeLabel(const gfx::Rect& frame = {});
   ~MarqueeLabel() override;
   std::string className() const override { return "MarqueeLabel"; }
 
+  // The text as set, whole.
   const std::string& text() const { return text_; }
   void setText(std::string text);
+  // What is drawn: text() cut to kMaxCharacters code points with "…" at the end.
+  const std::string& shownText() const { return shown_; }
   gfx::FontPtr font() const { return font_; }
   // Null puts the system font of 17 points back.
   void setFont(gfx::FontPtr font);
@@ -67,6 +74,7 @@ class MarqueeLabel : public View {
   void updateTicking();
 
   std::string text_;
+  std::string shown_;
   gfx::FontPtr font_;
   gfx::Color textColor_ = gfx::Color::blackColor();
   gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;

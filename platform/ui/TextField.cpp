@@ -38,10 +38,9 @@ size_t stepCaret(const std::string& text, size_t caret, bool forward) {
   }
   if (caret == 0)
     return 0;
-  return caret - (caret >= 2 && isLowSurrogate(units[caret - 1]) &&
-                          isHighSurrogate(units[caret - 2])
-                      ? 2
-                      : 1);
+  return caret -
+         (caret >= 2 && isLowSurrogate(units[caret - 1]) && isHighSurrogate(units[caret - 2]) ? 2
+                                                                                              : 1);
 }
 
 // Pasted text on one line: line breaks and tabs become spaces.
@@ -299,6 +298,7 @@ void TextField::clearText() {
   text_.clear();
   caret_ = 0;
   scroll_ = 0;
+  windowStart_ = 0;
   textDidChange();
 }
 
@@ -341,18 +341,38 @@ std::string TextField::displayedText() const {
   return bullets;
 }
 
+std::string TextField::windowText(size_t end) const {
+  const std::string shown = displayedText();
+  const size_t from = base::Text::prefixCodePoints(shown, windowStart_).size();
+  std::string out = windowStart_ > 0 ? "\u2026" : "";
+  out += base::Text::prefixCodePoints(std::string_view(shown).substr(from),
+                                      end > windowStart_ ? end - windowStart_ : 0);
+  return out;
+}
+
 double TextField::displayedWidthTo(size_t utf16Index) const {
-  std::string prefix(base::Text::prefixUtf16(text_, utf16Index));
-  if (secure_) {
-    std::string bullets;
-    for (size_t i = 0, n = base::Text::codePointCount(prefix); i < n; ++i)
-      bullets += "\u2022";
-    prefix = bullets;
-  }
+  const std::string prefix =
+      windowText(base::Text::codePointCount(base::Text::prefixUtf16(text_, utf16Index)));
   return prefix.empty() ? 0 : gfx::TextLayout::measure(prefix, font_).width;
 }
 
+void TextField::placeWindow() {
+  constexpr size_t kMax = gfx::TextLayout::kMaxCharacters;
+  // Room kept clear at the window's end: the layout's "…" and a cut that backs off to the
+  // start of a grapheme.
+  constexpr size_t kSlack = 64;
+  if (base::Text::codePointCount(text_) <= kMax) {
+    windowStart_ = 0;
+    return;
+  }
+  const size_t caret = base::Text::codePointCount(base::Text::prefixUtf16(text_, caret_));
+  if (caret >= windowStart_ && caret + kSlack <= windowStart_ + kMax)
+    return;
+  windowStart_ = caret > kMax / 2 ? caret - kMax / 2 : 0;
+}
+
 void TextField::scrollCaretIntoView() {
+  placeWindow();
   const double room = textRect().width() - kCaretWidth;
   const double full = text_.empty() ? 0 : displayedWidthTo(base::Text::utf16Length(text_));
   if (full <= room || room <= 0) {
@@ -463,7 +483,7 @@ void TextField::draw(gfx::Canvas& canvas) {
     if (!placeholder_.empty())
       layout.drawInRect(canvas, {x, r.midY() - h / 2, r.maxX() - x, h});
   } else {
-    gfx::TextLayout layout(displayedText(), font_, textColor_);
+    gfx::TextLayout layout(windowText(std::string::npos), font_, textColor_);
     layout.setMaxLines(1);
     const double w = layout.size().width;
     const double h = std::max(layout.size().height, font_->lineHeight());

@@ -136,9 +136,15 @@ class TextField : public Control {
  private:
   bool shows(TextFieldViewMode mode) const;
   void textDidChange();
-  // The displayed text up to the caret, and the text's drawn width.
+  // The width of the laid-out text up to a UTF-16 index of the text (the whole laid-out text's
+  // width at its end).
   double displayedWidthTo(size_t utf16Index) const;
-  // Moves the scroll offset so the caret is inside the text rectangle.
+  // What is laid out: the displayed text from the window's start, after "…" when that is not
+  // the beginning, up to the code point `end`.
+  std::string windowText(size_t end) const;
+  // Moves the window so that the caret is inside what is laid out.
+  void placeWindow();
+  // Moves the window and then the scroll offset so the caret is inside the text rectangle.
   void scrollCaretIntoView();
 
   std::string text_;
@@ -147,6 +153,10 @@ class TextField : public Control {
   gfx::FontPtr placeholderFont_;
   size_t caret_ = 0;
   double scroll_ = 0;
+  // A text layout keeps at most gfx::TextLayout::kMaxCharacters; the text, which stays whole,
+  // may be longer (a paste). The field then lays out the part of it around the caret, from
+  // this code point of the displayed text on, so that what is typed shows wherever it goes.
+  size_t windowStart_ = 0;
   gfx::FontPtr font_;
   gfx::Color textColor_ = gfx::Color::blackColor();
   gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;

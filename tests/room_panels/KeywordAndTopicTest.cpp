@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/Clock.h"
+#include "platform/gfx/TextLayout.h"
 #include "room_panels/ZunoKeywordViewCell.h"
 #include "room_panels/ZunoLiveKeywordView.h"
 #include "room_panels/ZunoLiveTopicView.h"
-#include "model/ZunoLiveConfig.h"
-#include "platform/base/Clock.h"
+#include "room_panels/ZunoLiveTopicViewCell.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 
 namespace {
@@ -144,6 +146,39 @@ TEST_F(KeywordAndTopicTest, WithoutACustomTopicTheMarkColumnStartsTyping) {
   picker->updateCustomTopicView("新话题");
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().userCustomTopic(), "新话题");
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), "新话题");
+}
+
+TEST_F(KeywordAndTopicTest, AHugeTopicFromTheSiteIsLaidOutBoundedAndPickedWhole) {
+  std::string huge;
+  while (huge.size() < 900000)
+    huge += "话题名称很长";
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().topics = {"唱歌", huge};
+  }
+  auto picker = ZunoLiveTopicView::make(0);
+  picker->setDelegate(room_);
+  picker->setFrame(site_.window->bounds());
+  site_.window->addSubview(picker);
+  ASSERT_TRUE(site_.waitFor([&] { return picker->topicArray().size() == 2; }));
+  site_.window->layoutIfNeeded();
+  ASSERT_FALSE(site_.window->snapshot().empty());
+
+  auto cell =
+      std::dynamic_pointer_cast<ZunoLiveTopicViewCell>(picker->tableView()->cellForRow({0, 1}));
+  ASSERT_TRUE(cell);
+  auto shown = cell->contentLbl();
+  EXPECT_EQ(shown->text(), huge);
+  EXPECT_FALSE(shown->drawsWholeText());
+  ui::Label bounded;
+  bounded.setFont(shown->font());
+  bounded.setText(gfx::TextLayout::boundedText(gfx::AttributedString(huge)).string());
+  EXPECT_EQ(shown->intrinsicContentSize(), bounded.intrinsicContentSize())
+      << "the row lays out the topic's first characters and an ellipsis";
+
+  picker->didSelectRow(*picker->tableView(), {0, 1});
+  ASSERT_FALSE(room_->topics.empty());
+  EXPECT_EQ(room_->topics.back(), huge) << "the topic itself is not cut";
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <limits>
 #include <numbers>
+#include <string>
 #include <thread>
 
+#include "platform/base/Text.h"
+#include "platform/gfx/ImageCompare.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/TextLayout.h"
 
@@ -343,6 +346,81 @@ TEST(TextLayoutTest, HitTestingAndCarets) {
   EXPECT_GT(caret.x(), 0);
   EXPECT_GT(caret.height(), 10);
   EXPECT_EQ(layout.indexAtPoint({caret.x() + 0.5, 5}), 4u);
+}
+
+std::string repeat(std::string_view piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
+TEST(TextLayoutTest, TextsOverTheBoundAreLaidOutCutBetweenGraphemesWithAnEllipsis) {
+  constexpr size_t kMax = TextLayout::kMaxCharacters;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string laidOut;  // empty: the text whole
+  };
+  const std::string a = repeat("a", kMax - 2);
+  const Case cases[] = {
+      {"ASCII at the bound", repeat("a", kMax), ""},
+      {"ASCII one over", repeat("a", kMax + 1), repeat("a", kMax - 1) + "…"},
+      {"Chinese at the bound (three times as many bytes)", repeat("直", kMax), ""},
+      {"Chinese one over", repeat("播", kMax + 1), repeat("播", kMax - 1) + "…"},
+      {"emoji of four bytes one over", repeat("😀", kMax + 1), repeat("😀", kMax - 1) + "…"},
+      {"a line break counts", repeat("a\n", kMax / 2) + "b", repeat("a\n", kMax / 2 - 1) + "a…"},
+      // Cuts that would split a grapheme fall before it.
+      {"skin tone modifier at the cut", a + "👍🏽b", a + "…"},
+      {"combining accent at the cut", a + "e\u0301b", a + "…"},
+      {"emoji joined by ZWJ across the cut", repeat("a", kMax - 4) + "👨\u200d👩\u200d👧",
+       repeat("a", kMax - 4) + "…"},
+      {"flag (two regional indicators) at the cut", a + "🇨🇳b", a + "…"},
+  };
+  for (const Case& c : cases) {
+    TextLayout layout(c.text, Font::systemFont(12));
+    const std::string expected = c.laidOut.empty() ? c.text : c.laidOut;
+    EXPECT_EQ(layout.laidOutText().string(), expected) << c.name;
+    EXPECT_LE(base::Text::codePointCount(layout.laidOutText().string()), kMax) << c.name;
+    EXPECT_EQ(layout.isTruncated(), !c.laidOut.empty()) << c.name;
+    EXPECT_EQ(layout.text().string(), c.text) << c.name << ": the text itself stays whole";
+  }
+}
+
+TEST(TextLayoutTest, TheEllipsisOfACutTextTakesTheAttributesBeforeIt) {
+  AttributedString text(repeat("a", TextLayout::kMaxCharacters), withFont(Font::systemFont(12)));
+  text.append(repeat("b", 10), withFont(Font::systemFont(30), Color::rgb(255, 0, 0)));
+  const AttributedString cut = TextLayout::boundedText(text);
+  ASSERT_EQ(cut.string(), repeat("a", TextLayout::kMaxCharacters - 1) + "…");
+  EXPECT_EQ(cut.attributesAt(cut.length() - 1), text.attributesAt(0));
+  EXPECT_EQ(TextLayout::boundedText(text, 3).string(), "aa…");
+}
+
+// One line of a text from outside, laid out unwrapped as a marquee or a text field does: its
+// start draws as the start of a short text does, and it is as wide as the bounded text.
+TEST(TextLayoutTest, AHugeSingleLineDrawsItsStartCorrectly) {
+  const std::string piece = "Live 直播 ";
+  const std::string huge = repeat(piece, 300000 / 8);
+  auto drawn = [](const std::string& text) {
+    TextLayout layout(text, Font::systemFont(17), Color::whiteColor());
+    layout.setMaxLines(1);
+    layout.setLineBreakMode(LineBreakMode::Clip);
+    return ImageContext::draw({200, 30}, 2.0, [&](Canvas& canvas) {
+      canvas.setFillColor(Color::blackColor());
+      canvas.fillRect({0, 0, 200, 30});
+      layout.draw(canvas, {0, 4});
+    });
+  };
+  const auto result = ImageCompare::compare(*drawn(huge), *drawn(repeat(piece, 10)));
+  EXPECT_TRUE(result) << result.message;
+  TextLayout layout(huge, Font::systemFont(17));
+  layout.setMaxLines(1);
+  layout.setLineBreakMode(LineBreakMode::Clip);
+  EXPECT_DOUBLE_EQ(layout.size().width,
+                   TextLayout::measure(TextLayout::boundedText(AttributedString(huge)).string(),
+                                       Font::systemFont(17), {}, LineBreakMode::Clip, 1)
+                       .width);
 }
 
 }  // namespace

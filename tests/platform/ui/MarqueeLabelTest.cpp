@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/Clock.h"
+#include "platform/gfx/ImageCompare.h"
 #include "platform/ui/MarqueeLabel.h"
 #include "platform/ui/Window.h"
 
@@ -38,8 +39,7 @@ class MarqueeLabelTest : public ::testing::Test {
 
   base::ScopedManualClock clock;
   std::shared_ptr<Window> window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 100});
-  std::shared_ptr<MarqueeLabel> label =
-      std::make_shared<MarqueeLabel>(gfx::Rect{20, 20, 150, 26});
+  std::shared_ptr<MarqueeLabel> label = std::make_shared<MarqueeLabel>(gfx::Rect{20, 20, 150, 26});
 };
 
 TEST_F(MarqueeLabelTest, ATextThatFitsStandsStill) {
@@ -110,6 +110,56 @@ TEST_F(MarqueeLabelTest, TheDrawnTextMoves) {
   auto later = window->snapshotImage();
   ASSERT_TRUE(first && later);
   EXPECT_NE(first->encodePNG(), later->encodePNG());
+}
+
+std::string repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
+TEST_F(MarqueeLabelTest, ATitleFarLongerThanAnyRoomTitleScrollsCutWithAnEllipsis) {
+  constexpr size_t kMax = MarqueeLabel::kMaxCharacters;
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string shown;  // empty: the title whole
+  };
+  const Case cases[] = {
+      {"a room title", "我的直播间 welcome", ""},
+      {"at the bound", repeat("标", kMax), ""},
+      {"one over", repeat("a", kMax + 1), repeat("a", kMax - 1) + "…"},
+      {"Chinese one over", repeat("题", kMax + 1), repeat("题", kMax - 1) + "…"},
+      {"emoji with a skin tone at the cut", repeat("a", kMax - 2) + "👍🏽", ""},
+      {"emoji with a skin tone over the cut", repeat("a", kMax - 2) + "👍🏽!",
+       repeat("a", kMax - 2) + "…"},
+      {"ten thousand characters", repeat("十", 10000), repeat("十", kMax - 1) + "…"},
+  };
+  for (const Case& c : cases) {
+    label->setText(c.title);
+    const std::string expected = c.shown.empty() ? c.title : c.shown;
+    EXPECT_EQ(label->text(), c.title) << c.name;
+    EXPECT_EQ(label->shownText(), expected) << c.name;
+    MarqueeLabel reference;
+    reference.setFont(label->font());
+    reference.setText(expected);
+    EXPECT_EQ(label->textWidth(), reference.textWidth()) << c.name << ": what scrolls is the cut";
+  }
+}
+
+TEST_F(MarqueeLabelTest, AHugeTitleMovesAndDrawsAsItsCutDoes) {
+  const std::string huge = repeat("直播 Live ", 300000 / 8);
+  label->setFadeLength(10);
+  label->setText(huge);
+  clock.advance(2.5);
+  auto drawn = window->snapshotImage();
+  label->setText(label->shownText());
+  clock.advance(2.5);
+  auto cut = window->snapshotImage();
+  ASSERT_TRUE(drawn && cut);
+  const auto result = gfx::ImageCompare::compare(*drawn, *cut);
+  EXPECT_TRUE(result) << result.message;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCompare.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -196,8 +197,9 @@ TEST(TextFieldDrawing, APlaceholderFollowsTheFieldsAlignment) {
     gfx::TextAlignment alignment;
     double inkMid;  // where the middle of the drawn placeholder belongs, in points
   };
-  const Case cases[] = {
-      {gfx::TextAlignment::Left, 0}, {gfx::TextAlignment::Center, 100}, {gfx::TextAlignment::Right, 200}};
+  const Case cases[] = {{gfx::TextAlignment::Left, 0},
+                        {gfx::TextAlignment::Center, 100},
+                        {gfx::TextAlignment::Right, 200}};
   for (const Case& c : cases) {
     auto window = std::make_shared<Window>(gfx::Rect{0, 0, 200, 30});
     window->setBackgroundColor(gfx::Color::whiteColor());
@@ -224,6 +226,37 @@ TEST(TextFieldDrawing, APlaceholderFollowsTheFieldsAlignment) {
     const double width = last - first;
     const double expected = std::clamp(c.inkMid, width / 2, 200 - width / 2);
     EXPECT_NEAR((first + last) / 2.0, expected, 4) << static_cast<int>(c.alignment);
+  }
+}
+
+// A paste far longer than a layout keeps: the field keeps the text whole and shows the end
+// where the caret is, so what is typed there shows as it would after a short text.
+TEST(TextFieldDrawing, TypingAfterAHugePasteShowsWhatIsTyped) {
+  std::string huge;
+  for (int i = 0; i < 300000 / 8; ++i)
+    huge += "Live 直播 ";
+  for (const bool secure : {false, true}) {
+    auto drawn = [&](const std::string& text, std::shared_ptr<TextField>* out = nullptr) {
+      auto window = std::make_shared<Window>(gfx::Rect{0, 0, 200, 30});
+      window->setBackgroundColor(gfx::Color::whiteColor());
+      auto field = std::make_shared<TextField>(gfx::Rect{0, 0, 200, 30});
+      field->setFont(gfx::Font::systemFont(16));
+      field->setSecureTextEntry(secure);
+      field->setText(text);
+      EXPECT_TRUE(field->replaceRange({field->caretPosition(), 0}, "XYZ"));
+      window->addSubview(field);
+      if (out)
+        *out = field;
+      return window->snapshotImage(2);
+    };
+    std::shared_ptr<TextField> field;
+    auto afterHuge = drawn(huge, &field);
+    EXPECT_EQ(field->text(), huge + "XYZ") << secure;
+    auto afterShort = drawn("Live 直播 Live 直播 Live 直播 Live 直播 Live 直播 ");
+    ASSERT_TRUE(afterHuge && afterShort);
+    // Both end at the right edge; the points they start from differ by a fraction of a pixel.
+    const auto result = gfx::ImageCompare::compare(*afterHuge, *afterShort, {60, 0.01, {}});
+    EXPECT_TRUE(result) << (secure ? "secure: " : "") << result.message;
   }
 }
 
