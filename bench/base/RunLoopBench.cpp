@@ -13,7 +13,8 @@ void BM_MainQueuePostAndRun(benchmark::State& state) {
   const int batch = static_cast<int>(state.range(0));
   int64_t ran = 0;
   for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) base::DispatchQueue::main()->async([&ran] { ++ran; });
+    for (int i = 0; i < batch; ++i)
+      base::DispatchQueue::main()->async([&ran] { ++ran; });
     base::RunLoop::main().runPending();
   }
   state.SetItemsProcessed(ran);
@@ -40,7 +41,8 @@ void BM_RepeatingTimerTick(benchmark::State& state) {
   base::ScopedManualClock clock;
   int64_t fired = 0;
   auto timer = base::Timer::scheduled(0.01, true, [&fired](base::Timer&) { ++fired; });
-  for (auto _ : state) clock.advance(0.01);
+  for (auto _ : state)
+    clock.advance(0.01);
   timer->invalidate();
   state.SetItemsProcessed(fired);
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -19,7 +20,6 @@
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "model/ZunoLiveConfig.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ void prepareHome() {
     return;
   done = true;
   base::RunLoop::main().bindToCurrentThread();
-  const auto home = std::filesystem::temp_directory_path() /
-                    ("castnova-bench-" + std::to_string(::getpid()));
+  const auto home =
+      std::filesystem::temp_directory_path() / ("castnova-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(home);
   base::AppFolders::setHome(home);
   base::UserDefaults::resetSharedInstancesForTesting(false);
@@ -47,14 +47,17 @@ base::Value message(int i, double now) {
       return base::Value::dictionary(
           {{"cmd", "SEND_GIFT"},
            {"data", base::Value::dictionary({{"uname", "fan " + std::to_string(i % 13)},
-                                             {"action", "赠送"}, {"giftName", "小电视"},
-                                             {"giftId", 2}, {"num", 1 + i % 5},
+                                             {"action", "赠送"},
+                                             {"giftName", "小电视"},
+                                             {"giftId", 2},
+                                             {"num", 1 + i % 5},
                                              {"timestamp", stamp}})}});
     case 9:
       return base::Value::dictionary(
           {{"cmd", "WELCOME"},
-           {"data", base::Value::dictionary({{"uid", 3000 + i}, {"uname", "lord"},
-                                             {"vip", i % 2}, {"svip", (i / 2) % 2}})}});
+           {"data",
+            base::Value::dictionary(
+                {{"uid", 3000 + i}, {"uname", "lord"}, {"vip", i % 2}, {"svip", (i / 2) % 2}})}});
     default:
       return base::Value::dictionary(
           {{"cmd", "DANMU_MSG"},

@@ -16,12 +16,12 @@
 #include "danmaku/ZunoDanmakuCanvasView.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
+#include "model/ZunoPlayerBaseConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageContext.h"
-#include "model/ZunoPlayerBaseConfig.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ class NullSocket : public ZunoDanmakuSocketProtocol {
   void attach() override {}
 };
 
-const char* kTexts[] = {"主播好厉害",   "666666",       "Hello from the crowd", "来了来了",
-                        "这个画面好美", "前方高能预警", "求BGM",                "晚上好呀"};
+const char* kTexts[] = {"主播好厉害", "666666",       "Hello from the crowd",
+                        "来了来了",   "这个画面好美", "前方高能预警",
+                        "求BGM",      "晚上好呀"};
 const int kModes[] = {1, 1, 1, 6, 1, 5, 1, 4};
 const unsigned kColors[] = {0xffffff, 0xffffff, 0xfe0302, 0xffffff,
                             0x89d5ff, 0xffff00, 0xffffff, 0x00cd00};

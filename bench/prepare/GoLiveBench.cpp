@@ -14,14 +14,14 @@
 
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoWindow.h"
-#include "room/ZunoBaseLiveViewController.h"
-#include "live_container/ZunoLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "broadcast/ZunoPreviewCamera.h"
+#include "live_container/ZunoLiveViewController.h"
 #include "model/ZunoLiveConfig.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/base/RunLoop.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "room/ZunoBaseLiveViewController.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
@@ -85,8 +85,10 @@ void BM_GoLive(benchmark::State& state) {
     const bool sent = waitFor([&] {
       auto container =
           std::dynamic_pointer_cast<ZunoLiveViewController>(prepare->presentedViewController());
-      room = container ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container->viewController())
-                       : nullptr;
+      room =
+          container
+              ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container->viewController())
+              : nullptr;
       auto session = ZunoLiveVideoCore::sharedinstance()->session();
       return room && session && session->sentVideoFrames() > 0;
     });

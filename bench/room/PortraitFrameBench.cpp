@@ -14,9 +14,6 @@
 #include "gift/ZunoGiftLatiaoView.h"
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoGiftTableView.h"
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveToolBarView.h"
-#include "room/ZunoLiveStateView.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerBaseConfig.h"
 #include "platform/base/AppFolders.h"
@@ -27,6 +24,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "room/ZunoLiveStateView.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveToolBarView.h"
 
 namespace {
 
@@ -41,10 +41,11 @@ class NullSocket : public ZunoDanmakuSocketProtocol {
 };
 
 std::string comment(int i) {
-  static const char* texts[] = {"主播好厉害", "666666", "Hello from the crowd", "来了来了",
-                                "这个画面好美", "前方高能预警", "求BGM", "晚上好呀"};
-  return "[\"0,1,25,16777215,1767225600,t" + std::to_string(i) + ",0\",\"" + texts[i % 8] +
-         " " + std::to_string(i) + "\",[1001,\"viewer\",0]]";
+  static const char* texts[] = {"主播好厉害", "666666",       "Hello from the crowd",
+                                "来了来了",   "这个画面好美", "前方高能预警",
+                                "求BGM",      "晚上好呀"};
+  return "[\"0,1,25,16777215,1767225600,t" + std::to_string(i) + ",0\",\"" + texts[i % 8] + " " +
+         std::to_string(i) + "\",[1001,\"viewer\",0]]";
 }
 
 base::Value gift(int i, bool combo) {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "request/ZunoApiV2Base.h"
-#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Json.h"
+#include "request/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Helper.h"
 
 namespace {
 

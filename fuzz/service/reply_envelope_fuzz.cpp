@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "request/ZunoApiV2Base.h"
 #include "model/SKVObject.h"
+#include "request/ZunoApiV2Base.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 namespace base {
 
 namespace detail {
-[[noreturn]] void lockCheckFailed(const char* mutex, const char* function, const char* file,
+[[noreturn]] void lockCheckFailed(const char* mutex,
+                                  const char* function,
+                                  const char* file,
                                   int line);
 }  // namespace detail
 
@@ -46,10 +48,10 @@ class CheckedMutex {
 }  // namespace base
 
 #if defined(CASTNOVA_DCHECKS)
-#define BASE_DCHECK_HELD(mutex)                                                               \
-  do {                                                                                        \
-    if (!(mutex).heldByCurrentThread())                                                       \
-      ::base::detail::lockCheckFailed(#mutex, __func__, __FILE__, __LINE__);                   \
+#define BASE_DCHECK_HELD(mutex)                                              \
+  do {                                                                       \
+    if (!(mutex).heldByCurrentThread())                                      \
+      ::base::detail::lockCheckFailed(#mutex, __func__, __FILE__, __LINE__); \
   } while (0)
 #else
 #define BASE_DCHECK_HELD(mutex) \

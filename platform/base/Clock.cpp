@@ -54,7 +54,8 @@ std::shared_ptr<Clock> Clock::currentShared() {
 void Clock::install(std::shared_ptr<Clock> clock) {
   {
     std::lock_guard<std::mutex> lock(clockMutex());
-    if (!clock) clock = std::make_shared<SystemClock>();
+    if (!clock)
+      clock = std::make_shared<SystemClock>();
     retiredClocks().push_back(installedClock());
     installedClock() = clock;
     currentRaw().store(clock.get(), std::memory_order_release);
@@ -88,17 +89,18 @@ double ManualClock::wallTime() const {
 
 void ManualClock::setMonotonic(double t) {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  if (t > state_->monotonic) state_->monotonic = t;
+  if (t > state_->monotonic)
+    state_->monotonic = t;
 }
 
 void ManualClock::setWallTime(double secondsSince1970) {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->wallOffset =
-      secondsSince1970 - (state_->wallAtStart + (state_->monotonic - 1000.0));
+  state_->wallOffset = secondsSince1970 - (state_->wallAtStart + (state_->monotonic - 1000.0));
 }
 
 void ManualClock::advance(double seconds) {
-  if (!(seconds >= 0)) seconds = 0;
+  if (!(seconds >= 0))
+    seconds = 0;
   Scheduler::shared().advanceManual(*this, monotonic() + seconds);
 }
 

@@ -35,7 +35,8 @@ class MainDispatchQueue final : public DispatchQueue {
 
 class PlainDispatchQueue final : public DispatchQueue {
  public:
-  PlainDispatchQueue(std::string label, bool serial) : DispatchQueue(std::move(label), serial, false) {}
+  PlainDispatchQueue(std::string label, bool serial)
+      : DispatchQueue(std::move(label), serial, false) {}
 };
 
 }  // namespace
@@ -52,7 +53,8 @@ struct DispatchQueue::State {
 };
 
 void WorkHandle::cancel() {
-  if (id_) Scheduler::shared().cancel(id_);
+  if (id_)
+    Scheduler::shared().cancel(id_);
 }
 
 bool WorkHandle::isPending() const {
@@ -70,11 +72,12 @@ std::shared_ptr<DispatchQueue> DispatchQueue::main() {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global(QueuePriority priority) {
-  static auto* queues = new std::shared_ptr<DispatchQueue>[4]{
-      std::make_shared<PlainDispatchQueue>("global.high", false),
-      std::make_shared<PlainDispatchQueue>("global.default", false),
-      std::make_shared<PlainDispatchQueue>("global.low", false),
-      std::make_shared<PlainDispatchQueue>("global.background", false)};
+  static auto* queues = new std::shared_ptr<DispatchQueue>[4] {
+    std::make_shared<PlainDispatchQueue>("global.high", false),
+        std::make_shared<PlainDispatchQueue>("global.default", false),
+        std::make_shared<PlainDispatchQueue>("global.low", false),
+        std::make_shared<PlainDispatchQueue>("global.background", false)
+  };
   return queues[static_cast<int>(priority)];
 }
 
@@ -87,12 +90,14 @@ std::shared_ptr<DispatchQueue> DispatchQueue::makeConcurrent(std::string label) 
 }
 
 DispatchQueue* DispatchQueue::current() {
-  if (!tlCurrent && RunLoop::isMainThread()) return main().get();
+  if (!tlCurrent && RunLoop::isMainThread())
+    return main().get();
   return tlCurrent;
 }
 
 bool DispatchQueue::runsOnCurrentThread() const {
-  if (main_) return RunLoop::isMainThread();
+  if (main_)
+    return RunLoop::isMainThread();
   return tlCurrent == this;
 }
 
@@ -128,15 +133,15 @@ void DispatchQueue::runAndWait(const Task& task, bool barrier) {
   if (RunLoop::isMainThread()) {
     // The task may need the main queue (a callback posted back to it): keep serving it.
     RunLoop::main().runUntil(
-        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        1e9);
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 1e9);
   } else {
     future.wait();
   }
 }
 
 WorkHandle DispatchQueue::after(double seconds, Task task) {
-  return WorkHandle(Scheduler::shared().scheduleAfter(seconds, shared_from_this(), std::move(task)));
+  return WorkHandle(
+      Scheduler::shared().scheduleAfter(seconds, shared_from_this(), std::move(task)));
 }
 
 void DispatchQueue::submit(Task task, bool barrier) {
@@ -158,7 +163,8 @@ void DispatchQueue::pump() {
   auto self = shared_from_this();
   std::lock_guard<std::mutex> lock(state_->mutex);
   if (serial_) {
-    if (state_->running || state_->items.empty()) return;
+    if (state_->running || state_->items.empty())
+      return;
     state_->running = 1;
     ThreadPool::shared().submit([self] {
       CurrentQueueScope scope(self.get());
@@ -188,7 +194,8 @@ void DispatchQueue::pump() {
   while (!state_->items.empty() && !state_->barrierRunning) {
     auto& front = state_->items.front();
     if (front.barrier) {
-      if (state_->running > 0) break;
+      if (state_->running > 0)
+        break;
       state_->barrierRunning = true;
     }
     Task task = std::move(front.task);
@@ -203,52 +210,63 @@ void DispatchQueue::pump() {
       {
         std::lock_guard<std::mutex> l(self->state_->mutex);
         --self->state_->running;
-        if (isBarrier) self->state_->barrierRunning = false;
+        if (isBarrier)
+          self->state_->barrierRunning = false;
       }
       self->pump();
     });
-    if (isBarrier) break;
+    if (isBarrier)
+      break;
   }
 }
 
 std::shared_ptr<DispatchTimer> DispatchTimer::make(std::shared_ptr<DispatchQueue> queue,
-                                                   double interval, Task handler) {
+                                                   double interval,
+                                                   Task handler) {
   return std::make_shared<DispatchTimer>(std::move(queue), interval, std::move(handler));
 }
 
 DispatchTimer::DispatchTimer(std::shared_ptr<DispatchQueue> queue, double interval, Task handler)
-    : queue_(std::move(queue)), interval_(interval > 0 ? interval : 0.001), handler_(std::move(handler)) {}
+    : queue_(std::move(queue)),
+      interval_(interval > 0 ? interval : 0.001),
+      handler_(std::move(handler)) {}
 
 DispatchTimer::~DispatchTimer() {
   cancelled_ = true;
-  if (auto id = pending_.load()) Scheduler::shared().cancel(id);
+  if (auto id = pending_.load())
+    Scheduler::shared().cancel(id);
 }
 
 void DispatchTimer::resume() {
-  if (cancelled_ || resumed_.exchange(true)) return;
+  if (cancelled_ || resumed_.exchange(true))
+    return;
   arm(Clock::current().monotonic() + interval_);
 }
 
 void DispatchTimer::cancel() {
   cancelled_ = true;
-  if (auto id = pending_.exchange(0)) Scheduler::shared().cancel(id);
+  if (auto id = pending_.exchange(0))
+    Scheduler::shared().cancel(id);
 }
 
 void DispatchTimer::arm(double deadline) {
   std::weak_ptr<DispatchTimer> weak = weak_from_this();
   pending_ = Scheduler::shared().schedule(deadline, queue_, [weak, deadline] {
     auto timer = weak.lock();
-    if (!timer || timer->cancelled_) return;
+    if (!timer || timer->cancelled_)
+      return;
     // A late tick (the system was busy) does not cause a burst: whole missed periods are
     // skipped.
     const double now = Clock::current().monotonic();
     double next = deadline + timer->interval_;
-    while (next + timer->interval_ <= now) next += timer->interval_;
+    while (next + timer->interval_ <= now)
+      next += timer->interval_;
     timer->arm(next);
     timer->handler_();
   });
   if (cancelled_) {
-    if (auto id = pending_.exchange(0)) Scheduler::shared().cancel(id);
+    if (auto id = pending_.exchange(0))
+      Scheduler::shared().cancel(id);
   }
 }
 

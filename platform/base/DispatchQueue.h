@@ -77,7 +77,8 @@ class DispatchQueue : public Executor, public std::enable_shared_from_this<Dispa
 class DispatchTimer : public std::enable_shared_from_this<DispatchTimer> {
  public:
   static std::shared_ptr<DispatchTimer> make(std::shared_ptr<DispatchQueue> queue,
-                                             double interval, Task handler);
+                                             double interval,
+                                             Task handler);
   ~DispatchTimer();
 
   void resume();

@@ -47,7 +47,10 @@ NotificationCenter::NotificationCenter() : impl_(std::make_shared<Impl>()) {}
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter::ObserverId NotificationCenter::addObserver(
-    const void* owner, std::string name, const void* object, Callback callback,
+    const void* owner,
+    std::string name,
+    const void* object,
+    Callback callback,
     std::shared_ptr<DispatchQueue> queue) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   const ObserverId id = impl_->nextId++;
@@ -62,12 +65,14 @@ void NotificationCenter::removeObserver(ObserverId id) {
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
-  if (!owner) return;
+  if (!owner)
+    return;
   impl_->removeIf([owner](const Impl::Observer& o) { return o.owner == owner; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
-  if (!owner) return;
+  if (!owner)
+    return;
   impl_->removeIf(
       [owner, &name](const Impl::Observer& o) { return o.owner == owner && o.name == name; });
 }
@@ -84,10 +89,12 @@ void NotificationCenter::post(const Notification& notification) {
     }
   }
   for (const auto& o : matching) {
-    if (!o.active->load()) continue;
+    if (!o.active->load())
+      continue;
     if (o.queue) {
       o.queue->async([o, notification] {
-        if (o.active->load()) (*o.callback)(notification);
+        if (o.active->load())
+          (*o.callback)(notification);
       });
     } else {
       (*o.callback)(notification);
@@ -107,7 +114,8 @@ void NotificationCenter::postOnMainQueue(std::string name, const void* object, V
   }
   std::weak_ptr<Impl> alive = impl_;
   RunLoop::main().post([this, alive, note = std::move(note)] {
-    if (alive.lock()) post(note);
+    if (alive.lock())
+      post(note);
   });
 }
 

@@ -28,8 +28,11 @@ class NotificationCenter {
 
   // `owner` groups observers for removeObserver(owner); `name` empty means every name;
   // `object` null means any sender.
-  ObserverId addObserver(const void* owner, std::string name, const void* object,
-                         Callback callback, std::shared_ptr<DispatchQueue> queue = nullptr);
+  ObserverId addObserver(const void* owner,
+                         std::string name,
+                         const void* object,
+                         Callback callback,
+                         std::shared_ptr<DispatchQueue> queue = nullptr);
   void removeObserver(ObserverId id);
   void removeObserver(const void* owner);
   void removeObserver(const void* owner, const std::string& name);
@@ -66,7 +69,8 @@ class ObserverToken {
   }
   ~ObserverToken() { reset(); }
   void reset() {
-    if (center_ && id_) center_->removeObserver(id_);
+    if (center_ && id_)
+      center_->removeObserver(id_);
     center_ = nullptr;
     id_ = 0;
   }

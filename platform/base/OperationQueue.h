@@ -38,7 +38,8 @@ class BlockOperation final : public Operation {
     return std::make_shared<BlockOperation>(std::move(block));
   }
   void main() override {
-    if (block_) block_();
+    if (block_)
+      block_();
   }
 
  private:

@@ -16,7 +16,9 @@
 namespace base {
 
 namespace detail {
-[[noreturn]] void sequenceCheckFailed(const char* what, const char* function, const char* file,
+[[noreturn]] void sequenceCheckFailed(const char* what,
+                                      const char* function,
+                                      const char* file,
                                       int line);
 bool onMainThread();
 }  // namespace detail
@@ -36,15 +38,15 @@ class SequenceChecker {
 }  // namespace base
 
 #if defined(CASTNOVA_DCHECKS)
-#define BASE_DCHECK_MAIN_THREAD()                                                        \
-  do {                                                                                    \
-    if (!::base::detail::onMainThread())                                                  \
-      ::base::detail::sequenceCheckFailed("main thread", __func__, __FILE__, __LINE__);  \
+#define BASE_DCHECK_MAIN_THREAD()                                                       \
+  do {                                                                                  \
+    if (!::base::detail::onMainThread())                                                \
+      ::base::detail::sequenceCheckFailed("main thread", __func__, __FILE__, __LINE__); \
   } while (0)
-#define BASE_DCHECK_SEQUENCE(checker)                                                     \
-  do {                                                                                    \
-    if (!(checker).calledOnValidSequence())                                               \
-      ::base::detail::sequenceCheckFailed("sequence", __func__, __FILE__, __LINE__);     \
+#define BASE_DCHECK_SEQUENCE(checker)                                                \
+  do {                                                                               \
+    if (!(checker).calledOnValidSequence())                                          \
+      ::base::detail::sequenceCheckFailed("sequence", __func__, __FILE__, __LINE__); \
   } while (0)
 #else
 #define BASE_DCHECK_MAIN_THREAD() \

@@ -23,8 +23,8 @@ struct ThreadPool::Impl {
     for (;;) {
       while (tasks.empty()) {
         ++idle;
-        const bool woke = wake.wait_for(lock, std::chrono::seconds(20),
-                                        [&] { return !tasks.empty(); });
+        const bool woke =
+            wake.wait_for(lock, std::chrono::seconds(20), [&] { return !tasks.empty(); });
         --idle;
         if (!woke && threads > kKeptIdle) {
           --threads;

@@ -12,7 +12,9 @@ namespace {
 constexpr double kMinimumInterval = 0.0001;
 }  // namespace
 
-std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Callback callback,
+std::shared_ptr<Timer> Timer::scheduled(double interval,
+                                        bool repeats,
+                                        Callback callback,
                                         RunLoopMode mode) {
   auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback), mode);
   timer->selfRetain_ = timer;
@@ -27,11 +29,13 @@ Timer::Timer(double interval, bool repeats, Callback callback, RunLoopMode mode)
       callback_(std::move(callback)) {}
 
 Timer::~Timer() {
-  if (pending_) Scheduler::shared().cancel(pending_);
+  if (pending_)
+    Scheduler::shared().cancel(pending_);
 }
 
 void Timer::arm(double deadline) {
-  if (pending_) Scheduler::shared().cancel(pending_);
+  if (pending_)
+    Scheduler::shared().cancel(pending_);
   fireTime_ = deadline;
   pending_ = Scheduler::shared().schedule(deadline, RunLoop::mainShared(),
                                           bindWeak(weak_from_this(), &Timer::onDue));
@@ -39,12 +43,14 @@ void Timer::arm(double deadline) {
 
 void Timer::onDue() {
   pending_ = 0;
-  if (!valid_) return;
+  if (!valid_)
+    return;
   std::weak_ptr<Timer> weak = weak_from_this();
   const double due = fireTime_;
   RunLoop::main().postForMode(mode_, [weak, due] {
     auto timer = weak.lock();
-    if (!timer || !timer->valid_ || timer->fireTime_ != due) return;
+    if (!timer || !timer->valid_ || timer->fireTime_ != due)
+      return;
     if (timer->repeats_) {
       // Missed ticks are skipped: the next firing is the first multiple still ahead.
       const double now = Clock::current().monotonic();
@@ -77,11 +83,13 @@ bool Timer::isValid() const {
 }
 
 void Timer::fire() {
-  if (!valid_) return;
+  if (!valid_)
+    return;
   auto keep = shared_from_this();
   if (!repeats_) {
     valid_ = false;
-    if (pending_) Scheduler::shared().cancel(pending_);
+    if (pending_)
+      Scheduler::shared().cancel(pending_);
     pending_ = 0;
     auto retained = std::move(selfRetain_);
     callback_(*this);
@@ -95,7 +103,8 @@ double Timer::fireTime() const {
 }
 
 void Timer::setFireAfter(double seconds) {
-  if (!valid_) return;
+  if (!valid_)
+    return;
   arm(Clock::current().monotonic() + std::max(seconds, 0.0));
 }
 
@@ -111,13 +120,15 @@ DelayedCall::~DelayedCall() {
 
 void DelayedCall::schedule(double delaySeconds, Task task, RunLoopMode mode) {
   cancel();
-  if (!state_) state_ = std::make_shared<DelayedCallState>();
+  if (!state_)
+    state_ = std::make_shared<DelayedCallState>();
   const uint64_t generation = ++state_->generation;
   state_->pending = true;
   std::weak_ptr<DelayedCallState> weak = state_;
   auto run = [weak, generation, task = std::move(task)] {
     auto state = weak.lock();
-    if (!state || state->generation != generation || !state->pending) return;
+    if (!state || state->generation != generation || !state->pending)
+      return;
     state->pending = false;
     state->id = 0;
     task();
@@ -128,8 +139,10 @@ void DelayedCall::schedule(double delaySeconds, Task task, RunLoopMode mode) {
 }
 
 void DelayedCall::cancel() {
-  if (!state_) return;
-  if (state_->id) Scheduler::shared().cancel(state_->id);
+  if (!state_)
+    return;
+  if (state_->id)
+    Scheduler::shared().cancel(state_->id);
   state_->id = 0;
   state_->pending = false;
   ++state_->generation;

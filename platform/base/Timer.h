@@ -17,7 +17,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
 
-  static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Callback callback,
+  static std::shared_ptr<Timer> scheduled(double interval,
+                                          bool repeats,
+                                          Callback callback,
                                           RunLoopMode mode = RunLoopMode::Default);
 
   void invalidate();

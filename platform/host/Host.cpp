@@ -213,9 +213,8 @@ int runWindowed(const Options& options) {
   // unless a scale was asked for) and stays on the display.
   router.setScreenTurned([&](double scaleBefore) {
     const gfx::Size turned = router.viewport().content();
-    const double scale = options.windowScale > 0
-                             ? scaleBefore
-                             : std::min(scaleBefore, displayFitScale(turned));
+    const double scale =
+        options.windowScale > 0 ? scaleBefore : std::min(scaleBefore, displayFitScale(turned));
     const gfx::Size shape = scaledSize(turned, scale);
     SDL_SetWindowSize(sdl.window, static_cast<int>(shape.width), static_cast<int>(shape.height));
     SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);

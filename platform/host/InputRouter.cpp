@@ -92,7 +92,9 @@ void InputRouter::followScreen() {
 bool InputRouter::handle(const SDL_Event& e) {
   auto window = ui::Window::keyWindow();
   const double screenScale = ui::Screen::main().scale();
-  auto point = [&](int x, int y) { return viewport_.toScreenPoint({double(x), double(y)}, screenScale); };
+  auto point = [&](int x, int y) {
+    return viewport_.toScreenPoint({double(x), double(y)}, screenScale);
+  };
   switch (e.type) {
     case SDL_QUIT:
       return false;
@@ -115,7 +117,8 @@ bool InputRouter::handle(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEWHEEL:
-      if (window && viewport_.pictureRect().contains({double(e.wheel.mouseX), double(e.wheel.mouseY)})) {
+      if (window &&
+          viewport_.pictureRect().contains({double(e.wheel.mouseX), double(e.wheel.mouseY)})) {
         const double steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         window->sendWheel(point(e.wheel.mouseX, e.wheel.mouseY), steps);
       }

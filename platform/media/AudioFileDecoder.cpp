@@ -61,14 +61,17 @@ std::optional<AudioFileInfo> AudioFileDecoder::probe(const std::string& path) {
   if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
     seconds = double(format->duration) / AV_TIME_BASE;
   else if (format->streams[stream]->duration != AV_NOPTS_VALUE)
-    seconds = double(format->streams[stream]->duration) * av_q2d(format->streams[stream]->time_base);
+    seconds =
+        double(format->streams[stream]->duration) * av_q2d(format->streams[stream]->time_base);
   if (std::isfinite(seconds) && seconds >= 0)
     info.duration = seconds;
   avformat_close_input(&format);
   return info;
 }
 
-bool AudioFileDecoder::open(const std::string& path, int sampleRate, int channels,
+bool AudioFileDecoder::open(const std::string& path,
+                            int sampleRate,
+                            int channels,
                             std::string* error) {
   close();
   auto fail = [&](const char* why) {
@@ -87,8 +90,7 @@ bool AudioFileDecoder::open(const std::string& path, int sampleRate, int channel
   if (stream_ < 0 || !decoder)
     return fail("no audio stream");
   codec_ = avcodec_alloc_context3(decoder);
-  if (!codec_ ||
-      avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar) < 0 ||
+  if (!codec_ || avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar) < 0 ||
       avcodec_open2(codec_, decoder, nullptr) < 0)
     return fail("cannot open the decoder");
   AVChannelLayout out;
@@ -143,9 +145,9 @@ bool AudioFileDecoder::decodeMore() {
         continue;
       std::vector<float> converted(size_t(outFrames) * size_t(channels_));
       uint8_t* out[] = {reinterpret_cast<uint8_t*>(converted.data())};
-      const int got = swr_convert(swr_, out, outFrames,
-                                  const_cast<const uint8_t**>(frame_->extended_data),
-                                  frame_->nb_samples);
+      const int got =
+          swr_convert(swr_, out, outFrames, const_cast<const uint8_t**>(frame_->extended_data),
+                      frame_->nb_samples);
       av_frame_unref(frame_);
       if (got <= 0)
         continue;
@@ -186,8 +188,8 @@ int AudioFileDecoder::read(float* interleaved, int frames) {
       continue;
     }
     const size_t take = std::min(available, size_t(frames - written));
-    std::memcpy(interleaved + size_t(written) * size_t(channels_),
-                pending_.data() + pendingOffset_, take * size_t(channels_) * sizeof(float));
+    std::memcpy(interleaved + size_t(written) * size_t(channels_), pending_.data() + pendingOffset_,
+                take * size_t(channels_) * sizeof(float));
     pendingOffset_ += take * size_t(channels_);
     written += int(take);
   }

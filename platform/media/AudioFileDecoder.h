@@ -14,7 +14,7 @@ namespace media {
 
 // What a music file says about itself, read with libavformat without decoding.
 struct AudioFileInfo {
-  std::string title;  // the "title" tag, empty when the file has none
+  std::string title;               // the "title" tag, empty when the file has none
   std::optional<double> duration;  // seconds; nullopt when unknown or not finite
 };
 

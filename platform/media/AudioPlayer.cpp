@@ -149,9 +149,8 @@ void AudioPlayer::play() {
     const double remaining = std::max(0.0, *duration - position_);
     endTimer_ = base::Timer::scheduled(
         remaining, false,
-        base::bindWeak(weak_from_this(), [](AudioPlayer& player, base::Timer&) {
-          player.reachedEnd();
-        }),
+        base::bindWeak(weak_from_this(),
+                       [](AudioPlayer& player, base::Timer&) { player.reachedEnd(); }),
         base::RunLoopMode::Common);
   }
 }

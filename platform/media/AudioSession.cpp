@@ -20,9 +20,8 @@ void AudioSession::setRouteSource(std::shared_ptr<AudioRouteSource> source) {
   if (old)
     old->stop();
   if (source)
-    source->start([this](AudioRouteChangeReason reason, AudioRoute route) {
-      routeChanged(reason, route);
-    });
+    source->start(
+        [this](AudioRouteChangeReason reason, AudioRoute route) { routeChanged(reason, route); });
 }
 
 AudioRoute AudioSession::currentRoute() const {
@@ -35,8 +34,8 @@ void AudioSession::routeChanged(AudioRouteChangeReason reason, AudioRoute route)
     std::lock_guard lock(mutex_);
     route_ = route;
   }
-  base::Value info = base::Value::dictionary(
-      {{kRouteChangeReasonKey, base::Value(static_cast<int64_t>(reason))}});
+  base::Value info =
+      base::Value::dictionary({{kRouteChangeReasonKey, base::Value(static_cast<int64_t>(reason))}});
   base::NotificationCenter::defaultCenter().post(kRouteChangeNotification, this, std::move(info));
 }
 

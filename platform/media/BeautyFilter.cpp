@@ -35,8 +35,13 @@ void addColumns(float* col1, float* col2, const float* a, const float* b, int w,
 
 // out[x] = (p[x + span] - p[x]) * k for x in [0, count): the window sums of the middle stretch.
 template <typename Prefix>
-void windowMeansOf(const Prefix* p1, const Prefix* p2, int span, float k, float* out1,
-                   float* out2, int count) {
+void windowMeansOf(const Prefix* p1,
+                   const Prefix* p2,
+                   int span,
+                   float k,
+                   float* out1,
+                   float* out2,
+                   int count) {
   for (int x = 0; x < count; ++x) {
     out1[x] = float(p1[x + span] - p1[x]) * k;
     out2[x] = float(p2[x + span] - p2[x]) * k;
@@ -44,19 +49,34 @@ void windowMeansOf(const Prefix* p1, const Prefix* p2, int span, float k, float*
 }
 
 BEAUTY_VECTOR_CLONES
-void windowMeans(const int32_t* p1, const int32_t* p2, int span, float k, float* out1,
-                 float* out2, int count) {
+void windowMeans(const int32_t* p1,
+                 const int32_t* p2,
+                 int span,
+                 float k,
+                 float* out1,
+                 float* out2,
+                 int count) {
   windowMeansOf(p1, p2, span, k, out1, out2, count);
 }
 
 BEAUTY_VECTOR_CLONES
-void windowMeans(const int64_t* p1, const int64_t* p2, int span, float k, float* out1,
-                 float* out2, int count) {
+void windowMeans(const int64_t* p1,
+                 const int64_t* p2,
+                 int span,
+                 float k,
+                 float* out1,
+                 float* out2,
+                 int count) {
   windowMeansOf(p1, p2, span, k, out1, out2, count);
 }
 
 BEAUTY_VECTOR_CLONES
-void windowMeans(const float* p1, const float* p2, int span, float k, float* out1, float* out2,
+void windowMeans(const float* p1,
+                 const float* p2,
+                 int span,
+                 float k,
+                 float* out1,
+                 float* out2,
                  int count) {
   windowMeansOf(p1, p2, span, k, out1, out2, count);
 }
@@ -80,7 +100,11 @@ void widenRow(const float* half, int sw, int w, float* out) {
 }
 
 BEAUTY_VECTOR_CLONES
-void coefficients(const float* meanI, const float* meanII, float eps, float* a, float* b,
+void coefficients(const float* meanI,
+                  const float* meanII,
+                  float eps,
+                  float* a,
+                  float* b,
                   size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const float m = meanI[i];
@@ -93,8 +117,13 @@ void coefficients(const float* meanI, const float* meanII, float eps, float* a, 
 
 // One full row: q = A * I + B with A and B between two widened coefficient rows.
 BEAUTY_VECTOR_CLONES
-void finishRow(const float* a0, const float* a1, const float* b0, const float* b1, float wy,
-               uint8_t* row, int w) {
+void finishRow(const float* a0,
+               const float* a1,
+               const float* b0,
+               const float* b1,
+               float wy,
+               uint8_t* row,
+               int w) {
   for (int x = 0; x < w; ++x) {
     const float ca = a0[x] + (a1[x] - a0[x]) * wy;
     const float cb = b0[x] + (b1[x] - b0[x]) * wy;
@@ -214,8 +243,8 @@ void BeautyFilter::apply(VideoFrame& frame, double level) {
              prefix64a_, prefix64b_);
   }
   coefficients(meanI_.data(), meanII_.data(), eps, a_.data(), b_.data(), n);
-  boxMeans(a_.data(), b_.data(), meanA_.data(), meanB_.data(), sw, sh, r, colF1_, colF2_,
-           prefixFa_, prefixFb_);
+  boxMeans(a_.data(), b_.data(), meanA_.data(), meanB_.data(), sw, sh, r, colF1_, colF2_, prefixFa_,
+           prefixFb_);
 
   // Rows of the half-size coefficients widened once each (two kept: every full row lies
   // between two neighbouring half rows), then every full row is one straight loop.

@@ -48,8 +48,8 @@ bool MusicLibrary::isAudioFile(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  static const char* kExtensions[] = {".mp3", ".m4a", ".aac", ".wav", ".flac",
-                                      ".ogg", ".oga", ".opus", ".wma", ".aiff", ".aif"};
+  static const char* kExtensions[] = {".mp3", ".m4a",  ".aac", ".wav",  ".flac", ".ogg",
+                                      ".oga", ".opus", ".wma", ".aiff", ".aif"};
   return std::any_of(std::begin(kExtensions), std::end(kExtensions),
                      [&](const char* e) { return ext == e; });
 }
@@ -93,9 +93,8 @@ std::vector<MediaItem> MusicLibrary::scan(const std::filesystem::path& folder, s
       item.title = file.stem().string();
     songs.push_back(std::move(item));
   }
-  std::stable_sort(songs.begin(), songs.end(), [](const MediaItem& a, const MediaItem& b) {
-    return a.title < b.title;
-  });
+  std::stable_sort(songs.begin(), songs.end(),
+                   [](const MediaItem& a, const MediaItem& b) { return a.title < b.title; });
   return songs;
 }
 

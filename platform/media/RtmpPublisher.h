@@ -20,7 +20,6 @@ class RtmpTlsTunnel;
 // is driven by the kit's sender thread. SIGPIPE from a dead peer is swallowed.
 class RtmpPublisher {
  public:
-
   RtmpPublisher();
   ~RtmpPublisher();
   RtmpPublisher(const RtmpPublisher&) = delete;

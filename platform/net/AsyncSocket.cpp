@@ -230,38 +230,37 @@ void AsyncSocket::startConnect(std::shared_ptr<Connection> connection,
           }
           asio::async_connect(
               connection->socket, results,
-              base::bindWeak(
-                  self.weak_from_this(),
-                  [connection](AsyncSocket& inner, const asio::error_code& connectError,
-                               const asio::ip::tcp::endpoint&) {
-                    std::lock_guard relock(inner.mutex_);
-                    if (inner.connection_ != connection || inner.state_ != State::Connecting) {
-                      return;
-                    }
-                    if (connectError) {
-                      inner.failLocked(connection->generation,
-                                       SocketError{SocketError::Code::ConnectFailed,
-                                                   connectError.message(),
-                                                   systemCodeOf(connectError)});
-                      return;
-                    }
-                    asio::error_code ignored;
-                    connection->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-                    if (connection->connectTimer) {
-                      base::Scheduler::shared().cancel(connection->connectTimer);
-                      connection->connectTimer = 0;
-                    }
-                    inner.state_ = State::Connected;
-                    std::string connectedHost = inner.host_;
-                    uint16_t connectedPort = inner.port_;
-                    uint64_t generation = connection->generation;
-                    inner.deliver(
-                        generation, false,
-                        [connectedHost, connectedPort](AsyncSocketDelegate& d, AsyncSocket& s) {
-                          d.socketDidConnect(s, connectedHost, connectedPort);
-                        });
-                    inner.pumpLocked();
-                  }));
+              base::bindWeak(self.weak_from_this(), [connection](
+                                                        AsyncSocket& inner,
+                                                        const asio::error_code& connectError,
+                                                        const asio::ip::tcp::endpoint&) {
+                std::lock_guard relock(inner.mutex_);
+                if (inner.connection_ != connection || inner.state_ != State::Connecting) {
+                  return;
+                }
+                if (connectError) {
+                  inner.failLocked(connection->generation,
+                                   SocketError{SocketError::Code::ConnectFailed,
+                                               connectError.message(), systemCodeOf(connectError)});
+                  return;
+                }
+                asio::error_code ignored;
+                connection->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+                if (connection->connectTimer) {
+                  base::Scheduler::shared().cancel(connection->connectTimer);
+                  connection->connectTimer = 0;
+                }
+                inner.state_ = State::Connected;
+                std::string connectedHost = inner.host_;
+                uint16_t connectedPort = inner.port_;
+                uint64_t generation = connection->generation;
+                inner.deliver(
+                    generation, false,
+                    [connectedHost, connectedPort](AsyncSocketDelegate& d, AsyncSocket& s) {
+                      d.socketDidConnect(s, connectedHost, connectedPort);
+                    });
+                inner.pumpLocked();
+              }));
         }));
   });
 }
@@ -395,9 +394,9 @@ void AsyncSocket::pumpLocked() {
             return;
           connection->writing = false;
           if (error) {
-            self.failLocked(connection->generation, SocketError{SocketError::Code::Io,
-                                                                error.message(),
-                                                                systemCodeOf(error)});
+            self.failLocked(
+                connection->generation,
+                SocketError{SocketError::Code::Io, error.message(), systemCodeOf(error)});
             return;
           }
           Write done = std::move(connection->writes.front());

@@ -36,10 +36,11 @@ struct SocketError {
 class AsyncSocketDelegate {
  public:
   virtual ~AsyncSocketDelegate() = default;
-  virtual void socketDidConnect(AsyncSocket& /*socket*/, const std::string& /*host*/,
+  virtual void socketDidConnect(AsyncSocket& /*socket*/,
+                                const std::string& /*host*/,
                                 uint16_t /*port*/) {}
-  virtual void socketDidRead(AsyncSocket& /*socket*/, std::vector<uint8_t> /*data*/,
-                             long /*tag*/) {}
+  virtual void socketDidRead(AsyncSocket& /*socket*/, std::vector<uint8_t> /*data*/, long /*tag*/) {
+  }
   virtual void socketDidWrite(AsyncSocket& /*socket*/, long /*tag*/) {}
   // Also sent after a local disconnect() of a connecting or connected socket (with no error).
   virtual void socketDidDisconnect(AsyncSocket& /*socket*/, std::optional<SocketError> /*error*/) {}

@@ -312,7 +312,8 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect never leaves TLS: the body and the headers (an access key among them) would
   // follow it in the clear.
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, startsHttps(request.url) ? "https" : "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                   startsHttps(request.url) ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -393,7 +394,8 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
     }
     double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     if (elapsed >= timeout) {
-      stopped = HttpError{HttpErrorKind::Timeout, "no complete reply within the request's time-out"};
+      stopped =
+          HttpError{HttpErrorKind::Timeout, "no complete reply within the request's time-out"};
       break;
     }
     int waitMs = static_cast<int>(std::ceil((timeout - elapsed) * 1000.0));

@@ -61,8 +61,7 @@ ShareResponse ShareResponse::fromURL(const std::string& url) {
     } else if (*key == "code") {
       int code = 0;
       auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), code);
-      response.code =
-          ec == std::errc() && end == value->data() + value->size() ? code : kNoCode;
+      response.code = ec == std::errc() && end == value->data() + value->size() ? code : kNoCode;
     } else if (*key == "token") {
       response.accessToken = *value;
     }

@@ -218,8 +218,8 @@ gfx::ImagePtr ImageCropViewController::croppedImage() const {
     return nullptr;
   auto image = image_;
   return gfx::ImageContext::draw(r.size, 1, [&](gfx::Canvas& canvas) {
-    image->drawInRect(canvas, {-r.x(), -r.y(), double(image->pixelWidth()),
-                               double(image->pixelHeight())});
+    image->drawInRect(canvas,
+                      {-r.x(), -r.y(), double(image->pixelWidth()), double(image->pixelHeight())});
   });
 }
 

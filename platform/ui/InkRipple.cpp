@@ -9,10 +9,9 @@ namespace ui {
 
 double InkRipple::coveringRadius(const gfx::Rect& bounds, gfx::Point origin) {
   double r = 0;
-  for (gfx::Point corner : {gfx::Point{bounds.minX(), bounds.minY()},
-                            gfx::Point{bounds.maxX(), bounds.minY()},
-                            gfx::Point{bounds.minX(), bounds.maxY()},
-                            gfx::Point{bounds.maxX(), bounds.maxY()}})
+  for (gfx::Point corner :
+       {gfx::Point{bounds.minX(), bounds.minY()}, gfx::Point{bounds.maxX(), bounds.minY()},
+        gfx::Point{bounds.minX(), bounds.maxY()}, gfx::Point{bounds.maxX(), bounds.maxY()}})
     r = std::max(r, std::hypot(corner.x - origin.x, corner.y - origin.y));
   return r;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"

@@ -315,7 +315,8 @@ bool showsOnScreen(const View* view) {
   return true;
 }
 
-void collectTypingViews(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
+void collectTypingViews(const std::shared_ptr<View>& view,
+                        std::vector<std::shared_ptr<View>>& out) {
   if (view->isHidden() || view->alpha() < 0.01 || !view->isUserInteractionEnabled())
     return;
   if (view->canBecomeFirstResponder())
@@ -339,8 +340,8 @@ std::shared_ptr<View> topLevelOf(View* view, const Window* window) {
 
 bool Window::moveFocus(bool forward) {
   auto* focused = dynamic_cast<View*>(currentFirstResponder());
-  std::shared_ptr<View> scope = focused && focused->window() == this ? topLevelOf(focused, this)
-                                                                     : nullptr;
+  std::shared_ptr<View> scope =
+      focused && focused->window() == this ? topLevelOf(focused, this) : nullptr;
   std::vector<std::shared_ptr<View>> candidates;
   if (scope) {
     collectTypingViews(scope, candidates);

@@ -419,7 +419,8 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
       ProgressHUD::dismissWithoutAnimation();
     }
     captchaView_ = std::make_shared<ZunoCaptchaView>(ui::Screen::main().bounds());
-    captchaView_->setDelegate(std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
+    captchaView_->setDelegate(
+        std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
     captchaView_->show();
     return;
   }
@@ -487,8 +488,7 @@ void ZunoLoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
   auto weak = weakSelf();
   ui::View::animate(0.5, base::bindWeak(weak, [shortPhone, rise](ZunoLoginViewController& self) {
                       if (rise)
-                        self.setFormPosition(shortPhone ? kShortEditingPosition
-                                                        : kEditingPosition);
+                        self.setFormPosition(shortPhone ? kShortEditingPosition : kEditingPosition);
                       if (!shortPhone)
                         self.avatar_->setAlpha(1);
                     }));

@@ -6,10 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "model/ZunoError.h"
-#include "model/ZunoResult.h"
 #include "account/ZunoCaptchaView.h"
 #include "account/ZunoCaptchaViewDelegate.h"
+#include "model/ZunoError.h"
 #include "model/ZunoResult.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"

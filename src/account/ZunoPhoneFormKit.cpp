@@ -1,11 +1,11 @@
 #include "account/ZunoPhoneFormKit.h"
 
-#include "account/ZunoBaseNavigationController.h"
 #include "account/ZNUIImageKit.h"
+#include "account/ZunoBaseNavigationController.h"
 #include "account/ZunoLoginViewController.h"
 #include "account/ZunoSnake.h"
-#include "platform/base/NotificationCenter.h"
 #include "model/ZunoLiveConfig.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
@@ -131,7 +131,8 @@ ZunoPhoneFormKit::TwoFieldBox ZunoPhoneFormKit::makeTwoFieldBox(
 
 void ZunoPhoneFormKit::finishBox(const TwoFieldBox& box, gfx::Color separator, gfx::Color outline) {
   gfx::Size size = box.box->frame().size;
-  auto line = ui::View::make({15, size.height / 2, ui::Screen::main().bounds().size.width - 30, 0.5});
+  auto line =
+      ui::View::make({15, size.height / 2, ui::Screen::main().bounds().size.width - 30, 0.5});
   line->setBackgroundColor(separator);
   box.box->addSubview(line);
   box.shadows->setImage(ZNUIImageKit::imageOfTopAndBottomRectWithSize(size, outline, std::nullopt));

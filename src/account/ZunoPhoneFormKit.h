@@ -91,10 +91,9 @@ class ZunoPhoneFormKit {
                   void (Screen::*onResult)(const ZunoStatus&)) {
     ZunoApi::runBlockAtBackground([screen = std::move(screen), call = std::move(call), onResult] {
       ZunoStatus status = call();
-      base::postWeak(*base::DispatchQueue::main(), screen,
-                     [status = std::move(status), onResult](Screen& self) {
-                       (self.*onResult)(status);
-                     });
+      base::postWeak(
+          *base::DispatchQueue::main(), screen,
+          [status = std::move(status), onResult](Screen& self) { (self.*onResult)(status); });
     });
   }
 };

@@ -41,12 +41,11 @@ std::weak_ptr<ZunoRegisterViewController> ZunoRegisterViewController::weakSelf()
   return std::static_pointer_cast<ZunoRegisterViewController>(shared_from_this());
 }
 
-const std::vector<ZunoRegisterViewController::Country>&
-ZunoRegisterViewController::countryTable() {
+const std::vector<ZunoRegisterViewController::Country>& ZunoRegisterViewController::countryTable() {
   static const std::vector<Country> table = {
-      {"1", "中国大陆"}, {"5", "香港"},    {"2", "澳门特区"}, {"3", "台湾"},   {"4", "美国"},
-      {"10", "日本"},    {"7", "澳大利亚"}, {"9", "加拿大"},  {"11", "新加坡"}, {"8", "法国"},
-      {"6", "比利时"},   {"12", "韩国"},   {"13", "马来西亚"},
+      {"1", "中国大陆"}, {"5", "香港"},     {"2", "澳门特区"},  {"3", "台湾"},    {"4", "美国"},
+      {"10", "日本"},    {"7", "澳大利亚"}, {"9", "加拿大"},    {"11", "新加坡"}, {"8", "法国"},
+      {"6", "比利时"},   {"12", "韩国"},    {"13", "马来西亚"},
   };
   return table;
 }
@@ -108,7 +107,8 @@ void ZunoRegisterViewController::loadView() {
   root->addSubview(tipLab_);
   getValidateCodeBtn_ = ZunoPhoneFormKit::makeWideButton({15, 160, w - 30, 44}, "获取验证码");
   root->addSubview(getValidateCodeBtn_);
-  indicatorView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
+  indicatorView_ =
+      std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
   indicatorView_->setCenter(getValidateCodeBtn_->center());
   root->addSubview(indicatorView_);
   agreementTip_ = ui::Button::make();
@@ -175,18 +175,16 @@ void ZunoRegisterViewController::viewDidLoad() {
     agreementTip_->setHidden(true);
   }
 
-  countryButton_->addAction(
-      base::bindWeak(weak, [](ZunoRegisterViewController& self, ui::Control&,
-                              uint32_t) { self.onClickCountryBtn(); }),
-      ui::ControlEventTouchUpInside);
+  countryButton_->addAction(base::bindWeak(weak, [](ZunoRegisterViewController& self, ui::Control&,
+                                                    uint32_t) { self.onClickCountryBtn(); }),
+                            ui::ControlEventTouchUpInside);
   getValidateCodeBtn_->addAction(
       base::bindWeak(weak, [](ZunoRegisterViewController& self, ui::Control&,
                               uint32_t) { self.onClickgetValidateCodeBtn(); }),
       ui::ControlEventTouchUpInside);
-  agreementTip_->addAction(
-      base::bindWeak(weak, [](ZunoRegisterViewController& self, ui::Control&,
-                              uint32_t) { self.onClickagreementTip(); }),
-      ui::ControlEventTouchUpInside);
+  agreementTip_->addAction(base::bindWeak(weak, [](ZunoRegisterViewController& self, ui::Control&,
+                                                   uint32_t) { self.onClickagreementTip(); }),
+                           ui::ControlEventTouchUpInside);
 
   leftNavButtonWithOutSideRegister();
 }
@@ -205,8 +203,9 @@ void ZunoRegisterViewController::leftNavButtonWithOutSideRegister() {
   auto image = ZunoImageTint::imageWithTintColor(
       gfx::Image::named("login_back", ui::Screen::main().scale()), gfx::Color::whiteColor());
   auto item = ui::BarButtonItem::withImage(
-      image, base::bindWeak(weakSelf(), [](ZunoRegisterViewController& self,
-                                           ui::BarButtonItem&) { self.closeSelf(); }));
+      image, base::bindWeak(weakSelf(), [](ZunoRegisterViewController& self, ui::BarButtonItem&) {
+        self.closeSelf();
+      }));
   navigationItem().setLeftBarButtonItem(item);
 }
 
@@ -228,32 +227,30 @@ void ZunoRegisterViewController::showPicker() {
   if (isPickerShow_)
     return;
   auto weak = weakSelf();
-  ui::View::animate(
-      0.2,
-      base::bindWeak(weak,
-                     [](ZunoRegisterViewController& self) {
-                       gfx::Rect f = self.pickerView_->frame();
-                       f.origin.y = self.view()->frame().size.height - f.size.height;
-                       self.pickerView_->setFrame(f);
-                     }),
-      base::bindWeak(weak, [](ZunoRegisterViewController& self, bool) {
-        self.isPickerShow_ = true;
-      }));
+  ui::View::animate(0.2,
+                    base::bindWeak(weak,
+                                   [](ZunoRegisterViewController& self) {
+                                     gfx::Rect f = self.pickerView_->frame();
+                                     f.origin.y = self.view()->frame().size.height - f.size.height;
+                                     self.pickerView_->setFrame(f);
+                                   }),
+                    base::bindWeak(weak, [](ZunoRegisterViewController& self, bool) {
+                      self.isPickerShow_ = true;
+                    }));
 }
 
 void ZunoRegisterViewController::hidePicker() {
   if (!isPickerShow_)
     return;
   auto weak = weakSelf();
-  ui::View::animate(
-      0.2,
-      base::bindWeak(weak,
-                     [](ZunoRegisterViewController& self) {
-                       setTop(*self.pickerView_, self.view()->frame().size.height);
-                     }),
-      base::bindWeak(weak, [](ZunoRegisterViewController& self, bool) {
-        self.isPickerShow_ = false;
-      }));
+  ui::View::animate(0.2,
+                    base::bindWeak(weak,
+                                   [](ZunoRegisterViewController& self) {
+                                     setTop(*self.pickerView_, self.view()->frame().size.height);
+                                   }),
+                    base::bindWeak(weak, [](ZunoRegisterViewController& self, bool) {
+                      self.isPickerShow_ = false;
+                    }));
 }
 
 bool ZunoRegisterViewController::textFieldShouldBeginEditing(ui::TextField& field) {
@@ -266,9 +263,8 @@ bool ZunoRegisterViewController::shouldChangeCharactersInRange(ui::TextField& fi
                                                                gfx::TextRange range,
                                                                const std::string& replacement) {
   std::string text = ZunoPhoneFormKit::textAfterChange(field, range, replacement);
-  bool enabled = countryNumLab_->text() == "+86"
-                     ? ZunoPhoneFormKit::lengthWithin(text, 11, 11)
-                     : !text.empty();
+  bool enabled = countryNumLab_->text() == "+86" ? ZunoPhoneFormKit::lengthWithin(text, 11, 11)
+                                                 : !text.empty();
   getValidateCodeBtn_->setEnabled(enabled);
   return true;
 }

@@ -78,9 +78,9 @@ bool ZunoResetPWDViewController::shouldChangeCharactersInRange(ui::TextField& fi
   else if (&field == passWordConfirmField_.get())
     other = passWordField_.get();
   if (other)
-    completeBtn_->setEnabled(ZunoPhoneFormKit::lengthWithin(text, kPasswordMin, kPasswordMax) &&
-                             ZunoPhoneFormKit::lengthWithin(other->text(), kPasswordMin,
-                                                            kPasswordMax));
+    completeBtn_->setEnabled(
+        ZunoPhoneFormKit::lengthWithin(text, kPasswordMin, kPasswordMax) &&
+        ZunoPhoneFormKit::lengthWithin(other->text(), kPasswordMin, kPasswordMax));
   return true;
 }
 
@@ -103,7 +103,8 @@ void ZunoResetPWDViewController::onClickcompleteBtn() {
   }
   std::string tel = telNum_, password = passWordConfirmField_->text(), captcha = captcha_;
   ZunoPhoneFormKit::run<ZunoResetPWDViewController>(
-      weakSelf(), [tel, password, captcha] { return ZunoApi::resetPWDByTel(tel, password, captcha); },
+      weakSelf(),
+      [tel, password, captcha] { return ZunoApi::resetPWDByTel(tel, password, captcha); },
       &ZunoResetPWDViewController::onresetPWDByTelReturn);
 }
 

@@ -13,10 +13,10 @@ ZunoSettingPassWordViewController::ZunoSettingPassWordViewController() {
   setTitle("设置密码");
 }
 
-std::shared_ptr<ZunoSettingPassWordViewController> ZunoSettingPassWordViewController::initWithTelNum(
-    const std::string& telNum,
-    int64_t country,
-    const std::string& captcha) {
+std::shared_ptr<ZunoSettingPassWordViewController>
+ZunoSettingPassWordViewController::initWithTelNum(const std::string& telNum,
+                                                  int64_t country,
+                                                  const std::string& captcha) {
   auto screen = std::make_shared<ZunoSettingPassWordViewController>();
   screen->telNum_ = telNum;
   screen->countryID_ = country;
@@ -46,7 +46,8 @@ void ZunoSettingPassWordViewController::loadView() {
   root->addSubview(tipLab_);
   completeBtn_ = ZunoPhoneFormKit::makeWideButton({15, 144, w - 30, 44}, "完成");
   root->addSubview(completeBtn_);
-  indicatorView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
+  indicatorView_ =
+      std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
   indicatorView_->setCenter(completeBtn_->center());
   root->addSubview(indicatorView_);
 }
@@ -57,8 +58,9 @@ void ZunoSettingPassWordViewController::viewDidLoad() {
   indicatorView_->setHidden(true);
   ZunoPhoneFormKit::setBackgrounds(*completeBtn_, ZunoPhoneFormKit::kButtonBlue,
                                    ZunoPhoneFormKit::kDisabledBlue);
-  ZunoPhoneFormKit::finishBox({infoInputView_, infoInputShadowsView_, nickNameField_, passWordField_},
-                              kSeparator, kOutline);
+  ZunoPhoneFormKit::finishBox(
+      {infoInputView_, infoInputShadowsView_, nickNameField_, passWordField_}, kSeparator,
+      kOutline);
   completeBtn_->setEnabled(false);
   if (ZunoPhoneFormKit::isThreePointFiveInch()) {
     ui::View::animate(0.3, base::bindWeak(weak, [](ZunoSettingPassWordViewController& self) {

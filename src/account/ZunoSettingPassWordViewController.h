@@ -18,17 +18,14 @@
 // login screen (ZunoLiveRegisterSuccessNotification), closes the flow and shows "注册成功".
 //
 // Main thread only; the registration call runs on the passport calls' background queue.
-class ZunoSettingPassWordViewController : public ui::ViewController,
-                                          public ui::TextFieldDelegate {
+class ZunoSettingPassWordViewController : public ui::ViewController, public ui::TextFieldDelegate {
  public:
   static constexpr gfx::Color kSeparator = gfx::Color::rgb(231, 231, 231);
   static constexpr gfx::Color kOutline = gfx::Color::rgb(228, 228, 228);
 
   ZunoSettingPassWordViewController();
-  static std::shared_ptr<ZunoSettingPassWordViewController> initWithTelNum(
-      const std::string& telNum,
-      int64_t country,
-      const std::string& captcha);
+  static std::shared_ptr<ZunoSettingPassWordViewController>
+  initWithTelNum(const std::string& telNum, int64_t country, const std::string& captcha);
   std::string className() const override { return "ZunoSettingPassWordViewController"; }
 
   bool shouldAutorotate() const override { return false; }

@@ -90,7 +90,8 @@ void ZunoValidateCodeViewController::loadView() {
 
   nextBtn_ = ZunoPhoneFormKit::makeWideButton({15, 160, w - 30, 44}, "下一步");
   root->addSubview(nextBtn_);
-  indicatorView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
+  indicatorView_ =
+      std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
   indicatorView_->setCenter(nextBtn_->center());
   root->addSubview(indicatorView_);
   tipLab_ = ZunoPhoneFormKit::makeTipLabel({15, 212, w - 30, 20});
@@ -122,8 +123,8 @@ void ZunoValidateCodeViewController::viewDidLoad() {
                       }));
   }
 
-  codeFieldShadowsView_->setImage(ZNUIImageKit::imageOfRectWithSize(
-      codeField_->frame().size, kOutline, std::nullopt));
+  codeFieldShadowsView_->setImage(
+      ZNUIImageKit::imageOfRectWithSize(codeField_->frame().size, kOutline, std::nullopt));
   ZunoPhoneFormKit::setBackgrounds(*nextBtn_, ZunoPhoneFormKit::kButtonBlue,
                                    ZunoPhoneFormKit::kDisabledBlue);
   nextBtn_->setEnabled(false);
@@ -152,11 +153,9 @@ void ZunoValidateCodeViewController::startCountdown(bool tickNow) {
   setRetryTitle(countdownTitle(retryDuration_), kCountingTitle);
   retryBtn_->setEnabled(false);
   timer_ = base::Timer::scheduled(
-      1.0, true,
-      base::bindWeak(weakSelf(),
-                     [](ZunoValidateCodeViewController& self, base::Timer&) {
-                       self.timerFireMethod();
-                     }));
+      1.0, true, base::bindWeak(weakSelf(), [](ZunoValidateCodeViewController& self, base::Timer&) {
+        self.timerFireMethod();
+      }));
   if (tickNow)
     timerFireMethod();
 }

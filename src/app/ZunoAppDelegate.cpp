@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "request/ZunoApiV2Helper.h"
-#include "request/ZunoApiV2Queue.h"
-#include "splash_component/ZunoCCManager.h"
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoSplashHelper.h"
@@ -34,11 +31,14 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportManager.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoWXApiManager.h"
 #include "share/ZunoWeiboApiManager.h"
+#include "splash_component/ZunoCCManager.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoCommonMethods.h"
 #include "uikit/ZunoFont.h"
@@ -135,8 +135,9 @@ std::optional<std::pair<std::string, uint16_t>> ZunoAppDelegate::parseHostPort(
 }
 
 void ZunoAppDelegate::installCapturePermission() {
-  ZunoLiveConfig::setCameraAuthorizationSource(
-      [] { return media::CapturePermission::authorized(media::CapturePermission::Device::Camera); });
+  ZunoLiveConfig::setCameraAuthorizationSource([] {
+    return media::CapturePermission::authorized(media::CapturePermission::Device::Camera);
+  });
   ZunoLiveConfig::setMicrophonePermissionSource([] {
     return media::CapturePermission::authorized(media::CapturePermission::Device::Microphone);
   });

@@ -4,13 +4,13 @@
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
 #include "live_container/ZunoLiveViewController.h"
-#include "room/ZunoHLiveViewController.h"
-#include "room/ZunoVLiveViewController.h"
-#include "user_centre/attestation/ZunoUserAttestationViewController.h"
-#include "user_centre/ZunoUserCenterViewController.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "room/ZunoHLiveViewController.h"
+#include "room/ZunoVLiveViewController.h"
+#include "user_centre/ZunoUserCenterViewController.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
 namespace {
 
@@ -79,8 +79,7 @@ void ZunoAppNavigator::returnToLogin(const std::shared_ptr<ui::ViewController>& 
   login->didLogOut();
 }
 
-void ZunoAppNavigator::presentUserCenter(ui::ViewController& from,
-                                         std::function<void()> onLogout) {
+void ZunoAppNavigator::presentUserCenter(ui::ViewController& from, std::function<void()> onLogout) {
   BASE_DCHECK_MAIN_THREAD();
   auto centre = ZunoUserCenterViewController::make(std::move(onLogout));
   from.presentViewController(ZunoBaseNavigationController::make(centre), true);

@@ -1,12 +1,12 @@
 #include "app/ZunoSplashHelper.h"
 
-#include "splash_component/ZunoCCManager.h"
-#include "splash_component/ZunoCoreComponentSplashItem.h"
 #include "app/ZunoSplashViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
+#include "splash_component/ZunoCCManager.h"
+#include "splash_component/ZunoCoreComponentSplashItem.h"
 
 using Items = std::vector<std::shared_ptr<ZunoCoreComponentSplashItem>>;
 

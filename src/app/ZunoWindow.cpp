@@ -65,8 +65,7 @@ void ZunoWindow::executeDataBgBlock(DataBlock dataBlock, InstallBlock installBlo
         const double returned = base::Clock::current().monotonic();
         // Arming and scheduling are one main-queue step: whoever sees the wait armed finds its
         // timers in place, whatever the clock does meanwhile.
-        base::DispatchQueue::main()->async([weak, operation, condition, returned, splash,
-                                            longest] {
+        base::DispatchQueue::main()->async([weak, operation, condition, returned, splash, longest] {
           if (auto self = weak.lock())
             self->armWait(operation, condition, returned + static_cast<double>(splash),
                           returned + static_cast<double>(longest));

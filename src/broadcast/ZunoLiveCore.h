@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "broadcast/LIVEVCSessionDelegate.h"
 #include "broadcast/ZunoPlayerDelegate.h"
+#include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Geometry.h"
@@ -21,8 +21,8 @@ inline constexpr const char* ZunoLiveHideDanmuNotification = "ZunoLiveHideDanmuN
 
 // The room broadcast facade: joins, for one broadcast, the broadcast engine front
 // (ZunoLiveVideoCore), the flying-comment overlay and the room events of the broadcast's own
-// comment connection, which it hears as that connection's room observer. A live room makes one, puts view() at the back of its own view and drives
-// it in this order:
+// comment connection, which it hears as that connection's room observer. A live room makes one,
+// puts view() at the back of its own view and drives it in this order:
 //
 //   auto core = ZunoLiveCore::initCoreWithPlayerDelegate(room, room);
 //   room->view()->insertSubview(core->view(), 0);

@@ -1,7 +1,7 @@
 #include "broadcast/ZunoPlayerLiveHelper.h"
 
-#include "platform/base/SequenceChecker.h"
 #include "model/ZunoLiveConfig.h"
+#include "platform/base/SequenceChecker.h"
 #include "service/ZunoLiveUserOnlineHeartApi.h"
 
 namespace {

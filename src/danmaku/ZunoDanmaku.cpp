@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
 
 namespace {
 

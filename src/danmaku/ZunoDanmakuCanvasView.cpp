@@ -12,6 +12,7 @@
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
 #include "danmaku/ZunoDanmakuTunnel.h"
 #include "danmaku/ZunoViewDanmaku.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -20,7 +21,6 @@
 #include "platform/base/PropertyList.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "model/ZunoLiveConfig.h"
 
 namespace {
 
@@ -104,9 +104,11 @@ void ZunoDanmakuCanvasView::loadByCID(int64_t cid,
   if (danmakuSocket_)
     ZunoDanmakuSocketGroup::closeSocket(danmakuSocket_);
   const int64_t userId = base::Value(ZunoLiveConfig::sharedConfig().mid().value_or("")).intValue();
-  danmakuSocket_ = socketMaker_ ? socketMaker_(cid, userId, server, port)
-                                : ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup()
-                                      .newZunoDanmakuSocketWithCid(cid, userId, server, port);
+  danmakuSocket_ =
+      socketMaker_
+          ? socketMaker_(cid, userId, server, port)
+          : ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup().newZunoDanmakuSocketWithCid(
+                cid, userId, server, port);
   if (danmakuSocket_) {
     danmakuSocket_->setRoomObserver(roomObserver_);
     danmakuSocket_->connect();
@@ -189,8 +191,9 @@ void ZunoDanmakuCanvasView::playFrame(double frameNumber) {
       note.dismissTime += kFrameInterval;
     return;
   }
-  auto expired = std::stable_partition(deathDanmakuNote_.begin(), deathDanmakuNote_.end(),
-                                       [now](const DeathNote& n) { return !(n.dismissTime < now); });
+  auto expired =
+      std::stable_partition(deathDanmakuNote_.begin(), deathDanmakuNote_.end(),
+                            [now](const DeathNote& n) { return !(n.dismissTime < now); });
   for (auto it = expired; it != deathDanmakuNote_.end(); ++it)
     retire(*it);
   deathDanmakuNote_.erase(expired, deathDanmakuNote_.end());

@@ -42,11 +42,11 @@ class ZunoDanmakuCanvasViewDelegate {
 //   per comment:  overlay->addDanmakuWithJson(commentArrayText); // at most 12 per batch
 //   at the end:   overlay->stop();                              // closes the socket
 //
-// Accepted comments wait for the next frame (at most kMaxWaiting); a frame lays them out in time order and forgets
-// whatever it did not show. A comment is dropped when the overlay already shows more than the
-// loaded maximum of scrolling comments (with one spare), when the overlay is crowded for its
-// area (10 labels up to 160,000 square points, 30 above; the comment accepted last is exempt),
-// when its display switch is off, when its text holds a block word (Documents/block.plist,
+// Accepted comments wait for the next frame (at most kMaxWaiting); a frame lays them out in time
+// order and forgets whatever it did not show. A comment is dropped when the overlay already shows
+// more than the loaded maximum of scrolling comments (with one spare), when the overlay is crowded
+// for its area (10 labels up to 160,000 square points, 30 above; the comment accepted last is
+// exempt), when its display switch is off, when its text holds a block word (Documents/block.plist,
 // read once when the overlay is made) or when no label can show it. Each comment shown gets a
 // new label, a lane of its mode (scrolling and top comments fill upwards from the bottom edge,
 // bottom comments downwards from the top edge) and joins the frame's one animation, which lasts
@@ -72,8 +72,11 @@ class ZunoDanmakuCanvasView : public ui::View {
   // One frame's labels stay this long past their animation.
   static constexpr double kDismissGrace = 1.0;
 
-  using SocketMaker = std::function<std::shared_ptr<ZunoDanmakuSocketProtocol>(
-      int64_t cid, int64_t mid, const std::string& server, const base::Value& port)>;
+  using SocketMaker =
+      std::function<std::shared_ptr<ZunoDanmakuSocketProtocol>(int64_t cid,
+                                                               int64_t mid,
+                                                               const std::string& server,
+                                                               const base::Value& port)>;
 
   explicit ZunoDanmakuCanvasView(const gfx::Rect& frame = {});
   ~ZunoDanmakuCanvasView() override;

@@ -11,10 +11,10 @@
 #include "danmaku/ZunoDanmakuAnimation_FlyToRight.h"
 #include "danmaku/ZunoDanmakuAnimation_Top.h"
 #include "danmaku/ZunoViewDanmaku.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku) {
   // integer range on its way to the font, which draws no larger than its own bound anyway.
   if (!std::isfinite(scaled))
     return false;
-  gfx::FontPtr font = ZunoViewDanmaku::getDanmakuFont(
-      static_cast<int64_t>(std::clamp(scaled, -1e9, 1e9)));
+  gfx::FontPtr font =
+      ZunoViewDanmaku::getDanmakuFont(static_cast<int64_t>(std::clamp(scaled, -1e9, 1e9)));
   if (!font)
     return false;
   gfx::TextLayout layout(text, font, danmakuObj_->textColor());

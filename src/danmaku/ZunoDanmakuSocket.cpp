@@ -48,8 +48,8 @@ std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWithCid(int64_t cid, i
 }
 
 std::shared_ptr<ZunoDanmakuSocket> ZunoDanmakuSocket::initWithCid(int64_t cid,
-                                                                 int64_t mid,
-                                                                 const std::string& socketServer) {
+                                                                  int64_t mid,
+                                                                  const std::string& socketServer) {
   std::string host = socketServer.empty() ? defaultCommentHost() : socketServer;
   return std::make_shared<ZunoDanmakuSocket>(cid, mid, std::move(host), defaultCommentPort());
 }

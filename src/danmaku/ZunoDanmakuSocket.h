@@ -26,8 +26,8 @@ class ZunoDanmakuSocket final : public ZunoDanmakuSocketBase {
   static std::shared_ptr<ZunoDanmakuSocket> initWithCid(int64_t cid, int64_t mid);
   // With a host of its own; an empty host means the default server.
   static std::shared_ptr<ZunoDanmakuSocket> initWithCid(int64_t cid,
-                                                       int64_t mid,
-                                                       const std::string& socketServer);
+                                                        int64_t mid,
+                                                        const std::string& socketServer);
 
   // The hello: 01 01, the length 00 0C, the room id and the user id (4 bytes each, the low
   // 32 bits, as the wire format holds no more).

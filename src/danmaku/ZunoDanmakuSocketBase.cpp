@@ -227,15 +227,14 @@ void ZunoDanmakuSocketBase::reportLoss(const std::optional<net::SocketError>& er
     return;
   switch (error->code) {
     case net::SocketError::Code::ConnectTimeout:
-      report(Kind::TimedOut, "no connection to " + address() + " within " +
-                                 seconds(kConnectTimeout) + " s");
+      report(Kind::TimedOut,
+             "no connection to " + address() + " within " + seconds(kConnectTimeout) + " s");
       return;
     case net::SocketError::Code::ReadTimeout:
       if (!receivedOnConnection_) {
-        report(Kind::TimedOut, "nothing received from " + address() + " within " +
-                                   seconds(kFirstReadTimeout) +
-                                   " s of connecting (does it speak the " + versionName() +
-                                   " protocol version?)");
+        report(Kind::TimedOut,
+               "nothing received from " + address() + " within " + seconds(kFirstReadTimeout) +
+                   " s of connecting (does it speak the " + versionName() + " protocol version?)");
       } else {
         report(Kind::TimedOut,
                "nothing received from " + address() + " for " + seconds(kReadTimeout) + " s");

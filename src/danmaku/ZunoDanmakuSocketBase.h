@@ -123,7 +123,7 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   std::shared_ptr<net::AsyncSocket> transport_;
   bool started_ = false;
   bool running_ = false;
-  bool established_ = false;  // the current attempt reached the connected state
+  bool established_ = false;           // the current attempt reached the connected state
   bool receivedOnConnection_ = false;  // the current connection has read something
   uint64_t attempts_ = 0;
   ZunoDanmakuSocketObserver observer_;

@@ -12,15 +12,15 @@
 // server and what went wrong, never the room's or the user's ids.
 struct ZunoDanmakuSocketEvent {
   enum class Kind {
-    Connecting,     // the first attempt of a socket starts
-    Reconnecting,   // a later attempt starts
-    Connected,      // the TCP connection is up; the greeting goes out
-    Refused,        // the server's host refused the connection
-    TimedOut,       // no connection, or nothing read, within the time allowed
-    WrongProtocol,  // the server's bytes are not packets of the socket's protocol version
-    Closed,         // the server ended the connection
-    Failed,         // any other failure (a name that does not resolve, a transport error, ...)
-    RetryScheduled, // the next attempt is due after a delay
+    Connecting,      // the first attempt of a socket starts
+    Reconnecting,    // a later attempt starts
+    Connected,       // the TCP connection is up; the greeting goes out
+    Refused,         // the server's host refused the connection
+    TimedOut,        // no connection, or nothing read, within the time allowed
+    WrongProtocol,   // the server's bytes are not packets of the socket's protocol version
+    Closed,          // the server ended the connection
+    Failed,          // any other failure (a name that does not resolve, a transport error, ...)
+    RetryScheduled,  // the next attempt is due after a delay
   };
 
   Kind kind = Kind::Failed;

@@ -20,9 +20,9 @@ class ZunoDanmakuSocketGroup {
   // Makes a socket that is not yet connected and adds it to the group. `port` is what the room
   // meta gives (usually a text); its integer value is used, and only for the second version.
   std::shared_ptr<ZunoDanmakuSocketProtocol> newZunoDanmakuSocketWithCid(int64_t cid,
-                                                                        int64_t mid,
-                                                                        const std::string& server,
-                                                                        const base::Value& port);
+                                                                         int64_t mid,
+                                                                         const std::string& server,
+                                                                         const base::Value& port);
   // The same, with the socket's options (a diagnostic observer).
   std::shared_ptr<ZunoDanmakuSocketProtocol> newZunoDanmakuSocketWithCid(
       int64_t cid,

@@ -94,12 +94,11 @@ void ZunoDanmakuSocketV2::reportRefused(const std::vector<uint8_t>& data, long t
       packetLength < static_cast<int32_t>(ZunoDanmakuV2Decoder::kHeaderLength)) {
     report(Kind::WrongProtocol,
            address() + " does not speak the second protocol version (a header of length " +
-               std::to_string(headerLength) + " and packet length " +
-               std::to_string(packetLength) + ")");
+               std::to_string(headerLength) + " and packet length " + std::to_string(packetLength) +
+               ")");
     return;
   }
-  report(Kind::Failed, "a packet of " + std::to_string(packetLength) + " bytes from " +
-                           address() + ", longer than the " +
-                           std::to_string(ZunoDanmakuV2Decoder::kMaxPacketLength) +
-                           " accepted");
+  report(Kind::Failed, "a packet of " + std::to_string(packetLength) + " bytes from " + address() +
+                           ", longer than the " +
+                           std::to_string(ZunoDanmakuV2Decoder::kMaxPacketLength) + " accepted");
 }

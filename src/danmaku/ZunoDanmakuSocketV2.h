@@ -21,9 +21,9 @@ class ZunoDanmakuSocketV2 final : public ZunoDanmakuSocketBase {
   // A port outside 1-65535 is refused: the socket never connects, and each attempt is told as
   // one with an unusable host and port.
   static std::shared_ptr<ZunoDanmakuSocketV2> initWithCid(int64_t cid,
-                                                         int64_t mid,
-                                                         const std::string& socketServer,
-                                                         int32_t port);
+                                                          int64_t mid,
+                                                          const std::string& socketServer,
+                                                          int32_t port);
 
   static std::vector<uint8_t> heartbeatPacket();
   // {"roomid":<cid>,"uid":<mid>} with no white space, as operation 7.

@@ -38,8 +38,9 @@ int64_t ZunoDanmakuTunnel::block(uint64_t rows, double unblockTime) {
 }
 
 void ZunoDanmakuTunnel::unblock(double time) {
-  auto due = std::stable_partition(unblockTimeSet_.begin(), unblockTimeSet_.end(),
-                                   [time](const UnblockItem& item) { return item.unblockTime > time; });
+  auto due =
+      std::stable_partition(unblockTimeSet_.begin(), unblockTimeSet_.end(),
+                            [time](const UnblockItem& item) { return item.unblockTime > time; });
   for (auto it = due; it != unblockTimeSet_.end(); ++it)
     unblock(it->location, it->size);
   unblockTimeSet_.erase(due, unblockTimeSet_.end());

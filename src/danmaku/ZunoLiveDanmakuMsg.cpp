@@ -3,8 +3,8 @@
 #include <functional>
 
 uint64_t ZunoLiveDanmakuMsg::hash() const {
-  return static_cast<uint64_t>(std::hash<std::string>{}(danmaku)) ^
-         static_cast<uint64_t>(userid) ^ static_cast<uint64_t>(timestamp);
+  return static_cast<uint64_t>(std::hash<std::string>{}(danmaku)) ^ static_cast<uint64_t>(userid) ^
+         static_cast<uint64_t>(timestamp);
 }
 
 void ZunoLiveDanmakuMsg::describeFields(ZunoModelFields& f) {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "model/ZunoBaseModel.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
-#include "model/ZunoBaseModel.h"
 
 class ZunoLiveDanmakuMsg;
 

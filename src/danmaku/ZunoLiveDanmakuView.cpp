@@ -40,8 +40,7 @@ gfx::TextAttributes plain(gfx::Color color) {
 // An inline picture sitting 4 points below the baseline.
 gfx::AttributedString attachment(gfx::ImagePtr image, gfx::Size size) {
   return gfx::AttributedString::withAttachment(
-      gfx::TextAttachment{std::move(image), {0, -4, size.width, size.height}},
-      plain(kTextColor));
+      gfx::TextAttachment{std::move(image), {0, -4, size.width, size.height}}, plain(kTextColor));
 }
 
 }  // namespace
@@ -210,9 +209,8 @@ void ZunoLiveDanmakuView::clickAction(gfx::Point point) {
     hit = point.y < kFirstLine && point.x < blackListSize_.width;
   } else {
     // The prefix wraps: the whole first line, and the part of the second line it takes.
-    hit = point.y < kFirstLine ||
-          (point.y > kFirstLine && point.y < kSecondLine &&
-           point.x < tapSizeX_ - blackListSize_.width + 2 * kInset);
+    hit = point.y < kFirstLine || (point.y > kFirstLine && point.y < kSecondLine &&
+                                   point.x < tapSizeX_ - blackListSize_.width + 2 * kInset);
   }
   if (!hit)
     return;

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "danmaku/ZunoLiveDanmakuViewDelegate.h"
+#include "model/ZunoBaseModel.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
-#include "model/ZunoBaseModel.h"
 
 class ZunoLiveDanmakuGift;
 class ZunoLiveDanmakuMsg;

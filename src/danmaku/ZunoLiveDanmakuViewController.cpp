@@ -12,6 +12,9 @@
 #include "danmaku/ZunoLiveDanmakuView.h"
 #include "danmaku/ZunoLiveDanmakuWelcome.h"
 #include "gift/ZunoLiveGiftManager.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveHistoryMsg.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
@@ -20,9 +23,6 @@
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoLiveConfig.h"
-#include "model/ZunoLiveHistoryMsg.h"
-#include "model/ZunoLiveRoomInfo.h"
 #include "service/ZunoLiveTabApi.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
@@ -88,10 +88,9 @@ void ZunoLiveDanmakuViewController::viewDidLoad() {
   std::weak_ptr<ZunoLiveDanmakuViewController> weak = self();
 
   danmaConfig_ = ZunoLiveDanmuConfig::defaultConfig();
-  ZunoLiveTabApi::getLiveDanmuConfig(
-      base::bindWeak(weak, [](ZunoLiveDanmakuViewController& page,
-                              const std::shared_ptr<ZunoLiveDanmuConfig>& config,
-                              const ZunoErrorPtr& error) {
+  ZunoLiveTabApi::getLiveDanmuConfig(base::bindWeak(
+      weak, [](ZunoLiveDanmakuViewController& page,
+               const std::shared_ptr<ZunoLiveDanmuConfig>& config, const ZunoErrorPtr& error) {
         if (config && !error)
           page.loadConfig(config);
       }));
@@ -135,7 +134,8 @@ void ZunoLiveDanmakuViewController::layoutViews() {
   const double width = bounds.width();
 
   tableView_ = std::make_shared<ui::TableView>(
-      gfx::Rect{0, 0, width, std::max(0.0, bounds.height() - kBottomBand)}, ui::TableViewStyle::Plain);
+      gfx::Rect{0, 0, width, std::max(0.0, bounds.height() - kBottomBand)},
+      ui::TableViewStyle::Plain);
   tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableView_->setBackgroundColor(gfx::Color::clearColor());
@@ -146,8 +146,8 @@ void ZunoLiveDanmakuViewController::layoutViews() {
   tableView_->setTableDelegate(self());
   page->addSubview(tableView_);
 
-  flowingGiftBgView_ = ui::View::make(
-      {0, bounds.height() - 8 - kFlowingHeight, width, kFlowingHeight});
+  flowingGiftBgView_ =
+      ui::View::make({0, bounds.height() - 8 - kFlowingHeight, width, kFlowingHeight});
   flowingGiftBgView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
                                           ui::AutoresizingFlexibleTopMargin);
   flowingGiftBgView_->setClipsToBounds(true);
@@ -328,9 +328,7 @@ void ZunoLiveDanmakuViewController::flowGift(const std::shared_ptr<ZunoLiveDanma
   const double width = tableView_ ? tableView_->bounds().width() : view()->bounds().width();
   auto line = ZunoLiveDanmakuView::make({0, kFlowingHeight, width, kFlowingHeight});
   flowingGiftBgView_->addSubview(line);
-  ui::View::animate(kFlowingDuration, [&] {
-    line->setFrame({0, 0, width, kFlowingHeight});
-  });
+  ui::View::animate(kFlowingDuration, [&] { line->setFrame({0, 0, width, kFlowingHeight}); });
   line->updateFlowingGiftData(gift);
   std::weak_ptr<ZunoLiveDanmakuView> weakLine = line;
   base::DispatchQueue::main()->after(kFlowingStay, [weakLine, width] {
@@ -510,11 +508,11 @@ void ZunoLiveDanmakuViewController::addToBalckList(
                                          ui::AlertControllerStyle::Alert);
   alert->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Default, nullptr));
   std::weak_ptr<ZunoLiveDanmakuViewController> weak = self();
-  alert->addAction(ui::AlertAction::make(
-      "确定", ui::AlertActionStyle::Destructive, [weak, danmaku](ui::AlertAction&) {
-        if (auto page = weak.lock())
-          page->blockUser(danmaku);
-      }));
+  alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Destructive,
+                                         [weak, danmaku](ui::AlertAction&) {
+                                           if (auto page = weak.lock())
+                                             page->blockUser(danmaku);
+                                         }));
   presentViewController(alert, true);
 }
 
@@ -534,17 +532,16 @@ void ZunoLiveDanmakuViewController::blockUser(const std::shared_ptr<ZunoLiveDanm
   if (!blockedUserIds_.insert(uid).second)
     return;
   std::weak_ptr<ZunoLiveDanmakuViewController> weak = self();
-  ZunoLiveTabApi::addBlackList(
-      std::to_string(uid), std::to_string(roomInfo->roomId),
-      [weak, uid](const ZunoResultPtr& result, const ZunoErrorPtr& error) {
-        if (!error && result) {
-          ProgressHUD::showSuccess("已加入黑名单");
-          return;
-        }
-        if (auto page = weak.lock())
-          page->blockedUserIds_.erase(uid);
-        ProgressHUD::showError(error && error->mMsg() ? *error->mMsg()
-                               : error               ? error->showErrorDescription()
-                                                     : std::string());
-      });
+  ZunoLiveTabApi::addBlackList(std::to_string(uid), std::to_string(roomInfo->roomId),
+                               [weak, uid](const ZunoResultPtr& result, const ZunoErrorPtr& error) {
+                                 if (!error && result) {
+                                   ProgressHUD::showSuccess("已加入黑名单");
+                                   return;
+                                 }
+                                 if (auto page = weak.lock())
+                                   page->blockedUserIds_.erase(uid);
+                                 ProgressHUD::showError(error && error->mMsg() ? *error->mMsg()
+                                                        : error ? error->showErrorDescription()
+                                                                : std::string());
+                               });
 }

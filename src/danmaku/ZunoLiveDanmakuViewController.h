@@ -12,14 +12,14 @@
 
 #include "danmaku/ZunoLiveDanmakuViewDelegate.h"
 #include "danmaku/ZunoLiveTabBaseViewController.h"
+#include "model/ZunoBaseModel.h"
+#include "model/ZunoLiveDanmuConfig.h"
+#include "model/ZunoLiveItem.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "model/ZunoBaseModel.h"
-#include "model/ZunoLiveDanmuConfig.h"
-#include "model/ZunoLiveItem.h"
 
 class ZunoLiveDanmakuGift;
 class ZunoLiveDanmakuMsg;

@@ -60,9 +60,8 @@ void ZunoAutoScrollVView::StartAutoScroll() {
       std::static_pointer_cast<ZunoAutoScrollVView>(shared_from_this());
   autoScrollTimer_ = base::Timer::scheduled(
       interval_, false,
-      base::bindWeak(weak, [](ZunoAutoScrollVView& strip, base::Timer&) {
-        strip.onAutoScrollTimer();
-      }),
+      base::bindWeak(weak,
+                     [](ZunoAutoScrollVView& strip, base::Timer&) { strip.onAutoScrollTimer(); }),
       base::RunLoopMode::Default);
 }
 

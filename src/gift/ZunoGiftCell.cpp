@@ -49,8 +49,8 @@ void ZunoGiftCell::buildSubviews() {
 
   nameBackgroundView_ = std::make_shared<ui::ImageView>(gfx::Image::named("live_username_bg"));
   content->addSubview(nameBackgroundView_);
-  usernameLabel_ = std::make_shared<ui::Label>(
-      gfx::Rect{9, kImageTop + kImageSize, bounds().width(), 18});
+  usernameLabel_ =
+      std::make_shared<ui::Label>(gfx::Rect{9, kImageTop + kImageSize, bounds().width(), 18});
   usernameLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   usernameLabel_->setFont(gfx::Font::systemFont(16));
   usernameLabel_->setTextColor(gfx::Color::whiteColor());
@@ -65,8 +65,8 @@ void ZunoGiftCell::buildSubviews() {
   countLabel_->setTransform(gfx::AffineTransform::rotation(kTilt));
   content->addSubview(countLabel_);
 
-  comboCountLabel_ = std::make_shared<ui::Label>(
-      gfx::Rect{kImageSize, kImageCentreY + 10 - 25, 0, 50});
+  comboCountLabel_ =
+      std::make_shared<ui::Label>(gfx::Rect{kImageSize, kImageCentreY + 10 - 25, 0, 50});
   comboCountLabel_->setFont(gfx::Font::boldSystemFont(20));
   comboCountLabel_->setTextColor(gfx::Color::whiteColor());
   comboCountLabel_->setShadow(blackShadow(1, 1));

@@ -1,9 +1,9 @@
 #include "gift/ZunoGiftLatiaoView.h"
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoLiveConfig.h"
 #include "uikit/ZunoUnity.h"
 
 ZunoGiftLatiaoView::ZunoGiftLatiaoView(const gfx::Rect& frame,

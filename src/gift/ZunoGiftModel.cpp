@@ -18,10 +18,10 @@ std::shared_ptr<ZunoGiftModel> ZunoGiftModel::initModelWithDic(const base::Value
     return nullptr;
   auto model = std::shared_ptr<ZunoGiftModel>(new ZunoGiftModel(Absent{}));
   const std::pair<const char*, base::Value*> fields[] = {
-      {"action", &model->action},      {"giftId", &model->giftId},   {"giftName", &model->giftName},
-      {"giftType", &model->giftType},  {"num", &model->num},         {"price", &model->price},
-      {"rcost", &model->rcost},        {"rnd", &model->rnd},         {"super", &model->comboCount},
-      {"uid", &model->senderUid},      {"uname", &model->username}};
+      {"action", &model->action},     {"giftId", &model->giftId}, {"giftName", &model->giftName},
+      {"giftType", &model->giftType}, {"num", &model->num},       {"price", &model->price},
+      {"rcost", &model->rcost},       {"rnd", &model->rnd},       {"super", &model->comboCount},
+      {"uid", &model->senderUid},     {"uname", &model->username}};
   for (const auto& [key, field] : fields) {
     const base::Value* value = data->find(key);
     if (!value || value->isNull())

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "model/ZunoLiveConfig.h"
 
 std::shared_ptr<ZunoGiftTableView> ZunoGiftTableView::make(const gfx::Rect& frame,
                                                            int64_t subViewCount) {
@@ -35,8 +35,7 @@ std::shared_ptr<ui::TableView> ZunoGiftTableView::tableView() {
     tableView_ = std::make_shared<ui::TableView>(
         gfx::Rect{0, 0, bounds().width(), bounds().height()}, ui::TableViewStyle::Plain);
     tableView_->setBackgroundColor(gfx::Color::clearColor());
-    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                    ui::AutoresizingFlexibleHeight);
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     tableView_->setScrollEnabled(false);
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     tableView_->registerCell(ZunoGiftCell::kReuseIdentifier, [](const std::string& identifier) {
@@ -107,8 +106,8 @@ void ZunoGiftTableView::addGift(const std::shared_ptr<ZunoGiftModel>& gift) {
     for (const auto& row : dataArray_) {
       // Hidden rows (placeholders, nameless gifts) never take a merge.
       const std::string rowSender = ZunoGiftModel::text(row->username);
-      if (rowSender.empty() || rowSender != sender ||
-          ZunoGiftModel::text(row->giftId) != giftId || ZunoGiftModel::text(row->num) != count)
+      if (rowSender.empty() || rowSender != sender || ZunoGiftModel::text(row->giftId) != giftId ||
+          ZunoGiftModel::text(row->num) != count)
         continue;
       row->comboCount = gift->comboCount;
       comboDict_[count] = row;
@@ -131,8 +130,7 @@ void ZunoGiftTableView::addGift(const std::shared_ptr<ZunoGiftModel>& gift) {
       table->updateRow(gift, gift->comboCount);
   });
 
-  const size_t cap =
-      ZunoLiveConfig::sharedConfig().isLiveVertical() ? kPortraitCap : kLandscapeCap;
+  const size_t cap = ZunoLiveConfig::sharedConfig().isLiveVertical() ? kPortraitCap : kLandscapeCap;
   if (dataArray_.size() >= cap) {
     tableView_->performBatchUpdates([&] {
       while (dataArray_.size() >= cap)

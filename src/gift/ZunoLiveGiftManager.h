@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gfx/Image.h"
 #include "model/ZunoLiveGift.h"
 #include "model/ZunoLiveIgnoreGift.h"
+#include "platform/gfx/Image.h"
 
 // The room's gift catalogue and its ignore list, shared by the whole process. The room's tab
 // panel sets both after its first load of the room model and starts the catalogue's picture

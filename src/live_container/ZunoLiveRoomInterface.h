@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "live_container/ZunoBaseLiveViewDelegate.h"
-#include "platform/ui/ViewController.h"
 #include "model/ZunoBroadcastState.h"
 #include "model/ZunoLiveItem.h"
+#include "platform/ui/ViewController.h"
 
 // What the live container needs of the room it embeds: the room meta, the container as the
 // room's delegate, and the room's application, call and audio-route observers. The room starts

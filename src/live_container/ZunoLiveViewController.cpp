@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomMetaModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
@@ -11,8 +13,6 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Application.h"
 #include "service/ZunoApi.h"
-#include "model/ZunoLiveConfig.h"
-#include "model/ZunoLiveRoomMetaModel.h"
 #include "service/ZunoLiveApi.h"
 #include "service/ZunoReportManager.h"
 
@@ -111,8 +111,7 @@ void ZunoLiveViewController::embed(std::shared_ptr<ZunoLiveRoomInterface> room,
   room->setDelegate(std::static_pointer_cast<ZunoLiveViewController>(shared_from_this()));
   room->didMoveToParentViewController(this);
   room->view()->setFrame(view()->bounds());
-  room->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                    ui::AutoresizingFlexibleHeight);
+  room->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   room->addBaseNotifications();
 }
 

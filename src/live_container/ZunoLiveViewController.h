@@ -7,9 +7,9 @@
 #include "live_container/ZunoBaseLiveViewDelegate.h"
 #include "live_container/ZunoLiveRoomInterface.h"
 #include "live_container/ZunoLiveViewDelegate.h"
+#include "model/ZunoLiveItem.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
-#include "model/ZunoLiveItem.h"
 
 // The screen the prepare screen presents for the whole of a broadcast. It reports the start of
 // the push ("castnova_start_push", sent at once), loads the room meta on the background request

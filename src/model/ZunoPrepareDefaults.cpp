@@ -3,8 +3,8 @@
 // The contacts are build settings of the service operator (src/model/CMakeLists.txt).
 
 std::string ZunoPrepareDefaults::supportContact() {
-  return std::string("如有疑问通过客服邮箱") + CASTNOVA_SUPPORT_MAIL + "或者客服QQ:" +
-         CASTNOVA_SUPPORT_QQ + "进行反馈";
+  return std::string("如有疑问通过客服邮箱") + CASTNOVA_SUPPORT_MAIL +
+         "或者客服QQ:" + CASTNOVA_SUPPORT_QQ + "进行反馈";
 }
 
 std::string ZunoPrepareDefaults::liveCutDownTip() {

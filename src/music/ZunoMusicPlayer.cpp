@@ -1,7 +1,7 @@
 #include "music/ZunoMusicPlayer.h"
 
-#include "platform/base/SequenceChecker.h"
 #include "model/ZunoMusicPlayerConfig.h"
+#include "platform/base/SequenceChecker.h"
 
 ZunoMusicPlayer& ZunoMusicPlayer::sharedMusicManager() {
   static ZunoMusicPlayer player;

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
-#include "model/ZunoPrepareDefaults.h"
-#include "model/ZunoLiveConfig.h"
 #include "service/ZunoReachability.h"
 #include "uikit/ZunoFont.h"
 
@@ -69,12 +69,13 @@ void ZunoPrepareBottomView::build() {
   playBtn_->setClipsToBounds(true);
   playBtn_->setTitle("开始直播");
   playBtn_->setTitleColor(gfx::Color::whiteColor());
-  playBtn_->addAction(base::bindWeak(weak,
-                                     [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
-                                       self.prepareToPlayClick(
-                                           {c.bounds().size.width / 2, c.bounds().size.height / 2});
-                                     }),
-                      ui::ControlEventTouchUpInside);
+  playBtn_->addAction(
+      base::bindWeak(
+          weak,
+          [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
+            self.prepareToPlayClick({c.bounds().size.width / 2, c.bounds().size.height / 2});
+          }),
+      ui::ControlEventTouchUpInside);
   addSubview(playBtn_);
 
   optionRow_ = std::make_shared<ui::View>();
@@ -103,11 +104,10 @@ void ZunoPrepareBottomView::build() {
     }
     if (i == 1)
       button->setSelected(!config.isLiveVertical());
-    button->addAction(base::bindWeak(weak,
-                                     [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
-                                       self.optionBtnClick(static_cast<ui::Button&>(c));
-                                     }),
-                      ui::ControlEventTouchUpInside);
+    button->addAction(
+        base::bindWeak(weak, [](ZunoPrepareBottomView& self, ui::Control& c,
+                                uint32_t) { self.optionBtnClick(static_cast<ui::Button&>(c)); }),
+        ui::ControlEventTouchUpInside);
     cells_[i]->addSubview(button);
     options_[i] = button;
   }
@@ -186,10 +186,10 @@ void ZunoPrepareBottomView::prepareToPlayClick(gfx::Point point) {
   playBtn_->setUserInteractionEnabled(false);
   // The ink ripple: a disc that grows from the touch over the whole button.
   const gfx::Size size = playBtn_->bounds().size;
-  const double radius = std::hypot(std::max(point.x, size.width - point.x),
-                                    std::max(point.y, size.height - point.y));
-  auto ripple = std::make_shared<ui::View>(gfx::Rect{point.x - radius, point.y - radius,
-                                                     radius * 2, radius * 2});
+  const double radius =
+      std::hypot(std::max(point.x, size.width - point.x), std::max(point.y, size.height - point.y));
+  auto ripple = std::make_shared<ui::View>(
+      gfx::Rect{point.x - radius, point.y - radius, radius * 2, radius * 2});
   ripple->setBackgroundColor(gfx::Color::rgb(240, 240, 240).withAlpha(0.8));
   ripple->setCornerRadius(radius);
   ripple->setUserInteractionEnabled(false);

@@ -32,11 +32,10 @@ void ZunoPrepareClearView::build() {
     button->setTag(kUpperTag + i);
     button->setTitleColor(gfx::Color::whiteColor());
     button->titleLabel()->setFont(gfx::Font::systemFont(14));
-    button->addAction(base::bindWeak(weak,
-                                     [](ZunoPrepareClearView& self, ui::Control& c, uint32_t) {
-                                       self.clearBtnClick(static_cast<ui::Button&>(c));
-                                     }),
-                      ui::ControlEventTouchUpInside);
+    button->addAction(
+        base::bindWeak(weak, [](ZunoPrepareClearView& self, ui::Control& c,
+                                uint32_t) { self.clearBtnClick(static_cast<ui::Button&>(c)); }),
+        ui::ControlEventTouchUpInside);
     backgroundView_->addSubview(button);
     buttons_[i] = button;
   }

@@ -1,9 +1,9 @@
 #include "prepare/ZunoPrepareGuideView.h"
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "model/ZunoLiveConfig.h"
 
 std::shared_ptr<ZunoPrepareGuideView> ZunoPrepareGuideView::make() {
   auto view = std::make_shared<ZunoPrepareGuideView>();
@@ -12,10 +12,9 @@ std::shared_ptr<ZunoPrepareGuideView> ZunoPrepareGuideView::make() {
 }
 
 void ZunoPrepareGuideView::build() {
-  background_ = std::make_shared<ui::ImageView>(
-      gfx::Image::named(ZunoLiveConfig::sharedConfig().isLiveVertical()
-                            ? "prepare_guideBg_portrait"
-                            : "prepare_guideBg_landscape"));
+  background_ = std::make_shared<ui::ImageView>(gfx::Image::named(
+      ZunoLiveConfig::sharedConfig().isLiveVertical() ? "prepare_guideBg_portrait"
+                                                      : "prepare_guideBg_landscape"));
   background_->setContentMode(ui::ContentMode::TopLeft);
   background_->setClipsToBounds(true);
   background_->setUserInteractionEnabled(true);

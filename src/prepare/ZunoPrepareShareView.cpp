@@ -1,10 +1,10 @@
 #include "prepare/ZunoPrepareShareView.h"
 
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
-#include "model/ZunoPrepareDefaults.h"
-#include "model/ZunoLiveConfig.h"
 
 std::shared_ptr<ZunoPrepareShareView> ZunoPrepareShareView::make() {
   auto view = std::make_shared<ZunoPrepareShareView>();
@@ -39,11 +39,10 @@ void ZunoPrepareShareView::build() {
     button->setTag(kFirstTag + int64_t(i));
     button->setImage(gfx::Image::named(normal[i]));
     button->setImage(gfx::Image::named(selected[i]), ui::ControlStateSelected);
-    button->addAction(base::bindWeak(weak,
-                                     [](ZunoPrepareShareView& self, ui::Control& c, uint32_t) {
-                                       self.shareBtnClick(static_cast<ui::Button&>(c));
-                                     }),
-                      ui::ControlEventTouchUpInside);
+    button->addAction(
+        base::bindWeak(weak, [](ZunoPrepareShareView& self, ui::Control& c,
+                                uint32_t) { self.shareBtnClick(static_cast<ui::Button&>(c)); }),
+        ui::ControlEventTouchUpInside);
     shareView_->addSubview(button);
     buttons_[i] = button;
   }

@@ -1,13 +1,13 @@
 #include "prepare/ZunoPrepareTopView.h"
 
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextEditing.h"
-#include "model/ZunoLiveConfig.h"
-#include "model/ZunoLiveRoomInfo.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -35,8 +35,8 @@ bool extendsSequence(char32_t c) {
 bool singleUnitEmoji(char16_t u) {
   return (u >= 0x2100 && u <= 0x27FF) || (u >= 0x2B05 && u <= 0x2B07) ||
          (u >= 0x2934 && u <= 0x2935) || (u >= 0x3297 && u <= 0x3299) || u == 0x00A9 ||
-         u == 0x00AE || u == 0x303D || u == 0x3030 || u == 0x2B55 || u == 0x2B1C ||
-         u == 0x2B1B || u == 0x2B50;
+         u == 0x00AE || u == 0x303D || u == 0x3030 || u == 0x2B55 || u == 0x2B1C || u == 0x2B1B ||
+         u == 0x2B50;
 }
 
 bool sequenceIsEmoji(const std::u16string& seq) {
@@ -126,11 +126,10 @@ void ZunoPrepareTopView::build() {
   auto pen = gfx::Image::named("prepare_write_pen");
   penBtn_->setImage(pen);
   penBtn_->setImage(pen, ui::ControlStateHighlighted);
-  penBtn_->addAction(base::bindWeak(weak,
-                                    [](ZunoPrepareTopView& self, ui::Control&, uint32_t) {
-                                      self.liveTitleField_->becomeFirstResponder();
-                                    }),
-                     ui::ControlEventTouchUpInside);
+  penBtn_->addAction(
+      base::bindWeak(weak, [](ZunoPrepareTopView& self, ui::Control&,
+                              uint32_t) { self.liveTitleField_->becomeFirstResponder(); }),
+      ui::ControlEventTouchUpInside);
   addSubview(penBtn_);
 
   numberRow_ = std::make_shared<ui::View>();

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "broadcast/ZunoPreviewCamera.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoLiveStatusMng.h"
+#include "model/ZunoPrepareDefaults.h"
+#include "model/ZunoServiceHosts.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
@@ -11,13 +16,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
-#include "model/ZunoPrepareDefaults.h"
 #include "service/ZunoLiveApi.h"
-#include "model/ZunoLiveConfig.h"
-#include "model/ZunoLiveRoomInfo.h"
-#include "model/ZunoLiveStatusMng.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "share/ZunoShareManager.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -96,8 +96,7 @@ void ZunoPrepareViewController::viewDidLoad() {
   root->addSubview(top);
   topView_ = top;
 
-  auto bottomBack =
-      std::make_shared<ui::ImageView>(gfx::Image::named("prepare_bottom_background"));
+  auto bottomBack = std::make_shared<ui::ImageView>(gfx::Image::named("prepare_bottom_background"));
   root->addSubview(bottomBack);
   bottomBackView_ = bottomBack;
 
@@ -109,9 +108,8 @@ void ZunoPrepareViewController::viewDidLoad() {
   createUserCenterGuideView();
 
   auto tap = std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
-      weakSelf(), [](ZunoPrepareViewController& self, ui::GestureRecognizer&) {
-        self.screenTapped();
-      }));
+      weakSelf(),
+      [](ZunoPrepareViewController& self, ui::GestureRecognizer&) { self.screenTapped(); }));
   tap->setCancelsTouchesInView(false);
   tap->setDelegate(weakSelf());
   root->addGestureRecognizer(tap);
@@ -181,16 +179,16 @@ void ZunoPrepareViewController::layoutBars() {
   if (auto clear = clearView_.lock()) {
     auto button = bottom->optionButton(ZunoPrepareBottomView::kClearTag);
     const gfx::Rect b = button->convertRectTo(button->bounds(), root.get());
-    const gfx::Rect row = bottom->optionRow()->convertRectTo(bottom->optionRow()->bounds(),
-                                                             root.get());
-    clear->setFrame({b.origin.x + b.size.width / 2 - 22.5, row.origin.y + row.size.height - 8 - 95,
-                     45, 95});
+    const gfx::Rect row =
+        bottom->optionRow()->convertRectTo(bottom->optionRow()->bounds(), root.get());
+    clear->setFrame(
+        {b.origin.x + b.size.width / 2 - 22.5, row.origin.y + row.size.height - 8 - 95, 45, 95});
   }
   if (auto share = shareView_.lock()) {
     auto button = bottom->optionButton(ZunoPrepareBottomView::kShareTag);
     const gfx::Rect b = button->superview()->convertRectTo(button->frame(), root.get());
-    const gfx::Rect row = bottom->optionRow()->convertRectTo(bottom->optionRow()->bounds(),
-                                                             root.get());
+    const gfx::Rect row =
+        bottom->optionRow()->convertRectTo(bottom->optionRow()->bounds(), root.get());
     const gfx::Size s = ZunoPrepareShareView::shareViewSize();
     const double x = ZunoLiveConfig::sharedConfig().isLiveVertical()
                          ? b.origin.x + b.size.width + 7 - s.width
@@ -389,10 +387,10 @@ void ZunoPrepareViewController::prepareShareWithType(int64_t tag) {
     return;
   auto info = config.roomInfo();
   const std::string name = info && !info->uname.empty() ? info->uname : "我";
-  ZunoShareManager::sharePlatformType(
-      kPlatforms[tag - ZunoPrepareShareView::kFirstTag],
-      "#祖诺祖诺直播# " + roomTitleOrDefault(info.get()), "播主：" + name,
-      info ? info->face : std::string(), ZunoServiceHosts::base(ZunoSite::Live) + "/" + *roomId);
+  ZunoShareManager::sharePlatformType(kPlatforms[tag - ZunoPrepareShareView::kFirstTag],
+                                      "#祖诺祖诺直播# " + roomTitleOrDefault(info.get()),
+                                      "播主：" + name, info ? info->face : std::string(),
+                                      ZunoServiceHosts::base(ZunoSite::Live) + "/" + *roomId);
 }
 
 // ---- Title, camera, user centre -------------------------------------------------------------
@@ -472,10 +470,9 @@ void ZunoPrepareViewController::userCenterEntrence() {
   auto& app = ui::Application::shared();
   if (!ZunoLiveConfig::sharedConfig().isLiveVertical())
     app.setStatusBarHidden(true);
-  navigator->presentUserCenter(*this,
-                               base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
-                                 self.userSelectedLogout();
-                               }));
+  navigator->presentUserCenter(
+      *this, base::bindWeak(weakSelf(),
+                            [](ZunoPrepareViewController& self) { self.userSelectedLogout(); }));
   app.setStatusBarHidden(false);
 }
 
@@ -553,9 +550,8 @@ void ZunoPrepareViewController::refreshTopView() {
   top->updateRoomTitle(roomTitleOrDefault(info.get()));
   top->updateRoomNumber(config.liveRoomId().value_or(""));
   const bool onProbation = info->istry;
-  after(kTipDelay, [onProbation](ZunoPrepareViewController& self) {
-    self.showTryEndTimeAlert(onProbation);
-  });
+  after(kTipDelay,
+        [onProbation](ZunoPrepareViewController& self) { self.showTryEndTimeAlert(onProbation); });
 }
 
 void ZunoPrepareViewController::showTryEndTimeAlert(bool onProbation) {
@@ -713,22 +709,23 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
   auto weak = weakSelf();
   ZunoLiveApi::getNGBRtmpUrl(
       url,
-      base::bindWeak(weak, [url](ZunoPrepareViewController& self, const ZunoResultPtr& reply) {
-        const std::string node =
-            ZunoLiveApi::pushUrlFromNodeReply(url, reply ? reply->rawBytes() : std::string());
-        ZunoLiveConfig::sharedConfig().setRtmpUrl(node);
-        self.showLiveVC();
-        // A reply that named no usable node leaves the address as the site gave it.
-        if (node != url)
-          ProgressHUD::showSuccess("已切换到最优节点");
-        else
-          ProgressHUD::dismiss();
-      }),
-      base::bindWeak(weak, [](ZunoPrepareViewController& self, const ZunoErrorPtr&,
-                              const ZunoResultPtr&) {
-        self.showLiveVC();
-        ProgressHUD::dismiss();
-      }));
+      base::bindWeak(weak,
+                     [url](ZunoPrepareViewController& self, const ZunoResultPtr& reply) {
+                       const std::string node = ZunoLiveApi::pushUrlFromNodeReply(
+                           url, reply ? reply->rawBytes() : std::string());
+                       ZunoLiveConfig::sharedConfig().setRtmpUrl(node);
+                       self.showLiveVC();
+                       // A reply that named no usable node leaves the address as the site gave it.
+                       if (node != url)
+                         ProgressHUD::showSuccess("已切换到最优节点");
+                       else
+                         ProgressHUD::dismiss();
+                     }),
+      base::bindWeak(
+          weak, [](ZunoPrepareViewController& self, const ZunoErrorPtr&, const ZunoResultPtr&) {
+            self.showLiveVC();
+            ProgressHUD::dismiss();
+          }));
 }
 
 void ZunoPrepareViewController::abandonStart() {
@@ -908,13 +905,12 @@ void ZunoPrepareViewController::createClearGuideView() {
   mask->setHasCallback(true);
   mask->setDirectionType(2);
   mask->setGuideImage(gfx::Image::named("prepare_clear_guide"));
-  mask->setActionCallback(
-      [button, weak = weakSelf()] {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        button->setSelected(true);
-        self->createClearView(*button);
-      });
+  mask->setActionCallback([button, weak = weakSelf()] {
+    auto self = weak.lock();
+    if (!self)
+      return;
+    button->setSelected(true);
+    self->createClearView(*button);
+  });
   view()->addSubview(mask);
 }

@@ -3,12 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "broadcast/ZunoPreviewCamera.h"
+#include "broadcast/ZunoPreviewCameraView.h"
 #include "model/ZunoBroadcastState.h"
 #include "model/ZunoPrepareDefaults.h"
 #include "model/ZunoResult.h"
-#include "broadcast/ZunoPreviewCamera.h"
-#include "broadcast/ZunoPreviewCameraView.h"
-#include "room_panels/ZunoLiveEndView.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -19,6 +18,7 @@
 #include "prepare/ZunoPrepareGuideView.h"
 #include "prepare/ZunoPrepareShareView.h"
 #include "prepare/ZunoPrepareTopView.h"
+#include "room_panels/ZunoLiveEndView.h"
 
 // The screen the anchor sees before and between broadcasts: the camera preview with the top
 // bar (avatar, probation, title, room number, camera flip) and the bottom bar (start, scene

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "request/ZunoApiV2Helper.h"
-#include "request/ZunoApiV2Queue.h"
 #include "model/ZunoApiCacheKVDB.h"
 #include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
 
 namespace {
 

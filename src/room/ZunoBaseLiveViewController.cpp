@@ -4,12 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "gift/ZunoGiftLatiaoView.h"
-#include "room_panels/ZunoLiveDockedPanel.h"
-#include "room_panels/ZunoLiveMoreOptionView.h"
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room/ZunoStringCommonMethod.h"
 #include "broadcast/ZunoPreviewCamera.h"
+#include "gift/ZunoGiftLatiaoView.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -19,13 +18,14 @@
 #include "platform/media/LiveTypes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
+#include "room/ZunoStringCommonMethod.h"
+#include "room_panels/ZunoLiveDockedPanel.h"
+#include "room_panels/ZunoLiveMoreOptionView.h"
+#include "room_panels/ZunoLiveRoomKit.h"
 #include "service/ZunoLiveApi.h"
-#include "model/ZunoLiveConfig.h"
-#include "model/ZunoLiveRoomInfo.h"
-#include "model/ZunoPrepareDefaults.h"
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
@@ -167,13 +167,12 @@ void ZunoBaseLiveViewController::callEvent(media::CallState state) {
   std::weak_ptr<ZunoBaseLiveViewController> weak =
       std::dynamic_pointer_cast<ZunoBaseLiveViewController>(shared_from_this());
   becomeActiveObserver_ = base::ObserverToken(
-      center, center.addObserver(this, ui::kApplicationDidBecomeActiveNotification, nullptr,
-                                 base::bindWeak(weak,
-                                                [](ZunoBaseLiveViewController& room,
-                                                   const base::Notification&) {
-                                                  room.applicationDidReceiveCall();
-                                                }),
-                                 base::DispatchQueue::main()));
+      center,
+      center.addObserver(
+          this, ui::kApplicationDidBecomeActiveNotification, nullptr,
+          base::bindWeak(weak, [](ZunoBaseLiveViewController& room,
+                                  const base::Notification&) { room.applicationDidReceiveCall(); }),
+          base::DispatchQueue::main()));
 }
 
 void ZunoBaseLiveViewController::applicationDidReceiveCall() {
@@ -271,8 +270,12 @@ void ZunoBaseLiveViewController::runBoxAnimationOnView(const std::shared_ptr<ui:
 bool ZunoBaseLiveViewController::touchFilterAccepts(const std::string& className) {
   // Our platform's names for the phone's content view, label, search bar, image view, button
   // and slider, plus the room's own input bar; exact names, so subclasses are not filtered.
-  static const char* kFiltered[] = {"TableViewCellContentView", "Label",  "ZunoLiveSearchBarView",
-                                    "SearchBar",                "ImageView", "Button",
+  static const char* kFiltered[] = {"TableViewCellContentView",
+                                    "Label",
+                                    "ZunoLiveSearchBarView",
+                                    "SearchBar",
+                                    "ImageView",
+                                    "Button",
                                     "Slider"};
   return std::none_of(std::begin(kFiltered), std::end(kFiltered),
                       [&](const char* name) { return className == name; });
@@ -485,12 +488,13 @@ void ZunoBaseLiveViewController::restoreLiveState() {
   for (const auto& item : state.arrayItems()) {
     switch (item.intValue()) {
       case kLockTag:
-        base::postWeak(*base::DispatchQueue::main(),
-                       std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
-                       [](ZunoBaseLiveViewController& room) {
-                         if (!room.hasEnded())
-                           room.lockScreen();
-                       });
+        base::postWeak(
+            *base::DispatchQueue::main(),
+            std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
+            [](ZunoBaseLiveViewController& room) {
+              if (!room.hasEnded())
+                room.lockScreen();
+            });
         break;
       case kMuteTag:
         liveCore()->setLiveMute(true);
@@ -584,13 +588,13 @@ void ZunoBaseLiveViewController::checkLiveNetwork(net::ReachabilityStatus status
         break;
       }
       // The room may end while the reconnect waits: an ended room's stream stays released.
-      base::DispatchQueue::main()->after(
-          delay, base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
-                                    selfAs<ZunoBaseLiveViewController>()),
-                                [](ZunoBaseLiveViewController& room) {
-                                  if (!room.hasEnded())
-                                    room.liveCore()->connectPush();
-                                }));
+      base::DispatchQueue::main()->after(delay,
+                                         base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
+                                                            selfAs<ZunoBaseLiveViewController>()),
+                                                        [](ZunoBaseLiveViewController& room) {
+                                                          if (!room.hasEnded())
+                                                            room.liveCore()->connectPush();
+                                                        }));
       break;
     }
     case net::ReachabilityStatus::Undetermined:
@@ -609,13 +613,13 @@ void ZunoBaseLiveViewController::showNetWorkTipView(int64_t tag, net::Reachabili
   if (networkTipShown(tag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
-  auto end = base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
-    room.endFromAnchorOrNetwork();
-  });
+  auto end = base::bindWeak(
+      weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); });
   std::shared_ptr<ZunoImageAlertView> alert;
   if (status == net::ReachabilityStatus::WWAN) {
-    alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, ZunoPrepareDefaults::liveNetworkViaWWAN(),
-                                     "live_lose_power", tag);
+    alert =
+        ZunoImageAlertView::make({"关闭直播", "继续直播"},
+                                 ZunoPrepareDefaults::liveNetworkViaWWAN(), "live_lose_power", tag);
     alert->setAlertOptionBlock(end);
     alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
       if (!room.hasEnded())
@@ -733,8 +737,8 @@ void ZunoBaseLiveViewController::stopPushLiveStream() {
 void ZunoBaseLiveViewController::showAndDismissLiveStopView() {
   if (hasEnded())
     return;
-  auto alert = ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip",
-                                        kStopAlertType);
+  auto alert =
+      ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip", kStopAlertType);
   alert->setAlertOptionBlock(base::bindWeak(
       std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
       [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
@@ -808,12 +812,12 @@ void ZunoBaseLiveViewController::createLockBtn() {
   screenLockBtn_ = ui::Button::make();
   screenLockBtn_->setBackgroundImage(ZunoLiveRoomKit::image("live_lock"));
   screenLockBtn_->setHidden(true);
-  screenLockBtn_->addTarget(this,
-                            base::bindWeak(std::weak_ptr<ZunoBaseLiveViewController>(
-                                               selfAs<ZunoBaseLiveViewController>()),
-                                           [](ZunoBaseLiveViewController& room, ui::Control&,
-                                              uint32_t) { room.unlockScreen(); }),
-                            ui::ControlEventTouchUpInside);
+  screenLockBtn_->addTarget(
+      this,
+      base::bindWeak(
+          std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
+          [](ZunoBaseLiveViewController& room, ui::Control&, uint32_t) { room.unlockScreen(); }),
+      ui::ControlEventTouchUpInside);
   view()->addSubview(screenLockBtn_);
 }
 

@@ -7,14 +7,14 @@
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftModel.h"
 #include "gift/ZunoGiftTableView.h"
-#include "tab_panel/ZunoLiveTabViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "room/ZunoLiveStateView.h"
+#include "room/ZunoPanelLiveViewController.h"
 #include "room_panels/ZunoHoriBeautySettingView.h"
 #include "room_panels/ZunoHoriDanmuSettingView.h"
 #include "room_panels/ZunoLiveToolBarView.h"
-#include "room/ZunoLiveStateView.h"
-#include "room/ZunoPanelLiveViewController.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
+#include "tab_panel/ZunoLiveTabViewController.h"
 
 // The broadcasting room in landscape. On top of the room base (which follows push states,
 // network changes, the foreground check, the server's room commands and runs the ending) it

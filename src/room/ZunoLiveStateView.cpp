@@ -1,7 +1,5 @@
 #include "room/ZunoLiveStateView.h"
 
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveViewDefaults.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
@@ -9,6 +7,8 @@
 #include "platform/gfx/Image.h"
 #include "platform/media/LiveTypes.h"
 #include "platform/ui/Screen.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveViewDefaults.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ void ZunoLiveStateView::layoutSubviews() {
     auto& label = segment->subviews()[1];
     auto* iv = static_cast<ui::ImageView*>(icon.get());
     gfx::Size imageSize = iv->image() ? iv->image()->size() : gfx::Size{0, 0};
-    icon->setFrame({kImageInset, (size.height - imageSize.height) / 2, imageSize.width,
-                    imageSize.height});
+    icon->setFrame(
+        {kImageInset, (size.height - imageSize.height) / 2, imageSize.width, imageSize.height});
     const double labelX = kImageInset + imageSize.width + kImageInset;
     label->setFrame({labelX, 0, std::max(0.0, width - labelX), size.height});
   }

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "room/ZunoStopwatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "room/ZunoStopwatch.h"
 
 // The small bar at the top of both broadcasting rooms: push state, elapsed live time and viewer
 // count, three equal segments side by side. A text wider than its segment is drawn smaller

@@ -1,9 +1,9 @@
 #include "room/ZunoPanelLiveViewController.h"
 
-#include "room_panels/ZunoLiveRoomKit.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
+#include "room_panels/ZunoLiveRoomKit.h"
 #include "service/ZunoReportManager.h"
 
 namespace {

@@ -4,6 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardFrameObserver.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "room/ZunoBaseLiveViewController.h"
 #include "room_panels/ZunoLiveKeywordDelegate.h"
 #include "room_panels/ZunoLiveKeywordView.h"
 #include "room_panels/ZunoLiveMoreOptionView.h"
@@ -15,11 +20,6 @@
 #include "room_panels/ZunoMusicPlayerView.h"
 #include "room_panels/ZunoPlayerComponent.h"
 #include "room_panels/ZunoTopicView.h"
-#include "room/ZunoBaseLiveViewController.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/KeyboardFrameObserver.h"
-#include "platform/ui/PanGestureRecognizer.h"
 
 // The panel wiring the portrait and the landscape room share, between the room base and the
 // two rooms; never shown by itself. It owns the tool bar with its backdrop and first-run guide,

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "room_panels/ZunoLiveToolBarView.h"
-#include "room_panels/ZunoVertBeautySettingView.h"
+#include "platform/ui/ImageView.h"
 #include "room/ZunoPanelLiveViewController.h"
 #include "room/ZunoVertDanmuSettingView.h"
-#include "platform/ui/ImageView.h"
+#include "room_panels/ZunoLiveToolBarView.h"
+#include "room_panels/ZunoVertBeautySettingView.h"
 
 // The broadcasting room in portrait. On top of the room base (push states, network, foreground
 // check, room commands, gifts and the ending, all shared with the landscape room) it builds the

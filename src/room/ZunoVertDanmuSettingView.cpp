@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "room_panels/ZunoLiveRoomKit.h"
 #include "broadcast/ZunoLiveCore.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
+#include "room_panels/ZunoLiveRoomKit.h"
 #include "uikit/ZunoFont.h"
 
 namespace {
@@ -137,13 +137,13 @@ void ZunoVertDanmuSettingView::createBottomView() {
     slider->setMaximumTrackTintColor(gfx::Color::rgb(51, 51, 51));
     slider->setContinuous(true);
     auto action = row.action;
-    slider->addTarget(this,
-                      base::bindWeak(weak,
-                                     [action](ZunoVertDanmuSettingView& view, ui::Control& control,
-                                              uint32_t) {
-                                       (view.*action)(static_cast<ui::Slider&>(control).value());
-                                     }),
-                      ui::ControlEventValueChanged);
+    slider->addTarget(
+        this,
+        base::bindWeak(weak,
+                       [action](ZunoVertDanmuSettingView& view, ui::Control& control, uint32_t) {
+                         (view.*action)(static_cast<ui::Slider&>(control).value());
+                       }),
+        ui::ControlEventValueChanged);
     bottomView_->addSubview(slider);
     *row.label = value;
     *row.slider = slider;

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "room_panels/ZunoPlayerComponent.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
+#include "room_panels/ZunoPlayerComponent.h"
 
 // The portrait room's comment display panel: a switch that hides the flying comments and
 // sliders for their size, opacity and speed, in a 202-point block that rises from the bottom

@@ -3,9 +3,9 @@
 #include <numbers>
 #include <string>
 
-#include "room_panels/ZunoBeautyStep.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Screen.h"
+#include "room_panels/ZunoBeautyStep.h"
 #include "room_panels/ZunoPanelKit.h"
 
 namespace {
@@ -33,8 +33,8 @@ void ZunoHoriBeautySettingView::createUI() {
   setBackgroundColor(gfx::Color::blackColor().withAlpha(0.8));
 
   // The labels keep the 13-point rows' centres, tall enough for a whole line of 13-point text.
-  beautyLevelLabel_ = ZunoPanelKit::whiteLabel({0, 18.5, 66, kLabelHeight}, 13, std::to_string(step),
-                                               gfx::TextAlignment::Center);
+  beautyLevelLabel_ = ZunoPanelKit::whiteLabel({0, 18.5, 66, kLabelHeight}, 13,
+                                               std::to_string(step), gfx::TextAlignment::Center);
   addSubview(beautyLevelLabel_);
 
   beautySlider_ = std::make_shared<ui::Slider>(gfx::Rect{0, 0, screenHeight - 160, 66});
@@ -45,7 +45,8 @@ void ZunoHoriBeautySettingView::createUI() {
   beautySlider_->setContinuous(false);
   beautySlider_->setMinimumTrackTintColor(kSliderTint);
   beautySlider_->addTarget(
-      this, [this](ui::Control& sender, uint32_t) {
+      this,
+      [this](ui::Control& sender, uint32_t) {
         changeBeautyLevel(static_cast<ui::Slider&>(sender));
       },
       ui::ControlEventValueChanged);

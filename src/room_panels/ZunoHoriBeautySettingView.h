@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "room_panels/ZunoPlayerComponent.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "room_panels/ZunoPlayerComponent.h"
 
 class ZunoLiveCore;
 

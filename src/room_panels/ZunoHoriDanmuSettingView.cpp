@@ -1,12 +1,12 @@
 #include "room_panels/ZunoHoriDanmuSettingView.h"
 
-#include "room_panels/ZunoDanmuSettingValues.h"
-#include "room_panels/ZunoPanelKit.h"
 #include "broadcast/ZunoLiveCore.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
+#include "room_panels/ZunoDanmuSettingValues.h"
+#include "room_panels/ZunoPanelKit.h"
 
 namespace {
 
@@ -19,7 +19,10 @@ void centreOnBand(ui::View& view) {
   view.setCenter(centre);
 }
 
-std::shared_ptr<ui::Slider> rowSlider(const gfx::Rect& frame, double min, double max, double value) {
+std::shared_ptr<ui::Slider> rowSlider(const gfx::Rect& frame,
+                                      double min,
+                                      double max,
+                                      double value) {
   auto slider = std::make_shared<ui::Slider>(frame);
   slider->setMinimumValue(min);
   slider->setMaximumValue(max);
@@ -68,8 +71,8 @@ void ZunoHoriDanmuSettingView::createTopView() {
 
 void ZunoHoriDanmuSettingView::createBottomView() {
   auto& settings = ZunoPlayerCommonDanmakuConfig::sharedConfig();
-  bottomView_ = ui::View::make(
-      {0, kTopHeight, kWidth, ui::Screen::main().bounds().height() - kTopHeight});
+  bottomView_ =
+      ui::View::make({0, kTopHeight, kWidth, ui::Screen::main().bounds().height() - kTopHeight});
   bottomView_->setBackgroundColor(gfx::Color::blackColor().withAlpha(0.8));
   addSubview(bottomView_);
 
@@ -86,25 +89,25 @@ void ZunoHoriDanmuSettingView::createBottomView() {
        &ZunoHoriDanmuSettingView::danmuSizeChange},
       {113, "透明度", 0.0, 1.0, settings.danmakuAlpha(), &danmuAlphaLabel_, &danmuAlphaSlider_,
        &ZunoHoriDanmuSettingView::danmuAlphaChange},
-      {186, "弹幕速递", 0.5, 1.5,
-       ZunoDanmuSettingValues::speedSliderValue(settings.danmakuSpeed()), &danmuSpeedLabel_,
-       &danmuSpeedSlider_, &ZunoHoriDanmuSettingView::danmuMaxCountChange},
+      {186, "弹幕速递", 0.5, 1.5, ZunoDanmuSettingValues::speedSliderValue(settings.danmakuSpeed()),
+       &danmuSpeedLabel_, &danmuSpeedSlider_, &ZunoHoriDanmuSettingView::danmuMaxCountChange},
   };
   for (const Row& row : rows) {
-    bottomView_->addSubview(ZunoPanelKit::whiteLabel({19, row.top, 100, 30}, 15, row.title,
-                                                     gfx::TextAlignment::Left));
+    bottomView_->addSubview(
+        ZunoPanelKit::whiteLabel({19, row.top, 100, 30}, 15, row.title, gfx::TextAlignment::Left));
     *row.label = ZunoPanelKit::whiteLabel({108, row.top, 100, 30}, 15,
                                           ZunoDanmuSettingValues::percentText(row.value),
                                           gfx::TextAlignment::Right);
     bottomView_->addSubview(*row.label);
     *row.slider = rowSlider({19, row.top + 33, 188, 31}, row.min, row.max, row.value);
     auto action = row.action;
-    (*row.slider)->addTarget(
-        this,
-        [this, action](ui::Control& sender, uint32_t) {
-          (this->*action)(static_cast<ui::Slider&>(sender));
-        },
-        ui::ControlEventValueChanged);
+    (*row.slider)
+        ->addTarget(
+            this,
+            [this, action](ui::Control& sender, uint32_t) {
+              (this->*action)(static_cast<ui::Slider&>(sender));
+            },
+            ui::ControlEventValueChanged);
     bottomView_->addSubview(*row.slider);
   }
 }

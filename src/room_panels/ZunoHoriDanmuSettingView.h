@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "room_panels/ZunoPlayerComponent.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
+#include "room_panels/ZunoPlayerComponent.h"
 
 // The landscape room's slide-in panel for the flying comments: a 223-pt column at the right edge
 // with a switch that shows or hides them and three sliders for their size (0.5...2.0), opacity
@@ -17,7 +17,6 @@
 // Made with make(); main thread only.
 class ZunoHoriDanmuSettingView : public ZunoPlayerComponent {
  public:
-
   static std::shared_ptr<ZunoHoriDanmuSettingView> make();
   std::string className() const override { return "ZunoHoriDanmuSettingView"; }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "room_panels/ZunoLiveRoomKit.h"
 #include "platform/base/WeakBind.h"
+#include "room_panels/ZunoLiveRoomKit.h"
 
 namespace {
 
@@ -35,11 +35,10 @@ void ZunoKeywordViewCell::createCellContent() {
   button->setImage(ZunoLiveRoomKit::image("live_keyword_delete"));
   button->addTarget(
       this,
-      base::bindWeak(std::weak_ptr<ZunoKeywordViewCell>(
-                         std::static_pointer_cast<ZunoKeywordViewCell>(shared_from_this())),
-                     [](ZunoKeywordViewCell& cell, ui::Control&, uint32_t) {
-                       cell.deleteBtnClick();
-                     }),
+      base::bindWeak(
+          std::weak_ptr<ZunoKeywordViewCell>(
+              std::static_pointer_cast<ZunoKeywordViewCell>(shared_from_this())),
+          [](ZunoKeywordViewCell& cell, ui::Control&, uint32_t) { cell.deleteBtnClick(); }),
       ui::ControlEventTouchUpInside);
   contentView()->addSubview(button);
   deleteBtn_ = button;

@@ -1,11 +1,11 @@
 #include "room_panels/ZunoLiveDockedPanel.h"
 
-#include "room_panels/ZunoPanelTouchFilter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "room_panels/ZunoPanelTouchFilter.h"
 
 ZunoLiveDockedPanel::ZunoLiveDockedPanel(uint64_t direction, double landscapeWidth)
     : viewDirection_(direction), landscapeWidth_(landscapeWidth) {
@@ -91,9 +91,8 @@ void ZunoLiveDockedPanel::hiddenContentView(bool hidden) {
       std::static_pointer_cast<ZunoLiveDockedPanel>(shared_from_this());
   ui::View::animate(
       kFadeTime, [content] { content->setAlpha(1); },
-      base::bindWeak(weak, [](ZunoLiveDockedPanel& panel, bool) {
-        panel.isKeyboardShow_ = false;
-      }));
+      base::bindWeak(weak,
+                     [](ZunoLiveDockedPanel& panel, bool) { panel.isKeyboardShow_ = false; }));
 }
 
 bool ZunoLiveDockedPanel::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveViewDefaults.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoLiveConfig.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveViewDefaults.h"
 #include "uikit/ZunoStringExtension.h"
 
 namespace {
@@ -117,11 +117,10 @@ void ZunoLiveEndView::createCenterView() {
       button->setTitleEdgeInsets({0, -m, 0, 0});
       button->addTarget(
           this,
-          base::bindWeak(std::weak_ptr<ZunoLiveEndView>(
-                             std::static_pointer_cast<ZunoLiveEndView>(shared_from_this())),
-                         [](ZunoLiveEndView& view, ui::Control&, uint32_t) {
-                           view.integralBtnClick();
-                         }),
+          base::bindWeak(
+              std::weak_ptr<ZunoLiveEndView>(
+                  std::static_pointer_cast<ZunoLiveEndView>(shared_from_this())),
+              [](ZunoLiveEndView& view, ui::Control&, uint32_t) { view.integralBtnClick(); }),
           ui::ControlEventTouchUpInside);
       integralBtn_ = button;
     }
@@ -265,8 +264,8 @@ void ZunoLiveEndView::backBtnClick(std::optional<gfx::Point> location) {
     return;
   button->setUserInteractionEnabled(false);
   const auto bounds = button->bounds();
-  const gfx::Point from = location.value_or(
-      gfx::Point{bounds.size.width / 2, bounds.size.height / 2});
+  const gfx::Point from =
+      location.value_or(gfx::Point{bounds.size.width / 2, bounds.size.height / 2});
   // The ripple grows from the touch until it covers the farthest corner of the button.
   const double reach = std::hypot(std::max(from.x, bounds.size.width - from.x),
                                   std::max(from.y, bounds.size.height - from.y));

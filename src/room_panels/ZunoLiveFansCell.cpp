@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::array<const char*, 10> kRankIcons = {
-    "live_one_ico", "live_two_ico", "live_three_ico", "live_four_ico", "live_five_ico",
+    "live_one_ico", "live_two_ico",   "live_three_ico", "live_four_ico", "live_five_ico",
     "live_six_ico", "live_seven_ico", "live_eight_ico", "live_nine_ico", "live_ten_ico"};
 constexpr double kBadgeHeight = 16;
 // A row shows far fewer characters than this; the site's names are not bounded, and laying

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "model/ZunoLiveFans.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
-#include "model/ZunoLiveFans.h"
 
 // One row of the fan-medal ranking: a rank icon for the first ten rows, the medal's name on the
 // medal's colour and its level (two digits at least) in that colour on white, then the fan's

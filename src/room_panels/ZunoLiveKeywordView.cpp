@@ -1,15 +1,15 @@
 #include "room_panels/ZunoLiveKeywordView.h"
 
-#include "request/ZunoApiV2Base.h"
-#include "room_panels/ZunoKeywordViewCell.h"
-#include "room_panels/ZunoPanelKit.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ConstraintMaker.h"
-#include "model/ZunoLiveConfig.h"
+#include "request/ZunoApiV2Base.h"
+#include "room_panels/ZunoKeywordViewCell.h"
+#include "room_panels/ZunoPanelKit.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -52,11 +52,12 @@ void ZunoLiveKeywordView::createInputKeyView() {
   button->setBackgroundColor(gfx::Color::whiteColor());
   button->setCornerRadius(3);
   button->setClipsToBounds(true);
-  button->addTarget(this, [this](ui::Control&, uint32_t) { keyWordInputClick(); },
-                    ui::ControlEventTouchUpInside);
+  button->addTarget(
+      this, [this](ui::Control&, uint32_t) { keyWordInputClick(); }, ui::ControlEventTouchUpInside);
   row->addSubview(button);
-  button->makeConstraints(
-      [&](ui::ConstraintMaker& make) { make.edges().equalTo(row).insets({6, 8, 6, 8}); });
+  button->makeConstraints([&](ui::ConstraintMaker& make) {
+    make.edges().equalTo(row).insets({6, 8, 6, 8});
+  });
 
   auto hint = std::make_shared<ui::Label>();
   hint->setText("输入需要屏蔽的关键字");
@@ -174,9 +175,8 @@ void ZunoLiveKeywordView::send(const std::string& path, base::Value::Dictionary 
                          ProgressHUD::showError(result->mMsg());
                          return;
                        }
-                       panel.replyArrived(request,
-                                          result ? result->object()["data"].value()
-                                                 : base::Value());
+                       panel.replyArrived(
+                           request, result ? result->object()["data"].value() : base::Value());
                      }),
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
         ProgressHUD::showError(error ? error->mMsg() : std::nullopt);
@@ -207,8 +207,8 @@ std::shared_ptr<ui::TableViewCell> ZunoLiveKeywordView::cellForRow(ui::TableView
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   const auto row = static_cast<size_t>(indexPath.row);
   cell->updateCellContent(row < keywordArray_.size() ? keywordArray_[row] : std::string());
-  cell->setKeywordCellBlock(base::bindWeak(
-      self(), [](ZunoLiveKeywordView& panel, const std::string& keyword) {
+  cell->setKeywordCellBlock(
+      base::bindWeak(self(), [](ZunoLiveKeywordView& panel, const std::string& keyword) {
         panel.requestUpdateKeyword(keyword, "0");
       }));
   return cell;

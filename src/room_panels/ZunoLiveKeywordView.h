@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "room_panels/ZunoLiveDockedPanel.h"
-#include "room_panels/ZunoLiveKeywordDelegate.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "room_panels/ZunoLiveDockedPanel.h"
+#include "room_panels/ZunoLiveKeywordDelegate.h"
 
 // The room's shield keyword panel: the room's list of keywords that hide a comment, kept on the
 // live site. The panel shows the list newest first (the server's order reversed), deletes a
@@ -59,6 +59,7 @@ class ZunoLiveKeywordView : public ZunoLiveDockedPanel,
                                                 ui::IndexPath indexPath) override;
   std::optional<double> heightForHeader(ui::TableView& table, int64_t section) override;
   std::optional<double> heightForFooter(ui::TableView& table, int64_t section) override;
+
  protected:
   void outsideTouched() override;
   void didSlideOut() override;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveViewDefaults.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveViewDefaults.h"
 
 std::shared_ptr<ZunoLiveMoreOptionView> ZunoLiveMoreOptionView::make() {
   auto fan = std::make_shared<ZunoLiveMoreOptionView>();

@@ -1,9 +1,9 @@
 #include "room_panels/ZunoLiveSearchBarView.h"
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/ui/ConstraintMaker.h"
-#include "model/ZunoLiveConfig.h"
 #include "uikit/ProgressHUD.h"
 
 std::shared_ptr<ZunoLiveSearchBarView> ZunoLiveSearchBarView::make(const std::string& placeHolder) {
@@ -31,14 +31,14 @@ void ZunoLiveSearchBarView::createSearchBarView() {
   field->setPlaceholder(placeHolder_);
   field->setLeftView(ui::View::make({0, 0, 5, 30}), ui::TextFieldViewMode::Always);
   field->addTarget(
-      this, [this](ui::Control& sender, uint32_t) {
-        textDidChange(static_cast<ui::TextField&>(sender));
-      },
+      this,
+      [this](ui::Control& sender, uint32_t) { textDidChange(static_cast<ui::TextField&>(sender)); },
       ui::ControlEventEditingChanged);
   addSubview(field);
   auto bar = shared_from_this();
-  field->makeConstraints(
-      [&](ui::ConstraintMaker& make) { make.edges().equalTo(bar).insets({6, 8, 6, 8}); });
+  field->makeConstraints([&](ui::ConstraintMaker& make) {
+    make.edges().equalTo(bar).insets({6, 8, 6, 8});
+  });
   searchField_ = field;
 }
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "room_panels/ZunoLiveSearchBarDelegate.h"
 #include "platform/ui/KeyboardFrameObserver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "room_panels/ZunoLiveSearchBarDelegate.h"
 
 // The rooms' one input bar, for a shield keyword or a custom topic. The placeholder given at
 // creation is also the mode: "请输入自定义话题" types a topic, anything else a keyword.

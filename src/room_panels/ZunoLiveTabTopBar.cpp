@@ -91,7 +91,8 @@ void ZunoLiveTabTopBar::layoutSubviews() {
   ui::View::layoutSubviews();
   if (titleButtonArray_.empty())
     return;
-  const double width = (bounds().width() - 2 * kMargin) / static_cast<double>(titleButtonArray_.size());
+  const double width =
+      (bounds().width() - 2 * kMargin) / static_cast<double>(titleButtonArray_.size());
   for (size_t i = 0; i < titleButtonArray_.size(); ++i)
     titleButtonArray_[i]->setFrame(
         {kMargin + static_cast<double>(i) * width, 0, width, bounds().height()});

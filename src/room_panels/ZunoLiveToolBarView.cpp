@@ -1,10 +1,10 @@
 #include "room_panels/ZunoLiveToolBarView.h"
 
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveViewDefaults.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveViewDefaults.h"
 
 std::shared_ptr<ZunoLiveToolBarView> ZunoLiveToolBarView::make() {
   auto bar = std::make_shared<ZunoLiveToolBarView>();

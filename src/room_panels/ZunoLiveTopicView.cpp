@@ -1,15 +1,15 @@
 #include "room_panels/ZunoLiveTopicView.h"
 
-#include "request/ZunoApiV2Base.h"
-#include "room_panels/ZunoLiveTopicViewCell.h"
-#include "room_panels/ZunoPanelKit.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ConstraintMaker.h"
-#include "model/ZunoLiveConfig.h"
+#include "request/ZunoApiV2Base.h"
+#include "room_panels/ZunoLiveTopicViewCell.h"
+#include "room_panels/ZunoPanelKit.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -53,8 +53,8 @@ void ZunoLiveTopicView::createCustomRow() {
   auto content = contentView();
   auto row = ui::Button::make();
   row->setBackgroundColor(gfx::Color::rgb(10, 5, 6));
-  row->addTarget(this, [this](ui::Control&, uint32_t) { topicInputClick(); },
-                 ui::ControlEventTouchUpInside);
+  row->addTarget(
+      this, [this](ui::Control&, uint32_t) { topicInputClick(); }, ui::ControlEventTouchUpInside);
   content->addSubview(row);
   row->makeConstraints([&](ui::ConstraintMaker& make) {
     make.left().equalTo(content);
@@ -92,8 +92,9 @@ void ZunoLiveTopicView::createCustomRow() {
 
   auto select = ui::Button::make();
   select->setBackgroundColor(gfx::Color::clearColor());
-  select->addTarget(this, [this](ui::Control&, uint32_t) { customTopicSelected(); },
-                    ui::ControlEventTouchUpInside);
+  select->addTarget(
+      this, [this](ui::Control&, uint32_t) { customTopicSelected(); },
+      ui::ControlEventTouchUpInside);
   row->addSubview(select);
   select->makeConstraints([&](ui::ConstraintMaker& make) {
     make.left().equalTo(row);

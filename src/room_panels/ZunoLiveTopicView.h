@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "room_panels/ZunoLiveDockedPanel.h"
-#include "room_panels/ZunoLiveTopicDelegate.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "room_panels/ZunoLiveDockedPanel.h"
+#include "room_panels/ZunoLiveTopicDelegate.h"
 
 // The topic picker: the live site's hot topics ("Assistant/TopicList", fetched once per picker)
 // above one custom-topic row that the anchor types into the room's input bar and that is kept

@@ -12,13 +12,17 @@ bool screenIsLandscape() {
 }  // namespace
 
 std::vector<std::string> ZunoLiveViewDefaults::toolBarImageNormalType() {
-  return {"live_topic",         "live_magicFilter_normal", "live_danmu_setting", "live_coolMusic",
-          "live_limit_keywork", screenIsLandscape() ? "live_more_normal_landscape"
-                                                    : "live_more_normal_portrait"};
+  return {"live_topic",
+          "live_magicFilter_normal",
+          "live_danmu_setting",
+          "live_coolMusic",
+          "live_limit_keywork",
+          screenIsLandscape() ? "live_more_normal_landscape" : "live_more_normal_portrait"};
 }
 
 std::vector<std::string> ZunoLiveViewDefaults::toolBarImageSelectType() {
-  return {"live_topic",         "live_magicFilter_selected", "live_danmu_setting", "live_coolMusic",
+  return {"live_topic",         "live_magicFilter_selected",
+          "live_danmu_setting", "live_coolMusic",
           "live_limit_keywork", screenIsLandscape() ? "live_more_landscape" : "live_more_portrait"};
 }
 

@@ -1,12 +1,12 @@
 #include "room_panels/ZunoMusicControlView.h"
 
-#include "room_panels/ZunoLiveRoomKit.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoMusicPlayerConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
+#include "room_panels/ZunoLiveRoomKit.h"
 
 namespace {
 

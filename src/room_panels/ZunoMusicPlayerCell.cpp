@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "room_panels/ZunoLiveRoomKit.h"
 #include "model/ZunoLiveConfig.h"
+#include "room_panels/ZunoLiveRoomKit.h"
 #include "uikit/ZunoFont.h"
 
 std::shared_ptr<ZunoMusicPlayerCell> ZunoMusicPlayerCell::make(std::string reuseIdentifier) {

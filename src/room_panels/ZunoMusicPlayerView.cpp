@@ -1,11 +1,11 @@
 #include "room_panels/ZunoMusicPlayerView.h"
 
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoMusicPlayerCell.h"
 #include "model/ZunoLiveConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/media/MusicLibrary.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoMusicPlayerCell.h"
 #include "uikit/ZunoFont.h"
 
 std::shared_ptr<ZunoMusicPlayerView> ZunoMusicPlayerView::make(uint64_t direction) {
@@ -55,10 +55,9 @@ void ZunoMusicPlayerView::buildViews() {
   tableView_->setBackgroundColor(gfx::Color::clearColor());
   tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   tableView_->setRowHeight(kRowHeight);
-  tableView_->registerCell(ZunoMusicPlayerCell::kReuseIdentifier,
-                           [](const std::string& identifier) {
-                             return ZunoMusicPlayerCell::make(identifier);
-                           });
+  tableView_->registerCell(
+      ZunoMusicPlayerCell::kReuseIdentifier,
+      [](const std::string& identifier) { return ZunoMusicPlayerCell::make(identifier); });
   tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
   tableView_->setTableDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
   content->addSubview(tableView_);

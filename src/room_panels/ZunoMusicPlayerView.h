@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "room_panels/ZunoLiveDockedPanel.h"
-#include "room_panels/ZunoMusicControlView.h"
 #include "music/ZunoMusicModel.h"
 #include "music/ZunoMusicPlayerDelegate.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "room_panels/ZunoLiveDockedPanel.h"
+#include "room_panels/ZunoMusicControlView.h"
 
 // What the room hears from its music panel.
 class ZunoMusicPlayerViewDelegate {

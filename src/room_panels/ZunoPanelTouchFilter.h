@@ -14,15 +14,23 @@ class Touch;
 class ZunoPanelTouchFilter {
  public:
   // Class names of the views a panel's recognizers leave alone (the keyword and topic panels).
-  static constexpr std::string_view kPanelControls[] = {
-      "TableViewCellContentView", "TableView", "Label", "ZunoLiveSearchBarView",
-      "SearchBar", "ImageView", "Button"};
+  static constexpr std::string_view kPanelControls[] = {"TableViewCellContentView",
+                                                        "TableView",
+                                                        "Label",
+                                                        "ZunoLiveSearchBarView",
+                                                        "SearchBar",
+                                                        "ImageView",
+                                                        "Button"};
   // The same and sliders (the music panel).
-  static constexpr std::string_view kPanelControlsAndSliders[] = {
-      "TableViewCellContentView", "TableView", "Label", "ZunoLiveSearchBarView",
-      "SearchBar", "ImageView", "Button", "Slider"};
+  static constexpr std::string_view kPanelControlsAndSliders[] = {"TableViewCellContentView",
+                                                                  "TableView",
+                                                                  "Label",
+                                                                  "ZunoLiveSearchBarView",
+                                                                  "SearchBar",
+                                                                  "ImageView",
+                                                                  "Button",
+                                                                  "Slider"};
 
   // True when the touch's view is of none of `classNames` (or it has no view).
-  static bool shouldReceive(const ui::Touch& touch,
-                            std::span<const std::string_view> classNames);
+  static bool shouldReceive(const ui::Touch& touch, std::span<const std::string_view> classNames);
 };

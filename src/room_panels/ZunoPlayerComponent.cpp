@@ -1,6 +1,5 @@
 #include "room_panels/ZunoPlayerComponent.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +9,8 @@ namespace {
 
 gfx::Rect lerp(const gfx::Rect& a, const gfx::Rect& b, double t) {
   auto mix = [t](double x, double y) { return x + (y - x) * t; };
-  return {mix(a.origin.x, b.origin.x), mix(a.origin.y, b.origin.y),
-          mix(a.size.width, b.size.width), mix(a.size.height, b.size.height)};
+  return {mix(a.origin.x, b.origin.x), mix(a.origin.y, b.origin.y), mix(a.size.width, b.size.width),
+          mix(a.size.height, b.size.height)};
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "model/ZunoLiveConfig.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoLiveConfig.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "room_panels/ZunoBeautyStep.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
+#include "room_panels/ZunoBeautyStep.h"
 #include "room_panels/ZunoPanelKit.h"
 
 namespace {
@@ -36,7 +36,8 @@ void ZunoVertBeautySettingView::createUI() {
   tap->setDelegate(std::static_pointer_cast<ZunoVertBeautySettingView>(shared_from_this()));
   addGestureRecognizer(tap);
 
-  beautyLevelLabel_ = ZunoPanelKit::whiteLabel({27, 0, 30, 60}, 13, std::to_string(step), gfx::TextAlignment::Center);
+  beautyLevelLabel_ = ZunoPanelKit::whiteLabel({27, 0, 30, 60}, 13, std::to_string(step),
+                                               gfx::TextAlignment::Center);
   addSubview(beautyLevelLabel_);
 
   beautySlider_ = std::make_shared<ui::Slider>(gfx::Rect{0, 0, screenWidth - 160, 60});
@@ -47,13 +48,15 @@ void ZunoVertBeautySettingView::createUI() {
   beautySlider_->setContinuous(false);
   beautySlider_->setMinimumTrackTintColor(kSliderTint);
   beautySlider_->addTarget(
-      this, [this](ui::Control& sender, uint32_t) {
+      this,
+      [this](ui::Control& sender, uint32_t) {
         changeBeautyLevel(static_cast<ui::Slider&>(sender));
       },
       ui::ControlEventValueChanged);
   addSubview(beautySlider_);
 
-  addSubview(ZunoPanelKit::whiteLabel({screenWidth - 54, 0, 30, 60}, 13, "美颜", gfx::TextAlignment::Center));
+  addSubview(ZunoPanelKit::whiteLabel({screenWidth - 54, 0, 30, 60}, 13, "美颜",
+                                      gfx::TextAlignment::Center));
 }
 
 void ZunoVertBeautySettingView::changeBeautyLevel(ui::Slider& slider) {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "room_panels/ZunoPlayerComponent.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "room_panels/ZunoPlayerComponent.h"
 
 class ZunoLiveCore;
 

@@ -1,8 +1,8 @@
 #include "service/YrHTTPProtoZNAuthGet.h"
 
-#include "request/ZunoApiV2Helper.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Text.h"
+#include "request/ZunoApiV2Helper.h"
 
 namespace {
 

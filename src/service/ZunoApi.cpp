@@ -3,13 +3,13 @@
 #include <atomic>
 #include <mutex>
 
-#include "request/ZunoApiV2Helper.h"
 #include "model/SKVObject.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
+#include "request/ZunoApiV2Helper.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
 #include "platform/net/HttpClient.h"
+#include "request/ZunoApiV2Helper.h"
 #include "service/ZunoNetAccessHelper.h"
 
 ZunoHttpRequest& ZunoHttpRequest::sharedJsonClient() {

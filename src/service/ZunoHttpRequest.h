@@ -8,7 +8,8 @@
 // A signed JSON client: adds "appkey", "platform", "ts" (and for some calls "access_key" and
 // "version") and "sign" to the parameters, sends the request on a background queue after the
 // network check (without a network nothing is sent and the failure block hears "无网络连接")
-// and answers on the main queue with the parsed reply. Certificates are verified like every other request.
+// and answers on the main queue with the parsed reply. Certificates are verified like every other
+// request.
 class ZunoHttpRequest {
  public:
   using Params = base::Value::Dictionary;

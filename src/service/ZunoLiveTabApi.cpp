@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "request/ZunoApiV2Base.h"
-#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveAppRoom.h"
 #include "model/ZunoLiveDanmuConfig.h"
 #include "model/ZunoLiveFansRank.h"
@@ -11,6 +9,8 @@
 #include "model/ZunoLiveHistoryMsg.h"
 #include "model/ZunoLiveOperation.h"
 #include "model/ZunoServiceHosts.h"
+#include "request/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Helper.h"
 #include "service/ZunoNetAccessHelper.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
-#include "request/ZunoApiV2Base.h"
 #include "model/ZunoLoginKey.h"
 #include "model/ZunoLoginResponse.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
+#include "request/ZunoApiV2Base.h"
 #include "service/ZunoLoginHelper.h"
 #include "service/ZunoNetAccessHelper.h"
 

@@ -38,9 +38,9 @@ bool ZunoNetAccessHelper::checkHasReachableNetwork() {
 }
 
 ZunoErrorPtr ZunoNetAccessHelper::noNetworkError() {
-  auto error = ZunoError::getErrorWithDomain(ZunoHttpErrorDomain, 159, std::string(kNoNetworkText),
-                                             std::string("no reachable network"),
-                                             ZUNO_ERROR_TRACKER());
+  auto error =
+      ZunoError::getErrorWithDomain(ZunoHttpErrorDomain, 159, std::string(kNoNetworkText),
+                                    std::string("no reachable network"), ZUNO_ERROR_TRACKER());
   error->setMMsg(std::string(kNoNetworkText));
   return error;
 }

@@ -1,8 +1,8 @@
 #include "service/ZunoUploadSimpleApi.h"
 
-#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/net/MultipartForm.h"
+#include "request/ZunoApiV2Helper.h"
 
 std::optional<net::HttpRequest> ZunoUploadSimpleApi::customeRequest() {
   if (!customReq_)

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "request/ZunoApiV2Base.h"
 #include "model/ZunoAttestationCheck.h"
 #include "model/ZunoServiceHosts.h"
 #include "model/ZunoUploadImageModel.h"
 #include "model/ZunoUserAttestation.h"
 #include "model/ZunoUserModel.h"
+#include "request/ZunoApiV2Base.h"
 #include "service/ZunoNetAccessHelper.h"
 
 namespace {

@@ -67,9 +67,10 @@ std::shared_ptr<ZunoQQApiManager::OAuth> ZunoQQApiManager::oauth() {
 
 std::optional<std::string> ZunoQQApiManager::sendResultText(int32_t code) {
   static const std::map<int32_t, std::string> texts = {
-      {-1, "发送失败"},       {1, "未安装手Q"},     {2, "API接口不支持"},
-      {3, "发送参数错误"},    {4, "发送参数错误"},  {5, "发送参数错误"},
-      {6, "App未注册"},       {10002, "当前QQ版本太低，需要更新"},
+      {-1, "发送失败"},     {1, "未安装手Q"},
+      {2, "API接口不支持"}, {3, "发送参数错误"},
+      {4, "发送参数错误"},  {5, "发送参数错误"},
+      {6, "App未注册"},     {10002, "当前QQ版本太低，需要更新"},
   };
   auto found = texts.find(code);
   if (found == texts.end())

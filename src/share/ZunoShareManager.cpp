@@ -126,19 +126,19 @@ void ZunoShareManager::shareToWeChatWithTitle(const std::string& title,
   BASE_DCHECK_MAIN_THREAD();
   if (!ZunoWXApiManager::isWeChatAvailable())
     return;
-  fetchThenSend([imageURL] { return weChatThumbnailWithLink(imageURL); },
-                [title, description, shareURL, scene](std::optional<Bytes> thumbnail) {
-                  base::Value media = base::Value::dictionary({
-                      {"title", title},
-                      {"description", description},
-                      {"mediaTagName", kWeChatMediaTagName},
-                      {"mediaObject",
-                       base::Value::dictionary({{"type", "video"}, {"videoUrl", shareURL}})},
-                  });
-                  if (thumbnail)
-                    media.set("thumbData", base::Value(std::move(*thumbnail)));
-                  ZunoWXApiManager::sdk().send(requestWithText(std::nullopt, media, false, scene));
-                });
+  fetchThenSend(
+      [imageURL] { return weChatThumbnailWithLink(imageURL); },
+      [title, description, shareURL, scene](std::optional<Bytes> thumbnail) {
+        base::Value media = base::Value::dictionary({
+            {"title", title},
+            {"description", description},
+            {"mediaTagName", kWeChatMediaTagName},
+            {"mediaObject", base::Value::dictionary({{"type", "video"}, {"videoUrl", shareURL}})},
+        });
+        if (thumbnail)
+          media.set("thumbData", base::Value(std::move(*thumbnail)));
+        ZunoWXApiManager::sdk().send(requestWithText(std::nullopt, media, false, scene));
+      });
 }
 
 void ZunoShareManager::shareToSinaWithTitle(const std::string& title,
@@ -149,22 +149,22 @@ void ZunoShareManager::shareToSinaWithTitle(const std::string& title,
   if (!ZunoWeiboApiManager::isWeiboAvailable())
     return;
   std::string text = weiboText(title, description, shareURL);
-  fetchThenSend([imageURL] { return compressImageWithLink(imageURL); },
-                [text](std::optional<Bytes> imageData) {
-                  base::Value message = base::Value::dictionary({{"text", text}});
-                  if (imageData)
-                    message.set("imageData", base::Value(std::move(*imageData)));
-                  base::Value request = base::Value::dictionary({
-                      {"message", message},
-                      {"authRequest", base::Value::dictionary({{"redirectURI", kWeiboRedirectURI},
-                                                               {"scope", "all"}})},
-                      {"userInfo",
-                       base::Value::dictionary({{"ShareFromZunoLive", "Share_TO_Weibo"}})},
-                  });
-                  if (const auto& token = ZunoWeiboApiManager::sharedManager()->sinaAccessToken())
-                    request.set("accessToken", *token);
-                  ZunoWeiboApiManager::sdk().send(request);
-                });
+  fetchThenSend(
+      [imageURL] { return compressImageWithLink(imageURL); },
+      [text](std::optional<Bytes> imageData) {
+        base::Value message = base::Value::dictionary({{"text", text}});
+        if (imageData)
+          message.set("imageData", base::Value(std::move(*imageData)));
+        base::Value request = base::Value::dictionary({
+            {"message", message},
+            {"authRequest",
+             base::Value::dictionary({{"redirectURI", kWeiboRedirectURI}, {"scope", "all"}})},
+            {"userInfo", base::Value::dictionary({{"ShareFromZunoLive", "Share_TO_Weibo"}})},
+        });
+        if (const auto& token = ZunoWeiboApiManager::sharedManager()->sinaAccessToken())
+          request.set("accessToken", *token);
+        ZunoWeiboApiManager::sdk().send(request);
+      });
 }
 
 void ZunoShareManager::fetchThenSend(std::function<std::optional<Bytes>()> fetch,

@@ -28,9 +28,7 @@ class ZunoWeiboApiManager : public sdk::ShareSdkDelegate,
   static bool isWeiboAvailable();
 
   const std::optional<std::string>& sinaAccessToken() const { return sinaAccessToken_; }
-  void setSinaAccessToken(std::optional<std::string> token) {
-    sinaAccessToken_ = std::move(token);
-  }
+  void setSinaAccessToken(std::optional<std::string> token) { sinaAccessToken_ = std::move(token); }
   std::shared_ptr<WeiboApiMangagerDelegate> sinaDelegate() const { return sinaDelegate_.lock(); }
   void setSinaDelegate(std::weak_ptr<WeiboApiMangagerDelegate> delegate) {
     sinaDelegate_ = std::move(delegate);

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "splash_component/ZunoCoreComponentSplash.h"
 #include "platform/base/DispatchQueue.h"
+#include "splash_component/ZunoCoreComponentSplash.h"
 
 // Owns the remotely updated components; the splash is the one. Made once, building the splash
 // from the installed files on the caller's thread.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/AppFolders.h"
@@ -14,6 +13,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
+#include "request/ZunoApiV2Helper.h"
 
 namespace fs = std::filesystem;
 

@@ -2,12 +2,12 @@
 
 #include <fstream>
 
-#include "splash_component/FileMD5Hash.h"
-#include "splash_component/ZunoCCHelper.h"
-#include "splash_component/ZunoCoreComponentSplash.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/FileUtil.h"
 #include "platform/net/HttpClient.h"
+#include "splash_component/FileMD5Hash.h"
+#include "splash_component/ZunoCCHelper.h"
+#include "splash_component/ZunoCoreComponentSplash.h"
 
 namespace {
 

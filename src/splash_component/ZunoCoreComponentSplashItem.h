@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "splash_component/ZunoCoreComponentItem.h"
 #include "platform/base/Value.h"
+#include "splash_component/ZunoCoreComponentItem.h"
 
 // One splash item of the splash component. JSON keys: "type", "image", "width", "height",
 // "start_time", "end_time", "times", "ver", "duration", "animate", "key", "skip", "param".

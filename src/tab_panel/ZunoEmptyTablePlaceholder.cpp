@@ -53,7 +53,7 @@ void ZunoEmptyTablePlaceholder::layoutSubviews() {
       textLabel_->text().empty() ? 0 : textLabel_->sizeThatFits({size.width - 20, 1e6}).height;
   const double gap = textHeight > 0 && imageSize.height > 0 ? 8 : 0;
   const double top = (size.height - imageSize.height - gap - textHeight) / 2;
-  imageView_->setFrame({(size.width - imageSize.width) / 2, top, imageSize.width,
-                        imageSize.height});
+  imageView_->setFrame(
+      {(size.width - imageSize.width) / 2, top, imageSize.width, imageSize.height});
   textLabel_->setFrame({10, top + imageSize.height + gap, size.width - 20, textHeight});
 }

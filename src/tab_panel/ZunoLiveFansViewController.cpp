@@ -1,12 +1,12 @@
 #include "tab_panel/ZunoLiveFansViewController.h"
 
+#include "platform/base/WeakBind.h"
 #include "room_panels/ZunoLiveFansCell.h"
 #include "room_panels/ZunoLiveTabTopBar.h"
-#include "platform/base/WeakBind.h"
 #include "service/ZunoLiveTabApi.h"
 
-std::shared_ptr<ZunoLiveFansViewController> ZunoLiveFansViewController::liveFansViewControllerWithRoom(
-    std::string roomId) {
+std::shared_ptr<ZunoLiveFansViewController>
+ZunoLiveFansViewController::liveFansViewControllerWithRoom(std::string roomId) {
   auto page = std::make_shared<ZunoLiveFansViewController>();
   page->setRoomId(std::move(roomId));
   return page;

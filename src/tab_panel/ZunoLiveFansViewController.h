@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "tab_panel/ZunoLiveRankPage.h"
 #include "model/ZunoLiveFansRank.h"
+#include "tab_panel/ZunoLiveRankPage.h"
 
 // The fan-medal ranking ("粉丝榜"), loaded once.
 class ZunoLiveFansViewController : public ZunoLiveRankPage {

@@ -7,10 +7,9 @@ ZunoLiveFeedCell::ZunoLiveFeedCell(const std::string& reuseIdentifier)
     : ZunoLiveRankCell(reuseIdentifier) {}
 
 std::string ZunoLiveFeedCell::imageForLevel(int64_t index) {
-  static const char* kBadges[] = {"live_one_ico", "live_two_ico",   "live_three_ico",
-                                  "live_four_ico", "live_five_ico", "live_six_ico",
-                                  "live_seven_ico", "live_eight_ico", "live_nine_ico",
-                                  "live_ten_ico"};
+  static const char* kBadges[] = {
+      "live_one_ico", "live_two_ico",   "live_three_ico", "live_four_ico", "live_five_ico",
+      "live_six_ico", "live_seven_ico", "live_eight_ico", "live_nine_ico", "live_ten_ico"};
   return index >= 0 && index < 10 ? kBadges[index] : "";
 }
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "tab_panel/ZunoLiveRankCell.h"
 #include "model/ZunoLiveFeedUser.h"
 #include "platform/gfx/Color.h"
+#include "tab_panel/ZunoLiveRankCell.h"
 
 // A row of the seven-day gift ranking: rank badge for the first ten places, the giver's name in
 // the place's colour (the first three are coloured), coin picture and coins; the signed-in

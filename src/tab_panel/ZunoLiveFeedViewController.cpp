@@ -1,13 +1,13 @@
 #include "tab_panel/ZunoLiveFeedViewController.h"
 
 #include "danmaku/ZunoDanmakuNotifications.h"
-#include "tab_panel/ZunoLiveFeedCell.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/WeakBind.h"
 #include "service/ZunoLiveTabApi.h"
+#include "tab_panel/ZunoLiveFeedCell.h"
 
-std::shared_ptr<ZunoLiveFeedViewController> ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
-    std::string roomId) {
+std::shared_ptr<ZunoLiveFeedViewController>
+ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(std::string roomId) {
   auto page = std::make_shared<ZunoLiveFeedViewController>();
   page->setRoomId(std::move(roomId));
   return page;
@@ -19,13 +19,11 @@ void ZunoLiveFeedViewController::viewDidLoad() {
   std::weak_ptr<ZunoLiveFeedViewController> weak =
       std::dynamic_pointer_cast<ZunoLiveFeedViewController>(shared_from_this());
   giftObserver_ = base::ObserverToken(
-      center, center.addObserver(this, ZunoLiveDidReceiveGiftNotification, nullptr,
-                                 base::bindWeak(weak,
-                                                [](ZunoLiveFeedViewController& page,
-                                                   const base::Notification&) {
-                                                  page.requestFeed();
-                                                }),
-                                 base::DispatchQueue::main()));
+      center, center.addObserver(
+                  this, ZunoLiveDidReceiveGiftNotification, nullptr,
+                  base::bindWeak(weak, [](ZunoLiveFeedViewController& page,
+                                          const base::Notification&) { page.requestFeed(); }),
+                  base::DispatchQueue::main()));
 }
 
 void ZunoLiveFeedViewController::requestFeed() {
@@ -37,19 +35,19 @@ void ZunoLiveFeedViewController::requestFeed() {
   std::weak_ptr<ZunoLiveFeedViewController> weak =
       std::dynamic_pointer_cast<ZunoLiveFeedViewController>(shared_from_this());
   ZunoLiveTabApi::getLiveFeedWithRoomId(
-      roomId(), base::bindWeak(weak, [](ZunoLiveFeedViewController& page,
-                                        const std::shared_ptr<ZunoLiveFeed>& feed,
-                                        const ZunoErrorPtr& error) {
-        page.inFlight_ = false;
-        if (!error && feed) {
-          page.feed_ = feed;
-          page.resultArrived();
-        }
-        if (page.pending_) {
-          page.pending_ = false;
-          page.requestFeed();
-        }
-      }));
+      roomId(), base::bindWeak(
+                    weak, [](ZunoLiveFeedViewController& page,
+                             const std::shared_ptr<ZunoLiveFeed>& feed, const ZunoErrorPtr& error) {
+                      page.inFlight_ = false;
+                      if (!error && feed) {
+                        page.feed_ = feed;
+                        page.resultArrived();
+                      }
+                      if (page.pending_) {
+                        page.pending_ = false;
+                        page.requestFeed();
+                      }
+                    }));
 }
 
 int64_t ZunoLiveFeedViewController::numberOfRows(ui::TableView&, int64_t) {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "tab_panel/ZunoLiveRankPage.h"
 #include "model/ZunoLiveFeed.h"
 #include "platform/base/NotificationCenter.h"
+#include "tab_panel/ZunoLiveRankPage.h"
 
 // The seven-day gift ranking ("七日榜"). It reloads on every gift that the comment connection
 // reports, keeping at most one request in flight and one more pending however many gifts

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "tab_panel/ZunoLiveRankCell.h"
 #include "model/ZunoLiveUserOperation.h"
+#include "tab_panel/ZunoLiveRankCell.h"
 
 // A row of an operation ranking: the badge and the small picture loaded from the entry's links,
 // the name in grey and the score. No own-place highlight.

@@ -1,8 +1,8 @@
 #include "tab_panel/ZunoLiveOperationViewController.h"
 
-#include "tab_panel/ZunoLiveOperationCell.h"
 #include "platform/base/WeakBind.h"
 #include "service/ZunoLiveTabApi.h"
+#include "tab_panel/ZunoLiveOperationCell.h"
 
 std::shared_ptr<ZunoLiveOperationViewController>
 ZunoLiveOperationViewController::liveOperationViewControllerWithRoom(std::string roomId,
@@ -18,14 +18,14 @@ void ZunoLiveOperationViewController::requestOperation() {
       std::dynamic_pointer_cast<ZunoLiveOperationViewController>(shared_from_this());
   ZunoLiveTabApi::getLiveOperationWithRoomId(
       roomId(), type_,
-      base::bindWeak(weak, [](ZunoLiveOperationViewController& page,
-                              const std::shared_ptr<ZunoLiveOperation>& operation,
-                              const ZunoErrorPtr& error) {
-        if (error || !operation)
-          return;
-        page.operation_ = operation;
-        page.resultArrived();
-      }));
+      base::bindWeak(
+          weak, [](ZunoLiveOperationViewController& page,
+                   const std::shared_ptr<ZunoLiveOperation>& operation, const ZunoErrorPtr& error) {
+            if (error || !operation)
+              return;
+            page.operation_ = operation;
+            page.resultArrived();
+          }));
 }
 
 int64_t ZunoLiveOperationViewController::numberOfRows(ui::TableView&, int64_t) {

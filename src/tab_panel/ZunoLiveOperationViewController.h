@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "tab_panel/ZunoLiveRankPage.h"
 #include "model/ZunoLiveOperation.h"
+#include "tab_panel/ZunoLiveRankPage.h"
 
 // One operation ranking of the room's top list, titled by its entry, loaded once.
 class ZunoLiveOperationViewController : public ZunoLiveRankPage {

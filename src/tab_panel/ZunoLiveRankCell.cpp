@@ -32,6 +32,5 @@ void ZunoLiveRankCell::layoutSubviews() {
   scoreLabel_->setFrame({width - 12 - 60, 6, 60, 15});
   coinImageView_->setFrame({scoreLabel_->frame().origin.x - 15 - 12, 6, 15, 15});
   const double nameX = 12 + 25 + 12;
-  nameLabel_->setFrame(
-      {nameX, 6, std::max(0.0, coinImageView_->frame().origin.x - 36 - 25), 15});
+  nameLabel_->setFrame({nameX, 6, std::max(0.0, coinImageView_->frame().origin.x - 36 - 25), 15});
 }

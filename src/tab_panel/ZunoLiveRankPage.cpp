@@ -29,8 +29,7 @@ void ZunoLiveRankPage::setupUI() {
   view()->addSubview(tableView_);
   placeholder_ = ZunoEmptyTablePlaceholder::make();
   placeholder_->setFrame(view()->bounds());
-  placeholder_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
-                                    ui::AutoresizingFlexibleHeight);
+  placeholder_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(placeholder_);
   reloadPlaceholder();
 }

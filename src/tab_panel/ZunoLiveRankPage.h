@@ -5,8 +5,8 @@
 #include <string>
 
 #include "danmaku/ZunoLiveTabBaseViewController.h"
-#include "tab_panel/ZunoEmptyTablePlaceholder.h"
 #include "platform/ui/TableView.h"
+#include "tab_panel/ZunoEmptyTablePlaceholder.h"
 
 // What the three ranking pages of the tab panel share: a plain table of 27-point rows that
 // fills the page, loaded from one request when the page loads, with the placeholder picture and

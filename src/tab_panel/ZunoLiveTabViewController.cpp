@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "gift/ZunoLiveGiftManager.h"
-#include "tab_panel/ZunoLiveFansViewController.h"
-#include "tab_panel/ZunoLiveFeedViewController.h"
-#include "tab_panel/ZunoLiveOperationViewController.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoLiveTabApi.h"
+#include "tab_panel/ZunoLiveFansViewController.h"
+#include "tab_panel/ZunoLiveFeedViewController.h"
+#include "tab_panel/ZunoLiveOperationViewController.h"
 
 namespace {
 
@@ -52,10 +52,9 @@ void ZunoLiveTabViewController::requestLiveRoom() {
   std::weak_ptr<ZunoLiveTabViewController> weak =
       std::dynamic_pointer_cast<ZunoLiveTabViewController>(shared_from_this());
   ZunoLiveTabApi::getLiveRoomWithId(
-      *liveItem_->room_id,
-      base::bindWeak(weak, [](ZunoLiveTabViewController& panel,
-                              const std::shared_ptr<ZunoLiveAppRoom>& room,
-                              const ZunoErrorPtr& error) {
+      *liveItem_->room_id, base::bindWeak(weak, [](ZunoLiveTabViewController& panel,
+                                                   const std::shared_ptr<ZunoLiveAppRoom>& room,
+                                                   const ZunoErrorPtr& error) {
         if (error || !room)
           return;
         panel.room_ = room;
@@ -70,10 +69,9 @@ void ZunoLiveTabViewController::updateUI() {
         std::dynamic_pointer_cast<ZunoLiveTabViewController>(shared_from_this());
     for (uint32_t direction : {ui::SwipeDirectionRight, ui::SwipeDirectionLeft,
                                ui::SwipeDirectionUp, ui::SwipeDirectionDown}) {
-      auto swipe = std::make_shared<ui::SwipeGestureRecognizer>(base::bindWeak(
-          weak, [direction](ZunoLiveTabViewController& panel, ui::GestureRecognizer&) {
-            panel.onSwipe(direction);
-          }));
+      auto swipe = std::make_shared<ui::SwipeGestureRecognizer>(
+          base::bindWeak(weak, [direction](ZunoLiveTabViewController& panel,
+                                           ui::GestureRecognizer&) { panel.onSwipe(direction); }));
       swipe->setDirection(direction);
       view()->addGestureRecognizer(swipe);
       swipes_.push_back(swipe);
@@ -226,8 +224,8 @@ ZunoLiveTabViewController::getPageContainers() {
     for (const auto& entry : room_->toplist) {
       if (!entry)
         continue;
-      auto page = ZunoLiveOperationViewController::liveOperationViewControllerWithRoom(
-          roomId, entry->type);
+      auto page =
+          ZunoLiveOperationViewController::liveOperationViewControllerWithRoom(roomId, entry->type);
       page->setTitle(entry->name);
       pages.push_back(page);
     }
@@ -247,14 +245,14 @@ void ZunoLiveTabViewController::viewDidLayoutSubviews() {
   if (guideImageView_) {
     const auto screen = ui::Screen::main().bounds().size;
     const auto bounds = view()->bounds().size;
-    const gfx::Size image = guideImageView_->image() ? guideImageView_->image()->size()
-                                                     : gfx::Size{0, 0};
+    const gfx::Size image =
+        guideImageView_->image() ? guideImageView_->image()->size() : gfx::Size{0, 0};
     const double right = vertical_ ? bounds.width - 45 * screen.width / 375
                                    : bounds.width - 164 * screen.width / 667;
     const double bottom = vertical_ ? bounds.height - 170 * screen.height / 667
                                     : bounds.height - 64 * screen.height / 375;
-    guideImageView_->setFrame({right - image.width, bottom - image.height, image.width,
-                               image.height});
+    guideImageView_->setFrame(
+        {right - image.width, bottom - image.height, image.width, image.height});
   }
   if (!activityView_)
     return;
@@ -262,7 +260,8 @@ void ZunoLiveTabViewController::viewDidLayoutSubviews() {
     layoutPanel();
   const auto panel = activityView_->bounds().size;
   topBar_->setFrame({0, 0, panel.width, kTopBarHeight});
-  scrollView_->setFrame({0, kTopBarHeight, panel.width, std::max(0.0, panel.height - kTopBarHeight)});
+  scrollView_->setFrame(
+      {0, kTopBarHeight, panel.width, std::max(0.0, panel.height - kTopBarHeight)});
   const auto size = scrollView_->bounds().size;
   const auto& pages = scrollView_->subviews();
   for (size_t i = 0; i < pages.size(); ++i)

@@ -7,14 +7,14 @@
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "danmaku/ZunoLiveTabBaseViewController.h"
-#include "room_panels/ZunoLiveFansCell.h"
-#include "room_panels/ZunoLiveTabTopBar.h"
 #include "model/ZunoLiveAppRoom.h"
 #include "model/ZunoLiveItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "room_panels/ZunoLiveFansCell.h"
+#include "room_panels/ZunoLiveTabTopBar.h"
 
 // The broadcasting room's slide-in tab panel. It loads the room model ("AppRoom/index") once,
 // then lets the anchor swipe a panel in and out over the camera picture (from the bottom edge in

@@ -183,6 +183,6 @@ gfx::ImagePtr ZunoWebImage::cachedImageForUrlStr(const std::string& url) {
   auto bytes = base::FileUtil::readFile(path, nullptr, uint64_t{16} << 20);
   if (!bytes)
     return nullptr;
-  return gfx::Image::decode(
-      {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, ui::Screen::main().scale());
+  return gfx::Image::decode({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()},
+                            ui::Screen::main().scale());
 }

@@ -24,12 +24,12 @@ void ParallaxHeaderView::initialSetup() {
   imageView_->setClipsToBounds(true);
   imageView_->setUserInteractionEnabled(true);
   imageView_->setImage(headerImage_);
-  imageView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
-      std::static_pointer_cast<ParallaxHeaderView>(shared_from_this()),
-      [](ParallaxHeaderView& self, ui::GestureRecognizer&) {
-        if (auto delegate = self.delegate_.lock())
-          delegate->parallaxHeaderViewTaped();
-      })));
+  imageView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      base::bindWeak(std::static_pointer_cast<ParallaxHeaderView>(shared_from_this()),
+                     [](ParallaxHeaderView& self, ui::GestureRecognizer&) {
+                       if (auto delegate = self.delegate_.lock())
+                         delegate->parallaxHeaderViewTaped();
+                     })));
   imageScrollView_->addSubview(imageView_);
   addSubview(imageScrollView_);
 }

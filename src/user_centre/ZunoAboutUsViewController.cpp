@@ -1,12 +1,12 @@
 #include "user_centre/ZunoAboutUsViewController.h"
 
+#include "platform/base/SequenceChecker.h"
+#include "platform/ui/NavigationController.h"
 #include "user_centre/ZunoFeedBackViewController.h"
 #include "user_centre/ZunoLicenceViewController.h"
 #include "user_centre/ZunoUserCenterDefaults.h"
 #include "user_centre/ZunoUserHelpViewCell.h"
 #include "user_centre/ZunoUserInfoKit.h"
-#include "platform/base/SequenceChecker.h"
-#include "platform/ui/NavigationController.h"
 
 std::string ZunoAboutUsViewController::storeURL() {
   return CASTNOVA_STORE_APP_URL;
@@ -42,13 +42,14 @@ int64_t ZunoAboutUsViewController::numberOfSections(ui::TableView&) {
 }
 
 int64_t ZunoAboutUsViewController::numberOfRows(ui::TableView&, int64_t section) {
-  return section == 0 ? 1 : static_cast<int64_t>(ZunoUserCenterDefaults::aboutUsSectonTwoType().size());
+  return section == 0 ? 1
+                      : static_cast<int64_t>(ZunoUserCenterDefaults::aboutUsSectonTwoType().size());
 }
 
 std::shared_ptr<ui::TableViewCell> ZunoAboutUsViewController::cellForRow(ui::TableView& table,
                                                                          ui::IndexPath indexPath) {
-  auto cell = std::dynamic_pointer_cast<ZunoUserHelpViewCell>(
-      table.dequeueReusableCell(kCellIdentifier));
+  auto cell =
+      std::dynamic_pointer_cast<ZunoUserHelpViewCell>(table.dequeueReusableCell(kCellIdentifier));
   if (!cell)
     cell = ZunoUserHelpViewCell::make(kCellIdentifier);
   if (indexPath.section == 0) {

@@ -1,13 +1,13 @@
 #include "user_centre/ZunoCoverToastBar.h"
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
 #include "uikit/ZunoStringExtension.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoCoverToastBar> ZunoCoverToastBar::attach(ui::View& header,
-                                                            double maxTextWidth) {
+                                                             double maxTextWidth) {
   auto bar = std::make_shared<ZunoCoverToastBar>();
   bar->setBackgroundColor(gfx::Color::rgb(12, 179, 248, 0.7));
   bar->label_ = ZunoUserInfoKit::label(15, gfx::Color::whiteColor(), gfx::TextAlignment::Right);

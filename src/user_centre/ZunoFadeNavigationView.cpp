@@ -1,7 +1,7 @@
 #include "user_centre/ZunoFadeNavigationView.h"
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/WeakBind.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoFadeNavigationView> ZunoFadeNavigationView::make() {
   auto view = std::make_shared<ZunoFadeNavigationView>();

@@ -1,6 +1,5 @@
 #include "user_centre/ZunoFeedBackViewController.h"
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "uikit/ZunoAlertView.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::string ZunoFeedBackViewController::groupNumber() {
   return CASTNOVA_FEEDBACK_GROUP;
@@ -29,19 +29,21 @@ void ZunoFeedBackViewController::createContentView() {
   gfx::Size size = tip->image() ? tip->image()->size() : gfx::Size{};
   tip->setFrame({(b.width() - size.width) / 2, b.height() / 2 - 20 - size.height / 2, size.width,
                  size.height});
-  tip->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
+  tip->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin |
+                           ui::AutoresizingFlexibleRightMargin);
   view()->addSubview(tip);
 
   const gfx::Color link = gfx::Color::rgb(73, 197, 246);
-  groupLabel_ = ZunoUserInfoKit::label(16, gfx::Color::rgb(108, 124, 128),
-                                       gfx::TextAlignment::Center);
+  groupLabel_ =
+      ZunoUserInfoKit::label(16, gfx::Color::rgb(108, 124, 128), gfx::TextAlignment::Center);
   groupLabel_->setNumberOfLines(1);
   groupLabel_->setUserInteractionEnabled(true);
   gfx::TextAttributes plain;
   plain.font = gfx::Font::systemFont(16);
   plain.foregroundColor = gfx::Color::rgb(108, 124, 128);
   gfx::AttributedString text(kLinePrefix + groupNumber(), plain);
-  gfx::TextRange number{base::Text::utf16Length(kLinePrefix), base::Text::utf16Length(groupNumber())};
+  gfx::TextRange number{base::Text::utf16Length(kLinePrefix),
+                        base::Text::utf16Length(groupNumber())};
   text.setForegroundColor(number, link);
   text.setUnderline(number, gfx::UnderlineStyle::Single, link);
   groupLabel_->setAttributedText(text);

@@ -1,6 +1,5 @@
 #include "user_centre/ZunoToastFieldView.h"
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
@@ -10,6 +9,7 @@
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoKitSupport.h"
 #include "uikit/ZunoStringExtension.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 namespace {
 constexpr double kTiny = 0.0001;
@@ -37,9 +37,9 @@ void ZunoToastFieldView::commonUI() {
   back->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   back->setBackgroundColor(gfx::Color::fromWhite(0.2, 0.7));
   back->setAlpha(0);
-  back->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
-      std::static_pointer_cast<ZunoToastFieldView>(shared_from_this()),
-      [](ZunoToastFieldView& self, ui::GestureRecognizer&) { self.dismiss(); })));
+  back->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      base::bindWeak(std::static_pointer_cast<ZunoToastFieldView>(shared_from_this()),
+                     [](ZunoToastFieldView& self, ui::GestureRecognizer&) { self.dismiss(); })));
   addSubview(back);
   backView_ = back;
 
@@ -71,12 +71,12 @@ void ZunoToastFieldView::commonUI() {
   line->setBackgroundColor(gfx::Color::rgb(117, 117, 117));
   card->addSubview(line);
   underline_ = line;
-  auto left = ZunoUserInfoKit::label(11, gfx::Color::rgb(144, 0, 0), gfx::TextAlignment::Left,
-                                     leftText_);
+  auto left =
+      ZunoUserInfoKit::label(11, gfx::Color::rgb(144, 0, 0), gfx::TextAlignment::Left, leftText_);
   card->addSubview(left);
   leftView_ = left;
-  auto right = ZunoUserInfoKit::label(11, gfx::Color::rgb(210, 210, 210),
-                                      gfx::TextAlignment::Right, rightText_);
+  auto right = ZunoUserInfoKit::label(11, gfx::Color::rgb(210, 210, 210), gfx::TextAlignment::Right,
+                                      rightText_);
   card->addSubview(right);
   rightView_ = right;
 }

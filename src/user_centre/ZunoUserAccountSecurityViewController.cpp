@@ -1,11 +1,11 @@
 #include "user_centre/ZunoUserAccountSecurityViewController.h"
 
-#include "request/ZunoApiV2Helper.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationProgressBar.h"
-#include "model/ZunoServiceHosts.h"
+#include "request/ZunoApiV2Helper.h"
 
 std::string ZunoUserAccountSecurityViewController::openHtmlURL() {
   auto params = ZunoApiV2Helper::authenticationParams();

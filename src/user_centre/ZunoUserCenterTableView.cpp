@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "model/ZunoBundleInfo.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/WeakBind.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/Screen.h"
 #include "user_centre/ZunoUserCenterDefaults.h"
 #include "user_centre/ZunoUserHelpViewCell.h"
 #include "user_centre/ZunoUserInfoKit.h"
 #include "user_centre/ZunoUserMessageViewCell.h"
-#include "platform/base/WeakBind.h"
-#include "platform/gfx/Font.h"
-#include "platform/ui/Screen.h"
-#include "model/ZunoBundleInfo.h"
-#include "model/ZunoLiveConfig.h"
-
 
 std::shared_ptr<ZunoUserCenterTableView> ZunoUserCenterTableView::make() {
   auto table = std::make_shared<ZunoUserCenterTableView>();
@@ -39,12 +38,11 @@ void ZunoUserCenterTableView::build() {
   toastView_ = toast;
   toastLbl_ = toast->label();
 
-  auto upload = ZunoUserInfoKit::imageButton(
-      {}, "userCenter_postCover",
-      base::bindWeak(self, [](ZunoUserCenterTableView& t) {
-        if (auto d = t.userCenterDelegate_.lock())
-          d->uploadUserCover();
-      }));
+  auto upload = ZunoUserInfoKit::imageButton({}, "userCenter_postCover",
+                                             base::bindWeak(self, [](ZunoUserCenterTableView& t) {
+                                               if (auto d = t.userCenterDelegate_.lock())
+                                                 d->uploadUserCover();
+                                             }));
   gfx::Size size = upload->image() ? upload->image()->size() : gfx::Size{60, 60};
   upload->setFrame({(s - size.width) / 2, (s / 1.6 - size.height) / 2, size.width, size.height});
   header->addSubview(upload);
@@ -97,16 +95,18 @@ int64_t ZunoUserCenterTableView::numberOfRows(ui::TableView&, int64_t section) {
 }
 
 std::shared_ptr<ui::TableViewCell> ZunoUserCenterTableView::cellForRow(ui::TableView&,
-                                                                      ui::IndexPath indexPath) {
+                                                                       ui::IndexPath indexPath) {
   if (indexPath.section == 0) {
-    auto cell = std::dynamic_pointer_cast<ZunoUserMessageViewCell>(
-        dequeueReusableCell(kMessageIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<ZunoUserMessageViewCell>(dequeueReusableCell(kMessageIdentifier));
     if (!cell)
       cell = ZunoUserMessageViewCell::make(kMessageIdentifier);
     cell->updateUserMessage(ZunoLiveConfig::sharedConfig().roomInfo());
-    cell->setMessageCellAddMedalBlock(base::bindWeak(
-        std::static_pointer_cast<ZunoUserCenterTableView>(shared_from_this()),
-        [](ZunoUserCenterTableView& t) { t.reloadSections({0}, ui::TableViewRowAnimation::Fade); }));
+    cell->setMessageCellAddMedalBlock(
+        base::bindWeak(std::static_pointer_cast<ZunoUserCenterTableView>(shared_from_this()),
+                       [](ZunoUserCenterTableView& t) {
+                         t.reloadSections({0}, ui::TableViewRowAnimation::Fade);
+                       }));
     return cell;
   }
   auto cell = std::dynamic_pointer_cast<ZunoUserHelpViewCell>(dequeueReusableCell(kHelpIdentifier));
@@ -123,7 +123,7 @@ std::shared_ptr<ui::TableViewCell> ZunoUserCenterTableView::cellForRow(ui::Table
 }
 
 std::optional<double> ZunoUserCenterTableView::heightForRow(ui::TableView&,
-                                                           ui::IndexPath indexPath) {
+                                                            ui::IndexPath indexPath) {
   switch (indexPath.section) {
     case 0:
       return 160.0;
@@ -155,13 +155,13 @@ std::shared_ptr<ui::View> ZunoUserCenterTableView::viewForFooter(ui::TableView&,
   logout->titleLabel()->setFont(gfx::Font::systemFont(19));
   logout->setCornerRadius(3);
   logout->setClipsToBounds(true);
-  logout->addAction(base::bindWeak(std::static_pointer_cast<ZunoUserCenterTableView>(
-                                       shared_from_this()),
-                                   [](ZunoUserCenterTableView& t, ui::Control&, uint32_t) {
-                                     if (auto d = t.userCenterDelegate_.lock())
-                                       d->userLogout();
-                                   }),
-                    ui::ControlEventTouchUpInside);
+  logout->addAction(
+      base::bindWeak(std::static_pointer_cast<ZunoUserCenterTableView>(shared_from_this()),
+                     [](ZunoUserCenterTableView& t, ui::Control&, uint32_t) {
+                       if (auto d = t.userCenterDelegate_.lock())
+                         d->userLogout();
+                     }),
+      ui::ControlEventTouchUpInside);
   footer->addSubview(logout);
   auto version = ZunoUserInfoKit::label(12, gfx::Color::grayColor(), gfx::TextAlignment::Center,
                                         versionText());
@@ -170,7 +170,8 @@ std::shared_ptr<ui::View> ZunoUserCenterTableView::viewForFooter(ui::TableView&,
   return footer;
 }
 
-void ZunoUserCenterTableView::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
+void ZunoUserCenterTableView::willDisplayCell(ui::TableView&,
+                                              ui::TableViewCell& cell,
                                               ui::IndexPath) {
   cell.setSeparatorInset({});
 }

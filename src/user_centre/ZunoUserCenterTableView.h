@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/ParallaxHeaderView.h"
-#include "user_centre/ZunoCoverToastBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "user_centre/ParallaxHeaderView.h"
+#include "user_centre/ZunoCoverToastBar.h"
 
 // What the anchor does on the user centre's table.
 class UserCenterTableDelegate {

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "user_centre/attestation/ZunoUserAttestationViewController.h"
-#include "user_centre/ZunoAboutUsViewController.h"
-#include "user_centre/ZunoUserAccountSecurityViewController.h"
-#include "user_centre/ZunoUserIncomeDetailViewController.h"
-#include "user_centre/ZunoUserInfoKit.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
@@ -14,12 +12,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoLiveApi.h"
-#include "model/ZunoLiveConfig.h"
-#include "model/ZunoLiveRoomInfo.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoTextToast.h"
+#include "user_centre/ZunoAboutUsViewController.h"
+#include "user_centre/ZunoUserAccountSecurityViewController.h"
+#include "user_centre/ZunoUserIncomeDetailViewController.h"
+#include "user_centre/ZunoUserInfoKit.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
 // A log-out callback standing in for a presenter that is not a delegate itself.
 class ZunoUserCenterViewController::LogoutCallback : public ZunoUserCenterDelegate {
@@ -59,9 +59,9 @@ void ZunoUserCenterViewController::viewDidLoad() {
 
 void ZunoUserCenterViewController::createBackBtn() {
   backBtn_ = ZunoUserInfoKit::topBarBackButton(
-      54, 10, base::bindWeak(std::static_pointer_cast<ZunoUserCenterViewController>(
-                                 shared_from_this()),
-                             [](ZunoUserCenterViewController& self) { self.backView(); }),
+      54, 10,
+      base::bindWeak(std::static_pointer_cast<ZunoUserCenterViewController>(shared_from_this()),
+                     [](ZunoUserCenterViewController& self) { self.backView(); }),
       "share_userCenter_back");
   view()->addSubview(backBtn_);
 }

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
 #include "user_centre/ZunoFadeNavigationView.h"
 #include "user_centre/ZunoUserCenterTableView.h"
 #include "user_centre/ZunoUserCoverSettingViewController.h"
 #include "user_centre/ZunoUserCoverStateModel.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ViewController.h"
 
 // Told when the anchor logged out from the user centre (after the user centre has gone).
 class ZunoUserCenterDelegate {

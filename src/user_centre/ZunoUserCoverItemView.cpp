@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "uikit/ZunoWebImage.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 namespace {
 gfx::ImagePtr named(const char* name) {
@@ -64,8 +64,8 @@ void ZunoUserCoverItemView::build() {
   statusBtn_ = redDotTitle(" 审核失败");
   statusLbl_ = ZunoUserInfoKit::label(14, gfx::Color::rgb(178, 178, 178),
                                       gfx::TextAlignment::Center, "请点击重新上传");
-  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
-           centerBtn_, reasonLbl_, statusBtn_, statusLbl_})
+  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{centerBtn_, reasonLbl_,
+                                                                        statusBtn_, statusLbl_})
     statusView_->addSubview(v);
   addSubview(statusView_);
 
@@ -88,8 +88,8 @@ void ZunoUserCoverItemView::build() {
   coverLockedView_->addSubview(tipLbl_);
   addSubview(coverLockedView_);
 
-  auto tap = std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
-      self, [](ZunoUserCoverItemView& v, ui::GestureRecognizer&) { v.tapView(); }));
+  auto tap = std::make_shared<ui::TapGestureRecognizer>(
+      base::bindWeak(self, [](ZunoUserCoverItemView& v, ui::GestureRecognizer&) { v.tapView(); }));
   tap->setDelegate(self);
   addGestureRecognizer(tap);
 }

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/ZunoUserCoverStateModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "user_centre/ZunoUserCoverStateModel.h"
 
 // Hears a tap on a slot that may lead to an action.
 class ZunoUserCoverItemViewDelegate {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "user_centre/ZunoUserCoverStateModel.h"
 #include "model/ZunoBaseModel.h"
+#include "user_centre/ZunoUserCoverStateModel.h"
 
 // The "data" of "mhand/assistant/getCover": the room's own cover (status 1) or the live key
 // frame (any other status), and the slots in slot order.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "request/ZunoApiV2Helper.h"
-#include "user_centre/ZunoUserInfoKit.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
 #include "platform/base/SequenceChecker.h"
@@ -15,11 +15,11 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "request/ZunoApiV2Helper.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
-#include "model/ZunoLiveConfig.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 namespace {
 std::string liveRoomId() {
@@ -42,9 +42,9 @@ void ZunoUserCoverSettingViewController::viewDidLoad() {
   table->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(table);
   tableView_ = table;
-  navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(
-      ZunoUserInfoKit::barBackButton(base::bindWeak(
-          self(), [](ZunoUserCoverSettingViewController& s) { s.backView(); }))));
+  navigationItem().setLeftBarButtonItem(
+      ui::BarButtonItem::withCustomView(ZunoUserInfoKit::barBackButton(
+          base::bindWeak(self(), [](ZunoUserCoverSettingViewController& s) { s.backView(); }))));
   requestUserCoverInfo();
 }
 
@@ -103,7 +103,8 @@ void ZunoUserCoverSettingViewController::tableItemCoverOptionSelected(int64_t in
     return;
   coverStateModel_ = coverListModel_->coverList[static_cast<size_t>(index)];
   const gfx::Color text = gfx::Color::rgb(50, 51, 52);
-  const bool canSet = std::atoll(coverStateModel_->status.c_str()) == 1 && !coverStateModel_->iscover;
+  const bool canSet =
+      std::atoll(coverStateModel_->status.c_str()) == 1 && !coverStateModel_->iscover;
   std::vector<ZunoActionSheetModel> options(3);
   options[0].optionTitle = "设为封面";
   options[0].optionColor = canSet ? text : gfx::Color::grayColor();
@@ -247,8 +248,9 @@ gfx::ImagePtr ZunoUserCoverSettingViewController::compressImage(const gfx::Image
   if (size.width <= 0 || width <= 0)
     return nullptr;
   gfx::Size target{width, width / size.width * size.height};
-  return gfx::ImageContext::draw(
-      target, 1, [&](gfx::Canvas& canvas) { image.drawInRect(canvas, {{0, 0}, target}); });
+  return gfx::ImageContext::draw(target, 1, [&](gfx::Canvas& canvas) {
+    image.drawInRect(canvas, {{0, 0}, target});
+  });
 }
 
 std::string ZunoUserCoverSettingViewController::uploadBytesFor(const gfx::Image& image) {

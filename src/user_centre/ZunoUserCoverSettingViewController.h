@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/ZunoUserCoverListModel.h"
-#include "user_centre/ZunoUserCoverStateModel.h"
-#include "user_centre/ZunoUserCoverTableView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageCropViewController.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ViewController.h"
 #include "uikit/ZunoActionSheet.h"
+#include "user_centre/ZunoUserCoverListModel.h"
+#include "user_centre/ZunoUserCoverStateModel.h"
+#include "user_centre/ZunoUserCoverTableView.h"
 
 // Told when the anchor leaves the cover screen by its back button.
 class ZunoUserCoverSettingViewDelegate {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 namespace {
 gfx::Size screenSize() {
@@ -22,8 +22,7 @@ std::shared_ptr<ZunoUserCoverTableView> ZunoUserCoverTableView::make() {
   return table;
 }
 
-ZunoUserCoverTableView::ZunoUserCoverTableView()
-    : ui::TableView({}, ui::TableViewStyle::Grouped) {}
+ZunoUserCoverTableView::ZunoUserCoverTableView() : ui::TableView({}, ui::TableViewStyle::Grouped) {}
 
 double ZunoUserCoverTableView::slotWidth() {
   return (screenSize().width - 30) / 2;
@@ -37,8 +36,8 @@ void ZunoUserCoverTableView::build() {
   setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   setBackgroundColor(gfx::Color::whiteColor());
   double m = ZunoUserInfoKit::shorterScreenSide();
-  auto header = ParallaxHeaderView::parallaxHeaderViewWithImage(
-      named("userCenter_coverBg"), {m, m / static_cast<double>(1.6f)});
+  auto header = ParallaxHeaderView::parallaxHeaderViewWithImage(named("userCenter_coverBg"),
+                                                                {m, m / static_cast<double>(1.6f)});
   header->setDelegate(self);
   setTableHeaderView(header);
   headerView_ = header;
@@ -46,8 +45,8 @@ void ZunoUserCoverTableView::build() {
   auto logo = std::make_shared<ui::ImageView>(named("userCenter_logo"));
   gfx::Size size = logo->image() ? logo->image()->size() : gfx::Size{};
   auto hb = header->bounds();
-  logo->setFrame({(hb.width() - size.width) / 2, (hb.height() - size.height) / 2, size.width,
-                  size.height});
+  logo->setFrame(
+      {(hb.width() - size.width) / 2, (hb.height() - size.height) / 2, size.width, size.height});
   header->addSubview(logo);
   logoView_ = logo;
 }
@@ -55,9 +54,8 @@ void ZunoUserCoverTableView::build() {
 void ZunoUserCoverTableView::updateCoverTable(
     const std::vector<std::shared_ptr<ZunoUserCoverStateModel>>& list) {
   BASE_DCHECK_MAIN_THREAD();
-  coverListArray_.assign(list.begin(),
-                         list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(),
-                                                                             kSlotCount)));
+  coverListArray_.assign(
+      list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), kSlotCount)));
   reloadData();
 }
 
@@ -106,7 +104,7 @@ int64_t ZunoUserCoverTableView::numberOfRows(ui::TableView&, int64_t) {
 }
 
 std::shared_ptr<ui::TableViewCell> ZunoUserCoverTableView::cellForRow(ui::TableView&,
-                                                                     ui::IndexPath indexPath) {
+                                                                      ui::IndexPath indexPath) {
   auto cell = dequeueReusableCell(kCellIdentifier);
   if (!cell)
     cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);

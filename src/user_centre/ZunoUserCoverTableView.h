@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
 #include "user_centre/ParallaxHeaderView.h"
 #include "user_centre/ZunoCoverToastBar.h"
 #include "user_centre/ZunoUserCoverItemView.h"
 #include "user_centre/ZunoUserCoverStateModel.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/TableView.h"
 
 // Hears a tap on a slot that may lead to an action, by slot index.
 class ZunoUserCoverTableViewDelegate {

@@ -1,7 +1,7 @@
 #include "user_centre/ZunoUserHelpViewCell.h"
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/ui/Screen.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoUserHelpViewCell> ZunoUserHelpViewCell::make(std::string reuseIdentifier) {
   auto cell = std::make_shared<ZunoUserHelpViewCell>(std::move(reuseIdentifier));

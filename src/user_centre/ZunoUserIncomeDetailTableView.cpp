@@ -1,16 +1,16 @@
 #include "user_centre/ZunoUserIncomeDetailTableView.h"
 
-#include "user_centre/ZunoUserCenterDefaults.h"
-#include "user_centre/ZunoUserIncomeDetailViewCell.h"
-#include "user_centre/ZunoUserInfoKit.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoCommonMethods.h"
+#include "user_centre/ZunoUserCenterDefaults.h"
+#include "user_centre/ZunoUserIncomeDetailViewCell.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoUserIncomeDetailTableView> ZunoUserIncomeDetailTableView::make() {
   auto table = std::make_shared<ZunoUserIncomeDetailTableView>();
@@ -46,11 +46,12 @@ void ZunoUserIncomeDetailTableView::build() {
   setTableHeaderView(header);
   headerView_ = header;
   setSeparatorInset(gfx::EdgeInsets{});
-  auto title = ZunoUserInfoKit::label(15, gfx::Color::rgb(186, 229, 251), gfx::TextAlignment::Left,
-                                      "贝壳");
+  auto title =
+      ZunoUserInfoKit::label(15, gfx::Color::rgb(186, 229, 251), gfx::TextAlignment::Left, "贝壳");
   title->setFrame({42, 86, s / 3, 15});
   header->addSubview(title);
-  auto shell = ZunoUserInfoKit::label(70, gfx::Color::whiteColor(), gfx::TextAlignment::Center, "0");
+  auto shell =
+      ZunoUserInfoKit::label(70, gfx::Color::whiteColor(), gfx::TextAlignment::Center, "0");
   shell->setFont(gfx::Font::boldSystemFont(70));
   shell->setFrame({0, 123, s, ZunoUserInfoKit::figureHeight(*shell, 70)});
   header->addSubview(shell);
@@ -92,7 +93,7 @@ int64_t ZunoUserIncomeDetailTableView::numberOfRows(ui::TableView&, int64_t) {
 }
 
 std::shared_ptr<ui::TableViewCell> ZunoUserIncomeDetailTableView::cellForRow(ui::TableView&,
-                                                                            ui::IndexPath) {
+                                                                             ui::IndexPath) {
   auto cell =
       std::dynamic_pointer_cast<ZunoUserIncomeDetailViewCell>(dequeueReusableCell(kCellIdentifier));
   if (!cell)
@@ -132,7 +133,8 @@ std::shared_ptr<ui::View> ZunoUserIncomeDetailTableView::viewForFooter(ui::Table
   return footer;
 }
 
-void ZunoUserIncomeDetailTableView::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
+void ZunoUserIncomeDetailTableView::willDisplayCell(ui::TableView&,
+                                                    ui::TableViewCell& cell,
                                                     ui::IndexPath) {
   cell.setSeparatorInset({});
 }

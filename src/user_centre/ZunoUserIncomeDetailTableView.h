@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/ParallaxHeaderView.h"
-#include "user_centre/ZunoUserIncomeDetailModel.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "user_centre/ParallaxHeaderView.h"
+#include "user_centre/ZunoUserIncomeDetailModel.h"
 
 // Hears how far the income table has scrolled, as a fraction of the header's height less the
 // bar.

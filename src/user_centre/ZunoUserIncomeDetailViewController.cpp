@@ -1,11 +1,11 @@
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
 
-#include "user_centre/ZunoUserIncomeListViewController.h"
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/NavigationController.h"
+#include "user_centre/ZunoUserIncomeListViewController.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoUserIncomeDetailViewController> ZunoUserIncomeDetailViewController::self() {
   return std::static_pointer_cast<ZunoUserIncomeDetailViewController>(shared_from_this());
@@ -25,8 +25,8 @@ void ZunoUserIncomeDetailViewController::viewDidLoad() {
   top->addSubview(back);
   backBtn_ = back;
   double half = ZunoUserInfoKit::shorterScreenSide() / 2;
-  auto title = ZunoUserInfoKit::label(17, gfx::Color::whiteColor(), gfx::TextAlignment::Center,
-                                      "我的收益");
+  auto title =
+      ZunoUserInfoKit::label(17, gfx::Color::whiteColor(), gfx::TextAlignment::Center, "我的收益");
   title->setFrame({(w - half) / 2, 20, half, 44});
   title->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin |
                              ui::AutoresizingFlexibleRightMargin);
@@ -37,11 +37,9 @@ void ZunoUserIncomeDetailViewController::viewDidLoad() {
   records->setTitleColor(gfx::Color::whiteColor());
   records->titleLabel()->setFont(gfx::Font::systemFont(17));
   records->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
-  records->addAction(
-      base::bindWeak(self(), [](ZunoUserIncomeDetailViewController& s, ui::Control&, uint32_t) {
-        s.rightItemClick();
-      }),
-      ui::ControlEventTouchUpInside);
+  records->addAction(base::bindWeak(self(), [](ZunoUserIncomeDetailViewController& s, ui::Control&,
+                                               uint32_t) { s.rightItemClick(); }),
+                     ui::ControlEventTouchUpInside);
   top->addSubview(records);
 
   auto table = ZunoUserIncomeDetailTableView::make();

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/ZunoUserIncomeDetailTableView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "user_centre/ZunoUserIncomeDetailTableView.h"
 
 // The income screen ("我的收益"): hides the navigation bar and draws its own clear top bar
 // (back button, title, "收益记录") over the income table; the title fades out as the table

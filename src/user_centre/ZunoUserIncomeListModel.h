@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "model/ZunoBaseModel.h"
 #include "user_centre/ZunoHamsterModel.h"
 #include "user_centre/ZunoMonthModel.h"
-#include "model/ZunoBaseModel.h"
 
 // The "data" of "mhand/Assistant/incomeList": the asked month's records and the months the
 // server offers, each in reply order.

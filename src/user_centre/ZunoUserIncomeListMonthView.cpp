@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoUserIncomeListMonthView> ZunoUserIncomeListMonthView::make(
     std::vector<std::shared_ptr<ZunoMonthModel>> titles,
@@ -19,10 +19,8 @@ std::shared_ptr<ZunoUserIncomeListMonthView> ZunoUserIncomeListMonthView::make(
       view->titlesArray_.push_back(std::move(title));
   view->referView_ = std::move(referView);
   view->catcher_ = ui::View::make();
-  view->catcher_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-      base::bindWeak(self, [](ZunoUserIncomeListMonthView& v, ui::GestureRecognizer&) {
-        v.tapView();
-      })));
+  view->catcher_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
+      self, [](ZunoUserIncomeListMonthView& v, ui::GestureRecognizer&) { v.tapView(); })));
   view->addSubview(view->catcher_);
   view->tableView_ = std::make_shared<ui::TableView>(gfx::Rect{}, ui::TableViewStyle::Plain);
   view->tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

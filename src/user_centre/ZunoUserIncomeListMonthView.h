@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "user_centre/ZunoMonthModel.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "user_centre/ZunoMonthModel.h"
 
 // The month drop-down of the income records: a list of months 65 points wide, 40 a row,
 // hanging under the month button over a clear catcher that fills the screen. Longer lists stop

@@ -1,15 +1,17 @@
 #include "user_centre/ZunoUserIncomeListTableView.h"
 
-#include "user_centre/ZunoUserIncomeListViewCell.h"
-#include "user_centre/ZunoUserInfoKit.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "user_centre/ZunoUserIncomeListViewCell.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoUserIncomeListTableView> ZunoUserIncomeListTableView::make() {
   auto table = std::make_shared<ZunoUserIncomeListTableView>();
-  table->setDataSource(std::static_pointer_cast<ZunoUserIncomeListTableView>(table->shared_from_this()));
-  table->setTableDelegate(std::static_pointer_cast<ZunoUserIncomeListTableView>(table->shared_from_this()));
+  table->setDataSource(
+      std::static_pointer_cast<ZunoUserIncomeListTableView>(table->shared_from_this()));
+  table->setTableDelegate(
+      std::static_pointer_cast<ZunoUserIncomeListTableView>(table->shared_from_this()));
   return table;
 }
 
@@ -44,8 +46,8 @@ void ZunoUserIncomeListTableView::createEmptyView() {
   gfx::Size size = image->image() ? image->image()->size() : gfx::Size{};
   auto b = empty->bounds();
   double centreY = b.height() / 2 - 50;
-  image->setFrame({(b.width() - size.width) / 2, centreY - size.height / 2, size.width,
-                   size.height});
+  image->setFrame(
+      {(b.width() - size.width) / 2, centreY - size.height / 2, size.width, size.height});
   empty->addSubview(image);
   auto label = ZunoUserInfoKit::label(16, gfx::Color::rgb(108, 124, 128),
                                       gfx::TextAlignment::Center, kEmptyText);
@@ -63,8 +65,8 @@ int64_t ZunoUserIncomeListTableView::numberOfRows(ui::TableView&, int64_t) {
 std::shared_ptr<ui::TableViewCell> ZunoUserIncomeListTableView::cellForRow(
     ui::TableView&,
     ui::IndexPath indexPath) {
-  auto cell = std::dynamic_pointer_cast<ZunoUserIncomeListViewCell>(
-      dequeueReusableCell(kCellIdentifier));
+  auto cell =
+      std::dynamic_pointer_cast<ZunoUserIncomeListViewCell>(dequeueReusableCell(kCellIdentifier));
   if (!cell)
     cell = ZunoUserIncomeListViewCell::make(kCellIdentifier);
   if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < incomeListArray_.size())
@@ -73,7 +75,7 @@ std::shared_ptr<ui::TableViewCell> ZunoUserIncomeListTableView::cellForRow(
 }
 
 std::optional<double> ZunoUserIncomeListTableView::heightForRow(ui::TableView&,
-                                                               ui::IndexPath indexPath) {
+                                                                ui::IndexPath indexPath) {
   return static_cast<size_t>(indexPath.row) + 1 == incomeListArray_.size() ? 85.0 : 60.0;
 }
 
@@ -85,7 +87,8 @@ std::optional<double> ZunoUserIncomeListTableView::heightForFooter(ui::TableView
   return 0.0001;
 }
 
-void ZunoUserIncomeListTableView::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
+void ZunoUserIncomeListTableView::willDisplayCell(ui::TableView&,
+                                                  ui::TableViewCell& cell,
                                                   ui::IndexPath) {
   cell.setSeparatorInset({});
 }

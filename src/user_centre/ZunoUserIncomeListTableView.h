@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "user_centre/ZunoHamsterModel.h"
 #include "platform/ui/TableView.h"
+#include "user_centre/ZunoHamsterModel.h"
 
 // The income records of one month, 60 points a row (85 the last), with the placeholder
 // "没有收益呢，在加把劲吧~" while a month has none. Main thread only.

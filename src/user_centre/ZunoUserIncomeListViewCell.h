@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/ZunoHamsterModel.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
+#include "user_centre/ZunoHamsterModel.h"
 
 // One income record: the date on the left, the description right-aligned on as many lines as
 // it needs ("<br />" and "<br/>" become line breaks; other tags stay as they are). Main

@@ -1,6 +1,6 @@
 #include "user_centre/ZunoUserIncomeListViewController.h"
 
-#include "user_centre/ZunoUserInfoKit.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
@@ -8,10 +8,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoStringExtension.h"
 #include "uikit/ZunoToastView.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 std::shared_ptr<ZunoUserIncomeListViewController> ZunoUserIncomeListViewController::self() {
   return std::static_pointer_cast<ZunoUserIncomeListViewController>(shared_from_this());
@@ -28,7 +28,8 @@ void ZunoUserIncomeListViewController::viewDidLoad() {
   tableView_ = table;
 
   auto back = ZunoUserInfoKit::topBarBackButton(
-      42, 0, base::bindWeak(self(), [](ZunoUserIncomeListViewController& s) { s.backItemClick(); }));
+      42, 0,
+      base::bindWeak(self(), [](ZunoUserIncomeListViewController& s) { s.backItemClick(); }));
   back->setFrame({0, 0, 42, 44});
   auto month = ZunoUserInfoKit::imageButton(
       {0, 0, 60, 44}, "userCenter_income_mouth",
@@ -36,8 +37,8 @@ void ZunoUserIncomeListViewController::viewDidLoad() {
   month->setTitleColor(gfx::Color::whiteColor());
   month->titleLabel()->setFont(gfx::Font::systemFont(17));
   leftBtn_ = month;
-  navigationItem().setLeftBarButtonItems({ui::BarButtonItem::withCustomView(back),
-                                          ui::BarButtonItem::withCustomView(month)});
+  navigationItem().setLeftBarButtonItems(
+      {ui::BarButtonItem::withCustomView(back), ui::BarButtonItem::withCustomView(month)});
   auto info = ZunoUserInfoKit::imageButton(
       {0, 0, 40, 44}, "userCenter_income_desc",
       base::bindWeak(self(), [](ZunoUserIncomeListViewController& s) { s.rightItemClick(); }));
@@ -56,16 +57,15 @@ void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::s
   options.resultClass = ZunoMappedClass::model<ZunoUserIncomeListModel>();
   ZunoNetAccessHelper::request(
       options,
-      base::bindWeak(self(),
-                     [month, generation](ZunoUserIncomeListViewController& s,
-                                         const ZunoResultPtr& result) {
-                       // A later month was asked for meanwhile: its answer decides.
-                       if (generation != s.requestGeneration_)
-                         return;
-                       if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>()
-                                              : nullptr)
-                         s.showIncomeList(list, month.empty());
-                     }),
+      base::bindWeak(
+          self(),
+          [month, generation](ZunoUserIncomeListViewController& s, const ZunoResultPtr& result) {
+            // A later month was asked for meanwhile: its answer decides.
+            if (generation != s.requestGeneration_)
+              return;
+            if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>() : nullptr)
+              s.showIncomeList(list, month.empty());
+          }),
       base::bindWeak(self(), [generation](ZunoUserIncomeListViewController& s,
                                           const ZunoErrorPtr& error, const ZunoResultPtr&) {
         if (generation == s.requestGeneration_)
@@ -113,8 +113,8 @@ void ZunoUserIncomeListViewController::leftItemClick() {
       leftBtn());
   month->setFrame(view()->bounds());
   month->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  month->setIncomeMonthBlock(base::bindWeak(
-      self(), [](ZunoUserIncomeListViewController& s, const ZunoMonthModel& chosen) {
+  month->setIncomeMonthBlock(
+      base::bindWeak(self(), [](ZunoUserIncomeListViewController& s, const ZunoMonthModel& chosen) {
         s.setLeftItemInsetsWithTitle(chosen.m);
         s.requestUserIncomeListInMonth(chosen.Ym);
       }));

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
 #include "user_centre/ZunoUserIncomeListModel.h"
 #include "user_centre/ZunoUserIncomeListMonthView.h"
 #include "user_centre/ZunoUserIncomeListTableView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ViewController.h"
 
 // The monthly income records ("mhand/Assistant/incomeList"). The first request asks for no
 // month: the server answers with its default month (whose label titles the month button) and

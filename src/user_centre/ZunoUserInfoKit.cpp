@@ -34,8 +34,8 @@ std::shared_ptr<ui::Button> ZunoUserInfoKit::topBarBackButton(double width,
                                                               const std::string& image) {
   auto button = imageButton({0, 20, width, 44}, image, std::move(action));
   gfx::Size size = button->image() ? button->image()->size() : gfx::Size{};
-  button->setImageEdgeInsets({(44 - size.height) / 2, left, (44 - size.height) / 2,
-                              width - left - size.width});
+  button->setImageEdgeInsets(
+      {(44 - size.height) / 2, left, (44 - size.height) / 2, width - left - size.width});
   return button;
 }
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "model/ZunoError.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "model/ZunoError.h"
 
 // Small builders the user-centre screens share: the "share_back" back buttons, plain labels,
 // the JPEG encodings of uploaded pictures. Main thread only.

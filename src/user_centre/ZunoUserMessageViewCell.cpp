@@ -2,19 +2,19 @@
 
 #include <cmath>
 
-#include "user_centre/ZunoUserCenterDefaults.h"
-#include "user_centre/ZunoUserInfoKit.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
-#include "model/ZunoLiveConfig.h"
 #include "service/ZunoNetAccessHelper.h"
-#include "model/ZunoServiceHosts.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoToastView.h"
+#include "user_centre/ZunoUserCenterDefaults.h"
+#include "user_centre/ZunoUserInfoKit.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ void ZunoUserMessageViewCell::createViews() {
   avatarView_ = std::make_shared<ZunoAvatar>();
   avatarView_->setHasCircleLine(false);
   content->addSubview(avatarView_);
-  nameLbl_ = ZunoUserInfoKit::label(20, gfx::Color::blackColor(), gfx::TextAlignment::Left,
-                                    "主播昵称");
+  nameLbl_ =
+      ZunoUserInfoKit::label(20, gfx::Color::blackColor(), gfx::TextAlignment::Left, "主播昵称");
   content->addSubview(nameLbl_);
   userLevelView_ = ui::View::make();
   content->addSubview(userLevelView_);
@@ -69,12 +69,11 @@ void ZunoUserMessageViewCell::createViews() {
   levelBtn_->setImage(gfx::Image::named("userCenter_levelTip_normal", scale));
   levelBtn_->setImage(gfx::Image::named("userCenter_levelTip_select", scale),
                       ui::ControlStateSelected);
-  levelBtn_->addAction(base::bindWeak(std::static_pointer_cast<ZunoUserMessageViewCell>(
-                                          shared_from_this()),
-                                      [](ZunoUserMessageViewCell& self, ui::Control&, uint32_t) {
-                                        self.levelBtnClick();
-                                      }),
-                       ui::ControlEventTouchUpInside);
+  levelBtn_->addAction(
+      base::bindWeak(
+          std::static_pointer_cast<ZunoUserMessageViewCell>(shared_from_this()),
+          [](ZunoUserMessageViewCell& self, ui::Control&, uint32_t) { self.levelBtnClick(); }),
+      ui::ControlEventTouchUpInside);
   userLevelView_->addSubview(levelBtn_);
   progressView_ = ui::View::make();
   progressView_->setBackgroundColor(gfx::Color::rgb(98, 98, 98));
@@ -107,7 +106,8 @@ void ZunoUserMessageViewCell::createViews() {
   auto titles = ZunoUserCenterDefaults::userCenterMessageType();
   for (int i = 0; i < 3; ++i) {
     auto column = ui::Button::make();
-    auto value = ZunoUserInfoKit::label(14, i == 2 ? kBlue : kDark, gfx::TextAlignment::Center, "0");
+    auto value =
+        ZunoUserInfoKit::label(14, i == 2 ? kBlue : kDark, gfx::TextAlignment::Center, "0");
     value->setTag(kRoomTag + i);
     column->addSubview(value);
     auto title = ZunoUserInfoKit::label(13, gfx::Color::rgb(188, 189, 191),
@@ -119,10 +119,9 @@ void ZunoUserMessageViewCell::createViews() {
   }
   medalColumn_ = columns_[2];
   medalColumn_->addAction(
-      base::bindWeak(std::static_pointer_cast<ZunoUserMessageViewCell>(shared_from_this()),
-                     [](ZunoUserMessageViewCell& self, ui::Control&, uint32_t) {
-                       self.fansMedalClick();
-                     }),
+      base::bindWeak(
+          std::static_pointer_cast<ZunoUserMessageViewCell>(shared_from_this()),
+          [](ZunoUserMessageViewCell& self, ui::Control&, uint32_t) { self.fansMedalClick(); }),
       ui::ControlEventTouchUpInside);
 }
 
@@ -142,7 +141,8 @@ void ZunoUserMessageViewCell::layoutSubviews() {
   double barLeft = 45 - g;
   double barRight = rowW - 16 - 35 - g;
   progressView_->setFrame({barLeft, (37.5 - 16) / 2, std::max(0.0, barRight - barLeft), 16});
-  progressTrackView_->setFrame({0, 0, std::max(0.1, ratio_ * progressView_->bounds().size.width), 16});
+  progressTrackView_->setFrame(
+      {0, 0, std::max(0.1, ratio_ * progressView_->bounds().size.width), 16});
   levelUpLbl_->setFrame({g / 2, 0, progressView_->bounds().size.width - g, 16});
   userLevelView_->bringSubviewToFront(currentLevelLbl_.get());
   separator_->setFrame({24, 82 + 6, w - 48, 1});

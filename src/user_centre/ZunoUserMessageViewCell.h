@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/ZunoToastFieldView.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
-#include "model/ZunoLiveRoomInfo.h"
 #include "uikit/ZunoAvatar.h"
+#include "user_centre/ZunoToastFieldView.h"
 
 // The first row of the user centre: avatar, name, the anchor level with its progress towards
 // the next level, and three columns (room number, fans, fan medal). A tap on the tip button
@@ -18,8 +18,7 @@
 // "Assistant/applyMedal". The application runs in the background while the HUD keeps touches
 // off; an accepted name replaces ZunoLiveConfig::roomInfo, clears "USER_MEDAL_REJECTED" and
 // calls messageCellAddMedalBlock. Main thread only.
-class ZunoUserMessageViewCell : public ui::TableViewCell,
-                                public ZunoToastFieldViewDelegate {
+class ZunoUserMessageViewCell : public ui::TableViewCell, public ZunoToastFieldViewDelegate {
  public:
   static constexpr int64_t kRoomTag = 440;
   static constexpr int64_t kFansTag = 441;
@@ -62,8 +61,7 @@ class ZunoUserMessageViewCell : public ui::TableViewCell,
 
  private:
   void createViews();
-  void showToast(const std::string& text,
-                 std::vector<std::pair<size_t, size_t>> orangeRanges);
+  void showToast(const std::string& text, std::vector<std::pair<size_t, size_t>> orangeRanges);
 
   std::function<void()> addMedalBlock_;
   std::shared_ptr<ui::Label> nameLbl_;

@@ -107,8 +107,8 @@ class LoginFeedbackTest : public ::testing::Test {
   ZunoShellTestSite site_;
   std::shared_ptr<ZunoWindow> window_;
   std::shared_ptr<ZunoLoginViewController> login_;
-  host::InputRouter router_{host::Viewport(ui::Screen::main().pixelSize(),
-                                           ui::Screen::main().pixelSize())};
+  host::InputRouter router_{
+      host::Viewport(ui::Screen::main().pixelSize(), ui::Screen::main().pixelSize())};
 };
 
 TEST_F(LoginFeedbackTest, PlaceholdersUseTheSystemFontAtThirteenPoints) {
@@ -128,9 +128,9 @@ TEST_F(LoginFeedbackTest, AnUnreachableSiteShowsTheSpinnerThenSaysWhy) {
   EXPECT_TRUE(hud()->spinner()->isAnimating());
   EXPECT_TRUE(hudOnTop());
   // The key request fails: the reason replaces the spinner and stays for its time.
-  ASSERT_TRUE(ZunoShellTestSite::waitFor(
-      [&] { return hudText().starts_with(ZunoLoginViewController::kUnreachableText); }))
-      << hudText();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return hudText().starts_with(ZunoLoginViewController::kUnreachableText);
+  })) << hudText();
   EXPECT_FALSE(hud()->spinner()->isAnimating());
   EXPECT_TRUE(hud()->image()->image());
   EXPECT_FALSE(hud()->image()->isHidden());

@@ -121,9 +121,9 @@ TEST_F(LoginTest, ASuccessCodeWithoutTheSessionIsAFailureWithItsReason) {
     SCOPED_TRACE(reply.dump());
     site_.http().script("GET", "/account/api/login/v2", sitesim::Reply::json(reply));
     login_->loginBtn();
-    ASSERT_TRUE(ZunoShellTestSite::waitFor(
-        [&] { return hudText() == ZunoLoginViewController::kIncompleteLoginText; }))
-        << hudText();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+      return hudText() == ZunoLoginViewController::kIncompleteLoginText;
+    })) << hudText();
     ASSERT_TRUE(login_->lastFailure());
     EXPECT_EQ(login_->lastFailure()->text, ZunoLoginViewController::kIncompleteLoginText);
     EXPECT_FALSE(presented());

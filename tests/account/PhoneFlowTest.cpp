@@ -96,10 +96,8 @@ TEST_F(PhoneFlowTest, CodeButtonFollowsTheNumberLengthForTheChosenCountry) {
     std::string number;
     bool enabled;
   };
-  for (const Case& c : std::vector<Case>{{"1380000000", false},
-                                         {"13800000000", true},
-                                         {"138000000001", false},
-                                         {"", false}}) {
+  for (const Case& c : std::vector<Case>{
+           {"1380000000", false}, {"13800000000", true}, {"138000000001", false}, {"", false}}) {
     typeInto(*screen->numberField(), c.number);
     EXPECT_EQ(screen->getValidateCodeBtn()->isEnabled(), c.enabled) << c.number;
   }
@@ -135,8 +133,7 @@ TEST_F(PhoneFlowTest, AgreementNoticeOpensTheAgreementOnlyInRegistration) {
   auto screen = top<ZunoRegisterViewController>();
   ASSERT_TRUE(screen);
   ASSERT_FALSE(screen->agreementTip()->isHidden());
-  EXPECT_EQ(screen->agreementTip()->currentTitle(),
-            "点击\"获取验证码\"按钮，即表示同意注册协议");
+  EXPECT_EQ(screen->agreementTip()->currentTitle(), "点击\"获取验证码\"按钮，即表示同意注册协议");
   tap(*screen->agreementTip());
   clock_.advance(kSettle);
   auto agreement = top<ZunoAgreementViewController>();
@@ -283,8 +280,8 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
 }
 
 TEST_F(PhoneFlowTest, CountdownRunsOnceRestartsOnResendAndStopsWithTheScreen) {
-  auto code = ZunoValidateCodeViewController::initWithTelNumBindPhone("13800000000", 1, "+86",
-                                                                      false);
+  auto code =
+      ZunoValidateCodeViewController::initWithTelNumBindPhone("13800000000", 1, "+86", false);
   code->loadViewIfNeeded();
   EXPECT_EQ(code->retryBtn()->title(), "60秒后可重发");
   EXPECT_EQ(code->retryBtn()->titleColor(), ZunoValidateCodeViewController::kCountingTitle);
@@ -316,8 +313,7 @@ TEST_F(PhoneFlowTest, CountdownRunsOnceRestartsOnResendAndStopsWithTheScreen) {
 }
 
 TEST_F(PhoneFlowTest, ResendFailuresShowTheServiceTextAndCaptchaDemandsOpenTheCard) {
-  auto code = ZunoValidateCodeViewController::initWithTelNumReSetPWD("13800000000", 1, "+86",
-                                                                     true);
+  auto code = ZunoValidateCodeViewController::initWithTelNumReSetPWD("13800000000", 1, "+86", true);
   auto nav = ui::NavigationController::make(code);
   window_->setRootViewController(nav);
   code->loadViewIfNeeded();
@@ -428,15 +424,14 @@ TEST(PasswordFormLimitsTest, FieldsTakeEveryChangeAndTheLimitsGateTheButton) {
     size_t least, most;
     std::shared_ptr<ui::Button> button;
   };
-  const Case cases[] = {
-      {"nickname", setting->nickNameField(), setting->passWordField(), "secret-pass", 3, 30,
-       setting->completeBtn()},
-      {"password", setting->passWordField(), setting->nickNameField(), "new_anchor", 6, 16,
-       setting->completeBtn()},
-      {"new password", reset->passWordField(), reset->passWordConfirmField(), "new-secret", 6, 16,
-       reset->completeBtn()},
-      {"confirmation", reset->passWordConfirmField(), reset->passWordField(), "new-secret", 6, 16,
-       reset->completeBtn()}};
+  const Case cases[] = {{"nickname", setting->nickNameField(), setting->passWordField(),
+                         "secret-pass", 3, 30, setting->completeBtn()},
+                        {"password", setting->passWordField(), setting->nickNameField(),
+                         "new_anchor", 6, 16, setting->completeBtn()},
+                        {"new password", reset->passWordField(), reset->passWordConfirmField(),
+                         "new-secret", 6, 16, reset->completeBtn()},
+                        {"confirmation", reset->passWordConfirmField(), reset->passWordField(),
+                         "new-secret", 6, 16, reset->completeBtn()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     typeInto(*c.other, c.good);
@@ -506,8 +501,8 @@ TEST_F(PhoneFlowTest, PhoneScreensMatchTheirReferencePictures) {
   clock_.advance(kSettle);
   EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/register.png"));
 
-  auto code = ZunoValidateCodeViewController::initWithTelNumBindPhone("13912345678", 1, "+86",
-                                                                      false);
+  auto code =
+      ZunoValidateCodeViewController::initWithTelNumBindPhone("13912345678", 1, "+86", false);
   auto nav = std::dynamic_pointer_cast<ZunoBaseNavigationController>(flow());
   ASSERT_TRUE(nav);
   nav->pushViewController(code, false);

@@ -5,21 +5,21 @@
 #include <iterator>
 #include <mutex>
 
-#include "request/ZunoApiV2Helper.h"
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
 #include "app/ZunoAppMain.h"
-#include "room/ZunoVLiveViewController.h"
-#include "live_container/ZunoLiveViewController.h"
-#include "room/ZunoHLiveViewController.h"
 #include "app/ZunoSplashViewController.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuSocket.h"
+#include "live_container/ZunoLiveViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/WebView.h"
+#include "request/ZunoApiV2Helper.h"
+#include "room/ZunoHLiveViewController.h"
+#include "room/ZunoVLiveViewController.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportForce.h"
@@ -102,8 +102,8 @@ TEST_F(AppStartupTest, FirstLaunchRunsEveryStepInOrder) {
   // The last-run time is now.
   EXPECT_DOUBLE_EQ(ZunoLiveConfig::sharedConfig().lastRunAppTime(), 1767225600.0);
   // The live container embeds the room of the broadcast's orientation.
-  EXPECT_TRUE(std::dynamic_pointer_cast<ZunoHLiveViewController>(
-      ZunoLiveViewController::makeRoom(false)));
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<ZunoHLiveViewController>(ZunoLiveViewController::makeRoom(false)));
   EXPECT_TRUE(
       std::dynamic_pointer_cast<ZunoVLiveViewController>(ZunoLiveViewController::makeRoom(true)));
   // The reports are queued as forced ones, in order; the first interval is all of 1970 on.

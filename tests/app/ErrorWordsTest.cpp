@@ -97,9 +97,9 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
       if (std::string(c.path) == "/live/assistant/live_status_mng")
         showPrepare(true);
       ProgressHUD::dismissWithoutAnimation();
-      site_.http().script(c.method, c.path,
-                          sitesim::Reply::text(kBrokenPage, broken.status,
-                                               "text/html; charset=utf-8"));
+      site_.http().script(
+          c.method, c.path,
+          sitesim::Reply::text(kBrokenPage, broken.status, "text/html; charset=utf-8"));
       const size_t before = site_.http().requestsTo(c.path).size();
       c.ask(*this);
       std::string said;  // the last words the pop-up showed
@@ -107,7 +107,8 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
         if (std::string text = UserInfoTestSite::hudText(); !text.empty())
           said = text;
         return site_.http().requestsTo(c.path).size() > before && said == broken.shown;
-      })) << "the pop-up said \"" << said << "\"";
+      })) << "the pop-up said \""
+          << said << "\"";
       site_.http().clearScripts();
     }
   }

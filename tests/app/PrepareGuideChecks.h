@@ -50,8 +50,8 @@ inline std::string coversTheScreen(const std::string& what, const gfx::Rect& sho
 // The user-centre guide: over the whole screen, its background picture (drawn unscaled from the
 // top-left corner) at least as large as the screen.
 inline std::string userCentreGuide(const ZunoPrepareGuideView& guide) {
-  std::string wrong = coversTheScreen("the user-centre guide",
-                                      guide.convertRectTo(guide.bounds(), nullptr));
+  std::string wrong =
+      coversTheScreen("the user-centre guide", guide.convertRectTo(guide.bounds(), nullptr));
   if (!wrong.empty())
     return wrong;
   auto background = guide.background();
@@ -95,8 +95,7 @@ inline std::string sceneTypeGuide(const ZunoPrepareViewController& prepare,
   else if (std::abs(hole.midY() - (place.midY() - 5)) > kTolerance)
     out << "the hole's centre y " << hole.midY() << " is not 5 pt above the cell's "
         << place.midY();
-  else if (auto hit = mask.holeButton();
-           !hit || hit->convertRectTo(hit->bounds(), nullptr) != hole)
+  else if (auto hit = mask.holeButton(); !hit || hit->convertRectTo(hit->bounds(), nullptr) != hole)
     out << "the hole takes no tap where it is drawn";
   return out.str();
 }

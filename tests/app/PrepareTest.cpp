@@ -49,9 +49,9 @@ TEST_F(PrepareTest, ShowsTheRoomNumberOfTheSession) {
   window_->setRootViewController(prepare);
   window_->makeKeyAndVisible();
   const std::string expected = std::to_string(sitesim::SiteState::kDemoRoomId);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor(
-      [&] { return prepare->topView()->numberLbl()->text() == expected; }))
-      << prepare->topView()->numberLbl()->text();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return prepare->topView()->numberLbl()->text() == expected;
+  })) << prepare->topView()->numberLbl()->text();
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().liveRoomId(),
             std::to_string(sitesim::SiteState::kDemoRoomId));
 }

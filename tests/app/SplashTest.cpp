@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "splash_component/ZunoCCHelper.h"
-#include "splash_component/ZunoCCManager.h"
-#include "splash_component/ZunoCoreComponentSplashItem.h"
 #include "app/ZunoSplashHelper.h"
 #include "app/ZunoSplashViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileUtil.h"
+#include "splash_component/ZunoCCHelper.h"
+#include "splash_component/ZunoCCManager.h"
+#include "splash_component/ZunoCoreComponentSplashItem.h"
 #include "tests/app/ZunoShellTestSite.h"
 
 namespace {

@@ -141,9 +141,9 @@ std::pair<int, int> WindowHand::pixelOf(gfx::Point p) {
 }
 
 void WindowHand::clickPixel(std::pair<int, int> pixel, int button, int repeat) {
-  runProgram({"xdotool", "mousemove", "--window", std::to_string(xid_),
-              std::to_string(pixel.first), std::to_string(pixel.second), "click", "--repeat",
-              std::to_string(repeat), "--delay", "30", std::to_string(button)});
+  runProgram({"xdotool", "mousemove", "--window", std::to_string(xid_), std::to_string(pixel.first),
+              std::to_string(pixel.second), "click", "--repeat", std::to_string(repeat), "--delay",
+              "30", std::to_string(button)});
 }
 
 bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn) {
@@ -155,8 +155,8 @@ bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn
   const auto pixel = pixelOf(p);
   // Where that pixel lands once the host maps it back, and what the window shows there.
   host::Viewport viewport(ui::Screen::main().pixelSize(), {double(width_), double(height_)});
-  const gfx::Point landed = viewport.toScreenPoint(
-      {double(pixel.first), double(pixel.second)}, ui::Screen::main().scale());
+  const gfx::Point landed = viewport.toScreenPoint({double(pixel.first), double(pixel.second)},
+                                                   ui::Screen::main().scale());
   auto key = ui::Window::keyWindow();
   auto hit = key ? key->hitTest(landed, nullptr) : nullptr;
   const bool reaches = hit && (hit == view || hit->isDescendantOf(view.get()));

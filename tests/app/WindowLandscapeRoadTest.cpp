@@ -342,7 +342,7 @@ class Driver {
                  [this]() -> ViewPtr {
                    auto c = centre();
                    return c && top<ZunoUserCenterViewController>() && pageInPlace() ? c->backBtn()
-                                                                                   : nullptr;
+                                                                                    : nullptr;
                  },
                  [this] {
                    auto p = prepare();

@@ -74,7 +74,8 @@ class Driver {
  private:
   template <class T>
   static std::shared_ptr<T> topOfFlow(const std::shared_ptr<ZunoLoginViewController>& login) {
-    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
+    auto nav =
+        std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
     return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
   }
 
@@ -236,8 +237,8 @@ std::unique_ptr<Driver> walkInWindow(const Road& road, const std::string& pictur
   std::string steps;
   for (const auto& s : driver->log())
     steps += s + "; ";
-  EXPECT_TRUE(driver->sawDone()) << "no \"" << road.doneText << "\" over the login screen; steps: "
-                                 << steps;
+  EXPECT_TRUE(driver->sawDone()) << "no \"" << road.doneText
+                                 << "\" over the login screen; steps: " << steps;
   EXPECT_EQ(driver->refilledUser(), road.phone) << steps;
   EXPECT_TRUE(driver->loggedIn()) << "steps taken: " << steps;
   EXPECT_TRUE(ZunoLiveConfig::sharedConfig().accessKey());

@@ -174,7 +174,8 @@ TEST_F(RootChoiceTest, ASessionKeptInTheSimulatorsStateFileOutlivesItsRestart) {
     auto before = std::make_shared<sitesim::SiteState>();
     {
       std::lock_guard lock(before->mutex());
-      key = before->openSession(sitesim::SiteState::kDemoMid, static_cast<int64_t>(::time(nullptr)));
+      key =
+          before->openSession(sitesim::SiteState::kDemoMid, static_cast<int64_t>(::time(nullptr)));
     }
     sitesim::SiteStateFile file(before, folder.path());
     ASSERT_TRUE(file.save());

@@ -10,11 +10,11 @@
 #include "danmaku/ZunoDanmakuLabel.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
 #include "danmaku/ZunoViewDanmaku.h"
+#include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/PropertyList.h"
-#include "model/ZunoLiveConfig.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"
 
 namespace {
@@ -48,12 +48,12 @@ class DanmakuCanvasViewTest : public ::testing::Test {
   // An overlay over the whole screen, loaded, playing, past its first frame.
   std::shared_ptr<ZunoDanmakuCanvasView> start(gfx::Size size = {375, 667}) {
     overlay_ = std::make_shared<ZunoDanmakuCanvasView>(gfx::Rect{{0, 0}, size});
-    overlay_->setSocketMaker([this](int64_t cid, int64_t mid, const std::string& server,
-                                    const base::Value& port) {
-      requests_.push_back({cid, mid, server, port});
-      sockets_.push_back(std::make_shared<RecordingSocket>());
-      return sockets_.back();
-    });
+    overlay_->setSocketMaker(
+        [this](int64_t cid, int64_t mid, const std::string& server, const base::Value& port) {
+          requests_.push_back({cid, mid, server, port});
+          sockets_.push_back(std::make_shared<RecordingSocket>());
+          return sockets_.back();
+        });
     overlay_->loadByCID(1000, 0, "127.0.0.1", base::Value("2243"));
     env_.drain();
     overlay_->play();
@@ -97,12 +97,12 @@ TEST_F(DanmakuCanvasViewTest, ALoadOpensTheRoomsSocketAndFinishesOnALaterTurn) {
   auto recorder = std::make_shared<LoadRecorder>();
   overlay_ = std::make_shared<ZunoDanmakuCanvasView>(gfx::Rect{0, 0, 375, 667});
   overlay_->setDelegate(recorder);
-  overlay_->setSocketMaker([this](int64_t cid, int64_t mid, const std::string& server,
-                                  const base::Value& port) {
-    requests_.push_back({cid, mid, server, port});
-    sockets_.push_back(std::make_shared<RecordingSocket>());
-    return sockets_.back();
-  });
+  overlay_->setSocketMaker(
+      [this](int64_t cid, int64_t mid, const std::string& server, const base::Value& port) {
+        requests_.push_back({cid, mid, server, port});
+        sockets_.push_back(std::make_shared<RecordingSocket>());
+        return sockets_.back();
+      });
   EXPECT_FALSE(overlay_->isUserInteractionEnabled());
   EXPECT_TRUE(overlay_->clipsToBounds());
   EXPECT_DOUBLE_EQ(overlay_->alpha(), 0.8);
@@ -223,10 +223,7 @@ TEST_F(DanmakuCanvasViewTest, EachKindIsCountedAndRemovedFromItsCount) {
     uint64_t scrolling;
     uint64_t fixed;
   } cases[] = {
-      {1, 1, 0},
-      {4, 0, 1},
-      {5, 0, 1},
-      {6, 0, 0},  // shown, and counted nowhere
+      {1, 1, 0}, {4, 0, 1}, {5, 0, 1}, {6, 0, 0},  // shown, and counted nowhere
   };
   for (const auto& c : cases) {
     frameNumber_ = 0;
@@ -253,8 +250,8 @@ TEST_F(DanmakuCanvasViewTest, RightwardCommentsLeaveTheCapsAlone) {
 TEST_F(DanmakuCanvasViewTest, BlockWordsComeFromTheFileReadWhenTheOverlayIsMade) {
   const auto file = base::AppFolders::documents() / "block.plist";
   base::FileUtil::makeFolders(base::AppFolders::documents());
-  base::Value words = base::Value::array({base::Value("广告"), base::Value(""), base::Value(7),
-                                          base::Value("Spam")});
+  base::Value words = base::Value::array(
+      {base::Value("广告"), base::Value(""), base::Value(7), base::Value("Spam")});
   ASSERT_TRUE(base::PropertyList::writeFile(file, words));
   start();
   EXPECT_EQ(overlay_->blockWords(), (std::vector<std::string>{"广告", "Spam"}));
@@ -273,11 +270,10 @@ TEST_F(DanmakuCanvasViewTest, BlockWordsComeFromTheFileReadWhenTheOverlayIsMade)
 TEST_F(DanmakuCanvasViewTest, LanesFillFromTheirEdgeAndOverflowPastIt) {
   start();
   const double H = 667;
-  auto shown = frameWith({OverlayTestEnvironment::comment("one", 1),
-                          OverlayTestEnvironment::comment("two", 1),
-                          OverlayTestEnvironment::comment("top", 5),
-                          OverlayTestEnvironment::comment("bottom one", 4),
-                          OverlayTestEnvironment::comment("bottom two", 4)});
+  auto shown = frameWith(
+      {OverlayTestEnvironment::comment("one", 1), OverlayTestEnvironment::comment("two", 1),
+       OverlayTestEnvironment::comment("top", 5), OverlayTestEnvironment::comment("bottom one", 4),
+       OverlayTestEnvironment::comment("bottom two", 4)});
   ASSERT_EQ(shown.size(), 5u);
   const double h = std::floor(shown[0]->frame().height());
   // Scrolling and top comments sit on the bottom edge and stack upwards.

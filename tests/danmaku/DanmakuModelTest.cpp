@@ -42,13 +42,13 @@ TEST(DanmakuModelTest, ParameterStringsParseByTheTable) {
        true, "t", "x"},
       {"slash n is a line break", "0,1,25,0,0,t,0", "a/nb", phone, true, 1, 0, 23, 0, true, "t",
        "a\nb"},
-      {"extra fields are ignored", "0,6,25,65280,1767225600,-1,0,c0ffee,0", "x", phone, true, 6,
-       0, 23, 65280, true, "-1", "x"},
+      {"extra fields are ignored", "0,6,25,65280,1767225600,-1,0,c0ffee,0", "x", phone, true, 6, 0,
+       23, 65280, true, "-1", "x"},
       {"unknown mode is kept", "0,7,25,0,0,t,0", "x", phone, true, 7, 0, 23, 0, true, "t", "x"},
       {"a small size keeps its own value", "0,1,10,0,0,t,0", "x", phone, true, 1, 0, 9, 0, true,
        "t", "x"},
-      {"a large size keeps its own value", "0,1,100,0,0,t,0", "x", phone, true, 1, 0, 95, 0,
-       true, "t", "x"},
+      {"a large size keeps its own value", "0,1,100,0,0,t,0", "x", phone, true, 1, 0, 95, 0, true,
+       "t", "x"},
       {"a size of 1 is the smallest", "0,1,1,0,0,t,0", "x", phone, true, 1, 0, 0, 0, true, "t",
        "x"},
       {"a huge size is bounded", "0,1,100000,0,0,t,0", "x", phone, true, 1, 0,
@@ -101,8 +101,8 @@ TEST(DanmakuModelTest, RedTakesEveryBitAboveGreenAndTheOutlineFollows) {
   struct {
     uint64_t value;
     bool grey;
-  } outlines[] = {{0x101010, true}, {0x505050, false}, {0xffffff, false}, {0x0000ff, false},
-                  {0x1000000, false}, {0x1010101, false}};
+  } outlines[] = {{0x101010, true},  {0x505050, false},  {0xffffff, false},
+                  {0x0000ff, false}, {0x1000000, false}, {0x1010101, false}};
   for (const auto& o : outlines) {
     const gfx::Color stroke = ZunoDanmaku::stockColorFromValue(o.value);
     EXPECT_EQ(stroke == ZunoDanmaku::strockColor(), o.grey) << std::hex << o.value;
@@ -152,10 +152,10 @@ TEST(DanmakuModelTest, TheSettingsSuiteHoldsEightKeysWithTheirDefaults) {
     const char* key;
     base::Value defaultValue;
   } keys[] = {
-      {"hideDanmaku", base::Value(false)},      {"danmakuPosition", base::Value(0)},
-      {"maxVisibleDanmaku", base::Value(80)},   {"maxFlyDanmakuPerFiring", base::Value(2)},
-      {"danmakuSpeed", base::Value(7.5)},       {"danmakuAlpha", base::Value(0.8)},
-      {"danmakuStrokeSize", base::Value(2.0)},  {"danmakuFontSize", base::Value(1.0)},
+      {"hideDanmaku", base::Value(false)},     {"danmakuPosition", base::Value(0)},
+      {"maxVisibleDanmaku", base::Value(80)},  {"maxFlyDanmakuPerFiring", base::Value(2)},
+      {"danmakuSpeed", base::Value(7.5)},      {"danmakuAlpha", base::Value(0.8)},
+      {"danmakuStrokeSize", base::Value(2.0)}, {"danmakuFontSize", base::Value(1.0)},
   };
   {
     OverlayTestEnvironment env({375, 667});

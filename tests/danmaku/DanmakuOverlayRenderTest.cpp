@@ -75,27 +75,41 @@ TEST(DanmakuOverlayRenderTest, ThirtyCommentsOfEveryModeOverAPicture) {
     unsigned color;
     int size;
   } comments[] = {
-      {"主播好厉害", 1, 0xffffff, 25},        {"666666", 1, 0xffffff, 25},
-      {"来了来了", 6, 0xfe0302, 25},          {"置顶公告：今晚八点", 5, 0xffff00, 25},
-      {"底部弹幕 bottom", 4, 0x00cd00, 25},  {"Hello from the crowd", 1, 0xffffff, 18},
-      {"这个画面好美", 1, 0x89d5ff, 25},      {"哈哈哈哈哈", 6, 0xffffff, 36},
-      {"前方高能", 5, 0xff7204, 36},          {"深色文字", 4, 0x101010, 25},
-      {"第一次来看直播", 1, 0xffffff, 25},    {"求BGM", 1, 0xcc0273, 25},
-      {"路过", 6, 0xffffff, 18},              {"欢迎新朋友", 5, 0xffffff, 25},
-      {"礼物刷起来", 4, 0xffff00, 25},        {"打卡", 1, 0xffffff, 25},
-      {"好听好听", 1, 0x00fffc, 25},          {"Nice stream!", 6, 0xffffff, 25},
-      {"弹幕护体", 5, 0x4266be, 25},          {"下播了吗", 4, 0xffffff, 18},
-      {"前排", 1, 0xffffff, 36},              {"表白主播", 1, 0xff6868, 25},
-      {"晚上好", 6, 0xffffff, 25},            {"关注了", 5, 0xffffff, 25},
-      {"再来一首", 4, 0x009a00, 25},          {"wow", 1, 0xffffff, 25},
-      {"高清无码", 1, 0xfff200, 25},          {"这里是哪里", 6, 0xe33fff, 25},
-      {"主播加油", 5, 0xffffff, 25},          {"晚安", 4, 0x7fffff, 25},
+      {"主播好厉害", 1, 0xffffff, 25},
+      {"666666", 1, 0xffffff, 25},
+      {"来了来了", 6, 0xfe0302, 25},
+      {"置顶公告：今晚八点", 5, 0xffff00, 25},
+      {"底部弹幕 bottom", 4, 0x00cd00, 25},
+      {"Hello from the crowd", 1, 0xffffff, 18},
+      {"这个画面好美", 1, 0x89d5ff, 25},
+      {"哈哈哈哈哈", 6, 0xffffff, 36},
+      {"前方高能", 5, 0xff7204, 36},
+      {"深色文字", 4, 0x101010, 25},
+      {"第一次来看直播", 1, 0xffffff, 25},
+      {"求BGM", 1, 0xcc0273, 25},
+      {"路过", 6, 0xffffff, 18},
+      {"欢迎新朋友", 5, 0xffffff, 25},
+      {"礼物刷起来", 4, 0xffff00, 25},
+      {"打卡", 1, 0xffffff, 25},
+      {"好听好听", 1, 0x00fffc, 25},
+      {"Nice stream!", 6, 0xffffff, 25},
+      {"弹幕护体", 5, 0x4266be, 25},
+      {"下播了吗", 4, 0xffffff, 18},
+      {"前排", 1, 0xffffff, 36},
+      {"表白主播", 1, 0xff6868, 25},
+      {"晚上好", 6, 0xffffff, 25},
+      {"关注了", 5, 0xffffff, 25},
+      {"再来一首", 4, 0x009a00, 25},
+      {"wow", 1, 0xffffff, 25},
+      {"高清无码", 1, 0xfff200, 25},
+      {"这里是哪里", 6, 0xe33fff, 25},
+      {"主播加油", 5, 0xffffff, 25},
+      {"晚安", 4, 0x7fffff, 25},
   };
   int frameNumber = 1;
   for (size_t i = 0; i < std::size(comments); ++i) {
     const auto& c = comments[i];
-    overlay->addDanmakuWithJson(
-        OverlayTestEnvironment::comment(c.text, c.mode, c.size, c.color));
+    overlay->addDanmakuWithJson(OverlayTestEnvironment::comment(c.text, c.mode, c.size, c.color));
     if (i % 5 == 4) {
       env.drain();
       overlay->playFrame(frameNumber++);
@@ -105,9 +119,8 @@ TEST(DanmakuOverlayRenderTest, ThirtyCommentsOfEveryModeOverAPicture) {
   ASSERT_EQ(overlay->subviews().size(), std::size(comments));
   env.advance(1.0);
 
-  auto image = gfx::ImageContext::draw({375, 667}, 2, [&](gfx::Canvas& canvas) {
-    root->renderContent(canvas);
-  });
+  auto image = gfx::ImageContext::draw({375, 667}, 2,
+                                       [&](gfx::Canvas& canvas) { root->renderContent(canvas); });
   ASSERT_TRUE(image);
   gfx::ImageCompare::Options options;
   options.channelTolerance = 16;

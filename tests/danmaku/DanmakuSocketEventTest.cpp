@@ -202,8 +202,7 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
        "",
        [](World& w) {
          ASSERT_TRUE(waitFor([&] { return w.server->greetingCount() == 1; }));
-         std::string header("\x7f\x00\x00\x00\x00\x10\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00",
-                            16);
+         std::string header("\x7f\x00\x00\x00\x00\x10\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00", 16);
          w.server->sendToAll(header);
        },
        {Kind::Connecting, Kind::Connected, Kind::Failed, Kind::RetryScheduled},
@@ -269,8 +268,7 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
     World world{clock.clock(), server.get()};
     if (c.provoke)
       c.provoke(world);
-    ASSERT_TRUE(waitFor([&] { return log.has(Kind::RetryScheduled); }))
-        << names(log.kinds());
+    ASSERT_TRUE(waitFor([&] { return log.has(Kind::RetryScheduled); })) << names(log.kinds());
     EXPECT_EQ(log.kinds(), c.expected) << names(log.kinds());
     const auto failure = c.expected[c.expected.size() - 2];
     EXPECT_NE(log.detailOf(failure).find(c.detail), std::string::npos) << log.detailOf(failure);

@@ -55,7 +55,8 @@ class DanmakuSocketV2Test : public ::testing::Test {
 
   std::shared_ptr<ZunoDanmakuSocketV2> make(const std::string& host = "127.0.0.1",
                                             int32_t port = -1) {
-    socket_ = ZunoDanmakuSocketV2::initWithCid(kRoom, kUser, host, port < 0 ? server_.port() : port);
+    socket_ =
+        ZunoDanmakuSocketV2::initWithCid(kRoom, kUser, host, port < 0 ? server_.port() : port);
     return socket_;
   }
   // Connects and waits for the handshake and the first heartbeat (sent on the reply); `room`
@@ -317,8 +318,8 @@ TEST_F(DanmakuSocketV2Test, EachConnectionTellsItsOwnRoomOnlyAndNothingAfterClos
   auto otherSocket = ZunoDanmakuSocketV2::initWithCid(kRoom + 1, kUser, "127.0.0.1", other.port());
   otherSocket->setRoomObserver(theirs);
   otherSocket->connect();
-  ASSERT_TRUE(waitFor(
-      [&] { return server_.keepAliveCount() == 1 && other.keepAliveCount() == 1; }));
+  ASSERT_TRUE(
+      waitFor([&] { return server_.keepAliveCount() == 1 && other.keepAliveCount() == 1; }));
 
   server_.sendToAll(server_.commandPacket(R"({"cmd":"ROOM_LOCK","msg":"mine"})"));
   ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoLiveLockRoomNotification) == 1; }));

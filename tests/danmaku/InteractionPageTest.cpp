@@ -10,9 +10,9 @@
 #include "danmaku/ZunoLiveDanmakuWelcome.h"
 #include "gift/ZunoLiveGiftManager.h"
 #include "model/ZunoLiveConfig.h"
+#include "model/ZunoLiveRoomInfo.h"
 #include "platform/base/Json.h"
 #include "platform/ui/AlertController.h"
-#include "model/ZunoLiveRoomInfo.h"
 #include "platform/ui/Screen.h"
 #include "site-sim/CrowdPictures.h"
 #include "site-sim/JsonEnvelope.h"
@@ -26,12 +26,12 @@ using sitesim::JsonEnvelope;
 base::Value comment(const std::string& name, const std::string& text, double timestamp) {
   return base::Value::dictionary(
       {{"cmd", "DANMU_MSG"},
-       {"info", base::Value::array(
-                    {base::Value::array({0, 1, 25, 16777215, static_cast<int64_t>(timestamp), -1,
-                                         0, "c0ffee"}),
-                     text, base::Value::array({1001, name, 0, 0, 0}),
-                     base::Value::array({3, "medal", "anchor", 1000, 0x61c05a}),
-                     base::Value::array({9, 0, 0x969696})})}});
+       {"info",
+        base::Value::array({base::Value::array({0, 1, 25, 16777215, static_cast<int64_t>(timestamp),
+                                                -1, 0, "c0ffee"}),
+                            text, base::Value::array({1001, name, 0, 0, 0}),
+                            base::Value::array({3, "medal", "anchor", 1000, 0x61c05a}),
+                            base::Value::array({9, 0, 0x969696})})}});
 }
 
 base::Value command(const char* cmd, base::Value data) {
@@ -52,9 +52,8 @@ class InteractionPageTest : public ::testing::Test {
   }
 
   // A page of the demo room as the window's root, once its pacing and history have arrived.
-  std::shared_ptr<ZunoLiveDanmakuViewController> load(
-      std::shared_ptr<ZunoLiveItem> item = nullptr,
-      size_t historyRows = 1) {
+  std::shared_ptr<ZunoLiveDanmakuViewController> load(std::shared_ptr<ZunoLiveItem> item = nullptr,
+                                                      size_t historyRows = 1) {
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     auto page = ZunoLiveDanmakuViewController::liveDanmakuViewControllerWithRoom(
         std::to_string(sitesim::SiteState::kDemoRoomId), sitesim::SiteState::kDemoMid);
@@ -65,7 +64,8 @@ class InteractionPageTest : public ::testing::Test {
     EXPECT_TRUE(ZunoShellTestSite::waitFor([&] {
       return page->danmakuArray().size() == historyRows &&
              page->danmaConfig().max_delay == expectedDelay;
-    })) << "history " << page->danmakuArray().size();
+    })) << "history "
+        << page->danmakuArray().size();
     return page;
   }
   // The page waits for the reply by its max_delay, so each script gives one the defaults
@@ -115,7 +115,8 @@ TEST_F(InteractionPageTest, RowsWithoutASendTimeAreOverdueAtOnce) {
     return info;
   }());
   post(noTime);
-  post(command("SEND_GIFT", base::Value::dictionary({{"uname", "fan"}, {"giftId", 2}, {"num", 1}})));
+  post(
+      command("SEND_GIFT", base::Value::dictionary({{"uname", "fan"}, {"giftId", 2}, {"num", 1}})));
   advance(0.1);
   ASSERT_EQ(page->tmpArray().size(), 4u);
   EXPECT_EQ(std::dynamic_pointer_cast<ZunoLiveDanmakuMsg>(page->tmpArray()[2])->danmaku, "three");
@@ -146,9 +147,9 @@ TEST_F(InteractionPageTest, TheShownListIsCutByTheNextMessageOfAnyCommand) {
   nlohmann::ordered_json room = nlohmann::ordered_json::array();
   for (int i = 0; i < 120; ++i)
     room.push_back({{"text", "old " + std::to_string(i)}, {"uid", 20 + i}, {"nickname", "n"}});
-  site_.http().script("GET", "/live/AppRoom/msg",
-                      JsonEnvelope::ok({{"room", room}, {"admin", nlohmann::ordered_json::array()}})
-                          .reply());
+  site_.http().script(
+      "GET", "/live/AppRoom/msg",
+      JsonEnvelope::ok({{"room", room}, {"admin", nlohmann::ordered_json::array()}}).reply());
   auto page = load(nullptr, 120);
   post(base::Value::dictionary({{"cmd", "PREPARING"}, {"msg", "x"}}));
   ASSERT_EQ(page->danmakuArray().size(), 50u);
@@ -212,7 +213,8 @@ TEST_F(InteractionPageTest, DecodesCommentsAndDropsWhatCannotBeARow) {
   post(comment("viewer", "hello", now()));
   post(comment("", "no name", now()));
   post(comment("viewer", "", now()));
-  post(base::Value::dictionary({{"cmd", "DANMU_MSG"}, {"info", base::Value::array({1, "x", 3, 4})}}));
+  post(base::Value::dictionary(
+      {{"cmd", "DANMU_MSG"}, {"info", base::Value::array({1, "x", 3, 4})}}));
   post(base::Value::dictionary({{"cmd", "DANMU_MSG"}, {"info", "not an array"}}));
   post(command("SEND_GIFT", base::Value::dictionary({{"giftId", 2}})));  // no giver
   post(command("SEND_GIFT", base::Value::dictionary({{"uname", base::Value::array({1})}})));
@@ -263,8 +265,10 @@ TEST_F(InteractionPageTest, IgnoredGiftsFlowByInsteadOfBecomingRows) {
   auto page = load();
   page->closeTimer();
   auto latiao = [](int64_t num) {
-    return command("SEND_GIFT", base::Value::dictionary({{"uname", "fan"}, {"giftId", 1},
-                                                         {"num", num}, {"giftName", "辣条"},
+    return command("SEND_GIFT", base::Value::dictionary({{"uname", "fan"},
+                                                         {"giftId", 1},
+                                                         {"num", num},
+                                                         {"giftName", "辣条"},
                                                          {"action", "赠送"}}));
   };
   post(latiao(9));
@@ -351,8 +355,8 @@ TEST_F(InteractionPageTest, ACrowdRoundMatchesTheReferencePicture) {
 
   auto page = load();
   page->view()->setBackgroundColor(gfx::Color::clearColor());
-  auto backdrop = std::make_shared<ui::ImageView>(gfx::Image::filled(
-      gfx::Color::rgb(236, 240, 246), {375, 667}));
+  auto backdrop = std::make_shared<ui::ImageView>(
+      gfx::Image::filled(gfx::Color::rgb(236, 240, 246), {375, 667}));
   backdrop->setFrame(window_->bounds());
   window_->insertSubview(backdrop, 0);
   for (const auto& event : sitesim::ViewerCrowd::round(static_cast<int64_t>(now()))) {

@@ -62,7 +62,8 @@ TEST_F(GiftModelTest, BrokenMessagesMakeNoGift) {
 TEST_F(GiftModelTest, ThePictureComesFromTheGiftImageTableByTheIdsText) {
   ZunoLiveConfig::sharedConfig().setGiftImageDic(
       base::Value::dictionary({{"3", "http://127.0.0.1/gift/3.png"}}));
-  auto found = ZunoGiftModel::initModelWithDic(giftMessage(base::Value::dictionary({{"giftId", 3}})));
+  auto found =
+      ZunoGiftModel::initModelWithDic(giftMessage(base::Value::dictionary({{"giftId", 3}})));
   auto missing =
       ZunoGiftModel::initModelWithDic(giftMessage(base::Value::dictionary({{"giftId", "4"}})));
   ASSERT_TRUE(found && missing);
@@ -94,8 +95,8 @@ TEST_F(GiftModelTest, RoutesSmallLatiaoSendsToTheBannerAndCombosToTheirOwnRows) 
       data.set("super", c.combo);
     auto model = ZunoGiftModel::initModelWithDic(giftMessage(data));
     ASSERT_TRUE(model);
-    EXPECT_EQ(model->route(), c.route) << c.name << " x" << c.num.stringValue() << " combo "
-                                       << c.combo.stringValue();
+    EXPECT_EQ(model->route(), c.route)
+        << c.name << " x" << c.num.stringValue() << " combo " << c.combo.stringValue();
   }
 }
 

@@ -31,8 +31,8 @@ std::shared_ptr<ZunoGiftModel> gift(const std::string& sender,
                                     const char* name,
                                     int64_t num,
                                     int64_t combo) {
-  base::Value data = base::Value::dictionary(
-      {{"uname", sender}, {"giftId", 2}, {"num", num}, {"giftName", name}});
+  base::Value data =
+      base::Value::dictionary({{"uname", sender}, {"giftId", 2}, {"num", num}, {"giftName", name}});
   if (combo)
     data.set("super", combo);
   return ZunoGiftModel::initModelWithDic(base::Value::dictionary({{"data", data}}));
@@ -96,8 +96,8 @@ TEST_F(GiftPicturesTest, TheComboPopLeavesTheRowsCountUncovered) {
   const auto count = cell->comboCountLabel();
   const gfx::Size text = gfx::TextLayout::measure(count->displayText(), {0, 0});
   const gfx::Rect frame = count->frame();
-  const gfx::Rect shown =
-      count->superview()->convertRectTo({frame.x(), frame.y(), text.width, frame.height()}, nullptr);
+  const gfx::Rect shown = count->superview()->convertRectTo(
+      {frame.x(), frame.y(), text.width, frame.height()}, nullptr);
   for (double moment : {0.0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3}) {
     if (moment > 0)
       home_.clock.advance(0.05);

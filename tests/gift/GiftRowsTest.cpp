@@ -59,7 +59,8 @@ TEST_F(GiftRowsTest, PortraitKeepsThreeGiftRowsAboveOnePlaceholder) {
   EXPECT_EQ(senders(*view), Rows({"", "", "", "A", ""}));
   view->addGift(gift("B", 1, 1));
   view->addGift(gift("C", 1, 1));
-  EXPECT_EQ(senders(*view), Rows({"", "", "A", "B", "C", ""})) << "the first cap takes a placeholder";
+  EXPECT_EQ(senders(*view), Rows({"", "", "A", "B", "C", ""}))
+      << "the first cap takes a placeholder";
   view->addGift(gift("D", 1, 1));
   EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", "D", ""})) << "later caps take the oldest row";
   advance(0.5);

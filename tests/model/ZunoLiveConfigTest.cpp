@@ -181,7 +181,9 @@ TEST_F(ZunoLiveConfigTest, EachSetterWritesItsOwnKeyAndSynchronisesAsDocumented)
       {"IS_FIRST_USECENTER_LOAD", false, [](ZunoLiveConfig& c) { c.setIsUserCenterGuide(true); }},
       {"HAS_REACHABLE_NETWORK", false, [](ZunoLiveConfig& c) { c.setHasReachableNetwork(true); }},
       {"giftImageDic", false,
-       [](ZunoLiveConfig& c) { c.setGiftImageDic(base::Value::Dictionary{{"1", base::Value("u")}}); }},
+       [](ZunoLiveConfig& c) {
+         c.setGiftImageDic(base::Value::Dictionary{{"1", base::Value("u")}});
+       }},
       {"BAR_STATE_ARRAY", true,
        [](ZunoLiveConfig& c) { c.setBarStateArray(base::Value::array({152})); }},
       {"beautyNum", false, [](ZunoLiveConfig& c) { c.setBeautyNum(0.5); }},

@@ -11,7 +11,7 @@ TEST(ZunoServiceHostsTest, DefaultsAreHttps) {
   if (std::getenv("CASTNOVA_SITE_ORIGIN"))
     GTEST_SKIP() << "CASTNOVA_SITE_ORIGIN is set";
   for (ZunoSite site : {ZunoSite::Live, ZunoSite::Account, ZunoSite::Passport, ZunoSite::AppConfig,
-                         ZunoSite::Analytics, ZunoSite::CdnScheduler}) {
+                        ZunoSite::Analytics, ZunoSite::CdnScheduler}) {
     EXPECT_EQ(ZunoServiceHosts::base(site).rfind("https://", 0), 0u);
     EXPECT_NE(ZunoServiceHosts::base(site).back(), '/');
   }

@@ -236,9 +236,8 @@ TEST(MusicModelTest, LengthTexts) {
     std::optional<double> seconds;
     const char* text;
   };
-  const Case cases[] = {{187.6, "3:07"}, {0, "0:00"},       {59.99, "0:59"},
-                        {600, "10:00"},  {std::nullopt, "0:00"}, {NAN, "0:00"},
-                        {INFINITY, "0:00"}, {-5, "0:00"}};
+  const Case cases[] = {{187.6, "3:07"},        {0, "0:00"},   {59.99, "0:59"},    {600, "10:00"},
+                        {std::nullopt, "0:00"}, {NAN, "0:00"}, {INFINITY, "0:00"}, {-5, "0:00"}};
   for (const auto& c : cases)
     EXPECT_EQ(ZunoMusicModel::lengthText(c.seconds), c.text);
 }
@@ -259,12 +258,12 @@ TEST_F(MusicPlayerTest, TheMicrophoneHearsTheMusicOnlyFromTheLoudspeaker) {
   std::vector<int64_t> reasons;
   auto& center = base::NotificationCenter::defaultCenter();
   base::ObserverToken token(
-      center, center.addObserver(this, media::AudioSession::kRouteChangeNotification,
-                                 &media::AudioSession::shared(), [&](const base::Notification& n) {
-                                   reasons.push_back(
-                                       n.userInfo[media::AudioSession::kRouteChangeReasonKey]
-                                           .intValue());
-                                 }));
+      center,
+      center.addObserver(this, media::AudioSession::kRouteChangeNotification,
+                         &media::AudioSession::shared(), [&](const base::Notification& n) {
+                           reasons.push_back(
+                               n.userInfo[media::AudioSession::kRouteChangeReasonKey].intValue());
+                         }));
   threeSongs();
   auto tone = [] {
     std::vector<float> samples(2048, 0.0f);

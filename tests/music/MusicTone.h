@@ -8,7 +8,9 @@
 
 // Songs for the music library's tests.
 // A tiny mono 16-bit WAV tone of `seconds`, with an INFO title chunk when `title` is given.
-inline void writeTone(const std::filesystem::path& path, double seconds, const std::string& title = "") {
+inline void writeTone(const std::filesystem::path& path,
+                      double seconds,
+                      const std::string& title = "") {
   const int rate = 8000;
   const auto frames = static_cast<uint32_t>(seconds * rate);
   std::string info;

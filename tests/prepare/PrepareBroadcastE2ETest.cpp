@@ -6,10 +6,10 @@
 
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
-#include "room/ZunoBaseLiveViewController.h"
-#include "live_container/ZunoLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "live_container/ZunoLiveViewController.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "room/ZunoBaseLiveViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 #include "tests/platform/media/StreamFacts.h"
@@ -51,7 +51,8 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
   login->loginBtn();
   std::shared_ptr<ZunoPrepareViewController> prepare;
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
-    prepare = std::dynamic_pointer_cast<ZunoPrepareViewController>(login->presentedViewController());
+    prepare =
+        std::dynamic_pointer_cast<ZunoPrepareViewController>(login->presentedViewController());
     return prepare && config.roomInfo() != nullptr;
   }));
 
@@ -60,8 +61,9 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     auto container =
         std::dynamic_pointer_cast<ZunoLiveViewController>(prepare->presentedViewController());
-    room = container ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container->viewController())
-                     : nullptr;
+    room = container
+               ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container->viewController())
+               : nullptr;
     return room != nullptr;
   })) << "no room after the start tap";
   {
@@ -88,9 +90,8 @@ TEST(PrepareBroadcastE2ETest, APortraitBroadcastFromLoginToTheEndFigures) {
   }
   room->endFromAnchorOrNetwork();
   room.reset();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
-    return prepare->endView() != nullptr && !prepare->presentedViewController();
-  }));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return prepare->endView() != nullptr && !prepare->presentedViewController(); }));
   auto end = prepare->endView();
   EXPECT_EQ(end->timeLbl()->text().substr(0, 6), "00:00:");
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return end->figureText(611) == "3"; }))

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/ZunoWindow.h"
+#include "broadcast/ZunoPreviewCamera.h"
 #include "platform/base/Clock.h"
 #include "platform/base/UserDefaults.h"
-#include "broadcast/ZunoPreviewCamera.h"
 #include "platform/ui/Application.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
@@ -49,7 +49,8 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   config.setIsLiveVertical(o.vertical);
   config.setClearType(200);
   // No camera picture behind the bars: the moving stand-in would differ on every run.
-  ZunoPreviewCamera::setDeviceProvider([] { return std::vector<std::shared_ptr<media::CaptureDevice>>{}; });
+  ZunoPreviewCamera::setDeviceProvider(
+      [] { return std::vector<std::shared_ptr<media::CaptureDevice>>{}; });
 
   auto window = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
   auto prepare = std::make_shared<ZunoPrepareViewController>();
@@ -72,14 +73,15 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
     ASSERT_TRUE(prepare->shareView());
   }
   // What still arrives on its own (the avatar's picture) settles; the HUD is left out.
-  EXPECT_TRUE(settlesToReference(*window, std::string("tests/prepare/reference/") + o.reference,
-                                 [&] {
-                                   ProgressHUD::dismissWithoutAnimation();
-                                   window->layoutIfNeeded();
-                                 }));
+  EXPECT_TRUE(
+      settlesToReference(*window, std::string("tests/prepare/reference/") + o.reference, [&] {
+        ProgressHUD::dismissWithoutAnimation();
+        window->layoutIfNeeded();
+      }));
   // The orientation button shows the broadcast's orientation.
-  EXPECT_EQ(prepare->bottomView()->optionButton(ZunoPrepareBottomView::kOrientationTag)->isSelected(),
-            !o.vertical);
+  EXPECT_EQ(
+      prepare->bottomView()->optionButton(ZunoPrepareBottomView::kOrientationTag)->isSelected(),
+      !o.vertical);
   ZunoPreviewCamera::setDeviceProvider(nullptr);
   ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
   ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);

@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "request/ZunoApiV2Base.h"
-#include "request/ZunoApiV2Queue.h"
 #include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "request/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Queue.h"
 #include "site-sim/Signature.h"
 #include "tests/service/ZunoTestHome.h"
 
@@ -95,8 +95,8 @@ TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
        ZunoApiErrorDomain, -5, std::nullopt, "12"},
       {"code as text", R"({"code":"-7","message":"t"})", "data", ZunoMappingType::Dictionary,
        ZunoApiErrorDomain, -7, "t", "t"},
-      {"refusal without any words", R"({"code":-8,"msg":""})", "data",
-       ZunoMappingType::Dictionary, ZunoApiErrorDomain, -8, std::nullopt, kNetwork},
+      {"refusal without any words", R"({"code":-8,"msg":""})", "data", ZunoMappingType::Dictionary,
+       ZunoApiErrorDomain, -8, std::nullopt, kNetwork},
       {"body not JSON", "<html>oops</html>", "data", ZunoMappingType::Dictionary,
        ZunoJsonErrorDomain, ZunoJsonErrorCode,
        "The data couldn't be read because it isn't in the correct format.", kNetwork},

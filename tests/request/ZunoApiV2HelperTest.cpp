@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoError.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
+#include "request/ZunoApiV2Helper.h"
 #include "tests/service/ZunoTestHome.h"
 
 namespace {

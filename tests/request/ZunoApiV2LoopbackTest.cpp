@@ -2,18 +2,18 @@
 
 #include <thread>
 
-#include "request/ZunoApiV2Base.h"
-#include "request/ZunoApiV2Helper.h"
-#include "request/ZunoApiV2Queue.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "request/ZunoApiV2Base.h"
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteSim.h"
+#include "support/TestTls.h"
 #include "tests/service/ZunoSimLiveSite.h"
 #include "tests/service/ZunoTestHome.h"
-#include "support/TestTls.h"
 
 namespace {
 
@@ -147,9 +147,9 @@ TEST_F(ZunoApiV2LoopbackTest, FailuresReachTheErrorBlockWithAnError) {
        "500", "电波无法到达哟 code:500"},
       {"HTTP 503 with a JSON body", JsonEnvelope::ok({}).reply(503), ZunoHttpErrorDomain, 162,
        "电波无法到达哟 code:503", "503", "电波无法到达哟 code:503"},
-      {"HTTP 500 with an HTML page", Reply::text("<html><body>Internal</body></html>", 500,
-                                                 "text/html"),
-       ZunoHttpErrorDomain, 162, "电波无法到达哟 code:500", "500", "电波无法到达哟 code:500"},
+      {"HTTP 500 with an HTML page",
+       Reply::text("<html><body>Internal</body></html>", 500, "text/html"), ZunoHttpErrorDomain,
+       162, "电波无法到达哟 code:500", "500", "电波无法到达哟 code:500"},
       {"body not JSON", Reply::text("<html>"), ZunoJsonErrorDomain, ZunoJsonErrorCode,
        "The data couldn't be read because it isn't in the correct format.", std::nullopt,
        ZunoError::kNetworkErrorText},

@@ -6,18 +6,18 @@
 
 #include <cstdlib>
 
-#include "model/ZunoPrepareDefaults.h"
-#include "room/ZunoHLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "room/ZunoHLiveViewController.h"
 #include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/platform/media/StreamFacts.h"
 #include "tests/room/RoomTestSite.h"
 #include "tests/room/WatermarkInPicture.h"
-#include "tests/platform/media/StreamFacts.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ZunoImageAlertView.h"
 
@@ -64,8 +64,8 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   int dismissals = 0;
   room->setDismissHandler([&] { ++dismissals; });
 
-  ASSERT_TRUE(waitFor([&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; },
-                      15))
+  ASSERT_TRUE(
+      waitFor([&] { return room->stateView()->connectStateLbl()->text() == "正在直播"; }, 15))
       << server.errorLog();
   for (int32_t count : {12, 15300, 40})
     roomConnectionReceives(*room, ZunoViewerCount{count});

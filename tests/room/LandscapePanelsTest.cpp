@@ -7,15 +7,15 @@
 #include <functional>
 
 #include "danmaku/ZunoLiveDanmakuViewController.h"
-#include "tab_panel/ZunoLiveRankPage.h"
-#include "room_panels/ZunoKeywordViewCell.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardFrameObserver.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "room_panels/ZunoKeywordViewCell.h"
+#include "support/MissingPictures.h"
+#include "tab_panel/ZunoLiveRankPage.h"
 #include "tests/room/LandscapeRoomFixture.h"
 #include "tests/room/RoomTestEnvironment.h"
-#include "support/MissingPictures.h"
 
 namespace {
 

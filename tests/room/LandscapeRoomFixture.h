@@ -6,24 +6,24 @@
 
 #include <map>
 
-#include "room/ZunoHLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
-#include "music/ZunoMusicPlayer.h"
-#include "platform/media/MusicLibrary.h"
-#include "platform/base/Clock.h"
-#include "platform/media/CallCenter.h"
-#include "platform/media/AudioSession.h"
-#include "service/ZunoReportDelay.h"
-#include "uikit/ZunoImageAlertView.h"
-#include "site-sim/JsonEnvelope.h"
 #include "model/ZunoLiveConfig.h"
+#include "music/ZunoMusicPlayer.h"
+#include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/CallCenter.h"
+#include "platform/media/MusicLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "room/ZunoHLiveViewController.h"
+#include "service/ZunoReportDelay.h"
+#include "site-sim/JsonEnvelope.h"
 #include "tests/room/RoomFixture.h"
 #include "tests/room/RoomTestSite.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
+#include "uikit/ZunoImageAlertView.h"
 
 namespace landscapetest {
 

@@ -31,16 +31,15 @@ TEST(RoomBaseRulesTest, TouchFilterByExactClassName) {
   for (const char* name : {"TableViewCellContentView", "Label", "ZunoLiveSearchBarView",
                            "SearchBar", "ImageView", "Button", "Slider"})
     EXPECT_FALSE(ZunoBaseLiveViewController::touchFilterAccepts(name)) << name;
-  for (const char* name : {"View", "ZunoKeywordViewCell", "ZunoLiveEndView", "ZunoGiftLabel",
-                           "LabelX", "button"})
+  for (const char* name :
+       {"View", "ZunoKeywordViewCell", "ZunoLiveEndView", "ZunoGiftLabel", "LabelX", "button"})
     EXPECT_TRUE(ZunoBaseLiveViewController::touchFilterAccepts(name)) << name;
 }
 
 TEST(RoomBaseRulesTest, StatusBarInsetByScreen) {
   EXPECT_DOUBLE_EQ(ZunoHLiveViewController::stateViewInset({480, 320}, true), 100);
   EXPECT_DOUBLE_EQ(ZunoHLiveViewController::stateViewInset({667, 375}, true), 150);
-  EXPECT_NEAR(ZunoHLiveViewController::stateViewInset({736, 414}, true), 150 * 1472.0 / 1334,
-              1e-9);
+  EXPECT_NEAR(ZunoHLiveViewController::stateViewInset({736, 414}, true), 150 * 1472.0 / 1334, 1e-9);
   EXPECT_DOUBLE_EQ(ZunoHLiveViewController::stateViewInset({480, 320}, false), 150);
 }
 
@@ -286,9 +285,8 @@ TEST_F(LandscapeRoomTest, AnIncomingCallChecksOnceWhenActiveAgain) {
   site_.http().clearRequests();
   post(ui::kApplicationDidBecomeActiveNotification);
   post(ui::kApplicationDidBecomeActiveNotification);
-  ASSERT_TRUE(site_.waitFor([&] {
-    return !site_.http().requestsTo("/live/mhand/Assistant/getRoomLiveStatus").empty();
-  }));
+  ASSERT_TRUE(site_.waitFor(
+      [&] { return !site_.http().requestsTo("/live/mhand/Assistant/getRoomLiveStatus").empty(); }));
   site_.waitFor([] { return false; }, 0.3);
   EXPECT_EQ(site_.http().requestsTo("/live/mhand/Assistant/getRoomLiveStatus").size(), 1u);
 }
@@ -333,8 +331,7 @@ TEST_F(LandscapeRoomTest, HeadphonesWhileMusicPlaysShowTheToast) {
   // A song of the music folder playing: plugging in shows the toast, pulling out does not.
   const auto folder = env_.path() / "Music";
   std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(testsupport::sourceDir() / "tests/room/tone.wav",
-                             folder / "tone.wav");
+  std::filesystem::copy_file(testsupport::sourceDir() / "tests/room/tone.wav", folder / "tone.wav");
   media::MusicLibrary::setLibraryDirectory(folder);
   auto& music = ZunoMusicPlayer::sharedMusicManager();
   music.initMusicPlayer();

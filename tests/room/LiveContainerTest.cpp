@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "live_container/ZunoLiveViewController.h"
-#include "room/ZunoHLiveViewController.h"
-#include "room/ZunoVLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "live_container/ZunoLiveViewController.h"
 #include "model/ZunoLiveConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "site-sim/JsonEnvelope.h"
+#include "room/ZunoHLiveViewController.h"
+#include "room/ZunoVLiveViewController.h"
 #include "service/ZunoReportForce.h"
+#include "site-sim/JsonEnvelope.h"
 #include "tests/room/RoomTestSite.h"
 
 namespace {
@@ -25,11 +25,12 @@ class LiveContainerTest : public ::testing::Test {
     prepareAnchor(site_.state(), silentIngest(), true);
     ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
     // What the shell installs.
-    ZunoLiveViewController::setRoomMaker([](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
-      if (vertical)
-        return ZunoVLiveViewController::make();
-      return ZunoHLiveViewController::make();
-    });
+    ZunoLiveViewController::setRoomMaker(
+        [](bool vertical) -> std::shared_ptr<ZunoLiveRoomInterface> {
+          if (vertical)
+            return ZunoVLiveViewController::make();
+          return ZunoHLiveViewController::make();
+        });
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->makeKeyAndVisible();
   }
@@ -54,9 +55,9 @@ class LiveContainerTest : public ::testing::Test {
     window_->addSubview(container_->view());
   }
   std::shared_ptr<ZunoBaseLiveViewController> room() {
-    return container_ ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(
-                            container_->viewController())
-                      : nullptr;
+    return container_
+               ? std::dynamic_pointer_cast<ZunoBaseLiveViewController>(container_->viewController())
+               : nullptr;
   }
 
   ZunoTestEnvironment env_{roomOptions()};
@@ -107,8 +108,8 @@ TEST_F(LiveContainerTest, TheScreenStaysAwakeWhileTheContainerIsShown) {
 // The site has the room on the air from the push address on. A quit while the room meta is
 // still on its way (no room to close it yet) closes it all the same.
 TEST_F(LiveContainerTest, AQuitBeforeTheRoomTookOverStillClosesTheRoomOnTheSite) {
-  auto meta = JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"mid", SiteState::kDemoMid}})
-                  .reply();
+  auto meta =
+      JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"mid", SiteState::kDemoMid}}).reply();
   meta.delaySeconds = 2;
   site_.http().script("GET", "/live/api/room_info", meta);
   show();

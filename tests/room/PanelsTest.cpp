@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "broadcast/ZunoLiveCore.h"
+#include "model/ZunoPlayerCommonDanmakuConfig.h"
+#include "platform/base/NotificationCenter.h"
+#include "room/ZunoVertDanmuSettingView.h"
 #include "room_panels/ZunoKeywordViewCell.h"
 #include "room_panels/ZunoPlayerComponent.h"
-#include "room/ZunoVertDanmuSettingView.h"
-#include "broadcast/ZunoLiveCore.h"
-#include "platform/base/NotificationCenter.h"
-#include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "tests/room/RoomTestEnvironment.h"
 
 namespace {
@@ -90,9 +90,9 @@ TEST(DanmuSettingTest, TheSwitchHidesCommentsAndTellsTheOverlay) {
   auto panel = ZunoVertDanmuSettingView::make();
   int posts = 0;
   auto& center = base::NotificationCenter::defaultCenter();
-  base::ObserverToken token(
-      center, center.addObserver(&posts, ZunoLiveHideDanmuNotification,
-                                 nullptr, [&](const base::Notification&) { ++posts; }));
+  base::ObserverToken token(center,
+                            center.addObserver(&posts, ZunoLiveHideDanmuNotification, nullptr,
+                                               [&](const base::Notification&) { ++posts; }));
   panel->hideSwitch()->setOn(false);
   panel->hideSwitch()->sendActionsForControlEvents(ui::ControlEventValueChanged);
   EXPECT_TRUE(danmaku().hideDanmaku());
@@ -108,10 +108,8 @@ TEST(DanmuSettingTest, StoredValuesAreClampedIntoTheSliders) {
     const char *sizeText, *alphaText, *speedText;
   };
   const Case cases[] = {
-      {5.0, -1.0, 100.0, "200%", "0%", "50%"},
-      {0.1, 3.0, 1.0, "50%", "100%", "150%"},
-      {NAN, INFINITY, 0.0, "100%", "80%", "100%"},
-      {1.0, 0.5, -3.0, "100%", "50%", "100%"},
+      {5.0, -1.0, 100.0, "200%", "0%", "50%"},     {0.1, 3.0, 1.0, "50%", "100%", "150%"},
+      {NAN, INFINITY, 0.0, "100%", "80%", "100%"}, {1.0, 0.5, -3.0, "100%", "50%", "100%"},
       {1.0, 0.5, NAN, "100%", "50%", "100%"},
   };
   for (const auto& c : cases) {

@@ -5,22 +5,22 @@
 // that presented the container.
 #include <gtest/gtest.h>
 
-#include "live_container/ZunoLiveViewController.h"
-#include "room/ZunoVLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "live_container/ZunoLiveViewController.h"
 #include "model/ZunoLiveConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
+#include "room/ZunoVLiveViewController.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/SiteSim.h"
 #include "site-sim/ViewerCrowd.h"
 #include "tests/platform/media/NginxRtmpServer.h"
+#include "tests/platform/media/StreamFacts.h"
 #include "tests/room/RoomTestSite.h"
 #include "tests/room/WatermarkInPicture.h"
-#include "tests/platform/media/StreamFacts.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ZunoImageAlertView.h"
 

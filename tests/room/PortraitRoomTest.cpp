@@ -3,25 +3,25 @@
 #include <map>
 #include <optional>
 
-#include "danmaku/ZunoDanmakuDisplaySwitches.h"
-#include "room/ZunoVLiveViewController.h"
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "model/ZunoLiveConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/media/MusicLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
+#include "room/ZunoVLiveViewController.h"
 #include "site-sim/JsonEnvelope.h"
 #include "tests/platform/media/HostileRtmpServer.h"
 #include "tests/room/RoomFixture.h"
-#include "tests/room/RoomTestSite.h"
-#include "platform/media/MusicLibrary.h"
 #include "tests/room/RoomTestEnvironment.h"
+#include "tests/room/RoomTestSite.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
 
@@ -79,15 +79,18 @@ TEST_F(PortraitRoomTest, ControlsSitWhereTheAnchorExpectsThem) {
   };
   const Case cases[] = {
       {"close button", close->frame(), {0, 20, closeSize.width, closeSize.height}},
-      {"status bar", room_->stateView()->frame(),
+      {"status bar",
+       room_->stateView()->frame(),
        {45, 20 + closeSize.height / 2 - 11.5, size.width - 90, 23}},
       {"tool bar", room_->vertBarView()->frame(), {0, size.height - 56, size.width, 56}},
-      {"comment overlay", room_->liveCore()->danmakuView()->frame(),
+      {"comment overlay",
+       room_->liveCore()->danmakuView()->frame(),
        {0, 0, size.width, size.height - 84}},
       {"gift strip", room_->latiaoScrollView()->frame(), {0, size.height - 84, size.width, 28}},
       {"gift rows", room_->giftTableView()->frame(), {0, size.height - 384, size.width, 400}},
       {"combo rows", room_->comboTableView()->frame(), {0, size.height - 684, size.width, 400}},
-      {"lock button", room_->screenLockBtn()->frame(),
+      {"lock button",
+       room_->screenLockBtn()->frame(),
        {size.width / 2 - 46, size.height / 2 - 46, 92, 92}},
       {"panel catcher", room_->closeDanmuSettingBtn()->frame(), window_->bounds()},
   };
@@ -789,8 +792,8 @@ class PortraitRoomPictureTest : public PortraitRoomTest {
     const char* texts[] = {"主播晚上好", "666666", "这个画面好美", "前方高能"};
     for (int i = 0; i < 4; ++i)
       room_->liveCore()->danmakuView()->addDanmakuWithJson(
-          "[\"0,1,25,16777215,1767225600,c" + std::to_string(i) + ",0\",\"" + texts[i] +
-          "\",[100" + std::to_string(i) + ",\"viewer\",0]]");
+          "[\"0,1,25,16777215,1767225600,c" + std::to_string(i) + ",0\",\"" + texts[i] + "\",[100" +
+          std::to_string(i) + ",\"viewer\",0]]");
     clock_.advance(0.5);
     clock_.advance(1.5);
     room_->didReceiveGift(giftMessage("辣条", 3, 0, "小明"));
@@ -799,8 +802,7 @@ class PortraitRoomPictureTest : public PortraitRoomTest {
     clock_.advance(0.6);
   }
   void expectPicture(const char* name) {
-    EXPECT_TRUE(matchesReference(
-        *window_, std::string("tests/room/reference/") + name + ".png"));
+    EXPECT_TRUE(matchesReference(*window_, std::string("tests/room/reference/") + name + ".png"));
   }
 };
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "live_container/ZunoBaseLiveViewDelegate.h"
-#include "live_container/ZunoLiveViewDelegate.h"
-#include "room/ZunoBaseLiveViewController.h"
 #include "broadcast/ZunoLiveCore.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "danmaku/ZunoRoomEventNotices.h"
+#include "live_container/ZunoBaseLiveViewDelegate.h"
+#include "live_container/ZunoLiveViewDelegate.h"
 #include "model/ZunoLiveConfig.h"
-#include "platform/ui/Application.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/CallCenter.h"
+#include "platform/ui/Application.h"
+#include "room/ZunoBaseLiveViewController.h"
 #include "service/ZunoReportDelay.h"
 #include "site-sim/SiteState.h"
 #include "tests/support/TestSupport.h"

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "room_panels/ZunoLiveEndView.h"
-#include "room/ZunoLiveStateView.h"
-#include "room_panels/ZunoLiveViewDefaults.h"
-#include "room/ZunoStringCommonMethod.h"
-#include "room/ZunoStopwatch.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "room/ZunoLiveStateView.h"
+#include "room/ZunoStopwatch.h"
+#include "room/ZunoStringCommonMethod.h"
+#include "room_panels/ZunoLiveEndView.h"
+#include "room_panels/ZunoLiveViewDefaults.h"
 #include "tests/room/RoomTestEnvironment.h"
 
 namespace {
@@ -17,10 +17,10 @@ TEST(CountTextTest, LargeCountsBecomeTensOfThousands) {
     const char* text;
   };
   const Case cases[] = {
-      {"9999", "9999"},     {"10000", "1.0万"},  {"15300", "1.5万"},   {"123456", "12.3万"},
-      {"0", "0"},           {"-20000", "-20000"}, {"abc", "abc"},       {"", ""},
-      {"inf", "inf"},       {"nan", "nan"},      {"INFINITY", "INFINITY"}, {"0x2710", "0x2710"},
-      {"1e99", "1e99"},     {" 12000", "1.2万"}, {"20000人", "2.0万"}, {"1.5e4", "1.5万"},
+      {"9999", "9999"}, {"10000", "1.0万"},   {"15300", "1.5万"},       {"123456", "12.3万"},
+      {"0", "0"},       {"-20000", "-20000"}, {"abc", "abc"},           {"", ""},
+      {"inf", "inf"},   {"nan", "nan"},       {"INFINITY", "INFINITY"}, {"0x2710", "0x2710"},
+      {"1e99", "1e99"}, {" 12000", "1.2万"},  {"20000人", "2.0万"},     {"1.5e4", "1.5万"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ZunoStringCommonMethod::unifiedUnitWithString(c.count), c.text) << c.count;
@@ -141,8 +141,7 @@ TEST_F(StateViewTest, EveryStateAndCountIsReadWholeInItsThird) {
     for (uint64_t state : {1, 2, 3, 0}) {
       bar_->updateConnectState(state);
       env_.advance(0);
-      EXPECT_TRUE(bar_->connectStateLbl()->drawsWholeText())
-          << bar_->connectStateLbl()->text();
+      EXPECT_TRUE(bar_->connectStateLbl()->drawsWholeText()) << bar_->connectStateLbl()->text();
     }
     EXPECT_EQ(bar_->timeLbl()->text(), "100:00:00");
     EXPECT_TRUE(bar_->timeLbl()->drawsWholeText());

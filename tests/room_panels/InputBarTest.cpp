@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "room_panels/ZunoLiveSearchBarView.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "room_panels/ZunoLiveSearchBarView.h"
 #include "tests/room_panels/PanelTestHome.h"
 
 namespace {

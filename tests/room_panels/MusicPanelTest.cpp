@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "room_panels/ZunoMusicPlayerCell.h"
-#include "room_panels/ZunoMusicPlayerView.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoMusicPlayerConfig.h"
 #include "model/ZunoPlayerBaseConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/media/MusicLibrary.h"
 #include "platform/ui/Window.h"
-#include "tests/room_panels/PanelTestHome.h"
+#include "room_panels/ZunoMusicPlayerCell.h"
+#include "room_panels/ZunoMusicPlayerView.h"
 #include "tests/music/MusicTone.h"
+#include "tests/room_panels/PanelTestHome.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ TEST_F(MusicPanelTest, SongsAreListedWithTheirLengthsAndTheCurrentOneIsMarked) {
   EXPECT_FALSE(panel->musicArray()[0].isPlaying);
   EXPECT_TRUE(panel->musicArray()[1].isPlaying);
   panel->tableView()->layoutIfNeeded();
-  auto cell = std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 1}));
+  auto cell =
+      std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 1}));
   ASSERT_TRUE(cell);
   EXPECT_TRUE(cell->isPlaying());
   EXPECT_EQ(cell->titleLabel()->textColor(), ZunoMusicPlayerCell::kPlayingColor);
@@ -99,7 +100,8 @@ TEST_F(MusicPanelTest, TheCurrentSongsMarkIsAnimatedWhileItIsOnScreen) {
   auto panel = openPanel();
   panel->reloadDate();
   panel->tableView()->layoutIfNeeded();
-  auto cell = std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 0}));
+  auto cell =
+      std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 0}));
   ASSERT_TRUE(cell);
   auto mark = cell->playingImage();
   ASSERT_FALSE(mark->isHidden());
@@ -128,7 +130,8 @@ TEST_F(MusicPanelTest, TheCurrentSongsMarkIsAnimatedWhileItIsOnScreen) {
   // The mark of a row that is no longer the current song goes.
   panel->didPlayNextItem();
   panel->tableView()->layoutIfNeeded();
-  auto first = std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 0}));
+  auto first =
+      std::dynamic_pointer_cast<ZunoMusicPlayerCell>(panel->tableView()->cellForRow({0, 0}));
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->playingImage()->isHidden());
   EXPECT_FALSE(first->playingImage()->isAnimating());
@@ -139,8 +142,7 @@ TEST_F(MusicPanelTest, ModeButtonCyclesThePersistedModeAndPanelStopsHearingThePl
   writeTone(music_ / "1.wav", 1, "a");
   auto panel = openPanel();
   for (uint64_t expected : {1u, 2u, 0u}) {
-    panel->controlView()->playModeBtn()->sendActionsForControlEvents(
-        ui::ControlEventTouchUpInside);
+    panel->controlView()->playModeBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(ZunoMusicPlayerConfig::sharedConfig().playerMode(), expected);
   }
   EXPECT_EQ(player().delegate().get(), static_cast<ZunoMusicPlayerDelegate*>(panel.get()));

@@ -1,23 +1,23 @@
 #include <gtest/gtest.h>
 
+#include "model/ZunoLiveConfig.h"
+#include "music/ZunoMusicPlayer.h"
+#include "platform/base/Clock.h"
+#include "platform/gfx/ImageContext.h"
+#include "platform/media/MusicLibrary.h"
+#include "platform/ui/ImageView.h"
 #include "room_panels/ZunoHoriDanmuSettingView.h"
 #include "room_panels/ZunoLiveFansCell.h"
 #include "room_panels/ZunoLiveKeywordView.h"
 #include "room_panels/ZunoLiveMoreOptionView.h"
-#include "room_panels/ZunoLiveToolBarView.h"
 #include "room_panels/ZunoLiveTabTopBar.h"
+#include "room_panels/ZunoLiveToolBarView.h"
 #include "room_panels/ZunoLiveTopicView.h"
+#include "room_panels/ZunoMusicPlayerView.h"
 #include "room_panels/ZunoTopicView.h"
 #include "room_panels/ZunoVertBeautySettingView.h"
-#include "room_panels/ZunoMusicPlayerView.h"
-#include "model/ZunoLiveConfig.h"
-#include "music/ZunoMusicPlayer.h"
-#include "platform/media/MusicLibrary.h"
-#include "platform/base/Clock.h"
-#include "platform/gfx/ImageContext.h"
-#include "platform/ui/ImageView.h"
-#include "tests/user_centre/UserInfoTestSite.h"
 #include "tests/music/MusicTone.h"
+#include "tests/user_centre/UserInfoTestSite.h"
 
 namespace {
 
@@ -155,8 +155,7 @@ TEST_F(PanelPicturesTest, MusicPanelMatchesItsPicture) {
   // The first song is current (marked) but not playing.
   panel->reloadDate();
   settle(clock);
-  const bool matches =
-      matchesReference(*site_.window, "tests/room_panels/reference/music.png");
+  const bool matches = matchesReference(*site_.window, "tests/room_panels/reference/music.png");
   ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
   ZunoMusicPlayer::sharedMusicManager().setDelegate({});
   media::MusicLibrary::setLibraryDirectory({});

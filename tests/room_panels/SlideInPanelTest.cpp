@@ -3,11 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "room_panels/ZunoBeautyStep.h"
-#include "room_panels/ZunoDanmuSettingValues.h"
-#include "room_panels/ZunoHoriBeautySettingView.h"
-#include "room_panels/ZunoHoriDanmuSettingView.h"
-#include "room_panels/ZunoVertBeautySettingView.h"
 #include "broadcast/ZunoLiveCore.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
@@ -15,6 +10,11 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/PreviewTarget.h"
 #include "platform/ui/Application.h"
+#include "room_panels/ZunoBeautyStep.h"
+#include "room_panels/ZunoDanmuSettingValues.h"
+#include "room_panels/ZunoHoriBeautySettingView.h"
+#include "room_panels/ZunoHoriDanmuSettingView.h"
+#include "room_panels/ZunoVertBeautySettingView.h"
 #include "tests/room_panels/PanelTestHome.h"
 
 namespace {
@@ -162,14 +162,16 @@ TEST_F(BeautyPanelTest, ReleasingTheThumbSnapsSwitchesTheFilterAndStores) {
     int step;
     bool face;
     double level;
-  } cases[] = {{1.5, 2, true, 1.0}, {0.49, 0, false, 0.0}, {0.5, 1, true, 0.5},
-               {2.0, 2, true, 1.0}, {0.0, 0, false, 0.0}};
+  } cases[] = {{1.5, 2, true, 1.0},
+               {0.49, 0, false, 0.0},
+               {0.5, 1, true, 0.5},
+               {2.0, 2, true, 1.0},
+               {0.0, 0, false, 0.0}};
   auto vert = ZunoVertBeautySettingView::make(core_);
   auto hori = ZunoHoriBeautySettingView::make(core_);
   for (bool portrait : {true, false}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(portrait ? "portrait " : "landscape ") +
-                   std::to_string(c.released));
+      SCOPED_TRACE(std::string(portrait ? "portrait " : "landscape ") + std::to_string(c.released));
       // Start from the other end of the filter, so each case has to switch it.
       video_->setBeautyFace(!c.face);
       video_->setBeautyLevel(c.level == 1.0 ? 0.0 : 1.0);

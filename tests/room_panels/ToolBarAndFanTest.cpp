@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "model/ZunoLiveConfig.h"
 #include "room_panels/ZunoLiveMoreOptionView.h"
 #include "room_panels/ZunoLiveToolBarView.h"
-#include "model/ZunoLiveConfig.h"
 #include "tests/room_panels/PanelTestHome.h"
 
 namespace {
@@ -45,8 +45,8 @@ TEST_F(ToolBarAndFanTest, BarLaysOutSixButtonsAsARowOrAColumnAndReportsTaps) {
       EXPECT_TRUE(button.isSelected());  // toggled before the room hears of it
       taps.push_back(button.tag());
     });
-    bar->button(ZunoLiveToolBarView::kMusicTag)->sendActionsForControlEvents(
-        ui::ControlEventTouchUpInside);
+    bar->button(ZunoLiveToolBarView::kMusicTag)
+        ->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(taps, std::vector<int64_t>{ZunoLiveToolBarView::kMusicTag});
   }
 }
@@ -65,8 +65,8 @@ TEST_F(ToolBarAndFanTest, SwitchesEditTheSharedListWithoutDuplicatesAndRemoveEve
   } cases[] = {
       {{}, 150, {150}},
       {{152}, 150, {152, 150}},
-      {{150, 152, 150}, 150, {152}},      // was selected: tapping removes every copy
-      {{152}, 151, {152}},                // torch refused with the front camera
+      {{150, 152, 150}, 150, {152}},  // was selected: tapping removes every copy
+      {{152}, 151, {152}},            // torch refused with the front camera
       // Wanted but shown dark on the front camera: a tap selects it, the record is refused and
       // the earlier wish stays.
       {{151, 152}, 151, {151, 152}},

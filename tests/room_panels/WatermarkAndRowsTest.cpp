@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "room_panels/ZunoLiveFansCell.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Text.h"
+#include "room_panels/ZunoLiveFansCell.h"
 #include "room_panels/ZunoLiveTabTopBar.h"
 #include "room_panels/ZunoPanelKit.h"
 #include "room_panels/ZunoTopicView.h"
-#include "model/ZunoLiveConfig.h"
 #include "tests/room_panels/PanelTestHome.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "request/ZunoApiV2Helper.h"
-#include "request/ZunoApiV2Queue.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/RunLoop.h"
+#include "request/ZunoApiV2Helper.h"
+#include "request/ZunoApiV2Queue.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"

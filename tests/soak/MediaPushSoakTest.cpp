@@ -77,7 +77,8 @@ TEST(MediaPushSoakTest, TenMinutesWithARestartEveryTwoMinutesLoseNoMoreThanTheRe
   ASSERT_TRUE(session->setRunning(true));
   session->startLive({server.url("soak")});
   auto& loop = base::RunLoop::main();
-  ASSERT_TRUE(loop.runUntil([&] { return !log->states.empty() && log->states.back().first == 2; }, 10));
+  ASSERT_TRUE(
+      loop.runUntil([&] { return !log->states.empty() && log->states.back().first == 2; }, 10));
 
   const double total = soakSeconds();
   const double every = std::min(120.0, total / 5);

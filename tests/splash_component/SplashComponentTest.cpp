@@ -9,13 +9,13 @@
 #include <optional>
 #include <thread>
 
+#include "platform/base/Crypto.h"
+#include "platform/base/FileUtil.h"
+#include "platform/base/Json.h"
 #include "splash_component/FileMD5Hash.h"
 #include "splash_component/ZunoCCHelper.h"
 #include "splash_component/ZunoCCManager.h"
 #include "splash_component/ZunoCoreComponentSplash.h"
-#include "platform/base/Crypto.h"
-#include "platform/base/FileUtil.h"
-#include "platform/base/Json.h"
 #include "tests/app/ZunoShellTestSite.h"
 
 namespace fs = std::filesystem;
@@ -218,9 +218,8 @@ TEST(FileMD5HashTest, AFifoAnswersNothingWithoutWaitingForAWriter) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto finished = std::make_shared<std::promise<std::optional<std::string>>>();
   auto answer = finished->get_future();
-  std::thread hasher([finished, fifo] {
-    finished->set_value(FileMD5Hash::computeMD5HashOfFileInPath(fifo));
-  });
+  std::thread hasher(
+      [finished, fifo] { finished->set_value(FileMD5Hash::computeMD5HashOfFileInPath(fifo)); });
   // A bound only a hang can miss.
   const bool answered = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   if (!answered) {

@@ -14,8 +14,8 @@ TempDir::TempDir() {
   std::random_device rd;
   auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / ("castnova-test-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(rd()));
+    auto candidate =
+        base / ("castnova-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::error_code ec;
     if (std::filesystem::create_directory(candidate, ec)) {
       path_ = candidate;
@@ -46,7 +46,8 @@ ScopedEnv::~ScopedEnv() {
 }
 
 std::filesystem::path sourceDir() {
-  if (const char* env = std::getenv("CASTNOVA_SOURCE_DIR")) return env;
+  if (const char* env = std::getenv("CASTNOVA_SOURCE_DIR"))
+    return env;
 #ifdef CASTNOVA_SOURCE_DIR
   return CASTNOVA_SOURCE_DIR;
 #else

@@ -58,8 +58,7 @@ CertPtr makeCert(EVP_PKEY* key,
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1,
-                             0);
+                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
   X509* issuerCert = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(issuerCert));
   if (ca) {
@@ -119,7 +118,8 @@ struct TestCertificateAuthority::Impl {
 
 TestCertificateAuthority::TestCertificateAuthority() : impl_(std::make_unique<Impl>()) {
   impl_->key = newKey();
-  impl_->cert = makeCert(impl_->key.get(), "Castnova Test CA", nullptr, nullptr, serial_++, true, {});
+  impl_->cert =
+      makeCert(impl_->key.get(), "Castnova Test CA", nullptr, nullptr, serial_++, true, {});
   caFile_ = (dir_.path() / "ca.pem").string();
   writePem(caFile_, impl_->cert.get(), nullptr);
 }
@@ -143,8 +143,8 @@ TestCertificateAuthority::Issued TestCertificateAuthority::selfSigned(
     const std::vector<std::string>& names) {
   KeyPtr key = newKey();
   const int serial = serial_++;
-  CertPtr cert =
-      makeCert(key.get(), names.empty() ? "server" : names[0], nullptr, nullptr, serial, false, names);
+  CertPtr cert = makeCert(key.get(), names.empty() ? "server" : names[0], nullptr, nullptr, serial,
+                          false, names);
   Issued out{(dir_.path() / ("self" + std::to_string(serial) + ".pem")).string(),
              (dir_.path() / ("self" + std::to_string(serial) + ".key")).string()};
   writePem(out.certFile, cert.get(), nullptr);

@@ -17,8 +17,7 @@ ToolProcess::ToolProcess(const std::string& path, const std::vector<std::string>
 ToolProcess::ToolProcess(const std::string& path,
                          const std::vector<std::string>& args,
                          const ToolProcessOptions& options) {
-  const bool captureErrors =
-      options.standardError == ToolProcessOptions::StandardError::Capture;
+  const bool captureErrors = options.standardError == ToolProcessOptions::StandardError::Capture;
   int fds[2];
   if (pipe(fds) != 0)
     return;

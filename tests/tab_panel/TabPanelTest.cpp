@@ -2,18 +2,18 @@
 
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "gift/ZunoLiveGiftManager.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Screen.h"
 #include "room_panels/ZunoLiveFansCell.h"
+#include "site-sim/JsonEnvelope.h"
+#include "support/MissingPictures.h"
 #include "tab_panel/ZunoLiveFansViewController.h"
 #include "tab_panel/ZunoLiveFeedCell.h"
 #include "tab_panel/ZunoLiveFeedViewController.h"
 #include "tab_panel/ZunoLiveOperationViewController.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
-#include "model/ZunoLiveConfig.h"
-#include "platform/base/NotificationCenter.h"
-#include "platform/base/RunLoop.h"
-#include "platform/ui/Screen.h"
-#include "site-sim/JsonEnvelope.h"
-#include "support/MissingPictures.h"
 #include "tests/support/ReferencePicture.h"
 #include "tests/support/ZunoTestEnvironment.h"
 
@@ -58,10 +58,10 @@ class TabPanelTest : public ::testing::Test {
   }
 
   // A panel embedded over a host as the rooms do; waits for the room reply unless told not to.
-  std::shared_ptr<ZunoLiveTabViewController> open(bool vertical,
-                                                  std::optional<std::string> roomId =
-                                                      std::to_string(SiteState::kDemoRoomId),
-                                                  bool waitForRoom = true) {
+  std::shared_ptr<ZunoLiveTabViewController> open(
+      bool vertical,
+      std::optional<std::string> roomId = std::to_string(SiteState::kDemoRoomId),
+      bool waitForRoom = true) {
     host_ = std::make_shared<ui::ViewController>();
     host_->view()->setFrame(window_->bounds());
     window_->addSubview(host_->view());
@@ -110,10 +110,9 @@ TEST_F(TabPanelTest, SwipesByOrientationAndState) {
     uint32_t close;
     uint32_t ignored;
   };
-  const Case cases[] = {{true, ui::SwipeDirectionUp, ui::SwipeDirectionDown,
-                         ui::SwipeDirectionLeft},
-                        {false, ui::SwipeDirectionLeft, ui::SwipeDirectionRight,
-                         ui::SwipeDirectionUp}};
+  const Case cases[] = {
+      {true, ui::SwipeDirectionUp, ui::SwipeDirectionDown, ui::SwipeDirectionLeft},
+      {false, ui::SwipeDirectionLeft, ui::SwipeDirectionRight, ui::SwipeDirectionUp}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.vertical);
     auto panel = open(c.vertical);
@@ -134,8 +133,7 @@ TEST_F(TabPanelTest, SwipesByOrientationAndState) {
       EXPECT_NEAR(frame.size.height, 667 * 257.0 / 667, 1e-9);
       EXPECT_NEAR(frame.origin.y, 667 - frame.size.height, 1e-9);
     } else {
-      EXPECT_NEAR(frame.origin.x + frame.size.width, ui::Screen::main().bounds().size.width,
-                  1e-9);
+      EXPECT_NEAR(frame.origin.x + frame.size.width, ui::Screen::main().bounds().size.width, 1e-9);
     }
     panel->onSwipe(c.close);
     env_.advance(0.25);
@@ -268,8 +266,8 @@ TEST_F(RankingPageTest, SevenDayRowsHaveBadgesPlaceColoursAndTheOwnPlace) {
   window_->layoutIfNeeded();
   EXPECT_TRUE(page->placeholder()->isHidden());
   for (int64_t row = 0; row < 3; ++row) {
-    auto cell = std::dynamic_pointer_cast<ZunoLiveFeedCell>(
-        page->cellForRow(*page->tableView(), {0, row}));
+    auto cell =
+        std::dynamic_pointer_cast<ZunoLiveFeedCell>(page->cellForRow(*page->tableView(), {0, row}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->wear, row == 2);
     EXPECT_TRUE(cell->levelImageView()->image()) << "the badge of place " << row + 1;
@@ -295,20 +293,20 @@ TEST_F(RankingPageTest, TheSitesFanRankingMarksNoRowForTheAnchor) {
   const int64_t rows = page->tableView()->numberOfRows(0);
   ASSERT_GT(rows, 3);
   for (int64_t row = 0; row < rows; ++row) {
-    auto cell = std::dynamic_pointer_cast<ZunoLiveFansCell>(
-        page->cellForRow(*page->tableView(), {0, row}));
+    auto cell =
+        std::dynamic_pointer_cast<ZunoLiveFansCell>(page->cellForRow(*page->tableView(), {0, row}));
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->wear) << "row " << row + 1;
   }
 }
 
 TEST_F(RankingPageTest, PlaceholdersByPageAndResult) {
-  env_.http().script("GET", "/live/AppRoom/getGiftTop",
-                     JsonEnvelope::ok({{"rank", 0}, {"list", nlohmann::ordered_json::array()}})
-                         .reply());
-  env_.http().script("GET", "/live/AppRoom/medalRankList",
-                     JsonEnvelope::ok({{"status", 0}, {"list", nlohmann::ordered_json::array()}})
-                         .reply());
+  env_.http().script(
+      "GET", "/live/AppRoom/getGiftTop",
+      JsonEnvelope::ok({{"rank", 0}, {"list", nlohmann::ordered_json::array()}}).reply());
+  env_.http().script(
+      "GET", "/live/AppRoom/medalRankList",
+      JsonEnvelope::ok({{"status", 0}, {"list", nlohmann::ordered_json::array()}}).reply());
   const std::string room = std::to_string(SiteState::kDemoRoomId);
   auto feed = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(room));
   ASSERT_TRUE(waitFor([&] { return feed->feed() != nullptr; }));
@@ -318,9 +316,9 @@ TEST_F(RankingPageTest, PlaceholdersByPageAndResult) {
   auto fans = load(ZunoLiveFansViewController::liveFansViewControllerWithRoom(room));
   ASSERT_TRUE(waitFor([&] { return fans->rank() != nullptr; }));
   EXPECT_EQ(fans->placeholder()->textLabel()->text(), ZunoLiveFansViewController::kNoMedalText);
-  env_.http().script("GET", "/live/AppRoom/getGiftTop",
-                     JsonEnvelope::ok({{"rank", 5}, {"list", nlohmann::ordered_json::array()}})
-                         .reply());
+  env_.http().script(
+      "GET", "/live/AppRoom/getGiftTop",
+      JsonEnvelope::ok({{"rank", 5}, {"list", nlohmann::ordered_json::array()}}).reply());
   auto ranked = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(room));
   ASSERT_TRUE(waitFor([&] { return ranked->feed() != nullptr; }));
   EXPECT_EQ(ranked->placeholder()->textLabel()->text(), "");

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationProgressBar.h"
+#include "platform/ui/Pasteboard.h"
 #include "request/ZunoApiV2Helper.h"
+#include "tests/user_centre/UserInfoTestSite.h"
+#include "uikit/ZunoAlertView.h"
 #include "user_centre/ZunoAboutUsViewController.h"
 #include "user_centre/ZunoFeedBackViewController.h"
 #include "user_centre/ZunoLicenceViewController.h"
 #include "user_centre/ZunoUserAccountSecurityViewController.h"
 #include "user_centre/ZunoUserCenterViewController.h"
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
-#include "platform/base/Log.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationProgressBar.h"
-#include "platform/ui/Pasteboard.h"
-#include "tests/user_centre/UserInfoTestSite.h"
-#include "uikit/ZunoAlertView.h"
 
 namespace {
 
@@ -76,13 +76,15 @@ TEST_F(AboutSecurityTest, TheAboutRowsLeadToNoticesRatingAndFeedbackAndMatchItsP
   feedback->loadViewIfNeeded();
   auto line = feedback->groupLabel()->attributedText();
   ASSERT_TRUE(line);
-  EXPECT_EQ(line->string(), std::string("建议反馈QQ群:  ") + ZunoFeedBackViewController::groupNumber());
+  EXPECT_EQ(line->string(),
+            std::string("建议反馈QQ群:  ") + ZunoFeedBackViewController::groupNumber());
   feedback->shareCopyLink();
   EXPECT_EQ(ui::Pasteboard::general().string(), ZunoFeedBackViewController::groupNumber());
   EXPECT_EQ(ZunoFeedBackViewController::groupNumber().size(), 9u);
   auto alert = shownAlert(*site_.window);
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->message(), "群号" + ZunoFeedBackViewController::groupNumber() + "已复制到剪贴板");
+  EXPECT_EQ(alert->message(),
+            "群号" + ZunoFeedBackViewController::groupNumber() + "已复制到剪贴板");
 }
 
 TEST_F(AboutSecurityTest, RatingOnAMachineThatCannotOpenThePageSaysWhy) {
@@ -192,8 +194,8 @@ TEST_F(AboutSecurityTest, TheUserCentreOpensEverySubScreenWithTheAppsBackButton)
   }
   // The cover: its own back button tells the user centre, which asks for the cover again.
   centre->uploadUserCover();
-  auto covers = std::dynamic_pointer_cast<ZunoUserCoverSettingViewController>(
-      site_.nav->topViewController());
+  auto covers =
+      std::dynamic_pointer_cast<ZunoUserCoverSettingViewController>(site_.nav->topViewController());
   ASSERT_TRUE(covers);
   auto before = centre->coverStateModel();
   covers->backView();

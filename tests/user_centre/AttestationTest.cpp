@@ -3,15 +3,12 @@
 #include <fstream>
 #include <map>
 
-#include "user_centre/attestation/ZunoUserAttestationBaseCell.h"
-#include "user_centre/attestation/ZunoUserAttestationCardCell.h"
-#include "user_centre/attestation/ZunoUserAttestationViewController.h"
 #include "app/ZunoAppNavigator.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImagePickerController.h"
 #include "tests/support/PressButton.h"
 #include "tests/user_centre/SyntheticPickerCamera.h"
@@ -19,6 +16,9 @@
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoAlertView.h"
+#include "user_centre/attestation/ZunoUserAttestationBaseCell.h"
+#include "user_centre/attestation/ZunoUserAttestationCardCell.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
 namespace {
 
@@ -48,14 +48,17 @@ class AttestationTest : public ::testing::Test {
   }
 
   template <class Cell>
-  std::shared_ptr<Cell> cell(ZunoUserAttestationViewController& screen, int64_t section,
+  std::shared_ptr<Cell> cell(ZunoUserAttestationViewController& screen,
+                             int64_t section,
                              int64_t row) {
     screen.tableView()->layoutIfNeeded();
     return std::dynamic_pointer_cast<Cell>(screen.tableView()->cellForRow({section, row}));
   }
 
   // Types into a form field as the anchor does: focus, text, end of editing.
-  void type(ZunoUserAttestationViewController& screen, int64_t section, int64_t row,
+  void type(ZunoUserAttestationViewController& screen,
+            int64_t section,
+            int64_t row,
             const std::string& text) {
     auto c = cell<ZunoUserAttestationBaseCell>(screen, section, row);
     ASSERT_TRUE(c);
@@ -100,7 +103,8 @@ class AttestationTest : public ::testing::Test {
   }
 
   // Picks a picture for the photo slot through the sheet and the album.
-  void uploadPhoto(ZunoUserAttestationViewController& screen, bool front,
+  void uploadPhoto(ZunoUserAttestationViewController& screen,
+                   bool front,
                    const std::filesystem::path& file) {
     auto picker = openPicker(screen, front, "相册");
     ASSERT_TRUE(picker);
@@ -121,7 +125,8 @@ TEST_F(AttestationTest, IdTypesAreTheContiguousRunOfPositions) {
                 SKVObject::ofJSON(R"({"0":"身份证","1":"护照","3":"其他"})")),
             (std::vector<std::string>{"身份证", "护照"}));
   EXPECT_TRUE(ZunoUserAttestationViewController::cardNames(SKVObject::ofJSON(R"(["a"])")).empty());
-  EXPECT_TRUE(ZunoUserAttestationViewController::cardNames(SKVObject::ofJSON(R"({"1":"a"})")).empty());
+  EXPECT_TRUE(
+      ZunoUserAttestationViewController::cardNames(SKVObject::ofJSON(R"({"1":"a"})")).empty());
 }
 
 TEST_F(AttestationTest, APhotoGoesOutAtFullQualityWhenItFits) {
@@ -306,8 +311,8 @@ TEST_F(AttestationTest, APresentedScreenIsClosedByItsOwnBarButton) {
   site_.show(opener);
   ZunoAppNavigator().presentAttestation(*opener);
   clock.advance(1);
-  auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
-      site_.nav->presentedViewController());
+  auto presented =
+      std::dynamic_pointer_cast<ui::NavigationController>(site_.nav->presentedViewController());
   ASSERT_TRUE(presented);
   auto screen =
       std::dynamic_pointer_cast<ZunoUserAttestationViewController>(presented->topViewController());

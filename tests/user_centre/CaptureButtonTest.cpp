@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/Clock.h"
+#include "platform/ui/Screen.h"
 #include "user_centre/attestation/ZunoCaptureButton.h"
 #include "user_centre/attestation/ZunoUserAttestationCardView.h"
 #include "user_centre/attestation/ZunoUserAttestationRequireView.h"
-#include "platform/base/Clock.h"
-#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST(CaptureButtonTest, CountsDownInWholeSecondsAndRestsAtTheEnd) {
       {60, 1, {"59 s", "58 s"}},
       {10, 3, {"7 s", "4 s", "1 s", "获取"}},
       {2.5, 1, {"1 s", "0 s", "获取"}},  // a fraction shows its whole seconds
-      {3, 0, {"2 s", "1 s", "获取"}},  // an interval of 0 ticks every second
-      {0, 1, {"获取"}},                 // nothing to count: rests at once
+      {3, 0, {"2 s", "1 s", "获取"}},    // an interval of 0 ticks every second
+      {0, 1, {"获取"}},                  // nothing to count: rests at once
   };
   for (const auto& c : cases) {
     base::ScopedManualClock clock;
@@ -36,7 +36,8 @@ TEST(CaptureButtonTest, CountsDownInWholeSecondsAndRestsAtTheEnd) {
     for (size_t i = 0; i < c.titles.size(); ++i) {
       if (i > 0)
         clock.advance(step);
-      EXPECT_EQ(button->title().value_or(""), c.titles[i]) << c.duration << "/" << c.interval << " #" << i;
+      EXPECT_EQ(button->title().value_or(""), c.titles[i])
+          << c.duration << "/" << c.interval << " #" << i;
     }
     EXPECT_EQ(button->isEnabled(), c.titles.back() == "获取") << c.duration;
   }
@@ -90,12 +91,11 @@ TEST(CaptureButtonTest, AButtonThatGoesAwayStopsItsTimer) {
 }
 
 TEST(AttestationViewsTest, PhotoButtonsReportTheirSlotAndTheGridKeepsTheCardShape) {
-  auto card = ZunoUserAttestationCardView::make(
-      {0, 0, 375, ZunoUserAttestationCardView::getViewHeight()});
+  auto card =
+      ZunoUserAttestationCardView::make({0, 0, 375, ZunoUserAttestationCardView::getViewHeight()});
   std::vector<int64_t> tags;
-  card->setSelectButtonAction([&](const std::shared_ptr<ui::Button>&, int64_t tag) {
-    tags.push_back(tag);
-  });
+  card->setSelectButtonAction(
+      [&](const std::shared_ptr<ui::Button>&, int64_t tag) { tags.push_back(tag); });
   card->setSelectButtonAction(nullptr);  // keeps the block
   card->frontButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
   card->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
@@ -103,8 +103,7 @@ TEST(AttestationViewsTest, PhotoButtonsReportTheirSlotAndTheGridKeepsTheCardShap
   card->layoutIfNeeded();
   auto frame = card->frontButton()->frame();
   EXPECT_NEAR(frame.size.width / frame.size.height, 1.7, 0.02);
-  EXPECT_NEAR(ZunoUserAttestationCardView::getViewHeight(), 2 * ((375 - 75) / 3.4 + 20) + 37,
-              1e-9);
+  EXPECT_NEAR(ZunoUserAttestationCardView::getViewHeight(), 2 * ((375 - 75) / 3.4 + 20) + 37, 1e-9);
   EXPECT_DOUBLE_EQ(ZunoUserAttestationRequireView::getViewHeight(), 180);
 }
 
@@ -112,7 +111,8 @@ TEST(AttestationViewsTest, RequirementTextsByIdTypeAndNoneOutsideTheSix) {
   auto view = ZunoUserAttestationRequireView::make();
   EXPECT_TRUE(view->contentLabel()->text().starts_with("1.需上传本人露脸手持二代身份证"));
   view->setCaptureIndex(5);
-  EXPECT_EQ(view->contentLabel()->text(), "1.拍照要求同身份证示例\n2.证件必须在有效期内，有效期需在一个月以上");
+  EXPECT_EQ(view->contentLabel()->text(),
+            "1.拍照要求同身份证示例\n2.证件必须在有效期内，有效期需在一个月以上");
   for (int64_t index : {-1, 6, 100}) {
     view->setCaptureIndex(index);
     EXPECT_EQ(view->contentLabel()->text(), "") << index;

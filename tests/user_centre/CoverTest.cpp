@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "user_centre/ZunoUserCoverItemView.h"
-#include "user_centre/ZunoUserCoverSettingViewController.h"
 #include "platform/ui/ImagePickerController.h"
-#include "tests/user_centre/SyntheticPickerCamera.h"
+#include "request/ZunoApiV2Helper.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
+#include "tests/user_centre/SyntheticPickerCamera.h"
 #include "tests/user_centre/UserInfoPictures.h"
 #include "tests/user_centre/UserInfoTestSite.h"
-#include "request/ZunoApiV2Helper.h"
+#include "user_centre/ZunoUserCoverItemView.h"
+#include "user_centre/ZunoUserCoverSettingViewController.h"
 
 namespace {
 
 using Screen = ZunoUserCoverSettingViewController;
 
-std::shared_ptr<ZunoUserCoverStateModel> slot(std::string status, bool lock = false,
-                                              bool isCover = false, std::string id = "9") {
+std::shared_ptr<ZunoUserCoverStateModel> slot(std::string status,
+                                              bool lock = false,
+                                              bool isCover = false,
+                                              std::string id = "9") {
   auto model = std::make_shared<ZunoUserCoverStateModel>();
   model->status = std::move(status);
   model->lock = lock;
@@ -46,16 +48,16 @@ TEST(CoverRulesTest, LargeEncodingsAreRedrawnAt470WideAndSmallOnesSentAsTheyAre)
   auto big = user_centre_test::noise(960, 600);
   ASSERT_GE(big->encodeJPEG(0.6).size(), 101u * 1024);
   std::string sent = Screen::uploadBytesFor(*big);
-  auto decoded = gfx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(sent.data()),
-                                              sent.size()));
+  auto decoded =
+      gfx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixelWidth(), 470);
   EXPECT_EQ(decoded->pixelHeight(), 294);  // 600 * 470 / 960, rounded
   auto small = user_centre_test::flat(960, 600);
   ASSERT_LT(small->encodeJPEG(0.6).size(), 101u * 1024);
   sent = Screen::uploadBytesFor(*small);
-  decoded = gfx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(sent.data()),
-                                         sent.size()));
+  decoded =
+      gfx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(sent.data()), sent.size()));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixelWidth(), 960);
 }
@@ -185,8 +187,8 @@ TEST_F(CoverScreenTest, TheSheetOffersSettingOnlyAnAcceptedPictureThatIsNotTheCo
   slots[2] = {"303", "", -1, "", false, false};
   setSlots(slots);
   open();
-  for (auto [index, enabled] : {std::pair{0, false}, std::pair{1, true}, std::pair{2, false},
-                                std::pair{3, false}}) {
+  for (auto [index, enabled] :
+       {std::pair{0, false}, std::pair{1, true}, std::pair{2, false}, std::pair{3, false}}) {
     screen_->tableItemCoverOptionSelected(index);
     auto sheet = screen_->actionSheet();
     ASSERT_TRUE(sheet);
@@ -198,8 +200,8 @@ TEST_F(CoverScreenTest, TheSheetOffersSettingOnlyAnAcceptedPictureThatIsNotTheCo
   screen_->tableItemCoverOptionSelected(1);
   screen_->optionSheet(*screen_->actionSheet(), 0);
   ASSERT_TRUE(ZunoShellTestSite::waitFor([] { return UserInfoTestSite::hudText() == "设置成功"; }));
-  ASSERT_TRUE(ZunoShellTestSite::waitFor(
-      [&] { return screen_->coverListModel()->coverList[1]->iscover; }));
+  ASSERT_TRUE(
+      ZunoShellTestSite::waitFor([&] { return screen_->coverListModel()->coverList[1]->iscover; }));
   EXPECT_EQ(screen_->coverListModel()->status, "1");
 }
 
@@ -220,7 +222,8 @@ TEST_F(CoverScreenTest, AShortSlotListLeavesTheRestInTheirFirstLookAndUntappable
 }
 
 TEST_F(CoverScreenTest, APictureIsCroppedAndUploadedIntoAnEmptySlot) {
-  auto file = user_centre_test::writeJpeg(pictures_.path(), "beach.jpg", *user_centre_test::noise(1280, 800));
+  auto file = user_centre_test::writeJpeg(pictures_.path(), "beach.jpg",
+                                          *user_centre_test::noise(1280, 800));
   open();
   auto cropper = pick(0, file);
   ASSERT_TRUE(cropper);
@@ -248,7 +251,8 @@ TEST_F(CoverScreenTest, APictureIsCroppedAndUploadedIntoAnEmptySlot) {
 }
 
 TEST_F(CoverScreenTest, TooSmallPicturesStayInThePickerAndRefusedUploadsShowTheirMessage) {
-  auto small = user_centre_test::writeJpeg(pictures_.path(), "small.jpg", *user_centre_test::flat(469, 300));
+  auto small =
+      user_centre_test::writeJpeg(pictures_.path(), "small.jpg", *user_centre_test::flat(469, 300));
   open();
   EXPECT_FALSE(pick(0, small));
   EXPECT_EQ(UserInfoTestSite::hudText(), "上传的封面图太小啦，请大于470*293");
@@ -256,7 +260,8 @@ TEST_F(CoverScreenTest, TooSmallPicturesStayInThePickerAndRefusedUploadsShowThei
   screen_->dismissViewController(false);
   ZunoShellTestSite::waitFor([&] { return !presented(); }, 2);
 
-  auto big = user_centre_test::writeJpeg(pictures_.path(), "big.jpg", *user_centre_test::flat(940, 600));
+  auto big =
+      user_centre_test::writeJpeg(pictures_.path(), "big.jpg", *user_centre_test::flat(940, 600));
   {
     std::lock_guard lock(site_.state().mutex());
     site_.state().maxCoverBytes = 100;
@@ -269,7 +274,8 @@ TEST_F(CoverScreenTest, TooSmallPicturesStayInThePickerAndRefusedUploadsShowThei
 }
 
 TEST_F(CoverScreenTest, AnUploadTheServerRefusesFailsAndStillReloads) {
-  auto big = user_centre_test::writeJpeg(pictures_.path(), "big.jpg", *user_centre_test::flat(940, 600));
+  auto big =
+      user_centre_test::writeJpeg(pictures_.path(), "big.jpg", *user_centre_test::flat(940, 600));
   open();
   auto cropper = pick(0, big);
   ASSERT_TRUE(cropper);
@@ -302,10 +308,12 @@ TEST_F(CoverScreenTest, CancellingACameraCropOpensTheCameraAgain) {
   ZunoShellTestSite::waitFor([&] { return !cropper->isBeingPresented(); }, 2);
   cropper->cancel();
   std::shared_ptr<ui::ImagePickerController> again;
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
-    again = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
-    return again && again != picker;
-  }, 3));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] {
+        again = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
+        return again && again != picker;
+      },
+      3));
   EXPECT_EQ(again->sourceType(), ui::ImagePickerSourceType::Camera);
 }
 
@@ -314,7 +322,8 @@ TEST_F(CoverScreenTest, CancellingTheCropReturnsToTheAlbumAndLeavingTellsTheUser
     void userCoverChangedUpdate() override { ++calls; }
     int calls = 0;
   };
-  auto big = user_centre_test::writeJpeg(pictures_.path(), "big.jpg", *user_centre_test::flat(940, 600));
+  auto big =
+      user_centre_test::writeJpeg(pictures_.path(), "big.jpg", *user_centre_test::flat(940, 600));
   auto listener = std::make_shared<Listener>();
   site_.show(std::make_shared<ui::ViewController>());
   screen_ = std::make_shared<Screen>();

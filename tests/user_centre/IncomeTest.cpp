@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "tests/user_centre/UserInfoTestSite.h"
+#include "uikit/ZunoToastView.h"
 #include "user_centre/ZunoUserIncomeDetailViewCell.h"
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
 #include "user_centre/ZunoUserIncomeListViewCell.h"
 #include "user_centre/ZunoUserIncomeListViewController.h"
-#include "tests/user_centre/UserInfoTestSite.h"
-#include "uikit/ZunoToastView.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ TEST(IncomeRulesTest, EveryFigureShowsWithCommaGroupingAndWhole) {
   struct Case {
     std::string sent, shown;
   };
-  const Case cases[] = {{"0", "0"},         {"999", "999"},           {"1000", "1,000"},
-                        {"1024", "1,024"},  {"1234567", "1,234,567"}, {"12.9", "12"}};
+  const Case cases[] = {{"0", "0"},        {"999", "999"},           {"1000", "1,000"},
+                        {"1024", "1,024"}, {"1234567", "1,234,567"}, {"12.9", "12"}};
   auto cell = ZunoUserIncomeDetailViewCell::make("income");
   cell->setFrame({0, 0, 375, 195});
   for (const Case& c : cases) {
@@ -82,8 +82,7 @@ TEST_F(IncomeTest, TheDetailShowsTheFiguresWithGroupingAndMatchesItsPicture) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->hamsterLbl()->text(), "8,848");
   EXPECT_EQ(cell->countLbl()->text(), "12");
-  EXPECT_TRUE(
-      settlesToReference(*site_.window, "tests/user_centre/reference/income_detail.png"));
+  EXPECT_TRUE(settlesToReference(*site_.window, "tests/user_centre/reference/income_detail.png"));
 
   // The title fades out as the table scrolls up; pulling down keeps it.
   detail->tableViewDidScrollWithAlpha(0.25);
@@ -108,7 +107,8 @@ TEST_F(IncomeTest, ADetailFailureShowsTheServersMessageAndKeepsZero) {
   ZunoLiveConfig::sharedConfig().setAccessKey(std::string("expired"));
   auto detail = std::make_shared<ZunoUserIncomeDetailViewController>();
   site_.show(detail);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([] { return UserInfoTestSite::hudText() == "帐号未登录"; }));
+  ASSERT_TRUE(
+      ZunoShellTestSite::waitFor([] { return UserInfoTestSite::hudText() == "帐号未登录"; }));
   EXPECT_EQ(detail->tableView()->shellLbl()->text(), "0");
   EXPECT_FALSE(detail->tableView()->incomeDetailModel());
 }
@@ -123,8 +123,7 @@ TEST_F(IncomeTest, TheRecordsFollowTheChosenMonthAndMatchTheirPicture) {
   EXPECT_EQ(table->heightForRow(*table, {0, 0}), 60.0);
   EXPECT_EQ(table->heightForRow(*table, {0, 1}), 85.0);
   EXPECT_FALSE(table->emptyView());
-  EXPECT_TRUE(
-      settlesToReference(*site_.window, "tests/user_centre/reference/income_list.png"));
+  EXPECT_TRUE(settlesToReference(*site_.window, "tests/user_centre/reference/income_list.png"));
 
   // The drop-down: 40 a month, under the month button; a choice titles the button at once.
   list->leftItemClick();

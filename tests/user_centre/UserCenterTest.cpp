@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "account/ZunoLoginViewController.h"
-#include "user_centre/attestation/ZunoUserAttestationViewController.h"
+#include "model/ZunoBundleInfo.h"
+#include "model/ZunoLiveRoomInfo.h"
+#include "platform/base/UserDefaults.h"
+#include "site-sim/JsonEnvelope.h"
+#include "tests/user_centre/UserInfoTestSite.h"
+#include "uikit/ZunoTextToast.h"
 #include "user_centre/ParallaxHeaderView.h"
 #include "user_centre/ZunoToastFieldView.h"
 #include "user_centre/ZunoUserCenterDefaults.h"
 #include "user_centre/ZunoUserCenterViewController.h"
 #include "user_centre/ZunoUserMessageViewCell.h"
-#include "platform/base/UserDefaults.h"
-#include "model/ZunoBundleInfo.h"
-#include "model/ZunoLiveRoomInfo.h"
-#include "site-sim/JsonEnvelope.h"
-#include "tests/user_centre/UserInfoTestSite.h"
-#include "uikit/ZunoTextToast.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ TEST(UserCenterPiecesTest, MedalNamesAreCountedInNonZeroUtf16Bytes) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"abcd", 4, true},     {"abcde", 5, false}, {"勋章", 4, true},
-      {"勋章a", 5, false},   {"一一一一", 4, true},  // U+4E00 has a zero low byte
-      {"  ", 2, true},       {"", 0, false},      {"😀", 3, true},  // U+1F600: D83D DE00
+      {"abcd", 4, true},   {"abcde", 5, false},   {"勋章", 4, true},
+      {"勋章a", 5, false}, {"一一一一", 4, true},                  // U+4E00 has a zero low byte
+      {"  ", 2, true},     {"", 0, false},        {"😀", 3, true},  // U+1F600: D83D DE00
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ZunoToastFieldView::stringConvertToInt(c.name), c.bytes) << c.name;
@@ -53,7 +53,7 @@ TEST(UserCenterPiecesTest, MedalColumnTapsByMedalStateAndLevel) {
     Tap tap;
   };
   const std::vector<Case> cases = {
-      {false, "", 12, Tap::LevelTip}, {false, "", 13, Tap::Dialog}, {true, "0", 20, Tap::Nothing},
+      {false, "", 12, Tap::LevelTip}, {false, "", 13, Tap::Dialog},  {true, "0", 20, Tap::Nothing},
       {true, "1", 20, Tap::Nothing},  {true, "-1", 20, Tap::Dialog}, {true, "5", 20, Tap::Nothing},
   };
   for (const auto& c : cases) {
@@ -173,8 +173,8 @@ TEST_F(UserCenterTest, LoadsTheProfileAndCoverStateAndMatchesItsPictureOverEithe
     const auto underneath = overLandscape ? ui::InterfaceOrientation::LandscapeRight
                                           : ui::InterfaceOrientation::Portrait;
     // The dismissal animates on the real clock: the screen turns back once it is done.
-    EXPECT_TRUE(ZunoShellTestSite::waitFor(
-        [&] { return ui::Screen::main().orientation() == underneath; }));
+    EXPECT_TRUE(
+        ZunoShellTestSite::waitFor([&] { return ui::Screen::main().orientation() == underneath; }));
     EXPECT_EQ(presenter_->view()->frame(), ui::Screen::main().bounds());
     ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
   }
@@ -205,17 +205,16 @@ void UserCenterTest::loadsAndMatchesItsPicture(
   ASSERT_TRUE(cell);
   EXPECT_NEAR(cell->progressTrackView()->frame().size.width,
               0.75 * cell->progressView()->frame().size.width, 0.01);
-  EXPECT_TRUE(
-      settlesToReference(*site_.window, "tests/user_centre/reference/user_centre.png"));
+  EXPECT_TRUE(settlesToReference(*site_.window, "tests/user_centre/reference/user_centre.png"));
 }
 
 TEST_F(UserCenterTest, ACoverStateReplyWithAnErrorCodeStillEnablesTheUploadButton) {
   site_.http().script("POST", "/live/mhand/assistant/getCover",
                       sitesim::JsonEnvelope::error(-400, "封面信息暂不可用").reply());
   auto centre = open();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor(
-      [&] { return UserInfoTestSite::hudText() == "封面信息暂不可用"; }))
-      << UserInfoTestSite::hudText();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return UserInfoTestSite::hudText() == "封面信息暂不可用";
+  })) << UserInfoTestSite::hudText();
   ASSERT_TRUE(centre->tableView());
   EXPECT_TRUE(centre->tableView()->upLoadBtn()->isEnabled());
 }
@@ -232,17 +231,16 @@ TEST_F(UserCenterTest, AnAcceptedMedalNameIsAppliedForWithoutFreezingTheScreen) 
     auto info = ZunoLiveConfig::sharedConfig().roomInfo();
     return info && info->master_level == 13;
   }));
-  base::UserDefaults::standardUserDefaults().setBool(ZunoUserCenterViewController::kMedalRejectedKey,
-                                                     true);
+  base::UserDefaults::standardUserDefaults().setBool(
+      ZunoUserCenterViewController::kMedalRejectedKey, true);
   centre->tableView()->layoutIfNeeded();
   auto cell = std::dynamic_pointer_cast<ZunoUserMessageViewCell>(
       centre->tableView()->ui::TableView::cellForRow(ui::IndexPath{0, 0}));
   ASSERT_TRUE(cell);
   cell->requestAddFansMedal("主播");
   EXPECT_FALSE(ProgressHUD::shared()->interaction());  // touches held off while it runs
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([] {
-    return UserInfoTestSite::hudText() == "设置成功，等待审核";
-  }));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [] { return UserInfoTestSite::hudText() == "设置成功，等待审核"; }));
   auto info = ZunoLiveConfig::sharedConfig().roomInfo();
   EXPECT_EQ(info->medal_status, "0");
   EXPECT_EQ(info->medal_name, "主播");
@@ -254,8 +252,8 @@ TEST_F(UserCenterTest, TheAttestationRowOpensTheFormAndLogOutTellsThePresenterAf
   auto centre = open();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return centre->tableView() != nullptr; }));
   centre->userCenterCellClicked({1, 1});
-  auto pushed = std::dynamic_pointer_cast<ZunoUserAttestationViewController>(
-      site_.nav->topViewController());
+  auto pushed =
+      std::dynamic_pointer_cast<ZunoUserAttestationViewController>(site_.nav->topViewController());
   ASSERT_TRUE(pushed);
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !pushed->dataArray().empty(); }));
   EXPECT_TRUE(

@@ -3,15 +3,15 @@
 // from a picture folder, and log-out handed back once the user centre has gone.
 #include <gtest/gtest.h>
 
-#include "user_centre/attestation/ZunoUserAttestationViewController.h"
+#include "platform/ui/ImagePickerController.h"
+#include "tests/user_centre/UserInfoPictures.h"
+#include "tests/user_centre/UserInfoTestSite.h"
 #include "user_centre/ZunoAboutUsViewController.h"
 #include "user_centre/ZunoUserAccountSecurityViewController.h"
 #include "user_centre/ZunoUserCenterViewController.h"
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
 #include "user_centre/ZunoUserIncomeListViewController.h"
-#include "platform/ui/ImagePickerController.h"
-#include "tests/user_centre/UserInfoPictures.h"
-#include "tests/user_centre/UserInfoTestSite.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(UserCentreWalkTest, EverySubScreenACoverUploadAndLogOut) {
   ASSERT_TRUE(site.started()) << site.error();
   testsupport::TempDir pictures;
   auto picture = user_centre_test::writeJpeg(pictures.path(), "stage.jpg",
-                                          *user_centre_test::noise(1024, 640));
+                                             *user_centre_test::noise(1024, 640));
   ui::ImagePickerController::setLibraryDirectory(pictures.path());
 
   int logouts = 0;
@@ -62,7 +62,9 @@ TEST(UserCentreWalkTest, EverySubScreenACoverUploadAndLogOut) {
     centre->userCenterCellClicked(row);
     auto screen = waitForTop<Screen>(*nav);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(ZunoShellTestSite::waitFor(ready)) << UserInfoTestSite::hudText() << "|" << screen->isViewLoaded() << "|" << nav->topViewController()->title();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor(ready))
+        << UserInfoTestSite::hudText() << "|" << screen->isViewLoaded() << "|"
+        << nav->topViewController()->title();
     auto back = screen->navigationItem().leftBarButtonItem();
     ASSERT_TRUE(back && back->customView());
     std::dynamic_pointer_cast<ui::Button>(back->customView())
@@ -70,7 +72,8 @@ TEST(UserCentreWalkTest, EverySubScreenACoverUploadAndLogOut) {
     ASSERT_EQ(waitForTop<ZunoUserCenterViewController>(*nav), centre);
   };
   visit({1, 1}, static_cast<ZunoUserAttestationViewController*>(nullptr), [&] {
-    auto form = std::dynamic_pointer_cast<ZunoUserAttestationViewController>(nav->topViewController());
+    auto form =
+        std::dynamic_pointer_cast<ZunoUserAttestationViewController>(nav->topViewController());
     return form && !form->dataArray().empty();
   });
   visit({1, 2}, static_cast<ZunoUserAccountSecurityViewController*>(nullptr),
@@ -91,8 +94,8 @@ TEST(UserCentreWalkTest, EverySubScreenACoverUploadAndLogOut) {
     return picker != nullptr;
   }));
   ASSERT_TRUE(picker->pickFile(picture));
-  auto cropper = std::dynamic_pointer_cast<ui::ImageCropViewController>(
-      picker->presentedViewController());
+  auto cropper =
+      std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->presentedViewController());
   ASSERT_TRUE(cropper);
   site.window->layoutIfNeeded();
   cropper->moveBy({-40, 0});

@@ -37,7 +37,8 @@ inline std::filesystem::path writeJpeg(const std::filesystem::path& folder,
   auto bytes = image.encodeJPEG(0.9);
   auto path = folder / name;
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

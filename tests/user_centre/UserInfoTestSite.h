@@ -4,13 +4,13 @@
 #include <string>
 
 #include "account/ZunoBaseNavigationController.h"
+#include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
-#include "model/ZunoLiveConfig.h"
 #include "tests/app/ZunoShellTestSite.h"
 
 // Web pages load through the network layer, as the app sets it up.

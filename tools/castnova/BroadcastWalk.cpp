@@ -7,23 +7,23 @@
 #include <iterator>
 #include <vector>
 
+#include "broadcast/ZunoLiveVideoCore.h"
 #include "danmaku/ZunoDanmakuCanvasView.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "gift/ZunoAutoScrollVView.h"
 #include "gift/ZunoGiftTableView.h"
-#include "tab_panel/ZunoLiveTabViewController.h"
 #include "live_container/ZunoLiveViewController.h"
-#include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveToolBarView.h"
-#include "room_panels/ZunoLiveTopicView.h"
-#include "room_panels/ZunoTopicView.h"
-#include "broadcast/ZunoLiveVideoCore.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/media/RtmpPublisher.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "room_panels/ZunoLiveRoomKit.h"
+#include "room_panels/ZunoLiveToolBarView.h"
+#include "room_panels/ZunoLiveTopicView.h"
+#include "room_panels/ZunoTopicView.h"
+#include "tab_panel/ZunoLiveTabViewController.h"
 #include "uikit/ZunoImageAlertView.h"
 
 using walkviews::onScreen;

@@ -79,9 +79,9 @@ class BroadcastWalk {
   Step step_ = Step::Room;
   double since_ = -1;
   double onAirSince_ = -1;  // when the push was first seen pushing
-  int panel_ = 0;       // index of the tool button being walked
-  int attempts_ = 0;    // close taps tried for the open panel
-  size_t tabPage_ = 0;  // the tab panel's page being shown
+  int panel_ = 0;           // index of the tool button being walked
+  int attempts_ = 0;        // close taps tried for the open panel
+  size_t tabPage_ = 0;      // the tab panel's page being shown
   std::string failure_;
   // How the site ended the broadcast ("" while it has not), and when the walk heard it.
   std::string endedBySite_;

@@ -107,10 +107,8 @@ void SiteExchanges::start() {
     std::lock_guard lock(mutex_);
     observing_ = true;
   }
-  net::HttpClient::setObserver(
-      [this](const net::HttpRequest& request, const net::HttpResult& result) {
-        record(request, result);
-      });
+  net::HttpClient::setObserver([this](const net::HttpRequest& request,
+                                      const net::HttpResult& result) { record(request, result); });
 }
 
 void SiteExchanges::stop() {
@@ -173,8 +171,7 @@ std::string SiteExchanges::describe(const Exchange& exchange) {
     return request + " got no reply (" + why + ")";
   }
   if (result.status() < 200 || result.status() >= 300)
-    return request + " answered HTTP " + std::to_string(result.status()) + ": " +
-           excerpt(result);
+    return request + " answered HTTP " + std::to_string(result.status()) + ": " + excerpt(result);
   if (const auto code = replyCode(parsedBody(result)); code && *code != 0)
     return request + " answered code " + std::to_string(*code) + ": " + excerpt(result);
   return request + " answered: " + excerpt(result);

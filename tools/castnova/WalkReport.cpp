@@ -35,9 +35,9 @@ std::string WalkReport::shortPushReason(const Broadcast& b) {
   const double slack = std::max(kShortPushSlackSeconds, 0.1 * b.secondsOnAir);
   if (b.secondsPublished + slack >= b.secondsOnAir)
     return {};
-  return "the " + b.orientation + " broadcast's push fell short: " +
-         oneDecimal(b.secondsPublished) + " s published in " + oneDecimal(b.secondsOnAir) +
-         " s on the air, over " + std::to_string(b.connections) +
+  return "the " + b.orientation +
+         " broadcast's push fell short: " + oneDecimal(b.secondsPublished) + " s published in " +
+         oneDecimal(b.secondsOnAir) + " s on the air, over " + std::to_string(b.connections) +
          (b.connections == 1 ? " connection" : " connections");
 }
 

@@ -32,13 +32,13 @@
 #endif
 
 #include "MainRoadWalker.h"
-#include "request/ZunoApiV2Queue.h"
 #include "app/ZunoAppMain.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
+#include "request/ZunoApiV2Queue.h"
 
 namespace {
 // A positive number, or nothing.

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     socket = group.newZunoDanmakuSocketWithCid(room, mid, "", base::Value(), options);
   } else {
     socket = group.newZunoDanmakuSocketWithCid(room, mid, host, base::Value(std::to_string(port)),
-                                              options);
+                                               options);
   }
   std::fprintf(stderr, "danmaku-probe: room %lld\n", room);
   socket->connect();

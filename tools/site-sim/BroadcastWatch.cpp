@@ -5,8 +5,8 @@
 namespace sitesim {
 
 std::string BroadcastWatch::startLine(int64_t roomId, const std::string& watchUrl) {
-  return "site-sim room " + std::to_string(roomId) +
-         " is live; watch the stream with: ffplay " + watchUrl;
+  return "site-sim room " + std::to_string(roomId) + " is live; watch the stream with: ffplay " +
+         watchUrl;
 }
 
 std::string BroadcastWatch::endLine(int64_t roomId) {

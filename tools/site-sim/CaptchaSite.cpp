@@ -15,7 +15,7 @@ namespace {
 
 std::mutex gMutex;
 std::map<std::string, std::string> gTexts;  // cookie value -> text of its latest picture
-std::string gLatest;                         // text of the latest picture for anyone
+std::string gLatest;                        // text of the latest picture for anyone
 std::atomic<uint64_t> gPictures{0};
 std::atomic<uint64_t> gCookies{0};
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <mutex>
+#include <numbers>
 
 #include "site-sim/Png.h"
 #include "site-sim/Reply.h"
@@ -56,7 +56,8 @@ Rgba latiao(double x, double y) {
 }
 
 Rgba television(double x, double y) {
-  if (toSegment(x, y, 0.35, 0.08, 0.48, 0.22) < 0.03 || toSegment(x, y, 0.65, 0.08, 0.52, 0.22) < 0.03)
+  if (toSegment(x, y, 0.35, 0.08, 0.48, 0.22) < 0.03 ||
+      toSegment(x, y, 0.65, 0.08, 0.52, 0.22) < 0.03)
     return {90, 170, 230, 255};
   if (inRoundedRect(x, y, 0.22, 0.3, 0.78, 0.72, 0.06))
     return {235, 246, 255, 255};
@@ -71,7 +72,8 @@ Rgba goldKey(double x, double y) {
   const double ring = std::hypot(x - 0.32, y - 0.35);
   if (ring < 0.2 && ring > 0.09)
     return {245, 190, 40, 255};
-  if (toSegment(x, y, 0.45, 0.48, 0.85, 0.88) < 0.05 || toSegment(x, y, 0.7, 0.73, 0.62, 0.81) < 0.04)
+  if (toSegment(x, y, 0.45, 0.48, 0.85, 0.88) < 0.05 ||
+      toSegment(x, y, 0.7, 0.73, 0.62, 0.81) < 0.04)
     return {245, 190, 40, 255};
   return kClear;
 }

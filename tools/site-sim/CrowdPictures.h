@@ -11,8 +11,8 @@ namespace sitesim {
 
 // The pictures the viewer crowd's gifts and badges point at, served from the simulator's own
 // origin: "/pictures/gift/<id>.png" (a drawn picture of its own for each catalogue id, a plain
-// parcel for any other) and "/pictures/badge/<year|month>.png". install() also points the gift catalogue's
-// "img" and "gif_url" there, so the room's gift images load from the simulator.
+// parcel for any other) and "/pictures/badge/<year|month>.png". install() also points the gift
+// catalogue's "img" and "gif_url" there, so the room's gift images load from the simulator.
 class CrowdPictures {
  public:
   static constexpr int kGiftSide = 80;

@@ -49,7 +49,7 @@ struct HttpServer::Impl {
   std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
   std::thread thread;
   std::vector<std::weak_ptr<HttpConnection>> open;  // io thread only
-  uint64_t nextConnectionId = 1;                // io thread only
+  uint64_t nextConnectionId = 1;                    // io thread only
 
   void accept();
   void record(const Request& request);

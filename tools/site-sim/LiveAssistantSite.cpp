@@ -91,8 +91,8 @@ Reply updateCover(SiteState& state, const Request& request) {
   int64_t id = state.nextCoverId++;
   slot->id = std::to_string(id);
   // Served back by this site, so the client's downloader can show what was uploaded.
-  slot->cover = "http://" + request.header("Host").value_or("127.0.0.1") + "/live/cover/" +
-                slot->id + ".jpg";
+  slot->cover =
+      "http://" + request.header("Host").value_or("127.0.0.1") + "/live/cover/" + slot->id + ".jpg";
   state.coverPictures[slot->id] = file->bytes;
   slot->status = 0;
   slot->reason.clear();
@@ -219,15 +219,15 @@ void LiveAssistantSite::install(HttpServer& http, StatePtr state) {
     if (!me || SiteCommon::paramOr(request, "tag") != "passport")
       return Reply::text("<html><head><title>未登录</title></head><body>请先登录</body></html>",
                          200, "text/html; charset=utf-8");
-    std::string phone = me->telephone.empty()
-                            ? "未绑定"
-                            : me->telephone.substr(0, 3) + "****" +
-                                  me->telephone.substr(me->telephone.size() - 4);
-    return Reply::text("<html><head><title>账号安全中心</title></head><body>"
-                       "<h1>账号安全中心</h1><p>账号：" +
-                           me->username + "</p><p>绑定手机：" + phone +
-                           "</p><p>修改密码 · 绑定手机 · 登录记录</p></body></html>",
-                       200, "text/html; charset=utf-8");
+    std::string phone = me->telephone.empty() ? "未绑定"
+                                              : me->telephone.substr(0, 3) + "****" +
+                                                    me->telephone.substr(me->telephone.size() - 4);
+    return Reply::text(
+        "<html><head><title>账号安全中心</title></head><body>"
+        "<h1>账号安全中心</h1><p>账号：" +
+            me->username + "</p><p>绑定手机：" + phone +
+            "</p><p>修改密码 · 绑定手机 · 登录记录</p></body></html>",
+        200, "text/html; charset=utf-8");
   });
 }
 

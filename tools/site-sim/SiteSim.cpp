@@ -27,8 +27,10 @@ void SiteSim::stop() {
 }
 
 bool SiteSim::startCommentServers(uint16_t v1Port, uint16_t v2Port, std::string* error) {
-  if (!commentV1_->isRunning() && !commentV1_->start(v1Port, error)) return false;
-  if (!commentV2_->isRunning() && !commentV2_->start(v2Port, error)) return false;
+  if (!commentV1_->isRunning() && !commentV1_->start(v1Port, error))
+    return false;
+  if (!commentV2_->isRunning() && !commentV2_->start(v2Port, error))
+    return false;
   return true;
 }
 

@@ -55,8 +55,8 @@ std::optional<SiteSimOptions> SiteSimOptions::parse(const std::vector<std::strin
       options.help = true;
       continue;
     }
-    const bool takesValue = arg == "--port" || arg == "-p" || arg == "--state" ||
-                            arg == "--rtmp" || arg == "--crowd-rate" || arg == "--command";
+    const bool takesValue = arg == "--port" || arg == "-p" || arg == "--state" || arg == "--rtmp" ||
+                            arg == "--crowd-rate" || arg == "--command";
     if (!takesValue)
       return fail("unknown option \"" + arg + "\"");
     if (i + 1 >= args.size())

@@ -196,10 +196,12 @@ std::vector<SiteState::CoverSlot> SiteState::defaultCoverSlots(int64_t level) {
 }
 
 std::vector<SiteState::IncomeMonth> SiteState::defaultIncomeMonths() {
-  return {{"12月", "201612", {{"12-03", "收到 小电视 x1<br />金仓鼠 +1245"},
-                             {"12-01", "收到 辣条 x99<br/>金仓鼠 +9"}}},
-          {"11月", "201611", {{"11-28", "收到 氪金钥匙 x2<br />金仓鼠 +200"}}},
-          {"10月", "201610", {}}};
+  return {
+      {"12月",
+       "201612",
+       {{"12-03", "收到 小电视 x1<br />金仓鼠 +1245"}, {"12-01", "收到 辣条 x99<br/>金仓鼠 +9"}}},
+      {"11月", "201611", {{"11-28", "收到 氪金钥匙 x2<br />金仓鼠 +200"}}},
+      {"10月", "201610", {}}};
 }
 
 }  // namespace sitesim
@@ -207,7 +209,7 @@ std::vector<SiteState::IncomeMonth> SiteState::defaultIncomeMonths() {
 namespace sitesim {
 
 std::vector<SiteState::MedalFan> SiteState::defaultMedalFans() {
-  const char* names[] = {"铁粉", "夜猫子", "老观众", "路过的", "小透明", "常驻",
+  const char* names[] = {"铁粉",   "夜猫子", "老观众", "路过的", "小透明", "常驻",
                          "打卡人", "追更中", "摸鱼王", "新来的", "潜水员", "第十二位"};
   const int64_t colors[] = {0xff86b2, 0x5896de, 0xa068f1, 0x61c05a};
   std::vector<MedalFan> fans;

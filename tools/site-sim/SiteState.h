@@ -38,8 +38,8 @@ class SiteState {
   };
   // One of a room's four cover slots.
   struct CoverSlot {
-    std::string id;     // empty while the slot is empty
-    std::string cover;  // the picture's URL
+    std::string id;      // empty while the slot is empty
+    std::string cover;   // the picture's URL
     int64_t status = 2;  // -1 rejected, 0 under review, 1 accepted, 2 empty
     std::string reason;  // why it was rejected
     bool isCover = false;
@@ -188,8 +188,8 @@ class SiteState {
   int64_t nextImageId = 9001;
   size_t maxImageBytes = 5 * 1024 * 1024;
   // The ID types the list call offers, in the order the site numbers them.
-  std::vector<std::string> idenTypes = {"身份证",     "护照",     "港澳居民来往内地通行证",
-                                        "台湾居民来往大陆通行证", "外籍护照", "其他"};
+  std::vector<std::string> idenTypes = {
+      "身份证", "护照", "港澳居民来往内地通行证", "台湾居民来往大陆通行证", "外籍护照", "其他"};
   // ID numbers that an accepted application has bound already.
   std::set<std::string> boundCardNumbers;
 

@@ -84,7 +84,8 @@ bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::
     }
     std::map<std::string, SiteState::Session> sessions;
     for (const auto& [key, s] : saved.at("sessions").items())
-      sessions[key] = SiteState::Session{s.at("mid").get<int64_t>(), s.at("expires").get<int64_t>()};
+      sessions[key] =
+          SiteState::Session{s.at("mid").get<int64_t>(), s.at("expires").get<int64_t>()};
     std::map<int64_t, SiteState::Room> rooms = state.rooms;
     for (const auto& r : saved.at("rooms")) {
       const int64_t id = r.at("roomId").get<int64_t>();

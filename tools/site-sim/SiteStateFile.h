@@ -18,9 +18,10 @@ namespace sitesim {
 // rooms (and whether they are live: a broadcast outlives a restart of the site, as the
 // anchor's stream does), the settings the anchor changed (blocked users, topics, attestation,
 // uploaded pictures) and the program's comment ports. The file "site-state.json" in the given
-// folder is read once at start (load) and written whenever what it keeps has changed: checked every `interval` seconds by a thread of
-// its own, and once more at stop(). Writes are atomic (a temporary file renamed over the old
-// one), the folder is 0700 and the file 0600, since it holds passwords and access keys.
+// folder is read once at start (load) and written whenever what it keeps has changed: checked every
+// `interval` seconds by a thread of its own, and once more at stop(). Writes are atomic (a
+// temporary file renamed over the old one), the folder is 0700 and the file 0600, since it holds
+// passwords and access keys.
 //
 // In-process tests do not make one: their state lives in memory only.
 //

@@ -36,8 +36,12 @@ const Viewer kViewers[] = {
     {5006, "名字很长很长很长的一位观众朋友", 0, 0, 0, 5, "演示", 0x61c05a, 3, 0x969696},
 };
 
-const char* kTexts[] = {"主播晚上好", "这个画面好清楚", "666", "第一次来，关注了",
-                        "背景音乐是什么？", "哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈",
+const char* kTexts[] = {"主播晚上好",
+                        "这个画面好清楚",
+                        "666",
+                        "第一次来，关注了",
+                        "背景音乐是什么？",
+                        "哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈",
                         "\"quoted\" <b>words</b> & more"};
 
 json comment(const Viewer& v, const char* text, int64_t now) {
@@ -53,19 +57,27 @@ json comment(const Viewer& v, const char* text, int64_t now) {
 
 json welcome(const Viewer& v) {
   return {{"cmd", "WELCOME"},
-          {"data", {{"uid", v.uid}, {"uname", v.name}, {"isadmin", v.admin}, {"vip", v.vip},
-                    {"svip", v.svip}}}};
+          {"data",
+           {{"uid", v.uid},
+            {"uname", v.name},
+            {"isadmin", v.admin},
+            {"vip", v.vip},
+            {"svip", v.svip}}}};
 }
 
 int64_t giftPrice(int64_t giftId) {
   return giftId * 100;
 }
 
-json gift(const Viewer& v, int64_t giftId, const char* name, int64_t num, int64_t combo,
+json gift(const Viewer& v,
+          int64_t giftId,
+          const char* name,
+          int64_t num,
+          int64_t combo,
           int64_t now) {
-  json data = {{"giftName", name}, {"num", num},          {"uname", v.name},
-               {"uid", v.uid},     {"giftId", giftId},    {"price", giftPrice(giftId)},
-               {"action", "赠送"}, {"giftType", 0},       {"rcost", 3560},
+  json data = {{"giftName", name}, {"num", num},       {"uname", v.name},
+               {"uid", v.uid},     {"giftId", giftId}, {"price", giftPrice(giftId)},
+               {"action", "赠送"}, {"giftType", 0},    {"rcost", 3560},
                {"rnd", now},       {"timestamp", now}};
   if (combo > 0)
     data["super"] = combo;
@@ -102,8 +114,12 @@ std::vector<ViewerCrowd::Event> ViewerCrowd::round(int64_t now, size_t index) {
     events.push_back({Event::Kind::Command, 0, comment(v, text, now).dump(), text, 0, follows});
   };
   auto give = [&](const Viewer& v, int64_t giftId, const char* name, int64_t num, int64_t combo) {
-    events.push_back({Event::Kind::Command, 0, gift(v, giftId, name, num, combo, now).dump(), {},
-                      giftPrice(giftId) * num, 0});
+    events.push_back({Event::Kind::Command,
+                      0,
+                      gift(v, giftId, name, num, combo, now).dump(),
+                      {},
+                      giftPrice(giftId) * num,
+                      0});
   };
   const int32_t growth = kAudienceGrowth * static_cast<int32_t>(index % 100000);
   auto count = [&](int32_t viewers) {
@@ -117,7 +133,7 @@ std::vector<ViewerCrowd::Event> ViewerCrowd::round(int64_t now, size_t index) {
   say(kViewers[2], kTexts[2]);
   command(welcome(kViewers[1]));
   give(kViewers[4], 1, "辣条", 10, 0);  // ten or more: a gift row
-  say(kViewers[3], kTexts[3], 1);        // "first time here, followed"
+  say(kViewers[3], kTexts[3], 1);       // "first time here, followed"
   count(156);
   // A combo: the same sender, gift and count, the counter climbing.
   for (int64_t combo = 1; combo <= 3; ++combo)

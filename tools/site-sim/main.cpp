@@ -154,9 +154,8 @@ int main(int argc, char** argv) {
   }
   stateFile.setCommentPorts({sim.commentV1().port(), sim.commentV2().port()});
   // A room with an audience: the sample script for each newcomer.
-  for (sitesim::CommentServer* server :
-       {static_cast<sitesim::CommentServer*>(&sim.commentV1()),
-        static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
+  for (sitesim::CommentServer* server : {static_cast<sitesim::CommentServer*>(&sim.commentV1()),
+                                         static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
     server->useSampleScript();
   }
   {
@@ -193,8 +192,7 @@ int main(int argc, char** argv) {
       std::printf("site-sim keys: p sends PREPARING, l ROOM_LOCK, c CUT_OFF\n");
       std::fflush(stdout);
     }
-    sitesim::RoomCommandSchedule schedule({&sim.commentV1(), &sim.commentV2()},
-                                          options->commands);
+    sitesim::RoomCommandSchedule schedule({&sim.commentV1(), &sim.commentV2()}, options->commands);
     sitesim::BroadcastWatch broadcasts;
     while (!stopping.load()) {
       const std::optional<char> key = keys.next(100);

@@ -8,6 +8,5 @@
 
 // Writes one picture: `size` in points, drawn by the function, at the tool's scale. Answers
 // false when it could not be written.
-using ArtWriter = std::function<bool(const std::filesystem::path&,
-                                     gfx::Size,
-                                     const std::function<void(gfx::Canvas&)>&)>;
+using ArtWriter = std::function<
+    bool(const std::filesystem::path&, gfx::Size, const std::function<void(gfx::Canvas&)>&)>;

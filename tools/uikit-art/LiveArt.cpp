@@ -25,7 +25,8 @@ void emptyList(gfx::Canvas& c, double side) {
   c.setStrokeColor(grey);
   c.setLineWidth(side / 30);
   c.setLineJoin(gfx::LineJoin::Round);
-  gfx::Path bubble = gfx::Path::roundedRect({side * 0.05, side * 0.05, w * 0.9, h * 0.75}, side / 8);
+  gfx::Path bubble =
+      gfx::Path::roundedRect({side * 0.05, side * 0.05, w * 0.9, h * 0.75}, side / 8);
   c.stroke(bubble);
   c.beginPath();
   c.moveTo({w * 0.3, h * 0.8});
@@ -50,15 +51,14 @@ void usernameBackground(gfx::Canvas& c) {
 
 bool writeLiveArt(const std::filesystem::path& images, const ArtWriter& write) {
   bool ok = true;
-  ok &= write(images / "live_dan_year@2x.png", {16, 16}, [](gfx::Canvas& c) {
-    membership(c, gfx::Color::rgb(255, 162, 66), "年");
-  });
-  ok &= write(images / "live_dan_month@2x.png", {16, 16}, [](gfx::Canvas& c) {
-    membership(c, gfx::Color::rgb(251, 114, 153), "月");
-  });
+  ok &= write(images / "live_dan_year@2x.png", {16, 16},
+              [](gfx::Canvas& c) { membership(c, gfx::Color::rgb(255, 162, 66), "年"); });
+  ok &= write(images / "live_dan_month@2x.png", {16, 16},
+              [](gfx::Canvas& c) { membership(c, gfx::Color::rgb(251, 114, 153), "月"); });
   ok &= write(images / "live_fansempty_ico@2x.png", {100, 80},
               [](gfx::Canvas& c) { emptyList(c, 100); });
-  ok &= write(images / "live_seempty_ico@2x.png", {80, 64}, [](gfx::Canvas& c) { emptyList(c, 80); });
+  ok &=
+      write(images / "live_seempty_ico@2x.png", {80, 64}, [](gfx::Canvas& c) { emptyList(c, 80); });
   ok &= write(images / "live_username_bg@2x.png", {100, 21}, usernameBackground);
   return ok;
 }

@@ -180,25 +180,31 @@ void bubble(gfx::Canvas& c, gfx::Size size, double pointerX, bool pointerUp, con
 
 bool writePrepareArt(const std::filesystem::path& images, const ArtWriter& write) {
   bool ok = true;
-  ok &= write(images / "prepare_top_background@2x.png", {375, 120},
-              [](gfx::Canvas& c) { shade(c, {375, 120}, true); });
-  ok &= write(images / "prepare_bottom_background@2x.png", {375, 180},
-              [](gfx::Canvas& c) { shade(c, {375, 180}, false); });
+  ok &= write(images / "prepare_top_background@2x.png", {375, 120}, [](gfx::Canvas& c) {
+    shade(c, {375, 120}, true);
+  });
+  ok &= write(images / "prepare_bottom_background@2x.png", {375, 180}, [](gfx::Canvas& c) {
+    shade(c, {375, 180}, false);
+  });
   ok &= write(images / "prepare_clear_normal@2x.png", {64, 28},
               [](gfx::Canvas& c) { capsule(c, false); });
   ok &= write(images / "prepare_clear_select@2x.png", {64, 28},
               [](gfx::Canvas& c) { capsule(c, true); });
-  ok &= write(images / "prepare_portrait@2x.png", {32, 32},
-              [](gfx::Canvas& c) { phone(c, false); });
-  ok &= write(images / "prepare_landscape@2x.png", {32, 32},
-              [](gfx::Canvas& c) { phone(c, true); });
+  ok &=
+      write(images / "prepare_portrait@2x.png", {32, 32}, [](gfx::Canvas& c) { phone(c, false); });
+  ok &=
+      write(images / "prepare_landscape@2x.png", {32, 32}, [](gfx::Canvas& c) { phone(c, true); });
   ok &= write(images / "prepare_share_normal@2x.png", {32, 32}, shareMark);
   // In portrait the panel's right edge lies 7 pt right of the 32 pt share button's, and the
   // panel is narrow enough to stay on a 375 pt screen; in landscape it is centred on the button.
   ok &= write(images / "prepare_share_portrait@2x.png", {320, 140 + kShareRowHeight},
-              [](gfx::Canvas& c) { sharePanel(c, {320, 140 + kShareRowHeight}, 320 - 7 - 16); });
+              [](gfx::Canvas& c) {
+                sharePanel(c, {320, 140 + kShareRowHeight}, 320 - 7 - 16);
+              });
   ok &= write(images / "prepare_share_landscape@2x.png", {300, 140 + kShareRowHeight},
-              [](gfx::Canvas& c) { sharePanel(c, {300, 140 + kShareRowHeight}, 150); });
+              [](gfx::Canvas& c) {
+                sharePanel(c, {300, 140 + kShareRowHeight}, 150);
+              });
   struct Target {
     const char* name;
     gfx::Color color;
@@ -220,10 +226,12 @@ bool writePrepareArt(const std::filesystem::path& images, const ArtWriter& write
   ok &= write(images / "prepare_flip_camera@2x.png", {36, 36}, flipCamera);
   ok &= write(images / "prepare_write_pen@2x.png", {14, 14}, pen);
   ok &= write(images / "prepare_roomNumber@2x.png", {12, 12}, roomNumber);
-  ok &= write(images / "prepare_guideBg_portrait@2x.png", {375, 667},
-              [](gfx::Canvas& c) { guideBackground(c, {375, 667}); });
-  ok &= write(images / "prepare_guideBg_landscape@2x.png", {667, 375},
-              [](gfx::Canvas& c) { guideBackground(c, {667, 375}); });
+  ok &= write(images / "prepare_guideBg_portrait@2x.png", {375, 667}, [](gfx::Canvas& c) {
+    guideBackground(c, {375, 667});
+  });
+  ok &= write(images / "prepare_guideBg_landscape@2x.png", {667, 375}, [](gfx::Canvas& c) {
+    guideBackground(c, {667, 375});
+  });
   ok &= write(images / "prepare_usercenter_guide@2x.png", {190, 44}, [](gfx::Canvas& c) {
     bubble(c, {190, 44}, 39, true, "点击头像进入个人中心");
   });

@@ -62,15 +62,14 @@ void backdrop(gfx::Canvas& c, gfx::Size size, bool vertical) {
   const std::array<gfx::GradientStop, 2> stops{
       gfx::GradientStop{0, gfx::Color::rgb(0, 0, 0, 0)},
       gfx::GradientStop{1, gfx::Color::rgb(0, 0, 0, 0.45)}};
-  c.drawLinearGradient(stops, {0, 0}, vertical ? gfx::Point{0, size.height}
-                                               : gfx::Point{size.width, 0});
+  c.drawLinearGradient(stops, {0, 0},
+                       vertical ? gfx::Point{0, size.height} : gfx::Point{size.width, 0});
 }
 
 void endBackground(gfx::Canvas& c, gfx::Size size) {
-  const std::array<gfx::GradientStop, 3> stops{
-      gfx::GradientStop{0, gfx::Color::rgb(18, 52, 86)},
-      gfx::GradientStop{0.6, gfx::Color::rgb(24, 38, 58)},
-      gfx::GradientStop{1, gfx::Color::rgb(12, 18, 28)}};
+  const std::array<gfx::GradientStop, 3> stops{gfx::GradientStop{0, gfx::Color::rgb(18, 52, 86)},
+                                               gfx::GradientStop{0.6, gfx::Color::rgb(24, 38, 58)},
+                                               gfx::GradientStop{1, gfx::Color::rgb(12, 18, 28)}};
   c.drawLinearGradient(stops, {0, 0}, {0, size.height});
   c.setFillColor(gfx::Color::rgb(35, 174, 230, 0.12));
   c.fillEllipse({size.width * 0.55, -size.height * 0.2, size.width * 0.8, size.width * 0.8});
@@ -102,10 +101,12 @@ bool writeRoomArt(const std::filesystem::path& images, const ArtWriter& write) {
   bool ok = true;
   ok &= write(images / "live_streamClose@2x.png", {32, 32}, closeMark);
   ok &= write(images / "live_lock@2x.png", {92, 92}, lockMark);
-  ok &= write(images / "live_bottom_landscape_bg@2x.png", {56, 375},
-              [](gfx::Canvas& c) { backdrop(c, {56, 375}, false); });
-  ok &= write(images / "live_bottom_bg@2x.png", {375, 56},
-              [](gfx::Canvas& c) { backdrop(c, {375, 56}, true); });
+  ok &= write(images / "live_bottom_landscape_bg@2x.png", {56, 375}, [](gfx::Canvas& c) {
+    backdrop(c, {56, 375}, false);
+  });
+  ok &= write(images / "live_bottom_bg@2x.png", {375, 56}, [](gfx::Canvas& c) {
+    backdrop(c, {375, 56}, true);
+  });
   ok &= write(images / "live_default@2x.png", {8, 8},
               [](gfx::Canvas& c) { dot(c, gfx::Color::rgb(160, 160, 160)); });
   ok &= write(images / "live_orange@2x.png", {8, 8},
@@ -116,10 +117,12 @@ bool writeRoomArt(const std::filesystem::path& images, const ArtWriter& write) {
               [](gfx::Canvas& c) { dot(c, gfx::Color::rgb(240, 70, 70)); });
   ok &= write(images / "live_time@2x.png", {12, 12}, clockMark);
   ok &= write(images / "live_viewer@2x.png", {12, 12}, viewer);
-  ok &= write(images / "live_stopbg_portrait@2x.png", {375, 667},
-              [](gfx::Canvas& c) { endBackground(c, {375, 667}); });
-  ok &= write(images / "live_stopbg_landscape@2x.png", {667, 375},
-              [](gfx::Canvas& c) { endBackground(c, {667, 375}); });
+  ok &= write(images / "live_stopbg_portrait@2x.png", {375, 667}, [](gfx::Canvas& c) {
+    endBackground(c, {375, 667});
+  });
+  ok &= write(images / "live_stopbg_landscape@2x.png", {667, 375}, [](gfx::Canvas& c) {
+    endBackground(c, {667, 375});
+  });
   ok &= write(images / "live_integral_faq@2x.png", {14, 14}, questionMark);
   ok &= write(images / "live_stop_seprateLine@2x.png", {240, 1}, [](gfx::Canvas& c) {
     c.setFillColor(gfx::Color::rgb(210, 241, 255, 0.5));

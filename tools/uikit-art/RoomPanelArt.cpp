@@ -186,12 +186,14 @@ bool writeRoomPanelArt(const std::filesystem::path& images, const ArtWriter& wri
   ok &= write(images / "live_topic_close@2x.png", {31, 31}, closeMark);
   ok &= write(images / "live_topicTip_portrait@2x.png", {92, 38}, portraitTopicTip);
   ok &= write(images / "live_topicTip_landscape@2x.png", {120, 34}, landscapeTopicTip);
-  ok &= write(images / "live_vertical_gesture@2x.png", {110, 180},
-              [](gfx::Canvas& c) { gestureHint(c, {110, 180}, true); });
-  ok &= write(images / "live_horizontal_gesture@2x.png", {170, 140},
-              [](gfx::Canvas& c) { gestureHint(c, {170, 140}, false); });
+  ok &= write(images / "live_vertical_gesture@2x.png", {110, 180}, [](gfx::Canvas& c) {
+    gestureHint(c, {110, 180}, true);
+  });
+  ok &= write(images / "live_horizontal_gesture@2x.png", {170, 140}, [](gfx::Canvas& c) {
+    gestureHint(c, {170, 140}, false);
+  });
   ok &= write(images / "live_coin_ico@2x.png", {15, 15}, coin);
-  const char* ranks[] = {"one", "two", "three", "four", "five",
+  const char* ranks[] = {"one", "two",   "three", "four", "five",
                          "six", "seven", "eight", "nine", "ten"};
   for (int i = 0; i < 10; ++i)
     ok &= write(images / ("live_" + std::string(ranks[i]) + "_ico@2x.png"), {25, 25},

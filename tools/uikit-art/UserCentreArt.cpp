@@ -57,12 +57,10 @@ void mark(gfx::Canvas& c, gfx::Rect r, gfx::Color color) {
 
 void camera(gfx::Canvas& c, gfx::Rect r, gfx::Color color) {
   roundStroke(c, color, 2);
-  c.stroke(gfx::Path::roundedRect({r.minX(), r.minY() + r.height() * 0.2, r.width(),
-                                   r.height() * 0.8},
-                                  4));
-  c.stroke(gfx::Path::roundedRect({r.midX() - r.width() * 0.18, r.minY(), r.width() * 0.36,
-                                   r.height() * 0.22},
-                                  2));
+  c.stroke(gfx::Path::roundedRect(
+      {r.minX(), r.minY() + r.height() * 0.2, r.width(), r.height() * 0.8}, 4));
+  c.stroke(gfx::Path::roundedRect(
+      {r.midX() - r.width() * 0.18, r.minY(), r.width() * 0.36, r.height() * 0.22}, 2));
   double d = r.height() * 0.45;
   c.strokeEllipse({r.midX() - d / 2, r.minY() + r.height() * 0.6 - d / 2, d, d});
 }
@@ -108,10 +106,12 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
     ok &= write(images / (std::string(name) + "@2x.png"), size, draw);
   };
 
-  put("userCenter_coverBg", {375, 234},
-      [](gfx::Canvas& c) { header(c, {375, 234}, gfx::Color::rgb(64, 200, 250), kDeepBlue); });
-  put("userCenter_income_bg", {375, 245},
-      [](gfx::Canvas& c) { header(c, {375, 245}, gfx::Color::rgb(40, 190, 248), kDeepBlue); });
+  put("userCenter_coverBg", {375, 234}, [](gfx::Canvas& c) {
+    header(c, {375, 234}, gfx::Color::rgb(64, 200, 250), kDeepBlue);
+  });
+  put("userCenter_income_bg", {375, 245}, [](gfx::Canvas& c) {
+    header(c, {375, 245}, gfx::Color::rgb(40, 190, 248), kDeepBlue);
+  });
   put("userCenter_logo", {64, 52}, [](gfx::Canvas& c) { mark(c, {4, 2, 56, 48}, kWhite); });
   put("userCenter_postCover", {64, 64}, [](gfx::Canvas& c) {
     c.setFillColor(gfx::Color(0, 0, 0, 0.35));
@@ -251,8 +251,9 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
     c.setFillColor(kWhite);
     c.fillEllipse({7, 3.2, 2, 2});
   });
-  put("user_check_passed", {235, 235},
-      [](gfx::Canvas& c) { tickCircle(c, {235, 235}, gfx::Color::rgb(76, 200, 120)); });
+  put("user_check_passed", {235, 235}, [](gfx::Canvas& c) {
+    tickCircle(c, {235, 235}, gfx::Color::rgb(76, 200, 120));
+  });
   put("user_checking", {235, 235}, [](gfx::Canvas& c) {
     c.setFillColor(kBlue);
     c.fillEllipse({4, 4, 227, 227});

@@ -10,10 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/gfx/Canvas.h"
-#include "platform/gfx/Image.h"
-#include "platform/gfx/ImageContext.h"
-#include "platform/gfx/Path.h"
 #include "LiveArt.h"
 #include "PrepareArt.h"
 #include "RoomArt.h"
@@ -21,6 +17,10 @@
 #include "TipArt.h"
 #include "ToolBarArt.h"
 #include "UserCentreArt.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageContext.h"
+#include "platform/gfx/Path.h"
 
 namespace {
 
@@ -149,8 +149,9 @@ int main(int argc, char** argv) {
   ok &= write(images / "live_logout_unselect@2x.png", {16, 16},
               [](gfx::Canvas& c) { checkbox(c, false); });
   ok &= write(images / "login_back@2x.png", {22, 22}, backChevron);
-  ok &= write(images / "login_background@2x.png", {375, 667},
-              [](gfx::Canvas& c) { loginBackground(c, {375, 667}); });
+  ok &= write(images / "login_background@2x.png", {375, 667}, [](gfx::Canvas& c) {
+    loginBackground(c, {375, 667});
+  });
   // The art of each screen family is drawn by its own file through the same writer.
   const auto writer = [](const std::filesystem::path& path, gfx::Size size,
                          const std::function<void(gfx::Canvas&)>& draw) {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/attestation/ZunoUserAttestationModel.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "user_centre/attestation/ZunoUserAttestationModel.h"
 
 // An editable row of the attestation form: a title on the left, a right-aligned text field.
 // The field shows the model's text, or its placeholder while the text is empty; a field being

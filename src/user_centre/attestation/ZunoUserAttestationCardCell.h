@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/attestation/ZunoUserAttestationCardView.h"
-#include "user_centre/attestation/ZunoUserAttestationRequireView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
+#include "user_centre/attestation/ZunoUserAttestationCardView.h"
+#include "user_centre/attestation/ZunoUserAttestationRequireView.h"
 
 // The photo row of the attestation form: "上传证件", the two photo buttons with their samples,
 // and the requirement text of the chosen ID type. Main thread only.

@@ -5,10 +5,10 @@
 
 // The kinds of row of the attestation form; also the tag of a row's text field.
 namespace ZunoAttestationRowType {
-inline constexpr int64_t kPlain = 0;     // a display row (not produced by the form)
-inline constexpr int64_t kRealName = 1;  // editable
-inline constexpr int64_t kPhone = 2;     // display
-inline constexpr int64_t kCardType = 3;  // display, opens the picker
+inline constexpr int64_t kPlain = 0;       // a display row (not produced by the form)
+inline constexpr int64_t kRealName = 1;    // editable
+inline constexpr int64_t kPhone = 2;       // display
+inline constexpr int64_t kCardType = 3;    // display, opens the picker
 inline constexpr int64_t kCardNumber = 4;  // editable
 inline constexpr int64_t kCapture = 5;     // editable, with the code button
 inline constexpr int64_t kPhotos = 6;      // the photo cell
@@ -18,7 +18,9 @@ inline constexpr int64_t kPhotos = 6;      // the photo cell
 // kind (ZunoAttestationRowType).
 class ZunoUserAttestationModel {
  public:
-  ZunoUserAttestationModel(std::string title, std::string placeholder, std::string text,
+  ZunoUserAttestationModel(std::string title,
+                           std::string placeholder,
+                           std::string text,
                            int64_t type)
       : title(std::move(title)),
         placeholder(std::move(placeholder)),

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "user_centre/attestation/ZunoUserAttestationNormalModel.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
+#include "user_centre/attestation/ZunoUserAttestationNormalModel.h"
 
 // A display row of the attestation form: the type text on the left, the detail beside it, and
 // for the ID-type row a down arrow as accessory. Main thread only.

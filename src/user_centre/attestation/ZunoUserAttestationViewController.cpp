@@ -2,11 +2,10 @@
 
 #include <fstream>
 
-#include "user_centre/attestation/ZunoUserAttestationBaseCell.h"
-#include "user_centre/attestation/ZunoUserAttestationCardCell.h"
-#include "user_centre/attestation/ZunoUserAttestationNormalCell.h"
-#include "user_centre/attestation/ZunoUserAttestationVerifyCell.h"
-#include "user_centre/ZunoUserInfoKit.h"
+#include "model/ZunoAttestationCheck.h"
+#include "model/ZunoServiceHosts.h"
+#include "model/ZunoUploadImageModel.h"
+#include "model/ZunoUserModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
@@ -19,13 +18,14 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
-#include "model/ZunoAttestationCheck.h"
-#include "model/ZunoServiceHosts.h"
-#include "model/ZunoUploadImageModel.h"
 #include "service/ZunoUserAttestationApi.h"
-#include "model/ZunoUserModel.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoAlertView.h"
+#include "user_centre/ZunoUserInfoKit.h"
+#include "user_centre/attestation/ZunoUserAttestationBaseCell.h"
+#include "user_centre/attestation/ZunoUserAttestationCardCell.h"
+#include "user_centre/attestation/ZunoUserAttestationNormalCell.h"
+#include "user_centre/attestation/ZunoUserAttestationVerifyCell.h"
 
 namespace RowType = ZunoAttestationRowType;
 
@@ -64,15 +64,14 @@ void ZunoUserAttestationViewController::setup() {
   });
   auto& center = base::NotificationCenter::defaultCenter();
   beginObserver_ = base::ObserverToken(
-      center, center.addObserver(this, ui::kTextFieldTextDidBeginEditingNotification, nullptr,
-                                 base::bindWeak(self(), [](ZunoUserAttestationViewController& s,
-                                                           const base::Notification&) {
-                                   s.textBeganEditing();
-                                 })));
+      center, center.addObserver(
+                  this, ui::kTextFieldTextDidBeginEditingNotification, nullptr,
+                  base::bindWeak(self(), [](ZunoUserAttestationViewController& s,
+                                            const base::Notification&) { s.textBeganEditing(); })));
   endObserver_ = base::ObserverToken(
-      center, center.addObserver(this, ui::kTextFieldTextDidEndEditingNotification, nullptr,
-                                 base::bindWeak(self(), &ZunoUserAttestationViewController::
-                                                            textEndedEditing)));
+      center, center.addObserver(
+                  this, ui::kTextFieldTextDidEndEditingNotification, nullptr,
+                  base::bindWeak(self(), &ZunoUserAttestationViewController::textEndedEditing)));
 }
 
 // ---- The checks --------------------------------------------------------------------------
@@ -202,15 +201,15 @@ void ZunoUserAttestationViewController::updateCardList() {
 void ZunoUserAttestationViewController::setupData() {
   const auto& a = attestation_;
   dataArray_.clear();
-  dataArray_.push_back(
-      {ZunoUserAttestationModel("真实姓名", "未填写", a.realname.value_or(""), RowType::kRealName)});
+  dataArray_.push_back({ZunoUserAttestationModel("真实姓名", "未填写", a.realname.value_or(""),
+                                                 RowType::kRealName)});
   dataArray_.push_back(
       {ZunoUserAttestationNormalModel("手机号", a.phoneNumber.value_or(""), RowType::kPhone),
        ZunoUserAttestationModel("验证码", "未填写", a.capture.value_or(""), RowType::kCapture)});
-  dataArray_.push_back(
-      {ZunoUserAttestationNormalModel("证件类型", a.cardTypeString.value_or(""), RowType::kCardType),
-       ZunoUserAttestationModel("证件号码", "未填写", a.cardNumber.value_or(""),
-                                RowType::kCardNumber)});
+  dataArray_.push_back({ZunoUserAttestationNormalModel("证件类型", a.cardTypeString.value_or(""),
+                                                       RowType::kCardType),
+                        ZunoUserAttestationModel("证件号码", "未填写", a.cardNumber.value_or(""),
+                                                 RowType::kCardNumber)});
   dataArray_.push_back(
       {ZunoUserAttestationNormalModel("", a.cardTypeString.value_or(""), RowType::kPhotos)});
   ensureTable();
@@ -304,7 +303,8 @@ std::shared_ptr<ui::TableViewCell> ZunoUserAttestationViewController::cellForRow
     case RowType::kPlain:
     case RowType::kPhone:
     case RowType::kCardType: {
-      auto cell = dequeue.operator()<ZunoUserAttestationNormalCell>("ZunoUserAttestationNormalCell");
+      auto cell =
+          dequeue.operator()<ZunoUserAttestationNormalCell>("ZunoUserAttestationNormalCell");
       cell->renderCellWithModel(std::get<ZunoUserAttestationNormalModel>(*row));
       cell->setAccessoryImageIsShow(type == RowType::kCardType);
       return cell;
@@ -378,14 +378,13 @@ void ZunoUserAttestationViewController::didSelectRow(ui::TableView& table,
     pickerView_ = ZunoPickerView::make(view()->bounds());
     view()->addSubview(pickerView_);
   }
-  pickerView_->setDataArray(
-      attestation_.cardList(),
-      base::bindWeak(self(), [](ZunoUserAttestationViewController& s, const std::string& title,
-                                int64_t index) {
-        s.attestation_.cardTypeString = title;
-        s.attestation_.cardType = index;
-        s.setupData();
-      }));
+  pickerView_->setDataArray(attestation_.cardList(),
+                            base::bindWeak(self(), [](ZunoUserAttestationViewController& s,
+                                                      const std::string& title, int64_t index) {
+                              s.attestation_.cardTypeString = title;
+                              s.attestation_.cardType = index;
+                              s.setupData();
+                            }));
   view()->bringSubviewToFront(pickerView_.get());
   pickerView_->show();
   pickerView_->setSelectRow(attestation_.cardType);
@@ -459,15 +458,13 @@ void ZunoUserAttestationViewController::sendCapture(std::function<void(bool sent
 void ZunoUserAttestationViewController::showPhotoSourceSheet() {
   auto sheet = ui::AlertController::make("", "", ui::AlertControllerStyle::ActionSheet);
   std::weak_ptr<ZunoUserAttestationViewController> weak = self();
-  sheet->addAction(ui::AlertAction::make(
-      "相册", ui::AlertActionStyle::Default,
-      [weak](ui::AlertAction&) {
+  sheet->addAction(
+      ui::AlertAction::make("相册", ui::AlertActionStyle::Default, [weak](ui::AlertAction&) {
         if (auto s = weak.lock())
           s->choosePhotoSource(ui::ImagePickerSourceType::PhotoLibrary);
       }));
-  sheet->addAction(ui::AlertAction::make(
-      "相机", ui::AlertActionStyle::Default,
-      [weak](ui::AlertAction&) {
+  sheet->addAction(
+      ui::AlertAction::make("相机", ui::AlertActionStyle::Default, [weak](ui::AlertAction&) {
         if (auto s = weak.lock())
           s->choosePhotoSource(ui::ImagePickerSourceType::Camera);
       }));
@@ -500,7 +497,8 @@ void saveToPictureFolder(const gfx::Image& image) {
   auto path = folder / ("castnova-" + std::to_string(stamp) + ".jpg");
   auto bytes = image.encodeJPEG(0.9);
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 }  // namespace
 
@@ -538,8 +536,8 @@ void ZunoUserAttestationViewController::uploadPhoto(gfx::ImagePtr image) {
   ProgressHUD::show("正在上传", false);
   std::weak_ptr<ZunoUserAttestationViewController> weak = self();
   ZunoUserAttestationApi::uploadAttestationIdenPhoto(
-      bytes, [weak, image](const std::shared_ptr<ZunoUploadImageModel>& model,
-                           const ZunoErrorPtr& error) {
+      bytes,
+      [weak, image](const std::shared_ptr<ZunoUploadImageModel>& model, const ZunoErrorPtr& error) {
         if (error || !model) {
           if (error)
             ProgressHUD::showError(error->showErrorDescription());
@@ -639,12 +637,10 @@ void ZunoUserAttestationViewController::addNotification() {
   isGotoSecurity_ = true;
   auto& center = base::NotificationCenter::defaultCenter();
   foregroundObserver_ = base::ObserverToken(
-      center,
-      center.addObserver(this, ui::kApplicationWillEnterForegroundNotification, nullptr,
-                         base::bindWeak(self(), [](ZunoUserAttestationViewController& s,
-                                                   const base::Notification&) {
-                           s.checkAttestation();
-                         })));
+      center, center.addObserver(
+                  this, ui::kApplicationWillEnterForegroundNotification, nullptr,
+                  base::bindWeak(self(), [](ZunoUserAttestationViewController& s,
+                                            const base::Notification&) { s.checkAttestation(); })));
 }
 
 void ZunoUserAttestationViewController::openHtmlWithURL(const std::string& url) {

@@ -6,20 +6,20 @@
 #include <variant>
 #include <vector>
 
+#include "model/SKVObject.h"
 #include "model/ZunoError.h"
-#include "user_centre/attestation/ZunoAttestationStatusView.h"
-#include "user_centre/attestation/ZunoCaptureButton.h"
-#include "user_centre/attestation/ZunoUserAttestationModel.h"
-#include "user_centre/attestation/ZunoUserAttestationNormalModel.h"
+#include "model/ZunoUserAttestation.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
-#include "model/SKVObject.h"
-#include "model/ZunoUserAttestation.h"
 #include "uikit/ZunoPickerView.h"
+#include "user_centre/attestation/ZunoAttestationStatusView.h"
+#include "user_centre/attestation/ZunoCaptureButton.h"
+#include "user_centre/attestation/ZunoUserAttestationModel.h"
+#include "user_centre/attestation/ZunoUserAttestationNormalModel.h"
 
 // The real-name identity attestation of the anchor's account. On load it checks that the
 // account has a bound phone (else offers the passport site's binding page and checks again when

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
@@ -122,8 +122,8 @@ TEST(FileUtilTest, AFifoIsRefusedWithoutWaitingForAWriter) {
   {
     std::unique_lock lock(outcome->mutex);
     // A bound only a hang can miss.
-    finished = outcome->done.wait_for(lock, std::chrono::seconds(20),
-                                      [&] { return outcome->finished; });
+    finished =
+        outcome->done.wait_for(lock, std::chrono::seconds(20), [&] { return outcome->finished; });
   }
   if (!finished) {
     // Free the blocked reader: a writer's open lets its open return.

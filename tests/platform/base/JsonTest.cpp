@@ -61,8 +61,14 @@ TEST(JsonTest, WritesWhatJsonCannotHoldWithoutThrowing) {
 // Values built with nlohmann from outside text: a bad byte (a stray 0xFF, a cut sequence, an
 // encoded surrogate) becomes U+FFFD, in keys too, compact and indented, in both kinds of object.
 TEST(JsonTest, DumpsNlohmannValuesWithBadUtf8Replaced) {
-  const std::string bad = "a\xff" "b\xe7\x9b" "c\xed\xa0\x80";
-  const std::string fixed = "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+  const std::string bad =
+      "a\xff"
+      "b\xe7\x9b"
+      "c\xed\xa0\x80";
+  const std::string fixed =
+      "a\xEF\xBF\xBD"
+      "b\xEF\xBF\xBD"
+      "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
   const nlohmann::json plain = {{"k" + bad, bad}};
   EXPECT_EQ(Json::dump(plain), "{\"k" + fixed + "\":\"" + fixed + "\"}");
   EXPECT_EQ(Json::dump(plain, 2), "{\n  \"k" + fixed + "\": \"" + fixed + "\"\n}");

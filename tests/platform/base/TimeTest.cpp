@@ -69,12 +69,11 @@ TEST(ManualClockTest, RunsMainAndBackgroundWorkInDeadlineOrder) {
   DispatchQueue::global()->after(5.0, [&] { trace.add("global@5"); });
 
   clock.advance(2.9);
-  EXPECT_EQ(trace.events(), (std::vector<std::string>{"delayed@1", "serial@2",
-                                                       "main-from-serial@2"}));
-  clock.advance(10);
   EXPECT_EQ(trace.events(),
-            (std::vector<std::string>{"delayed@1", "serial@2", "main-from-serial@2", "timer@3",
-                                      "main-after@4", "global@5"}));
+            (std::vector<std::string>{"delayed@1", "serial@2", "main-from-serial@2"}));
+  clock.advance(10);
+  EXPECT_EQ(trace.events(), (std::vector<std::string>{"delayed@1", "serial@2", "main-from-serial@2",
+                                                      "timer@3", "main-after@4", "global@5"}));
   EXPECT_FALSE(oneShot->isValid());
 }
 
@@ -82,8 +81,8 @@ TEST(ManualClockTest, WorkSeesItsOwnDeadlineAsNow) {
   ScopedManualClock clock;
   const double start = Clock::current().monotonic();
   std::vector<double> seen;
-  auto timer = Timer::scheduled(1.5, true,
-                                [&](Timer&) { seen.push_back(Clock::current().monotonic() - start); });
+  auto timer = Timer::scheduled(
+      1.5, true, [&](Timer&) { seen.push_back(Clock::current().monotonic() - start); });
   clock.advance(5);
   EXPECT_EQ(seen, (std::vector<double>{1.5, 3.0, 4.5}));
   timer->invalidate();
@@ -95,7 +94,8 @@ TEST(TimerTest, RepeatingTimerFiresUntilInvalidated) {
   std::weak_ptr<Timer> weak;
   {
     auto timer = Timer::scheduled(0.1, true, [&](Timer& t) {
-      if (++fired == 5) t.invalidate();
+      if (++fired == 5)
+        t.invalidate();
     });
     weak = timer;
   }
@@ -133,8 +133,8 @@ TEST(TimerTest, DefaultModeTimerWaitsForTrackingToEnd) {
   ScopedManualClock clock;
   std::vector<std::string> fired;
   auto defaultTimer = Timer::scheduled(1, false, [&](Timer&) { fired.push_back("default"); });
-  auto commonTimer = Timer::scheduled(1, false, [&](Timer&) { fired.push_back("common"); },
-                                      RunLoopMode::Common);
+  auto commonTimer = Timer::scheduled(
+      1, false, [&](Timer&) { fired.push_back("common"); }, RunLoopMode::Common);
   RunLoop::main().setMode(RunLoopMode::Tracking);
   clock.advance(2);
   EXPECT_EQ(fired, (std::vector<std::string>{"common"}));
@@ -181,9 +181,7 @@ TEST(RunLoopTest, RunForAdvancesTheManualClockAndRunUntilWaitsForThreads) {
   EXPECT_EQ(fired, 1);
 
   std::atomic<bool> done{false};
-  DispatchQueue::global()->async([&] {
-    DispatchQueue::main()->async([&] { done = true; });
-  });
+  DispatchQueue::global()->async([&] { DispatchQueue::main()->async([&] { done = true; }); });
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 10));
   EXPECT_FALSE(RunLoop::main().runUntil([] { return false; }, 0.01));
 }

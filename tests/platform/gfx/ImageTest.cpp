@@ -14,9 +14,9 @@
 #include "platform/base/Log.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Image.h"
-#include "platform/gfx/MissingPicture.h"
 #include "platform/gfx/ImageCompare.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/gfx/MissingPicture.h"
 #include "support/TestSupport.h"
 
 namespace gfx {

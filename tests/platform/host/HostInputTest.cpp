@@ -55,11 +55,11 @@ TEST(Viewport, MapsWindowPositionsToScreenPointsThroughScaleAndBars) {
     gfx::Point expected;  // in points of a 375 x 667 screen at 2x
   };
   const std::vector<Case> cases = {
-      {{750, 1334}, {200, 144}, {100, 72}},       // one to one
-      {{375, 667}, {100, 72}, {100, 72}},         // half size
-      {{1375, 667}, {600, 72}, {100, 72}},        // wider window: bars of 500 on each side
-      {{375, 1667}, {100, 572}, {100, 72}},       // taller window: bars of 500 above and below
-      {{1375, 667}, {10, 10}, {0, 10}},           // on the left bar: the picture's edge
+      {{750, 1334}, {200, 144}, {100, 72}},  // one to one
+      {{375, 667}, {100, 72}, {100, 72}},    // half size
+      {{1375, 667}, {600, 72}, {100, 72}},   // wider window: bars of 500 on each side
+      {{375, 1667}, {100, 572}, {100, 72}},  // taller window: bars of 500 above and below
+      {{1375, 667}, {10, 10}, {0, 10}},      // on the left bar: the picture's edge
   };
   for (const auto& c : cases) {
     host::Viewport viewport({750, 1334}, c.window);

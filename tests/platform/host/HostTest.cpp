@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Image.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/host/Host.h"
 #include "platform/host/Viewport.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -142,7 +142,8 @@ TEST(HostDeathTest, ASignalWhileEndingEndsTheProcessAtOnce) {
     const char* name;
     bool firstDuringTheRun;
   };
-  for (const Case c : {Case{"second signal", true}, Case{"signal after the window closed", false}}) {
+  for (const Case c :
+       {Case{"second signal", true}, Case{"signal after the window closed", false}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {

@@ -89,9 +89,7 @@ TEST(HostileIngestTest, ChunkSizesLibrtmpCannotSurviveEndTheConnectCleanly) {
     bool connects;
   };
   const Case cases[] = {
-      {0, false},
-      {0x80000000u, false},
-      {0xffffffffu, false},
+      {0, false},         {0x80000000u, false}, {0xffffffffu, false},
       {0x7fffffff, true},  // the largest the protocol allows
       {1, true},
   };

@@ -72,7 +72,10 @@ bool writeAll(int fd, const Bytes& data) {
 }
 
 // One message in chunks of `chunk` bytes, the first with a full header.
-Bytes message(uint8_t type, uint8_t channel, uint32_t streamId, const Bytes& body,
+Bytes message(uint8_t type,
+              uint8_t channel,
+              uint32_t streamId,
+              const Bytes& body,
               size_t chunk = 128) {
   Bytes out;
   out.push_back(channel);  // format 0

@@ -18,11 +18,11 @@ namespace testsupport {
 class HostileRtmpServer {
  public:
   enum class AfterPublish {
-    Read,        // reads and throws away whatever comes, as a good ingest does
-    Drop,        // closes the connection `dropAfterMs` after the publish
-    StopReading, // holds the connection and reads nothing more
-    Close,       // sends the "close" command, then reads on
-    Unpublish,   // sends onStatus NetStream.Unpublish.Success, then reads on
+    Read,         // reads and throws away whatever comes, as a good ingest does
+    Drop,         // closes the connection `dropAfterMs` after the publish
+    StopReading,  // holds the connection and reads nothing more
+    Close,        // sends the "close" command, then reads on
+    Unpublish,    // sends onStatus NetStream.Unpublish.Success, then reads on
   };
   enum class Refuse { Nothing, Connect, Publish };
   struct Options {

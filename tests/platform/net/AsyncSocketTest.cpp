@@ -330,8 +330,16 @@ TEST_F(AsyncSocketTest, EverythingReceivedBeforeThePeersCloseIsReadBeforeTheClos
     size_t stopAfter;               // the reader stops asking after this many records
     std::vector<std::string> expected;
   } cases[] = {
-      {"whole records", {"comment", "CUT_OFF", "last"}, "", SIZE_MAX, {"comment", "CUT_OFF", "last"}},
-      {"a truncated record after them", {"comment", "CUT_OFF"}, "\x09" "abc", SIZE_MAX,
+      {"whole records",
+       {"comment", "CUT_OFF", "last"},
+       "",
+       SIZE_MAX,
+       {"comment", "CUT_OFF", "last"}},
+      {"a truncated record after them",
+       {"comment", "CUT_OFF"},
+       "\x09"
+       "abc",
+       SIZE_MAX,
        {"comment", "CUT_OFF"}},
       {"a reader that stops asking", {"one", "two", "three"}, "", 2, {"one", "two"}},
   };

@@ -261,8 +261,7 @@ class DrippingServer {
     });
   }
   void readRequest(std::shared_ptr<Connection> c) {
-    c->socket.async_read_some(asio::buffer(c->buffer), [this, c](asio::error_code error,
-                                                                 size_t n) {
+    c->socket.async_read_some(asio::buffer(c->buffer), [this, c](asio::error_code error, size_t n) {
       if (error)
         return;
       c->request.append(c->buffer.data(), n);
@@ -284,19 +283,20 @@ class DrippingServer {
   }
   void drip(std::shared_ptr<Connection> c) {
     static const std::string body = "{\"code\":0," + std::string(100000, ' ');
-    const char byte = c->sent < kHead.size() ? kHead[c->sent] : body[(c->sent - kHead.size()) % body.size()];
+    const char byte =
+        c->sent < kHead.size() ? kHead[c->sent] : body[(c->sent - kHead.size()) % body.size()];
     auto one = std::make_shared<char>(byte);
-    asio::async_write(c->socket, asio::buffer(one.get(), 1), [this, c, one](asio::error_code e,
-                                                                             size_t) {
-      if (e)
-        return;
-      ++c->sent;
-      c->timer.expires_after(std::chrono::milliseconds(100));
-      c->timer.async_wait([this, c](asio::error_code waited) {
-        if (!waited)
-          drip(c);
-      });
-    });
+    asio::async_write(c->socket, asio::buffer(one.get(), 1),
+                      [this, c, one](asio::error_code e, size_t) {
+                        if (e)
+                          return;
+                        ++c->sent;
+                        c->timer.expires_after(std::chrono::milliseconds(100));
+                        c->timer.async_wait([this, c](asio::error_code waited) {
+                          if (!waited)
+                            drip(c);
+                        });
+                      });
   }
 
   bool wholeHead_;
@@ -431,7 +431,8 @@ TEST_F(HttpClientTest, HttpsFollowsRedirectsOnlyWithinHttps) {
   http().route("POST", "/tls/to-plain", [](const Request&) {
     return Reply::redirect(sim_->origin() + "/plain/landing", 307);
   });
-  http().route("POST", "/tls/to-tls", [](const Request&) { return Reply::redirect("/tls/landing", 307); });
+  http().route("POST", "/tls/to-tls",
+               [](const Request&) { return Reply::redirect("/tls/landing", 307); });
   for (const char* path : {"/plain/landing", "/tls/landing"})
     http().route("POST", path, [](const Request& r) { return Reply::text("got " + r.body); });
   HttpClient::setCaFile(ca.caFile());

@@ -25,7 +25,8 @@ class FixedMask : public ImageCropDataSource {
 
 class Recorder : public ImageCropDelegate {
  public:
-  void didCropImage(ImageCropViewController&, const gfx::ImagePtr& image,
+  void didCropImage(ImageCropViewController&,
+                    const gfx::ImagePtr& image,
                     const gfx::Rect& rect) override {
     cropped = image;
     cropRect = rect;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "request/ZunoApiV2Helper.h"
 #include "model/ZunoServiceHosts.h"
+#include "request/ZunoApiV2Helper.h"
 #include "service/ZunoApi.h"
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteCommon.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <thread>
 
-#include "request/ZunoApiV2Helper.h"
 #include "platform/base/Crypto.h"
+#include "request/ZunoApiV2Helper.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
 #include "service/YrHTTPProtoZNAuthPost.h"
 #include "service/ZunoApi.h"
@@ -106,14 +106,7 @@ TEST(PassportStatusTest, EachReplyGivesItsStatus) {
        -999,
        "(>д<) api错误：错误码（-999）x"},
       // A missing "msg" or table text is left out, never shown as a placeholder.
-      {"no msg",
-       0,
-       200,
-       R"({"code":-2})",
-       {},
-       3,
-       -2,
-       "(>д<) api错误：错误码（-2）Access key错误"},
+      {"no msg", 0, 200, R"({"code":-2})", {}, 3, -2, "(>д<) api错误：错误码（-2）Access key错误"},
       {"neither msg nor table text",
        0,
        200,
@@ -180,7 +173,8 @@ TEST(RemoveHtmlTest, AHundredAndFiftyThousandTagsGoWithoutHoldingTheRoom) {
     outcome->done.notify_all();
   }).detach();
   std::unique_lock lock(outcome->mutex);
-  ASSERT_TRUE(outcome->done.wait_for(lock, std::chrono::seconds(30), [&] { return outcome->text.has_value(); }));
+  ASSERT_TRUE(outcome->done.wait_for(lock, std::chrono::seconds(30),
+                                     [&] { return outcome->text.has_value(); }));
   EXPECT_EQ(*outcome->text, expected);
 }
 

@@ -92,9 +92,9 @@ class WalkEndingTest : public ::testing::Test {
     setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
     unsetenv("CASTNOVA_COMMENT_V1");
     walk_ = std::make_unique<testsupport::ToolProcess>(
-        CASTNOVA_PATH, std::vector<std::string>{"--headless", "--snapshots", pictures_->str(),
-                                                "--live-seconds", "600", "--broadcasts",
-                                                "portrait"});
+        CASTNOVA_PATH,
+        std::vector<std::string>{"--headless", "--snapshots", pictures_->str(), "--live-seconds",
+                                 "600", "--broadcasts", "portrait"});
     ASSERT_TRUE(walk_->started());
   }
 

@@ -117,7 +117,9 @@ TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
        "GET " + address + " answered code -400: {\"code\":-400,\"msg\":\"请求有误\"}"},
       {"a code as text", reply(200, R"({"code":"-701","message":"cut"})"), true,
        "GET " + address + " answered code -701: {\"code\":\"-701\",\"message\":\"cut\"}"},
-      {"a success with its secrets", reply(200, R"({"code":0,"data":{"access_key":"k1","addr":"rtmp://h/live","code":"stream-key"}})"),
+      {"a success with its secrets",
+       reply(200,
+             R"({"code":0,"data":{"access_key":"k1","addr":"rtmp://h/live","code":"stream-key"}})"),
        false,
        "GET " + address +
            " answered: {\"code\":0,\"data\":{\"access_key\":\"***\",\"addr\":\"rtmp://h/live\","

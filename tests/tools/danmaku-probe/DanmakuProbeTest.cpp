@@ -135,15 +135,14 @@ TEST(DanmakuProbeTest, ARefusedServerIsToldWithEachReconnect) {
   ProbeProcess probe({"127.0.0.1", port, "5201"});
   ASSERT_TRUE(probe.started());
   // The first attempt, its refusal, the wait, the second attempt and its refusal.
-  ASSERT_TRUE(probe.toldOnStandardError("error, refused: 127.0.0.1:" + port +
-                                            " refused the connection",
-                                        2))
+  ASSERT_TRUE(
+      probe.toldOnStandardError("error, refused: 127.0.0.1:" + port + " refused the connection", 2))
       << probe.standardError();
   EXPECT_EQ(probe.interrupt(), 0);
   const std::string told = probe.standardError();
-  EXPECT_NE(told.find("danmaku-probe: connecting to 127.0.0.1:" + port +
-                      " (second protocol version)"),
-            std::string::npos)
+  EXPECT_NE(
+      told.find("danmaku-probe: connecting to 127.0.0.1:" + port + " (second protocol version)"),
+      std::string::npos)
       << told;
   EXPECT_NE(told.find("danmaku-probe: next attempt in 1 s"), std::string::npos) << told;
   EXPECT_NE(told.find("danmaku-probe: reconnecting to 127.0.0.1:" + port + " (attempt 2)"),
@@ -160,9 +159,9 @@ TEST(DanmakuProbeTest, AServerOfTheOtherProtocolVersionIsTold) {
   ASSERT_TRUE(probe.started());
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server.openCount() == 1; }, 30));
   server.sendToAll(server.commandPacket(R"({"cmd":"DANMU_MSG","info":[]})"));
-  ASSERT_TRUE(probe.toldOnStandardError("error, wrong protocol version: 127.0.0.1:" +
-                                        std::to_string(server.port()) +
-                                        " does not speak the second protocol version"))
+  ASSERT_TRUE(probe.toldOnStandardError(
+      "error, wrong protocol version: 127.0.0.1:" + std::to_string(server.port()) +
+      " does not speak the second protocol version"))
       << probe.standardError();
   // The connection is opened again after the second version's fixed second.
   EXPECT_TRUE(probe.toldOnStandardError("reconnecting to 127.0.0.1:")) << probe.standardError();
@@ -195,7 +194,8 @@ TEST(DanmakuProbeTest, AFloodToAReaderThatStalledIsDroppedAndCountedAndCtrlCStil
   ASSERT_TRUE(probe.started());
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server.openCount() == 1; }, 30));
   const std::vector<std::string> batch(
-      200, server.commandPacket(sitesim::CommentServer::danmuMessage(std::string(200, 'x'), "ann")));
+      200,
+      server.commandPacket(sitesim::CommentServer::danmuMessage(std::string(200, 'x'), "ann")));
   // Comments until the probe says it drops some; a probe that queued them all would never say.
   bool told = false;
   for (int sent = 0; !told && sent < 600; ++sent) {

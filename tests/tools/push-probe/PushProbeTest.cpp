@@ -129,16 +129,14 @@ TEST(PushProbeTest, APushThatPublishesAllItWasAskedEndsWellAndSaysItPushed) {
     GTEST_SKIP() << why;
   testsupport::NginxRtmpServer ingest;
   ASSERT_TRUE(ingest.start()) << ingest.errorLog();
-  testsupport::ToolProcess probe(PUSH_PROBE_PATH,
-                                 {ingest.url("probe"), "1", "--size", "160x288"});
+  testsupport::ToolProcess probe(PUSH_PROBE_PATH, {ingest.url("probe"), "1", "--size", "160x288"});
   ASSERT_TRUE(probe.started());
   EXPECT_EQ(probe.exitStatus(), 0) << joined(probe.lines());
   EXPECT_TRUE(saw(probe.lines(), "over 1 connection")) << joined(probe.lines());
   const std::string pushed = compareScriptsPushedCheck();
   ASSERT_FALSE(pushed.empty());
-  EXPECT_TRUE(saw(probe.lines(), pushed))
-      << "compare-ffmpeg looks for \"" << pushed << "\" in:\n"
-      << joined(probe.lines());
+  EXPECT_TRUE(saw(probe.lines(), pushed)) << "compare-ffmpeg looks for \"" << pushed << "\" in:\n"
+                                          << joined(probe.lines());
 }
 
 TEST(PushProbeTest, TheAddressShownHidesOnlyTheStreamKey) {

@@ -59,8 +59,8 @@ TEST_F(BroadcastWatchTest, EachBroadcastThatStartsOrEndsGetsItsLine) {
   EXPECT_EQ(watch_.poll(state_), Lines{});
   goLive(kDemo);
   EXPECT_EQ(watch_.poll(state_), Lines{started(kDemo)});
-  EXPECT_EQ(started(kDemo), "site-sim room 5201 is live; watch the stream with: ffplay " +
-                                kIngest + "/demo-stream-key");
+  EXPECT_EQ(started(kDemo), "site-sim room 5201 is live; watch the stream with: ffplay " + kIngest +
+                                "/demo-stream-key");
   EXPECT_EQ(watch_.poll(state_), Lines{});
   EXPECT_TRUE(watch_.anyLive());
 

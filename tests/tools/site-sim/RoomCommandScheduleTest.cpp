@@ -97,8 +97,8 @@ TEST_F(RoomCommandScheduleTest, EachCommandGoesOncePerBroadcast) {
   std::vector<std::string> received;
   for (int i = 0; i < 4; ++i)
     received.push_back(nlohmann::json::parse(nextPacket().second).value("cmd", ""));
-  EXPECT_EQ(received, (std::vector<std::string>{"PREPARING", "ROOM_LOCK", "PREPARING",
-                                                "ROOM_LOCK"}));
+  EXPECT_EQ(received,
+            (std::vector<std::string>{"PREPARING", "ROOM_LOCK", "PREPARING", "ROOM_LOCK"}));
 }
 
 TEST_F(RoomCommandScheduleTest, AKeyPressSendsAtOnceWithTheGivenReason) {

@@ -58,7 +58,8 @@ std::string loggedInStateFile(const std::filesystem::path& folder) {
 
 // The anchor's "go live" request for the demo room (or with `status` "0" its close), as the app
 // signs it: the reply.
-std::string goLive(uint16_t httpPort, const std::string& accessKey,
+std::string goLive(uint16_t httpPort,
+                   const std::string& accessKey,
                    const std::string& status = "1") {
   sitesim::Request::Pairs query = {{"access_key", accessKey},
                                    {"appkey", sitesim::Signature::clientKey()},
@@ -84,11 +85,14 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
                                 "--crowd-rate", "0", "--command", "CUT_OFF:测试原因@0"});
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(base::RunLoop::main().runUntil(
-      [&] { return hasLine(sim.lines(), "site-sim crowd: 0 events a second while a room is live"); },
+      [&] {
+        return hasLine(sim.lines(), "site-sim crowd: 0 events a second while a room is live");
+      },
       10));
   const auto lines = sim.lines();
   EXPECT_TRUE(hasLine(lines, "site-sim push addresses point at rtmp://127.0.0.1:19350/live"));
-  EXPECT_TRUE(hasLine(lines, "site-sim will send CUT_OFF (\"测试原因\") 0 s after the room goes live"));
+  EXPECT_TRUE(
+      hasLine(lines, "site-sim will send CUT_OFF (\"测试原因\") 0 s after the room goes live"));
   const uint16_t httpPort = portAfter(lines, "site-sim listening on http://127.0.0.1:");
   const uint16_t commentPort = portAfter(lines, "(first version) and 127.0.0.1:");
   ASSERT_NE(httpPort, 0);

@@ -158,8 +158,7 @@ TEST(SiteStateFile, AKeptRoomWithoutAStreamKeyGetsOneOnLoad) {
 
 TEST(SiteStateFile, ABadFileIsReportedAndChangesNothing) {
   const std::vector<std::string> contents = {
-      "not json at all",
-      R"({"version": 99, "accounts": []})",
+      "not json at all", R"({"version": 99, "accounts": []})",
       R"({"version": 1, "accounts": [{"mid": "text"}]})",
       R"({"version": 1, "accounts": [], "sessions": {}})",  // fields missing
   };
