@@ -192,23 +192,6 @@ void WindowHand::type(const std::string& text) {
   runProgram({"xdotool", "type", "--delay", "20", text});
 }
 
-std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root,
-                                    const std::string& name) {
-  for (const auto& view : viewsOf<ui::View>(root))
-    if (view->className() == name)
-      return view;
-  return nullptr;
-}
-
-bool onScreen(const std::shared_ptr<ui::View>& view) {
-  if (!view || !view->window())
-    return false;
-  for (auto v = view; v; v = v->superview())
-    if (v->isHidden() || v->alpha() <= 0.01)
-      return false;
-  return true;
-}
-
 std::shared_ptr<ui::Button> buttonTitled(const std::shared_ptr<ui::View>& root,
                                          const std::string& title) {
   for (const auto& button : viewsOf<ui::Button>(root))

@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "tests/support/TestSupport.h"
+#include "tools/castnova/WalkViews.h"
 
 class ZunoPrepareViewController;
 
@@ -79,27 +80,10 @@ class WindowHand {
   int height_ = 0;
 };
 
-// Every view of the tree under `root` (itself included) that is a T, in tree order.
-template <class T>
-std::vector<std::shared_ptr<T>> viewsOf(const std::shared_ptr<ui::View>& root) {
-  std::vector<std::shared_ptr<T>> found;
-  std::vector<std::shared_ptr<ui::View>> stack{root};
-  while (!stack.empty()) {
-    auto view = stack.back();
-    stack.pop_back();
-    if (!view)
-      continue;
-    if (auto match = std::dynamic_pointer_cast<T>(view))
-      found.push_back(match);
-    const auto& subviews = view->subviews();
-    stack.insert(stack.end(), subviews.rbegin(), subviews.rend());
-  }
-  return found;
-}
-// The first view under `root` whose class is `name`, or null.
-std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root, const std::string& name);
-// Seen by the anchor: in a window, and neither it nor a superview hidden or transparent.
-bool onScreen(const std::shared_ptr<ui::View>& view);
+// Finding views in the tree and telling whether the anchor sees them, as the headless walk does.
+using walkviews::onScreen;
+using walkviews::viewNamed;
+using walkviews::viewsOf;
 // The button on screen under `root` whose title reads `title`, or null.
 std::shared_ptr<ui::Button> buttonTitled(const std::shared_ptr<ui::View>& root,
                                          const std::string& title);

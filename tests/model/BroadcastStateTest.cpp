@@ -2,6 +2,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "model/ZunoBroadcastState.h"
 
@@ -89,51 +90,38 @@ TEST(BroadcastStateTest, QueriesAlongTheStart) {
 // An illegal move is a bug in the room's end paths: it stops a test run at once, naming the
 // two states, instead of leaving a half-ended room.
 TEST(BroadcastStateDeathTest, IllegalMoveIsAProgrammingError) {
-  EXPECT_DEATH(
-      {
-        ZunoBroadcastState state;
-        state.moveTo(Phase::Ending);
-      },
-      "illegal move from ready to ending");
-  EXPECT_DEATH(
-      {
-        ZunoBroadcastState state;
-        state.moveTo(Phase::Live);
-        state.moveTo(Phase::Ending);
-        state.moveTo(Phase::Ending);
-      },
-      "illegal move from ending to ending");
-  EXPECT_DEATH(
-      {
-        ZunoBroadcastState state;
-        state.moveTo(Phase::Live);
-        state.moveTo(Phase::Ending);
-        state.moveTo(Phase::Dismissed);
-      },
-      "illegal move from ending to dismissed");
-  // A start given up for the quit is never shown, and one that was shown is never given up
-  // once a room holds it.
-  EXPECT_DEATH(
-      {
-        ZunoBroadcastState state(Phase::Requested);
-        state.moveTo(Phase::Quitting);
-        state.moveTo(Phase::Presented);
-      },
-      "illegal move from quitting to presented");
-  EXPECT_DEATH(
-      {
-        ZunoBroadcastState state(Phase::Presented);
-        state.moveTo(Phase::Ready);
-        state.moveTo(Phase::Abandoned);
-      },
-      "illegal move from ready to abandoned");
-  EXPECT_DEATH(
-      {
-        ZunoBroadcastState state(Phase::Requested);
-        state.moveTo(Phase::Abandoned);
-        state.moveTo(Phase::Abandoned);
-      },
-      "illegal move from abandoned to abandoned");
+  struct Case {
+    Phase start;
+    std::vector<Phase> moves;  // the last one is illegal
+    const char* message;
+  };
+  const Case cases[] = {
+      {Phase::Ready, {Phase::Ending}, "illegal move from ready to ending"},
+      {Phase::Ready,
+       {Phase::Live, Phase::Ending, Phase::Ending},
+       "illegal move from ending to ending"},
+      {Phase::Ready,
+       {Phase::Live, Phase::Ending, Phase::Dismissed},
+       "illegal move from ending to dismissed"},
+      // A start given up for the quit is never shown, and one that was shown is never given up
+      // once a room holds it.
+      {Phase::Requested,
+       {Phase::Quitting, Phase::Presented},
+       "illegal move from quitting to presented"},
+      {Phase::Presented, {Phase::Ready, Phase::Abandoned}, "illegal move from ready to abandoned"},
+      {Phase::Requested,
+       {Phase::Abandoned, Phase::Abandoned},
+       "illegal move from abandoned to abandoned"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          ZunoBroadcastState state(c.start);
+          for (Phase to : c.moves)
+            state.moveTo(to);
+        },
+        c.message);
+  }
 }
 #else
 TEST(BroadcastStateTest, IllegalMoveIsRefusedAndTheStateStays) {
