@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
@@ -56,6 +57,14 @@ class Keyboard {
   void setHandingOver(bool handingOver) { handingOver_ = handingOver; }
   bool isHandingOver() const { return handingOver_; }
 
+  // The primary language of the keyboard's current input mode ("en-US", "zh-Hans", "emoji"), or
+  // empty when the mode has none (a dictation or a third-party mode). A desktop keyboard types
+  // in the user's language and has no emoji mode; tests set other modes.
+  const std::string& currentInputModePrimaryLanguage() const { return inputModeLanguage_; }
+  void setCurrentInputModePrimaryLanguage(std::string language) {
+    inputModeLanguage_ = std::move(language);
+  }
+
   static base::Value rectValue(const gfx::Rect& rect);
   static gfx::Rect rectFromValue(const base::Value& value);
 
@@ -69,6 +78,7 @@ class Keyboard {
   bool visible_ = false;
   std::shared_ptr<Window> window_;
   bool handingOver_ = false;
+  std::string inputModeLanguage_ = "en-US";
   base::DelayedCall done_;
 };
 

@@ -6,8 +6,8 @@
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/TextEditing.h"
 #include "uikit/ProgressHUD.h"
 
 namespace {
@@ -236,18 +236,13 @@ bool ZunoPrepareTopView::stringContainsEmoji(const std::string& text) {
   return false;
 }
 
-bool ZunoPrepareTopView::shouldChangeCharactersInRange(ui::TextField& field,
-                                                       gfx::TextRange range,
-                                                       const std::string& replacement) {
-  // A desktop keyboard has no emoji mode to refuse by, so a change that brings an emoji into
-  // the title, typed or pasted, is refused as it comes; that includes a mark that makes one
-  // with the character before it (a keycap after a digit).
-  if (stringContainsEmoji(replacement))
-    return false;
-  const std::string& before = field.text();
-  if (!ui::TextEditing::isValid(before, range) || stringContainsEmoji(before))
-    return true;
-  return !stringContainsEmoji(ui::TextEditing::replace(before, range, replacement));
+bool ZunoPrepareTopView::shouldChangeCharactersInRange(ui::TextField& /*field*/,
+                                                       gfx::TextRange /*range*/,
+                                                       const std::string& /*replacement*/) {
+  // Only the emoji keyboard (or a mode without a language) is held back while typing; an emoji
+  // that arrives any other way, pasted for instance, is refused with words at return.
+  const std::string& language = ui::Keyboard::shared().currentInputModePrimaryLanguage();
+  return !language.empty() && language != "emoji";
 }
 
 bool ZunoPrepareTopView::checkInputRoomTitle(const std::string& title) {

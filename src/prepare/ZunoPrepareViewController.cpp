@@ -423,6 +423,11 @@ void ZunoPrepareViewController::shouldUpdateLiveRoomTitle(const std::string& tit
           }
           return;
         }
+        // Nothing was sent: the edit stays on screen to be sent again once the network is back.
+        if (ZunoNetAccessHelper::isNoNetworkError(error)) {
+          ProgressHUD::showError(ZunoNetAccessHelper::kNoNetworkText);
+          return;
+        }
         ProgressHUD::showError("修改失败");
         if (top) {
           auto info = ZunoLiveConfig::sharedConfig().roomInfo();

@@ -45,6 +45,11 @@ ZunoErrorPtr ZunoNetAccessHelper::noNetworkError() {
   return error;
 }
 
+bool ZunoNetAccessHelper::isNoNetworkError(const ZunoErrorPtr& error) {
+  return error && error->isDomainName(ZunoHttpErrorDomain) && error->code() == 159 &&
+         error->mMsg() == std::optional<std::string>(kNoNetworkText);
+}
+
 bool ZunoNetAccessHelper::checkNetworkOrRefuse(std::function<void(const ZunoErrorPtr&)> refused,
                                                ZunoNetRequestOptions::Delivery delivery) {
   if (checkHasReachableNetwork())

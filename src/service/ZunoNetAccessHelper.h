@@ -81,6 +81,8 @@ class ZunoNetAccessHelper {
   // domain ZunoHttpErrorDomain, code 159 (no connection), "m_msg" kNoNetworkText.
   static constexpr const char* kNoNetworkText = "无网络连接";
   static ZunoErrorPtr noNetworkError();
+  // Whether `error` is that refusal, not a request that went out and failed.
+  static bool isNoNetworkError(const ZunoErrorPtr& error);
   // Runs the network check; when it says no network, `refused` runs with noNetworkError() on
   // the main queue (asynchronous delivery) or here on the caller's thread (synchronous), and
   // the answer is false. Every path that refuses to send for want of a network goes through it.

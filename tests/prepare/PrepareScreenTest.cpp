@@ -11,6 +11,7 @@
 #include "navigation/ZunoNavigator.h"
 #include "platform/media/CapturePermission.h"
 #include "platform/sdk/ShareSdk.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "prepare/ZunoGuideMaskView.h"
 #include "prepare/ZunoPrepareGuideView.h"
@@ -166,38 +167,43 @@ TEST_F(PrepareScreenTest, ALongRoomTitleScrollsAndAShortOneStandsStill) {
   EXPECT_NEAR(title->scrollOffset(), (title->textWidth() + 30) / 2, 1e-6);
 }
 
-// The desktop has no emoji keyboard whose changes could be refused: a change that brings an
-// emoji into the title is refused as it is typed or pasted; other changes go in.
-TEST_F(PrepareScreenTest, EmojiTypedOrPastedIntoTheTitleAreRefusedAsTheyCome) {
+// While typing only the emoji keyboard is held back (a desktop keyboard has no such mode), and
+// no length applies; an emoji or a long title is refused with words at return, and the field
+// keeps editing so the anchor can mend it.
+TEST_F(PrepareScreenTest, TitleChangesAreHeldBackOnlyByTheEmojiKeyboardAndCheckedAtReturn) {
   auto prepare = open();
   auto field = prepare->topView()->liveTitleField();
   ASSERT_TRUE(field->becomeFirstResponder());
   field->setText("");
-  struct Case {
-    std::string typed;
-    std::string after;
+  auto& keyboard = ui::Keyboard::shared();
+  struct Mode {
+    std::string language;
+    bool accepts;
   };
-  const std::vector<Case> cases = {
-      {"\U0001F600", ""},  // a face
-      {"我的", "我的"},
-      {"\u2600", "我的"},  // the sun
-      {"1", "我的1"},
-      {"\u20E3", "我的1"},                // a keycap after the digit makes an emoji
-      {"\U0001F914", "我的1\U0001F914"},  // above the refused range, as on return
-  };
-  for (const auto& c : cases) {
-    field->insertText(c.typed);
-    EXPECT_EQ(field->text(), c.after) << "typed " << c.typed;
+  for (const auto& mode : std::vector<Mode>{{"emoji", false}, {"", false}, {"zh-Hans", true}}) {
+    keyboard.setCurrentInputModePrimaryLanguage(mode.language);
+    field->setText("直播");
+    field->insertText("\U0001F600");
+    EXPECT_EQ(field->text(), mode.accepts ? "直播\U0001F600" : "直播") << "mode " << mode.language;
   }
-  auto paste = [&](const std::string& text) {
-    ui::Pasteboard::general().setString(text);
-    field->handleKeyCommand(ui::KeyCommand::Paste);
-  };
+  keyboard.setCurrentInputModePrimaryLanguage("en-US");
+
+  // The desktop's own keyboard: a pasted emoji and more than twenty characters go in as typed.
   field->setText("直播");
-  paste("今晚\U0001F600见");
-  EXPECT_EQ(field->text(), "直播");
-  paste("今晚见");
-  EXPECT_EQ(field->text(), "直播今晚见");
+  ui::Pasteboard::general().setString("今晚\U0001F600见");
+  field->handleKeyCommand(ui::KeyCommand::Paste);
+  EXPECT_EQ(field->text(), "直播今晚\U0001F600见");
+  field->insertNewline();
+  EXPECT_EQ(hudText(), "房间名不能有表情符号哦~>_<~ ");
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(field->text(), "直播今晚\U0001F600见");
+
+  field->setText("");
+  field->insertText(std::string(25, 'a'));
+  EXPECT_EQ(field->text(), std::string(25, 'a'));
+  field->insertNewline();
+  EXPECT_EQ(hudText(), "房间名不能超过20个字哦~>_<~ ");
+  EXPECT_TRUE(field->isFirstResponder());
   field->resignFirstResponder();
 }
 
@@ -214,6 +220,25 @@ TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
       [&] { return hudText() == "标题可能不符合相关法律法规和政策，请修改"; }));
   EXPECT_EQ(prepare->topView()->liveTitleField()->text(), "");
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, "新的标题");
+}
+
+// A title change that cannot be sent says why, and the anchor's edit stays on screen while
+// the stored title stays as it was.
+TEST_F(PrepareScreenTest, ATitleChangeWithoutANetworkSaysSoAndKeepsTheEditedTitle) {
+  auto prepare = open();
+  const std::string stored = ZunoLiveConfig::sharedConfig().roomInfo()->title;
+  auto top = prepare->topView();
+  top->updateRoomTitle("没有网络的标题");
+  site_.http().clearRequests();
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
+  prepare->shouldUpdateLiveRoomTitle("没有网络的标题");
+  base::RunLoop::main().runPending();
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
+  EXPECT_EQ(hudText(), "无网络连接");
+  EXPECT_EQ(top->liveTitleField()->text(), "没有网络的标题");
+  EXPECT_EQ(top->titleLbl()->text(), "没有网络的标题");
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, stored);
+  EXPECT_TRUE(site_.http().requestsTo("/live/mhand/Assistant/updateRoomInfo").empty());
 }
 
 TEST_F(PrepareScreenTest, RoomInformationRefusalsSetTheGates) {
