@@ -139,8 +139,21 @@ int main(int argc, char** argv) {
   sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
   sitesim::AnalyticsSink analytics(sim.http());
   sitesim::SiteStateFile stateFile(state, stateFolder);
-  if (!stateFile.load(&error))
+  if (!stateFile.load(&error)) {
+    if (!stateFile.canSave()) {
+      std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+      return 1;
+    }
     std::fprintf(stderr, "site-sim: starting afresh: %s\n", error.c_str());
+  }
+  // The site ends a room whose stream and heartbeat stopped; those of a run that crashed or was
+  // killed stopped with it.
+  for (const int64_t roomId : stateFile.endBroadcastsLeftLive()) {
+    std::printf(
+        "site-sim room %lld was left live by a run that did not stop cleanly; it is off the air\n",
+        static_cast<long long>(roomId));
+  }
+  stateFile.setRunning(true);
   // The comment servers listen where they did in the last run when those ports are free, so
   // that a room still live finds them again with its comment connection's reconnect.
   const auto kept = stateFile.commentPorts();
@@ -157,6 +170,10 @@ int main(int argc, char** argv) {
   for (sitesim::CommentServer* server : {static_cast<sitesim::CommentServer*>(&sim.commentV1()),
                                          static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
     server->useSampleScript();
+    server->setCommentFilter([state](int64_t roomId, const std::string& text) {
+      std::lock_guard<std::mutex> lock(state->mutex());
+      return state->hidesComment(roomId, text);
+    });
   }
   {
     std::lock_guard<std::mutex> lock(state->mutex());
@@ -216,6 +233,7 @@ int main(int argc, char** argv) {
   console.join();
   crowd.stop();
   sim.stop();
+  stateFile.setRunning(false);
   stateFile.stop();
   return 0;
 }
