@@ -235,4 +235,18 @@ TEST_F(ViewerCrowdTest, EachBroadcastsAudienceIsItsOwnEvenRightAfterALargerOne) 
   }
 }
 
+// A handshake whose room or user is not a number greets no room: it is answered, and the
+// server goes on serving.
+TEST_F(ViewerCrowdTest, AHandshakeOfAnotherShapeIsAnsweredAndTheServerGoesOn) {
+  for (const char* body : {R"({"roomid":"5201","uid":100001})", R"({"roomid":5201,"uid":[1]})",
+                           R"({"roomid":null,"uid":{}})"}) {
+    sitesimtest::RawClient joining(server_.port());
+    joining.write(sitesim::CommentServerV2::packet(7, body));
+    std::string received;
+    EXPECT_EQ(rawPackets(joining, received, 1).at(0).first, 8u) << body;
+  }
+  client_->write(sitesim::CommentServerV2::packet(2, ""));
+  EXPECT_EQ(rawPackets(1).at(0).first, 3u) << "the joined connection is still served";
+}
+
 }  // namespace
