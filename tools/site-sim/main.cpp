@@ -2,7 +2,9 @@
 // serves the simulated site on 127.0.0.1 until SIGINT or SIGTERM. Accounts, sessions, rooms and
 // changed settings are kept in FOLDER/site-state.json (default: site-sim-state beside the
 // program, in the build tree), so a restarted simulator still knows the app's session, and with
-// them its comment ports, which a restart takes again when they are free.
+// them its comment ports, which a restart takes again when they are free. A state file it cannot
+// read is moved aside (the line "starting afresh" says where) before it starts afresh; the rooms
+// that a run which crashed or was killed left live are ended at the start, one line each.
 //
 // While a room is live the viewer crowd comments (but not with the room's shield words),
 // arrives, follows and sends gifts on both comment servers, and the room's figures count what
@@ -153,7 +155,6 @@ int main(int argc, char** argv) {
         "site-sim room %lld was left live by a run that did not stop cleanly; it is off the air\n",
         static_cast<long long>(roomId));
   }
-  stateFile.setRunning(true);
   // The comment servers listen where they did in the last run when those ports are free, so
   // that a room still live finds them again with its comment connection's reconnect.
   const auto kept = stateFile.commentPorts();
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
     state->commentPort = sim.commentV2().port();
     state->rtmpIngest = options->rtmpIngest;
   }
+  // From here on a state file that says "running" was left by a run that did not stop cleanly.
+  stateFile.setRunning(true);
   stateFile.startAutosave();
   // While a room is live its viewers comment, arrive and send gifts, on both servers.
   sitesim::ViewerCrowd crowd({&sim.commentV1(), &sim.commentV2()}, state);
