@@ -56,14 +56,22 @@ void CommentServer::stop() {
 
 void CommentServer::useSampleScript() {
   // The audience as it is when each newcomer joins, not as it was when the script was set.
-  std::vector<std::string> script = {std::string()};
+  std::vector<ScriptPacket> script = {ScriptPacket{}};
   for (const auto& command : sampleCommands()) {
-    std::string cmd = nlohmann::json::parse(command).value("cmd", "");
-    if (cmd == "DANMU_MSG" || cmd == "SEND_GIFT" || cmd == "WELCOME") {
-      script.push_back(commandPacket(command));
-    }
+    const auto message = nlohmann::json::parse(command);
+    const std::string cmd = message.value("cmd", "");
+    if (cmd == "DANMU_MSG")
+      script.push_back({commandPacket(command), message.at("info").at(1).get<std::string>()});
+    else if (cmd == "SEND_GIFT" || cmd == "WELCOME")
+      script.push_back({commandPacket(command), {}});
   }
-  setScript(std::move(script));
+  std::lock_guard lock(mutex_);
+  script_ = std::move(script);
+}
+
+void CommentServer::setCommentFilter(CommentFilter hides) {
+  std::lock_guard lock(mutex_);
+  hides_ = std::move(hides);
 }
 
 void CommentServer::startTicker(double intervalSeconds) {
@@ -106,29 +114,36 @@ void CommentServer::stopTicker() {
 }
 
 void CommentServer::setScript(std::vector<std::string> packets) {
+  std::vector<ScriptPacket> script;
+  for (auto& packet : packets)
+    script.push_back({std::move(packet), {}});
   std::lock_guard lock(mutex_);
-  script_ = std::move(packets);
+  script_ = std::move(script);
 }
 
 void CommentServer::handle(Session& session, std::string_view bytes) {
   session.buffer.append(bytes);
   std::vector<ClientEvent> found = parseClient(session.buffer);
-  std::vector<std::string> script;
+  std::vector<ScriptPacket> script;
+  CommentFilter hides;
   {
     std::lock_guard lock(mutex_);
     for (const auto& event : found)
       events_.push_back(event);
     script = script_;
+    hides = hides_;
   }
   bool silent = silent_.load();
   for (const auto& event : found) {
     if (silent)
       continue;
     if (event.kind == ClientEvent::Kind::Greeting) {
-      std::vector<std::string> packets{greetingReply()};
-      packets.insert(packets.end(), script.begin(), script.end());
-      for (auto& packet : packets)
-        session.send(packet.empty() ? viewerCountPacket(viewerCount_.load()) : std::move(packet));
+      session.send(greetingReply());
+      for (const auto& [packet, text] : script) {
+        if (!text.empty() && hides && hides(event.roomId, text))
+          continue;
+        session.send(packet.empty() ? viewerCountPacket(viewerCount_.load()) : packet);
+      }
     } else if (event.kind == ClientEvent::Kind::KeepAlive) {
       session.send(viewerCountPacket(viewerCount_.load()));
     } else if (event.kind == ClientEvent::Kind::Malformed) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,11 @@ class CommentServer {
   // The script of a lively room: a viewer count and one of every command but the ones that
   // end the broadcast.
   void useSampleScript();
+  // Whether a comment is hidden in a room (the room's shield words), asked for each comment of
+  // the script when a client greets that room; a site's server hides them as its crowd does.
+  // Unset, nothing is hidden.
+  using CommentFilter = std::function<bool(int64_t roomId, const std::string& text)>;
+  void setCommentFilter(CommentFilter hides);
   // Sends a comment to every open connection every `intervalSeconds` of real time (with a gift
   // and a new viewer count now and then), until stopTicker() or stop(): a room with an
   // audience, for running the app against the simulator.
@@ -110,8 +116,14 @@ class CommentServer {
   TcpServer tcp_;
   std::atomic<bool> silent_{false};
   std::atomic<int32_t> viewerCount_{1};
+  // A packet of the script, with the text of the comment it carries (empty for others).
+  struct ScriptPacket {
+    std::string packet;
+    std::string commentText;
+  };
   mutable std::mutex mutex_;
-  std::vector<std::string> script_;
+  std::vector<ScriptPacket> script_;
+  CommentFilter hides_;
   std::vector<ClientEvent> events_;
 
   std::thread ticker_;

@@ -61,9 +61,14 @@ std::vector<CommentServer::ClientEvent> CommentServerV2::parseClient(std::string
     if (operation == 7) {
       event.kind = ClientEvent::Kind::Greeting;
       auto body = nlohmann::json::parse(event.raw.substr(16), nullptr, false);
+      // A greeting of another shape greets no room, and is still answered.
+      const auto number = [&body](const char* name) -> int64_t {
+        const auto found = body.find(name);
+        return found != body.end() && found->is_number_integer() ? found->get<int64_t>() : 0;
+      };
       if (body.is_object()) {
-        event.roomId = body.value("roomid", int64_t{0});
-        event.userId = body.value("uid", int64_t{0});
+        event.roomId = number("roomid");
+        event.userId = number("uid");
       }
     } else if (operation == 2) {
       event.kind = ClientEvent::Kind::KeepAlive;

@@ -242,7 +242,8 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/live/AppRoom/msg", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!roomOfParam(*state, request, "room_id"))
+    const SiteState::Room* room = roomOfParam(*state, request, "room_id");
+    if (!room)
       return JsonEnvelope::error(-404, "文档不存在").reply();
     json entry = {{"text", "主播好"},
                   {"uid", 11},
@@ -255,7 +256,10 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
                   {"title", json::array()},
                   {"user_level", json::array({12, 0, 0x969696})},
                   {"rnd", 123456}};
-    return JsonEnvelope::ok({{"room", json::array({entry})}, {"admin", json::array()}}).reply();
+    json recent = json::array();
+    if (!state->hidesComment(room->roomId, entry["text"].get<std::string>()))
+      recent.push_back(entry);
+    return JsonEnvelope::ok({{"room", recent}, {"admin", json::array()}}).reply();
   });
 
   route("GET", "/live/AppRoom/opTop", [state](const Request& request) {

@@ -98,6 +98,17 @@ SiteState::Account& SiteState::addAccount(Account account) {
   return accounts_.back();
 }
 
+bool SiteState::hidesComment(int64_t roomId, const std::string& text) const {
+  const auto words = shieldKeywords.find(roomId);
+  if (words == shieldKeywords.end())
+    return false;
+  for (const std::string& word : words->second) {
+    if (!word.empty() && text.find(word) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 std::string SiteState::openSession(int64_t mid, int64_t now, int64_t seconds) {
   std::string key = randomHex(16);
   sessions_[key] = Session{mid, now + seconds};

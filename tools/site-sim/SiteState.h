@@ -158,6 +158,9 @@ class SiteState {
   std::vector<std::string> topics;  // the hot topics of "Assistant/TopicList"
   // Each room's shield keywords, oldest first (what "getShieldKeyword" answers).
   std::map<int64_t, std::vector<std::string>> shieldKeywords;
+  // Whether a comment is hidden in the room: its text holds one of the room's shield keywords
+  // as they stand now. Every way the site sends comments asks this (callers hold mutex()).
+  bool hidesComment(int64_t roomId, const std::string& text) const;
   // The fan-medal ranking of "AppRoom/medalRankList": the fans, first place first. An account
   // whose name is one of theirs is told its place.
   struct MedalFan {

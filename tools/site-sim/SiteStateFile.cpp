@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
+#include "platform/base/FileUtil.h"
 #include "platform/base/Json.h"
 
 namespace sitesim {
@@ -55,6 +55,11 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
   nlohmann::json images = nlohmann::json::object();
   for (const auto& [id, url] : state.uploadedImages)
     images[std::to_string(id)] = url;
+  nlohmann::json shieldKeywords = nlohmann::json::object();
+  for (const auto& [id, words] : state.shieldKeywords) {
+    if (!words.empty())
+      shieldKeywords[std::to_string(id)] = words;
+  }
   return {{"version", kVersion},
           {"accounts", accounts},
           {"sessions", sessions},
@@ -64,14 +69,15 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
           {"attestationStatus", state.attestationStatus},
           {"attestationRemark", state.attestationRemark},
           {"uploadedImages", images},
-          {"nextImageId", state.nextImageId}};
+          {"nextImageId", state.nextImageId},
+          {"shieldKeywords", shieldKeywords}};
 }
 
 bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::string* error) {
-  if (!saved.is_object() || saved.value("version", 0) != kVersion)
-    return fail(error, "not a state file of this version");
   // Everything is read into copies first, so a bad file changes nothing.
   try {
+    if (!saved.is_object() || saved.value("version", 0) != kVersion)
+      return fail(error, "not a state file of this version");
     std::vector<SiteState::Account> accounts;
     for (const auto& a : saved.at("accounts")) {
       SiteState::Account account;
@@ -109,16 +115,26 @@ bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::
     std::map<int64_t, std::string> images;
     for (const auto& [id, url] : saved.at("uploadedImages").items())
       images[std::stoll(id)] = url.get<std::string>();
+    // A state kept by an older simulator has no shield keywords.
+    std::map<int64_t, std::vector<std::string>> shieldKeywords;
+    if (const auto kept = saved.find("shieldKeywords"); kept != saved.end()) {
+      for (const auto& [id, words] : kept->items())
+        shieldKeywords[std::stoll(id)] = words.get<std::vector<std::string>>();
+    }
+    const auto attestationStatus = saved.at("attestationStatus").get<int64_t>();
+    auto attestationRemark = saved.at("attestationRemark").get<std::string>();
+    const auto nextImageId = saved.at("nextImageId").get<int64_t>();
 
     state.accounts_ = std::move(accounts);
     state.sessions_ = std::move(sessions);
     state.rooms = std::move(rooms);
     state.blockedUsers = std::move(blocked);
     state.topics = std::move(topics);
-    state.attestationStatus = saved.at("attestationStatus").get<int64_t>();
-    state.attestationRemark = saved.at("attestationRemark").get<std::string>();
+    state.attestationStatus = attestationStatus;
+    state.attestationRemark = std::move(attestationRemark);
     state.uploadedImages = std::move(images);
-    state.nextImageId = saved.at("nextImageId").get<int64_t>();
+    state.shieldKeywords = std::move(shieldKeywords);
+    state.nextImageId = nextImageId;
   } catch (const std::exception& e) {
     return fail(error, std::string("unreadable state: ") + e.what());
   }
@@ -128,21 +144,42 @@ bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::
 bool SiteStateFile::load(std::string* error) {
   std::lock_guard save(saveMutex_);
   std::error_code ec;
-  if (!std::filesystem::exists(path(), ec))
+  // A dangling link or anything else in the file's place is not a first start.
+  if (std::filesystem::symlink_status(path(), ec).type() == std::filesystem::file_type::not_found)
     return true;
-  std::ifstream in(path(), std::ios::binary);
-  std::stringstream raw;
-  raw << in.rdbuf();
-  if (!in.good() && !in.eof())
-    return fail(error, "cannot read " + path().string());
-  const nlohmann::json saved = nlohmann::json::parse(raw.str(), nullptr, false);
-  if (saved.is_discarded())
-    return fail(error, path().string() + " is not JSON");
-  {
-    std::lock_guard lock(state_->mutex());
-    if (!restore(*state_, saved, error))
-      return false;
+  std::string why;
+  const std::optional<std::string> raw = base::FileUtil::readFile(path(), &why, kMaxBytes);
+  if (!raw && why.empty())
+    why = "cannot read " + path().string();
+  nlohmann::json saved;
+  if (raw) {
+    saved = nlohmann::json::parse(*raw, nullptr, false);
+    if (saved.is_discarded())
+      why = path().string() + " is not JSON";
   }
+  if (raw && !saved.is_discarded()) {
+    std::lock_guard lock(state_->mutex());
+    if (restore(*state_, saved, &why))
+      why.clear();
+  }
+  if (!why.empty()) {
+    // Kept for whoever wants to look at it, under a name no earlier copy has.
+    std::filesystem::path aside;
+    for (int n = 1; n <= kMaxKeptAside && aside.empty(); ++n) {
+      std::filesystem::path candidate = path();
+      candidate += n == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(n);
+      if (std::filesystem::symlink_status(candidate, ec).type() ==
+          std::filesystem::file_type::not_found)
+        aside = candidate;
+    }
+    std::string moveError = "no free name beside it";
+    if (!aside.empty() && base::FileUtil::move(path(), aside, &moveError))
+      return fail(error, why + "; kept it as " + aside.string());
+    blocked_ = true;
+    return fail(error, why + "; cannot keep it aside (" + moveError + "), so nothing is saved");
+  }
+  const auto running = saved.find("running");
+  leftRunning_ = running == saved.end() || !running->is_boolean() || running->get<bool>();
   CommentPorts ports;
   if (const auto kept = saved.find("commentPorts"); kept != saved.end() && kept->is_object()) {
     // A port that is not one is left to the system to choose, as on a first start.
@@ -179,36 +216,49 @@ std::string SiteStateFile::text() const {
     std::lock_guard lock(state_->mutex());
     kept = snapshot(*state_);
   }
-  const CommentPorts ports = commentPorts();
-  if (ports.v1 != 0 || ports.v2 != 0)
-    kept["commentPorts"] = {{"v1", ports.v1}, {"v2", ports.v2}};
+  std::lock_guard lock(portsMutex_);
+  if (ports_.v1 != 0 || ports_.v2 != 0)
+    kept["commentPorts"] = {{"v1", ports_.v1}, {"v2", ports_.v2}};
+  kept["running"] = running_;
   return base::Json::dump(kept, 2);
+}
+
+void SiteStateFile::setRunning(bool running) {
+  std::lock_guard lock(portsMutex_);
+  running_ = running;
+}
+
+std::vector<int64_t> SiteStateFile::endBroadcastsLeftLive() {
+  std::vector<int64_t> ended;
+  if (!leftRunning_)
+    return ended;
+  std::lock_guard lock(state_->mutex());
+  for (auto& [id, room] : state_->rooms) {
+    if (room.live) {
+      room.live = false;
+      ended.push_back(id);
+    }
+  }
+  return ended;
+}
+
+bool SiteStateFile::canSave() const {
+  return !blocked_;
 }
 
 bool SiteStateFile::save(std::string* error) {
   std::lock_guard save(saveMutex_);
+  if (blocked_)
+    return true;  // load() said so once; the file it could not move aside stays as it is
   std::string text = this->text();
   if (text == lastWritten_)
     return true;
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  if (ec)
-    return fail(error, "cannot make " + folder_.string() + ": " + ec.message());
+  std::string why;
+  if (!base::FileUtil::makeFolders(folder_, 0700, &why))
+    return fail(error, why);
   ::chmod(folder_.c_str(), 0700);
-  const std::filesystem::path temporary = path().string() + ".tmp";
-  {
-    // Created 0600 before anything is written into it.
-    const mode_t old = ::umask(0077);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    ::umask(old);
-    out << text;
-    out.close();
-    if (!out)
-      return fail(error, "cannot write " + temporary.string());
-  }
-  std::filesystem::rename(temporary, path(), ec);
-  if (ec)
-    return fail(error, "cannot replace " + path().string() + ": " + ec.message());
+  if (!base::FileUtil::writeFileAtomically(path(), text, 0600, &why))
+    return fail(error, why);
   lastWritten_ = std::move(text);
   return true;
 }

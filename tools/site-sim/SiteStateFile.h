@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "site-sim/SiteState.h"
 
@@ -25,12 +26,24 @@ namespace sitesim {
 //
 // In-process tests do not make one: their state lives in memory only.
 //
-// A file that cannot be read or parsed is reported by load() and leaves the state as it was
-// (the program starts fresh and overwrites it at the next change).
+// Only a regular file of at most kMaxBytes is read, without waiting on it (a FIFO or a device
+// put in its place is refused at once). Whatever stands in the file's place and cannot be read
+// or parsed (a file cut short, text of another shape, a folder, a FIFO) is reported by load(),
+// leaves the state as it was and is moved aside to "site-state.json.corrupt" (or
+// ".corrupt-2", ... when an earlier one is kept), so that starting afresh loses none of the
+// accounts it may hold. When it cannot be moved aside, save() refuses to write over it.
+//
+// The file also says whether the program that wrote it was still running (setRunning): a
+// program that crashed or was killed leaves "running" set, and the rooms it left live have
+// lost their anchor; a clean stop clears it, and its live rooms stay live across the restart.
 class SiteStateFile {
  public:
   static constexpr const char* kFileName = "site-state.json";
   static constexpr int kVersion = 1;
+  // Far above what thousands of accounts and sessions take.
+  static constexpr uint64_t kMaxBytes = 8ull * 1024 * 1024;
+  // Unreadable files kept aside at most; past them one is left where it is.
+  static constexpr int kMaxKeptAside = 100;
 
   SiteStateFile(std::shared_ptr<SiteState> state, std::filesystem::path folder);
   ~SiteStateFile();
@@ -39,8 +52,12 @@ class SiteStateFile {
 
   std::filesystem::path path() const { return folder_ / kFileName; }
 
-  // Takes the file into the state. A missing file is no error (a first start).
+  // Takes the file into the state. A missing file is no error (a first start). False when
+  // the file could not be taken; `error` then says why and where it was kept.
   bool load(std::string* error = nullptr);
+  // False after a load() that could not move an unreadable file aside: nothing will be
+  // written over it.
+  bool canSave() const;
   // Writes the state when it differs from what was last read or written.
   bool save(std::string* error = nullptr);
   void startAutosave(double intervalSeconds = 0.5);
@@ -58,6 +75,13 @@ class SiteStateFile {
   // Written with the state from now on.
   void setCommentPorts(CommentPorts ports);
 
+  // Whether the program is running, written with the state from now on: set once it serves,
+  // cleared when it stops cleanly.
+  void setRunning(bool running);
+  // Ends the broadcasts of the rooms a program that did not stop cleanly left live (their
+  // stream and heartbeat have stopped with it): their ids. Nothing after a clean stop.
+  std::vector<int64_t> endBroadcastsLeftLive();
+
   // What is kept, as JSON; restore() takes it back (callers hold the state's mutex).
   static nlohmann::json snapshot(const SiteState& state);
   static bool restore(SiteState& state, const nlohmann::json& saved, std::string* error);
@@ -68,8 +92,11 @@ class SiteStateFile {
   std::string text() const;
 
   std::string lastWritten_;
-  mutable std::mutex portsMutex_;
+  bool blocked_ = false;           // an unreadable file that could not be moved aside is there
+  bool leftRunning_ = false;       // what load() found
+  mutable std::mutex portsMutex_;  // also guards running_
   CommentPorts ports_;
+  bool running_ = false;
   std::mutex saveMutex_;
   std::mutex waitMutex_;
   std::condition_variable wake_;

@@ -153,18 +153,26 @@ size_t ViewerCrowd::roundLength() {
 
 int64_t ViewerCrowd::followBroadcast() {
   int64_t live = 0;
+  int64_t broadcasts = 0;
   {
     std::lock_guard lock(state_->mutex());
     for (const auto& [id, room] : state_->rooms) {
       if (room.live) {
         live = id;
+        broadcasts = room.broadcasts;
         break;
       }
     }
   }
-  if (live != broadcastRoom_) {
+  // A room that goes off the air has lost its audience, and a new broadcast (even one that
+  // follows the last at once) gathers its own: what the servers tell a heartbeat or a newcomer
+  // from now on is never a count of the broadcast before.
+  if (live != broadcastRoom_ || broadcasts != broadcastNumber_) {
     broadcastRoom_ = live;
+    broadcastNumber_ = broadcasts;
     next_ = 0;
+    for (CommentServer* server : servers_)
+      server->setViewerCount(0);
   }
   return live;
 }
@@ -179,15 +187,7 @@ bool ViewerCrowd::creditAndFilter(int64_t roomId, const Event& event) {
   if (event.points != 0)
     room->points = std::to_string(pointsOf(room->points) + event.points);
   room->fans += event.follows;
-  if (event.text.empty())
-    return false;
-  const auto words = state_->shieldKeywords.find(roomId);
-  if (words == state_->shieldKeywords.end())
-    return false;
-  for (const std::string& word : words->second)
-    if (!word.empty() && event.text.find(word) != std::string::npos)
-      return true;
-  return false;
+  return !event.text.empty() && state_->hidesComment(roomId, event.text);
 }
 
 void ViewerCrowd::send(const Event& event) {

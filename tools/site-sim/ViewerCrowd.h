@@ -23,10 +23,11 @@ class SiteState;
 // Made for one comment server, it sends whenever it is stepped or running (tests). Made as the
 // site's crowd, over a SiteState and the servers of both versions (the same viewers on each),
 // it behaves as the site does: it sends only while one of the state's rooms is live and starts
-// afresh at each broadcast; it hides the comments that hold one of that room's shield words,
-// from the moment the word is added; and it credits the room with what it did, so the figures
-// the site reports at the end are those of the broadcast: the points of the gifts sent, the new
-// followers, and the viewer count (the room's "online").
+// afresh at each broadcast, with an audience of nobody until it tells the room a count; it hides
+// the comments that hold one of that room's shield words, from the moment the word is added; and it
+// credits the room with what it did, so the figures the site reports at the end are those of the
+// broadcast: the points of the gifts sent, the new followers, and the viewer count (the room's
+// "online").
 //
 // Tests step it with sendNext(); the site-sim program runs it on its own thread at a chosen
 // rate. Thread-safe.
@@ -73,6 +74,7 @@ class ViewerCrowd {
   std::mutex mutex_;
   size_t next_ = 0;
   int64_t broadcastRoom_ = 0;
+  int64_t broadcastNumber_ = 0;  // the live room's count of broadcasts
   std::thread thread_;
   std::condition_variable wake_;
   bool running_ = false;

@@ -2,7 +2,9 @@
 // serves the simulated site on 127.0.0.1 until SIGINT or SIGTERM. Accounts, sessions, rooms and
 // changed settings are kept in FOLDER/site-state.json (default: site-sim-state beside the
 // program, in the build tree), so a restarted simulator still knows the app's session, and with
-// them its comment ports, which a restart takes again when they are free.
+// them its comment ports, which a restart takes again when they are free. A state file it cannot
+// read is moved aside (the line "starting afresh" says where) before it starts afresh; the rooms
+// that a run which crashed or was killed left live are ended at the start, one line each.
 //
 // While a room is live the viewer crowd comments (but not with the room's shield words),
 // arrives, follows and sends gifts on both comment servers, and the room's figures count what
@@ -139,8 +141,20 @@ int main(int argc, char** argv) {
   sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
   sitesim::AnalyticsSink analytics(sim.http());
   sitesim::SiteStateFile stateFile(state, stateFolder);
-  if (!stateFile.load(&error))
+  if (!stateFile.load(&error)) {
+    if (!stateFile.canSave()) {
+      std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+      return 1;
+    }
     std::fprintf(stderr, "site-sim: starting afresh: %s\n", error.c_str());
+  }
+  // The site ends a room whose stream and heartbeat stopped; those of a run that crashed or was
+  // killed stopped with it.
+  for (const int64_t roomId : stateFile.endBroadcastsLeftLive()) {
+    std::printf(
+        "site-sim room %lld was left live by a run that did not stop cleanly; it is off the air\n",
+        static_cast<long long>(roomId));
+  }
   // The comment servers listen where they did in the last run when those ports are free, so
   // that a room still live finds them again with its comment connection's reconnect.
   const auto kept = stateFile.commentPorts();
@@ -157,12 +171,18 @@ int main(int argc, char** argv) {
   for (sitesim::CommentServer* server : {static_cast<sitesim::CommentServer*>(&sim.commentV1()),
                                          static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
     server->useSampleScript();
+    server->setCommentFilter([state](int64_t roomId, const std::string& text) {
+      std::lock_guard<std::mutex> lock(state->mutex());
+      return state->hidesComment(roomId, text);
+    });
   }
   {
     std::lock_guard<std::mutex> lock(state->mutex());
     state->commentPort = sim.commentV2().port();
     state->rtmpIngest = options->rtmpIngest;
   }
+  // From here on a state file that says "running" was left by a run that did not stop cleanly.
+  stateFile.setRunning(true);
   stateFile.startAutosave();
   // While a room is live its viewers comment, arrive and send gifts, on both servers.
   sitesim::ViewerCrowd crowd({&sim.commentV1(), &sim.commentV2()}, state);
@@ -216,6 +236,7 @@ int main(int argc, char** argv) {
   console.join();
   crowd.stop();
   sim.stop();
+  stateFile.setRunning(false);
   stateFile.stop();
   return 0;
 }

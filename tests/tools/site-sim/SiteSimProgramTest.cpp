@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,24 +59,66 @@ std::string loggedInStateFile(const std::filesystem::path& folder) {
   return accessKey;
 }
 
+// A request to the live site signed as the app signs it, its parameters in the address: the
+// reply.
+std::string signedRequest(uint16_t httpPort,
+                          const std::string& method,
+                          const std::string& path,
+                          const std::string& accessKey,
+                          sitesim::Request::Pairs query) {
+  query.insert(query.begin(),
+               {{"access_key", accessKey}, {"appkey", sitesim::Signature::clientKey()}});
+  const std::string sign =
+      sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
+  std::string target = path + "?";
+  for (const auto& [name, value] : query)
+    target += name + "=" + sitesim::Signature::percentEncode(value) + "&";
+  target += "sign=" + sign;
+  RawClient http(httpPort);
+  http.write(method + " " + target +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  return http.readReply();
+}
+
 // The anchor's "go live" request for the demo room (or with `status` "0" its close), as the app
 // signs it: the reply.
 std::string goLive(uint16_t httpPort,
                    const std::string& accessKey,
                    const std::string& status = "1") {
-  sitesim::Request::Pairs query = {{"access_key", accessKey},
-                                   {"appkey", sitesim::Signature::clientKey()},
-                                   {"roomId", "5201"},
-                                   {"status", status}};
-  const std::string sign =
-      sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
-  std::string target = "/live/assistant/live_status_mng?";
-  for (const auto& [name, value] : query)
-    target += name + "=" + value + "&";
-  target += "sign=" + sign;
-  RawClient http(httpPort);
-  http.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  return http.readReply();
+  return signedRequest(httpPort, "GET", "/live/assistant/live_status_mng", accessKey,
+                       {{"roomId", "5201"}, {"status", status}});
+}
+
+// The program on a state folder, once it serves: its HTTP and second-version comment ports.
+struct RunningSim {
+  std::unique_ptr<testsupport::ToolProcess> process;
+  uint16_t http = 0;
+  uint16_t v1 = 0;
+  uint16_t v2 = 0;
+};
+
+RunningSim startSim(const std::string& folder, const std::string& crowdRate = "0") {
+  RunningSim sim;
+  testsupport::ToolProcessOptions options;
+  options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+  sim.process = std::make_unique<testsupport::ToolProcess>(
+      SITE_SIM_PATH, std::vector<std::string>{"--state", folder, "--crowd-rate", crowdRate},
+      options);
+  // Its last line on starting.
+  EXPECT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        for (const auto& line : sim.process->lines())
+          if (line.starts_with("site-sim crowd: "))
+            return true;
+        return false;
+      },
+      10))
+      << "the program serves";
+  const auto lines = sim.process->lines();
+  sim.http = portAfter(lines, "site-sim listening on http://127.0.0.1:");
+  sim.v1 = portAfter(lines, "site-sim comment servers on 127.0.0.1:");
+  sim.v2 = portAfter(lines, "(first version) and 127.0.0.1:");
+  return sim;
 }
 
 TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledCommand) {
@@ -203,6 +248,116 @@ TEST(SiteSimProgramTest, ABadOptionStopsTheProgramBeforeItServes) {
     EXPECT_EQ(sim.exitStatus(), 2) << args[0];
     EXPECT_TRUE(sim.lines().empty()) << args[0];
   }
+}
+
+// A run that was killed (or crashed) under a live room leaves it live in its state file; the
+// next start ends that broadcast, as the site ends a room whose stream and heartbeat stopped,
+// and says so.
+TEST(SiteSimProgramTest, AStateFileWithALiveRoomIsClosedOnStart) {
+  testsupport::TempDir folder;
+  {
+    auto state = std::make_shared<SiteState>();
+    sitesim::SiteStateFile file(state, folder.path());
+    file.setRunning(true);  // as a run that never stopped leaves it
+    {
+      std::lock_guard lock(state->mutex());
+      state->rooms[SiteState::kDemoRoomId].live = true;
+    }
+    ASSERT_TRUE(file.save());
+  }
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.http, 0);
+  const std::string ended =
+      "site-sim room 5201 was left live by a run that did not stop cleanly; it is off the air";
+  EXPECT_TRUE(hasLine(sim.process->lines(), ended));
+  const std::string status = signedRequest(
+      sim.http, "GET", "/live/mhand/Assistant/getRoomLiveStatus", "", {{"roomId", "5201"}});
+  EXPECT_NE(status.find(R"("status":0)"), std::string::npos) << status;
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  for (const auto& line : sim.process->lines())
+    EXPECT_EQ(line.find("is live; watch"), std::string::npos) << line;
+
+  auto kept = std::make_shared<SiteState>();
+  sitesim::SiteStateFile file(kept, folder.path());
+  ASSERT_TRUE(file.load());
+  std::lock_guard lock(kept->mutex());
+  EXPECT_FALSE(kept->rooms[SiteState::kDemoRoomId].live);
+}
+
+// Whatever stands in the state file's place is moved aside, where the program says, and the
+// program serves, saves a fresh state and stops on a signal as usual.
+TEST(SiteSimProgramTest, WhatStandsInTheStateFilesPlaceIsKeptAsideAndTheProgramServesAndStops) {
+  using Make = void (*)(const std::filesystem::path&);
+  const std::vector<std::pair<const char*, Make>> cases = {
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"a file cut short", [](const std::filesystem::path& p) { std::ofstream(p) << "{\"vers"; }},
+  };
+  for (const auto& [name, make] : cases) {
+    testsupport::TempDir folder;
+    const auto path = folder.path() / sitesim::SiteStateFile::kFileName;
+    make(path);
+    RunningSim sim = startSim(folder.str());
+    EXPECT_NE(sim.http, 0) << name;
+    EXPECT_EQ(sim.process->interruptWithin(10), 0) << name;
+    // Read to its end once the program has ended.
+    const std::string aside = path.string() + ".corrupt";
+    bool told = false;
+    for (const auto& line : sim.process->errorLines())
+      told |= line.starts_with("site-sim: starting afresh: ") &&
+              line.ends_with("; kept it as " + aside);
+    EXPECT_TRUE(told) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+        << name << ": a fresh state is saved";
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside))) << name;
+  }
+}
+
+// The room's shield words, set through the site and kept across a restart, hide the comments
+// holding them on every way the site sends comments: the script a joining connection gets, on
+// both servers, and the room's recent comments.
+TEST(SiteSimProgramTest, ARoomsShieldWordsHideItsCommentsOnEveryPathAlsoAfterARestart) {
+  testsupport::TempDir folder;
+  const std::string accessKey = loggedInStateFile(folder.path());
+  RunningSim before = startSim(folder.str());
+  ASSERT_NE(before.http, 0);
+  for (const char* word : {"hello", "主播"}) {
+    const std::string reply =
+        signedRequest(before.http, "POST", "/live/mhand/Assistant/setShieldKeyword", accessKey,
+                      {{"roomId", "5201"}, {"keyword", word}, {"type", "1"}});
+    EXPECT_NE(reply.find(R"("code":0)"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(before.process->interruptWithin(10), 0);
+
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.v2, 0);
+  EXPECT_NE(goLive(sim.http, accessKey).find(R"("code":0)"), std::string::npos);
+  const std::string recent =
+      signedRequest(sim.http, "GET", "/live/AppRoom/msg", accessKey, {{"room_id", "5201"}});
+  EXPECT_NE(recent.find(R"("room":[])"), std::string::npos) << recent;
+
+  // The second version: everything the join brings, up to the script's last packet (a welcome).
+  RawClient second(sim.v2);
+  second.write(sitesim::CommentServerV2::packet(7, R"({"roomid":5201,"uid":100001})"));
+  std::string received;
+  std::error_code ec;
+  while (received.find("WELCOME") == std::string::npos && !ec)
+    received += second.readSome(ec);
+  EXPECT_NE(received.find("SEND_GIFT"), std::string::npos) << "the rest of the script comes";
+  EXPECT_EQ(received.find("DANMU_MSG"), std::string::npos) << received;
+
+  // The first version, the same.
+  RawClient firstVersion(sim.v1);
+  firstVersion.write(std::string("\x01\x01\x00\x0c", 4) + std::string("\x00\x00\x14\x51", 4) +
+                     std::string("\x00\x01\x86\xa1", 4));
+  received.clear();
+  while (received.find("WELCOME") == std::string::npos && !ec)
+    received += firstVersion.readSome(ec);
+  EXPECT_NE(received.find("SEND_GIFT"), std::string::npos);
+  EXPECT_EQ(received.find("DANMU_MSG"), std::string::npos) << received;
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
 }
 
 }  // namespace

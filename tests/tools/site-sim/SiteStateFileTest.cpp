@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "site-sim/SiteState.h"
@@ -43,6 +44,7 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsSettingsAndCommentPortsAcrossARest
       state->blockedUsers.push_back(777);
       state->topics.push_back("跳舞");
       state->attestationStatus = 0;
+      state->shieldKeywords[SiteState::kDemoRoomId] = {"hello", "666"};
     }
     file.setCommentPorts({40001, 40002});
     std::string error;
@@ -71,6 +73,9 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsSettingsAndCommentPortsAcrossARest
   EXPECT_EQ(restarted->blockedUsers, std::vector<int64_t>{777});
   EXPECT_EQ(restarted->topics.back(), "跳舞");
   EXPECT_EQ(restarted->attestationStatus, 0);
+  EXPECT_EQ(restarted->shieldKeywords[SiteState::kDemoRoomId],
+            (std::vector<std::string>{"hello", "666"}))
+      << "the room's shield words stay hidden after a restart";
 }
 
 // Kept ports that are not ports are left to the system to choose, as on a first start; the
@@ -156,26 +161,165 @@ TEST(SiteStateFile, AKeptRoomWithoutAStreamKeyGetsOneOnLoad) {
   EXPECT_NE(first, second);
 }
 
-TEST(SiteStateFile, ABadFileIsReportedAndChangesNothing) {
+// The text of a state file as the program writes it.
+std::string savedText() {
+  SiteState state;
+  std::lock_guard lock(state.mutex());
+  return SiteStateFile::snapshot(state).dump(2);
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file that cannot be taken is reported, changes nothing and is kept beside the new one
+// byte for byte, so starting afresh loses none of the accounts it may hold; an earlier kept
+// copy is not written over.
+TEST(SiteStateFile, ABadFileIsReportedChangesNothingAndIsKeptAside) {
+  const std::string whole = savedText();
+  std::string mistyped = whole;
+  mistyped.replace(mistyped.find("\"version\": 1"), 12, "\"version\": \"1\"");
   const std::vector<std::string> contents = {
-      "not json at all", R"({"version": 99, "accounts": []})",
+      "",
+      "not json at all",
+      whole.substr(0, whole.size() / 2),                                      // cut short
+      R"({"version": 1, "topics": [")" + std::string("\xff\xfe") + R"("]})",  // not UTF-8
+      mistyped,
+      R"({"version": 99, "accounts": []})",
       R"({"version": 1, "accounts": [{"mid": "text"}]})",
       R"({"version": 1, "accounts": [], "sessions": {}})",  // fields missing
   };
   for (const auto& content : contents) {
     testsupport::TempDir dir;
+    const auto path = dir.path() / SiteStateFile::kFileName;
     {
-      std::ofstream out(dir.path() / SiteStateFile::kFileName);
+      std::ofstream out(dir.path() / (std::string(SiteStateFile::kFileName) + ".corrupt"));
+      out << "kept by an earlier run";
+    }
+    {
+      std::ofstream out(path, std::ios::binary);
       out << content;
     }
     auto state = std::make_shared<SiteState>();
     SiteStateFile file(state, dir.path());
     std::string error;
     EXPECT_FALSE(file.load(&error)) << content;
-    EXPECT_FALSE(error.empty()) << content;
+    const auto kept = dir.path() / (std::string(SiteStateFile::kFileName) + ".corrupt-2");
+    EXPECT_NE(error.find("kept it as " + kept.string()), std::string::npos) << error;
+    EXPECT_EQ(contentOf(kept), content);
+    EXPECT_EQ(contentOf(dir.path() / (std::string(SiteStateFile::kFileName) + ".corrupt")),
+              "kept by an earlier run");
+    {
+      std::lock_guard lock(state->mutex());
+      EXPECT_TRUE(state->accountByName(SiteState::kDemoUser)) << content;
+      EXPECT_EQ(state->rooms.size(), 1u) << content;
+      state->topics.push_back("新话题");
+    }
+    EXPECT_TRUE(file.canSave());
+    EXPECT_TRUE(file.save(&error)) << error;
+    EXPECT_NE(contentOf(path).find("新话题"), std::string::npos);
+    EXPECT_EQ(contentOf(kept), content) << "the kept copy stays as it was";
+  }
+}
+
+// What stands in the file's place without being a regular file of a sane size is refused at
+// once, without reading it (a FIFO has no writer, /dev/zero no end), and moved aside as it is;
+// the state is saved to a fresh file after it.
+TEST(SiteStateFile, WhatIsNotAFileOfASaneSizeIsRefusedAtOnceAndMovedAside) {
+  using Make = void (*)(const std::filesystem::path&);
+  const std::vector<std::pair<const char*, Make>> cases = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"a link to nothing",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("gone.json", p); }},
+      {"a file far too large",
+       [](const std::filesystem::path& p) {
+         std::ofstream(p) << "{";
+         std::filesystem::resize_file(p, SiteStateFile::kMaxBytes + 1);  // sparse
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    testsupport::TempDir dir;
+    const auto path = dir.path() / SiteStateFile::kFileName;
+    make(path);
+    const auto type = std::filesystem::symlink_status(path).type();
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    std::string error;
+    EXPECT_FALSE(file.load(&error)) << name;
+    const auto kept = dir.path() / (std::string(SiteStateFile::kFileName) + ".corrupt");
+    EXPECT_NE(error.find("kept it as " + kept.string()), std::string::npos)
+        << name << ": " << error;
+    EXPECT_EQ(std::filesystem::symlink_status(kept).type(), type) << name;
+    {
+      std::lock_guard lock(state->mutex());
+      state->topics.push_back("新话题");
+    }
+    EXPECT_TRUE(file.save(&error)) << name << ": " << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) << name;
+    EXPECT_NE(contentOf(path).find("新话题"), std::string::npos) << name;
+  }
+}
+
+// When the unreadable file cannot be moved aside (every name for it is taken by earlier ones),
+// nothing is ever written over it.
+TEST(SiteStateFile, AnUnreadableFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  testsupport::TempDir dir;
+  const auto path = dir.path() / SiteStateFile::kFileName;
+  std::ofstream(path) << "not json";
+  for (int n = 1; n <= SiteStateFile::kMaxKeptAside; ++n) {
+    std::ofstream(path.string() +
+                  (n == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(n)))
+        << "kept";
+  }
+  auto state = std::make_shared<SiteState>();
+  SiteStateFile file(state, dir.path());
+  std::string error;
+  EXPECT_FALSE(file.load(&error));
+  EXPECT_NE(error.find("cannot keep it aside"), std::string::npos) << error;
+  EXPECT_FALSE(file.canSave());
+  {
     std::lock_guard lock(state->mutex());
-    EXPECT_TRUE(state->accountByName(SiteState::kDemoUser)) << content;
-    EXPECT_EQ(state->rooms.size(), 1u) << content;
+    state->topics.push_back("新话题");
+  }
+  file.save();
+  file.stop();
+  EXPECT_EQ(contentOf(path), "not json");
+}
+
+// A program that crashed or was killed leaves its rooms' broadcasts to be ended at the next
+// start: their stream and heartbeat stopped with it. A clean stop leaves them live.
+TEST(SiteStateFile, TheBroadcastsOfARunThatDidNotStopAreEndedAndThoseOfACleanStopGoOn) {
+  for (const bool stoppedCleanly : {false, true}) {
+    testsupport::TempDir dir;
+    {
+      auto state = std::make_shared<SiteState>();
+      SiteStateFile file(state, dir.path());
+      ASSERT_TRUE(file.load());
+      file.setRunning(true);
+      {
+        std::lock_guard lock(state->mutex());
+        state->rooms[SiteState::kDemoRoomId].live = true;
+      }
+      if (stoppedCleanly)
+        file.setRunning(false);
+      ASSERT_TRUE(file.save());
+    }
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    ASSERT_TRUE(file.load());
+    const auto ended = file.endBroadcastsLeftLive();
+    std::lock_guard lock(state->mutex());
+    if (stoppedCleanly) {
+      EXPECT_TRUE(ended.empty());
+      EXPECT_TRUE(state->rooms[SiteState::kDemoRoomId].live);
+    } else {
+      EXPECT_EQ(ended, std::vector<int64_t>{SiteState::kDemoRoomId});
+      EXPECT_FALSE(state->rooms[SiteState::kDemoRoomId].live);
+    }
   }
 }
 

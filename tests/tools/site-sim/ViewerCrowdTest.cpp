@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -178,6 +179,74 @@ TEST_F(ViewerCrowdTest, AHeartbeatOrANewcomerIsToldTheAudienceTheRoomWasToldLast
     EXPECT_EQ(greeting.substr(at, 2), std::string("\x00\x01", 2)) << at;
     EXPECT_EQ(bigEndian(greeting, at + 2), 171u) << at;
   }
+}
+
+// Each broadcast's audience is its own: a connection of the next broadcast (the app's new
+// room) is never told a count of the one before, whether the crowd saw the room off the air
+// between the two or the next one followed at once; so the peak it sees is its own broadcast's.
+TEST_F(ViewerCrowdTest, EachBroadcastsAudienceIsItsOwnEvenRightAfterALargerOne) {
+  for (const bool crowdSawTheEnd : {true, false}) {
+    sitesim::CommentServerV2 server;
+    ASSERT_TRUE(server.start());
+    server.useSampleScript();
+    ViewerCrowd crowd{{&server}, state_};
+    auto goLive = [&] {
+      std::lock_guard lock(state_->mutex());
+      state_->rooms[kRoom].live = true;
+      ++state_->rooms[kRoom].broadcasts;
+    };
+    // A long first broadcast: its audience grows round after round.
+    goLive();
+    const size_t round = ViewerCrowd::roundLength();
+    ASSERT_EQ(crowd.sendNext(5 * round), 5 * round);
+    const int64_t firstPeak = room().online;
+    ASSERT_GT(firstPeak, 171);
+
+    setLive(false);
+    if (crowdSawTheEnd) {
+      EXPECT_EQ(crowd.sendNext(1), 0u);
+    }
+    goLive();
+    if (!crowdSawTheEnd) {
+      ASSERT_EQ(crowd.sendNext(1), 1u);  // the new broadcast's first count
+    }
+
+    // The new room joins, beats its heart, and watches half a round: every count it is told.
+    sitesimtest::RawClient joined(server.port());
+    joined.write(sitesim::CommentServerV2::packet(7, R"({"roomid":5201,"uid":100001})"));
+    joined.write(sitesim::CommentServerV2::packet(2, ""));
+    std::string received;
+    // The answer, the script's count, comment, gift and welcome, the heartbeat's answer.
+    auto packets = rawPackets(joined, received, 6);
+    const size_t sent = crowd.sendNext(round / 2);
+    for (auto& packet : rawPackets(joined, received, sent))
+      packets.push_back(std::move(packet));
+    int64_t peak = 0;
+    size_t counts = 0;
+    for (const auto& [operation, body] : packets) {
+      if (operation == 3 && body.size() == 4) {
+        peak = std::max<int64_t>(peak, bigEndian(body, 0));
+        ++counts;
+      }
+    }
+    EXPECT_GE(counts, 2u) << crowdSawTheEnd;
+    EXPECT_LT(peak, firstPeak) << crowdSawTheEnd;
+    EXPECT_LE(peak, 156) << crowdSawTheEnd << ": the counts of a new broadcast's first rounds";
+  }
+}
+
+// A handshake whose room or user is not a number greets no room: it is answered, and the
+// server goes on serving.
+TEST_F(ViewerCrowdTest, AHandshakeOfAnotherShapeIsAnsweredAndTheServerGoesOn) {
+  for (const char* body : {R"({"roomid":"5201","uid":100001})", R"({"roomid":5201,"uid":[1]})",
+                           R"({"roomid":null,"uid":{}})"}) {
+    sitesimtest::RawClient joining(server_.port());
+    joining.write(sitesim::CommentServerV2::packet(7, body));
+    std::string received;
+    EXPECT_EQ(rawPackets(joining, received, 1).at(0).first, 8u) << body;
+  }
+  client_->write(sitesim::CommentServerV2::packet(2, ""));
+  EXPECT_EQ(rawPackets(1).at(0).first, 3u) << "the joined connection is still served";
 }
 
 }  // namespace
