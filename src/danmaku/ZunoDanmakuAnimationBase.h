@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "platform/gfx/Geometry.h"
 
@@ -16,6 +17,17 @@ class ZunoDanmakuAnimationBase {
   // Seconds for which the label's lane stays taken.
   virtual double blockTunnelDuration(const ZunoDanmakuLabel& label,
                                      const gfx::Rect& canvasRect) const = 0;
+  // Seconds after its start at which the label's leading edge reaches the far end of its lane,
+  // and at which the whole label has left it. A label that does not move never reaches the far
+  // end, so it can never catch the label before it in its lane.
+  virtual double laneReachDuration(const ZunoDanmakuLabel& /*label*/,
+                                   const gfx::Rect& /*canvasRect*/) const {
+    return std::numeric_limits<double>::infinity();
+  }
+  virtual double laneLeaveDuration(const ZunoDanmakuLabel& /*label*/,
+                                   const gfx::Rect& /*canvasRect*/) const {
+    return 0;
+  }
   // Puts the label where it starts (outside any animation).
   virtual void prepareDanmakuAnimation(ZunoDanmakuLabel& label,
                                        const gfx::Rect& canvasRect,

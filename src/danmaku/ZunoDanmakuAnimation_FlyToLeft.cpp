@@ -17,6 +17,18 @@ double ZunoDanmakuAnimation_FlyToLeft::blockTunnelDuration(const ZunoDanmakuLabe
   return std::min(speed * w / (canvasRect.width() + w) + 0.5, speed);
 }
 
+double ZunoDanmakuAnimation_FlyToLeft::laneReachDuration(const ZunoDanmakuLabel& label,
+                                                         const gfx::Rect& canvasRect) const {
+  const double w = label.frame().width();
+  const double travel = canvasRect.width() + w;
+  return travel > 0 ? ZunoDanmaku::loadedConfig().speed * canvasRect.width() / travel : 0;
+}
+
+double ZunoDanmakuAnimation_FlyToLeft::laneLeaveDuration(const ZunoDanmakuLabel&,
+                                                         const gfx::Rect&) const {
+  return ZunoDanmaku::loadedConfig().speed;
+}
+
 void ZunoDanmakuAnimation_FlyToLeft::prepareDanmakuAnimation(ZunoDanmakuLabel& label,
                                                              const gfx::Rect& canvasRect,
                                                              int64_t offset) const {

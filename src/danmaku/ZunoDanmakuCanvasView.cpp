@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "danmaku/ZunoDanmaku.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
@@ -250,13 +251,15 @@ void ZunoDanmakuCanvasView::layOut(const ZunoDanmakuList* list) {
     std::shared_ptr<ZunoDanmakuLabel> label = ZunoViewDanmaku::labelWithDanmaku(danmaku);
     if (!label)
       continue;
+    const std::optional<int64_t> offset = place(*label, danmaku->type());
+    if (!offset)
+      continue;
     if (danmaku == lastAddedDanmaku_)
       lastAddedDanmaku_.reset();
     addSubview(label);
     ++shownCount_;
-    const int64_t offset = place(*label, danmaku->type());
-    note.dmset.emplace_back(label, offset);
-    label->prepareDanmakuAnimation(canvas, offset);
+    note.dmset.emplace_back(label, *offset);
+    label->prepareDanmakuAnimation(canvas, *offset);
     switch (kindOf(danmaku->type())) {
       case Kind::Scrolling:
         ++visibleCount_;
@@ -278,28 +281,30 @@ void ZunoDanmakuCanvasView::layOut(const ZunoDanmakuList* list) {
   deathDanmakuNote_.push_back(std::move(note));
 }
 
-int64_t ZunoDanmakuCanvasView::place(ZunoDanmakuLabel& label, int64_t mode) {
-  const double height = bounds().height();
+std::optional<int64_t> ZunoDanmakuCanvasView::place(ZunoDanmakuLabel& label, int64_t mode) {
+  const gfx::Rect canvas = bounds();
+  const double height = canvas.height();
   const int64_t h = static_cast<int64_t>(label.frame().height());
   const int64_t base = static_cast<int64_t>(height - static_cast<double>(h));
   if (!(static_cast<double>(h) < height / 2))
     return base;
-  const double hold = label.blockTunnelDuration(bounds());
+  double hold = label.blockTunnelDuration(canvas);
+  // A fixed label stays up until its frame's labels are removed, which is later than its
+  // animation ends; the lane is its own until then.
+  if (kindOf(mode) == Kind::Fixed)
+    hold = std::max(hold, ZunoDanmaku::loadedConfig().speed + kDismissGrace + kFrameInterval);
   const uint64_t rows = static_cast<uint64_t>(std::max(0.0, height));
   std::shared_ptr<ZunoDanmakuTunnel>& tunnel = tunnels_[mode];
   if (!tunnel)
     tunnel = std::make_shared<ZunoDanmakuTunnel>(rows);
-  const int64_t row = tunnel->block(static_cast<uint64_t>(h), seekPos_ + hold);
-  int64_t offset;
-  if (row >= 0) {
-    offset = base - row;
-  } else {
-    // Every lane is taken: start the mode's lanes afresh and let this one overlap the edge.
-    tunnel = std::make_shared<ZunoDanmakuTunnel>(rows);
-    offset = base + 2;
-  }
+  const int64_t row = tunnel->block(static_cast<uint64_t>(h), seekPos_ + hold,
+                                    seekPos_ + label.laneReachDuration(canvas),
+                                    seekPos_ + label.laneLeaveDuration(canvas));
+  // With every lane taken the comment is not shown: anywhere it went, it would cover another.
+  if (row < 0)
+    return std::nullopt;
   label.setTunnel(tunnel);
-  return offset;
+  return base - row;
 }
 
 void ZunoDanmakuCanvasView::retire(DeathNote& note) {

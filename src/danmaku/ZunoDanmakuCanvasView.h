@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ class ZunoDanmakuCanvasViewDelegate {
 // bottom comments downwards from the top edge) and joins the frame's one animation, which lasts
 // the loaded speed; the frame's labels are removed together at the first frame at least
 // speed + 1 s later. While not playing, frames only put that removal off by one frame each.
+//
+// Lanes: no two comments of one mode overlap on screen. A scrolling comment takes a lane only
+// once the last comment in it is wholly in and will have left before the new one's faster head
+// could reach it; a fixed comment keeps its lane until it is removed; a comment for which no
+// lane is fit is not shown.
 //
 // Time: the overlay's clock is in seconds, frameNumber × kFrameInterval; lanes are held on that
 // clock. Removal is timed by base::Clock.
@@ -127,7 +133,8 @@ class ZunoDanmakuCanvasView : public ui::View {
   void acceptDanmaku(const std::string& json);
   void layOut(const ZunoDanmakuList* list);
   bool shouldDrop(const ZunoDanmaku& danmaku) const;
-  int64_t place(ZunoDanmakuLabel& label, int64_t mode);
+  // The label's offset, or none when its mode has no free lane for it.
+  std::optional<int64_t> place(ZunoDanmakuLabel& label, int64_t mode);
   void retire(DeathNote& note);
   void readBlockWords();
 

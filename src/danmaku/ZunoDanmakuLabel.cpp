@@ -96,6 +96,16 @@ double ZunoDanmakuLabel::blockTunnelDuration(const gfx::Rect& canvasRect) const 
                          : ZunoDanmaku::loadedConfig().speed;
 }
 
+double ZunoDanmakuLabel::laneReachDuration(const gfx::Rect& canvasRect) const {
+  return animationClass_ ? animationClass_->laneReachDuration(*this, canvasRect)
+                         : ZunoDanmakuAnimation::shared().laneReachDuration(*this, canvasRect);
+}
+
+double ZunoDanmakuLabel::laneLeaveDuration(const gfx::Rect& canvasRect) const {
+  return animationClass_ ? animationClass_->laneLeaveDuration(*this, canvasRect)
+                         : ZunoDanmakuAnimation::shared().laneLeaveDuration(*this, canvasRect);
+}
+
 void ZunoDanmakuLabel::prepareDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset) {
   if (animationClass_)
     animationClass_->prepareDanmakuAnimation(*this, canvasRect, offset);

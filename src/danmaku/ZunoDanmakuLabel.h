@@ -54,6 +54,8 @@ class ZunoDanmakuLabel : public ui::View {
 
   // Forwarded to the mode's animation.
   double blockTunnelDuration(const gfx::Rect& canvasRect) const;
+  double laneReachDuration(const gfx::Rect& canvasRect) const;
+  double laneLeaveDuration(const gfx::Rect& canvasRect) const;
   void prepareDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset);
   void doDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -11,29 +12,64 @@ uint64_t rangeEnd(int64_t from, uint64_t size, uint64_t mapSize) {
   return size > mapSize - start ? mapSize : start + size;
 }
 
+constexpr double kNever = -std::numeric_limits<double>::infinity();
+constexpr double kAnyTime = std::numeric_limits<double>::infinity();
+
 }  // namespace
 
-ZunoDanmakuTunnel::ZunoDanmakuTunnel(uint64_t size) : size_(size), tunnelStatus_(size, 0) {}
+ZunoDanmakuTunnel::ZunoDanmakuTunnel(uint64_t size)
+    : size_(size), tunnelStatus_(size, 0), leaveTime_(size, kNever) {}
 
-int64_t ZunoDanmakuTunnel::block(uint64_t rows) {
+bool ZunoDanmakuTunnel::usable(int64_t row, double reachTime) const {
+  const auto i = static_cast<size_t>(row);
+  return tunnelStatus_[i] == 0 && leaveTime_[i] <= reachTime;
+}
+
+int64_t ZunoDanmakuTunnel::firstFit(uint64_t rows, double reachTime) const {
   int64_t start = 0;
   while (true) {
-    const int64_t z = getFirstIndexOfTunnel(0, start, size_);
-    if (z < 0 || static_cast<uint64_t>(z) + rows > size_)
+    int64_t z = getFirstIndexOfTunnel(0, start, size_);
+    while (z >= 0 && !usable(z, reachTime))
+      z = getFirstIndexOfTunnel(0, z + 1, size_);
+    if (z < 0 || rows > size_ - static_cast<uint64_t>(z))
       return -1;
-    const int64_t taken = rows > 1 ? getFirstIndexOfTunnel(1, z + 1, rows - 1) : -1;
-    if (taken < 0) {
-      setTunnelBytes(1, z, rows);
-      return z;
+    int64_t unusable = -1;
+    for (int64_t row = z + 1; row < z + static_cast<int64_t>(rows); ++row) {
+      if (!usable(row, reachTime)) {
+        unusable = row;
+        break;
+      }
     }
-    start = taken + 1;
+    if (unusable < 0)
+      return z;
+    start = unusable + 1;
   }
+}
+
+int64_t ZunoDanmakuTunnel::block(uint64_t rows) {
+  const int64_t z = firstFit(rows, kAnyTime);
+  if (z >= 0)
+    setTunnelBytes(1, z, rows);
+  return z;
 }
 
 int64_t ZunoDanmakuTunnel::block(uint64_t rows, double unblockTime) {
   const int64_t location = block(rows);
   if (location >= 0)
     unblockTimeSet_.push_back({unblockTime, location, rows});
+  return location;
+}
+
+int64_t ZunoDanmakuTunnel::block(uint64_t rows,
+                                 double unblockTime,
+                                 double reachTime,
+                                 double leaveTime) {
+  const int64_t location = firstFit(rows, reachTime);
+  if (location < 0)
+    return -1;
+  setTunnelBytes(1, location, rows);
+  std::fill_n(leaveTime_.begin() + location, rows, leaveTime);
+  unblockTimeSet_.push_back({unblockTime, location, rows});
   return location;
 }
 

@@ -2,23 +2,14 @@
 
 #include <algorithm>
 #include <map>
-#include <string>
 
 #include "danmaku/ZunoDanmakuLabel.h"
 #include "platform/ui/Screen.h"
-#include "uikit/ZunoFont.h"
 
 namespace {
 
-struct FontCache {
-  // The app font's name when the fonts were looked up: the app font is registered some time
-  // after launch, and labels made after that use it.
-  std::string appFontName;
-  std::map<int64_t, gfx::FontPtr> fonts;
-};
-
-FontCache& fontCache() {
-  static auto* cache = new FontCache();
+std::map<int64_t, gfx::FontPtr>& fontCache() {
+  static auto* cache = new std::map<int64_t, gfx::FontPtr>();
   return *cache;
 }
 
@@ -38,19 +29,11 @@ gfx::FontPtr ZunoViewDanmaku::getDanmakuFont(int64_t size) {
   if (ui::Screen::main().idiom() == ui::UserInterfaceIdiom::Phone)
     size = static_cast<int64_t>(static_cast<float>(size) * 0.7f);
   size = std::clamp(size, kMinFontSize, kMaxFontSize);
-  FontCache& fonts = fontCache();
-  std::string appFontName = ZunoFont::currentFontName();
-  if (appFontName != fonts.appFontName) {
-    fonts.fonts.clear();
-    fonts.appFontName = std::move(appFontName);
-  }
-  auto& cache = fonts.fonts;
+  auto& cache = fontCache();
   if (auto it = cache.find(size); it != cache.end())
     return it->second;
   const double points = static_cast<double>(size);
   gfx::FontPtr font = gfx::Font::named(kDanmakuFontName, points);
-  if (!font)
-    font = ZunoFont::fontWithSize(points);
   if (!font)
     font = gfx::Font::systemFont(points);
   if (cache.size() >= kFontCacheLimit)
@@ -60,5 +43,5 @@ gfx::FontPtr ZunoViewDanmaku::getDanmakuFont(int64_t size) {
 }
 
 size_t ZunoViewDanmaku::fontCacheCount() {
-  return fontCache().fonts.size();
+  return fontCache().size();
 }

@@ -11,18 +11,21 @@ class ZunoDanmakuLabel;
 
 // Makes the overlay's comment labels and keeps their fonts.
 //
-// The comment font is the face "SimHei" when one is installed, else the app font, else the
-// system font; on a phone its size is cut to 0.7 of what is asked. Fonts are kept by size in a
-// small process-wide cache that starts over when full, so no stream of odd sizes can grow it.
+// The comment font is the face "SimHei" when one is installed, else the system font; on a phone
+// its size is cut to 0.7 of what is asked. Fonts are kept by size in a small process-wide cache
+// that starts over when full, so no stream of odd sizes can grow it.
 //
 // Main thread only.
 class ZunoViewDanmaku {
  public:
   static constexpr const char* kDanmakuFontName = "SimHei";
   static constexpr size_t kFontCacheLimit = 32;
-  // Point sizes a label may be drawn at, whatever the settings' factor makes of a size.
+  // Point sizes a label may be drawn at, whatever the server's size and the settings' factor
+  // make of it: below one point there is nothing to draw, and a character above the largest
+  // size is taller than any screen the app runs on, so it cannot be drawn whole, while its
+  // glyphs and bitmap would cost memory out of all proportion.
   static constexpr int64_t kMinFontSize = 1;
-  static constexpr int64_t kMaxFontSize = 128;
+  static constexpr int64_t kMaxFontSize = 1024;
 
   // A label showing the comment, with a clear background and no user interaction; null when
   // the label does not take it (see ZunoDanmakuLabel::setDanmaku).

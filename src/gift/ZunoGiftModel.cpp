@@ -11,12 +11,13 @@ ZunoGiftModel::ZunoGiftModel() {
 }
 
 std::shared_ptr<ZunoGiftModel> ZunoGiftModel::initModelWithDic(const base::Value& message) {
-  if (!message.isDictionary())
-    return nullptr;
-  const base::Value* data = message.find("data");
-  if (!data || !data->isDictionary())
-    return nullptr;
   auto model = std::shared_ptr<ZunoGiftModel>(new ZunoGiftModel(Absent{}));
+  model->shouldDelete = true;
+  // A message without a "data" object is a gift with nothing known of it: it still takes its
+  // (hidden) row, as a nameless gift does.
+  const base::Value* data = message.isDictionary() ? message.find("data") : nullptr;
+  if (!data || !data->isDictionary())
+    return model;
   const std::pair<const char*, base::Value*> fields[] = {
       {"action", &model->action},     {"giftId", &model->giftId}, {"giftName", &model->giftName},
       {"giftType", &model->giftType}, {"num", &model->num},       {"price", &model->price},
@@ -37,7 +38,6 @@ std::shared_ptr<ZunoGiftModel> ZunoGiftModel::initModelWithDic(const base::Value
     if (url && (url->isString() || url->isNumber()))
       model->giftUrl = *url;
   }
-  model->shouldDelete = true;
   return model;
 }
 

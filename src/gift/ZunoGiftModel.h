@@ -25,8 +25,8 @@ class ZunoGiftModel : public ZunoRoomGiftModel {
   ZunoGiftModel();
 
   // The model of a gift message (the whole message, holding its "data" object), with giftUrl
-  // looked up in the settings' gift image table. Null, and nothing made, when "data" is not an
-  // object or one of the fields read is not a number or a text.
+  // looked up in the settings' gift image table; every field is absent when there is no "data"
+  // object. Null, and nothing made, when one of the fields read is neither a number nor a text.
   static std::shared_ptr<ZunoGiftModel> initModelWithDic(const base::Value& message);
 
   // The text form of a field ("%@": a number as the platform prints it, absent as "").

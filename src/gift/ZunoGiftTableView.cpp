@@ -115,7 +115,10 @@ void ZunoGiftTableView::addGift(const std::shared_ptr<ZunoGiftModel>& gift) {
     }
   }
   if (matched) {
-    updateRow(comboDict_[count], gift->comboCount);
+    // A row out of view is not updated: its merge is kept in its model, and it leaves on its
+    // old time.
+    if (ZunoGiftCell* cell = cellShowing(comboDict_[count].get()))
+      cell->updateComboWithCount(gift->comboCount);
     return;
   }
 

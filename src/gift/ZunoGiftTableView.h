@@ -17,8 +17,8 @@
 // The room's short-lived gift rows. Each gift takes a row at the bottom, above one hidden
 // placeholder, and leaves 5 s after it was last updated (5.3 s after it went in). A combo send
 // from the same sender of the same gift in the same count does not add a row: it pops the
-// existing row's combo counter and restarts its 5 s. At most 3 gift rows stand in a portrait
-// broadcast and 2 in a landscape one; the oldest goes first.
+// existing row's combo counter and restarts its 5 s (a row out of view only records the merge). At
+// most 3 gift rows stand in a portrait broadcast and 2 in a landscape one; the oldest goes first.
 //
 // The table takes no touches and does not scroll by hand. Main thread only: addGift() comes from
 // the room's gift handler, the 0.3 s update and the row timers run on the main run loop. A row's
@@ -75,7 +75,8 @@ class ZunoGiftTableView : public ui::View,
   std::shared_ptr<ZunoGiftTableView> self();
   std::optional<size_t> indexOf(const ZunoGiftModel* model) const;
   ZunoGiftCell* cellShowing(const ZunoGiftModel* model);
-  // Pops the row's counter when a cell shows it; restarts its timer either way.
+  // Pops the row's counter when a cell shows it; restarts its timer either way (the update
+  // that follows an insertion).
   void updateRow(const std::shared_ptr<ZunoGiftModel>& row, const base::Value& comboCount);
   void removeRowAt(size_t index);
 

@@ -1,6 +1,7 @@
 #include "prepare/ZunoPrepareBottomView.h"
 
 #include <cmath>
+#include <optional>
 
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPrepareDefaults.h"
@@ -9,6 +10,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
+#include "platform/ui/InkRipple.h"
+#include "platform/ui/Touch.h"
 #include "service/ZunoReachability.h"
 #include "uikit/ZunoFont.h"
 
@@ -29,6 +32,26 @@ std::string clearTitle() {
     return "户外";
   return {};
 }
+
+// The start button remembers where the finger lifted, so that its ripple grows from there; an
+// action sent without a touch grows it from the centre.
+class TouchPointButton : public ui::Button {
+ public:
+  gfx::Point lastTouch() const {
+    const gfx::Size size = bounds().size;
+    return lastTouch_.value_or(gfx::Point{size.width / 2, size.height / 2});
+  }
+  void touchesEnded(const ui::Touches& touches, const ui::Event& event) override {
+    lastTouch_.reset();
+    if (!touches.empty() && touches.front())
+      lastTouch_ = touches.front()->locationInView(this);
+    ui::Button::touchesEnded(touches, event);
+    lastTouch_.reset();
+  }
+
+ private:
+  std::optional<gfx::Point> lastTouch_;
+};
 
 }  // namespace
 
@@ -63,18 +86,17 @@ void ZunoPrepareBottomView::build() {
     bottomTipsLbl_->setHidden(true);
   addSubview(bottomTipsLbl_);
 
-  playBtn_ = ui::Button::make();
+  playBtn_ = std::make_shared<TouchPointButton>();
   playBtn_->setBackgroundColor(gfx::Color::rgb(13, 183, 246));
   playBtn_->setCornerRadius(27.5);
   playBtn_->setClipsToBounds(true);
   playBtn_->setTitle("开始直播");
   playBtn_->setTitleColor(gfx::Color::whiteColor());
   playBtn_->addAction(
-      base::bindWeak(
-          weak,
-          [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
-            self.prepareToPlayClick({c.bounds().size.width / 2, c.bounds().size.height / 2});
-          }),
+      base::bindWeak(weak,
+                     [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
+                       self.prepareToPlayClick(static_cast<TouchPointButton&>(c).lastTouch());
+                     }),
       ui::ControlEventTouchUpInside);
   addSubview(playBtn_);
 
@@ -184,29 +206,20 @@ void ZunoPrepareBottomView::prepareToPlayClick(gfx::Point point) {
   if (!playBtn_->isUserInteractionEnabled())
     return;
   playBtn_->setUserInteractionEnabled(false);
-  // The ink ripple: a disc that grows from the touch over the whole button.
-  const gfx::Size size = playBtn_->bounds().size;
-  const double radius =
-      std::hypot(std::max(point.x, size.width - point.x), std::max(point.y, size.height - point.y));
-  auto ripple = std::make_shared<ui::View>(
-      gfx::Rect{point.x - radius, point.y - radius, radius * 2, radius * 2});
-  ripple->setBackgroundColor(gfx::Color::rgb(240, 240, 240).withAlpha(0.8));
-  ripple->setCornerRadius(radius);
-  ripple->setUserInteractionEnabled(false);
-  ripple->setTransform(gfx::AffineTransform::scale(0.01, 0.01));
-  playBtn_->addSubview(ripple);
   auto weak = std::weak_ptr<ZunoPrepareBottomView>(
       std::static_pointer_cast<ZunoPrepareBottomView>(shared_from_this()));
-  ui::View::animate(
-      kRippleDuration, [ripple] { ripple->setTransform(gfx::AffineTransform::identity()); },
-      [weak, ripple](bool) {
-        ripple->removeFromSuperview();
-        auto self = weak.lock();
-        if (!self)
-          return;
-        self->playBtn_->setBackgroundColor(gfx::Color::rgb(12, 184, 245));
-        self->playBtn_->setUserInteractionEnabled(true);
-        if (auto d = self->delegate_.lock())
-          d->prepareToPlayLive();
-      });
+  // The ink ripple: a disc that grows from the touch over the whole button.
+  auto ripple = std::make_shared<std::weak_ptr<ui::InkRipple>>();
+  *ripple = ui::InkRipple::run(*playBtn_, point, gfx::Color::rgb(240, 240, 240).withAlpha(0.8),
+                               kRippleDuration, [weak, ripple] {
+                                 if (auto disc = ripple->lock())
+                                   disc->removeFromSuperview();
+                                 auto self = weak.lock();
+                                 if (!self)
+                                   return;
+                                 self->playBtn_->setBackgroundColor(gfx::Color::rgb(12, 184, 245));
+                                 self->playBtn_->setUserInteractionEnabled(true);
+                                 if (auto d = self->delegate_.lock())
+                                   d->prepareToPlayLive();
+                               });
 }

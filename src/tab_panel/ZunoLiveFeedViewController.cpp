@@ -27,25 +27,18 @@ void ZunoLiveFeedViewController::viewDidLoad() {
 }
 
 void ZunoLiveFeedViewController::requestFeed() {
-  if (inFlight_) {
-    pending_ = true;
-    return;
-  }
-  inFlight_ = true;
+  ++inFlight_;
   std::weak_ptr<ZunoLiveFeedViewController> weak =
       std::dynamic_pointer_cast<ZunoLiveFeedViewController>(shared_from_this());
   ZunoLiveTabApi::getLiveFeedWithRoomId(
       roomId(), base::bindWeak(
                     weak, [](ZunoLiveFeedViewController& page,
                              const std::shared_ptr<ZunoLiveFeed>& feed, const ZunoErrorPtr& error) {
-                      page.inFlight_ = false;
+                      if (page.inFlight_ > 0)
+                        --page.inFlight_;
                       if (!error && feed) {
                         page.feed_ = feed;
                         page.resultArrived();
-                      }
-                      if (page.pending_) {
-                        page.pending_ = false;
-                        page.requestFeed();
                       }
                     }));
 }

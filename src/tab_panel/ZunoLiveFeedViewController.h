@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -8,8 +9,8 @@
 #include "tab_panel/ZunoLiveRankPage.h"
 
 // The seven-day gift ranking ("七日榜"). It reloads on every gift that the comment connection
-// reports, keeping at most one request in flight and one more pending however many gifts
-// arrive, so the table still ends newer than the last gift.
+// reports, one request per gift; each reply replaces the result, so the table shows the reply
+// that arrived last.
 class ZunoLiveFeedViewController : public ZunoLiveRankPage {
  public:
   static constexpr const char* kEmptyText = "您还未投喂道具呢，赶紧投喂就可以查看自己的排名哦~";
@@ -21,8 +22,8 @@ class ZunoLiveFeedViewController : public ZunoLiveRankPage {
   void viewDidLoad() override;
   void requestFeed();
   const std::shared_ptr<ZunoLiveFeed>& feed() const { return feed_; }
-  bool requestInFlight() const { return inFlight_; }
-  bool requestPending() const { return pending_; }
+  // Whether a request has not been answered yet.
+  bool requestInFlight() const { return inFlight_ > 0; }
 
   int64_t numberOfRows(ui::TableView& table, int64_t section) override;
 
@@ -36,6 +37,5 @@ class ZunoLiveFeedViewController : public ZunoLiveRankPage {
  private:
   std::shared_ptr<ZunoLiveFeed> feed_;
   base::ObserverToken giftObserver_;
-  bool inFlight_ = false;
-  bool pending_ = false;
+  size_t inFlight_ = 0;
 };

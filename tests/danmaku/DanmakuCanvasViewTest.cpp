@@ -157,8 +157,9 @@ TEST_F(DanmakuCanvasViewTest, ACrowdedOverlayTakesOnlyTheCommentAddedLast) {
     size_t offered;
     size_t shown;
   } cases[] = {
-      {{320, 480}, 12, 11},  // 10 by the cap, plus the one added last
-      {{375, 667}, 40, 31},  // 30 by the cap, plus the one added last
+      {{320, 480}, 12, 11},   // 10 by the cap, plus the one added last
+      {{375, 1000}, 40, 31},  // 30 by the cap, plus the one added last (the overlay has a
+                              // lane for each)
       {{320, 480}, 10, 10},
   };
   for (const auto& c : cases) {
@@ -297,7 +298,7 @@ TEST_F(DanmakuCanvasViewTest, LanesFillFromTheirEdgeAndOverflowPastIt) {
   EXPECT_EQ(big[0]->tunnel(), nullptr);
 }
 
-TEST_F(DanmakuCanvasViewTest, WhenEveryLaneIsTakenTheNextOverlapsTheEdgeAndLanesStartAgain) {
+TEST_F(DanmakuCanvasViewTest, WhenEveryLaneIsTakenTheNextIsNotShownAndTheLanesAreKept) {
   // A short overlay: fewer lanes than its crowd cap of 10.
   const double H = 200;
   start({375, H});
@@ -308,11 +309,79 @@ TEST_F(DanmakuCanvasViewTest, WhenEveryLaneIsTakenTheNextOverlapsTheEdgeAndLanes
   const size_t lanes = static_cast<size_t>(H) / static_cast<size_t>(h);
   ASSERT_LE(lanes + 2, 10u);
   auto shown = frameWith(many(lanes + 2, 5));
-  ASSERT_EQ(shown.size(), lanes + 2);
+  ASSERT_EQ(shown.size(), lanes);
   EXPECT_EQ(shown[lanes - 1]->frame().y(), H - static_cast<double>(lanes) * h);
-  EXPECT_EQ(shown[lanes]->frame().y(), H - h + 2) << "overlaps the bottom edge";
-  EXPECT_EQ(shown[lanes + 1]->frame().y(), H - h) << "the mode's lanes were forgotten";
-  EXPECT_NE(shown[lanes]->tunnel(), shown[0]->tunnel());
+  EXPECT_EQ(overlay_->visibleTopAndBottomCount(), lanes);
+  EXPECT_TRUE(frameWith({OverlayTestEnvironment::comment("still full", 5)}).empty())
+      << "the mode's lanes were forgotten";
+}
+
+// Every label of one mode, sampled every tenth of a second: two labels whose lanes share a row
+// never overlap on screen.
+class LaneOverlapTest : public DanmakuCanvasViewTest {
+ protected:
+  // The first overlap found on screen now, or an empty text.
+  std::string overlapOnScreen() const {
+    const double W = overlay_->bounds().width();
+    const auto& views = overlay_->subviews();
+    for (size_t i = 0; i < views.size(); ++i) {
+      for (size_t j = i + 1; j < views.size(); ++j) {
+        auto a = std::static_pointer_cast<ZunoDanmakuLabel>(views[i]);
+        auto b = std::static_pointer_cast<ZunoDanmakuLabel>(views[j]);
+        if (a->danmakuObj()->type() != b->danmakuObj()->type())
+          continue;
+        const gfx::Rect fa = a->presentationFrame();
+        const gfx::Rect fb = b->presentationFrame();
+        const double ha = std::floor(fa.height());
+        const double hb = std::floor(fb.height());
+        if (!(fa.y() < fb.y() + hb && fb.y() < fa.y() + ha))
+          continue;
+        const double left = std::max({fa.x(), fb.x(), 0.0});
+        const double right = std::min({fa.maxX(), fb.maxX(), W});
+        if (right - left > 0.5)
+          return "\"" + a->text() + "\" and \"" + b->text() + "\" overlap by " +
+                 std::to_string(right - left) + " at y " + std::to_string(fa.y());
+      }
+    }
+    return {};
+  }
+};
+
+TEST_F(LaneOverlapTest, CommentsInOneLaneNeverOverlapOnScreen) {
+  const std::vector<std::string> crowd = {
+      "主播晚上好",       "这个画面好清楚",   "666",
+      "第一次来，关注了", "背景音乐是什么？", "哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈哈"};
+  struct Case {
+    const char* what;
+    gfx::Size size;
+    int mode;
+    size_t perFrame;
+  } cases[] = {
+      {"one crowd comment a frame", {375, 620}, 1, 1},
+      {"rightward crowd comments", {375, 620}, 6, 1},
+      {"more comments than lanes", {375, 200}, 1, 6},
+      {"fixed comments outstay their animation", {375, 200}, 5, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frameNumber_ = 0;
+    start(c.size);
+    size_t next = 0;
+    std::string overlap;
+    for (int f = 0; f < 60 && overlap.empty(); ++f) {
+      std::vector<std::string> jsons;
+      for (size_t i = 0; i < c.perFrame; ++i, ++next)
+        jsons.push_back(OverlayTestEnvironment::comment(crowd[next % crowd.size()], c.mode));
+      frameWith(jsons);
+      for (int step = 0; step < 5 && overlap.empty(); ++step) {
+        env_.advance(0.1);
+        overlap = overlapOnScreen();
+      }
+    }
+    EXPECT_EQ(overlap, "");
+    EXPECT_GT(overlay_->shownCount(), 20u);
+    overlay_->stop();
+  }
 }
 
 TEST_F(DanmakuCanvasViewTest, LanesAreHeldForTheHoldTimeInSecondsOfTheFrameClock) {
@@ -417,7 +486,7 @@ TEST_F(DanmakuCanvasViewTest, CommentsOfEqualTimeKeepTheirArrivalOrder) {
 namespace {
 
 TEST_F(DanmakuCanvasViewTest, AFloodWaitsNoLongerThanTheWaitingCap) {
-  start();
+  start({375, 1000});  // a lane for each comment the crowd cap lets through
   for (size_t i = 0; i < ZunoDanmakuCanvasView::kMaxWaiting + 50; ++i)
     overlay_->addDanmakuWithJson(OverlayTestEnvironment::comment("c" + std::to_string(i)));
   env_.drain();

@@ -157,6 +157,8 @@ TEST(DanmakuLabelFontTest, FontSizesFollowTheDeviceAndTheFactor) {
       {"pad, factor 1.5", ui::UserInterfaceIdiom::Pad, 1.5, 25, 31},
       {"phone, a small server size", ui::UserInterfaceIdiom::Phone, 1.0, 10, 6},
       {"phone, a large server size", ui::UserInterfaceIdiom::Phone, 1.0, 100, 66},
+      {"phone, window size 190 draws at 133 points", ui::UserInterfaceIdiom::Phone, 1.0, 200, 133},
+      {"pad, window size 255 draws at 255 points", ui::UserInterfaceIdiom::Pad, 1.0, 300, 255},
       {"phone, a huge server size draws at the largest font", ui::UserInterfaceIdiom::Phone, 1.0,
        5000, ZunoViewDanmaku::kMaxFontSize},
       {"phone, a huge factor draws at the largest font", ui::UserInterfaceIdiom::Phone, 1e300, 25,
@@ -170,6 +172,18 @@ TEST(DanmakuLabelFontTest, FontSizesFollowTheDeviceAndTheFactor) {
     ASSERT_NE(label, nullptr) << c.what;
     EXPECT_EQ(label->font()->pointSize(), c.points) << c.what;
   }
+}
+
+TEST(DanmakuLabelFontTest, WithoutSimHeiCommentsTakeTheSystemFaceEvenWithTheAppFontRegistered) {
+  OverlayTestEnvironment env({375, 667}, ui::UserInterfaceIdiom::Pad);
+  env.loadAppFont();
+  ASSERT_EQ(ZunoFont::currentFontName(), ZunoFont::kAppFontName);
+  ASSERT_EQ(gfx::Font::named(ZunoViewDanmaku::kDanmakuFontName, 47), nullptr);
+  const gfx::FontPtr font = ZunoViewDanmaku::getDanmakuFont(47);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->familyName(), gfx::Font::systemFont(47)->familyName());
+  EXPECT_EQ(font->pointSize(), 47);
+  ZunoFont::reset();
 }
 
 TEST(DanmakuLabelFontTest, TheFontCacheStaysBounded) {

@@ -4,7 +4,6 @@
 
 #include "danmaku/ZunoDanmakuCanvasView.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
-#include "platform/base/Executor.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCompare.h"
 #include "platform/gfx/ImageContext.h"
@@ -12,13 +11,6 @@
 #include "uikit/ZunoFont.h"
 
 namespace {
-
-// Runs the font conversion where it is posted.
-class InlineQueue : public base::Executor {
- public:
-  void post(base::Task task) override { task(); }
-  bool runsOnCurrentThread() const override { return true; }
-};
 
 class NullSocket : public ZunoDanmakuSocketProtocol {
  public:
@@ -52,10 +44,7 @@ class Picture : public ui::View {
 
 TEST(DanmakuOverlayRenderTest, ThirtyCommentsOfEveryModeOverAPicture) {
   OverlayTestEnvironment env;
-  ZunoFont::reset();
-  ZunoFont::setConversionQueue(std::make_shared<InlineQueue>());
-  ZunoFont::load();
-  env.drain();
+  env.loadAppFont();
   ASSERT_EQ(ZunoFont::currentFontName(), ZunoFont::kAppFontName);
 
   auto root = std::make_shared<Picture>(gfx::Rect{0, 0, 375, 667});

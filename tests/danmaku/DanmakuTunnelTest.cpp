@@ -54,6 +54,34 @@ TEST(DanmakuTunnelTest, ARunIsFreedAtItsReleaseTimeAndNotBefore) {
   EXPECT_EQ(tunnel.pendingReleaseCount(), 0u);
 }
 
+TEST(DanmakuTunnelTest, AFreedRunGoesOnlyToALabelThatCannotCatchTheLastOneInIt) {
+  ZunoDanmakuTunnel used(100);
+  // A label in rows 10 to 29, freed at 2 s, out of the lane at 10 s.
+  used.setTunnelBytes(1, 0, 10);
+  ASSERT_EQ(used.block(20, 2.0, 1.0, 10.0), 10);
+  used.unblock(0, 10);
+  used.unblock(2.0);
+  struct Case {
+    const char* what;
+    uint64_t rows;
+    double reach;
+    int64_t expected;
+  } cases[] = {
+      {"reaches the far end as the last label leaves", 20, 10.0, 0},
+      {"reaches it later", 20, 12.0, 0},
+      {"would catch the last label: only rows below or above it", 10, 9.9, 0},
+      {"would catch it and is too tall for the rows below", 11, 9.9, 30},
+      {"fits nowhere else", 71, 9.9, -1},
+  };
+  for (const auto& c : cases) {
+    ZunoDanmakuTunnel tunnel = used;
+    EXPECT_EQ(tunnel.block(c.rows, 20.0, c.reach, 30.0), c.expected) << c.what;
+  }
+  // Without a time every free row will do.
+  ZunoDanmakuTunnel tunnel = used;
+  EXPECT_EQ(tunnel.block(20), 0);
+}
+
 TEST(DanmakuTunnelTest, RangesOutsideTheMapAreCut) {
   ZunoDanmakuTunnel tunnel(10);
   tunnel.setTunnelBytes(1, 8, UINT64_MAX);

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "platform/base/Executor.h"
 #include "platform/ui/Screen.h"
 #include "tests/support/ZunoTestEnvironment.h"
+#include "uikit/ZunoFont.h"
 
 // The test environment with the UI reset, the manual clock, a configured screen and the display
 // switches as start-up leaves them (all on).
@@ -34,6 +36,19 @@ class OverlayTestEnvironment {
   }
 
   void advance(double seconds) { env_.advance(seconds); }
+  // Converts and registers the app font here and now, as a launch does on its first run; the
+  // caller resets the app font when done.
+  void loadAppFont() {
+    class InlineQueue : public base::Executor {
+     public:
+      void post(base::Task task) override { task(); }
+      bool runsOnCurrentThread() const override { return true; }
+    };
+    ZunoFont::reset();
+    ZunoFont::setConversionQueue(std::make_shared<InlineQueue>());
+    ZunoFont::load();
+    drain();
+  }
   // Runs what the main queue has pending (accepted comments, the load's notification).
   void drain() { env_.drain(); }
 

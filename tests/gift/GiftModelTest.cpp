@@ -46,12 +46,29 @@ TEST_F(GiftModelTest, MissingKeysStayAbsentAndReadAsEmptyOrZero) {
   EXPECT_TRUE(placeholder.shouldDelete);
 }
 
-TEST_F(GiftModelTest, BrokenMessagesMakeNoGift) {
+TEST_F(GiftModelTest, AMessageWithoutADataObjectIsAGiftWithEveryFieldAbsent) {
   const base::Value cases[] = {
       base::Value("SEND_GIFT"),
       base::Value::dictionary({{"cmd", "SEND_GIFT"}}),
       giftMessage(base::Value("data as text")),
       giftMessage(base::Value::array({1, 2})),
+      giftMessage(base::Value::dictionary({})),
+  };
+  for (const auto& message : cases) {
+    auto model = ZunoGiftModel::initModelWithDic(message);
+    ASSERT_TRUE(model) << message.stringValue();
+    for (const base::Value* field :
+         {&model->action, &model->giftId, &model->giftName, &model->giftType, &model->num,
+          &model->price, &model->rcost, &model->rnd, &model->comboCount, &model->senderUid,
+          &model->username, &model->giftUrl})
+      EXPECT_TRUE(field->isNull()) << message.stringValue();
+    EXPECT_TRUE(model->shouldDelete);
+    EXPECT_EQ(model->route(), ZunoGiftRoute::GiftTable);
+  }
+}
+
+TEST_F(GiftModelTest, BrokenMessagesMakeNoGift) {
+  const base::Value cases[] = {
       giftMessage(base::Value::dictionary({{"num", base::Value::array({1})}})),
       giftMessage(base::Value::dictionary({{"uname", base::Value::dictionary({{"a", 1}})}})),
   };

@@ -142,6 +142,20 @@ TEST_F(GiftRowsTest, ARowLeavesFiveSecondsAfterItsLastUpdate) {
   EXPECT_FALSE(view->comboDict().count("1")) << "the merged row's entry goes with it";
 }
 
+TEST_F(GiftRowsTest, AMergeIntoARowOutOfViewKeepsItsOldTime) {
+  auto view = table(true, 60);  // only the bottom placeholder in view
+  view->addGift(gift("A", 1, 1, 1));
+  advance(4);
+  ASSERT_EQ(view->tableView()->cellForRow({0, 3}), nullptr) << "A is out of view";
+  view->addGift(gift("A", 1, 1, 2));
+  EXPECT_EQ(senders(*view), Rows({"", "", "", "A", ""}));
+  EXPECT_EQ(ZunoGiftModel::integer(view->dataArray()[3]->comboCount), 2) << "the merge is kept";
+  advance(1.2);  // 5.2 s after A went in
+  EXPECT_EQ(senders(*view), Rows({"", "", "", "A", ""}));
+  advance(0.2);
+  EXPECT_EQ(senders(*view), Rows({"", "", "", ""}));
+}
+
 TEST_F(GiftRowsTest, RowsOfABurstEachKeepTheirOwnLife) {
   auto view = table(true, 152);  // two rows in view: cells are reused as rows come and go
   view->addGift(gift("A", 1, 1));

@@ -333,17 +333,25 @@ TEST_F(RankingPageTest, PlaceholdersByPageAndResult) {
   EXPECT_EQ(ZunoEmptyTablePlaceholder::imageNameForScreen(), "live_fansempty_ico");
 }
 
-TEST_F(RankingPageTest, GiftsKeepAtMostOneSevenDayRequestInFlightAndOnePending) {
+TEST_F(RankingPageTest, EachGiftSendsItsOwnSevenDayRequest) {
   auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
       std::to_string(SiteState::kDemoRoomId)));
   ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr && !page->requestInFlight(); }));
+  ASSERT_NE(page->feed()->list.size(), 4u);
   env_.http().clearRequests();
-  for (int i = 0; i < 20; ++i)
+  env_.http().script("GET", "/live/AppRoom/getGiftTop",
+                     JsonEnvelope::ok({{"rank", 1}, {"list", feedList(4)}}).reply(), 3);
+  // Three gifts in a row, all before the first reply.
+  for (int i = 0; i < 3; ++i)
     base::NotificationCenter::defaultCenter().post(ZunoLiveDidReceiveGiftNotification, nullptr,
                                                    base::Value::dictionary());
-  ASSERT_TRUE(waitFor([&] { return !page->requestInFlight() && !page->requestPending(); }));
-  EXPECT_EQ(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 2u)
-      << "one for the first gift, one after it for all the others";
+  ASSERT_TRUE(waitFor([&] {
+    return env_.http().requestsTo("/live/AppRoom/getGiftTop").size() >= 3 &&
+           !page->requestInFlight();
+  }));
+  EXPECT_EQ(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 3u);
+  EXPECT_EQ(page->feed()->list.size(), 4u);
+  EXPECT_EQ(page->tableView()->numberOfRows(0), 4);
 }
 
 // A gift while the network is down makes a request that is never sent; once the network is
