@@ -15,6 +15,7 @@
 #include "prepare/ZunoGuideMaskView.h"
 #include "prepare/ZunoPrepareGuideView.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "request/ZunoApiV2Queue.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoShareManager.h"
 #include "share/ZunoWXApiManager.h"
@@ -530,9 +531,14 @@ TEST_F(PrepareScreenTest, AQuitWhileThePushAddressIsOnItsWayClosesTheRoomItOpene
     for (size_t i = 1; i < requests.size(); ++i)
       EXPECT_EQ(requests[i].queryValue("status"), "0");
     EXPECT_EQ(liveRooms_, 0) << "no room to show in an app that is quitting";
-    if (c.closes == 2) {
-      EXPECT_FALSE(prepare->isStartingBroadcast()) << "the answer ended the start";
+    if (c.closes == 1) {
+      // The late answer never comes: the site goes away (the last case), which ends the start
+      // before anything of it can reach the next test's site.
+      site_.stopSite();
+      ASSERT_TRUE(
+          ZunoShellTestSite::waitFor([&] { return !ZunoApiV2Queue::shared().hasWorkInFlight(); }));
     }
+    EXPECT_FALSE(prepare->isStartingBroadcast()) << "the start did not end";
   }
 }
 
