@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -27,41 +28,54 @@ namespace host {
 
 namespace {
 std::atomic<bool> gStop{false};
-// The signal that asked the run to end (0: none yet), and whether the run is ending already.
+// The first signal that asked the run to end (0: none yet), whether Ctrl+C or SIGTERM came
+// already, and whether the run is ending already.
 std::atomic<int> gSignal{0};
+std::atomic<bool> gAsked{false};
 std::atomic<bool> gEnding{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "touched from a signal handler");
 
 void onTerminatingSignal(int signal) {
+  int none = 0;
+  // A hang-up means the terminal is gone: nobody is there to ask twice, and it often comes
+  // twice (from the shell and from the terminal), or on top of a Ctrl+C. It never hurries the
+  // end, so the room is still closed on the site.
+  if (signal == SIGHUP) {
+    gSignal.compare_exchange_strong(none, signal);
+    return;
+  }
   // Someone who asks twice, or while the room is being closed, does not want to wait.
-  if (gEnding.load() || gSignal.exchange(signal) != 0)
+  if (gEnding.load() || gAsked.exchange(true))
     _exit(128 + signal);
+  gSignal.compare_exchange_strong(none, signal);
 }
 
-// The handlers for SIGINT and SIGTERM while run() runs; the previous ones come back after.
+// The handlers for the signals that end the run while run() runs; the previous ones come back
+// after.
 class SignalGuard {
  public:
   SignalGuard() {
     gSignal = 0;
+    gAsked = false;
     gEnding = false;
     struct sigaction action {};
     action.sa_handler = onTerminatingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
+    for (size_t i = 0; i < kSignals.size(); ++i)
+      sigaction(kSignals[i], &action, &previous_[i]);
   }
   ~SignalGuard() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i)
+      sigaction(kSignals[i], &previous_[i], nullptr);
   }
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
  private:
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
+  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
 bool ending() {
@@ -173,8 +187,8 @@ void present(Sdl& sdl, const Viewport& viewport) {
 }
 
 int runWindowed(const Options& options) {
-  // The host's own handlers take SIGINT and SIGTERM; SDL's would turn them into a quit event
-  // that a second signal cannot hurry.
+  // The host's own handlers take SIGINT, SIGTERM and SIGHUP; SDL's would turn them into a quit
+  // event that a second signal cannot hurry.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "host: no display (%s); running headless\n", SDL_GetError());

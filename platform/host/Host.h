@@ -26,8 +26,8 @@ struct Options {
   // exitDrainSeconds of real time. Null: the run ends at once.
   std::function<bool()> pendingWorkOnExit;
   double exitDrainSeconds = 2.0;
-  // Called on the main thread when SIGINT or SIGTERM arrives, with the signal, before the run
-  // ends the way closing the window ends it.
+  // Called on the main thread when SIGINT, SIGTERM or SIGHUP arrived, with the first of them,
+  // before the run ends the way closing the window ends it.
   std::function<void(int)> onSignal;
 };
 
@@ -45,9 +45,11 @@ bool isHeadless(const Options& options);
 //    the run reports none (ui::Keyboard) and puts the phone's back when it ends; or
 //  - headless, just runs the loop.
 // Closing the window ends the run: the application goes to the background and terminates.
-// SIGINT and SIGTERM end it the same way (the previous handlers are back when run() returns);
-// a second signal, or one while the run is already ending, ends the process at once with
-// 128 + the signal. Answers the process exit code: 128 + the signal when one ended the run.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end it the same way (the previous handlers
+// are back when run() returns). A second SIGINT or SIGTERM, or one while the run is already
+// ending, ends the process at once with 128 + that signal; SIGHUP never does, as no one is
+// left at the terminal to ask twice. Answers the process exit code: 128 + the first signal when
+// one ended the run.
 int run(ui::Application& application, const Options& options = {});
 
 // Ends run() at the next turn of the loop (from the main thread).

@@ -11,8 +11,8 @@
 //       └────────┴─────┴──▶ Abandoned
 //
 // Requested: the push address was asked for; no second start is taken.
-// Quitting: the app began to quit while the address was on its way; when the site answers, the
-//   room it opened is closed instead of shown.
+// Quitting: the app began to quit while the address was on its way; the room the site may have
+//   opened is closed at once, and again when the site answers, instead of shown.
 // Presented: the address came and the live container is on screen, loading the room meta. The
 //   site has the room on the air, and no room holds it yet.
 // Ready: the room took over (it exists and holds its room item); nothing is captured or pushed

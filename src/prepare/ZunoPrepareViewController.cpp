@@ -739,8 +739,13 @@ void ZunoPrepareViewController::abandonStart() {
 }
 
 void ZunoPrepareViewController::quitWhileStarting() {
-  if (start_ && start_->phase() == ZunoBroadcastState::Phase::Requested)
-    start_->moveTo(ZunoBroadcastState::Phase::Quitting);
+  if (!start_ || start_->phase() != ZunoBroadcastState::Phase::Requested)
+    return;
+  start_->moveTo(ZunoBroadcastState::Phase::Quitting);
+  // The site opens the room when it takes the request, and its answer may come later than a
+  // quitting app waits (a slow site), or never: the room is closed now. An answer that comes
+  // in time closes it once more, in case this close reached the site before the start did.
+  closeOpenedRoom();
 }
 
 void ZunoPrepareViewController::closeOpenedRoom() {

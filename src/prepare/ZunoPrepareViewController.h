@@ -148,7 +148,8 @@ class ZunoPrepareViewController : public ui::ViewController,
   void closeOpenedRoom();
   // The start failed (the site refused it or gave no usable address).
   void abandonStart();
-  // The app began to quit: a start still waiting for its address will close the room instead.
+  // The app began to quit: a start still waiting for its address closes the room at once, and
+  // again when the address comes, instead of showing a room.
   void quitWhileStarting();
   void presentLiveContainer();
   // The live container of this screen's broadcast is on screen.

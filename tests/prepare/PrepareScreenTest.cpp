@@ -16,6 +16,7 @@
 #include "prepare/ZunoGuideMaskView.h"
 #include "prepare/ZunoPrepareGuideView.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "request/ZunoApiV2Queue.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoShareManager.h"
 #include "share/ZunoWXApiManager.h"
@@ -544,24 +545,48 @@ TEST_F(PrepareScreenTest, TheStartRippleGrowsFromTheTouch) {
 }
 
 // The app begins to quit while the push address is on its way: the site has the room on the
-// air once it answers, and no room will come to close it, so the prepare screen does.
+// air once it took the start, and no room will come to close it, so the prepare screen does, at
+// once: the answer may come later than a quitting app waits (a slow site), or never. An answer
+// that does come closes it again, as the first close may have reached the site before the start.
 TEST_F(PrepareScreenTest, AQuitWhileThePushAddressIsOnItsWayClosesTheRoomItOpened) {
-  auto prepare = open();
-  site_.http().script("GET", "/live/assistant/live_status_mng",
-                      sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}})
-                          .reply()
-                          .delayed(1));
-  site_.http().clearRequests();
-  prepare->prepareToPlayLive();
-  ASSERT_TRUE(prepare->isStartingBroadcast());
-  ui::Application::shared().terminate();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }));
-  ASSERT_TRUE(ZunoShellTestSite::waitFor(
-      [&] { return site_.http().requestsTo("/live/assistant/live_status_mng").size() == 2; }));
-  const auto requests = site_.http().requestsTo("/live/assistant/live_status_mng");
-  EXPECT_EQ(requests[0].queryValue("status"), "1");
-  EXPECT_EQ(requests[1].queryValue("status"), "0");
-  EXPECT_EQ(liveRooms_, 0) << "no room to show in an app that is quitting";
+  struct Case {
+    const char* name;
+    double answerAfter;
+    size_t closes;
+  };
+  for (const Case c : {Case{"the answer comes", 1, 2}, Case{"the answer is late", 600, 1}}) {
+    SCOPED_TRACE(c.name);
+    auto prepare = open();
+    const std::string path = "/live/assistant/live_status_mng";
+    site_.http().script(
+        "GET", path,
+        sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}})
+            .reply()
+            .delayed(c.answerAfter));
+    site_.http().clearRequests();
+    prepare->prepareToPlayLive();
+    ASSERT_TRUE(prepare->isStartingBroadcast());
+    ASSERT_TRUE(
+        ZunoShellTestSite::waitFor([&] { return site_.http().requestsTo(path).size() == 1; }));
+    ui::Application::shared().terminate();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+      return site_.http().requestsTo(path).size() == 1 + c.closes;
+    })) << "closes: "
+        << site_.http().requestsTo(path).size() - 1;
+    const auto requests = site_.http().requestsTo(path);
+    EXPECT_EQ(requests[0].queryValue("status"), "1");
+    for (size_t i = 1; i < requests.size(); ++i)
+      EXPECT_EQ(requests[i].queryValue("status"), "0");
+    EXPECT_EQ(liveRooms_, 0) << "no room to show in an app that is quitting";
+    if (c.closes == 1) {
+      // The late answer never comes: the site goes away (the last case), which ends the start
+      // before anything of it can reach the next test's site.
+      site_.stopSite();
+      ASSERT_TRUE(
+          ZunoShellTestSite::waitFor([&] { return !ZunoApiV2Queue::shared().hasWorkInFlight(); }));
+    }
+    EXPECT_FALSE(prepare->isStartingBroadcast()) << "the start did not end";
+  }
 }
 
 // A start that failed lets the next tap try again.

@@ -96,8 +96,8 @@ std::vector<std::string> ToolProcess::errorLines() const {
   return errorLines_;
 }
 
-int ToolProcess::interrupt() {
-  kill(pid_, SIGINT);
+int ToolProcess::interrupt(int signal) {
+  kill(pid_, signal);
   return exitStatus();
 }
 

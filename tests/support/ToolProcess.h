@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,8 +38,8 @@ class ToolProcess {
   std::vector<std::string> lines() const;
   // Lines of standard error, when captured.
   std::vector<std::string> errorLines() const;
-  // Sends SIGINT, as Ctrl-C would, and answers the exit status.
-  int interrupt();
+  // Sends `signal` (SIGINT, as Ctrl-C would, unless told) and answers the exit status.
+  int interrupt(int signal = SIGINT);
   // Sends SIGINT and waits up to `seconds` of real time for the end: the exit status, or
   // nothing when the process is still running then (it is killed when the object goes). Give
   // a bound only a hang can miss (several seconds); how fast the end comes is a benchmark's.

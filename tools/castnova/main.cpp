@@ -8,8 +8,8 @@
 // The walk registers a new account with --password (default "castnova-demo") and broadcasts
 // with it.
 //
-// SIGINT or SIGTERM ends the run as closing the window does (a live room is closed on the site
-// first); a second one ends it at once.
+// SIGINT, SIGTERM or SIGHUP (the terminal closed) ends the run as closing the window does (a
+// live room is closed on the site first); a second SIGINT or SIGTERM ends it at once.
 //
 // --seconds ends the run after N seconds (a window left open by an unattended run closes by
 // itself); --snapshot writes the key window as PNG when the run ends. The walk's broadcasts
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   }
   // A terminating app still sends what is on its way out (closing a live room).
   options.pendingWorkOnExit = [] { return ZunoApiV2Queue::shared().hasWorkInFlight(); };
-  // Ctrl+C or SIGTERM ends the run the way closing the window does; a walk still writes its
-  // report, saying where it was stopped.
+  // Ctrl+C, SIGTERM or a closed terminal ends the run the way closing the window does; a walk
+  // still writes its report, saying where it was stopped.
   options.onSignal = [&walker](int signal) {
     if (walker)
       walker->interrupt(signal);

@@ -123,9 +123,14 @@ int main(int argc, char** argv) {
 
   // Block the stop signals before any thread starts, so that every server thread inherits the
   // mask and only sigwait below receives them.
+  // Started with Ctrl+C ignored (the run script's simulator, which reads its keys in the
+  // terminal's foreground group while the app there still needs it to close its room), it
+  // stops on SIGTERM alone.
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
+  struct sigaction inherited {};
+  if (sigaction(SIGINT, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN)
+    sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 

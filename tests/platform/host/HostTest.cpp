@@ -94,11 +94,12 @@ TEST(Host, AfterTerminatingTheLoopRunsWhileWorkIsLeftForAtMostTheDrainTime) {
   app.reset();
 }
 
-// Ctrl+C and SIGTERM take the road of a closed window: the application is told, goes to the
-// background and terminates, and what is on its way out is drained; the exit code names the
-// signal, and the handlers the run replaced are back afterwards.
+// Ctrl+C, SIGTERM and a closed terminal's SIGHUP take the road of a closed window: the
+// application is told, goes to the background and terminates, and what is on its way out is
+// drained; the exit code names the signal, and the handlers the run replaced are back
+// afterwards.
 TEST(Host, SignalEndsTheRunTheWayClosingTheWindowDoes) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     base::ScopedManualClock clock;
     auto& app = ui::Application::shared();
@@ -166,6 +167,44 @@ TEST(HostDeathTest, ASignalWhileEndingEndsTheProcessAtOnce) {
           std::_Exit(0);
         },
         testing::ExitedWithCode(128 + SIGINT), "");
+  }
+}
+
+// A closed terminal hangs up on every program it ran, often twice, and may do so while a Ctrl+C
+// is being served or the room being closed: no one is left to ask twice, so a hang-up never
+// hurries the end, and the first signal is the one the run answers with.
+TEST(Host, AHangUpNeverHurriesTheEnd) {
+  struct Case {
+    const char* name;
+    std::vector<int> during;  // raised one after another while the run runs
+    bool hangUpWhileDraining;
+    int code;
+  };
+  for (const Case& c :
+       {Case{"hang-up twice", {SIGHUP, SIGHUP}, false, 128 + SIGHUP},
+        Case{"Ctrl+C, then the terminal closes", {SIGINT, SIGHUP}, true, 128 + SIGINT},
+        Case{"hang-up, then SIGTERM", {SIGHUP, SIGTERM}, true, 128 + SIGHUP},
+        Case{"the window closed, then the terminal", {}, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    base::ScopedManualClock clock;
+    auto& app = ui::Application::shared();
+    app.reset();
+    host::Options options;
+    options.headless = true;
+    options.maxSeconds = c.during.empty() ? 1 : 600;
+    int drained = 0;
+    options.pendingWorkOnExit = [&] {
+      if (c.hangUpWhileDraining && drained == 0)
+        raise(SIGHUP);
+      return ++drained < 3;
+    };
+    auto raiser = base::Timer::scheduled(0.5, false, [&](base::Timer&) {
+      for (const int signal : c.during)
+        raise(signal);
+    });
+    EXPECT_EQ(host::run(app, options), c.code);
+    EXPECT_EQ(drained, 3) << "the drain was cut short";
+    app.reset();
   }
 }
 

@@ -27,6 +27,7 @@
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/RoomCommandSchedule.h"
+#include "site-sim/SiteState.h"
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
 #include "support/ZunoTestEnvironment.h"
@@ -50,6 +51,15 @@ bool said(const testsupport::ToolProcess& walk, const std::string& text) {
 nlohmann::json readReport(const std::filesystem::path& folder) {
   std::ifstream in(folder / "report.json");
   return nlohmann::json::parse(in, nullptr, false);
+}
+
+// Whether the site has a room on the air.
+bool anyRoomLive(sitesim::SiteState& state) {
+  std::lock_guard lock(state.mutex());
+  for (const auto& [id, room] : state.rooms)
+    if (room.live)
+      return true;
+  return false;
 }
 
 // A loopback listener that takes connections into its backlog and never answers them.
@@ -107,15 +117,8 @@ TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
   options.site = ZunoTestEnvironment::Options::Site::Services;
   ZunoTestEnvironment env(options);
   ASSERT_TRUE(env.siteStarted()) << env.siteError();
-  auto state = env.siteState();
   // The walk broadcasts in the room of the account it registered.
-  auto roomLive = [&] {
-    std::lock_guard lock(state->mutex());
-    for (const auto& [id, room] : state->rooms)
-      if (room.live)
-        return true;
-    return false;
-  };
+  auto roomLive = [state = env.siteState()] { return anyRoomLive(*state); };
   startWalk(env.sim().origin());
   // Registration, the login and the prepare screen come first; a hang is all this can miss.
   ASSERT_TRUE(base::RunLoop::main().runUntil(roomLive, 120)) << joined(walk_->lines());
@@ -130,6 +133,56 @@ TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
   EXPECT_NE(failure.find("SIGINT"), std::string::npos) << failure;
   EXPECT_NE(failure.find("broadcast"), std::string::npos) << "names the step: " << failure;
   EXPECT_EQ(report.value("broadcasts", nlohmann::json::array()).size(), 1u) << report.dump(2);
+}
+
+// Ctrl+C, SIGTERM and a closed terminal's SIGHUP each close the room on the site, on the air
+// and while the site has taken the start without answering it yet (a slow site, whose answer
+// comes later than a quitting app waits).
+TEST_F(WalkEndingTest, EverySignalThatEndsTheAppClosesTheRoomOnTheSite) {
+  struct Case {
+    const char* name;
+    int signal;
+    const char* named;
+    bool onTheAir;
+  };
+  for (const Case c : {Case{"Ctrl+C while the start is unanswered", SIGINT, "SIGINT", false},
+                       Case{"SIGTERM while the start is unanswered", SIGTERM, "SIGTERM", false},
+                       Case{"hang-up while the start is unanswered", SIGHUP, "SIGHUP", false},
+                       Case{"SIGTERM on the air", SIGTERM, "SIGTERM", true},
+                       Case{"hang-up on the air", SIGHUP, "SIGHUP", true}}) {
+    SCOPED_TRACE(c.name);
+    ZunoTestEnvironment::Options options;
+    options.site = ZunoTestEnvironment::Options::Site::Services;
+    ZunoTestEnvironment env(options);
+    ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    auto roomLive = [state = env.siteState()] { return anyRoomLive(*state); };
+    auto& http = env.sim().http();
+    const std::string path = "/live/assistant/live_status_mng";
+    auto asked = [&](const char* status) {
+      for (const auto& request : http.requestsTo(path))
+        if (request.queryValue("status") == status)
+          return true;
+      return false;
+    };
+    if (!c.onTheAir)
+      http.script("GET", path,
+                  sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}})
+                      .reply()
+                      .delayed(600));
+    startWalk(env.sim().origin());
+    // Registration, the login and the prepare screen come first; a hang is all this can miss.
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return c.onTheAir ? roomLive() : asked("1"); }, 120))
+        << joined(walk_->lines());
+
+    EXPECT_EQ(walk_->interrupt(c.signal), 128 + c.signal) << joined(walk_->lines());
+    EXPECT_TRUE(asked("0")) << "no close request reached the site\n" << joined(walk_->lines());
+    EXPECT_FALSE(roomLive()) << joined(walk_->lines());
+    const auto report = readReport(pictures_->path());
+    ASSERT_FALSE(report.is_discarded()) << joined(walk_->lines());
+    const std::string failure = report.value("failure", "");
+    EXPECT_NE(failure.find(c.named), std::string::npos) << "says what stopped it: " << failure;
+  }
 }
 
 // Refused at once or never answered: either way the walk ends by itself within 45 s, naming the

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""scripts/run on a terminal of its own, as a user runs it, stopped while the headless walk is
+on the air: by a Ctrl+C typed there, which the terminal sends to every program of its
+foreground group at once (the script, the simulator, the app and the relay), and by the
+terminal closing, which hangs up on all of them. Either way the room must still be closed on
+the site (the terminal, while it is there, says "off the air"; the simulator's state file keeps
+it closed), the script must end with 128 + the signal, the walk's report must name it, and
+nothing the script started may be left running.
+
+Usage: run_script_test.py REPO BUILD_FOLDER (the folder whose castnova and site-sim to run)."""
+
+import json
+import os
+import pty
+import select
+import signal
+import sys
+import tempfile
+import time
+import uuid
+
+# Bounds only a hang can miss: a fresh walk registers and logs in before it goes live.
+LIVE_WITHIN = 300
+END_WITHIN = 120
+
+
+class Terminal:
+    """A program on the controlling terminal of a session of its own."""
+
+    def __init__(self, argv, env):
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            try:
+                os.execvpe(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        # Readable when the program ends: waits need no polling.
+        self.ended = os.pidfd_open(self.pid)
+        self.output = b""
+        self.status = None
+
+    def text(self):
+        return self.output.decode("utf-8", "replace")
+
+    def _step(self, seconds):
+        """Waits up to `seconds` for output or the end; true once the program has ended."""
+        watched = [self.ended] + ([self.master] if self.master is not None else [])
+        ready, _, _ = select.select(watched, [], [], seconds)
+        if self.master in ready:
+            try:
+                self.output += os.read(self.master, 65536)
+            except OSError:  # every program of the terminal has closed it
+                os.close(self.master)
+                self.master = None
+        if self.ended in ready and self.status is None:
+            self.status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
+        return self.status is not None
+
+    def _drain(self):
+        # What it wrote last is still in the terminal.
+        while self.master is not None and select.select([self.master], [], [], 0)[0]:
+            self._step(0)
+
+    def wait_for(self, text, seconds):
+        end = time.monotonic() + seconds
+        while text not in self.text() and time.monotonic() < end:
+            if self._step(max(0.0, end - time.monotonic())):
+                self._drain()
+                break
+        return text in self.text()
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def hang_up(self):
+        os.close(self.master)
+        self.master = None
+        os.killpg(self.pid, signal.SIGHUP)
+
+    def wait_end(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self._step(max(0.0, end - time.monotonic())):
+                self._drain()
+                return self.status
+        return None
+
+    def kill(self):
+        if self.status is None:
+            os.killpg(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+
+
+def processes_with(mark):
+    """Programs still running whose environment carries `mark`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environ = f.read()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+        except OSError:
+            continue
+        if mark.encode() in environ.split(b"\0"):
+            found.append(f"{entry}: {command}")
+    return found
+
+
+def check_run(repo, built, stop):
+    """One run of the script, stopped mid-broadcast as `stop` says; the faults it showed."""
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        screens = os.path.join(folder, "screens")
+        mark = "CASTNOVA_RUN_SCRIPT_TEST=" + uuid.uuid4().hex
+        env = dict(os.environ)
+        env.update(dict([mark.split("=", 1)]))
+        env["CASTNOVA_RUN_BUILT"] = built
+        env["TERM"] = "dumb"
+        run = Terminal([os.path.join(repo, "scripts", "run"), "--headless", "--snapshots",
+                        screens, "--state", state], env)
+        try:
+            # On the air, and the room's first panel open: the stream is being pushed.
+            if not (run.wait_for("is live; watch the stream with:", LIVE_WITHIN)
+                    and run.wait_for("portrait-panel-1-", LIVE_WITHIN)):
+                print(run.text())
+                return ["the walk did not go live"]
+            if "run: keys: p sends PREPARING" not in run.text():
+                failures.append("the simulator does not take its command keys")
+            status = stop["how"](run)
+        finally:
+            run.kill()
+        print(run.text())
+        if status != stop["status"]:
+            failures.append(f"the script ended with {status}, not {stop['status']}")
+        if stop["terminal stays"] and "is off the air" not in run.text():
+            failures.append('the terminal never said the room is "off the air"')
+        try:
+            with open(os.path.join(screens, "report.json")) as f:
+                report = json.load(f)
+            if stop["signal"] not in report.get("failure", ""):
+                failures.append(f"the walk's report does not say it was stopped: {report}")
+        except (OSError, ValueError) as e:
+            failures.append(f"no report from the walk: {e}")
+        try:
+            with open(os.path.join(state, "site-state.json")) as f:
+                rooms = json.load(f).get("rooms", [])
+            live = [room.get("roomId") for room in rooms if room.get("live")]
+            if not rooms:
+                failures.append("the state file has no room")
+            if live:
+                failures.append(f"rooms still live on the site: {live}")
+        except (OSError, ValueError) as e:
+            failures.append(f"the simulator's state file cannot be read: {e}")
+        left = processes_with(mark)
+        if left:
+            failures.append("still running: " + "; ".join(left))
+            for line in left:
+                try:
+                    os.kill(int(line.split(":")[0]), signal.SIGKILL)
+                except OSError:
+                    pass
+    return failures
+
+
+def type_ctrl_c(run):
+    run.type(b"\x03")
+    return run.wait_end(END_WITHIN)
+
+
+def close_terminal(run):
+    # The terminal goes, and its shell hangs up on the job running there.
+    run.hang_up()
+    return run.wait_end(END_WITHIN)
+
+
+STOPS = [
+    {"name": "Ctrl+C typed in the terminal", "how": type_ctrl_c, "status": 130,
+     "signal": "SIGINT", "terminal stays": True},
+    {"name": "the terminal closed", "how": close_terminal, "status": 129,
+     "signal": "SIGHUP", "terminal stays": False},
+]
+
+
+def main():
+    repo, built = sys.argv[1], sys.argv[2]
+    failed = False
+    for stop in STOPS:
+        print(f"--- {stop['name']}")
+        for failure in check_run(repo, built, stop):
+            print(f"FAIL ({stop['name']}): {failure}")
+            failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
