@@ -5,6 +5,7 @@
 
 #include "platform/base/Crypto.h"
 #include "platform/base/PropertyList.h"
+#include "platform/base/Text.h"
 
 namespace base {
 
@@ -132,6 +133,14 @@ std::optional<Value> Json::parseFragment(std::string_view text, std::string* err
 std::optional<Value> Json::parse(std::string_view text,
                                  const ParseOptions& options,
                                  std::string* error) {
+  // The parser refuses a string holding bytes that are not UTF-8, which would throw a whole
+  // reply away for one bad byte in a name. Such bytes become U+FFFD first; outside a string
+  // U+FFFD is no JSON either, so a text that is not JSON still fails.
+  std::string repaired;
+  if (!Text::isValidUtf8(text)) {
+    repaired = Text::repairUtf8(text);
+    text = repaired;
+  }
   ValueBuilder builder(options);
   try {
     json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true);

@@ -415,6 +415,52 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   EXPECT_EQ(cdn[0].target.find("demo-stream-key"), std::string::npos);
 }
 
+// The seven-day ranking as the tab panel fetches it, or null when it failed.
+std::shared_ptr<ZunoLiveFeed> fetchFeed() {
+  Outcome feed;
+  ZunoLiveTabApi::getLiveFeedWithRoomId("5201", action<ZunoLiveFeed>(feed));
+  if (!base::RunLoop::main().runUntil([&] { return feed.calls > 0; }, 20) || !feed.ok)
+    return nullptr;
+  return feed.result->modelAs<ZunoLiveFeed>();
+}
+
+// One sequence that is not UTF-8 in a name loses nothing else of the reply: the bytes read as
+// U+FFFD, as the comment path shows them, and the screen after login gets its room.
+TEST_F(EndpointLoopbackTest, RoomRepliesWithBytesThatAreNotUtf8AreReadWithReplacements) {
+  const std::string bad =
+      "ab\xff\xfe"
+      "cd";
+  const std::string shown =
+      "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+      "cd";
+  sim.http().script("GET", "/live/assistant/getRoomInfo",
+                    Reply::text("{\"code\":0,\"msg\":\"" + bad +
+                                    "\",\"data\":{\"roomId\":5201,"
+                                    "\"title\":\"" +
+                                    bad + "\",\"uname\":\"" + bad + "\"}}",
+                                200, "application/json"));
+  Outcome info;
+  ZunoLiveApi::getRoomInfo(std::to_string(SiteState::kDemoMid), okBlock(info), failBlock(info));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return info.calls > 0; }, 20));
+  ASSERT_TRUE(info.ok) << (info.error ? info.error->localizedDescription() : "");
+  auto room = info.result->modelAs<ZunoLiveRoomInfo>();
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->roomId, 5201);
+  EXPECT_EQ(room->title, shown);
+  EXPECT_EQ(room->uname, shown);
+
+  sim.http().script(
+      "GET", "/live/AppRoom/getGiftTop",
+      Reply::text("{\"code\":0,\"data\":{\"uname\":\"" + bad +
+                      "\",\"list\":[{\"uid\":7,\"uname\":\"" + bad + "\",\"coin\":3}]}}",
+                  200, "application/json"));
+  auto ranking = fetchFeed();
+  ASSERT_TRUE(ranking);
+  ASSERT_EQ(ranking->list.size(), 1u);
+  EXPECT_EQ(ranking->list[0]->uname, shown);
+  EXPECT_EQ(ranking->list[0]->coin, 3);
+}
+
 TEST_F(EndpointLoopbackTest, UnknownUserAndDataArrayFailWithTheServersCodes) {
   Outcome none;
   ZunoLiveApi::getRoomInfo("424242", okBlock(none), failBlock(none));
