@@ -26,7 +26,11 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     return add(Value(static_cast<unsigned long long>(v)));
   }
   bool number_float(number_float_t v, const string_t&) override { return add(Value(v)); }
-  bool string(string_t& v) override { return add(Value(std::move(v))); }
+  bool string(string_t& v) override {
+    if (options_.maxStringCodePoints > 0 && v.size() > options_.maxStringCodePoints)
+      v.resize(Text::prefixCodePoints(v, options_.maxStringCodePoints).size());
+    return add(Value(std::move(v)));
+  }
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) override { return open(Value(Value::Dictionary())); }

@@ -26,6 +26,9 @@ class Json {
     bool allowFragments = false;
     // Deepest nesting of arrays and objects accepted; deeper input is an error.
     int maxDepth = kDefaultMaxDepth;
+    // When above 0, a string value keeps at most this many code points of its start (keys stay
+    // whole): for text from outside of which no more can ever be shown.
+    size_t maxStringCodePoints = 0;
   };
 
   // Parses a whole text whose top level is an object or an array.

@@ -143,6 +143,35 @@ TEST(JsonTest, BytesThatAreNotUtf8InAStringReadAsReplacementCharacters) {
   EXPECT_EQ(Json::parseFragment("\"\xff\""), Value("\xEF\xBF\xBD"));
 }
 
+TEST(JsonTest, StringValuesCanBeBoundedInCodePoints) {
+  struct Case {
+    size_t bound;
+    std::string value;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {3, "abcdef", "abc"},
+      {3, "abc", "abc"},
+      {2, "测试文字", "测试"},
+      {1, "\U0001F468\u200D\U0001F468", "\U0001F468"},
+      // Repaired first: the bad byte counts as the one U+FFFD it reads as.
+      {2,
+       "a\xff"
+       "bc",
+       "a\xEF\xBF\xBD"},
+      {0, "abcdef", "abcdef"},  // unbounded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Json::ParseOptions options;
+    options.maxStringCodePoints = c.bound;
+    auto v = Json::parse("{\"key that is long\":[\"" + c.value + "\"]}", options);
+    ASSERT_TRUE(v);
+    // Keys stay whole.
+    EXPECT_EQ((*v)["key that is long"][size_t{0}].string(), c.kept);
+  }
+}
+
 TEST(JsonTest, TopLevelMustBeAContainerUnlessFragmentsAreAllowed) {
   const char* fragments[] = {"12", "-3.5", "\"ok\"", "true", "null"};
   for (const char* text : fragments) {

@@ -14,11 +14,14 @@
 #include "model/ZunoLiveRoomInfo.h"
 #include "model/ZunoLiveStatusMng.h"
 #include "model/ZunoLoginResponse.h"
+#include "model/ZunoModelFields.h"
 #include "model/ZunoUploadImageModel.h"
 #include "model/ZunoUserAttestation.h"
 #include "model/ZunoUserModel.h"
 #include "platform/base/Crypto.h"
+#include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "service/ZunoLiveApi.h"
 #include "service/ZunoLiveTabApi.h"
 #include "service/ZunoLiveUserOnlineHeartApi.h"
@@ -27,6 +30,7 @@
 #include "service/ZunoUserAttestationApi.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
+#include "support/TestSupport.h"
 #include "tests/service/api/ServiceSiteFixture.h"
 
 namespace {
@@ -459,6 +463,38 @@ TEST_F(EndpointLoopbackTest, RoomRepliesWithBytesThatAreNotUtf8AreReadWithReplac
   ASSERT_EQ(ranking->list.size(), 1u);
   EXPECT_EQ(ranking->list[0]->uname, shown);
   EXPECT_EQ(ranking->list[0]->coin, 3);
+}
+
+// Texts of hundreds of thousands of characters in a reply within every size limit: the model
+// keeps of each what a screen can show, and so does the parsed reply handed on beside it.
+TEST_F(EndpointLoopbackTest, LongTextsOfARoomReplyAreKeptOnlyAsFarAsAScreenShowsThem) {
+  const std::string name = testsupport::repeated("测", 300000);
+  const std::string kept =
+      std::string(base::Text::prefixCodePoints(name, ZunoModelFields::kMaxTextCodePoints));
+  auto list = nlohmann::ordered_json::array();
+  for (int i = 0; i < 3; ++i)
+    list.push_back({{"uid", i}, {"uname", name}, {"coin", 3}});
+  sim.http().script("GET", "/live/AppRoom/getGiftTop",
+                    JsonEnvelope::ok({{"uname", name}, {"list", list}}).reply());
+  auto ranking = fetchFeed();
+  ASSERT_TRUE(ranking);
+  EXPECT_EQ(ranking->uname, kept);
+  ASSERT_EQ(ranking->list.size(), 3u);
+  for (const auto& giver : ranking->list)
+    EXPECT_EQ(giver->uname, kept);
+
+  sim.http().script("GET", "/live/mhand/Assistant/getRoomGift",
+                    JsonEnvelope::ok({{"name", name}, {"names", {name, name}}}).reply());
+  Outcome gifts;
+  ZunoLiveApi::getRoomGift("5201", okBlock(gifts), failBlock(gifts));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return gifts.calls > 0; }, 20));
+  ASSERT_TRUE(gifts.ok);
+  ASSERT_TRUE(gifts.result);
+  const std::string held = base::Json::write(gifts.result->kind() == ZunoResult::Kind::Object
+                                                 ? gifts.result->object().value()
+                                                 : gifts.result->value());
+  EXPECT_NE(held.find(kept), std::string::npos) << held.substr(0, 300);
+  EXPECT_LT(held.size(), 4 * kept.size()) << "the whole names are held";
 }
 
 TEST_F(EndpointLoopbackTest, UnknownUserAndDataArrayFailWithTheServersCodes) {
