@@ -231,8 +231,13 @@ bool SiteExchanges::failed(const net::HttpResult& result, bool wantsJson) {
   if (!result.ok() || result.status() >= 400)
     return true;
   const nlohmann::json body = parsedBody(result);
-  if (body.is_discarded())
-    return wantsJson && result.status() >= 200 && result.status() < 300;
+  if (body.is_discarded()) {
+    // A page the web view shows says it is one; a JSON reply that broke says nothing else.
+    const std::string type = result.response.headers.value("Content-Type");
+    const bool page =
+        !type.empty() && type.find("json") == std::string::npos && type.rfind("text/plain", 0) != 0;
+    return wantsJson && !page && result.status() >= 200 && result.status() < 300;
+  }
   const auto code = replyCode(body);
   return code && *code != 0;
 }

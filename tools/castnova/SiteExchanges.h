@@ -40,7 +40,8 @@ class SiteExchanges {
   void record(const net::HttpRequest& request, const net::HttpResult& result);
 
   // Failed: no reply, an HTTP status of 400 or more, a JSON reply whose "code" is not 0, or,
-  // where JSON was wanted, a reply that is none (empty, cut short, a page of HTML).
+  // where JSON was wanted, a reply that is none (empty, cut short) and does not say it is
+  // something else (a page of HTML that the web view loads).
   static bool failed(const net::HttpResult& result, bool wantsJson = true);
   static bool failed(const Exchange& exchange) {
     return failed(exchange.result, exchange.wantsJson);

@@ -180,11 +180,12 @@ TEST(WalkReportTest, TheSitesExchangesAreKeptInOrderWithoutTheWalksOwnLookUps) {
   send("http://s/pictures/gift/1.png", 404);
   send("http://s/cover/anything", 404, "image/jpeg");
   // Requests that want no JSON: the CDN scheduler's address as text, and an analytics upload
-  // whose reply is empty. Neither failed.
+  // whose reply is empty; and a page the web view loads. None failed.
   send("http://s/cdn/", 200, "text/plain", "rtmp://h/live/k", {{"Accept", "text/plain"}});
   send("http://s/vv/app", 200, "", "", {{"Content-Encoding", "gzip"}});
+  send("http://s/live/Assistant/getRoomUrl", 200, "text/html; charset=utf-8", "<html></html>");
   send("http://s/live/assistant/getRoomInfo?access_key=k", 200);
-  EXPECT_EQ(exchanges.count(), 5u);
+  EXPECT_EQ(exchanges.count(), 6u);
   EXPECT_EQ(exchanges.lastSince(mark)->address, "http://s/live/assistant/getRoomInfo");
   EXPECT_EQ(exchanges.lastSince(mark, "http://s/account/api/login/")->address,
             "http://s/account/api/login/v2");
