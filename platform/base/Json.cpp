@@ -5,6 +5,7 @@
 
 #include "platform/base/Crypto.h"
 #include "platform/base/PropertyList.h"
+#include "platform/base/Text.h"
 
 namespace base {
 
@@ -25,7 +26,11 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     return add(Value(static_cast<unsigned long long>(v)));
   }
   bool number_float(number_float_t v, const string_t&) override { return add(Value(v)); }
-  bool string(string_t& v) override { return add(Value(std::move(v))); }
+  bool string(string_t& v) override {
+    if (options_.maxStringCodePoints > 0 && v.size() > options_.maxStringCodePoints)
+      v.resize(Text::prefixCodePoints(v, options_.maxStringCodePoints).size());
+    return add(Value(std::move(v)));
+  }
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) override { return open(Value(Value::Dictionary())); }
@@ -132,6 +137,14 @@ std::optional<Value> Json::parseFragment(std::string_view text, std::string* err
 std::optional<Value> Json::parse(std::string_view text,
                                  const ParseOptions& options,
                                  std::string* error) {
+  // The parser refuses a string holding bytes that are not UTF-8, which would throw a whole
+  // reply away for one bad byte in a name. Such bytes become U+FFFD first; outside a string
+  // U+FFFD is no JSON either, so a text that is not JSON still fails.
+  std::string repaired;
+  if (!Text::isValidUtf8(text)) {
+    repaired = Text::repairUtf8(text);
+    text = repaired;
+  }
   ValueBuilder builder(options);
   try {
     json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true);

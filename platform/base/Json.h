@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -13,7 +14,9 @@ namespace base {
 // larger non-negative ones as Unsigned, numbers with a fraction or exponent as Double, and
 // true/false as Bool, so the kinds stay apart on the way back out.
 //
-// Parsing never throws: a failure answers nullopt and, when asked, a short error text.
+// Parsing never throws: a failure answers nullopt and, when asked, a short error text. Bytes
+// that are not UTF-8 inside a string are read as U+FFFD (each ill-formed piece as one), so one
+// bad byte in a value never loses the rest; anywhere else they make the text no JSON.
 class Json {
  public:
   static constexpr int kDefaultMaxDepth = 64;
@@ -23,6 +26,9 @@ class Json {
     bool allowFragments = false;
     // Deepest nesting of arrays and objects accepted; deeper input is an error.
     int maxDepth = kDefaultMaxDepth;
+    // When above 0, a string value keeps at most this many code points of its start (keys stay
+    // whole): for text from outside of which no more can ever be shown.
+    size_t maxStringCodePoints = 0;
   };
 
   // Parses a whole text whose top level is an object or an array.

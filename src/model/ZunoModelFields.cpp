@@ -1,5 +1,7 @@
 #include "model/ZunoModelFields.h"
 
+#include "platform/base/Text.h"
+
 void ZunoModelFields::custom(std::string_view key,
                              const std::function<bool(const base::Value&)>& read,
                              const std::function<base::Value()>& write) {
@@ -18,7 +20,11 @@ void ZunoModelFields::custom(std::string_view key,
 }
 
 bool ZunoModelFields::assign(const base::Value& v, std::string& out) {
-  if (!v.isString() && !v.isNumber())
+  if (v.isString()) {
+    out = std::string(base::Text::prefixCodePoints(v.string(), kMaxTextCodePoints));
+    return true;
+  }
+  if (!v.isNumber())
     return false;
   out = v.stringValue();
   return true;

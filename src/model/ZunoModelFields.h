@@ -25,7 +25,8 @@ class ZunoBaseModel;
 // Reading: a key that is missing, or whose value is the JSON null, leaves the member as it was
 // (0, false or empty for a new object). A value that the member's type cannot take (an object
 // into a text, a text into a nested model...) fails the mapping. Conversions:
-//   std::string, std::optional<std::string>  text as itself, number as its decimal text
+//   std::string, std::optional<std::string>  text as itself (at most kMaxTextCodePoints of it),
+//                                            number as its decimal text
 //   int32_t, int64_t, uint64_t, double, float number, or text by the platform's text rules
 //   bool                                     number not zero, or text ("YES", "true", "1"...)
 //   base::Value                              any value, unchanged
@@ -36,6 +37,13 @@ class ZunoBaseModel;
 // custom() covers anything else (a value transformer).
 class ZunoModelFields {
  public:
+  // The most of a text a model keeps from a reply, in code points. No screen shows more than a
+  // label lays out (4000 characters, cut between graphemes with "…"), and a reply within every
+  // size limit may still carry texts of hundreds of thousands of characters in each of many
+  // rows, each kept, copied into cells and measured. A little more than a label lays out is
+  // kept, so that a label still cuts the text where it would have and shows it was cut.
+  static constexpr size_t kMaxTextCodePoints = 4096;
+
   // Reads from `json`.
   explicit ZunoModelFields(const base::Value::Dictionary& json) : in_(&json) {}
   // Writes into output().

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "model/ZunoApiCacheKVDB.h"
+#include "model/ZunoModelFields.h"
 #include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -17,9 +18,12 @@ std::string unreachableText(int status) {
 }
 
 // Parses a reply body the way the JSON reader does by default: an object or an array at the
-// top level, bounded depth.
+// top level, bounded depth; its texts no longer than a model keeps them, so that the parsed
+// reply held beside the model costs no more than the model does.
 std::optional<base::Value> parseReply(const std::string& body, std::string* error) {
-  return base::Json::parse(body, error);
+  base::Json::ParseOptions options;
+  options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
+  return base::Json::parse(body, options, error);
 }
 
 ZunoErrorPtr jsonReaderError(const std::string& reason) {

@@ -191,7 +191,7 @@ TEST(DanmakuCommandTranslatorTest, CommentWithoutWhatTheTextNeedsIsIgnored) {
 
 TEST(DanmakuCommandTranslatorTest, CommandBodiesThatAreNotCommandsAreDropped) {
   for (const char* body : {"", "not json", "[1,2]", R"({"cmd":5})", R"({"msg":"x"})", "\"END\"",
-                           "{\"cmd\":\"END\"", "{\"cmd\":\"\xff\"}"}) {
+                           "{\"cmd\":\"END\"", "{\"cmd\":\"END\"\xff}"}) {
     auto b = bytes(body);
     EXPECT_FALSE(T::parseCommand(b.data(), b.size())) << body;
     EXPECT_TRUE(T::secondVersionFrame(5, b.data(), b.size(), 1).empty()) << body;

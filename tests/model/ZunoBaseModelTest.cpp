@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "model/ZunoBaseModel.h"
 #include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -96,6 +100,48 @@ TEST(ZunoBaseModelTest, MapsEveryFieldKind) {
   EXPECT_EQ(s->medals[1]->level, 2);
   EXPECT_EQ(s->upper, "hi!");
   EXPECT_EQ(s->className(), "(anonymous namespace)::Sample");
+}
+
+// A reply within every size limit may still hold texts far longer than any screen shows: each
+// text field keeps its start, as many code points as a label could lay out and a little more.
+TEST(ZunoBaseModelTest, TextsKeepNoMoreThanAScreenCanShow) {
+  using testsupport::repeated;
+  constexpr size_t kKept = ZunoModelFields::kMaxTextCodePoints;
+  struct Case {
+    const char* name;
+    std::string head;   // the text's first characters
+    std::string piece;  // then this, `times` times
+    size_t times;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"300,000 letters", "", "测", 300000, repeated("测", kKept)},
+      // A ZWJ chain is one grapheme of any length: it is cut all the same.
+      {"a ZWJ chain of 100,000", "", "\U0001F468\u200D", 50000,
+       repeated("\U0001F468\u200D", kKept / 2)},
+      {"a letter with 300,000 combining marks", "a", "\u0301", 300000,
+       "a" + repeated("\u0301", kKept - 1)},
+      {"a text of the bound itself", "", "x", kKept, repeated("x", kKept)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.head + repeated(c.piece, c.times);
+    base::Value::Array tags{base::Value(text)};
+    base::Value reply(base::Value::Dictionary{
+        {"text", base::Value(text)},
+        {"maybe", base::Value(text)},
+        {"tags", base::Value(std::move(tags))},
+        {"medal", base::Value(base::Value::Dictionary{{"medal_name", base::Value(text)}})}});
+    ZunoErrorPtr error;
+    auto s = ZunoBaseModel::fromValue<Sample>(reply, &error);
+    ASSERT_TRUE(s) << (error ? error->localizedDescription() : "");
+    EXPECT_EQ(s->text, c.kept);
+    EXPECT_EQ(s->maybe, c.kept);
+    ASSERT_EQ(s->tags.size(), 1u);
+    EXPECT_EQ(s->tags[0], c.kept);
+    ASSERT_TRUE(s->medal);
+    EXPECT_EQ(s->medal->medal_name, c.kept);
+  }
 }
 
 TEST(ZunoBaseModelTest, NullAndMissingKeepTheFieldsValue) {

@@ -72,4 +72,12 @@ int listenOnLoopback(int backlog, int* port) {
   return fd;
 }
 
+std::string repeated(std::string_view piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
 }  // namespace testsupport

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/base/Clock.h"
 
@@ -40,5 +42,8 @@ std::filesystem::path sourceDir();
 // A TCP socket listening on 127.0.0.1 at a free port (stored in `*port`) with the given
 // backlog; -1 on failure. The caller closes it.
 int listenOnLoopback(int backlog, int* port);
+
+// `piece` `times` times over: the long texts of hostile input.
+std::string repeated(std::string_view piece, size_t times);
 
 }  // namespace testsupport

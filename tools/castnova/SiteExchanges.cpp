@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ bool ignored(const std::string& address, const net::HttpResult& result) {
 }
 
 nlohmann::json parsedBody(const net::HttpResult& result) {
-  return nlohmann::json::parse(result.response.body, nullptr, false);
+  return nlohmann::json::parse(base::Text::repairUtf8(result.response.body), nullptr, false);
 }
 
 // The reply's "code" when it is a JSON object with a whole-number code (as a number or text).
@@ -46,22 +49,93 @@ std::optional<int64_t> replyCode(const nlohmann::json& body) {
   return std::nullopt;
 }
 
-// Session keys and tokens, and a push address's stream key (a text "code" inside the reply's
-// data; the envelope's own "code" is its status), never leave the walk.
-void maskSecrets(nlohmann::json& value, bool top = true) {
-  static const std::set<std::string> kSecret = {"access_key", "access_token", "refresh_token",
-                                                "cookie"};
-  if (value.is_array()) {
-    for (auto& item : value)
-      maskSecrets(item, false);
-  } else if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      if (it->is_string() && (kSecret.count(it.key()) || (!top && it.key() == "code")))
-        *it = "***";
-      else
-        maskSecrets(*it, false);
-    }
+// Writes a JSON reply back as compact text with its secrets masked: session keys and tokens,
+// and a push address's stream key (a text "code" below the reply's top level; the envelope's
+// own "code" is its status), never leave the walk. Made from the parser's events with a stack
+// of its own, so a reply nested ever so deep costs no stack; only the first `limit` bytes are
+// kept, while the rest is still read to tell whether the reply is JSON at all.
+class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit MaskedWriter(size_t limit) : limit_(limit) {}
+
+  bool null() override { return value("null"); }
+  bool boolean(bool v) override { return value(v ? "true" : "false"); }
+  bool number_integer(number_integer_t v) override { return value(std::to_string(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return value(std::to_string(v)); }
+  bool number_float(number_float_t, const string_t& text) override { return value(text); }
+  bool string(string_t& v) override {
+    const bool secret = !open_.empty() && open_.back().object &&
+                        (kSecret.count(key_) || (open_.size() > 1 && key_ == "code"));
+    return value(secret ? "\"***\"" : base::Json::dump(nlohmann::json(std::move(v))));
   }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return start('{', true); }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override { return end('}'); }
+  bool start_array(std::size_t) override { return start('[', false); }
+  bool end_array() override { return end(']'); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  const std::string& text() const { return out_; }
+
+ private:
+  struct Open {
+    bool object = false;
+    bool any = false;  // a member or item has been written
+  };
+
+  // The separator and, in an object, the key before a value.
+  void lead() {
+    if (open_.empty())
+      return;
+    Open& container = open_.back();
+    if (container.any)
+      append(",");
+    container.any = true;
+    if (container.object)
+      append(base::Json::dump(nlohmann::json(key_)) + ":");
+  }
+  bool value(const std::string& text) {
+    lead();
+    append(text);
+    return true;
+  }
+  bool start(char bracket, bool object) {
+    lead();
+    append(std::string(1, bracket));
+    open_.push_back({object, false});
+    return true;
+  }
+  bool end(char bracket) {
+    open_.pop_back();
+    append(std::string(1, bracket));
+    return true;
+  }
+  void append(const std::string& text) {
+    if (out_.size() <= limit_)
+      out_ += text;
+  }
+
+  static inline const std::set<std::string> kSecret = {"access_key", "access_token",
+                                                       "refresh_token", "cookie"};
+  const size_t limit_;
+  std::vector<Open> open_;
+  std::string key_;
+  std::string out_;
+};
+
+// The reply written back with its secrets masked, at most about `limit` bytes of it; nullopt
+// when the reply is not JSON.
+std::optional<std::string> maskedJson(std::string_view body, size_t limit) {
+  MaskedWriter writer(limit);
+  if (!nlohmann::json::sax_parse(body, &writer, nlohmann::json::input_format_t::json, true))
+    return std::nullopt;
+  return writer.text();
 }
 
 // At most `bytes` of `text`, cut between characters, with "…" when cut.
@@ -75,15 +149,14 @@ std::string cut(std::string text, size_t bytes) {
 }
 
 std::string excerpt(const net::HttpResult& result) {
-  nlohmann::json body = parsedBody(result);
-  if (!body.is_discarded()) {
-    maskSecrets(body);
-    return cut(base::Json::dump(body), kExcerptBytes);
-  }
+  // Bytes that are not UTF-8 would make a JSON reply look like other text, shown unmasked.
+  const std::string body = base::Text::repairUtf8(result.response.body);
+  if (auto masked = maskedJson(body, kExcerptBytes))
+    return cut(std::move(*masked), kExcerptBytes);
   // Other text on one line: each run of blanks and line breaks becomes one blank.
   std::string text;
   bool blank = false;
-  for (char c : result.response.body) {
+  for (char c : body) {
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
       blank = !text.empty();
       continue;
@@ -123,8 +196,11 @@ void SiteExchanges::record(const net::HttpRequest& request, const net::HttpResul
   std::string address = request.url.substr(0, request.url.find_first_of("?#"));
   if (ignored(address, result))
     return;
+  const std::string accept = request.headers.value("Accept");
+  const bool wantsJson = (accept.empty() || accept.find("json") != std::string::npos) &&
+                         !request.headers.has("Content-Encoding");
   std::lock_guard lock(mutex_);
-  exchanges_.push_back({++count_, request.method, std::move(address), result});
+  exchanges_.push_back({++count_, request.method, std::move(address), result, wantsJson});
   if (exchanges_.size() > kKept)
     exchanges_.pop_front();
 }
@@ -146,15 +222,23 @@ std::optional<SiteExchanges::Exchange> SiteExchanges::lastSince(uint64_t mark,
 std::optional<SiteExchanges::Exchange> SiteExchanges::lastFailedSince(uint64_t mark) const {
   std::lock_guard lock(mutex_);
   for (auto it = exchanges_.rbegin(); it != exchanges_.rend() && it->number > mark; ++it)
-    if (failed(it->result))
+    if (failed(*it))
       return *it;
   return std::nullopt;
 }
 
-bool SiteExchanges::failed(const net::HttpResult& result) {
+bool SiteExchanges::failed(const net::HttpResult& result, bool wantsJson) {
   if (!result.ok() || result.status() >= 400)
     return true;
-  const auto code = replyCode(parsedBody(result));
+  const nlohmann::json body = parsedBody(result);
+  if (body.is_discarded()) {
+    // A page the web view shows says it is one; a JSON reply that broke says nothing else.
+    const std::string type = result.response.headers.value("Content-Type");
+    const bool page =
+        !type.empty() && type.find("json") == std::string::npos && type.rfind("text/plain", 0) != 0;
+    return wantsJson && !page && result.status() >= 200 && result.status() < 300;
+  }
+  const auto code = replyCode(body);
   return code && *code != 0;
 }
 

@@ -20,6 +20,9 @@ class SiteExchanges {
     std::string method;
     std::string address;  // the request's URL without its query (which may hold keys)
     net::HttpResult result;
+    // The request waits for a JSON reply: it named no other type, and it is no upload whose
+    // reply is empty by design (the analytics reports).
+    bool wantsJson = true;
   };
 
   // Installs the observer; stop() (or the destructor) removes it.
@@ -36,8 +39,13 @@ class SiteExchanges {
 
   void record(const net::HttpRequest& request, const net::HttpResult& result);
 
-  // Failed: no reply, an HTTP status of 400 or more, or a JSON reply whose "code" is not 0.
-  static bool failed(const net::HttpResult& result);
+  // Failed: no reply, an HTTP status of 400 or more, a JSON reply whose "code" is not 0, or,
+  // where JSON was wanted, a reply that is none (empty, cut short) and does not say it is
+  // something else (a page of HTML that the web view loads).
+  static bool failed(const net::HttpResult& result, bool wantsJson = true);
+  static bool failed(const Exchange& exchange) {
+    return failed(exchange.result, exchange.wantsJson);
+  }
   // "GET http://host/path answered HTTP 500: <start of the body>", "... answered code -701:
   // {...}", "... answered: {...}", "... got no reply (timeout: ...)". Keys and tokens in a
   // JSON reply are masked, and a long body is cut.

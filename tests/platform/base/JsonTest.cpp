@@ -95,19 +95,80 @@ TEST(JsonTest, DuplicateKeysKeepTheLastValue) {
 
 TEST(JsonTest, RejectsMalformedTextWithAnErrorText) {
   const std::string cases[] = {
-      "",           "   ",
-      "{",          "[1,]",
-      "{\"a\":}",   "{'a':1}",
-      "[1] x",      "[1][2]",
-      "[\"\xff\"]", "[\"\\ud800\"]",
-      "{\"a\":1,}", "[01]",
-      "[NaN]",      std::string("[1,\0 2]", 7),
+      "",         "   ",        "{",      "[1,]",     "{\"a\":}",
+      "{'a':1}",  "[1] x",      "[1][2]", "[1,\xff]", "[\"\\ud800\"]",
+      "{\xff:1}", "{\"a\":1,}", "[01]",   "[NaN]",    std::string("[1,\0 2]", 7),
   };
   for (const auto& text : cases) {
     std::string error;
     EXPECT_FALSE(Json::parse(text, &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
     EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
+  }
+}
+
+TEST(JsonTest, BytesThatAreNotUtf8InAStringReadAsReplacementCharacters) {
+  struct Case {
+    std::string text;
+    std::string expected;  // the string value read
+  };
+  const Case cases[] = {
+      {"[\"\xff\"]", "\xEF\xBF\xBD"},
+      {"[\"ab\xff\xfe"
+       "cd\"]",
+       "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+       "cd"},
+      // A sequence cut short counts as one piece.
+      {"[\"a\xe7\x9b"
+       "b\"]",
+       "a\xEF\xBF\xBD"
+       "b"},
+      // An encoded surrogate is no UTF-8 either.
+      {"[\"c\xed\xa0\x80\"]", "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Cut off at the end of the value.
+      {"[\"\xc3\"]", "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto v = Json::parse(c.text, &error);
+    ASSERT_TRUE(v) << c.text << ": " << error;
+    EXPECT_EQ((*v)[size_t{0}].string(), c.expected) << c.text;
+  }
+  // The rest of the reply is read as it stands, keys included.
+  auto reply = Json::parse("{\"code\":0,\"data\":{\"na\xffme\":\"x\",\"title\":\"t\xc0\"}}");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)["code"], Value(0));
+  EXPECT_EQ((*reply)["data"]["na\xEF\xBF\xBDme"], Value("x"));
+  EXPECT_EQ((*reply)["data"]["title"], Value("t\xEF\xBF\xBD"));
+  EXPECT_EQ(Json::parseFragment("\"\xff\""), Value("\xEF\xBF\xBD"));
+}
+
+TEST(JsonTest, StringValuesCanBeBoundedInCodePoints) {
+  struct Case {
+    size_t bound;
+    std::string value;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {3, "abcdef", "abc"},
+      {3, "abc", "abc"},
+      {2, "测试文字", "测试"},
+      {1, "\U0001F468\u200D\U0001F468", "\U0001F468"},
+      // Repaired first: the bad byte counts as the one U+FFFD it reads as.
+      {2,
+       "a\xff"
+       "bc",
+       "a\xEF\xBF\xBD"},
+      {0, "abcdef", "abcdef"},  // unbounded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Json::ParseOptions options;
+    options.maxStringCodePoints = c.bound;
+    auto v = Json::parse("{\"key that is long\":[\"" + c.value + "\"]}", options);
+    ASSERT_TRUE(v);
+    // Keys stay whole.
+    EXPECT_EQ((*v)["key that is long"][size_t{0}].string(), c.kept);
   }
 }
 

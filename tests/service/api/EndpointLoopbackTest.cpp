@@ -14,11 +14,14 @@
 #include "model/ZunoLiveRoomInfo.h"
 #include "model/ZunoLiveStatusMng.h"
 #include "model/ZunoLoginResponse.h"
+#include "model/ZunoModelFields.h"
 #include "model/ZunoUploadImageModel.h"
 #include "model/ZunoUserAttestation.h"
 #include "model/ZunoUserModel.h"
 #include "platform/base/Crypto.h"
+#include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "service/ZunoLiveApi.h"
 #include "service/ZunoLiveTabApi.h"
 #include "service/ZunoLiveUserOnlineHeartApi.h"
@@ -27,6 +30,7 @@
 #include "service/ZunoUserAttestationApi.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
+#include "support/TestSupport.h"
 #include "tests/service/api/ServiceSiteFixture.h"
 
 namespace {
@@ -413,6 +417,84 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   EXPECT_EQ(cdn[0].header("WS_RETIP_NUM"), "1");
   EXPECT_EQ(cdn[0].header("WS_URL_TYPE"), "3");
   EXPECT_EQ(cdn[0].target.find("demo-stream-key"), std::string::npos);
+}
+
+// The seven-day ranking as the tab panel fetches it, or null when it failed.
+std::shared_ptr<ZunoLiveFeed> fetchFeed() {
+  Outcome feed;
+  ZunoLiveTabApi::getLiveFeedWithRoomId("5201", action<ZunoLiveFeed>(feed));
+  if (!base::RunLoop::main().runUntil([&] { return feed.calls > 0; }, 20) || !feed.ok)
+    return nullptr;
+  return feed.result->modelAs<ZunoLiveFeed>();
+}
+
+// One sequence that is not UTF-8 in a name loses nothing else of the reply: the bytes read as
+// U+FFFD, as the comment path shows them, and the screen after login gets its room.
+TEST_F(EndpointLoopbackTest, RoomRepliesWithBytesThatAreNotUtf8AreReadWithReplacements) {
+  const std::string bad =
+      "ab\xff\xfe"
+      "cd";
+  const std::string shown =
+      "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+      "cd";
+  sim.http().script("GET", "/live/assistant/getRoomInfo",
+                    Reply::text("{\"code\":0,\"msg\":\"" + bad +
+                                    "\",\"data\":{\"roomId\":5201,"
+                                    "\"title\":\"" +
+                                    bad + "\",\"uname\":\"" + bad + "\"}}",
+                                200, "application/json"));
+  Outcome info;
+  ZunoLiveApi::getRoomInfo(std::to_string(SiteState::kDemoMid), okBlock(info), failBlock(info));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return info.calls > 0; }, 20));
+  ASSERT_TRUE(info.ok) << (info.error ? info.error->localizedDescription() : "");
+  auto room = info.result->modelAs<ZunoLiveRoomInfo>();
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->roomId, 5201);
+  EXPECT_EQ(room->title, shown);
+  EXPECT_EQ(room->uname, shown);
+
+  sim.http().script(
+      "GET", "/live/AppRoom/getGiftTop",
+      Reply::text("{\"code\":0,\"data\":{\"uname\":\"" + bad +
+                      "\",\"list\":[{\"uid\":7,\"uname\":\"" + bad + "\",\"coin\":3}]}}",
+                  200, "application/json"));
+  auto ranking = fetchFeed();
+  ASSERT_TRUE(ranking);
+  ASSERT_EQ(ranking->list.size(), 1u);
+  EXPECT_EQ(ranking->list[0]->uname, shown);
+  EXPECT_EQ(ranking->list[0]->coin, 3);
+}
+
+// Texts of hundreds of thousands of characters in a reply within every size limit: the model
+// keeps of each what a screen can show, and so does the parsed reply handed on beside it.
+TEST_F(EndpointLoopbackTest, LongTextsOfARoomReplyAreKeptOnlyAsFarAsAScreenShowsThem) {
+  const std::string name = testsupport::repeated("测", 300000);
+  const std::string kept =
+      std::string(base::Text::prefixCodePoints(name, ZunoModelFields::kMaxTextCodePoints));
+  auto list = nlohmann::ordered_json::array();
+  for (int i = 0; i < 3; ++i)
+    list.push_back({{"uid", i}, {"uname", name}, {"coin", 3}});
+  sim.http().script("GET", "/live/AppRoom/getGiftTop",
+                    JsonEnvelope::ok({{"uname", name}, {"list", list}}).reply());
+  auto ranking = fetchFeed();
+  ASSERT_TRUE(ranking);
+  EXPECT_EQ(ranking->uname, kept);
+  ASSERT_EQ(ranking->list.size(), 3u);
+  for (const auto& giver : ranking->list)
+    EXPECT_EQ(giver->uname, kept);
+
+  sim.http().script("GET", "/live/mhand/Assistant/getRoomGift",
+                    JsonEnvelope::ok({{"name", name}, {"names", {name, name}}}).reply());
+  Outcome gifts;
+  ZunoLiveApi::getRoomGift("5201", okBlock(gifts), failBlock(gifts));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return gifts.calls > 0; }, 20));
+  ASSERT_TRUE(gifts.ok);
+  ASSERT_TRUE(gifts.result);
+  const std::string held = base::Json::write(gifts.result->kind() == ZunoResult::Kind::Object
+                                                 ? gifts.result->object().value()
+                                                 : gifts.result->value());
+  EXPECT_NE(held.find(kept), std::string::npos) << held.substr(0, 300);
+  EXPECT_LT(held.size(), 4 * kept.size()) << "the whole names are held";
 }
 
 TEST_F(EndpointLoopbackTest, UnknownUserAndDataArrayFailWithTheServersCodes) {

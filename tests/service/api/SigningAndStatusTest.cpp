@@ -115,6 +115,26 @@ TEST(PassportStatusTest, EachReplyGivesItsStatus) {
        3,
        -999,
        "(>д<) api错误：错误码（-999）"},
+      // Bytes that are not UTF-8 inside the strings of a JSON reply leave it JSON.
+      {"bad bytes in a success",
+       0,
+       200,
+       "{\"code\":0,\"msg\":\"ab\xff\xfe"
+       "cd\"}",
+       {},
+       0,
+       0,
+       std::nullopt},
+      {"bad bytes in a refusal",
+       0,
+       200,
+       "{\"code\":-999,\"msg\":\"ab\xff"
+       "cd\"}",
+       {},
+       3,
+       -999,
+       "(>д<) api错误：错误码（-999）ab\xEF\xBF\xBD"
+       "cd"},
       {"not json", 0, 200, "<html>busy</html>", {}, 3, -9999, "<html>busy</html>"},
       {"json array", 0, 200, "[1,2]", {}, 3, -9999, "[1,2]"},
       {"http 502", -2, 502, "", {}, 2, 0, "(>д<)服务器错误：错误码（502）"},

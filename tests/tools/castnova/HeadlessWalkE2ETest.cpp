@@ -236,43 +236,79 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   EXPECT_EQ(sim.interrupt(), 0);
 }
 
-// A picture that stops shipping is logged by the app, which goes on without it; the walk, which
-// checks what ships, stops at the first screen that asks for it, naming it, instead of walking
-// on past a blank.
-TEST(HeadlessWalkE2ETest, StopsAtAPictureThatDoesNotShip) {
-  testsupport::TempDir resources, home, pictures;
-  std::filesystem::copy(testsupport::sourceDir() / "resources", resources.path(),
-                        std::filesystem::copy_options::recursive);
-  ASSERT_TRUE(std::filesystem::remove(resources.path() / "images" / "login_background@2x.png"));
-  setenv("CASTNOVA_RESOURCES", resources.str().c_str(), 1);
-  setenv("CASTNOVA_HOME", home.str().c_str(), 1);
-  // Nothing listens there: the walk must not get as far as needing the site.
-  setenv("CASTNOVA_SITE_ORIGIN", "http://127.0.0.1:9", 1);
-  testsupport::ToolProcessOptions options;
-  options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
-  testsupport::ToolProcess walk(
-      CASTNOVA_PATH, {"--headless", "--snapshots", pictures.str(), "--seconds", "60"}, options);
-  ASSERT_TRUE(walk.started());
-  const int status = walk.exitStatus();
-  unsetenv("CASTNOVA_RESOURCES");
-  std::string errors;
-  for (const auto& line : walk.errorLines())
-    errors += line + "\n";
-  // Ended by the walk, not by a signal.
-  EXPECT_EQ(status, 1) << errors;
-  const std::string file = (resources.path() / "images" / "login_background@2x.png").string();
-  EXPECT_NE(
-      errors.find("gfx: picture \"login_background\" draws as nothing: " + file + ": missing"),
-      std::string::npos)
-      << errors;
-  std::ifstream in(pictures.path() / "report.json");
-  const auto report = nlohmann::json::parse(in, nullptr, false);
-  ASSERT_FALSE(report.is_discarded()) << errors;
-  EXPECT_NE(report.value("failure", "")
-                .find("the picture \"login_background\" cannot be drawn: " + file + ": missing"),
-            std::string::npos)
-      << report.dump(2);
-  EXPECT_FALSE(std::filesystem::exists(pictures.path() / "03-login.png"));
+// A picture that stops shipping, or ships broken, is logged by the app, which goes on without
+// it; the walk, which checks what ships, stops at the first screen that asks for it, naming it,
+// instead of walking on past a blank. The splash asks for its picture before the walk's first
+// step, and is held to the same.
+TEST(HeadlessWalkE2ETest, StopsAtAPictureThatDoesNotShipOrIsBroken) {
+  struct Case {
+    const char* name;
+    const char* file;  // in resources/images
+    // What becomes of the file: removed, cut to half its size, or grown to 20 MB.
+    enum class Harm { Remove, Truncate, Grow } harm;
+    const char* picture;  // the name the app asks for
+    const char* reason;   // the start of why it cannot be drawn
+    const char* step;     // the step the walk names
+    const char* unwritten;
+  };
+  const Case cases[] = {
+      {"a missing login background", "login_background@2x.png", Case::Harm::Remove,
+       "login_background", "missing", "the registration screen", "03-login.png"},
+      {"a truncated splash", "zunozuno_splash_default@2x.png", Case::Harm::Truncate,
+       "zunozuno_splash_default", "could not be decoded", "the splash", "01-splash.png"},
+      {"a splash of 20 MB", "zunozuno_splash_default@2x.png", Case::Harm::Grow,
+       "zunozuno_splash_default", "too large", "the splash", "01-splash.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir resources, home, pictures;
+    std::filesystem::copy(testsupport::sourceDir() / "resources", resources.path(),
+                          std::filesystem::copy_options::recursive);
+    const std::filesystem::path file = resources.path() / "images" / c.file;
+    const auto size = std::filesystem::file_size(file);
+    switch (c.harm) {
+      case Case::Harm::Remove:
+        ASSERT_TRUE(std::filesystem::remove(file));
+        break;
+      case Case::Harm::Truncate:
+        std::filesystem::resize_file(file, size / 2);
+        break;
+      case Case::Harm::Grow:
+        std::filesystem::resize_file(file, 20u << 20);
+        break;
+    }
+    setenv("CASTNOVA_RESOURCES", resources.str().c_str(), 1);
+    setenv("CASTNOVA_HOME", home.str().c_str(), 1);
+    // Nothing listens there: the walk must not get as far as needing the site.
+    setenv("CASTNOVA_SITE_ORIGIN", "http://127.0.0.1:9", 1);
+    testsupport::ToolProcessOptions options;
+    options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+    testsupport::ToolProcess walk(
+        CASTNOVA_PATH, {"--headless", "--snapshots", pictures.str(), "--seconds", "60"}, options);
+    ASSERT_TRUE(walk.started());
+    const int status = walk.exitStatus();
+    unsetenv("CASTNOVA_RESOURCES");
+    std::string errors;
+    for (const auto& line : walk.errorLines())
+      errors += line + "\n";
+    // Ended by the walk, not by a signal.
+    EXPECT_EQ(status, 1) << errors;
+    const std::string named = std::string("\"") + c.picture + "\"";
+    EXPECT_NE(errors.find("gfx: picture " + named + " draws as nothing: " + file.string() + ": " +
+                          c.reason),
+              std::string::npos)
+        << errors;
+    std::ifstream in(pictures.path() / "report.json");
+    const auto report = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << errors;
+    EXPECT_FALSE(report.value("ok", true)) << report.dump(2);
+    EXPECT_NE(report.value("failure", "")
+                  .find(std::string(c.step) + ": the picture " + named +
+                        " cannot be drawn: " + file.string() + ": " + c.reason),
+              std::string::npos)
+        << report.dump(2);
+    EXPECT_FALSE(std::filesystem::exists(pictures.path() / c.unwritten));
+  }
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ TEST_F(WalkEndingTest, AReplyThatIsNotUtf8StillEndsWithAReport) {
 
 // Each failure names its step, the request behind it with its own address and what came back,
 // or the server command that ended the broadcast: never a site that did not answer when it
-// did, never the login service for another's request, never the ingest for a cut-off.
+// did, never the login service for another's request (nor a refusal the walk has answered),
+// never a later request for the reply that could not be read, never the ingest for a cut-off.
 TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
   using sitesim::Reply;
   using sitesim::RoomCommandSchedule;
@@ -276,6 +277,18 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
        std::nullopt,
        {"broadcast", "请求有误", "/live/assistant/live_status_mng answered code -400"},
        {"/passport/"}},
+      {"a room-info reply that is empty",
+       "/live/assistant/getRoomInfo",
+       Reply::text("", 200, "application/json"),
+       std::nullopt,
+       {"/live/assistant/getRoomInfo answered: an empty body"},
+       {"/api/login/", "did not answer"}},
+      {"a go-live reply cut short",
+       "/live/assistant/live_status_mng",
+       Reply::text("{\"code\":0,\"data\":{\"addr\":", 200, "application/json"),
+       std::nullopt,
+       {"broadcast", "/live/assistant/live_status_mng answered: {\"code\":0,\"data\":{\"addr\":"},
+       {"did not answer"}},
       {"a cut-off",
        nullptr,
        std::nullopt,

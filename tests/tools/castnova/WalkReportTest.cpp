@@ -124,13 +124,32 @@ TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
        "GET " + address +
            " answered: {\"code\":0,\"data\":{\"access_key\":\"***\",\"addr\":\"rtmp://h/live\","
            "\"code\":\"***\"}}"},
-      {"an empty reply", reply(200, ""), false, "GET " + address + " answered: an empty body"},
+      // Where JSON was wanted, a reply that is none is as failed as a refusal.
+      {"an empty reply", reply(200, ""), true, "GET " + address + " answered: an empty body"},
+      {"a reply cut short", reply(200, "{\"code\":0,\"data\":{\"room\n"), true,
+       "GET " + address + " answered: {\"code\":0,\"data\":{\"room"},
       {"no reply", noReply(net::HttpErrorKind::CannotConnect, "Connection refused"), true,
        "GET " + address + " got no reply (cannot connect: Connection refused)"},
       {"a reply cut off", noReply(net::HttpErrorKind::Other, "transfer closed", 200), true,
        "GET " + address + " answered HTTP 200, then the reply broke off (other: transfer closed)"},
       {"a body long and not UTF-8", reply(502, std::string(300, 'x') + "\xff"), true,
        "GET " + address + " answered HTTP 502: " + std::string(200, 'x') + "…"},
+      {"a session whose name is not UTF-8",
+       reply(200,
+             "{\"code\":0,\"data\":{\"access_key\":\"k1\",\"uname\":\"a\xff"
+             "b\"}}"),
+       false,
+       "GET " + address +
+           " answered: {\"code\":0,\"data\":{\"access_key\":\"***\",\"uname\":\"a\xEF\xBF\xBD"
+           "b\"}}"},
+      {"a session nested 200,000 deep",
+       reply(200, "{\"code\":0,\"data\":{\"access_key\":\"k1\",\"deep\":" +
+                      std::string(200000, '[') + std::string(200000, ']') + "}}"),
+       false,
+       "GET " + address + " answered: " +
+           ("{\"code\":0,\"data\":{\"access_key\":\"***\",\"deep\":" + std::string(200, '['))
+               .substr(0, 200) +
+           "…"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,11 +161,14 @@ TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
 // Only requests of the site are kept, by their address without the query, newest asked first.
 TEST(WalkReportTest, TheSitesExchangesAreKeptInOrderWithoutTheWalksOwnLookUps) {
   SiteExchanges exchanges;
-  auto send = [&](const std::string& url, int status, const std::string& type = "") {
+  auto send = [&](const std::string& url, int status, const std::string& type = "",
+                  const std::string& body = "{\"code\":0}", net::HttpHeaders headers = {}) {
     net::HttpRequest request;
     request.url = url;
+    request.headers = std::move(headers);
     net::HttpResult result;
     result.response.status = status;
+    result.response.body = body;
     if (!type.empty())
       result.response.headers.add("Content-Type", type);
     exchanges.record(request, result);
@@ -157,8 +179,13 @@ TEST(WalkReportTest, TheSitesExchangesAreKeptInOrderWithoutTheWalksOwnLookUps) {
   send("http://s/passport/sms/peek?tel=1", 200);
   send("http://s/pictures/gift/1.png", 404);
   send("http://s/cover/anything", 404, "image/jpeg");
+  // Requests that want no JSON: the CDN scheduler's address as text, and an analytics upload
+  // whose reply is empty; and a page the web view loads. None failed.
+  send("http://s/cdn/", 200, "text/plain", "rtmp://h/live/k", {{"Accept", "text/plain"}});
+  send("http://s/vv/app", 200, "", "", {{"Content-Encoding", "gzip"}});
+  send("http://s/live/Assistant/getRoomUrl", 200, "text/html; charset=utf-8", "<html></html>");
   send("http://s/live/assistant/getRoomInfo?access_key=k", 200);
-  EXPECT_EQ(exchanges.count(), 3u);
+  EXPECT_EQ(exchanges.count(), 6u);
   EXPECT_EQ(exchanges.lastSince(mark)->address, "http://s/live/assistant/getRoomInfo");
   EXPECT_EQ(exchanges.lastSince(mark, "http://s/account/api/login/")->address,
             "http://s/account/api/login/v2");
