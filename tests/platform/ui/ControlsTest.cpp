@@ -463,7 +463,7 @@ TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
                                       " cannot be used (broken.jpg: unknown image format)"}));
   // A tap on the row of b.png picks it.
   window->layoutIfNeeded();
-  auto table = std::dynamic_pointer_cast<TableView>(picker->view()->subviews().back());
+  auto table = picker->libraryTable();
   ASSERT_TRUE(table);
   int64_t row = -1;
   for (int64_t r = 0; r < 3; ++r) {
@@ -522,7 +522,7 @@ TEST_F(ControlsTest, EachAlbumRowShowsItsWholePictureInsideItAndTakesATapAnywher
            picker->thumbnail(photos.path() / "small.png");
   }));
   window->layoutIfNeeded();
-  auto table = std::dynamic_pointer_cast<TableView>(picker->view()->subviews().back());
+  auto table = picker->libraryTable();
   ASSERT_TRUE(table);
   for (int64_t row = 0; row < 2; ++row) {
     const auto file = picker->libraryFiles()[static_cast<size_t>(row)];
