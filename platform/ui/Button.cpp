@@ -202,6 +202,41 @@ gfx::Size Button::sizeThatFits(gfx::Size) const {
   return {std::ceil(w), std::ceil(h)};
 }
 
+namespace {
+
+// Where the content alignment puts a part along one axis.
+enum class Place { Leading, Centre, Trailing };
+
+// How far a part's own insets move it along one axis. The part sits in the content rect less
+// its insets: centred, that moves it by half the difference of the two opposite insets; against
+// an edge (or filling), by that edge's inset.
+double insetShift(double leading, double trailing, Place place) {
+  switch (place) {
+    case Place::Leading:
+      return leading;
+    case Place::Trailing:
+      return -trailing;
+    case Place::Centre:
+      break;
+  }
+  return (leading - trailing) / 2;
+}
+
+gfx::Point insetShift(const gfx::EdgeInsets& insets,
+                      ContentHorizontalAlignment horizontal,
+                      ContentVerticalAlignment vertical) {
+  const Place across = horizontal == ContentHorizontalAlignment::Center  ? Place::Centre
+                       : horizontal == ContentHorizontalAlignment::Right ? Place::Trailing
+                                                                         : Place::Leading;
+  const Place down = vertical == ContentVerticalAlignment::Center   ? Place::Centre
+                     : vertical == ContentVerticalAlignment::Bottom ? Place::Trailing
+                                                                    : Place::Leading;
+  return {insetShift(insets.left, insets.right, across),
+          insetShift(insets.top, insets.bottom, down)};
+}
+
+}  // namespace
+
 void Button::layoutSubviews() {
   BASE_DCHECK_MAIN_THREAD();
   Control::layoutSubviews();
@@ -252,10 +287,12 @@ void Button::layoutSubviews() {
   const gfx::Rect imageRect{x, yFor(imageSize.height), imageSize.width, imageSize.height};
   const gfx::Rect titleRect{x + imageSize.width, yFor(titleSize.height), titleSize.width,
                             titleSize.height};
-  imageView_->setFrame(imageRect.offsetBy(imageInsets_.left - imageInsets_.right,
-                                          imageInsets_.top - imageInsets_.bottom));
-  titleLabel_->setFrame(titleRect.offsetBy(titleInsets_.left - titleInsets_.right,
-                                           titleInsets_.top - titleInsets_.bottom));
+  const gfx::Point imageShift =
+      insetShift(imageInsets_, contentHorizontalAlignment(), contentVerticalAlignment());
+  const gfx::Point titleShift =
+      insetShift(titleInsets_, contentHorizontalAlignment(), contentVerticalAlignment());
+  imageView_->setFrame(imageRect.offsetBy(imageShift.x, imageShift.y));
+  titleLabel_->setFrame(titleRect.offsetBy(titleShift.x, titleShift.y));
 }
 
 void Button::draw(gfx::Canvas& canvas) {

@@ -10,6 +10,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -104,8 +105,29 @@ class ImagePickerController::Rows : public TableViewDataSource, public TableView
   ImagePickerController* picker_;
 };
 
-ImagePickerController::ImagePickerController() {
-  setTitle("照片");
+// The picker's first page: what the source shows. The picker owns it (the first of its stack)
+// and outlives it.
+class ImagePickerController::Page : public ViewController {
+ public:
+  explicit Page(ImagePickerController* picker) : picker_(picker) {
+    setTitle("照片");
+    // The rows start below the bar, not under it.
+    setEdgesForExtendedLayout(RectEdgeNone);
+  }
+  std::string className() const override { return "ImagePickerPage"; }
+  void loadView() override {
+    auto root = std::make_shared<View>(Screen::main().bounds());
+    setView(root);
+    picker_->loadPage(*root);
+  }
+  void viewDidLayoutSubviews() override { picker_->layoutPage(view()->bounds()); }
+
+ private:
+  ImagePickerController* picker_;
+};
+
+ImagePickerController::ImagePickerController()
+    : NavigationController(std::make_shared<Page>(this)) {
   setModalPresentationStyle(ModalPresentationStyle::FullScreen);
 }
 
@@ -244,63 +266,75 @@ void ImagePickerController::cancel() {
 
 void ImagePickerController::loadView() {
   BASE_DCHECK_MAIN_THREAD();
-  auto root = std::make_shared<View>(Screen::main().bounds());
-  root->setBackgroundColor(gfx::Color::whiteColor());
-  setView(root);
+  // The camera fills the screen; the library stands under the bar with "取消".
+  setNavigationBarHidden(sourceType_ == ImagePickerSourceType::Camera, false);
+  NavigationController::loadView();
+}
+
+void ImagePickerController::loadPage(View& root) {
+  BASE_DCHECK_MAIN_THREAD();
+  root.setBackgroundColor(gfx::Color::whiteColor());
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto cancelAction = [weak] {
+    if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
+      self->cancel();
+  };
+  if (sourceType_ != ImagePickerSourceType::Camera) {
+    auto& page = *viewControllers().front();
+    page.navigationItem().setRightBarButtonItem(
+        BarButtonItem::withTitle("取消", [cancelAction](BarButtonItem&) { cancelAction(); }));
+    rows_ = std::make_shared<Rows>(this);
+    table_ = std::make_shared<TableView>();
+    table_->registerCell("picture", [](const std::string& identifier) {
+      return std::make_shared<PictureCell>(identifier);
+    });
+    table_->setDataSource(rows_);
+    table_->setTableDelegate(rows_);
+    root.addSubview(table_);
+    return;
+  }
+  root.setBackgroundColor(gfx::Color::blackColor());
   auto cancelButton = std::make_shared<Button>(ButtonType::System);
   cancelButton->setTitle("取消");
   cancelButton->setTag(1);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  cancelButton->addAction(
-      [weak](Control&, uint32_t) {
-        if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
-          self->cancel();
-      },
-      ControlEventTouchUpInside);
-  root->addSubview(cancelButton);
-  if (sourceType_ == ImagePickerSourceType::Camera) {
-    root->setBackgroundColor(gfx::Color::blackColor());
-    cancelButton->setTitleColor(gfx::Color::whiteColor());
-    if (cameraSource())
-      camera_ = cameraSource()();
-    if (!camera_) {
-      auto none = std::make_shared<Label>();
-      none->setText("相机无法打开");
-      none->setTextColor(gfx::Color::whiteColor());
-      none->setTextAlignment(gfx::TextAlignment::Center);
-      none->setTag(3);
-      root->addSubview(none);
-      return;
-    }
-    preview_ = camera_->previewView();
-    root->addSubview(preview_);
-    auto shoot = std::make_shared<Button>(ButtonType::System);
-    shoot->setTitle("拍照");
-    shoot->setTitleColor(gfx::Color::whiteColor());
-    shoot->setTag(2);
-    shoot->addAction(
-        [weak](Control&, uint32_t) {
-          if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
-            self->takePicture();
-        },
-        ControlEventTouchUpInside);
-    root->addSubview(shoot);
+  cancelButton->setTitleColor(gfx::Color::whiteColor());
+  cancelButton->addAction([cancelAction](Control&, uint32_t) { cancelAction(); },
+                          ControlEventTouchUpInside);
+  root.addSubview(cancelButton);
+  if (cameraSource())
+    camera_ = cameraSource()();
+  if (!camera_) {
+    auto none = std::make_shared<Label>();
+    none->setText("相机无法打开");
+    none->setTextColor(gfx::Color::whiteColor());
+    none->setTextAlignment(gfx::TextAlignment::Center);
+    none->setTag(3);
+    root.addSubview(none);
     return;
   }
-  rows_ = std::make_shared<Rows>(this);
-  table_ = std::make_shared<TableView>();
-  table_->registerCell("picture", [](const std::string& identifier) {
-    return std::make_shared<PictureCell>(identifier);
-  });
-  table_->setDataSource(rows_);
-  table_->setTableDelegate(rows_);
-  root->addSubview(table_);
+  preview_ = camera_->previewView();
+  root.addSubview(preview_);
+  auto shoot = std::make_shared<Button>(ButtonType::System);
+  shoot->setTitle("拍照");
+  shoot->setTitleColor(gfx::Color::whiteColor());
+  shoot->setTag(2);
+  shoot->addAction(
+      [weak](Control&, uint32_t) {
+        if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
+          self->takePicture();
+      },
+      ControlEventTouchUpInside);
+  root.addSubview(shoot);
 }
 
-void ImagePickerController::viewDidLayoutSubviews() {
+void ImagePickerController::layoutPage(const gfx::Rect& b) {
   BASE_DCHECK_MAIN_THREAD();
-  const gfx::Rect b = view()->bounds();
-  if (auto cancelButton = view()->viewWithTag(1)) {
+  if (table_) {
+    table_->setFrame(b);
+    return;
+  }
+  auto page = viewControllers().front()->view();
+  if (auto cancelButton = page->viewWithTag(1)) {
     cancelButton->sizeToFit();
     const gfx::Size s = cancelButton->frame().size;
     cancelButton->setFrame({b.width() - s.width - 12, 20 + (44 - s.height) / 2, s.width, s.height});
@@ -308,14 +342,12 @@ void ImagePickerController::viewDidLayoutSubviews() {
   if (preview_)
     preview_->setFrame(
         {0, kBarHeight, b.width(), std::max(0.0, b.height() - kBarHeight - kShutterHeight)});
-  if (auto shoot = view()->viewWithTag(2)) {
+  if (auto shoot = page->viewWithTag(2)) {
     shoot->sizeToFit();
     shoot->setCenter({b.midX(), b.maxY() - kShutterHeight / 2});
   }
-  if (auto none = view()->viewWithTag(3))
+  if (auto none = page->viewWithTag(3))
     none->setFrame({0, b.midY() - 20, b.width(), 40});
-  if (table_)
-    table_->setFrame({0, kBarHeight, b.width(), b.height() - kBarHeight});
 }
 
 }  // namespace ui

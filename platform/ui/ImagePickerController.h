@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
 
 namespace ui {
 
@@ -50,8 +50,10 @@ class ImagePickerControllerDelegate {
 // picture scaled into a thumbnail (made in the background); the camera is whatever
 // setCameraSource provides (the media layer's capture), and unavailable without one: its view
 // shows the camera's picture and takes a still with "拍照".
-// The picker does not dismiss itself: its delegate does, as on the phone.
-class ImagePickerController : public ViewController {
+// The picker is a navigation controller, as on the phone: its first page is the library
+// ("照片", with "取消" in the bar) or the camera (without the bar), and its delegate may push
+// pages of its own (a cropper) over it. It does not dismiss itself: its delegate does.
+class ImagePickerController : public NavigationController {
  public:
   // Opens the camera for one picker; null when no camera can be opened.
   using CameraSource = std::function<std::shared_ptr<ImagePickerCamera>()>;
@@ -85,14 +87,18 @@ class ImagePickerController : public ViewController {
   // has arrived. False without a camera or while a picture is on its way.
   bool takePicture();
   std::shared_ptr<ImagePickerCamera> camera() const { return camera_; }
+  // The library's rows, once the library page has loaded (null for the camera).
+  std::shared_ptr<TableView> libraryTable() const { return table_; }
   void cancel();
 
   void loadView() override;
-  void viewDidLayoutSubviews() override;
 
  private:
   class Rows;
   class PictureCell;
+  class Page;
+  void loadPage(View& root);
+  void layoutPage(const gfx::Rect& bounds);
   void finish(gfx::ImagePtr image, std::filesystem::path path);
   // Starts making the thumbnail of a library row (once per file).
   void requestThumbnail(const std::filesystem::path& path);

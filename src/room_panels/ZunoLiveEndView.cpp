@@ -112,9 +112,9 @@ void ZunoLiveEndView::createCenterView() {
           ZunoStringExtension::sizeWithFontMaxH(titles[2], gfx::Font::systemFont(16), 20).width;
       const double m = faq ? faq->size().width : 0;
       // The help mark follows the title: the picture moves right by the title's width and the
-      // title left by the picture's (the kit's insets move a part by left minus right).
-      button->setImageEdgeInsets({0, t, 0, 0});
-      button->setTitleEdgeInsets({0, -m, 0, 0});
+      // title left by the picture's.
+      button->setImageEdgeInsets({0, t, 0, -t});
+      button->setTitleEdgeInsets({0, -m, 0, m});
       button->addTarget(
           this,
           base::bindWeak(

@@ -282,9 +282,9 @@ std::string ZunoApi::removeHTML(std::string_view input) {
 
 std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::roomMetaFromReply(std::string_view body) {
   std::optional<base::Value> json = base::Json::parseFragment(body);
-  if (!json || !json->isDictionary())
-    return nullptr;
   auto model = std::make_shared<ZunoLiveRoomMetaModel>();
+  if (!json || !json->isDictionary())
+    return model;
   const base::Value* data = json->find("data");
   if (!data || !data->isDictionary())
     return model;

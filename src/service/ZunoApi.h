@@ -30,8 +30,9 @@ class ZunoApi {
   // Server code (decimal text) -> the text shown for it.
   static const std::map<std::string, std::string>& getErrorDictionary();
 
-  // The room meta of "api/room_info": null when there is no HTTP reply, its status is not 200,
-  // or its body is not a JSON object. A "data" object fills liveItem (never null).
+  // The room meta of "api/room_info": null when there is no HTTP reply or its status is not 200.
+  // A 200 reply always gives a model whose liveItem is never null: a "data" object fills it, and
+  // a body that is not a JSON object leaves it empty, as a reply without "data" does.
   static std::shared_ptr<ZunoLiveRoomMetaModel> getLiveRoomMeta(const std::string& roomId);
   // The room meta read from a reply body (the parse-and-map step of getLiveRoomMeta).
   static std::shared_ptr<ZunoLiveRoomMetaModel> roomMetaFromReply(std::string_view body);

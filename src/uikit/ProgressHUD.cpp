@@ -157,9 +157,6 @@ void ProgressHUD::hudCreate() {
     hud_->setBackgroundColor(gfx::Color::whiteColor());
     hud_->setCornerRadius(10);
     hud_->setClipsToBounds(true);
-    // A white box alone vanishes over a white screen: a grey outline sets it off.
-    hud_->setBorderWidth(1);
-    hud_->setBorderColor(kBoxOutline);
     registerNotifications();
   }
   if (!hud_->superview() && window_) {

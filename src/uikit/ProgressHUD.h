@@ -23,7 +23,6 @@
 class ProgressHUD : public ui::View {
  public:
   static constexpr double kAnimationDuration = 0.15;
-  static constexpr gfx::Color kBoxOutline = gfx::Color::rgb(190, 190, 190);
 
   static std::shared_ptr<ProgressHUD> shared();
 

@@ -158,11 +158,16 @@ void ZunoUserCoverSettingViewController::requestSetUserCover(const std::string& 
       });
 }
 
-void ZunoUserCoverSettingViewController::presentPicker(ui::ImagePickerSourceType source) {
+std::shared_ptr<ui::ImagePickerController> ZunoUserCoverSettingViewController::presentPicker(
+    ui::ImagePickerSourceType source,
+    const std::function<void(ui::ImagePickerController&)>& look) {
   auto picker = std::make_shared<ui::ImagePickerController>();
   picker->setSourceType(source);
   picker->setDelegate(self());
+  if (look)
+    look(*picker);
   presentViewController(picker, true);
+  return picker;
 }
 
 void ZunoUserCoverSettingViewController::chooseImageFromTakePhoto() {
@@ -180,7 +185,10 @@ void ZunoUserCoverSettingViewController::chooseImageFromTakePhoto() {
 void ZunoUserCoverSettingViewController::chooseImageFormAlbum() {
   BASE_DCHECK_MAIN_THREAD();
   isUserSelectCamera_ = false;
-  presentPicker(ui::ImagePickerSourceType::PhotoLibrary);
+  presentPicker(ui::ImagePickerSourceType::PhotoLibrary, [](ui::ImagePickerController& picker) {
+    picker.navigationBar()->setTintColor(kAlbumTint);
+    picker.setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
+  });
 }
 
 void ZunoUserCoverSettingViewController::didCancel(ui::ImagePickerController&) {
@@ -206,7 +214,7 @@ void ZunoUserCoverSettingViewController::didFinishPicking(ui::ImagePickerControl
   auto cropper = std::make_shared<ui::ImageCropViewController>(result.originalImage, options);
   cropper->setDataSource(self());
   cropper->setDelegate(self());
-  picker.presentViewController(cropper, true);
+  picker.pushViewController(cropper, true);
 }
 
 gfx::Rect ZunoUserCoverSettingViewController::maskRect(ui::ImageCropViewController& cropper) {
@@ -230,13 +238,12 @@ gfx::Path ZunoUserCoverSettingViewController::maskPath(ui::ImageCropViewControll
 
 void ZunoUserCoverSettingViewController::didCancel(ui::ImageCropViewController& cropper) {
   BASE_DCHECK_MAIN_THREAD();
-  auto picker = cropper.presentingViewController();
+  auto picker = cropper.navigationController();
   if (!picker)
     return;
-  if (!isUserSelectCamera_) {
-    picker->dismissViewController(true);  // back in the picture folder
-    return;
-  }
+  picker->popViewController(true);
+  if (!isUserSelectCamera_)
+    return;  // back in the picture folder
   // The camera flow starts again with a new picker.
   auto keep = self();
   dismissViewController(false, [keep] { keep->chooseImageFromTakePhoto(); });

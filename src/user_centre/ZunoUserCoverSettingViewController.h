@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageCropViewController.h"
 #include "platform/ui/ImagePickerController.h"
@@ -40,6 +42,8 @@ class ZunoUserCoverSettingViewController : public ui::ViewController,
   static constexpr double kMinHeight = 293;
   static constexpr size_t kRedrawFromKiB = 101;
   static constexpr double kUploadTimeout = 60;
+  // The album picker's bar items.
+  static constexpr gfx::Color kAlbumTint = gfx::Color::rgb(8, 171, 255);
 
   ZunoUserCoverSettingViewController() = default;
   std::string className() const override { return "ZunoUserCoverSettingViewController"; }
@@ -105,7 +109,10 @@ class ZunoUserCoverSettingViewController : public ui::ViewController,
  private:
   std::shared_ptr<ZunoUserCoverSettingViewController> self();
   void showSlots(std::shared_ptr<ZunoUserCoverListModel> list);
-  void presentPicker(ui::ImagePickerSourceType source);
+  // Presents a new picker of the source, given its look first; answers it.
+  std::shared_ptr<ui::ImagePickerController> presentPicker(
+      ui::ImagePickerSourceType source,
+      const std::function<void(ui::ImagePickerController&)>& look = {});
 
   bool isUserSelectCamera_ = false;
   std::weak_ptr<ZunoUserCoverSettingViewDelegate> delegate_;

@@ -42,6 +42,7 @@ void ZunoUserIncomeListViewController::viewDidLoad() {
   auto info = ZunoUserInfoKit::imageButton(
       {0, 0, 40, 44}, "userCenter_income_desc",
       base::bindWeak(self(), [](ZunoUserIncomeListViewController& s) { s.rightItemClick(); }));
+  info->setImageEdgeInsets({0, 0, 0, -20});
   navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(info));
   requestUserIncomeListInMonth("");
 }
@@ -89,11 +90,9 @@ void ZunoUserIncomeListViewController::setLeftItemInsetsWithTitle(const std::str
   button->setTitle(title);
   double w = ZunoStringExtension::sizeWithFontMaxH(title, gfx::Font::systemFont(17), 17).width;
   gfx::Size image = button->image() ? button->image()->size() : gfx::Size{};
-  // The arrow after the title, low in the bar: on the phone the insets (44 - h - 15, w, 15, -w)
-  // and (0, -image width, 0, image width) move centred content by half their difference; this
-  // platform's button moves it by the whole difference, so the same shifts are given once.
-  button->setImageEdgeInsets({(44 - image.height - 30) / 2, w, 0, 0});
-  button->setTitleEdgeInsets({0, -image.width, 0, 0});
+  // The arrow after the title, low in the bar.
+  button->setImageEdgeInsets({44 - image.height - 15, w, 15, -w});
+  button->setTitleEdgeInsets({0, -image.width, 0, image.width});
 }
 
 void ZunoUserIncomeListViewController::closeMonthView() {

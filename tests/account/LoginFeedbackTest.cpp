@@ -261,11 +261,8 @@ TEST_F(LoginFeedbackTest, LogOutEmptiesThePasswordAndKeepsTheUserName) {
   base::ScopedManualClock clock;
   auto prepare = logInAsAnchor(clock);
   ASSERT_TRUE(prepare);
-  // The HUD of the log-out stands out from the white screen: an outline of its own.
   prepare->userSelectedLogout();
   ASSERT_TRUE(hud()->hud());
-  EXPECT_GT(hud()->hud()->borderWidth(), 0);
-  EXPECT_EQ(hud()->hud()->borderColor(), ProgressHUD::kBoxOutline);
   clock.advance(ZunoPrepareViewController::kLogoutDelay + 0.6);
   EXPECT_FALSE(presented());
   EXPECT_EQ(login_->userNameTextfield()->text(), "demo_anchor");

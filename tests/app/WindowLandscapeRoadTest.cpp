@@ -4,10 +4,11 @@
 // broadcast to a local nginx ingest; the room's tool bar opens and closes the option fan and
 // flips a switch in it; the close button and the stop alert end the broadcast; the end figures
 // close. Then the avatar opens the user centre, which turns the window upright, and every page
-// of it is opened and left: the income and its records, the attestation, the account security,
-// the about page and its licence page, the room covers; leaving the user centre turns the window
-// back. Every click must reach the control drawn under the pixel clicked, and every page must sit
-// below the bar drawn over it. Skipped where no Xvfb, xdotool or nginx is installed.
+// of it is opened and left: the income and its records, the attestation (whose ID number,
+// typed, keeps its text through a wheel that scrolls it off the screen and back), the account
+// security, the about page and its licence page, the room covers; leaving the user centre turns
+// the window back. Every click must reach the control drawn under the pixel clicked, and every
+// page must sit below the bar drawn over it. Skipped where no Xvfb, xdotool or nginx is installed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,6 +26,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "prepare/ZunoGuideMaskView.h"
 #include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareTopView.h"
@@ -42,11 +44,14 @@
 #include "user_centre/ZunoUserCoverSettingViewController.h"
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
 #include "user_centre/ZunoUserIncomeListViewController.h"
+#include "user_centre/attestation/ZunoUserAttestationBaseCell.h"
 #include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
 namespace {
 
 using ViewPtr = std::shared_ptr<ui::View>;
+// Where the attestation form keeps its ID number.
+constexpr ui::IndexPath kIdNumberRow{2, 1};
 using windowtest::buttonTitled;
 using windowtest::landscapeWindow;
 using windowtest::onScreen;
@@ -187,6 +192,58 @@ class Driver {
     return table ? table->contentOffset().y : -1;
   }
 
+  // The attestation form's ID number field, while its row is on screen.
+  std::shared_ptr<ui::TextField> idNumberField() const {
+    auto form = top<ZunoUserAttestationViewController>();
+    auto table = form && pageInPlace() && !form->dataArray().empty() ? form->tableView() : nullptr;
+    auto cell = table ? std::dynamic_pointer_cast<ZunoUserAttestationBaseCell>(
+                            table->cellForRow(kIdNumberRow))
+                      : nullptr;
+    return cell && onScreen(cell->contentTextField()) ? cell->contentTextField() : nullptr;
+  }
+  // The ID number typed (without Return) keeps its text through a wheel that takes its row off
+  // the screen and brings it back.
+  std::vector<Step> typeAndScrollTheIdNumber() {
+    static const std::string kTyped = "110101199001011234";
+    std::vector<Step> s;
+    s.push_back({"the ID number field", [this]() -> ViewPtr { return idNumberField(); },
+                 [this] {
+                   auto field = idNumberField();
+                   return field && field->isFirstResponder();
+                 }});
+    s.push_back({"the ID number",
+                 [this]() -> ViewPtr {
+                   auto field = idNumberField();
+                   return field && field->isFirstResponder() ? field : nullptr;
+                 },
+                 [this] {
+                   auto field = idNumberField();
+                   return field && field->text() == kTyped;
+                 },
+                 0, [] { return kTyped; }});
+    for (int notches : {8, -8}) {
+      s.push_back(
+          {notches > 0 ? "the wheel down over the attestation form" : "the wheel back up",
+           [this]() -> ViewPtr {
+             auto form = top<ZunoUserAttestationViewController>();
+             return form && pageInPlace() ? form->tableView() : nullptr;
+           },
+           [this, notches] {
+             auto form = top<ZunoUserAttestationViewController>();
+             if (!form)
+               return false;
+             if (notches > 0)
+               return form->tableView()->cellForRow(kIdNumberRow) == nullptr;
+             auto field = idNumberField();
+             note("the ID number reads \"" + (field ? field->text() : "(no row)") +
+                  "\", the form has \"" + form->attestation().cardNumber.value_or("") + "\"");
+             return field && field->text() == kTyped && form->attestation().cardNumber == kTyped;
+           },
+           notches});
+    }
+    return s;
+  }
+
   std::vector<Step> road() {
     std::vector<Step> s;
     // --- the landscape broadcast
@@ -303,6 +360,8 @@ class Driver {
                  [this] { return top<ZunoUserCenterViewController>() && pageInPlace(); }});
     s.push_back({"申请认证", [this] { return centreRow("申请认证"); },
                  [this] { return top<ZunoUserAttestationViewController>() && pageInPlace(); }});
+    for (Step& step : typeAndScrollTheIdNumber())
+      s.push_back(std::move(step));
     s.push_back(centreBack("the attestation's back arrow"));
     s.push_back({"账户安全中心", [this] { return centreRow("账户安全中心"); },
                  [this] { return top<ZunoUserAccountSecurityViewController>() && pageInPlace(); }});

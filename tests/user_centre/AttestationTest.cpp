@@ -137,7 +137,36 @@ TEST_F(AttestationTest, APhotoGoesOutAtFullQualityWhenItFits) {
   auto bytes = ZunoUserAttestationViewController::photoJpeg(*image);
   auto full = image->encodeJPEG(1.0);
   EXPECT_EQ(bytes, std::string(full.begin(), full.end()));
-  EXPECT_LE(bytes.size(), ZunoUserAttestationViewController::kMaxPhotoBytes);
+}
+
+// A photo goes out whole, at full quality, whatever its size; the site refuses one beyond its
+// bound (here made small) and the anchor reads why, with the slot left as it was.
+TEST_F(AttestationTest, APhotoTooLargeForTheSiteGoesOutWholeAndIsRefusedInItsWords) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().maxImageBytes = 1 << 20;
+  }
+  auto screen = open();
+  ASSERT_TRUE(formShown(screen));
+  // Noise, kept whole in a PNG: JPEG cannot squeeze it.
+  const auto file = pictures_.path() / "large.png";
+  ASSERT_TRUE(user_centre_test::noise(1000, 1000)->writePNG(file));
+  auto picture = gfx::Image::fromFile(file);
+  ASSERT_TRUE(picture);
+  const std::string whole = ZunoUserAttestationViewController::photoJpeg(*picture);
+  ASSERT_GT(whole.size(), size_t{1} << 20) << "the fixture must be beyond the site's bound";
+  uploadPhoto(*screen, true, file);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "图片不能大于5M"; }))
+      << site_.hudText();
+  auto sent = site_.http().requestsTo("/account/api/identify/upload");
+  ASSERT_EQ(sent.size(), 1u);
+  const auto parts = sent[0].multipartParts();
+  auto photo = std::find_if(parts.begin(), parts.end(),
+                            [](const sitesim::FormPart& part) { return part.name == "img_file"; });
+  ASSERT_NE(photo, parts.end());
+  EXPECT_TRUE(photo->bytes == whole) << photo->bytes.size() << " bytes sent";
+  EXPECT_EQ(screen->attestation().idenImg1ID, 0);
+  EXPECT_FALSE(screen->attestation().idenImg1);
 }
 
 TEST_F(AttestationTest, StatusDecidesWhatTheScreenShows) {
@@ -385,6 +414,44 @@ TEST_F(AttestationTest, EveryFieldKeepsItsTextWhateverFieldTheFocusMovesTo) {
   EXPECT_EQ(screen->attestation().capture, "246810");
   EXPECT_EQ(screen->attestation().cardNumber, "110101199001011234");
   EXPECT_EQ(screen->attestation().realname, typed[0]);
+}
+
+// The wheel takes each field's row off the table and back, while the field is being edited
+// and after its editing has ended: what was typed is still there, and in the form.
+TEST_F(AttestationTest, EveryFieldKeepsItsTextThroughAScrollThatTakesItOffScreen) {
+  for (const FormField& f : kFields) {
+    for (const bool stillEditing : {true, false}) {
+      SCOPED_TRACE(std::string(f.name) + (stillEditing ? ", still being edited" : ", edited"));
+      auto screen = open();
+      ASSERT_TRUE(formShown(screen));
+      auto typedIn = cell<ZunoUserAttestationBaseCell>(*screen, f.row.section, f.row.row);
+      ASSERT_TRUE(typedIn);
+      ASSERT_TRUE(typedIn->contentTextField()->becomeFirstResponder());
+      typedIn->contentTextField()->setText("4401");
+      if (!stillEditing)
+        typedIn->contentTextField()->resignFirstResponder();
+      auto table = screen->tableView();
+      const gfx::Point middle = table->bounds().center();
+      ASSERT_TRUE(table->scrollWheel(middle, -20));
+      table->layoutIfNeeded();
+      ASSERT_FALSE(table->cellForRow(f.row)) << "the row did not leave the table";
+      ASSERT_TRUE(table->scrollWheel(middle, 20));
+      table->layoutIfNeeded();
+      auto back = cell<ZunoUserAttestationBaseCell>(*screen, f.row.section, f.row.row);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->contentTextField()->text(), "4401");
+      EXPECT_EQ(screen->attestation().*f.value, "4401");
+      // The other fields are as they were: empty.
+      for (const FormField& other : kFields) {
+        if (&other == &f)
+          continue;
+        auto row = cell<ZunoUserAttestationBaseCell>(*screen, other.row.section, other.row.row);
+        ASSERT_TRUE(row) << other.name;
+        EXPECT_EQ(row->contentTextField()->text(), "") << other.name;
+        EXPECT_EQ((screen->attestation().*other.value).value_or(""), "") << other.name;
+      }
+    }
+  }
 }
 
 TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {

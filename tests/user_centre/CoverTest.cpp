@@ -146,9 +146,9 @@ class CoverScreenTest : public ::testing::Test {
     ZunoShellTestSite::waitFor([&] { return !picker->isBeingPresented(); }, 2);
     picker->pickFile(file);
     auto cropper =
-        std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->presentedViewController());
+        std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->topViewController());
     if (cropper)
-      ZunoShellTestSite::waitFor([&] { return !cropper->isBeingPresented(); }, 2);
+      ZunoShellTestSite::waitFor([&] { return !picker->isTransitioning(); }, 2);
     return cropper;
   }
 
@@ -301,11 +301,10 @@ TEST_F(CoverScreenTest, CancellingACameraCropOpensTheCameraAgain) {
   ASSERT_TRUE(picker->takePicture());
   std::shared_ptr<ui::ImageCropViewController> cropper;
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
-    cropper =
-        std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->presentedViewController());
+    cropper = std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->topViewController());
     return cropper != nullptr;
   }));
-  ZunoShellTestSite::waitFor([&] { return !cropper->isBeingPresented(); }, 2);
+  ZunoShellTestSite::waitFor([&] { return !picker->isTransitioning(); }, 2);
   cropper->cancel();
   std::shared_ptr<ui::ImagePickerController> again;
   ASSERT_TRUE(ZunoShellTestSite::waitFor(
@@ -332,9 +331,17 @@ TEST_F(CoverScreenTest, CancellingTheCropReturnsToTheAlbumAndLeavingTellsTheUser
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen_->coverListModel() != nullptr; }));
   auto cropper = pick(0, big);
   ASSERT_TRUE(cropper);
-  auto picker = cropper->presentingViewController();
+  auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
+  ASSERT_TRUE(picker);
+  // The album's picker: its own bar tint, sliding up, and the cropper pushed over the album.
+  EXPECT_EQ(picker->navigationBar()->tintColor(), gfx::Color::rgb(8, 171, 255));
+  EXPECT_EQ(picker->modalTransitionStyle(), ui::ModalTransitionStyle::CoverVertical);
+  EXPECT_EQ(cropper->navigationController(), picker.get());
+  EXPECT_EQ(picker->viewControllers().size(), 2u);
+  EXPECT_FALSE(picker->presentedViewController());
   cropper->cancel();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !picker->presentedViewController(); }, 3));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return picker->viewControllers().size() == 1 && !picker->isTransitioning(); }, 3));
   EXPECT_EQ(presented(), picker);  // back in the album
   screen_->dismissViewController(false);
   ZunoShellTestSite::waitFor([&] { return !presented(); }, 2);

@@ -11,6 +11,9 @@
 #include "user_centre/ZunoToastFieldView.h"
 #include "user_centre/ZunoUserCenterDefaults.h"
 #include "user_centre/ZunoUserCenterViewController.h"
+#include "user_centre/ZunoUserCoverSettingViewController.h"
+#include "user_centre/ZunoUserIncomeDetailViewController.h"
+#include "user_centre/ZunoUserIncomeListViewController.h"
 #include "user_centre/ZunoUserMessageViewCell.h"
 #include "user_centre/attestation/ZunoUserAttestationViewController.h"
 
@@ -206,6 +209,59 @@ void UserCenterTest::loadsAndMatchesItsPicture(
   EXPECT_NEAR(cell->progressTrackView()->frame().size.width,
               0.75 * cell->progressView()->frame().size.width, 0.01);
   EXPECT_TRUE(settlesToReference(*site_.window, "tests/user_centre/reference/user_centre.png"));
+}
+
+// Each picture sits inside its button where the insets the screens give place it: in the
+// button less those insets, centred there unless the button aligns its content to an edge.
+TEST_F(UserCenterTest, EveryButtonPictureSitsWhereItsInsetsPlaceIt) {
+  auto centre = open();
+  auto detail = std::make_shared<ZunoUserIncomeDetailViewController>();
+  auto list = std::make_shared<ZunoUserIncomeListViewController>();
+  auto covers = std::make_shared<ZunoUserCoverSettingViewController>();
+  for (const auto& screen :
+       std::vector<std::shared_ptr<ui::ViewController>>{centre, detail, list, covers})
+    screen->loadViewIfNeeded();
+  auto customView = [](const std::shared_ptr<ui::BarButtonItem>& item) {
+    return std::dynamic_pointer_cast<ui::Button>(item ? item->customView() : nullptr);
+  };
+  auto pictureWidth = [](const std::shared_ptr<ui::Button>& button) {
+    return button && button->image() ? button->image()->size().width : 0.0;
+  };
+  auto info = customView(list->navigationItem().rightBarButtonItem());
+  struct Case {
+    const char* button;
+    std::shared_ptr<ui::Button> view;
+    double x;
+  };
+  const std::vector<Case> cases = {
+      {"user centre's back", centre->backBtn(), 10},
+      {"title bar's back", centre->fadeNavView()->backBtn(), 17},
+      {"income's back", detail->backBtn(), 10},
+      {"records' back", customView(list->navigationItem().leftBarButtonItems().at(0)), 0},
+      // 40 wide with the right inset -20: centred in 60.
+      {"records' info", info, (60 - pictureWidth(info)) / 2},
+      {"covers' back", customView(covers->navigationItem().leftBarButtonItem()), -5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_TRUE(c.view);
+    ASSERT_TRUE(c.view->image());
+    c.view->layoutIfNeeded();
+    const gfx::Size picture = c.view->image()->size();
+    const gfx::Rect frame = c.view->imageView()->frame();
+    EXPECT_DOUBLE_EQ(frame.x(), c.x);
+    EXPECT_DOUBLE_EQ(frame.y(), (c.view->bounds().height() - picture.height) / 2);
+    EXPECT_EQ(frame.size, picture);
+  }
+
+  // The month button's arrow follows its title, low in the bar.
+  list->setLeftItemInsetsWithTitle("12月");
+  auto month = list->leftBtn();
+  ASSERT_TRUE(month && month->image());
+  month->layoutIfNeeded();
+  const gfx::Rect arrow = month->imageView()->frame();
+  EXPECT_NEAR(arrow.x(), month->titleLabel()->frame().maxX(), 1);
+  EXPECT_DOUBLE_EQ(arrow.y(), 44 - month->image()->size().height - 15);
 }
 
 TEST_F(UserCenterTest, ACoverStateReplyWithAnErrorCodeStillEnablesTheUploadButton) {

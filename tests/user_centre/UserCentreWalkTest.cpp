@@ -95,7 +95,7 @@ TEST(UserCentreWalkTest, EverySubScreenACoverUploadAndLogOut) {
   }));
   ASSERT_TRUE(picker->pickFile(picture));
   auto cropper =
-      std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->presentedViewController());
+      std::dynamic_pointer_cast<ui::ImageCropViewController>(picker->topViewController());
   ASSERT_TRUE(cropper);
   site.window->layoutIfNeeded();
   cropper->moveBy({-40, 0});

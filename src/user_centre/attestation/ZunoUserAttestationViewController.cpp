@@ -66,8 +66,7 @@ void ZunoUserAttestationViewController::setup() {
   beginObserver_ = base::ObserverToken(
       center, center.addObserver(
                   this, ui::kTextFieldTextDidBeginEditingNotification, nullptr,
-                  base::bindWeak(self(), [](ZunoUserAttestationViewController& s,
-                                            const base::Notification&) { s.textBeganEditing(); })));
+                  base::bindWeak(self(), &ZunoUserAttestationViewController::textBeganEditing)));
   endObserver_ = base::ObserverToken(
       center, center.addObserver(
                   this, ui::kTextFieldTextDidEndEditingNotification, nullptr,
@@ -199,6 +198,12 @@ void ZunoUserAttestationViewController::updateCardList() {
 // ---- The form ------------------------------------------------------------------------------
 
 void ZunoUserAttestationViewController::setupData() {
+  buildRows();
+  ensureTable();
+  tableView_->reloadData();
+}
+
+void ZunoUserAttestationViewController::buildRows() {
   const auto& a = attestation_;
   dataArray_.clear();
   dataArray_.push_back({ZunoUserAttestationModel("真实姓名", "未填写", a.realname.value_or(""),
@@ -212,8 +217,6 @@ void ZunoUserAttestationViewController::setupData() {
                                                  RowType::kCardNumber)});
   dataArray_.push_back(
       {ZunoUserAttestationNormalModel("", a.cardTypeString.value_or(""), RowType::kPhotos)});
-  ensureTable();
-  tableView_->reloadData();
 }
 
 void ZunoUserAttestationViewController::ensureTable() {
@@ -398,37 +401,59 @@ void ZunoUserAttestationViewController::scrollViewWillBeginDragging(ui::ScrollVi
   view()->removeGestureRecognizer(tapGesture_.get());
 }
 
-void ZunoUserAttestationViewController::textBeganEditing() {
+std::shared_ptr<ui::TextField> ZunoUserAttestationViewController::shownFormField(
+    const void* object) const {
+  if (!tableView_)
+    return nullptr;
+  // Only the form's own fields count: the notification names its field by address.
+  for (const auto& cell : tableView_->visibleCells()) {
+    auto base = std::dynamic_pointer_cast<ZunoUserAttestationBaseCell>(cell);
+    if (base && base->contentTextField().get() == object)
+      return base->contentTextField();
+  }
+  return nullptr;
+}
+
+void ZunoUserAttestationViewController::textBeganEditing(const base::Notification& notification) {
   view()->addGestureRecognizer(tapGesture_);
+  if (auto field = shownFormField(notification.object))
+    editingField_ = field;
 }
 
 void ZunoUserAttestationViewController::textEndedEditing(const base::Notification& notification) {
   view()->removeGestureRecognizer(tapGesture_.get());
-  if (!tableView_)
+  std::shared_ptr<ui::TextField> field = shownFormField(notification.object);
+  const bool shown = field != nullptr;
+  // A field whose row a scroll takes off the table ends its editing as its cell leaves the
+  // table: its text still belongs to the form, or the row would come back without it.
+  if (auto editing = editingField_.lock();
+      !field && editing && editing.get() == notification.object)
+    field = editing;
+  if (editingField_.lock() == field)
+    editingField_.reset();
+  if (!field)
     return;
-  // Only the form's own fields count: the notification names its field by address.
-  for (const auto& cell : tableView_->visibleCells()) {
-    auto base = std::dynamic_pointer_cast<ZunoUserAttestationBaseCell>(cell);
-    if (!base || base->contentTextField().get() != notification.object)
-      continue;
-    const auto& field = *base->contentTextField();
-    switch (field.tag()) {
-      case RowType::kCapture:
-        attestation_.capture = field.text();
-        break;
-      case RowType::kCardNumber:
-        attestation_.cardNumber = field.text();
-        break;
-      case RowType::kRealName:
-        attestation_.realname = field.text();
-        break;
-      default:
-        break;
-    }
-    setupData();
-    verifyCommitCondition();
-    return;
+  switch (field->tag()) {
+    case RowType::kCapture:
+      attestation_.capture = field->text();
+      break;
+    case RowType::kCardNumber:
+      attestation_.cardNumber = field->text();
+      break;
+    case RowType::kRealName:
+      attestation_.realname = field->text();
+      break;
+    default:
+      break;
   }
+  if (shown) {
+    setupData();
+  } else {
+    // The table is laying its rows out as the cell leaves it: the rows take the text now, and
+    // the row shows it when it is asked for again; nothing on screen has changed.
+    buildRows();
+  }
+  verifyCommitCondition();
 }
 
 // ---- SMS code --------------------------------------------------------------------------------
@@ -519,18 +544,14 @@ void ZunoUserAttestationViewController::didCancel(ui::ImagePickerController& pic
 }
 
 std::string ZunoUserAttestationViewController::photoJpeg(const gfx::Image& image) {
-  for (int step = 10; step >= 1; --step) {
-    std::string bytes = ZunoUserInfoKit::jpeg(image, step / 10.0);
-    if (!bytes.empty() && bytes.size() <= kMaxPhotoBytes)
-      return bytes;
-  }
-  return {};
+  return ZunoUserInfoKit::jpeg(image, 1.0);
 }
 
 void ZunoUserAttestationViewController::uploadPhoto(gfx::ImagePtr image) {
-  std::string bytes = photoJpeg(*image);
+  // The photo goes out whole, whatever its size: the site judges it ("图片不能大于5M").
+  std::string bytes = image ? photoJpeg(*image) : std::string();
   if (bytes.empty()) {
-    ProgressHUD::showError("图片不能大于5M");
+    ProgressHUD::showError("上传失败");
     return;
   }
   ProgressHUD::show("正在上传", false);

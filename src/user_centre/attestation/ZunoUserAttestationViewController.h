@@ -14,6 +14,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "uikit/ZunoPickerView.h"
 #include "user_centre/attestation/ZunoAttestationStatusView.h"
@@ -40,8 +41,6 @@ class ZunoUserAttestationViewController : public ui::ViewController,
                                           public ui::ImagePickerControllerDelegate {
  public:
   using Row = std::variant<ZunoUserAttestationModel, ZunoUserAttestationNormalModel>;
-  // An ID photo is sent as JPEG under this size: quality 1.0 when it fits, else lower.
-  static constexpr size_t kMaxPhotoBytes = 5 * 1024 * 1024;
   static constexpr double kLeaveDelay = 0.5;
 
   ZunoUserAttestationViewController() = default;
@@ -68,8 +67,7 @@ class ZunoUserAttestationViewController : public ui::ViewController,
   bool verifyCommitCondition();
   void pressedFinish();
   void pressedGoBack();
-  // The photo of the slot (0 front, else back) as JPEG within kMaxPhotoBytes: quality 1.0, or
-  // the highest of 0.9 ... 0.1 that fits; empty when none does.
+  // An ID photo as it is uploaded: JPEG of quality 1.0 (empty when it cannot be encoded).
   static std::string photoJpeg(const gfx::Image& image);
   // The ID-type names of the list's "data": the entries under "0", "1", ... up to the first
   // missing key, each as text.
@@ -113,10 +111,14 @@ class ZunoUserAttestationViewController : public ui::ViewController,
   void statusArrived(int64_t status, const std::string& remark);
   void updateCardList();
   void setupData();
+  // Rebuilds dataArray_ from the form state, without reloading the table.
+  void buildRows();
   const Row* itemForIndexPath(ui::IndexPath indexPath) const;
   void ensureTable();
   std::shared_ptr<ui::View> tableFooterView();
-  void textBeganEditing();
+  // The field of a form cell on screen that `object` names, or null.
+  std::shared_ptr<ui::TextField> shownFormField(const void* object) const;
+  void textBeganEditing(const base::Notification& notification);
   void textEndedEditing(const base::Notification& notification);
   void uploadPhoto(gfx::ImagePtr image);
   void showError(const ZunoErrorPtr& error);
@@ -127,6 +129,8 @@ class ZunoUserAttestationViewController : public ui::ViewController,
   std::vector<std::vector<Row>> dataArray_;
   ZunoUserAttestation attestation_;
   std::weak_ptr<ui::Button> tempSelectedImageBtn_;
+  // The form's field being edited: its cell may leave the table before its editing ends.
+  std::weak_ptr<ui::TextField> editingField_;
   std::shared_ptr<ZunoPickerView> pickerView_;
   std::shared_ptr<ui::Button> footerButton_;
   std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;

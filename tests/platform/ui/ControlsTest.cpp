@@ -122,6 +122,38 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormalAndInsetsPlaceContent) {
   EXPECT_EQ(button->imageView()->frame().y(), 12);
 }
 
+// A part sits in the content rect less its own insets: centred there, or against the edge the
+// content is aligned to.
+TEST_F(ControlsTest, ButtonInsetsPlaceAPartWithinTheContentLessThem) {
+  struct Case {
+    ContentHorizontalAlignment horizontal;
+    ContentVerticalAlignment vertical;
+    gfx::EdgeInsets insets;
+    gfx::Point origin;  // of a 20 x 20 image in a 54 x 44 button
+  };
+  using H = ContentHorizontalAlignment;
+  using V = ContentVerticalAlignment;
+  const Case cases[] = {
+      {H::Center, V::Center, {0, 0, 0, 0}, {17, 12}},
+      {H::Center, V::Center, {12, 10, 12, 24}, {10, 12}},  // a back arrow 10 from the left
+      {H::Center, V::Center, {0, 0, 0, -20}, {27, 12}},    // centred in 74
+      {H::Center, V::Center, {0, 30, 0, -30}, {47, 12}},   // moved right by 30
+      {H::Center, V::Center, {20, 0, 4, 0}, {17, 20}},
+      {H::Left, V::Top, {3, -5, 0, 7}, {-5, 3}},
+      {H::Right, V::Bottom, {0, 9, 6, 4}, {30, 18}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.origin.x) + "," + std::to_string(c.origin.y));
+    auto button = std::make_shared<Button>(gfx::Rect{0, 0, 54, 44});
+    button->setImage(gfx::Image::filled(gfx::Color::blueColor(), {20, 20}));
+    button->setContentHorizontalAlignment(c.horizontal);
+    button->setContentVerticalAlignment(c.vertical);
+    button->setImageEdgeInsets(c.insets);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), (gfx::Rect{c.origin.x, c.origin.y, 20, 20}));
+  }
+}
+
 TEST_F(ControlsTest, ImageViewFitsContentAndCyclesAnimationImages) {
   const gfx::Rect b{0, 0, 100, 50};
   EXPECT_EQ(ImageView::rectForContentMode(ContentMode::ScaleAspectFit, {20, 20}, b),
@@ -431,7 +463,7 @@ TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
                                       " cannot be used (broken.jpg: unknown image format)"}));
   // A tap on the row of b.png picks it.
   window->layoutIfNeeded();
-  auto table = std::dynamic_pointer_cast<TableView>(picker->view()->subviews().back());
+  auto table = picker->libraryTable();
   ASSERT_TRUE(table);
   int64_t row = -1;
   for (int64_t r = 0; r < 3; ++r) {
@@ -490,7 +522,7 @@ TEST_F(ControlsTest, EachAlbumRowShowsItsWholePictureInsideItAndTakesATapAnywher
            picker->thumbnail(photos.path() / "small.png");
   }));
   window->layoutIfNeeded();
-  auto table = std::dynamic_pointer_cast<TableView>(picker->view()->subviews().back());
+  auto table = picker->libraryTable();
   ASSERT_TRUE(table);
   for (int64_t row = 0; row < 2; ++row) {
     const auto file = picker->libraryFiles()[static_cast<size_t>(row)];

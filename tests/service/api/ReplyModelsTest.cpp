@@ -47,10 +47,17 @@ TEST(RoomMetaTest, ReplyWithoutDataGivesAnEmptyItem) {
   EXPECT_FALSE(meta->vdescription);
 }
 
-TEST(RoomMetaTest, BodyThatIsNotAJsonObjectIsAFailure) {
+TEST(RoomMetaTest, BodyThatIsNotAJsonObjectGivesAModelWithAnEmptyItem) {
   for (const char* body : {"", "<html>502</html>", "[1]", "\"text\"", "{\"data\":"}) {
     SCOPED_TRACE(body);
-    EXPECT_FALSE(ZunoApi::roomMetaFromReply(body));
+    auto meta = ZunoApi::roomMetaFromReply(body);
+    ASSERT_TRUE(meta);
+    ASSERT_TRUE(meta->liveItem);
+    EXPECT_FALSE(meta->liveItem->room_id);
+    EXPECT_FALSE(meta->liveItem->cmt);
+    EXPECT_FALSE(meta->vdescription);
+    EXPECT_FALSE(meta->cid);
+    EXPECT_TRUE(meta->taglist.isNull());
   }
 }
 

@@ -188,11 +188,17 @@ TEST_F(SyncCallsLoopbackTest, RoomMetaGivesTheCommentServer) {
   EXPECT_TRUE(sent[0].queryValue("buld"));
   EXPECT_EQ(sent[0].queryValue("access_key"), accessKey);
 
-  for (Reply fault :
-       {Reply::withStatus(500), Reply::text("<html>gateway</html>"), Reply::closeConnection()}) {
+  for (Reply fault : {Reply::withStatus(500), Reply::closeConnection()}) {
     sim.http().script("GET", "/live/api/room_info", fault);
     EXPECT_FALSE(inBackground([] { return ZunoApi::getLiveRoomMeta("5201"); }));
   }
+  // A 200 reply that is not JSON still gives a model, with nothing in its item.
+  sim.http().script("GET", "/live/api/room_info", Reply::text("<html>gateway</html>"));
+  auto page = inBackground([] { return ZunoApi::getLiveRoomMeta("5201"); });
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->liveItem);
+  EXPECT_FALSE(page->liveItem->room_id);
+  EXPECT_FALSE(page->liveItem->cmt);
 }
 
 TEST_F(SyncCallsLoopbackTest, BackgroundQueueRunsThreeAtOnce) {

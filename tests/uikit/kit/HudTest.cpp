@@ -62,6 +62,17 @@ TEST(HudTimedHide, DelayGrowsWithTheTextLength) {
   }
 }
 
+TEST(HudBox, IsAWhiteRoundedBoxWithoutAnOutline) {
+  KitTestEnvironment env;
+  ProgressHUD::show("加载");
+  auto box = hud()->hud();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->backgroundColor(), gfx::Color::whiteColor());
+  EXPECT_DOUBLE_EQ(box->cornerRadius(), 10);
+  EXPECT_TRUE(box->clipsToBounds());
+  EXPECT_DOUBLE_EQ(box->borderWidth(), 0);
+}
+
 TEST(HudSize, BoxFollowsTheMeasuredText) {
   KitTestEnvironment env;
   ProgressHUD::showError(std::nullopt);
