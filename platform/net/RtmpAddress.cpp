@@ -53,3 +53,75 @@ bool isPublishableRtmpAddress(std::string_view url) {
 }
 
 }  // namespace net
+
+namespace net {
+
+namespace {
+
+constexpr std::string_view kHidden = "****";
+
+bool isSchemeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.';
+}
+
+bool isRtmpScheme(std::string_view scheme) {
+  if (scheme.size() < 4)
+    return false;
+  for (size_t i = 0; i < 4; ++i) {
+    if ((scheme[i] | 0x20) != "rtmp"[i])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string maskedAddress(std::string_view url, StreamKey key) {
+  // A scheme only where "://" follows letters of one: anything else is read from its start as a
+  // host, so that a user part is hidden even in text that only looks like an address.
+  size_t hostStart = 0;
+  std::string_view scheme;
+  if (const size_t mark = url.find("://"); mark != std::string_view::npos && mark > 0) {
+    scheme = url.substr(0, mark);
+    bool plain = true;
+    for (char c : scheme)
+      plain = plain && isSchemeChar(c);
+    if (plain)
+      hostStart = mark + 3;
+    else
+      scheme = {};
+  }
+  size_t hostEnd = url.find_first_of("/?#", hostStart);
+  if (hostEnd == std::string_view::npos)
+    hostEnd = url.size();
+  std::string out(url.substr(0, hostStart));
+  const std::string_view authority = url.substr(hostStart, hostEnd - hostStart);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    out += kHidden;
+    out += authority.substr(at);
+  } else {
+    out += authority;
+  }
+  size_t queryStart = url.find_first_of("?#", hostEnd);
+  if (queryStart == std::string_view::npos)
+    queryStart = url.size();
+  const std::string_view path = url.substr(hostEnd, queryStart - hostEnd);
+  if (key == StreamKey::Hidden && isRtmpScheme(scheme) && !path.empty()) {
+    // The key and all after it: a query may hold slashes of its own, so the key's start is
+    // looked for before the query only.
+    const size_t keyStart = hostEnd + path.rfind('/') + 1;
+    out += url.substr(hostEnd, keyStart - hostEnd);
+    if (keyStart < url.size())
+      out += kHidden;
+    return out;
+  }
+  out += path;
+  if (queryStart < url.size()) {
+    out += url[queryStart];
+    out += kHidden;
+  }
+  return out;
+}
+
+}  // namespace net

@@ -29,6 +29,7 @@
 #include "platform/media/LiveSession.h"
 #include "platform/media/RtmpLog.h"
 #include "platform/media/RtmpPublisher.h"
+#include "platform/net/RtmpAddress.h"
 
 namespace {
 
@@ -76,22 +77,6 @@ class Printer : public media::LiveSessionDelegate {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   media::LiveState last = media::LiveState::Ready;
 };
-
-// The push address with only its stream key hidden: scheme, host, port and application stay.
-// The key is the last part of the path and everything after it; a query may hold slashes of
-// its own, so the last slash is looked for before the query only.
-std::string maskStreamKey(const std::string& url) {
-  size_t hidden = media::RtmpPublisher::streamKeyOffset(url);
-  if (hidden == std::string::npos) {
-    // No path: a query is all there is to hide.
-    hidden = url.find('?');
-    if (hidden != std::string::npos)
-      ++hidden;
-  }
-  if (hidden == std::string::npos || hidden >= url.size())
-    return url;
-  return url.substr(0, hidden) + "****";
-}
 
 int usage(FILE* out = stderr, int status = 2) {
   std::fprintf(out,
@@ -212,7 +197,7 @@ int main(int argc, char** argv) {
   if (beauty)
     std::snprintf(beautyText, sizeof beautyText, "%.2f", level);
   std::printf("push-probe: %s, %dx%d at 25 fps, 1228800 bit/s; AAC 44100 Hz stereo; beauty %s\n",
-              maskStreamKey(url).c_str(), video.videoWidth, video.videoHeight, beautyText);
+              net::maskedAddress(url).c_str(), video.videoWidth, video.videoHeight, beautyText);
   if (!session->setRunning(true)) {
     std::fprintf(stderr, "push-probe: %s\n", session->lastError().c_str());
     return 1;
