@@ -463,8 +463,9 @@ void ZunoBaseLiveViewController::showPushLostTip() {
   if (hasEnded() || networkTipShown(kNetworkTipTag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
-  auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, kNoNetworkText, "live_lose_power",
-                                        kNetworkTipTag);
+  auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"},
+                                        pushFailureText(liveCore()->lastPushFailure()),
+                                        "live_lose_power", kNetworkTipTag);
   alert->setAlertOptionBlock(base::bindWeak(
       weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
   alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
@@ -472,6 +473,49 @@ void ZunoBaseLiveViewController::showPushLostTip() {
       room.liveCore()->connectPush();
   }));
   alert->showInView();
+}
+
+std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailureReport& failure) {
+  using media::PushFailure;
+  // The ingest's own code says more than any words of ours; it is printable ASCII already.
+  const std::string code = failure.serverCode.empty() || failure.serverCode.size() > 64
+                               ? std::string()
+                               : "（" + failure.serverCode + "）";
+  std::string why;
+  switch (failure.kind) {
+    case PushFailure::AddressRefused:
+      why = "直播地址无效";
+      break;
+    case PushFailure::CannotConnect:
+      why = "无法连接推流服务器";
+      break;
+    case PushFailure::Tls:
+      why = "推流服务器的安全连接建立失败";
+      break;
+    case PushFailure::Handshake:
+      why = "与推流服务器握手失败";
+      break;
+    case PushFailure::StreamRefused:
+      why = "推流服务器拒绝了直播流" + code;
+      break;
+    case PushFailure::UnusableChunkSize:
+      why = "推流服务器的数据块大小不受支持";
+      break;
+    case PushFailure::NoAnswer:
+      why = "推流服务器没有及时回应";
+      break;
+    case PushFailure::ClosedEarly:
+      why = "推流服务器在开播前断开了连接";
+      break;
+    case PushFailure::StreamEnded:
+      why = "推流服务器结束了直播流" + code;
+      break;
+    case PushFailure::None:
+    case PushFailure::Other:
+    case PushFailure::ConnectionLost:
+      return kNoNetworkText;
+  }
+  return "推流失败：" + why;
 }
 
 void ZunoBaseLiveViewController::restoreLiveState() {
