@@ -1,6 +1,7 @@
-// A reply the app cannot read (a broken site's HTML page, with status 500 or with 200) never
-// leaves a pop-up without words: whichever screen asked, it shows the request's failure text or
-// the general network error. Each screen's requests against the site simulator on loopback.
+// A reply the app cannot read (a broken site's HTML page, with status 500 or with 200, or one
+// that breaks off) never leaves a pop-up without words: whichever screen asked, it shows the
+// request's failure text or the general network error. Each screen's requests against the site
+// simulator on loopback.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "account/ZunoLoginViewController.h"
 #include "model/ZunoError.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "request/ZunoApiV2Base.h"
 #include "site-sim/Reply.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "user_centre/ZunoUserCenterViewController.h"
@@ -88,18 +90,24 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
   struct Broken {
     int status;
     std::string shown;
+    bool cut = false;  // the reply breaks off after its fields and a few bytes
   };
-  const Broken replies[] = {{500, "电波无法到达哟 code:500"}, {200, ZunoError::kNetworkErrorText}};
+  const Broken replies[] = {{500, "电波无法到达哟 code:500"},
+                            {200, ZunoError::kNetworkErrorText},
+                            {200, ZunoApiV2Base::kBrokeOffText, true}};
   for (const Case& c : cases) {
     for (const Broken& broken : replies) {
-      SCOPED_TRACE(testing::Message() << c.screen << ", status " << broken.status);
+      SCOPED_TRACE(testing::Message()
+                   << c.screen << ", status " << broken.status << (broken.cut ? ", cut off" : ""));
       // The go-live case starts from a prepare screen that has its room.
       if (std::string(c.path) == "/live/assistant/live_status_mng")
         showPrepare(true);
       ProgressHUD::dismissWithoutAnimation();
-      site_.http().script(
-          c.method, c.path,
-          sitesim::Reply::text(kBrokenPage, broken.status, "text/html; charset=utf-8"));
+      sitesim::Reply reply =
+          sitesim::Reply::text(kBrokenPage, broken.status, "text/html; charset=utf-8");
+      if (broken.cut)
+        reply = sitesim::Reply::text("{\"code\":0,\"data\":{", 200, "application/json").cutAfter(8);
+      site_.http().script(c.method, c.path, reply);
       const size_t before = site_.http().requestsTo(c.path).size();
       c.ask(*this);
       std::string said;  // the last words the pop-up showed
