@@ -262,8 +262,10 @@ bool RtmpPublisher::connect(const std::string& url,
     close();
     return false;
   };
-  if (!isValidUrl(url))
-    return fail(PushFailure::AddressRefused, "not an rtmp:// or rtmps:// push address");
+  if (const char* problem = net::rtmpAddressProblem(url)) {
+    const std::string why = std::string("the push address ") + problem;
+    return fail(PushFailure::AddressRefused, why.c_str());
+  }
   url_ = url;
   // The key with its query, and the bare key too: librtmp may log either.
   const size_t keyStart = streamKeyOffset(url);

@@ -12,6 +12,9 @@ namespace net {
 // its query, in 1 KB buffers, and it reads a port above 65535 as its default port, so an address
 // beyond them connects somewhere and never publishes.
 bool isPublishableRtmpAddress(std::string_view url);
+// Why `url` is no such address, in words that never quote it ("carries a user part, ..."), or
+// null for one the publisher can use.
+const char* rtmpAddressProblem(std::string_view url);
 
 // An address as it may be logged or shown: every secret it carries hidden as "****". The user
 // part before a host ("u:p@") always; a query and a fragment always (they carry tokens); and

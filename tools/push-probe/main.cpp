@@ -28,7 +28,6 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
 #include "platform/media/RtmpLog.h"
-#include "platform/media/RtmpPublisher.h"
 #include "platform/net/RtmpAddress.h"
 
 namespace {
@@ -146,8 +145,8 @@ int main(int argc, char** argv) {
   double seconds = 0;
   if (!parseDouble(argv[2], seconds) || seconds < 0.1 || seconds > 3600)
     return usage();
-  if (!media::RtmpPublisher::isValidUrl(url)) {
-    std::fprintf(stderr, "push-probe: not an rtmp:// or rtmps:// push address\n");
+  if (const char* problem = net::rtmpAddressProblem(url)) {
+    std::fprintf(stderr, "push-probe: the push address %s\n", problem);
     return 2;
   }
   media::LiveVideoConfiguration video;

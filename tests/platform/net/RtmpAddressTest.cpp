@@ -39,4 +39,36 @@ TEST(RtmpAddressTest, AShownAddressHidesEverySecretItCarries) {
   }
 }
 
+// An address the publisher refuses is told why, in words that never quote it.
+TEST(RtmpAddressTest, ARefusedAddressIsToldWhyWithoutQuotingIt) {
+  const std::string origin = "rtmp://127.0.0.1:1935";
+  struct Case {
+    std::string url;
+    const char* why;  // null: publishable
+  };
+  const Case cases[] = {
+      {origin + "/live/KEY", nullptr},
+      {"rtmp://u:p@127.0.0.1:1935/live/KEY", "carries a user part, which the kit does not send"},
+      {origin + "/live/" + std::string(2000, 'K'), "is longer than 1024 bytes"},
+      {origin + "/live/" + std::string(961, 'K'), "has a stream longer than 960 bytes"},
+      {"http://127.0.0.1/live/KEY", "is not an rtmp:// or rtmps:// address"},
+      {"rtmp://127.0.0.1:99999/live/KEY", "has a port outside 1 to 65535"},
+      {origin + "/live/KEY rtmp://other/live/KEY",
+       "holds blanks, control bytes or text beyond ASCII"},
+      {origin + "/live/KEYrtmp://other/live/KEY", "holds more than one address"},
+      {origin + "/live", "names no application and stream"},
+      {"rtmp://:1935/live/KEY", "names no host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.substr(0, 80));
+    const char* why = net::rtmpAddressProblem(c.url);
+    EXPECT_EQ(why == nullptr, c.why == nullptr);
+    EXPECT_EQ(net::isPublishableRtmpAddress(c.url), c.why == nullptr);
+    if (why && c.why) {
+      EXPECT_STREQ(why, c.why);
+      EXPECT_EQ(std::string(why).find("KEY"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
