@@ -72,6 +72,18 @@ std::string findAmfString(const uint8_t* body, size_t size, const std::string& k
   return {};
 }
 
+// A status code as the server sent it is any bytes: shown to the anchor and written to logs it
+// is printable ASCII of a bounded length, the rest replaced by "?".
+std::string printableCode(const std::string& code) {
+  constexpr size_t kMaxCodeBytes = 64;
+  std::string out = code.substr(0, kMaxCodeBytes);
+  for (char& c : out) {
+    if (c < 0x21 || c > 0x7e)
+      c = '?';
+  }
+  return out;
+}
+
 std::string commandName(const uint8_t* body, size_t size) {
   if (size < 3 || body[0] != 0x02)
     return {};
@@ -402,7 +414,7 @@ bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error,
                       connecting ? "the RTMP server refused the stream (close)"
                                  : "the RTMP server closed the stream");
     case ServerCommand::StreamEnded:
-      serverCode_ = RtmpLog::redact(code);
+      serverCode_ = printableCode(RtmpLog::redact(code));
       return failWith(connecting ? PushFailure::StreamRefused : PushFailure::StreamEnded,
                       std::string(connecting ? "the RTMP server refused the stream ("
                                              : "the RTMP server ended the stream (") +

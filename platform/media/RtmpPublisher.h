@@ -35,7 +35,8 @@ class RtmpPublisher {
                int sendBufferBytes = 0);
   bool isConnected() const;
   // What kind of failure the last false answer of connect(), send() or service() was, and the
-  // server's status code where the server gave one (a refused or ended stream).
+  // server's status code where the server gave one (a refused or ended stream), as printable
+  // ASCII of at most 64 bytes.
   PushFailure failure() const { return failure_; }
   const std::string& serverCode() const { return serverCode_; }
   bool send(const FlvTag& tag, std::string* error);

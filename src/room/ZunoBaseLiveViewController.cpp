@@ -477,45 +477,32 @@ void ZunoBaseLiveViewController::showPushLostTip() {
 
 std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailureReport& failure) {
   using media::PushFailure;
-  // The ingest's own code says more than any words of ours; it is printable ASCII already.
-  const std::string code = failure.serverCode.empty() || failure.serverCode.size() > 64
-                               ? std::string()
-                               : "（" + failure.serverCode + "）";
-  std::string why;
-  switch (failure.kind) {
-    case PushFailure::AddressRefused:
-      why = "直播地址无效";
-      break;
-    case PushFailure::CannotConnect:
-      why = "无法连接推流服务器";
-      break;
-    case PushFailure::Tls:
-      why = "推流服务器的安全连接建立失败";
-      break;
-    case PushFailure::Handshake:
-      why = "与推流服务器握手失败";
-      break;
-    case PushFailure::StreamRefused:
-      why = "推流服务器拒绝了直播流" + code;
-      break;
-    case PushFailure::UnusableChunkSize:
-      why = "推流服务器的数据块大小不受支持";
-      break;
-    case PushFailure::NoAnswer:
-      why = "推流服务器没有及时回应";
-      break;
-    case PushFailure::ClosedEarly:
-      why = "推流服务器在开播前断开了连接";
-      break;
-    case PushFailure::StreamEnded:
-      why = "推流服务器结束了直播流" + code;
-      break;
-    case PushFailure::None:
-    case PushFailure::Other:
-    case PushFailure::ConnectionLost:
-      return kNoNetworkText;
+  // A broken connection (or a failure the kit cannot name) keeps the tip of a lost network.
+  static constexpr struct {
+    PushFailure kind;
+    const char* words;
+    bool withCode;  // the ingest's own code says more than any words of ours
+  } kTold[] = {
+      {PushFailure::AddressRefused, "直播地址无效", false},
+      {PushFailure::CannotConnect, "无法连接推流服务器", false},
+      {PushFailure::Tls, "推流服务器的安全连接建立失败", false},
+      {PushFailure::Handshake, "与推流服务器握手失败", false},
+      {PushFailure::StreamRefused, "推流服务器拒绝了直播流", true},
+      {PushFailure::UnusableChunkSize, "推流服务器的数据块大小不受支持", false},
+      {PushFailure::NoAnswer, "推流服务器没有及时回应", false},
+      {PushFailure::ClosedEarly, "推流服务器在开播前断开了连接", false},
+      {PushFailure::StreamEnded, "推流服务器结束了直播流", true},
+  };
+  for (const auto& told : kTold) {
+    if (told.kind != failure.kind)
+      continue;
+    std::string text = std::string("推流失败：") + told.words;
+    // The kit hands the code on as short printable ASCII.
+    if (told.withCode && !failure.serverCode.empty())
+      text += "（" + failure.serverCode + "）";
+    return text;
   }
-  return "推流失败：" + why;
+  return kNoNetworkText;
 }
 
 void ZunoBaseLiveViewController::restoreLiveState() {

@@ -196,6 +196,12 @@ TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
        "", media::PushFailure::StreamRefused, "NetStream.Publish.BadName"},
       {"a chunk size the kit cannot take", serverWith([](auto& o) { o.chunkSize = 0; }), "",
        media::PushFailure::UnusableChunkSize, ""},
+      // A code is any bytes the server likes: it is handed on printable and bounded.
+      {"the publish refused with a code of any bytes", serverWith([](auto& o) {
+         o.refuse = HostileRtmpServer::Refuse::Publish;
+         o.refusalCode = "Bad\xff\nName" + std::string(100, 'x');
+       }),
+       "", media::PushFailure::StreamRefused, "Bad??Name" + std::string(55, 'x')},
   };
   media::LiveVideoConfiguration video;
   video.videoWidth = 160;
