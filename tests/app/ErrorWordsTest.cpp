@@ -11,6 +11,7 @@
 #include "model/ZunoError.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "request/ZunoApiV2Base.h"
+#include "service/ZunoLoginApi.h"
 #include "site-sim/Reply.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "user_centre/ZunoUserCenterViewController.h"
@@ -120,6 +121,26 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
       site_.http().clearScripts();
     }
   }
+}
+
+// A login whose reply is held back (its headers never come) is given up at the login's
+// deadline, and the screen says it timed out. The bound only a hang can miss; the reply itself
+// would come a minute later.
+TEST_F(ErrorWordsTest, ALoginHeldBackIsGivenUpAtItsDeadlineAndSaysSo) {
+  ProgressHUD::dismissWithoutAnimation();
+  site_.http().script("GET", "/account/api/login/v2",
+                      sitesim::Reply::json({{"code", 0}}).delayed(60));
+  logIn();
+  std::string said;
+  EXPECT_TRUE(ZunoShellTestSite::waitFor(
+      [&] {
+        if (std::string text = UserInfoTestSite::hudText(); !text.empty())
+          said = text;
+        return said == ZunoApiV2Base::kTimedOutText;
+      },
+      ZunoLoginApi::kTimeoutSeconds + 30))
+      << "the pop-up said \"" << said << "\"";
+  site_.http().clearScripts();
 }
 
 }  // namespace
