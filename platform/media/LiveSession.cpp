@@ -218,6 +218,11 @@ LiveState LiveSession::state() const {
   return state_;
 }
 
+const PushFailureReport& LiveSession::lastPushFailure() const {
+  BASE_DCHECK_MAIN_THREAD();
+  return lastPushFailure_;
+}
+
 void LiveSession::setState(LiveState s) {
   {
     std::lock_guard lock(mutex_);
@@ -238,6 +243,7 @@ void LiveSession::startLive(const LiveStreamInfo& stream) {
     url_ = stream.url;
     ++request_;
   }
+  lastPushFailure_ = {};
   // The sender reports "connecting" once any earlier push has been closed and reported.
   cv_.notify_all();
 }
@@ -325,6 +331,11 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
       if (request_ == request)
         wantPublish_ = false;
     }
+    PushFailureReport failure{publisher.failure(), publisher.serverCode(), why};
+    if (failure.kind == PushFailure::None)
+      failure.kind = PushFailure::Other;
+    base::postWeak(base::RunLoop::main(), weak_from_this(),
+                   [failure](LiveSession& self) { self.lastPushFailure_ = failure; });
     report([why](LiveSessionDelegate& d, LiveSession& self) { d.liveSessionDidFail(self, why); });
     setState(LiveState::Error);
   };

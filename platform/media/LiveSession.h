@@ -123,6 +123,9 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   void stopLive();
 
   LiveState state() const;
+  // Why the last push failed (state 4), from the moment the delegate hears of it on; a new
+  // startLive clears it.
+  const PushFailureReport& lastPushFailure() const;
   uint64_t droppedVideoFrames() const { return queue_.droppedVideoFrames(); }
   // Of the current (or last) push, from its startLive on, added up over every connection it
   // took (a reconnection carries on from where the previous connection ended): video frames
@@ -155,7 +158,8 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   const LiveAudioConfiguration audio_;
   const LiveVideoConfiguration video_;
   const LiveSessionOptions options_;
-  std::string lastError_;  // main
+  std::string lastError_;              // main
+  PushFailureReport lastPushFailure_;  // main
 
   // Made in the constructor and kept for the session's life; each guards its own state.
   std::unique_ptr<LiveVideoCapture> videoCapture_;

@@ -72,6 +72,18 @@ std::string findAmfString(const uint8_t* body, size_t size, const std::string& k
   return {};
 }
 
+// A status code as the server sent it is any bytes: shown to the anchor and written to logs it
+// is printable ASCII of a bounded length, the rest replaced by "?".
+std::string printableCode(const std::string& code) {
+  constexpr size_t kMaxCodeBytes = 64;
+  std::string out = code.substr(0, kMaxCodeBytes);
+  for (char& c : out) {
+    if (c < 0x21 || c > 0x7e)
+      c = '?';
+  }
+  return out;
+}
+
 std::string commandName(const uint8_t* body, size_t size) {
   if (size < 3 || body[0] != 0x02)
     return {};
@@ -251,14 +263,21 @@ bool RtmpPublisher::connect(const std::string& url,
                             std::string* error,
                             int sendBufferBytes) {
   close();
-  auto fail = [&](const char* why) {
+  failure_ = PushFailure::None;
+  serverCode_.clear();
+  auto fail = [&](PushFailure kind, const char* why) {
+    // A refusal read from the server has set its own kind already.
+    if (failure_ == PushFailure::None)
+      failure_ = kind;
     if (error)
       *error = why;
     close();
     return false;
   };
-  if (!isValidUrl(url))
-    return fail("not an rtmp:// or rtmps:// push address");
+  if (const char* problem = net::rtmpAddressProblem(url)) {
+    const std::string why = std::string("the push address ") + problem;
+    return fail(PushFailure::AddressRefused, why.c_str());
+  }
   url_ = url;
   // The key with its query, and the bare key too: librtmp may log either.
   const size_t keyStart = streamKeyOffset(url);
@@ -273,10 +292,10 @@ bool RtmpPublisher::connect(const std::string& url,
   SigpipeGuard guard;
   rtmp_ = RTMP_Alloc();
   if (!rtmp_)
-    return fail("out of memory");
+    return fail(PushFailure::Other, "out of memory");
   RTMP_Init(rtmp_);
   if (!RTMP_SetupURL(rtmp_, url_.data()))
-    return fail("push address not understood");
+    return fail(PushFailure::AddressRefused, "push address not understood");
   RTMP_EnableWrite(rtmp_);
   rtmp_->Link.timeout = timeoutSeconds > 0 ? timeoutSeconds : 10;
   const bool tls = (rtmp_->Link.protocol & RTMP_FEATURE_SSL) != 0;
@@ -284,7 +303,8 @@ bool RtmpPublisher::connect(const std::string& url,
   // answers would hang for minutes), then librtmp's handshake on that socket.
   const int fd = connectSocket(rtmp_, rtmp_->Link.timeout);
   if (fd < 0)
-    return fail(aborted_ ? "the push was abandoned" : "could not connect to the RTMP server");
+    return fail(PushFailure::CannotConnect,
+                aborted_ ? "the push was abandoned" : "could not connect to the RTMP server");
   {
     std::lock_guard lock(socketMutex_);
     socket_ = fd;
@@ -314,7 +334,7 @@ bool RtmpPublisher::connect(const std::string& url,
       rtmp_->m_sb.sb_socket = -1;
     }
     if (!tunnel_)
-      return fail(aborted_ ? "the push was abandoned" : why.c_str());
+      return fail(PushFailure::Tls, aborted_ ? "the push was abandoned" : why.c_str());
     const int local = tunnel_->localSocket();
     rtmp_->m_sb.sb_socket = local;
     rtmp_->Link.protocol &= ~RTMP_FEATURE_SSL;
@@ -324,16 +344,16 @@ bool RtmpPublisher::connect(const std::string& url,
       setsockopt(local, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
   }
   if (!RTMP_Connect1(rtmp_, nullptr))
-    return fail("the RTMP server did not complete the handshake");
+    return fail(PushFailure::Handshake, "the RTMP server did not complete the handshake");
   std::string refusal;
   if (!connectStream(&refusal))
-    return fail(refusal.c_str());
+    return fail(PushFailure::StreamRefused, refusal.c_str());
   // Larger chunks: fewer headers and system calls at 1.2 Mbit/s.
   const uint32_t chunk = 4096;
   const uint8_t body[4] = {uint8_t(chunk >> 24), uint8_t(chunk >> 16), uint8_t(chunk >> 8),
                            uint8_t(chunk)};
   if (!sendRaw(rtmp_, RTMP_PACKET_TYPE_CHUNK_SIZE, 0x02, 0, body, 4))
-    return fail("the RTMP connection broke");
+    return fail(PushFailure::ConnectionLost, "the RTMP connection broke");
   rtmp_->m_outChunkSize = int(chunk);
   return true;
 }
@@ -344,6 +364,7 @@ bool RtmpPublisher::isConnected() const {
 
 bool RtmpPublisher::send(const FlvTag& tag, std::string* error) {
   if (!isConnected()) {
+    failure_ = PushFailure::ConnectionLost;
     if (error)
       *error = "not connected";
     return false;
@@ -359,13 +380,17 @@ bool RtmpPublisher::send(const FlvTag& tag, std::string* error) {
     ok = sendRaw(rtmp_, uint8_t(tag.type), tag.isAudio() ? 0x05 : 0x06, tag.timestampMs,
                  tag.body.data(), tag.body.size());
   }
-  if (!ok && error)
-    *error = "sending to the RTMP server failed";
+  if (!ok) {
+    failure_ = PushFailure::ConnectionLost;
+    if (error)
+      *error = "sending to the RTMP server failed";
+  }
   return ok;
 }
 
 bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error, bool connecting) {
-  auto failWith = [&](const std::string& why) {
+  auto failWith = [&](PushFailure kind, const std::string& why) {
+    failure_ = kind;
     if (error)
       *error = why;
     return false;
@@ -376,7 +401,8 @@ bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error,
     const uint32_t size =
         (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
     if (!isUsableChunkSize(size))
-      return failWith("the RTMP server sent an unusable chunk size (" + std::to_string(size) + ")");
+      return failWith(PushFailure::UnusableChunkSize,
+                      "the RTMP server sent an unusable chunk size (" + std::to_string(size) + ")");
   }
   if (packet.m_packetType != RTMP_PACKET_TYPE_INVOKE || !packet.m_body)
     return true;
@@ -384,12 +410,15 @@ bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error,
   switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body), packet.m_nBodySize,
                                &code)) {
     case ServerCommand::Close:
-      return failWith(connecting ? "the RTMP server refused the stream (close)"
+      return failWith(connecting ? PushFailure::StreamRefused : PushFailure::StreamEnded,
+                      connecting ? "the RTMP server refused the stream (close)"
                                  : "the RTMP server closed the stream");
     case ServerCommand::StreamEnded:
-      return failWith(std::string(connecting ? "the RTMP server refused the stream ("
+      serverCode_ = printableCode(RtmpLog::redact(code));
+      return failWith(connecting ? PushFailure::StreamRefused : PushFailure::StreamEnded,
+                      std::string(connecting ? "the RTMP server refused the stream ("
                                              : "the RTMP server ended the stream (") +
-                      RtmpLog::redact(code) + ")");
+                          serverCode_ + ")");
     case ServerCommand::Other:
       break;
   }
@@ -420,6 +449,7 @@ bool RtmpPublisher::connectStream(std::string* error) {
     return false;
   if (rtmp_->m_bPlaying)
     return true;
+  failure_ = RTMP_IsConnected(rtmp_) ? PushFailure::NoAnswer : PushFailure::ClosedEarly;
   if (error)
     *error = RTMP_IsConnected(rtmp_) ? "the RTMP server did not answer the publish in time"
                                      : "the RTMP server closed the connection before the publish";
@@ -441,6 +471,7 @@ bool RtmpPublisher::handleIncoming(std::string* error) {
   }
   RTMPPacket_Free(&packet);
   if (!RTMP_IsConnected(rtmp_)) {
+    failure_ = PushFailure::ConnectionLost;
     if (error)
       *error = "the RTMP server closed the connection";
     return false;
@@ -450,6 +481,7 @@ bool RtmpPublisher::handleIncoming(std::string* error) {
 
 bool RtmpPublisher::service(std::string* error) {
   if (!isConnected()) {
+    failure_ = PushFailure::ConnectionLost;
     if (error)
       *error = "not connected";
     return false;
@@ -462,11 +494,13 @@ bool RtmpPublisher::service(std::string* error) {
       if (n <= 0)
         return true;
       if (fd.revents & (POLLERR | POLLNVAL)) {
+        failure_ = PushFailure::ConnectionLost;
         if (error)
           *error = "the RTMP connection broke";
         return false;
       }
       if (fd.revents & POLLHUP && !(fd.revents & POLLIN)) {
+        failure_ = PushFailure::ConnectionLost;
         if (error)
           *error = "the RTMP server closed the connection";
         return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/media/FlvTag.h"
+#include "platform/media/LiveTypes.h"
 
 struct RTMP;
 struct RTMPPacket;
@@ -33,6 +34,11 @@ class RtmpPublisher {
                std::string* error,
                int sendBufferBytes = 0);
   bool isConnected() const;
+  // What kind of failure the last false answer of connect(), send() or service() was, and the
+  // server's status code where the server gave one (a refused or ended stream), as printable
+  // ASCII of at most 64 bytes.
+  PushFailure failure() const { return failure_; }
+  const std::string& serverCode() const { return serverCode_; }
   bool send(const FlvTag& tag, std::string* error);
   // Handles whatever the server has sent without blocking for more. Answers false when the
   // server closed the connection or reported an error status.
@@ -76,6 +82,8 @@ class RtmpPublisher {
   int socket_ = -1;
   std::atomic<bool> aborted_{false};
   std::unique_ptr<RtmpTlsTunnel> tunnel_;
+  PushFailure failure_ = PushFailure::None;
+  std::string serverCode_;
 };
 
 }  // namespace media

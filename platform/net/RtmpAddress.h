@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace net {
@@ -11,6 +12,18 @@ namespace net {
 // its query, in 1 KB buffers, and it reads a port above 65535 as its default port, so an address
 // beyond them connects somewhere and never publishes.
 bool isPublishableRtmpAddress(std::string_view url);
+// Why `url` is no such address, in words that never quote it ("carries a user part, ..."), or
+// null for one the publisher can use.
+const char* rtmpAddressProblem(std::string_view url);
+
+// An address as it may be logged or shown: every secret it carries hidden as "****". The user
+// part before a host ("u:p@") always; a query and a fragment always (they carry tokens); and
+// for the RTMP schemes the stream key, the path's last part, together with whatever follows
+// it. `StreamKey::Shown` keeps the key (a watch address for one's own local ingest) and still
+// hides the rest. Scheme, host, port and the path before the key stay, so that a reader can
+// tell where the address points. Any text is taken, an address or not.
+enum class StreamKey { Hidden, Shown };
+std::string maskedAddress(std::string_view url, StreamKey key = StreamKey::Hidden);
 
 inline constexpr size_t kMaxRtmpAddressBytes = 1024;
 inline constexpr size_t kMaxRtmpStreamBytes = 960;

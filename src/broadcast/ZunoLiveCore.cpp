@@ -145,6 +145,10 @@ void ZunoLiveCore::disconnectPush() {
   ZunoLiveVideoCore::sharedinstance()->disconnect();
 }
 
+media::PushFailureReport ZunoLiveCore::lastPushFailure() const {
+  return ZunoLiveVideoCore::sharedinstance()->lastPushFailure();
+}
+
 void ZunoLiveCore::focusAtPoint(gfx::Point point) {
   ZunoLiveVideoCore::sharedinstance()->focuxAtPoint(point);
 }

@@ -11,6 +11,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/media/LiveTypes.h"
 #include "platform/ui/View.h"
 
 class ZunoDanmakuCanvasView;
@@ -74,6 +75,8 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   void connectPush();
   // Stops the push; capture goes on.
   void disconnectPush();
+  // Why the push last failed, as the kit tells it (ZunoLiveVideoCore::lastPushFailure).
+  media::PushFailureReport lastPushFailure() const;
   void focusAtPoint(gfx::Point point);
   bool beautyFace() const;
   // Switches the beauty filter on for a level above 0 (off at 0), then sets the level.

@@ -209,6 +209,10 @@ void ZunoLiveVideoCore::LiveRelease() {
   session_.reset();
 }
 
+media::PushFailureReport ZunoLiveVideoCore::lastPushFailure() const {
+  return session_ ? session_->lastPushFailure() : media::PushFailureReport{};
+}
+
 void ZunoLiveVideoCore::connect() {
   if (!session_)
     return;

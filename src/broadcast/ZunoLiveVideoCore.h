@@ -95,6 +95,8 @@ class ZunoLiveVideoCore : public media::LiveSessionDelegate,
   // A slot for the kit's debug information; nothing fills it.
   base::Value debugInfo;
   const std::string& lastError() const { return lastError_; }
+  // Why the push last failed (state 4), as the kit tells it; empty without a session.
+  media::PushFailureReport lastPushFailure() const;
 
   // The audio sample rate for a device model identifier ("iPhone9,1", "iPad6,3", "x86_64").
   static int audioSampleRateForModel(const std::string& model);

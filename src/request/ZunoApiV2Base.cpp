@@ -182,6 +182,10 @@ std::string ZunoApiV2Base::failureMMsg(const ZunoError& error) const {
   }
   const bool refused = error.isDomainName(ZunoApiErrorDomain) && response_.dictionaryValue() &&
                        response_["code"].integerValue() != 0;
+  if (error.isDomainName(ZunoHttpErrorDomain) && transfer_ == Transfer::TimedOut)
+    return kTimedOutText;
+  if (error.isDomainName(ZunoHttpErrorDomain) && transfer_ == Transfer::BrokeOff)
+    return kBrokeOffText;
   if (error.isDomainName(ZunoHttpErrorDomain) || refused) {
     if (auto text = error.descriptionEntry(); text && !text->empty())
       return *text;
@@ -242,9 +246,14 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
   }
   request->isCancelled = [this] { return isCancelled(); };
   net::HttpResult result = net::HttpClient::send(*request);
+  transfer_ = Transfer::Whole;
 
   if (result.error) {
     const int status = result.status();
+    if (result.error->kind == net::HttpErrorKind::Timeout)
+      transfer_ = Transfer::TimedOut;
+    else if (status != 0 && result.error->kind != net::HttpErrorKind::Cancelled)
+      transfer_ = Transfer::BrokeOff;
     int code = 165;
     if (status == 0)
       code = 159;

@@ -158,8 +158,11 @@ class ZunoApiV2Base : public base::Operation {
   std::string currentMMsg() const;
   // "m_msg" of a failed request, words a screen can show: the reply's "msg" when it has one,
   // else the failure's own text (an HTTP failure's; the server's "message" with a refusal),
-  // else ZunoError::kNetworkErrorText.
+  // else ZunoError::kNetworkErrorText. A reply that timed out or broke off after its status
+  // line says so (kTimedOutText, kBrokeOffText): its status is no reason of the failure.
   std::string failureMMsg(const ZunoError& error) const;
+  static constexpr const char* kTimedOutText = "电波无法到达哟：等待回复超时";
+  static constexpr const char* kBrokeOffText = "电波无法到达哟：回复中途断开";
 
  protected:
   // Where a run of main() failed.
@@ -187,6 +190,9 @@ class ZunoApiV2Base : public base::Operation {
   void changeWaitCount(int delta);
 
   std::optional<std::string> rawData_;
+  // How the last transfer failed, when it timed out or broke off after its status line.
+  enum class Transfer { Whole, TimedOut, BrokeOff };
+  Transfer transfer_ = Transfer::Whole;
   SKVObject response_;
   HeaderFields extHTTPHeaderFields_;
   bool hasNext_ = false;

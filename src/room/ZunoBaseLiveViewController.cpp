@@ -463,8 +463,9 @@ void ZunoBaseLiveViewController::showPushLostTip() {
   if (hasEnded() || networkTipShown(kNetworkTipTag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
-  auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"}, kNoNetworkText, "live_lose_power",
-                                        kNetworkTipTag);
+  auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"},
+                                        pushFailureText(liveCore()->lastPushFailure()),
+                                        "live_lose_power", kNetworkTipTag);
   alert->setAlertOptionBlock(base::bindWeak(
       weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
   alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
@@ -472,6 +473,36 @@ void ZunoBaseLiveViewController::showPushLostTip() {
       room.liveCore()->connectPush();
   }));
   alert->showInView();
+}
+
+std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailureReport& failure) {
+  using media::PushFailure;
+  // A broken connection (or a failure the kit cannot name) keeps the tip of a lost network.
+  static constexpr struct {
+    PushFailure kind;
+    const char* words;
+    bool withCode;  // the ingest's own code says more than any words of ours
+  } kTold[] = {
+      {PushFailure::AddressRefused, "直播地址无效", false},
+      {PushFailure::CannotConnect, "无法连接推流服务器", false},
+      {PushFailure::Tls, "推流服务器的安全连接建立失败", false},
+      {PushFailure::Handshake, "与推流服务器握手失败", false},
+      {PushFailure::StreamRefused, "推流服务器拒绝了直播流", true},
+      {PushFailure::UnusableChunkSize, "推流服务器的数据块大小不受支持", false},
+      {PushFailure::NoAnswer, "推流服务器没有及时回应", false},
+      {PushFailure::ClosedEarly, "推流服务器在开播前断开了连接", false},
+      {PushFailure::StreamEnded, "推流服务器结束了直播流", true},
+  };
+  for (const auto& told : kTold) {
+    if (told.kind != failure.kind)
+      continue;
+    std::string text = std::string("推流失败：") + told.words;
+    // The kit hands the code on as short printable ASCII.
+    if (told.withCode && !failure.serverCode.empty())
+      text += "（" + failure.serverCode + "）";
+    return text;
+  }
+  return kNoNetworkText;
 }
 
 void ZunoBaseLiveViewController::restoreLiveState() {

@@ -17,6 +17,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/CallCenter.h"
+#include "platform/media/LiveTypes.h"
 #include "platform/net/ReachabilitySource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -64,6 +65,9 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static constexpr const char* kClosingText = "正在关闭直播...";
   static constexpr const char* kPreparingText = "直播间已关闭，推流已停止";
   static constexpr const char* kNoNetworkText = "断网惹QAQ连上网再开播吧~";
+  // What the tip of a failed push says: the reason the kit knows, or kNoNetworkText for a
+  // connection that broke and could not be resumed (or a failure the kit cannot name).
+  static std::string pushFailureText(const media::PushFailureReport& failure);
   static constexpr const char* kMicDeniedText = "请在“设置-隐私-麦克风”选项中开启麦克风";
   static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
   static constexpr int64_t kStopAlertType = 32343;

@@ -33,7 +33,8 @@ ZunoNetAccessHelper::ErrorHandler dropResult(ZunoLoginApi::FailBlock fail) {
 void ZunoLoginApi::getLoginKey(SuccessBlock success, FailBlock fail) {
   ZunoNetAccessHelper::request(
       {.url = ZunoServiceHosts::url(ZunoSite::Account, "/api/login/get_key"),
-       .resultClass = ZunoMappedClass::model<ZunoLoginKey>()},
+       .resultClass = ZunoMappedClass::model<ZunoLoginKey>(),
+       .timeoutSeconds = kTimeoutSeconds},
       passOn(std::move(success)), dropResult(std::move(fail)));
 }
 
@@ -75,7 +76,8 @@ void ZunoLoginApi::loginWithHash(const std::string& hash,
   ZunoLoginHelper::request(
       {.url = ZunoServiceHosts::url(ZunoSite::Account, "/api/login/v2"),
        .params = std::move(params),
-       .resultClass = ZunoMappedClass::model<ZunoLoginResponse>()},
+       .resultClass = ZunoMappedClass::model<ZunoLoginResponse>(),
+       .timeoutSeconds = kTimeoutSeconds},
       passOn(std::move(success)),
       [fail = std::move(fail)](const ZunoErrorPtr& error, const ZunoResultPtr& reply) {
         if (fail)

@@ -18,6 +18,11 @@ class ZunoLoginApi {
   // Domain of the one error made here: a login key that cannot encrypt the password.
   static constexpr const char* kLoginKeyErrorDomain = "ZunoLoginKeyError";
 
+  // The deadline of each of the login's requests (the key, the login), as the site's other
+  // calls have: a site that answers drip by drip, or holds its headers back, is given up at it
+  // and the screen says so, instead of a spinner for a minute.
+  static constexpr double kTimeoutSeconds = 15;
+
   // "/api/login/get_key": the whole reply mapped to ZunoLoginKey.
   static void getLoginKey(SuccessBlock success, FailBlock fail);
   // "/api/login/v2" with "userid", "pwd" (Base64 of the RSA encryption of hash + password under

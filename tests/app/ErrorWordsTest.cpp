@@ -1,6 +1,7 @@
-// A reply the app cannot read (a broken site's HTML page, with status 500 or with 200) never
-// leaves a pop-up without words: whichever screen asked, it shows the request's failure text or
-// the general network error. Each screen's requests against the site simulator on loopback.
+// A reply the app cannot read (a broken site's HTML page, with status 500 or with 200, or one
+// that breaks off) never leaves a pop-up without words: whichever screen asked, it shows the
+// request's failure text or the general network error. Each screen's requests against the site
+// simulator on loopback.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,8 @@
 #include "account/ZunoLoginViewController.h"
 #include "model/ZunoError.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "request/ZunoApiV2Base.h"
+#include "service/ZunoLoginApi.h"
 #include "site-sim/Reply.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "user_centre/ZunoUserCenterViewController.h"
@@ -88,18 +91,24 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
   struct Broken {
     int status;
     std::string shown;
+    bool cut = false;  // the reply breaks off after its fields and a few bytes
   };
-  const Broken replies[] = {{500, "电波无法到达哟 code:500"}, {200, ZunoError::kNetworkErrorText}};
+  const Broken replies[] = {{500, "电波无法到达哟 code:500"},
+                            {200, ZunoError::kNetworkErrorText},
+                            {200, ZunoApiV2Base::kBrokeOffText, true}};
   for (const Case& c : cases) {
     for (const Broken& broken : replies) {
-      SCOPED_TRACE(testing::Message() << c.screen << ", status " << broken.status);
+      SCOPED_TRACE(testing::Message()
+                   << c.screen << ", status " << broken.status << (broken.cut ? ", cut off" : ""));
       // The go-live case starts from a prepare screen that has its room.
       if (std::string(c.path) == "/live/assistant/live_status_mng")
         showPrepare(true);
       ProgressHUD::dismissWithoutAnimation();
-      site_.http().script(
-          c.method, c.path,
-          sitesim::Reply::text(kBrokenPage, broken.status, "text/html; charset=utf-8"));
+      sitesim::Reply reply =
+          sitesim::Reply::text(kBrokenPage, broken.status, "text/html; charset=utf-8");
+      if (broken.cut)
+        reply = sitesim::Reply::text("{\"code\":0,\"data\":{", 200, "application/json").cutAfter(8);
+      site_.http().script(c.method, c.path, reply);
       const size_t before = site_.http().requestsTo(c.path).size();
       c.ask(*this);
       std::string said;  // the last words the pop-up showed
@@ -112,6 +121,26 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
       site_.http().clearScripts();
     }
   }
+}
+
+// A login whose reply is held back (its headers never come) is given up at the login's
+// deadline, and the screen says it timed out. The bound only a hang can miss; the reply itself
+// would come a minute later.
+TEST_F(ErrorWordsTest, ALoginHeldBackIsGivenUpAtItsDeadlineAndSaysSo) {
+  ProgressHUD::dismissWithoutAnimation();
+  site_.http().script("GET", "/account/api/login/v2",
+                      sitesim::Reply::json({{"code", 0}}).delayed(60));
+  logIn();
+  std::string said;
+  EXPECT_TRUE(ZunoShellTestSite::waitFor(
+      [&] {
+        if (std::string text = UserInfoTestSite::hudText(); !text.empty())
+          said = text;
+        return said == ZunoApiV2Base::kTimedOutText;
+      },
+      ZunoLoginApi::kTimeoutSeconds + 30))
+      << "the pop-up said \"" << said << "\"";
+  site_.http().clearScripts();
 }
 
 }  // namespace

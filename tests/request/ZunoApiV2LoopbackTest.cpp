@@ -202,6 +202,8 @@ TEST_F(ZunoApiV2LoopbackTest, ATransferCutAfterTheStatusLineKeepsItsStatusInTheE
     EXPECT_EQ(calls.error->domain(), ZunoHttpErrorDomain) << c.status;
     EXPECT_EQ(calls.error->code(), c.code) << c.status;
     EXPECT_EQ(calls.error->descriptionEntry(), "电波无法到达哟 code:" + std::to_string(c.status));
+    // The words shown say what happened: the status of a reply that never came whole is none.
+    EXPECT_EQ(calls.error->mMsg(), ZunoApiV2Base::kBrokeOffText) << c.status;
   }
 }
 
@@ -226,6 +228,7 @@ TEST_F(ZunoApiV2LoopbackTest, TimeOutGivesNoReplyError) {
   EXPECT_EQ(calls.error->code(), 159);
   EXPECT_EQ(calls.error->descriptionEntry(), "电波无法到达哟 code:0");
   EXPECT_TRUE(calls.error->localizedFailureReason());
+  EXPECT_EQ(calls.error->mMsg(), ZunoApiV2Base::kTimedOutText);
 }
 
 // A request counts as work in flight while it waits in the queue, while it is on its way and

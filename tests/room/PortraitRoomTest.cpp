@@ -51,6 +51,21 @@ class PortraitRoomTest : public RoomFixture<RecordingRoom> {
   }
   void TearDown() override { tearDownRoom(); }
   void open(bool waitForStart = true) { embed(std::make_shared<RecordingRoom>(), waitForStart); }
+  // Opens the room pushing to a hostile ingest made from `options` (kept in `ingest`), or to
+  // `url` without one.
+  void openPushingTo(const std::optional<testsupport::HostileRtmpServer::Options>& options,
+                     const std::string& url,
+                     std::unique_ptr<testsupport::HostileRtmpServer>& ingest) {
+    std::string address = url;
+    if (options) {
+      ingest = std::make_unique<testsupport::HostileRtmpServer>(*options);
+      ASSERT_TRUE(ingest->ok());
+      address = ingest->url("key");
+    }
+    ZunoLiveConfig::sharedConfig().setRtmpUrl(address);
+    log_->deliveries.clear();
+    open();
+  }
   void tap(gfx::Point point) {
     window_->sendTouch(ui::TouchPhase::Began, point);
     window_->sendTouch(ui::TouchPhase::Ended, point);
@@ -340,7 +355,7 @@ TEST_F(PortraitRoomTest, APushTheKitGaveUpOnIsToldAndGoesOnOnlyWhenTheAnchorSays
   ASSERT_TRUE(site_.waitFor([&] { return failures() == 1; }, 5));
   ASSERT_TRUE(tip()) << "told at once";
   EXPECT_EQ(tip()->titleArray(), (std::vector<std::string>{"关闭直播", "继续直播"}));
-  EXPECT_EQ(tip()->message(), ZunoBaseLiveViewController::kNoNetworkText);
+  EXPECT_EQ(tip()->message(), "推流失败：无法连接推流服务器");
   EXPECT_EQ(tip()->showImage(), "live_lose_power");
   EXPECT_EQ(room_->stateView()->connectStateLbl()->text(), "没有连接");
   // One tip at a time, whatever else fails meanwhile.
@@ -402,15 +417,7 @@ TEST_F(PortraitRoomTest, EveryPushThatFailsAfterGoingOnIsToldHoweverFastItFails)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<HostileRtmpServer> ingest;
-    std::string url = kRefusedIngest;
-    if (c.ingest) {
-      ingest = std::make_unique<HostileRtmpServer>(*c.ingest);
-      ASSERT_TRUE(ingest->ok());
-      url = ingest->url("key");
-    }
-    ZunoLiveConfig::sharedConfig().setRtmpUrl(url);
-    log_->deliveries.clear();
-    open();
+    ASSERT_NO_FATAL_FAILURE(openPushingTo(c.ingest, kRefusedIngest, ingest));
     auto failures = [&] {
       return static_cast<size_t>(std::count(room_->states.begin(), room_->states.end(), 4u));
     };
@@ -439,6 +446,54 @@ TEST_F(PortraitRoomTest, EveryPushThatFailsAfterGoingOnIsToldHoweverFastItFails)
       EXPECT_EQ(tip(), again);
     }
     EXPECT_TRUE(log_->deliveries.empty()) << "the broadcast goes on";
+    tip()->optionClick();  // "关闭直播"
+    clock_.advance(0.31);
+    EXPECT_TRUE(room_->hasTornDown());
+    ASSERT_TRUE(waitForDeliveries(2));
+    room_->removeBaseNotifications();
+    room_->view()->removeFromSuperview();
+  }
+}
+
+// A push that fails for a reason the kit knows is told with that reason as soon as the kit
+// gives up, not with the tip of a lost network.
+TEST_F(PortraitRoomTest, APushThatFailsIsToldWithItsReason) {
+  using testsupport::HostileRtmpServer;
+  struct Case {
+    const char* name;
+    std::optional<HostileRtmpServer::Options> ingest;  // none: `url`
+    std::string url;
+    std::string told;
+  };
+  auto ingestWith = [](auto change) {
+    HostileRtmpServer::Options options;
+    change(options);
+    return std::optional<HostileRtmpServer::Options>(options);
+  };
+  const Case cases[] = {
+      {"nothing listens", std::nullopt, kRefusedIngest, "推流失败：无法连接推流服务器"},
+      {"an address with a user part", std::nullopt, "rtmp://u:p@127.0.0.1:1/live/key",
+       "推流失败：直播地址无效"},
+      {"a key of 2,000 characters", std::nullopt,
+       "rtmp://127.0.0.1:1/live/" + std::string(2000, 'k'), "推流失败：直播地址无效"},
+      {"a handshake cut off", ingestWith([](auto& o) { o.cutHandshake = true; }), "",
+       "推流失败：与推流服务器握手失败"},
+      {"the publish refused", ingestWith([](auto& o) {
+         o.refuse = HostileRtmpServer::Refuse::Publish;
+         o.refusalCode = "NetStream.Publish.BadName";
+       }),
+       "", "推流失败：推流服务器拒绝了直播流（NetStream.Publish.BadName）"},
+      {"a chunk size the kit cannot take", ingestWith([](auto& o) { o.chunkSize = 0; }), "",
+       "推流失败：推流服务器的数据块大小不受支持"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<HostileRtmpServer> ingest;
+    ASSERT_NO_FATAL_FAILURE(openPushingTo(c.ingest, c.url, ingest));
+    auto tip = [&] { return askingAlert(*window_, ZunoBaseLiveViewController::kNetworkTipTag); };
+    ASSERT_TRUE(site_.waitFor([&] { return tip() != nullptr; }, 10));
+    EXPECT_EQ(tip()->message(), c.told);
+    EXPECT_EQ(tip()->titleArray(), (std::vector<std::string>{"关闭直播", "继续直播"}));
     tip()->optionClick();  // "关闭直播"
     clock_.advance(0.31);
     EXPECT_TRUE(room_->hasTornDown());

@@ -15,7 +15,7 @@
 #include "live_container/ZunoLiveViewController.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
-#include "platform/media/RtmpPublisher.h"
+#include "platform/net/RtmpAddress.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -175,12 +175,6 @@ std::string siteEnding(const base::Notification& notification) {
   return {};
 }
 
-// The push address with its stream key hidden.
-std::string withoutStreamKey(const std::string& url) {
-  const size_t key = media::RtmpPublisher::streamKeyOffset(url);
-  return key == std::string::npos || key >= url.size() ? url : url.substr(0, key) + "****";
-}
-
 std::shared_ptr<media::LiveSession> pushingSession() {
   auto core = ZunoLiveVideoCore::sharedinstance();
   auto session = core ? core->session() : nullptr;
@@ -334,12 +328,16 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
                       figures_.orientation.c_str());
           toTabPanel(now);
         }
+      } else if (auto core = ZunoLiveVideoCore::sharedinstance();
+                 core && core->lastPushFailure().kind != media::PushFailure::None) {
+        // The kit has given up and the room tells the anchor why: so does the walk, at once.
+        return fail("the push to " + net::maskedAddress(core->rtmpUrl()) +
+                    " failed: " + core->lastPushFailure().reason);
       } else if (inStep > kLongestWait) {
-        auto core = ZunoLiveVideoCore::sharedinstance();
         auto starting = core ? core->session() : nullptr;
         const std::string error = starting ? starting->lastError() : std::string();
         return fail("the stream did not reach the ingest at " +
-                    withoutStreamKey(core ? core->rtmpUrl() : std::string()) + " within " +
+                    net::maskedAddress(core ? core->rtmpUrl() : std::string()) + " within " +
                     std::to_string(int(kLongestWait)) + " s (" +
                     (error.empty() ? std::string("the kit told no error") : error) + ")");
       }

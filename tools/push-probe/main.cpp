@@ -28,7 +28,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/LiveSession.h"
 #include "platform/media/RtmpLog.h"
-#include "platform/media/RtmpPublisher.h"
+#include "platform/net/RtmpAddress.h"
 
 namespace {
 
@@ -76,22 +76,6 @@ class Printer : public media::LiveSessionDelegate {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   media::LiveState last = media::LiveState::Ready;
 };
-
-// The push address with only its stream key hidden: scheme, host, port and application stay.
-// The key is the last part of the path and everything after it; a query may hold slashes of
-// its own, so the last slash is looked for before the query only.
-std::string maskStreamKey(const std::string& url) {
-  size_t hidden = media::RtmpPublisher::streamKeyOffset(url);
-  if (hidden == std::string::npos) {
-    // No path: a query is all there is to hide.
-    hidden = url.find('?');
-    if (hidden != std::string::npos)
-      ++hidden;
-  }
-  if (hidden == std::string::npos || hidden >= url.size())
-    return url;
-  return url.substr(0, hidden) + "****";
-}
 
 int usage(FILE* out = stderr, int status = 2) {
   std::fprintf(out,
@@ -161,8 +145,8 @@ int main(int argc, char** argv) {
   double seconds = 0;
   if (!parseDouble(argv[2], seconds) || seconds < 0.1 || seconds > 3600)
     return usage();
-  if (!media::RtmpPublisher::isValidUrl(url)) {
-    std::fprintf(stderr, "push-probe: not an rtmp:// or rtmps:// push address\n");
+  if (const char* problem = net::rtmpAddressProblem(url)) {
+    std::fprintf(stderr, "push-probe: the push address %s\n", problem);
     return 2;
   }
   media::LiveVideoConfiguration video;
@@ -212,7 +196,7 @@ int main(int argc, char** argv) {
   if (beauty)
     std::snprintf(beautyText, sizeof beautyText, "%.2f", level);
   std::printf("push-probe: %s, %dx%d at 25 fps, 1228800 bit/s; AAC 44100 Hz stereo; beauty %s\n",
-              maskStreamKey(url).c_str(), video.videoWidth, video.videoHeight, beautyText);
+              net::maskedAddress(url).c_str(), video.videoWidth, video.videoHeight, beautyText);
   if (!session->setRunning(true)) {
     std::fprintf(stderr, "push-probe: %s\n", session->lastError().c_str());
     return 1;

@@ -2,11 +2,15 @@
 
 #include <mutex>
 
+#include "platform/net/RtmpAddress.h"
+
 namespace sitesim {
 
 std::string BroadcastWatch::startLine(int64_t roomId, const std::string& watchUrl) {
+  // The key stays: it is what a player on this machine needs to watch one's own local ingest.
+  // Credentials and tokens of the push address are no player's business.
   return "site-sim room " + std::to_string(roomId) + " is live; watch the stream with: ffplay " +
-         watchUrl;
+         net::maskedAddress(watchUrl, net::StreamKey::Shown);
 }
 
 std::string BroadcastWatch::endLine(int64_t roomId) {

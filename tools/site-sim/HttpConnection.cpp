@@ -1,5 +1,6 @@
 #include "site-sim/HttpConnection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string_view>
@@ -185,7 +186,14 @@ void HttpConnection::deliver(const Reply& reply) {
     return closeNow();
   replyPending_ = true;
   const bool keepAlive = parser_.keepAlive();
-  send(serialise(reply, parser_.request().method == "HEAD", keepAlive), !keepAlive);
+  std::string data = serialise(reply, parser_.request().method == "HEAD", keepAlive);
+  if (reply.cutAfterBodyBytes) {
+    const size_t head = data.find("\r\n\r\n");
+    if (head != std::string::npos)
+      data.resize(std::min(data.size(), head + 4 + *reply.cutAfterBodyBytes));
+    return send(std::move(data), true);
+  }
+  send(std::move(data), !keepAlive);
 }
 
 void HttpConnection::fail(int status) {

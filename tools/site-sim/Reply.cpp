@@ -63,4 +63,9 @@ Reply& Reply::delayed(double seconds) {
   return *this;
 }
 
+Reply& Reply::cutAfter(size_t bodyBytes) {
+  cutAfterBodyBytes = bodyBytes;
+  return *this;
+}
+
 }  // namespace sitesim

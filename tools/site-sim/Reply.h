@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@ struct Reply {
   double delaySeconds = 0;
   // Close the connection instead of replying (after the delay, if any).
   bool closeWithoutReply = false;
+  // Write the status line, the fields (the whole body's length among them) and only this many
+  // bytes of the body, then close the connection: a reply that breaks off.
+  std::optional<size_t> cutAfterBodyBytes;
 
   static Reply text(std::string body,
                     int status = 200,
@@ -39,6 +43,7 @@ struct Reply {
                    const std::string& attributes = "Path=/");
   Reply& gzipped();
   Reply& delayed(double seconds);
+  Reply& cutAfter(size_t bodyBytes);
 };
 
 }  // namespace sitesim

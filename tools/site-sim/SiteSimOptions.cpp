@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/net/RtmpAddress.h"
+
 namespace sitesim {
 
 namespace {
@@ -73,7 +75,8 @@ std::optional<SiteSimOptions> SiteSimOptions::parse(const std::vector<std::strin
       options.stateFolder = value;
     } else if (arg == "--rtmp") {
       if (!isIngestUrl(value))
-        return fail("bad RTMP ingest \"" + value + "\" (rtmp://HOST:PORT/APP)");
+        return fail("bad RTMP ingest \"" + net::maskedAddress(value, net::StreamKey::Shown) +
+                    "\" (rtmp://HOST:PORT/APP)");
       std::string url = value;
       while (url.ends_with('/'))
         url.pop_back();

@@ -30,6 +30,7 @@
 
 #include <pthread.h>
 
+#include "platform/net/RtmpAddress.h"
 #include "site-sim/AnalyticsSink.h"
 #include "site-sim/BroadcastWatch.h"
 #include "site-sim/CaptchaSite.h"
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(sim.commentV2().port()));
   std::printf("site-sim state kept in %s\n", stateFile.path().c_str());
   if (!options->rtmpIngest.empty())
-    std::printf("site-sim push addresses point at %s\n", options->rtmpIngest.c_str());
+    std::printf("site-sim push addresses point at %s\n",
+                net::maskedAddress(options->rtmpIngest, net::StreamKey::Shown).c_str());
   std::printf("site-sim crowd: %g events a second while a room is live\n", options->crowdRate);
   for (const auto& command : options->commands) {
     if (command.afterSeconds)

@@ -147,4 +147,85 @@ TEST(HostileIngestTest, AServerThatKeepsDroppingThePushAddsItsFiguresUp) {
   session->setRunning(false);
 }
 
+// Whether state 4 has been told on the main thread.
+struct ToldStates : media::LiveSessionDelegate {
+  void liveSessionStateDidChange(media::LiveSession&, media::LiveState state) override {
+    error = error || state == media::LiveState::Error;
+  }
+  bool error = false;
+};
+
+// Each failure the kit can name reaches the main thread as its kind, with the ingest's code
+// where it gave one, by the time state 4 is told: a room can say why at once.
+TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
+  int closedPort = 0;
+  {
+    // A port that was just listened on and is closed again: the connection is refused.
+    HostileRtmpServer gone({});
+    ASSERT_TRUE(gone.ok());
+    closedPort = gone.port();
+  }
+  auto serverWith = [](auto change) {
+    HostileRtmpServer::Options options;
+    change(options);
+    return std::make_unique<HostileRtmpServer>(options);
+  };
+  struct Case {
+    const char* name;
+    std::unique_ptr<HostileRtmpServer> server;  // null: `url` as it stands
+    std::string url;
+    media::PushFailure kind;
+    std::string serverCode;
+  };
+  Case cases[] = {
+      {"the ingest refuses the connection", nullptr,
+       "rtmp://127.0.0.1:" + std::to_string(closedPort) + "/live/key",
+       media::PushFailure::CannotConnect, ""},
+      {"an address with a user part", nullptr,
+       "rtmp://u:p@127.0.0.1:" + std::to_string(closedPort) + "/live/key",
+       media::PushFailure::AddressRefused, ""},
+      {"a key of 2,000 characters", nullptr,
+       "rtmp://127.0.0.1:" + std::to_string(closedPort) + "/live/" + std::string(2000, 'k'),
+       media::PushFailure::AddressRefused, ""},
+      {"a handshake cut off", serverWith([](auto& o) { o.cutHandshake = true; }), "",
+       media::PushFailure::Handshake, ""},
+      {"the publish refused", serverWith([](auto& o) {
+         o.refuse = HostileRtmpServer::Refuse::Publish;
+         o.refusalCode = "NetStream.Publish.BadName";
+       }),
+       "", media::PushFailure::StreamRefused, "NetStream.Publish.BadName"},
+      {"a chunk size the kit cannot take", serverWith([](auto& o) { o.chunkSize = 0; }), "",
+       media::PushFailure::UnusableChunkSize, ""},
+      // A code is any bytes the server likes: it is handed on printable and bounded.
+      {"the publish refused with a code of any bytes", serverWith([](auto& o) {
+         o.refuse = HostileRtmpServer::Refuse::Publish;
+         o.refusalCode = "Bad\xff\nName" + std::string(100, 'x');
+       }),
+       "", media::PushFailure::StreamRefused, "Bad??Name" + std::string(55, 'x')},
+  };
+  media::LiveVideoConfiguration video;
+  video.videoWidth = 160;
+  video.videoHeight = 288;
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  options.connectTimeoutSeconds = kLongConnectTimeout;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = c.server ? c.server->url("key") : c.url;
+    auto session = media::LiveSession::make({}, video, options);
+    auto told = std::make_shared<ToldStates>();
+    session->setDelegate(told);
+    ASSERT_TRUE(session->setRunning(true));
+    session->startLive({url});
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return told->error; },
+                                               std::chrono::duration<double>(kHangBound).count()));
+    const media::PushFailureReport& failure = session->lastPushFailure();
+    EXPECT_EQ(failure.kind, c.kind) << failure.reason;
+    EXPECT_EQ(failure.serverCode, c.serverCode);
+    EXPECT_FALSE(failure.reason.empty());
+    EXPECT_EQ(failure.reason.find("key"), std::string::npos) << failure.reason;
+    session->setRunning(false);
+  }
+}
+
 }  // namespace

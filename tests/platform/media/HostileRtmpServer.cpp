@@ -198,6 +198,10 @@ void HostileRtmpServer::serve(int fd) {
   // Handshake: C0 C1 in, S0 S1 S2 out (S2 echoes C1), C2 in.
   if (!waitFor(1 + 1536))
     return;
+  if (options_.cutHandshake) {
+    writeAll(fd, Bytes{0x03, 0x00, 0x00});
+    return;
+  }
   Bytes hello;
   hello.push_back(0x03);
   hello.resize(1 + 1536, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
+#include "platform/net/HttpClient.h"
 #include "service/ZunoLiveApi.h"
 #include "service/ZunoLiveTabApi.h"
 #include "service/ZunoLiveUserOnlineHeartApi.h"
@@ -544,6 +546,39 @@ TEST_F(EndpointLoopbackTest, CdnRequestTimesOutAfterTwoSeconds) {
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->domain(), ZunoHttpErrorDomain);
   EXPECT_EQ(o.error->code(), 159);
+}
+
+// A site that drips its reply or holds its headers back is given up at the login's deadline
+// (the HTTP client bounds the whole request by it), not after the client's minute.
+TEST_F(EndpointLoopbackTest, TheLoginsRequestsCarryItsDeadline) {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, double>> sent;  // path, time-out
+  net::HttpClient::setObserver([&](const net::HttpRequest& request, const net::HttpResult&) {
+    std::lock_guard lock(mutex);
+    sent.emplace_back(request.url.substr(0, request.url.find('?')), request.timeoutSeconds);
+  });
+  Outcome key;
+  ZunoLoginApi::getLoginKey(okBlock(key), failBlock(key));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return key.calls > 0; }, 10));
+  std::string hash, pem;
+  {
+    std::lock_guard lock(state->mutex());
+    state->failedLogins = 0;
+    hash = state->newLoginHash();
+    pem = state->publicKeyPem();
+  }
+  Outcome login;
+  ZunoLoginApi::loginWithHash(hash, pem, SiteState::kDemoUser, SiteState::kDemoPassword,
+                              okBlock(login), failBlock(login));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return login.calls > 0; }, 10));
+  net::HttpClient::setObserver({});
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[0].first.ends_with("/api/login/get_key")) << sent[0].first;
+  EXPECT_TRUE(sent[1].first.ends_with("/api/login/v2")) << sent[1].first;
+  for (const auto& [path, timeout] : sent)
+    EXPECT_EQ(timeout, ZunoLoginApi::kTimeoutSeconds) << path;
+  EXPECT_EQ(ZunoLoginApi::kTimeoutSeconds, 15);
 }
 
 TEST_F(EndpointLoopbackTest, LoginAsksForTheCaptchaAfterWrongPasswords) {

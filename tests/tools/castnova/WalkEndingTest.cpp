@@ -242,6 +242,44 @@ TEST_F(WalkEndingTest, AReplyThatIsNotUtf8StillEndsWithAReport) {
   EXPECT_NE(failure.find("\xEF\xBF\xBD"), std::string::npos) << failure;
 }
 
+// A push address that carries credentials, which the kit refuses: the walk stops as soon as
+// the kit gives up, saying why, and no secret of the address reaches its output or its report.
+TEST_F(WalkEndingTest, ARefusedPushAddressStopsTheWalkAtOnceWithItsSecretsHidden) {
+  ZunoTestEnvironment::Options options;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  ZunoTestEnvironment env(options);
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  auto state = env.siteState();
+  const std::string ingest = "127.0.0.1:" + std::to_string(closedPort()) + "/live";
+  {
+    std::lock_guard lock(state->mutex());
+    state->rtmpIngest = "rtmp://anchor:pa55word@" + ingest;
+  }
+  startWalk(env.sim().origin());
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
+      << joined(walk_->lines());
+  EXPECT_EQ(walk_->exitStatus(), 1);
+  std::ifstream in(pictures_->path() / "report.json", std::ios::binary);
+  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string failure = nlohmann::json::parse(report, nullptr, false).value("failure", "");
+  EXPECT_NE(failure.find("the push to rtmp://****@" + ingest +
+                         "/**** failed: the push address carries a user part"),
+            std::string::npos)
+      << failure;
+  EXPECT_EQ(failure.find("within"), std::string::npos) << "not at the step's deadline: " << failure;
+  std::vector<std::string> secrets = {"pa55word"};
+  {
+    std::lock_guard lock(state->mutex());
+    for (const auto& [id, room] : state->rooms)
+      secrets.push_back(room.streamKey);
+  }
+  const std::string output = joined(walk_->lines());
+  for (const auto& secret : secrets) {
+    EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in\n" << output;
+    EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+  }
+}
+
 // Each failure names its step, the request behind it with its own address and what came back,
 // or the server command that ended the broadcast: never a site that did not answer when it
 // did, never the login service for another's request (nor a refusal the walk has answered),

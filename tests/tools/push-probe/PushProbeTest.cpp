@@ -176,6 +176,32 @@ TEST(PushProbeTest, TheAddressShownHidesOnlyTheStreamKey) {
   close(fd);
 }
 
+// An address the kit refuses ends the probe at once with why, and nothing of the address.
+TEST(PushProbeTest, AnAddressTheKitRefusesIsToldWhyWithoutItsSecrets) {
+  struct Case {
+    std::string url;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"rtmp://anchor:pa55word@127.0.0.1:1/live/secret-key",
+       "push-probe: the push address carries a user part, which the kit does not send"},
+      {"rtmp://127.0.0.1:1/live/secret-key" + std::string(2000, 'k'),
+       "push-probe: the push address is longer than 1024 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    testsupport::ToolProcessOptions options;
+    options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+    testsupport::ToolProcess probe(PUSH_PROBE_PATH, {c.url, "1"}, options);
+    ASSERT_TRUE(probe.started());
+    EXPECT_EQ(probe.exitStatus(), 2);
+    const std::string said = joined(probe.errorLines()) + joined(probe.lines());
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("pa55word"), std::string::npos) << said;
+    EXPECT_EQ(said.find("secret-key"), std::string::npos) << said;
+  }
+}
+
 TEST(PushProbeTest, HelpGoesToStandardOutputAndEndsWell) {
   testsupport::ToolProcess probe(PUSH_PROBE_PATH, {"--help"});
   ASSERT_TRUE(probe.started());

@@ -95,4 +95,16 @@ TEST_F(BroadcastWatchTest, ARoomLiveAtStartIsToldAtOnce) {
   EXPECT_EQ(watch_.poll(state_), Lines{started(other_)});
 }
 
+// The watch line keeps the key, which a player of one's own local ingest needs, and nothing
+// else secret of the push address: its user part and any token are hidden.
+TEST_F(BroadcastWatchTest, TheWatchLineHidesTheIngestsCredentialsAndTokens) {
+  {
+    std::lock_guard lock(state_.mutex());
+    state_.rtmpIngest = "rtmp://anchor:pa55word@127.0.0.1:19350/live";
+  }
+  goLive(kDemo);
+  EXPECT_EQ(watch_.poll(state_), Lines{"site-sim room 5201 is live; watch the stream with: ffplay "
+                                       "rtmp://****@127.0.0.1:19350/live/demo-stream-key"});
+}
+
 }  // namespace

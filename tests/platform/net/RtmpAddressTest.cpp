@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "platform/net/RtmpAddress.h"
+
+namespace {
+
+using net::StreamKey;
+
+TEST(RtmpAddressTest, AShownAddressHidesEverySecretItCarries) {
+  struct Case {
+    std::string url;
+    std::string hidden;  // StreamKey::Hidden
+    std::string shown;   // StreamKey::Shown
+  };
+  const Case cases[] = {
+      {"rtmp://127.0.0.1:1935/live/KEY", "rtmp://127.0.0.1:1935/live/****",
+       "rtmp://127.0.0.1:1935/live/KEY"},
+      {"rtmp://u:p@127.0.0.1:1935/live/KEY", "rtmp://****@127.0.0.1:1935/live/****",
+       "rtmp://****@127.0.0.1:1935/live/KEY"},
+      // Only the last "@" ends the user part: a password may hold one.
+      {"rtmps://u:p@ss@host/app/KEY", "rtmps://****@host/app/****", "rtmps://****@host/app/KEY"},
+      {"rtmp://host/live/KEY?token=a/b&sig=c", "rtmp://host/live/****",
+       "rtmp://host/live/KEY?****"},
+      {"rtmp://host/live/KEY#frag", "rtmp://host/live/****", "rtmp://host/live/KEY#****"},
+      {"RTMP://host/live/KEY", "RTMP://host/live/****", "RTMP://host/live/KEY"},
+      {"rtmp://host?token=t", "rtmp://host?****", "rtmp://host?****"},
+      {"rtmp://host/live/", "rtmp://host/live/", "rtmp://host/live/"},
+      {"rtmp://host", "rtmp://host", "rtmp://host"},
+      // Other schemes have no stream key; their user part and query are hidden all the same.
+      {"http://u:p@site/api/x?access_key=abc", "http://****@site/api/x?****",
+       "http://****@site/api/x?****"},
+      {"u:p@host/live/KEY", "****@host/live/KEY", "****@host/live/KEY"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(net::maskedAddress(c.url), c.hidden);
+    EXPECT_EQ(net::maskedAddress(c.url, StreamKey::Shown), c.shown);
+  }
+}
+
+// An address the publisher refuses is told why, in words that never quote it.
+TEST(RtmpAddressTest, ARefusedAddressIsToldWhyWithoutQuotingIt) {
+  const std::string origin = "rtmp://127.0.0.1:1935";
+  struct Case {
+    std::string url;
+    const char* why;  // null: publishable
+  };
+  const Case cases[] = {
+      {origin + "/live/KEY", nullptr},
+      {"rtmp://u:p@127.0.0.1:1935/live/KEY", "carries a user part, which the kit does not send"},
+      {origin + "/live/" + std::string(2000, 'K'), "is longer than 1024 bytes"},
+      {origin + "/live/" + std::string(961, 'K'), "has a stream longer than 960 bytes"},
+      {"http://127.0.0.1/live/KEY", "is not an rtmp:// or rtmps:// address"},
+      {"rtmp://127.0.0.1:99999/live/KEY", "has a port outside 1 to 65535"},
+      {origin + "/live/KEY rtmp://other/live/KEY",
+       "holds blanks, control bytes or text beyond ASCII"},
+      {origin + "/live/KEYrtmp://other/live/KEY", "holds more than one address"},
+      {origin + "/live", "names no application and stream"},
+      {"rtmp://:1935/live/KEY", "names no host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.substr(0, 80));
+    const char* why = net::rtmpAddressProblem(c.url);
+    EXPECT_EQ(why == nullptr, c.why == nullptr);
+    EXPECT_EQ(net::isPublishableRtmpAddress(c.url), c.why == nullptr);
+    if (why && c.why) {
+      EXPECT_STREQ(why, c.why);
+      EXPECT_EQ(std::string(why).find("KEY"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
