@@ -18,9 +18,11 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/host/InputRouter.h"
+#include "platform/host/SdlClipboard.h"
 #include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -196,6 +198,14 @@ int runWindowed(const Options& options) {
     return 0;
   }
   Sdl sdl;
+  // The app's pasteboard is the desktop's clipboard while the window is open: copied in the
+  // app, pasted elsewhere, and the other way round.
+  struct DesktopClipboardInstalled {
+    DesktopClipboardInstalled() {
+      ui::Pasteboard::general().setDesktopClipboard(std::make_shared<SdlClipboard>());
+    }
+    ~DesktopClipboardInstalled() { ui::Pasteboard::general().setDesktopClipboard(nullptr); }
+  } clipboard;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The desktop's screen saver runs as usual except while the app's idle timer is disabled
   // (a broadcast is on screen).

@@ -42,7 +42,8 @@ bool isHeadless(const Options& options);
 //    InputRouter (touches, wheel turns, typing, editing keys, Escape, F2 for a screen
 //    rotation). When the interface turns (F2, or the app turning it) the window takes the
 //    turned shape, still within the display. The desktop has no keyboard on its screen, so
-//    the run reports none (ui::Keyboard) and puts the phone's back when it ends; or
+//    the run reports none (ui::Keyboard) and puts the phone's back when it ends. While the
+//    window is open the desktop's clipboard stands behind ui::Pasteboard; or
 //  - headless, just runs the loop.
 // Closing the window ends the run: the application goes to the background and terminates.
 // SIGINT, SIGTERM and SIGHUP (the terminal closed) end it the same way (the previous handlers

@@ -2,26 +2,10 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyCommand.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace host {
-
-namespace {
-// The desktop clipboard's text, when there is any, becomes what a paste inserts.
-void takeDesktopClipboard() {
-  if (!SDL_HasClipboardText())
-    return;
-  char* text = SDL_GetClipboardText();
-  if (text && *text) {
-    auto& pasteboard = ui::Pasteboard::general();
-    if (pasteboard.string() != std::string(text))
-      pasteboard.setString(text);
-  }
-  SDL_free(text);
-}
-}  // namespace
 
 bool InputRouter::handleKey(const SDL_KeyboardEvent& key) {
   auto window = ui::Window::keyWindow();
@@ -57,16 +41,12 @@ bool InputRouter::handleKey(const SDL_KeyboardEvent& key) {
       window->sendKeyCommand(ui::KeyCommand::Escape);
       break;
     case SDLK_v:
-      if (ctrl) {
-        takeDesktopClipboard();
+      if (ctrl)
         window->sendKeyCommand(ui::KeyCommand::Paste);
-      }
       break;
     case SDLK_INSERT:
-      if (shift) {
-        takeDesktopClipboard();
+      if (shift)
         window->sendKeyCommand(ui::KeyCommand::Paste);
-      }
       break;
     case SDLK_F2:
       ui::Screen::main().rotate();

@@ -14,8 +14,8 @@ namespace host {
 //    picture is no touch);
 //  - typed text, Backspace and Return become typing for the first responder;
 //  - Tab and Shift+Tab move the focus; Left, Right, Home and End move the caret; Ctrl+V and
-//    Shift+Insert paste (the desktop clipboard's text, when it has any, becomes the
-//    pasteboard's first); Escape goes to whatever is shown modally;
+//    Shift+Insert paste the pasteboard's text (the desktop clipboard's, while the host has put
+//    it behind the pasteboard); Escape goes to whatever is shown modally;
 //  - F2 turns the screen (as turning the phone does); a resize of the window updates the
 //    viewport;
 //  - focus and minimise changes become the application's activity changes.

@@ -152,6 +152,12 @@ void ZunoCaptchaView::showSubmitFailure(const std::string& text) {
   tipLab_->setTextColor(kErrorRed);
   ZunoSnake::snake(*tipLab_);
   doneBtn_->setEnabled(true);
+  takeTyping();
+}
+
+void ZunoCaptchaView::takeTyping() {
+  if (isShow_)
+    captchaField_->becomeFirstResponder();
 }
 
 void ZunoCaptchaView::show() {
@@ -179,6 +185,7 @@ void ZunoCaptchaView::showWithTitle(const std::string& title) {
   tipLab_->setText(title);
   ZunoSnake::snake(*tipLab_);
   tipLab_->setTextColor(kBlue);
+  takeTyping();
 }
 
 void ZunoCaptchaView::close() {
@@ -196,6 +203,7 @@ void ZunoCaptchaView::close() {
 void ZunoCaptchaView::refresh() {
   loadPicture();
   doneBtn_->setEnabled(true);
+  takeTyping();
 }
 
 void ZunoCaptchaView::loadImageName(const std::string& name) {

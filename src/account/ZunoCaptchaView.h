@@ -69,6 +69,9 @@ class ZunoCaptchaView : public ui::View, public ui::TextFieldDelegate {
  private:
   void build();
   void loadPicture();
+  // A shown dialog that takes another try puts the typing back into its field (the submit
+  // took it away), so the text there can be mended at once.
+  void takeTyping();
 
   std::weak_ptr<ZunoCaptchaViewDelegate> delegate_;
   bool isShow_ = false;

@@ -98,7 +98,9 @@ std::string ZunoLoginViewController::errorText(int64_t code, const std::string& 
 
 // The interface file's layout, built in code: a full-screen background, a header whose height
 // follows the screen, and the form (fields, dividers, buttons) whose top is the one position
-// that editing moves.
+// that editing moves. Widths follow the screen's as the interface file's springs would: a
+// screen made while the interface still stands in landscape (a log-out after a landscape
+// broadcast) is laid out upright once the interface turns back.
 void ZunoLoginViewController::loadView() {
   gfx::Rect b = ui::Screen::main().bounds();
   auto root = ui::View::make(b);
@@ -115,14 +117,18 @@ void ZunoLoginViewController::loadView() {
   root->addSubview(backgroundImageView_);
 
   header_ = ui::View::make({0, 0, w, 0});
+  header_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   root->addSubview(header_);
 
   avatar_ = std::make_shared<ui::ImageView>(gfx::Rect{(w - 70) / 2, 0, 70, 70});
   avatar_->setImage(gfx::Image::named("login_avatar", ui::Screen::main().scale()));
   avatar_->setBackgroundColor(gfx::Color::whiteColor());
+  avatar_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin |
+                               ui::AutoresizingFlexibleRightMargin);
   root->addSubview(avatar_);
 
   form_ = ui::View::make({0, kRestPosition, w, 260});
+  form_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   root->addSubview(form_);
   const double margin = 38, fieldW = w - 2 * margin;
   userNameTextfield_ = std::make_shared<ui::TextField>(gfx::Rect{margin, 0, fieldW, 40});
@@ -151,7 +157,13 @@ void ZunoLoginViewController::loadView() {
   resetPasswordBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
   resetPasswordBtn_->titleLabel()->setFont(gfx::Font::systemFont(12));
   resetPasswordBtn_->setTitleColor(gfx::Color::whiteColor());
+  resetPasswordBtn_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
   form_->addSubview(resetPasswordBtn_);
+  for (ui::View* v :
+       {static_cast<ui::View*>(userNameTextfield_.get()), devideView_.get(),
+        static_cast<ui::View*>(passwordTextfield_.get()), devideView2_.get(),
+        static_cast<ui::View*>(loginBtn_.get()), static_cast<ui::View*>(registerBtn_.get())})
+    v->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
 
   versionLabel_ = std::make_shared<ui::Label>(gfx::Rect{0, b.size.height - 30, w, 20});
   versionLabel_->setTextAlignment(gfx::TextAlignment::Center);

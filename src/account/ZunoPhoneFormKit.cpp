@@ -78,8 +78,13 @@ std::shared_ptr<ui::Button> ZunoPhoneFormKit::makeWideButton(const gfx::Rect& fr
   button->titleLabel()->setFont(gfx::Font::systemFont(16));
   button->setCornerRadius(4);
   button->setClipsToBounds(true);
-  setBackgrounds(*button, kButtonBlue, kDisabledBlue);
   return button;
+}
+
+void ZunoPhoneFormKit::submitOnReturn(const ui::Button& button,
+                                      const std::function<void()>& submit) {
+  if (button.isEnabled() && !button.isHidden())
+    submit();
 }
 
 std::string ZunoPhoneFormKit::textAfterChange(const ui::TextField& field,

@@ -5,6 +5,7 @@
 #include "account/ZunoPhoneFormKit.h"
 #include "account/ZunoValidateCodeViewController.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Text.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/BarButtonItem.h"
@@ -259,9 +260,32 @@ bool ZunoRegisterViewController::textFieldShouldBeginEditing(ui::TextField& fiel
   return true;
 }
 
+bool ZunoRegisterViewController::textFieldShouldReturn(ui::TextField& field) {
+  if (&field == numberField_.get())
+    ZunoPhoneFormKit::submitOnReturn(*getValidateCodeBtn_, [this] { onClickgetValidateCodeBtn(); });
+  return true;
+}
+
 bool ZunoRegisterViewController::shouldChangeCharactersInRange(ui::TextField& field,
                                                                gfx::TextRange range,
                                                                const std::string& replacement) {
+  if (&field == numberField_.get()) {
+    std::string digits;
+    for (char c : replacement) {
+      if (c >= '0' && c <= '9')
+        digits += c;
+      else if (c != ' ' && c != '-')
+        return false;
+    }
+    if (base::Text::utf16Length(ZunoPhoneFormKit::textAfterChange(field, range, digits)) >
+        kMaxNumberDigits)
+      return false;
+    // A number pasted with its groups' separators goes in without them.
+    if (digits != replacement) {
+      field.replaceRange(range, digits);
+      return false;
+    }
+  }
   std::string text = ZunoPhoneFormKit::textAfterChange(field, range, replacement);
   bool enabled = countryNumLab_->text() == "+86" ? ZunoPhoneFormKit::lengthWithin(text, 11, 11)
                                                  : !text.empty();
@@ -346,6 +370,7 @@ void ZunoRegisterViewController::oncheckTelephoneNumberReturn(const ZunoStatus& 
   if (status.errorType != 0) {
     setBusy(false);
     ZunoPhoneFormKit::showFailure(*tipLab_, status.allmsg.value_or(""), isiPone4_);
+    numberField_->becomeFirstResponder();
     return;
   }
   if (numberField_->text().empty())
@@ -373,8 +398,11 @@ void ZunoRegisterViewController::onsendCaptchaReturn(const ZunoStatus& status) {
   }
   std::string text = status.allmsg.value_or("");
   ZunoPhoneFormKit::showFailure(*tipLab_, text, isiPone4_);
+  // The number is typed again where it was typed, unless the captcha waits for its text.
   if (captchaView_ && captchaView_->isShow())
     captchaView_->showWithTitle(text);
+  else
+    numberField_->becomeFirstResponder();
 }
 
 void ZunoRegisterViewController::didDoneCaptchaInput(const std::string& text) {

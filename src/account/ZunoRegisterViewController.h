@@ -36,6 +36,8 @@ class ZunoRegisterViewController : public ui::ViewController,
   static constexpr gfx::Color kArrowGrey = gfx::Color::rgb(122, 127, 131);
   static constexpr gfx::Color kNoticeGrey = gfx::Color::rgb(140, 140, 140);
   static constexpr double kPickerHeight = 216;
+  // The longest number the international plan allows.
+  static constexpr size_t kMaxNumberDigits = 15;
 
   struct Country {
     std::string code;  // the passport service's country id
@@ -75,6 +77,10 @@ class ZunoRegisterViewController : public ui::ViewController,
 
   // ui::TextFieldDelegate
   bool textFieldShouldBeginEditing(ui::TextField& field) override;
+  // Return asks for the code as the button does, when it is on.
+  bool textFieldShouldReturn(ui::TextField& field) override;
+  // The number field takes digits only, at most kMaxNumberDigits of them; spaces and hyphens
+  // of a pasted number are left out.
   bool shouldChangeCharactersInRange(ui::TextField& field,
                                      gfx::TextRange range,
                                      const std::string& replacement) override;

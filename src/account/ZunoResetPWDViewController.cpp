@@ -87,6 +87,8 @@ bool ZunoResetPWDViewController::shouldChangeCharactersInRange(ui::TextField& fi
 bool ZunoResetPWDViewController::textFieldShouldReturn(ui::TextField& field) {
   if (&field == passWordField_.get())
     onNextToPassword();
+  else if (&field == passWordConfirmField_.get())
+    ZunoPhoneFormKit::submitOnReturn(*completeBtn_, [this] { onClickcompleteBtn(); });
   return true;
 }
 

@@ -99,6 +99,8 @@ bool ZunoSettingPassWordViewController::shouldChangeCharactersInRange(
 bool ZunoSettingPassWordViewController::textFieldShouldReturn(ui::TextField& field) {
   if (&field == nickNameField_.get())
     onNextToPassword();
+  else if (&field == passWordField_.get())
+    ZunoPhoneFormKit::submitOnReturn(*completeBtn_, [this] { onClickcompleteBtn(); });
   return true;
 }
 

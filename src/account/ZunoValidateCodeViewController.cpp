@@ -245,6 +245,8 @@ void ZunoValidateCodeViewController::oncheckCaptchaReturn(const ZunoStatus& stat
   codeField_->setEnabled(true);
   if (status.errorType != 0) {
     ZunoPhoneFormKit::showFailure(*tipLab_, status.allmsg.value_or(""), false);
+    // A wrong code is mended where it was typed.
+    codeField_->becomeFirstResponder();
     return;
   }
   std::string code = codeField_->text();
@@ -253,6 +255,17 @@ void ZunoValidateCodeViewController::oncheckCaptchaReturn(const ZunoStatus& stat
   else
     ZunoPhoneFormKit::push(
         *this, ZunoSettingPassWordViewController::initWithTelNum(telNum_, countryID_, code));
+}
+
+void ZunoValidateCodeViewController::viewDidAppear(bool animated) {
+  (void)animated;
+  codeField_->becomeFirstResponder();
+}
+
+bool ZunoValidateCodeViewController::textFieldShouldReturn(ui::TextField& field) {
+  if (&field == codeField_.get())
+    ZunoPhoneFormKit::submitOnReturn(*nextBtn_, [this] { onClickNextBtn(); });
+  return true;
 }
 
 bool ZunoValidateCodeViewController::shouldChangeCharactersInRange(ui::TextField& field,

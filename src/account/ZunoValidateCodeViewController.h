@@ -63,7 +63,11 @@ class ZunoValidateCodeViewController : public ui::ViewController,
   void onsendCaptchaReturn(const ZunoStatus& status);
   void oncheckCaptchaReturn(const ZunoStatus& status);
 
+  // The code is the page's one field: it has the focus on arrival.
+  void viewDidAppear(bool animated) override;
   // ui::TextFieldDelegate
+  // Return goes on as "下一步" does, when it is on.
+  bool textFieldShouldReturn(ui::TextField& field) override;
   bool shouldChangeCharactersInRange(ui::TextField& field,
                                      gfx::TextRange range,
                                      const std::string& replacement) override;

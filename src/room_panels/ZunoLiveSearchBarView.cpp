@@ -4,6 +4,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/Keyboard.h"
 #include "uikit/ProgressHUD.h"
 
 std::shared_ptr<ZunoLiveSearchBarView> ZunoLiveSearchBarView::make(const std::string& placeHolder) {
@@ -105,8 +106,13 @@ bool ZunoLiveSearchBarView::checkInputSearchKey(const std::string& text) const {
 bool ZunoLiveSearchBarView::textFieldShouldReturn(ui::TextField& field) {
   const std::string text = field.text();
   if (checkInputSearchKey(text)) {
+    auto keep = field.shared_from_this();
     if (auto delegate = delegate_.lock())
       delegate->searchBarDidEndEdit(text);
+    // At a desktop no keyboard covers the list: the next keyword is typed on at once, in the
+    // emptied field, while the list shows the one just added.
+    if (!isTopicMode() && !ui::Keyboard::shared().hasOnScreenKeyboard() && field.window())
+      field.becomeFirstResponder();
   }
   return true;
 }

@@ -16,7 +16,9 @@
 // U+3000 and no-break spaces count as blank) is refused with the mode's HUD error, and in topic
 // mode so is a text equal to one of the picker's hot topics (`currentTopicArray`) once trimmed.
 // An accepted text goes to the delegate untrimmed; the bar does not end the editing itself (the
-// room does, through searchFieldEndEditing), and a refused text stays with the keyboard up.
+// room does, through searchFieldEndEditing), and a refused text stays with the keyboard up. At a
+// desktop (no keyboard on the screen) an accepted keyword leaves the emptied field focused for
+// the next one.
 //
 // Made with make(); main thread only.
 class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {

@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "account/ZunoLoginViewController.h"
+#include "account/ZunoRegisterViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Text.h"
 #include "platform/host/InputRouter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
@@ -291,6 +294,58 @@ TEST_F(LoginFeedbackTest, LogOutAfterTurningToLandscapeShowsTheLoginScreenUprigh
   // Back in portrait, the login screen does not turn again by itself.
   clock.advance(1);
   EXPECT_FALSE(login_->shouldAutorotate());
+}
+
+// The login screen made while the interface still stands in landscape (a log-out after a
+// landscape broadcast restored at launch makes it the root anew) turns the interface upright
+// and is laid out for it: every control inside the window, the avatar on its middle, the
+// fields as wide as upright; the phone flows opened from it are upright as well.
+TEST_F(LoginFeedbackTest, ALoginScreenMadeInLandscapeIsLaidOutUprightWithTheFlowsFromIt) {
+  base::ScopedManualClock clock;
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setIsAutoLogin(true);
+  config.setIsLiveVertical(false);
+  ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
+  ASSERT_TRUE(ui::isLandscape(ui::Screen::main().orientation()));
+  auto login = std::make_shared<ZunoLoginViewController>();
+  window_->setRootViewController(login);
+  clock.advance(0.5);
+  ASSERT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
+  const gfx::Rect screen = window_->bounds();
+  ASSERT_LT(screen.width(), screen.height());
+  auto inside = [&](const std::shared_ptr<ui::View>& v) {
+    const gfx::Rect r = v->convertRectTo(v->bounds(), nullptr);
+    return r.x() >= 0 && r.maxX() <= screen.width() && r.y() >= 0 && r.maxY() <= screen.height();
+  };
+  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{
+           login->userNameTextfield(), login->passwordTextfield(), login->loginButton(),
+           login->registerButton(), login->resetPasswordButton(), login->avatar(),
+           login->versionLabel()})
+    EXPECT_TRUE(inside(v)) << v->className() << " at "
+                           << v->convertRectTo(v->bounds(), nullptr).x();
+  EXPECT_DOUBLE_EQ(login->avatar()->convertRectTo(login->avatar()->bounds(), nullptr).midX(),
+                   screen.midX());
+  EXPECT_DOUBLE_EQ(login->userNameTextfield()->frame().width(), screen.width() - 2 * 38);
+
+  // The flows, each presented from this screen and closed again.
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "registration");
+    if (reset)
+      click(login->resetPasswordButton());
+    else
+      click(login->registerButton());
+    clock.advance(0.6);
+    auto nav =
+        std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto form = std::dynamic_pointer_cast<ZunoRegisterViewController>(nav->topViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(ui::Screen::main().orientation(), ui::InterfaceOrientation::Portrait);
+    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{
+             form->numberField(), form->getValidateCodeBtn(), form->countryItemView()})
+      EXPECT_TRUE(inside(v)) << v->className();
+    login->dismissViewController(false);
+  }
 }
 
 }  // namespace

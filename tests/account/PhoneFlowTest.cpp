@@ -490,6 +490,156 @@ TEST(ShortScreenPhoneFlowTest, FailuresShowAsHudErrorsInTheCompactForm) {
   ui::Screen::main().reset();
 }
 
+// One of each phone form, for a new number, as the flows make them.
+struct PhoneForms {
+  std::shared_ptr<ZunoRegisterViewController> registration =
+      std::make_shared<ZunoRegisterViewController>();
+  std::shared_ptr<ZunoValidateCodeViewController> code =
+      ZunoValidateCodeViewController::initWithTelNumBindPhone("13912345678", 1, "+86", false);
+  std::shared_ptr<ZunoSettingPassWordViewController> password =
+      ZunoSettingPassWordViewController::initWithTelNum("13912345678", 1, "246810");
+  std::shared_ptr<ZunoResetPWDViewController> reset =
+      ZunoResetPWDViewController::initWithTelNum("13912345678", "246810");
+};
+
+// Return in a form's last field does what the form's one button does, and only while that
+// button is on: each phone screen, its field focused as the user left it, the key sent through
+// the window as the desktop sends it.
+TEST_F(PhoneFlowTest, ReturnInTheLastFieldSubmitsEveryFormWhoseButtonIsOn) {
+  const PhoneForms forms;
+  auto [registration, code, password, reset] = forms;
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::ViewController> screen;
+    std::function<void()> fillOthers;
+    std::function<std::shared_ptr<ui::TextField>()> lastField;
+    std::string text;
+    const char* request;
+  };
+  const Case cases[] = {
+      {"registration", registration, [] {}, [&] { return registration->numberField(); },
+       "13912345678", "/passport/api/reg/checkTel"},
+      {"sms code", code, [] {}, [&] { return code->codeField(); }, "123456",
+       "/passport/api/sms/checkCaptcha"},
+      {"password", password, [&] { typeInto(*password->nickNameField(), "new_anchor"); },
+       [&] { return password->passWordField(); }, "secret-pass", "/passport/api/reg/byTel"},
+      {"reset", reset, [&] { typeInto(*reset->passWordField(), "new-secret"); },
+       [&] { return reset->passWordConfirmField(); }, "new-secret", "/passport/api/member/reset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->setRootViewController(ui::NavigationController::make(c.screen));
+    clock_.advance(kSettle);
+    auto field = c.lastField();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    // The button off: the key sends nothing.
+    window_->sendReturn();
+    clock_.advance(kSettle);
+    EXPECT_EQ(requests(c.request), 0u);
+    c.fillOthers();
+    typeInto(*field, c.text);
+    window_->sendReturn();
+    EXPECT_TRUE(waitFor([&] { return requests(c.request) == 1; }));
+  }
+}
+
+// The field the user types in keeps the typing after a refused attempt, and a page whose
+// purpose is one field has it focused on arrival: a desktop user types on without a click.
+TEST_F(PhoneFlowTest, RefusedAttemptsLeaveTheTypingInTheFieldThatWasTyped) {
+  // A captcha typed wrong: the dialog says so and its field takes the typing again, with the
+  // wrong text still in it to mend.
+  auto screen = askForCode(false, "13912345678");
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] { return screen->captchaView() && screen->captchaView()->isShow(); }));
+  auto captcha = screen->captchaView();
+  captcha->captchaField()->setText("zzzz");
+  window_->sendReturn();
+  ASSERT_TRUE(waitFor([&] { return captcha->tipLab()->text() == "验证码错误"; }));
+  EXPECT_TRUE(captcha->captchaField()->isFirstResponder());
+  window_->sendBackspace();
+  EXPECT_EQ(captcha->captchaField()->text(), "zzz");
+  captcha->close();
+
+  // A number the site refuses: the number field has the typing back.
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().accountByName(sitesim::SiteState::kDemoUser)->telephone = "13800000000";
+  }
+  ASSERT_TRUE(screen->numberField()->becomeFirstResponder());
+  typeInto(*screen->numberField(), "13800000000");
+  window_->sendReturn();
+  ASSERT_TRUE(waitFor([&] { return screen->tipLab()->text() == "手机号已被绑定"; }));
+  EXPECT_TRUE(screen->numberField()->isFirstResponder());
+
+  // The SMS code page: focused on arrival, and again after a wrong code.
+  auto code =
+      ZunoValidateCodeViewController::initWithTelNumBindPhone("13912345678", 1, "+86", false);
+  flow()->pushViewController(code, false);
+  clock_.advance(kSettle);
+  EXPECT_TRUE(code->codeField()->isFirstResponder());
+  typeInto(*code->codeField(), "000000");
+  window_->sendReturn();
+  ASSERT_TRUE(waitFor([&] { return !code->tipLab()->text().empty(); }));
+  EXPECT_TRUE(code->codeField()->isFirstResponder());
+  window_->sendBackspace();
+  EXPECT_EQ(code->codeField()->text(), "00000");
+}
+
+// A phone number is digits: letters and other signs are refused, the separators of a pasted
+// number are left out, and a number longer than any country's is refused whole. The button
+// keeps its own rule.
+TEST_F(PhoneFlowTest, ThePhoneFieldTakesDigitsOnly) {
+  login_->registerBtn();
+  clock_.advance(kSettle);
+  auto screen = top<ZunoRegisterViewController>();
+  ASSERT_TRUE(screen);
+  auto field = screen->numberField();
+  struct Case {
+    std::string before, typed, after;
+    bool button;
+  };
+  const std::string longest(ZunoRegisterViewController::kMaxNumberDigits, '9');
+  for (const Case& c : std::vector<Case>{
+           {"", "1391234567a", "", false},
+           {"139", "x", "139", false},
+           {"139", "一", "139", false},
+           {"", "139 1234-5678", "13912345678", true},
+           {"", "+8613912345678", "", false},
+           {"", std::string(800, '1'), "", false},
+           {"", longest, longest, false},
+           {longest, "1", longest, false},
+           {"1391234567", "8", "13912345678", true},
+       }) {
+    typeInto(*field, c.before);
+    field->replaceRange({base::Text::utf16Length(c.before), 0}, c.typed);
+    EXPECT_EQ(field->text(), c.after) << c.typed.substr(0, 20);
+    EXPECT_EQ(screen->getValidateCodeBtn()->isEnabled(), c.button) << c.typed.substr(0, 20);
+  }
+}
+
+// The reset form's "完成" has a background of its own only for the normal state; the other
+// phone forms have a disabled one too.
+TEST(PhoneFormButtonsTest, OnlyTheResetButtonHasNoDisabledBackground) {
+  const PhoneForms forms;
+  auto [registration, code, password, reset] = forms;
+  for (const auto& screen :
+       std::vector<std::shared_ptr<ui::ViewController>>{registration, code, password, reset})
+    screen->loadViewIfNeeded();
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::Button> button;
+    bool disabledBackground;
+  };
+  for (const Case& c :
+       {Case{"registration", registration->getValidateCodeBtn(), true},
+        Case{"sms code", code->nextBtn(), true}, Case{"password", password->completeBtn(), true},
+        Case{"reset", reset->completeBtn(), false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.button->backgroundImage(ui::ControlStateNormal));
+    EXPECT_EQ(c.button->backgroundImage(ui::ControlStateDisabled) != nullptr, c.disabledBackground);
+  }
+}
+
 // The screens as they look, kept as reference pictures.
 TEST_F(PhoneFlowTest, PhoneScreensMatchTheirReferencePictures) {
   login_->registerBtn();

@@ -192,6 +192,10 @@ void WindowHand::type(const std::string& text) {
   runProgram({"xdotool", "type", "--delay", "20", text});
 }
 
+void WindowHand::press(const std::string& key) {
+  runProgram({"xdotool", "key", key});
+}
+
 std::shared_ptr<ui::Button> buttonTitled(const std::shared_ptr<ui::View>& root,
                                          const std::string& title) {
   for (const auto& button : viewsOf<ui::Button>(root))

@@ -67,6 +67,8 @@ class WindowHand {
   // scrolling down) or away from the user (negative).
   void wheel(const std::shared_ptr<ui::View>& view, int steps);
   void type(const std::string& text);
+  // Presses one key by its X name ("Return", "BackSpace") at the focused field.
+  void press(const std::string& key);
   // The app's window as the X server has it now, in pixels.
   gfx::Size windowSize();
 

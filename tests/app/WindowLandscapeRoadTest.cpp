@@ -7,8 +7,11 @@
 // of it is opened and left: the income and its records, the attestation (whose ID number,
 // typed, keeps its text through a wheel that scrolls it off the screen and back), the account
 // security, the about page and its licence page, the room covers; leaving the user centre turns
-// the window back. Every click must reach the control drawn under the pixel clicked, and every
-// page must sit below the bar drawn over it. Skipped where no Xvfb, xdotool or nginx is installed.
+// the window back. A second landscape broadcast ends with the stop alert's log-out box ticked:
+// the login screen that follows stands upright with every control inside the window, and so do
+// the registration and reset forms opened from it. Every click must reach the control drawn
+// under the pixel clicked, and every page must sit below the bar drawn over it. Skipped where no
+// Xvfb, xdotool or nginx is installed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "account/ZunoLoginViewController.h"
+#include "account/ZunoRegisterViewController.h"
 #include "app/ZunoWindow.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "live_container/ZunoLiveViewController.h"
@@ -36,6 +41,7 @@
 #include "tests/app/WindowDriving.h"
 #include "tests/app/WindowIngest.h"
 #include "tests/app/ZunoShellTestSite.h"
+#include "uikit/ZunoImageAlertView.h"
 #include "user_centre/ZunoAboutUsViewController.h"
 #include "user_centre/ZunoLicenceViewController.h"
 #include "user_centre/ZunoUserAccountSecurityViewController.h"
@@ -244,6 +250,92 @@ class Driver {
     return s;
   }
 
+  Step goLive(const std::string& name) {
+    return {name,
+            [this]() -> ViewPtr {
+              auto p = prepare();
+              auto bottom = p ? p->bottomView() : nullptr;
+              return bottom && !p->presentedViewController() ? bottom->playBtn() : nullptr;
+            },
+            [this] {
+              auto core = ZunoLiveVideoCore::sharedinstance();
+              auto session = core ? core->session() : nullptr;
+              return toolBar() && onScreen(toolBar()) && session &&
+                     session->state() == media::LiveState::Start && landscapeWindow(hand());
+            }};
+  }
+
+  // The login screen as the window's root.
+  static std::shared_ptr<ZunoLoginViewController> loginRoot() {
+    auto window = ZunoWindow::current();
+    return window ? std::dynamic_pointer_cast<ZunoLoginViewController>(window->rootViewController())
+                  : nullptr;
+  }
+  // The login screen shown, upright, once it stands still.
+  std::shared_ptr<ZunoLoginViewController> login() const {
+    auto screen = loginRoot();
+    return screen && screen->isVisible() && !ui::isLandscape(ui::Screen::main().orientation())
+               ? screen
+               : nullptr;
+  }
+  // Every view of `views` lies inside the screen; the first that does not is noted.
+  bool inside(const std::vector<ViewPtr>& views) const {
+    const gfx::Rect screen = ui::Screen::main().bounds();
+    for (const auto& v : views) {
+      const gfx::Rect r = v->convertRectTo(v->bounds(), nullptr);
+      if (r.x() < 0 || r.maxX() > screen.width() || r.y() < 0 || r.maxY() > screen.height()) {
+        note(v->className() + " reaches from x " + std::to_string(r.x()) + " to " +
+             std::to_string(r.maxX()) + " on a screen " + std::to_string(screen.width()) + " wide");
+        return false;
+      }
+    }
+    return true;
+  }
+  bool loginInPlace() {
+    auto l = login();
+    return l && portraitWindow(hand()) &&
+           inside({l->userNameTextfield(), l->passwordTextfield(), l->loginButton(),
+                   l->registerButton(), l->resetPasswordButton(), l->avatar()});
+  }
+  // The phone flow over the login screen, standing still.
+  std::shared_ptr<ZunoRegisterViewController> phoneForm() const {
+    auto l = loginRoot();
+    auto nav = l ? std::dynamic_pointer_cast<ui::NavigationController>(l->presentedViewController())
+                 : nullptr;
+    if (!nav || nav->isBeingPresented() || nav->isTransitioning())
+      return nullptr;
+    auto form = std::dynamic_pointer_cast<ZunoRegisterViewController>(nav->topViewController());
+    return form && form->isVisible() ? form : nullptr;
+  }
+  // Opens a phone flow from the login screen with `button`, finds its form upright, and
+  // closes it with the bar's close button.
+  void openAndCloseFlow(std::vector<Step>& s,
+                        const std::string& name,
+                        std::function<ViewPtr(ZunoLoginViewController&)> button) {
+    s.push_back({name,
+                 [this, button]() -> ViewPtr {
+                   auto l = login();
+                   return l && !l->presentedViewController() && loginInPlace() ? button(*l)
+                                                                               : nullptr;
+                 },
+                 [this] {
+                   auto form = phoneForm();
+                   return form && portraitWindow(hand()) &&
+                          inside({form->numberField(), form->getValidateCodeBtn(),
+                                  form->countryItemView()});
+                 }});
+    s.push_back({name + "'s close button",
+                 [this]() -> ViewPtr {
+                   auto form = phoneForm();
+                   auto nav = form ? form->navigationController() : nullptr;
+                   return nav ? backArrowOf(*nav) : nullptr;
+                 },
+                 [this] {
+                   auto l = login();
+                   return l && !l->presentedViewController() && loginInPlace();
+                 }});
+  }
+
   std::vector<Step> road() {
     std::vector<Step> s;
     // --- the landscape broadcast
@@ -260,18 +352,7 @@ class Driver {
                           ui::isLandscape(ui::Screen::main().orientation()) &&
                           landscapeWindow(hand());
                  }});
-    s.push_back({"开始直播",
-                 [this]() -> ViewPtr {
-                   auto p = prepare();
-                   auto bottom = p ? p->bottomView() : nullptr;
-                   return bottom ? bottom->playBtn() : nullptr;
-                 },
-                 [this] {
-                   auto core = ZunoLiveVideoCore::sharedinstance();
-                   auto session = core ? core->session() : nullptr;
-                   return toolBar() && onScreen(toolBar()) && session &&
-                          session->state() == media::LiveState::Start && landscapeWindow(hand());
-                 }});
+    s.push_back(goLive("开始直播"));
     s.push_back({"the tool bar's option fan",
                  [this]() -> ViewPtr {
                    auto bar = toolBar();
@@ -410,6 +491,30 @@ class Driver {
                           landscapeWindow(hand()) &&
                           p->view()->frame() == ui::Screen::main().bounds();
                  }});
+    // --- a second landscape broadcast, ended with the log-out box ticked: the login screen
+    // made anew after it stands upright, and so do the flows opened from it
+    s.push_back(goLive("开始直播 again"));
+    auto ending = windowtest::endTheBroadcast(
+        [this] { return roomView(); },
+        [this] { return prepare()->figureDeliveries() >= 2 && landscapeWindow(hand()); });
+    s.push_back(std::move(ending[0]));
+    s.push_back({"the stop alert's log-out box",
+                 []() -> ViewPtr {
+                   auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
+                       viewNamed(ZunoWindow::current(), "ZunoImageAlertView"));
+                   return alert && onScreen(alert) ? alert->logoutBtn() : nullptr;
+                 },
+                 [] { return ZunoLiveConfig::sharedConfig().isLogoutSelected(); }});
+    s.push_back(std::move(ending[1]));
+    s.push_back({"the end figures' 返回, logging out",
+                 [this]() -> ViewPtr {
+                   auto p = prepare();
+                   return p && p->endView() ? p->endView()->backBtn() : nullptr;
+                 },
+                 [this] { return loginInPlace(); }});
+    openAndCloseFlow(s, "忘记密码",
+                     [](ZunoLoginViewController& l) { return l.resetPasswordButton(); });
+    openAndCloseFlow(s, "注册", [](ZunoLoginViewController& l) { return l.registerButton(); });
     return s;
   }
 
@@ -447,7 +552,7 @@ TEST_F(WindowLandscapeRoad, BroadcastsInLandscapeAndWalksTheUserCentreByMouse) {
       std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-landscape-road.png";
   Driver driver;
   // A safety net; the road takes well under half of it.
-  windowtest::runApp(picture, 150, [&driver] { driver.start(); });
+  windowtest::runApp(picture, 240, [&driver] { driver.start(); });
 
   for (const auto& failure : driver.walked().failures())
     ADD_FAILURE() << failure;

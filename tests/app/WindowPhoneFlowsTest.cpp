@@ -3,9 +3,10 @@
 // picture captcha the SMS request asks for, the SMS code, the password and nickname, "完成",
 // then "注册成功" over the login screen refilled with the new account, and a login with it.
 // Reset: "忘记密码" for the demo anchor's number, the captcha, the SMS code, the new password
-// twice, "重置密码成功", and a login with the new password. The simulator tells the captcha's
-// text and the SMS code through its peek routes, as a person would ask it with curl. Skipped
-// where no Xvfb or xdotool is installed.
+// twice, "重置密码成功", and a login with the new password, every form of it sent with Return
+// and the pages of one field typed at without a click. The simulator tells the captcha's text
+// and the SMS code through its peek routes, as a person would ask it with curl. Skipped where no
+// Xvfb or xdotool is installed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -87,6 +88,12 @@ class Driver {
     log_.push_back("type " + what);
     hand_.type(text);
   }
+  void pressReturn(const std::string& what) {
+    log_.push_back("Return for " + what);
+    hand_.press("Return");
+  }
+  // The reset road sends its forms with Return and types where the focus already is.
+  bool byKeys() const { return road_.kind == Road::Kind::Reset; }
   // The steps of the screen on top, one a tick once a screen that came up has settled. Each
   // screen keeps its place: a screen seen again (after its captcha) goes on where it was.
   void walk(const std::string& screen, const std::vector<std::function<void()>>& steps) {
@@ -104,10 +111,12 @@ class Driver {
   }
   // The captcha over a screen: its field, its text as the simulator tells it, "确定".
   std::vector<std::function<void()>> captchaSteps(const std::shared_ptr<ZunoCaptchaView>& captcha) {
-    return {[=, this] { click(captcha->captchaField(), "captcha field"); },
-            [this] {
-              type(peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")), "captcha");
-            },
+    auto typeText = [this] {
+      type(peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")), "captcha");
+    };
+    if (byKeys())
+      return {typeText, [this] { pressReturn("the captcha"); }};
+    return {[=, this] { click(captcha->captchaField(), "captcha field"); }, typeText,
             [=, this] { click(captcha->doneBtn(), "确定"); }};
   }
   struct Entry {
@@ -120,10 +129,15 @@ class Driver {
                                                const std::shared_ptr<ui::Button>& done) {
     std::vector<std::function<void()>> steps;
     for (const auto& entry : entries) {
-      steps.push_back([=, this] { click(entry.field, entry.name + " field"); });
+      // By keys, Return in the first field moves on to the next.
+      if (!byKeys() || &entry == &entries.front())
+        steps.push_back([=, this] { click(entry.field, entry.name + " field"); });
       steps.push_back([=, this] { type(entry.text, entry.name); });
+      if (byKeys())
+        steps.push_back([=, this] { pressReturn(entry.name); });
     }
-    steps.push_back([=, this] { click(done, "完成"); });
+    if (!byKeys())
+      steps.push_back([=, this] { click(done, "完成"); });
     return steps;
   }
   static bool isUp(const std::shared_ptr<ZunoCaptchaView>& captcha) {
@@ -161,20 +175,26 @@ class Driver {
           walk("register captcha", captchaSteps(screen->captchaView()));
         return;
       }
-      walk("register", {[=, this] { click(screen->numberField(), "number field"); },
-                        [this] { type(road_.phone, "number"); },
-                        [=, this] { click(screen->getValidateCodeBtn(), "获取验证码"); }});
+      if (byKeys())
+        walk("register",
+             {[this] { type(road_.phone, "number"); }, [this] { pressReturn("the number"); }});
+      else
+        walk("register", {[=, this] { click(screen->numberField(), "number field"); },
+                          [this] { type(road_.phone, "number"); },
+                          [=, this] { click(screen->getValidateCodeBtn(), "获取验证码"); }});
       return;
     }
     if (auto screen = topOfFlow<ZunoValidateCodeViewController>(login)) {
-      walk("sms code", {[=, this] { click(screen->codeField(), "code field"); },
-                        [this] {
-                          type(peek(net::UrlQuery::appendTo(
-                                   ZunoServiceHosts::url(ZunoSite::Passport, "/sms/peek"),
-                                   {{"tel", road_.phone}})),
-                               "sms code");
-                        },
-                        [=, this] { click(screen->nextBtn(), "下一步"); }});
+      auto typeCode = [this] {
+        type(peek(net::UrlQuery::appendTo(ZunoServiceHosts::url(ZunoSite::Passport, "/sms/peek"),
+                                          {{"tel", road_.phone}})),
+             "sms code");
+      };
+      if (byKeys())
+        walk("sms code", {typeCode, [this] { pressReturn("the sms code"); }});
+      else
+        walk("sms code", {[=, this] { click(screen->codeField(), "code field"); }, typeCode,
+                          [=, this] { click(screen->nextBtn(), "下一步"); }});
       return;
     }
     if (auto screen = topOfFlow<ZunoSettingPassWordViewController>(login)) {
@@ -211,7 +231,12 @@ class Driver {
         walk("login captcha", captchaSteps(login->captchaView()));
       return;
     }
-    if (login->loginButton()->isEnabled())
+    if (!login->loginButton()->isEnabled())
+      return;
+    if (byKeys())
+      walk("login", {[=, this] { click(login->passwordTextfield(), "password field"); },
+                     [this] { pressReturn("the login"); }});
+    else
       walk("login", {[=, this] { click(login->loginButton(), "登录"); }});
   }
 

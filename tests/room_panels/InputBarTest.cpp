@@ -4,6 +4,7 @@
 
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Text.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "room_panels/ZunoLiveSearchBarView.h"
@@ -121,6 +122,55 @@ TEST_F(InputBarTest, EndingEditingEmptiesOnlyAnEditingField) {
   view->searchFieldEndEditing();
   EXPECT_FALSE(view->searchField()->isFirstResponder());
   EXPECT_EQ(view->searchField()->text(), "");
+  window->setHidden(true);
+}
+
+// The room ends the typing when the bar hands a text over. At a desktop, where no keyboard
+// covers the list, an accepted keyword still leaves the emptied field focused for the next
+// one; on the phone, and for the one custom topic, the typing ends.
+TEST_F(InputBarTest, AnAcceptedKeywordLeavesTheFieldFocusedOnlyAtADesktop) {
+  class EndingDelegate : public ZunoLiveSearchBarDelegate {
+   public:
+    void searchBarDidEndEdit(const std::string&) override {
+      if (auto b = bar.lock())
+        b->searchFieldEndEditing();
+    }
+    std::weak_ptr<ZunoLiveSearchBarView> bar;
+  };
+  struct PhoneKeyboardAfterwards {
+    ~PhoneKeyboardAfterwards() { ui::Keyboard::shared().setHasOnScreenKeyboard(true); }
+  } phoneKeyboardAfterwards;
+  struct Case {
+    const char* name;
+    bool onScreenKeyboard;
+    const char* placeholder;
+    bool focusedAfter;
+  };
+  auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+  window->makeKeyAndVisible();
+  for (const Case& c :
+       {Case{"desktop keyword", false, ZunoLiveSearchBarView::kKeywordPlaceholder, true},
+        Case{"phone keyword", true, ZunoLiveSearchBarView::kKeywordPlaceholder, false},
+        Case{"desktop topic", false, ZunoLiveSearchBarView::kTopicPlaceholder, false}}) {
+    SCOPED_TRACE(c.name);
+    ui::Keyboard::shared().setHasOnScreenKeyboard(c.onScreenKeyboard);
+    auto view = ZunoLiveSearchBarView::make(c.placeholder);
+    auto ending = std::make_shared<EndingDelegate>();
+    ending->bar = view;
+    view->setDelegate(ending);
+    view->setFrame({0, 600, 375, 44});
+    window->addSubview(view);
+    view->searchFieldBeginEditing();
+    for (const char* text : {"剧透", "广告"}) {
+      if (!view->searchField()->isFirstResponder())
+        view->searchFieldBeginEditing();
+      view->searchField()->insertText(text);
+      window->sendReturn();
+      EXPECT_EQ(view->searchField()->isFirstResponder(), c.focusedAfter) << text;
+      EXPECT_EQ(view->searchField()->text(), "");
+    }
+    view->removeFromSuperview();
+  }
   window->setHidden(true);
 }
 

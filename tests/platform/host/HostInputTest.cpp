@@ -9,6 +9,7 @@
 #include "platform/base/Timer.h"
 #include "platform/host/Host.h"
 #include "platform/host/InputRouter.h"
+#include "platform/host/SdlClipboard.h"
 #include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -214,6 +215,7 @@ TEST_F(RouterTest, ArrowsHomeAndEndMoveTheCaretWhereTypingGoes) {
 TEST_F(RouterTest, PasteTakesTheDesktopClipboardOrThePasteboard) {
   testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  ui::Pasteboard::general().setDesktopClipboard(std::make_shared<host::SdlClipboard>());
   first->becomeFirstResponder();
   // Nothing on the desktop clipboard: the app's own pasteboard.
   SDL_SetClipboardText("");
@@ -228,6 +230,7 @@ TEST_F(RouterTest, PasteTakesTheDesktopClipboardOrThePasteboard) {
   // A plain "v" and a plain Insert are no paste.
   feed({key(SDLK_v), key(SDLK_INSERT)});
   EXPECT_EQ(first->text(), "owntwo lines");
+  ui::Pasteboard::general().setDesktopClipboard(nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

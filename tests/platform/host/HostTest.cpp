@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -402,6 +404,47 @@ TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
   if (shell->readPixels) {
     EXPECT_EQ(shell->drawn, gfx::Color::redColor());
   }
+  shell->main->setHidden(true);
+}
+
+// While the window is open the app's pasteboard is the desktop's clipboard, both ways: what
+// the app copies another program pastes, and what another program copied the app pastes. The
+// desktop here is SDL's dummy one, whose clipboard SDL keeps itself.
+class ClipboardShell : public Shell {
+ public:
+  std::optional<std::string> copiedSeenByTheDesktop;
+  std::optional<std::string> desktopSeenByTheApp;
+  bool didFinishLaunching(ui::Application& app, const base::Value& options) override {
+    Shell::didFinishLaunching(app, options);
+    step = base::Timer::scheduled(0.1, false, [this](base::Timer&) {
+      auto& pasteboard = ui::Pasteboard::general();
+      pasteboard.setString("群号453212874");
+      if (char* text = SDL_GetClipboardText()) {
+        copiedSeenByTheDesktop = text;
+        SDL_free(text);
+      }
+      SDL_SetClipboardText("copied elsewhere");
+      desktopSeenByTheApp = pasteboard.string();
+      pushQuit();
+    });
+    return true;
+  }
+  std::shared_ptr<base::Timer> step;
+};
+
+TEST(Host, ThePasteboardIsTheDesktopClipboardWhileTheWindowIsOpen) {
+  hosttest::DummyDesktop desktop;
+  auto& app = ui::Application::shared();
+  auto shell = std::make_shared<ClipboardShell>();
+  app.setDelegate(shell);
+  host::Options options;
+  options.maxSeconds = 5.0;  // a safety net: the pushed quit ends the run long before
+  EXPECT_EQ(host::run(app, options), 0);
+  EXPECT_EQ(shell->copiedSeenByTheDesktop, "群号453212874");
+  EXPECT_EQ(shell->desktopSeenByTheApp, "copied elsewhere");
+  // The window closed, the pasteboard is the app's own again.
+  ui::Pasteboard::general().setString("own");
+  EXPECT_EQ(ui::Pasteboard::general().string(), "own");
   shell->main->setHidden(true);
 }
 

@@ -185,6 +185,19 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
       << report.value("pictures", nlohmann::json::array()).dump();
   for (const auto& name : names)
     EXPECT_TRUE(hasContent(pictures.path() / name)) << name << " is missing or blank";
+  // The phone forms are pictured once each stands still: at the top left, the last place a
+  // form sliding up or in from the right covers, their grey ground shows, not the login's blue
+  // or the form before.
+  for (const char* name : {"04-register.png", "06-sms-code.png", "07-password.png"}) {
+    auto image = gfx::Image::fromFile(pictures.path() / name);
+    ASSERT_TRUE(image) << name;
+    const double scale = image->pixelWidth() / 375.0;
+    const gfx::Color ground =
+        image->pixelAt(static_cast<int>(5 * scale), static_cast<int>(74 * scale));
+    EXPECT_NEAR(ground.red() * 255, 244, 3) << name;
+    EXPECT_NEAR(ground.green() * 255, 244, 3) << name;
+    EXPECT_NEAR(ground.blue() * 255, 244, 3) << name;
+  }
 }
 
 // An ingest that drops every push two seconds after its publish: the kit reconnects each
