@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "platform/base/AppFolders.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodecs.h"
@@ -26,10 +29,12 @@ void setError(std::string* error, std::string message) {
 }
 
 // Reads a whole file of at most `maxBytes`. On failure answers false and says why in `why`,
-// without the path: "missing", "not a regular file", "too large: ..." or "could not be read".
+// without the path: "missing", "not a regular file", "too large: ..." or "could not be read: ...".
+// The read itself reports its errors rather than throwing them: a file on a failing disk is
+// as common a broken picture as a truncated one.
 bool readFile(const std::filesystem::path& path,
               size_t maxBytes,
-              std::vector<uint8_t>& out,
+              std::string& out,
               std::string& why) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -50,17 +55,22 @@ bool readFile(const std::filesystem::path& path,
     why = "too large: " + std::to_string(size) + " bytes (limit " + std::to_string(maxBytes) + ")";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "could not be read";
+  std::string error;
+  std::optional<std::string> bytes = base::FileUtil::readFile(path, &error, maxBytes);
+  if (!bytes) {
+    // The error names the path, which the caller adds itself; keep only the cause.
+    const size_t colon = error.rfind(": ");
+    why = error.starts_with("file too large") ? "too large: it grew while being read"
+          : colon == std::string::npos       ? "could not be read"
+                                              : "could not be read" + error.substr(colon);
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    why = "could not be read";
-    return false;
-  }
+  out = std::move(*bytes);
   return true;
+}
+
+std::span<const uint8_t> asBytes(const std::string& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 bool plainName(std::string_view name) {
@@ -144,13 +154,13 @@ ImagePtr Image::decode(std::span<const uint8_t> data,
 ImagePtr Image::fromFile(const std::filesystem::path& path,
                          std::string* error,
                          const ImageDecodeLimits& limits) {
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   std::string why;
   if (!readFile(path, limits.maxBytes, bytes, why)) {
     setError(error, path.string() + ": " + why);
     return nullptr;
   }
-  ImagePtr image = decode(bytes, scaleFromFileName(path.stem().string()), &why, limits);
+  ImagePtr image = decode(asBytes(bytes), scaleFromFileName(path.stem().string()), &why, limits);
   if (!image)
     setError(error, path.filename().string() + ": " + why);
   return image;
@@ -203,11 +213,11 @@ ImagePtr findNamed(std::string_view name, double preferredScale, MissingPicture&
         std::error_code ec;
         if (!std::filesystem::exists(candidate, ec))
           continue;
-        std::vector<uint8_t> bytes;
+        std::string bytes;
         std::string why;
         ImagePtr image;
         if (readFile(candidate, kNamedLimits.maxBytes, bytes, why)) {
-          image = Image::decode(bytes, Image::scaleFromFileName(stem + suffix), &why, kNamedLimits);
+          image = Image::decode(asBytes(bytes), Image::scaleFromFileName(stem + suffix), &why, kNamedLimits);
           if (!image)
             why = "could not be decoded (" + why + ")";
         }

@@ -258,7 +258,10 @@ TEST(ImageTest, BrokenNamedPicturesAreLoggedOnceAndDrawAsNothing) {
       // Within what a photo may be, far beyond what the app ships.
       {"wide", "wide@2x.png", withPngSize(png, 5000, 8), "image too large: 5000x8"},
       {"photo", "photo.jpg", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, "truncated JPEG"},
+      // A regular file by its type whose read fails, as on a failing disk.
+      {"unreadable", nullptr, {}, "unreadable@2x.png: could not be read: Input/output error"},
   };
+  std::filesystem::create_symlink("/proc/self/mem", images / "unreadable@2x.png");
   for (const Case& c : cases)
     if (c.file)
       std::ofstream(images / c.file, std::ios::binary)
@@ -288,6 +291,19 @@ TEST(ImageTest, BrokenNamedPicturesAreLoggedOnceAndDrawAsNothing) {
   EXPECT_FALSE(Image::named(""));
   EXPECT_TRUE(lines.empty());
   base::Log::setSink(nullptr);
+}
+
+// A picture of the album or an upload is read the same way: a read that fails is a reason,
+// never an exception out of the caller.
+TEST(ImageTest, APictureFileWhoseReadFailsIsRefusedWithTheReason) {
+  testsupport::TempDir dir;
+  const std::filesystem::path file = dir.path() / "photo.png";
+  std::filesystem::create_symlink("/proc/self/mem", file);
+  std::string error;
+  ImagePtr image;
+  EXPECT_NO_THROW(image = Image::fromFile(file, &error));
+  EXPECT_FALSE(image);
+  EXPECT_EQ(error, file.string() + ": could not be read: Input/output error");
 }
 
 // A handler of its own hears of each broken picture, with the file and the reason, instead of
