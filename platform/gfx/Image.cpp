@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <optional>
-#include <string>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
@@ -61,7 +61,7 @@ bool readFile(const std::filesystem::path& path,
     // The error names the path, which the caller adds itself; keep only the cause.
     const size_t colon = error.rfind(": ");
     why = error.starts_with("file too large") ? "too large: it grew while being read"
-          : colon == std::string::npos       ? "could not be read"
+          : colon == std::string::npos        ? "could not be read"
                                               : "could not be read" + error.substr(colon);
     return false;
   }
@@ -217,7 +217,8 @@ ImagePtr findNamed(std::string_view name, double preferredScale, MissingPicture&
         std::string why;
         ImagePtr image;
         if (readFile(candidate, kNamedLimits.maxBytes, bytes, why)) {
-          image = Image::decode(asBytes(bytes), Image::scaleFromFileName(stem + suffix), &why, kNamedLimits);
+          image = Image::decode(asBytes(bytes), Image::scaleFromFileName(stem + suffix), &why,
+                                kNamedLimits);
           if (!image)
             why = "could not be decoded (" + why + ")";
         }

@@ -277,6 +277,34 @@ TEST_F(UserDefaultsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
   EXPECT_NE(d.lastError().find("not a dictionary"), std::string::npos);
 }
 
+// A settings file far beyond what settings take is not read (it would take several times its
+// size in memory): it is set aside as a corrupt one is, and the store starts empty.
+TEST_F(UserDefaultsTest, AFileBeyondTheSizeBoundIsSetAsideUnread) {
+  ASSERT_TRUE(FileUtil::makeFolders(prefs()));
+  const auto file = prefs() / "Castnova.plist";
+  const std::string big = base::PropertyList::writeXml(
+      Value(Value::Dictionary{{"a", Value(std::string(UserDefaults::kMaxFileSize, 'x'))}}));
+  ASSERT_TRUE(FileUtil::writeFileAtomically(file, big));
+  auto& d = UserDefaults::standardUserDefaults();
+  EXPECT_TRUE(d.objectForKey("a").isNull());
+  EXPECT_NE(d.lastError().find("file too large"), std::string::npos) << d.lastError();
+  EXPECT_EQ(FileUtil::readFile(prefs() / "Castnova.plist.corrupt"), big);
+  EXPECT_FALSE(FileUtil::exists(file));
+}
+
+// Nor is a store written that could not be read back: the file keeps its last good contents.
+TEST_F(UserDefaultsTest, AStoreGrownBeyondTheSizeBoundIsNotWritten) {
+  auto& d = UserDefaults::standardUserDefaults();
+  d.setObject("small", "kept");
+  ASSERT_TRUE(d.synchronize());
+  d.setObject("big", std::string(UserDefaults::kMaxFileSize, 'x'));
+  EXPECT_FALSE(d.synchronize());
+  EXPECT_NE(d.lastError().find("not written"), std::string::npos) << d.lastError();
+  restart(false);
+  EXPECT_EQ(d.stringForKey("small"), "kept");
+  EXPECT_TRUE(d.objectForKey("big").isNull());
+}
+
 TEST_F(UserDefaultsTest, AFailedWriteKeepsTheChangesForTheNextTry) {
   auto& d = UserDefaults::standardUserDefaults();
   d.setObject("k", "v");
