@@ -120,7 +120,8 @@ double Image::scaleFromFileName(std::string_view stem) {
 ImagePtr Image::decode(std::span<const uint8_t> data,
                        double scale,
                        std::string* error,
-                       const ImageDecodeLimits& limits) {
+                       const ImageDecodeLimits& limits,
+                       int maxPixelSide) {
   if (data.empty()) {
     setError(error, "no image data");
     return nullptr;
@@ -133,14 +134,14 @@ ImagePtr Image::decode(std::span<const uint8_t> data,
   bool hasAlpha = true;
   switch (sniffFormat(data)) {
     case ImageFormat::PNG:
-      s = ImageCodecs::decodePNG(data, limits, error, &hasAlpha);
+      s = ImageCodecs::decodePNG(data, limits, error, &hasAlpha, maxPixelSide);
       break;
     case ImageFormat::JPEG:
-      s = ImageCodecs::decodeJPEG(data, limits, error);
+      s = ImageCodecs::decodeJPEG(data, limits, error, maxPixelSide);
       hasAlpha = false;
       break;
     case ImageFormat::GIF:
-      s = ImageCodecs::decodeGIF(data, limits, error);
+      s = ImageCodecs::decodeGIF(data, limits, error, maxPixelSide);
       break;
     case ImageFormat::Unknown:
       setError(error, "unknown image format");
@@ -161,6 +162,22 @@ ImagePtr Image::fromFile(const std::filesystem::path& path,
     return nullptr;
   }
   ImagePtr image = decode(asBytes(bytes), scaleFromFileName(path.stem().string()), &why, limits);
+  if (!image)
+    setError(error, path.filename().string() + ": " + why);
+  return image;
+}
+
+ImagePtr Image::fromFileFitting(const std::filesystem::path& path,
+                                int maxPixelSide,
+                                std::string* error,
+                                const ImageDecodeLimits& limits) {
+  std::string bytes;
+  std::string why;
+  if (!readFile(path, limits.maxBytes, bytes, why)) {
+    setError(error, path.string() + ": " + why);
+    return nullptr;
+  }
+  ImagePtr image = decode(asBytes(bytes), 1.0, &why, limits, maxPixelSide);
   if (!image)
     setError(error, path.filename().string() + ": " + why);
   return image;

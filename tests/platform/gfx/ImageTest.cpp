@@ -125,6 +125,67 @@ std::vector<uint8_t> withPngSize(std::vector<uint8_t> png, uint32_t w, uint32_t 
   return png;
 }
 
+// Left half opaque red, right half blue at half alpha.
+ImagePtr twoHalves(int w, int h) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool left = x < w / 2;
+      rgba.insert(rgba.end(),
+                  {static_cast<uint8_t>(left ? 255 : 0), 0, static_cast<uint8_t>(left ? 0 : 255),
+                   static_cast<uint8_t>(left ? 255 : 128)});
+    }
+  return Image::fromRGBA(w, h, rgba);
+}
+
+// A picture shown far smaller than it is comes out at the size it is shown, its shape and its
+// colours kept, whatever the format; one that fits comes out as a plain decode.
+TEST(ImageTest, DecodesAPictureFittedToTheSizeItIsShown) {
+  const ImagePtr halves = twoHalves(1200, 600);
+  const std::vector<uint8_t> png = halves->encodePNG();
+  const std::vector<uint8_t> jpeg = halves->encodeJPEG(0.95);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    int maxSide;
+    Size size;       // in pixels
+    int rightAlpha;  // of the right half
+    int rightBlue;   // JPEG has no alpha: its half-clear blue was written over black
+    int tolerance;   // per channel
+  };
+  const Case cases[] = {
+      {"png", png, 100, {100, 50}, 128, 255, 2},
+      {"png, a side that does not divide", png, 77, {77, 39}, 128, 255, 2},
+      {"jpeg", jpeg, 100, {100, 50}, 255, 128, 12},
+      {"jpeg, beyond what its decoder scales", jpeg, 60, {60, 30}, 255, 128, 12},
+      {"gif", makeGif(), 2, {2, 1}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ImagePtr image = Image::decode(c.data, 1.0, &error, {}, c.maxSide);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->pixelWidth(), c.size.width);
+    EXPECT_EQ(image->pixelHeight(), c.size.height);
+    const int y = image->pixelHeight() / 2;
+    const Color left = image->pixelAt(image->pixelWidth() / 4, y);
+    EXPECT_NEAR(left.red8(), 255, c.tolerance);
+    EXPECT_NEAR(left.blue8(), 0, c.tolerance);
+    EXPECT_EQ(left.alpha8(), 255);
+    const Color right = image->pixelAt(image->pixelWidth() * 3 / 4, y);
+    EXPECT_NEAR(right.alpha8(), c.rightAlpha, c.tolerance);
+    if (c.rightAlpha > 0) {
+      EXPECT_NEAR(right.red8(), 0, c.tolerance);
+      EXPECT_NEAR(right.blue8(), c.rightBlue, c.tolerance);
+    }
+    // Room to spare: the picture as it is.
+    ImagePtr whole = Image::decode(c.data, 1.0, &error);
+    ImagePtr roomy = Image::decode(c.data, 1.0, &error, {}, 5000);
+    ASSERT_TRUE(whole && roomy);
+    EXPECT_EQ(roomy->rgbaPixels(), whole->rgbaPixels());
+  }
+}
+
 TEST(ImageTest, RefusesBadTruncatedAndOversizedInput) {
   const std::vector<uint8_t> png = gradientImage(32, 32)->encodePNG();
   const std::vector<uint8_t> jpeg = gradientImage(200, 200)->encodeJPEG(0.9);
