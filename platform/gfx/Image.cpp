@@ -152,35 +152,39 @@ ImagePtr Image::decode(std::span<const uint8_t> data,
   return std::make_shared<Image>(Private{}, s, scale, EdgeInsets{}, hasAlpha);
 }
 
-ImagePtr Image::fromFile(const std::filesystem::path& path,
-                         std::string* error,
-                         const ImageDecodeLimits& limits) {
+namespace {
+
+// A file read and decoded, at the scale its name gives; `maxPixelSide` as for decode().
+ImagePtr decodeFile(const std::filesystem::path& path,
+                    std::string* error,
+                    const ImageDecodeLimits& limits,
+                    int maxPixelSide) {
   std::string bytes;
   std::string why;
   if (!readFile(path, limits.maxBytes, bytes, why)) {
     setError(error, path.string() + ": " + why);
     return nullptr;
   }
-  ImagePtr image = decode(asBytes(bytes), scaleFromFileName(path.stem().string()), &why, limits);
+  const double scale = maxPixelSide > 0 ? 1.0 : Image::scaleFromFileName(path.stem().string());
+  ImagePtr image = Image::decode(asBytes(bytes), scale, &why, limits, maxPixelSide);
   if (!image)
     setError(error, path.filename().string() + ": " + why);
   return image;
+}
+
+}  // namespace
+
+ImagePtr Image::fromFile(const std::filesystem::path& path,
+                         std::string* error,
+                         const ImageDecodeLimits& limits) {
+  return decodeFile(path, error, limits, 0);
 }
 
 ImagePtr Image::fromFileFitting(const std::filesystem::path& path,
                                 int maxPixelSide,
                                 std::string* error,
                                 const ImageDecodeLimits& limits) {
-  std::string bytes;
-  std::string why;
-  if (!readFile(path, limits.maxBytes, bytes, why)) {
-    setError(error, path.string() + ": " + why);
-    return nullptr;
-  }
-  ImagePtr image = decode(asBytes(bytes), 1.0, &why, limits, maxPixelSide);
-  if (!image)
-    setError(error, path.filename().string() + ": " + why);
-  return image;
+  return decodeFile(path, error, limits, std::max(1, maxPixelSide));
 }
 
 std::filesystem::path Image::resourcesDirectory() {
