@@ -364,7 +364,7 @@ void ZunoAppDelegate::initView() {
   else
     window_->switchRootViewController();
   if (!settingsProblem_.empty())
-    ProgressHUD::showError(kSettingsNotKeptText + settingsProblem_);
+    ProgressHUD::showError(kSettingsNotKeptText);
 }
 
 bool ZunoAppDelegate::handleOpenURL(const std::string& url) {

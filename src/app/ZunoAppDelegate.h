@@ -32,8 +32,9 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   static constexpr const char* kCommentServerV1Env = "CASTNOVA_COMMENT_V1";
   // Web pages larger than this fail to load instead of filling memory.
   static constexpr size_t kMaxWebPageBytes = size_t{8} << 20;
-  // Said on the screen, followed by the reason, when the app home cannot keep the settings.
-  static constexpr const char* kSettingsNotKeptText = "设置无法保存：";
+  // Said on the screen when the app home cannot keep the settings; the log has the folder and
+  // the cause.
+  static constexpr const char* kSettingsNotKeptText = "设置无法保存：应用目录不可写";
 
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override;
 

@@ -236,7 +236,8 @@ TEST_F(AppStartupTest, LaunchWiresTheProcessServices) {
 }
 
 // A home that cannot be written keeps nothing of the session: the launch says so once in the
-// log, and the first screen after the splash says so to the anchor, with the reason.
+// log with the folder and the cause, and the first screen after the splash says so to the
+// anchor.
 TEST_F(AppStartupTest, AHomeThatCannotKeepSettingsIsToldInTheLogAndOnTheScreen) {
   const std::filesystem::path home = base::AppFolders::home();
   testsupport::TempDir dir;
@@ -255,8 +256,7 @@ TEST_F(AppStartupTest, AHomeThatCannotKeepSettingsIsToldInTheLogAndOnTheScreen) 
   ProgressHUD::dismissWithoutAnimation();
   delegate->initView();
   auto label = ProgressHUD::shared()->label();
-  EXPECT_EQ(label ? label->text() : "",
-            std::string(ZunoAppDelegate::kSettingsNotKeptText) + reason);
+  EXPECT_EQ(label ? label->text() : "", ZunoAppDelegate::kSettingsNotKeptText);
   base::AppFolders::setHome(home);
 }
 
