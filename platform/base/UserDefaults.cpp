@@ -10,6 +10,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 
 namespace base {
@@ -180,7 +181,10 @@ void UserDefaults::ensureLoadedLocked() const {
   lastError_ = root ? path_.string() + ": the top level is not a dictionary" : error;
   std::filesystem::path aside = path_;
   aside += ".corrupt";
-  FileUtil::move(path_, aside);
+  std::string moveError;
+  const bool moved = FileUtil::move(path_, aside, &moveError);
+  Log::write("settings: cannot be read: " + lastError_ +
+             (moved ? "; kept aside as " + aside.string() : "; " + moveError) + "; starting empty");
 }
 
 const Value* UserDefaults::findLocked(std::string_view key) const {

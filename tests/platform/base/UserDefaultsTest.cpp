@@ -8,6 +8,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -261,10 +262,20 @@ TEST_F(UserDefaultsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
   ASSERT_TRUE(FileUtil::makeFolders(prefs()));
   const auto file = prefs() / "Castnova.plist";
   ASSERT_TRUE(FileUtil::writeFileAtomically(file, "<plist><dict><key>a</key>"));
+  std::vector<std::string> lines;
+  base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
   auto& d = UserDefaults::standardUserDefaults();
   EXPECT_TRUE(d.objectForKey("a").isNull());
   EXPECT_FALSE(d.lastError().empty());
   EXPECT_EQ(FileUtil::readFile(prefs() / "Castnova.plist.corrupt"), "<plist><dict><key>a</key>");
+  // Said once, with the file, the reason and where it went.
+  d.objectForKey("b");
+  base::Log::setSink(nullptr);
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].find("settings: cannot be read: " + file.string() + ": "), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("; kept aside as " + file.string() + ".corrupt; starting empty"),
+            std::string::npos)
+      << lines[0];
   d.setObject("a", 1);
   ASSERT_TRUE(d.synchronize());
   restart(false);
