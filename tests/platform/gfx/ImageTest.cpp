@@ -1,5 +1,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -125,6 +126,30 @@ std::vector<uint8_t> withPngSize(std::vector<uint8_t> png, uint32_t w, uint32_t 
   return png;
 }
 
+void pngAppend(png_structp png, png_bytep data, size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// The picture as an interlaced (Adam7) PNG, which comes in passes over the whole picture.
+std::vector<uint8_t> interlacedPng(const Image& image) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, pngAppend, nullptr);
+  png_set_IHDR(png, info, image.pixelWidth(), image.pixelHeight(), 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<uint8_t> rgba = image.rgbaPixels();
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < image.pixelHeight(); ++y)
+    rows.push_back(rgba.data() + static_cast<size_t>(y) * image.pixelWidth() * 4);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  EXPECT_EQ(out.at(28), 1);  // the interlace method of the header
+  return out;
+}
+
 // Left half opaque red, right half blue at half alpha.
 ImagePtr twoHalves(int w, int h) {
   std::vector<uint8_t> rgba;
@@ -156,6 +181,7 @@ TEST(ImageTest, DecodesAPictureFittedToTheSizeItIsShown) {
   const Case cases[] = {
       {"png", png, 100, {100, 50}, 128, 255, 2},
       {"png, a side that does not divide", png, 77, {77, 39}, 128, 255, 2},
+      {"interlaced png", interlacedPng(*halves), 100, {100, 50}, 128, 255, 2},
       {"jpeg", jpeg, 100, {100, 50}, 255, 128, 12},
       {"jpeg, beyond what its decoder scales", jpeg, 60, {60, 30}, 255, 128, 12},
       {"gif", makeGif(), 2, {2, 1}, 0, 0, 0},
