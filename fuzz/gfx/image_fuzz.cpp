@@ -19,5 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (error.empty()) {
     __builtin_trap();  // a refusal always says why
   }
+  // Album photos are decoded fitted to their thumbnails, from the same outside bytes.
+  error.clear();
+  gfx::ImagePtr fitted =
+      gfx::Image::decode(std::span<const uint8_t>(data, size), 1.0, &error, limits, 7);
+  if (fitted) {
+    if (fitted->pixelWidth() > 7 || fitted->pixelHeight() > 7)
+      __builtin_trap();
+    (void)fitted->pixelAt(fitted->pixelWidth() - 1, fitted->pixelHeight() - 1);
+  } else if (error.empty()) {
+    __builtin_trap();
+  }
   return 0;
 }

@@ -84,6 +84,18 @@ AppFolders::Path AppFolders::preferences() {
   return ensureFolder(library() / "Preferences", true);
 }
 
+std::string AppFolders::preferencesWriteProblem() {
+  const Path folder = home() / "Library" / "Preferences";
+  std::string error;
+  if (!FileUtil::makeFolders(folder, 0700, &error))
+    return error;
+  const Path probe = folder / ".write-check";
+  if (!FileUtil::writeFileAtomically(probe, "", 0600, &error))
+    return error;
+  FileUtil::remove(probe);
+  return {};
+}
+
 void AppFolders::setHome(const Path& path) {
   std::lock_guard lock(state().mutex);
   state().homeOverride = path;

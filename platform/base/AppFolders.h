@@ -22,6 +22,12 @@ class AppFolders {
   static Path caches();
   static Path preferences();
 
+  // Why no file can be kept in the preferences folder (a home on a read-only mount, a file
+  // where a folder belongs, a folder the user may not write), naming the path and the cause;
+  // "" when one can. Finds out by making the folder and writing and removing a small file
+  // there.
+  static std::string preferencesWriteProblem();
+
   // Overrides the home (tests point it at a temporary folder); an empty path goes back to
   // the environment and default.
   static void setHome(const Path& path);

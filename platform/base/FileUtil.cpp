@@ -134,7 +134,8 @@ std::optional<std::string> FileUtil::readFile(const Path& path,
   if (static_cast<uint64_t>(st.st_size) > limit) {
     ::close(fd);
     if (error)
-      *error = "file too large: " + path.string();
+      *error = "file too large: " + path.string() + " (" + std::to_string(st.st_size) +
+               " bytes, at most " + std::to_string(limit) + ")";
     return std::nullopt;
   }
   std::string out;

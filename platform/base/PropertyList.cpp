@@ -128,8 +128,10 @@ std::optional<Value> PropertyList::readXml(std::string_view text, std::string* e
   return PropertyListReader::read(text, error);
 }
 
-std::optional<Value> PropertyList::readFile(const std::filesystem::path& path, std::string* error) {
-  auto text = FileUtil::readFile(path, error, kMaxFileSize);
+std::optional<Value> PropertyList::readFile(const std::filesystem::path& path,
+                                            std::string* error,
+                                            uint64_t limit) {
+  auto text = FileUtil::readFile(path, error, limit);
   if (!text)
     return std::nullopt;
   std::string parseError;

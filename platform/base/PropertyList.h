@@ -30,8 +30,10 @@ class PropertyList {
   // Reads a document with a <plist> root (or a bare value element).
   static std::optional<Value> readXml(std::string_view text, std::string* error = nullptr);
 
+  // A file larger than `limit` is refused unread.
   static std::optional<Value> readFile(const std::filesystem::path& path,
-                                       std::string* error = nullptr);
+                                       std::string* error = nullptr,
+                                       uint64_t limit = kMaxFileSize);
   // Writes atomically (temporary file, then rename) with exactly `mode`.
   static bool writeFile(const std::filesystem::path& path,
                         const Value& root,

@@ -10,6 +10,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 
 namespace base {
@@ -166,7 +167,7 @@ void UserDefaults::ensureLoadedLocked() const {
   if (!FileUtil::exists(path_))
     return;
   std::string error;
-  auto root = PropertyList::readFile(path_, &error);
+  auto root = PropertyList::readFile(path_, &error, kMaxFileSize);
   if (root && root->isDictionary()) {
     values_ = std::move(root->dictionaryItems());
     // A file left readable by others by an older writer is closed down now.
@@ -180,7 +181,10 @@ void UserDefaults::ensureLoadedLocked() const {
   lastError_ = root ? path_.string() + ": the top level is not a dictionary" : error;
   std::filesystem::path aside = path_;
   aside += ".corrupt";
-  FileUtil::move(path_, aside);
+  std::string moveError;
+  const bool moved = FileUtil::move(path_, aside, &moveError);
+  Log::write("settings: cannot be read: " + lastError_ +
+             (moved ? "; kept aside as " + aside.string() : "; " + moveError) + "; starting empty");
 }
 
 const Value* UserDefaults::findLocked(std::string_view key) const {
@@ -350,7 +354,14 @@ bool UserDefaults::synchronize() {
   // removed meanwhile, never a whole tree that has gone away.
   ::mkdir(path.parent_path().c_str(), 0700);
   std::string error;
-  const bool ok = PropertyList::writeFile(path, snapshot, 0600, &error);
+  const std::string text = PropertyList::writeXml(snapshot);
+  bool ok = false;
+  if (text.size() > kMaxFileSize) {
+    error = "not written: " + path.string() + " would take " + std::to_string(text.size()) +
+            " bytes, more than the " + std::to_string(kMaxFileSize) + " it may be read back with";
+  } else {
+    ok = FileUtil::writeFileAtomically(path, text, 0600, &error);
+  }
   std::lock_guard lock(mutex_);
   if (!ok) {
     lastError_ = error;

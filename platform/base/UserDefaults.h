@@ -24,8 +24,15 @@ namespace base {
 //
 // Registered defaults answer reads of keys never written and are never stored. Every member
 // may be called from any thread.
+//
+// A file is at most kMaxFileSize: settings are small, and a larger file (which would take
+// several times its size in memory to read) is set aside unread as a corrupt one is, as
+// "<file>.corrupt". Nor is a store grown beyond it written: its file keeps the last contents
+// that can be read back.
 class UserDefaults {
  public:
+  static constexpr uint64_t kMaxFileSize = 2ull * 1024 * 1024;
+
   // The shared standard store.
   static UserDefaults& standardUserDefaults();
   // The shared store of a named suite, one per name. An empty name, or the application's own
@@ -85,7 +92,8 @@ class UserDefaults {
   void removeObjectForKey(std::string_view key);
 
   // Writes the file when something changed since the last write. False when it could not be
-  // written (the changes stay in memory and the next call tries again).
+  // written, or would be larger than kMaxFileSize (the changes stay in memory and the next
+  // call tries again).
   bool synchronize();
 
   // Registered defaults overlaid with the stored values.

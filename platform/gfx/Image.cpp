@@ -9,9 +9,12 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "platform/base/AppFolders.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodecs.h"
@@ -26,10 +29,12 @@ void setError(std::string* error, std::string message) {
 }
 
 // Reads a whole file of at most `maxBytes`. On failure answers false and says why in `why`,
-// without the path: "missing", "not a regular file", "too large: ..." or "could not be read".
+// without the path: "missing", "not a regular file", "too large: ..." or "could not be read: ...".
+// The read itself reports its errors rather than throwing them: a file on a failing disk is
+// as common a broken picture as a truncated one.
 bool readFile(const std::filesystem::path& path,
               size_t maxBytes,
-              std::vector<uint8_t>& out,
+              std::string& out,
               std::string& why) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -50,17 +55,22 @@ bool readFile(const std::filesystem::path& path,
     why = "too large: " + std::to_string(size) + " bytes (limit " + std::to_string(maxBytes) + ")";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "could not be read";
+  std::string error;
+  std::optional<std::string> bytes = base::FileUtil::readFile(path, &error, maxBytes);
+  if (!bytes) {
+    // The error names the path, which the caller adds itself; keep only the cause.
+    const size_t colon = error.rfind(": ");
+    why = error.starts_with("file too large") ? "too large: it grew while being read"
+          : colon == std::string::npos        ? "could not be read"
+                                              : "could not be read" + error.substr(colon);
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    why = "could not be read";
-    return false;
-  }
+  out = std::move(*bytes);
   return true;
+}
+
+std::span<const uint8_t> asBytes(const std::string& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 bool plainName(std::string_view name) {
@@ -110,7 +120,8 @@ double Image::scaleFromFileName(std::string_view stem) {
 ImagePtr Image::decode(std::span<const uint8_t> data,
                        double scale,
                        std::string* error,
-                       const ImageDecodeLimits& limits) {
+                       const ImageDecodeLimits& limits,
+                       int maxPixelSide) {
   if (data.empty()) {
     setError(error, "no image data");
     return nullptr;
@@ -123,14 +134,14 @@ ImagePtr Image::decode(std::span<const uint8_t> data,
   bool hasAlpha = true;
   switch (sniffFormat(data)) {
     case ImageFormat::PNG:
-      s = ImageCodecs::decodePNG(data, limits, error, &hasAlpha);
+      s = ImageCodecs::decodePNG(data, limits, error, &hasAlpha, maxPixelSide);
       break;
     case ImageFormat::JPEG:
-      s = ImageCodecs::decodeJPEG(data, limits, error);
+      s = ImageCodecs::decodeJPEG(data, limits, error, maxPixelSide);
       hasAlpha = false;
       break;
     case ImageFormat::GIF:
-      s = ImageCodecs::decodeGIF(data, limits, error);
+      s = ImageCodecs::decodeGIF(data, limits, error, maxPixelSide);
       break;
     case ImageFormat::Unknown:
       setError(error, "unknown image format");
@@ -141,19 +152,39 @@ ImagePtr Image::decode(std::span<const uint8_t> data,
   return std::make_shared<Image>(Private{}, s, scale, EdgeInsets{}, hasAlpha);
 }
 
-ImagePtr Image::fromFile(const std::filesystem::path& path,
-                         std::string* error,
-                         const ImageDecodeLimits& limits) {
-  std::vector<uint8_t> bytes;
+namespace {
+
+// A file read and decoded, at the scale its name gives; `maxPixelSide` as for decode().
+ImagePtr decodeFile(const std::filesystem::path& path,
+                    std::string* error,
+                    const ImageDecodeLimits& limits,
+                    int maxPixelSide) {
+  std::string bytes;
   std::string why;
   if (!readFile(path, limits.maxBytes, bytes, why)) {
     setError(error, path.string() + ": " + why);
     return nullptr;
   }
-  ImagePtr image = decode(bytes, scaleFromFileName(path.stem().string()), &why, limits);
+  const double scale = maxPixelSide > 0 ? 1.0 : Image::scaleFromFileName(path.stem().string());
+  ImagePtr image = Image::decode(asBytes(bytes), scale, &why, limits, maxPixelSide);
   if (!image)
     setError(error, path.filename().string() + ": " + why);
   return image;
+}
+
+}  // namespace
+
+ImagePtr Image::fromFile(const std::filesystem::path& path,
+                         std::string* error,
+                         const ImageDecodeLimits& limits) {
+  return decodeFile(path, error, limits, 0);
+}
+
+ImagePtr Image::fromFileFitting(const std::filesystem::path& path,
+                                int maxPixelSide,
+                                std::string* error,
+                                const ImageDecodeLimits& limits) {
+  return decodeFile(path, error, limits, std::max(1, maxPixelSide));
 }
 
 std::filesystem::path Image::resourcesDirectory() {
@@ -203,11 +234,12 @@ ImagePtr findNamed(std::string_view name, double preferredScale, MissingPicture&
         std::error_code ec;
         if (!std::filesystem::exists(candidate, ec))
           continue;
-        std::vector<uint8_t> bytes;
+        std::string bytes;
         std::string why;
         ImagePtr image;
         if (readFile(candidate, kNamedLimits.maxBytes, bytes, why)) {
-          image = Image::decode(bytes, Image::scaleFromFileName(stem + suffix), &why, kNamedLimits);
+          image = Image::decode(asBytes(bytes), Image::scaleFromFileName(stem + suffix), &why,
+                                kNamedLimits);
           if (!image)
             why = "could not be decoded (" + why + ")";
         }

@@ -43,14 +43,24 @@ class Image : public std::enable_shared_from_this<Image> {
  public:
   // Decodes PNG, JPEG or the first frame of a GIF. On failure answers null and, when `error` is
   // given, a readable reason ("image too large: 20000x20000 pixels", "truncated PNG data", ...).
+  // With `maxPixelSide` above 0, a picture larger than that on either side comes out scaled
+  // down to fit within it, its shape kept, without the whole picture ever being held (see
+  // ImageCodecs): for pictures shown far smaller than they are.
   static ImagePtr decode(std::span<const uint8_t> data,
                          double scale = 1.0,
                          std::string* error = nullptr,
-                         const ImageDecodeLimits& limits = {});
+                         const ImageDecodeLimits& limits = {},
+                         int maxPixelSide = 0);
   // Reads and decodes a file; the scale comes from an "@2x"/"@3x" suffix of the file's stem.
   static ImagePtr fromFile(const std::filesystem::path& path,
                            std::string* error = nullptr,
                            const ImageDecodeLimits& limits = {});
+  // Reads a file and decodes it at most `maxPixelSide` pixels on either side, its shape kept,
+  // at scale 1; the limits still apply to the picture in the file.
+  static ImagePtr fromFileFitting(const std::filesystem::path& path,
+                                  int maxPixelSide,
+                                  std::string* error = nullptr,
+                                  const ImageDecodeLimits& limits = {});
   // A named image of the application's resources: resources/images/<name>@3x.png, @2x.png,
   // <name>.png, then .jpg/.jpeg/.gif the same way; `name` may carry its own extension or
   // suffix. Answers null for an unknown name, one that is not a plain file name, or a file that

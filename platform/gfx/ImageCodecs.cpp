@@ -6,11 +6,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -90,15 +93,136 @@ void ImageCodecs::unpremultiply(uint32_t p, uint8_t out[4]) {
 
 namespace {
 
+// The pixel size of a w x h picture within maxSide x maxSide, its shape kept; the picture's own
+// size when it fits or when maxSide is 0.
+void fittedSize(int w, int h, int maxSide, int& fw, int& fh) {
+  fw = w;
+  fh = h;
+  if (maxSide <= 0 || (w <= maxSide && h <= maxSide))
+    return;
+  const double factor =
+      std::min(static_cast<double>(maxSide) / w, static_cast<double>(maxSide) / h);
+  fw = std::clamp(static_cast<int>(std::lround(w * factor)), 1, maxSide);
+  fh = std::clamp(static_cast<int>(std::lround(h * factor)), 1, maxSide);
+}
+
+// Gathers the straight-alpha RGBA rows of a w x h picture, top to bottom, into a premultiplied
+// ARGB32 surface of at most that size: each pixel of a smaller surface is the mean of the
+// pixels it covers. Only the surface and one row of sums are held, never the whole picture,
+// so a photo far larger than it is shown costs the memory of what is shown.
+class RowGatherer {
+ public:
+  RowGatherer(int w, int h, int outW, int outH)
+      : w_(w), h_(h), outW_(std::min(outW, w)), outH_(std::min(outH, h)) {
+    surface_ = ImageCodecs::newSurface(outW_, outH_);
+    if (!surface_)
+      return;
+    cairo_surface_flush(surface_);
+    if (outW_ == w_ && outH_ == h_)
+      return;
+    column_.resize(static_cast<size_t>(w_));
+    perColumn_.assign(static_cast<size_t>(outW_), 0);
+    for (int x = 0; x < w_; ++x) {
+      column_[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * outW_ / w_);
+      ++perColumn_[static_cast<size_t>(column_[static_cast<size_t>(x)])];
+    }
+    sums_.assign(static_cast<size_t>(outW_) * 4, 0);
+  }
+  ~RowGatherer() {
+    if (surface_)
+      cairo_surface_destroy(surface_);
+  }
+  RowGatherer(const RowGatherer&) = delete;
+  RowGatherer& operator=(const RowGatherer&) = delete;
+
+  bool ok() const { return surface_ != nullptr; }
+
+  // The next row, `w` pixels of R, G, B, A; rows beyond the picture's height are ignored.
+  void add(const uint8_t* rgba) {
+    if (!surface_ || row_ >= h_)
+      return;
+    if (column_.empty()) {
+      auto* out = outRow(row_);
+      for (int x = 0; x < w_; ++x, rgba += 4)
+        out[x] = premultiplied(rgba[0], rgba[1], rgba[2], rgba[3]);
+      ++row_;
+      return;
+    }
+    const int outY = static_cast<int>(static_cast<int64_t>(row_) * outH_ / h_);
+    if (outY != pendingY_)
+      flush();
+    pendingY_ = outY;
+    for (int x = 0; x < w_; ++x, rgba += 4) {
+      uint64_t* sum = &sums_[static_cast<size_t>(column_[static_cast<size_t>(x)]) * 4];
+      const uint32_t a = rgba[3];
+      sum[0] += static_cast<uint64_t>(rgba[0]) * a;
+      sum[1] += static_cast<uint64_t>(rgba[1]) * a;
+      sum[2] += static_cast<uint64_t>(rgba[2]) * a;
+      sum[3] += a;
+    }
+    ++pendingRows_;
+    ++row_;
+  }
+
+  // The surface (the caller owns it), or null when it could not be made.
+  cairo_surface_t* release() {
+    if (!surface_)
+      return nullptr;
+    flush();
+    cairo_surface_mark_dirty(surface_);
+    return std::exchange(surface_, nullptr);
+  }
+
+ private:
+  uint32_t* outRow(int y) {
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                       static_cast<size_t>(y) *
+                                           cairo_image_surface_get_stride(surface_));
+  }
+  void flush() {
+    if (pendingRows_ == 0)
+      return;
+    uint32_t* out = outRow(pendingY_);
+    for (int x = 0; x < outW_; ++x) {
+      uint64_t* sum = &sums_[static_cast<size_t>(x) * 4];
+      const uint64_t n = static_cast<uint64_t>(perColumn_[static_cast<size_t>(x)]) * pendingRows_;
+      auto mean = [n](uint64_t total) { return static_cast<uint32_t>((total + n / 2) / n); };
+      // Colours were summed times their alpha: the mean over 255 is the premultiplied value.
+      auto colour = [n](uint64_t total) {
+        return static_cast<uint32_t>((total + n * 255 / 2) / (n * 255));
+      };
+      out[x] =
+          (mean(sum[3]) << 24) | (colour(sum[0]) << 16) | (colour(sum[1]) << 8) | colour(sum[2]);
+      sum[0] = sum[1] = sum[2] = sum[3] = 0;
+    }
+    pendingRows_ = 0;
+  }
+
+  int w_, h_, outW_, outH_;
+  cairo_surface_t* surface_ = nullptr;
+  int row_ = 0;
+  std::vector<int> column_;     // the surface's column of each picture column; empty: 1:1
+  std::vector<int> perColumn_;  // how many picture columns fall in each surface column
+  std::vector<uint64_t> sums_;  // R*A, G*A, B*A and A of the row being gathered
+  int pendingY_ = 0;
+  int pendingRows_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
 // ---------------------------------------------------------------- PNG
 
 struct PngState {
   std::span<const uint8_t> data;
   size_t offset = 0;
   const ImageDecodeLimits* limits = nullptr;
+  int maxSide = 0;
   std::string error;
   std::vector<uint8_t> rgba;
   std::vector<png_bytep> rows;
+  std::unique_ptr<RowGatherer> gatherer;
   int width = 0, height = 0;
   bool hasAlpha = false;
   png_structp png = nullptr;
@@ -152,17 +276,36 @@ bool runPngDecode(PngState* st) {
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
     png_set_gray_to_rgb(st->png);
   png_set_filler(st->png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(st->png);
+  const int passes = png_set_interlace_handling(st->png);
   png_read_update_info(st->png, st->info);
   if (png_get_rowbytes(st->png, st->info) != static_cast<size_t>(st->width) * 4) {
     st->error = "unsupported PNG pixel layout";
     return false;
   }
-  st->rgba.resize(static_cast<size_t>(st->width) * st->height * 4);
-  st->rows.resize(st->height);
-  for (int y = 0; y < st->height; ++y)
-    st->rows[y] = st->rgba.data() + static_cast<size_t>(y) * st->width * 4;
-  png_read_image(st->png, st->rows.data());
+  int outW = 0, outH = 0;
+  fittedSize(st->width, st->height, st->maxSide, outW, outH);
+  st->gatherer = std::make_unique<RowGatherer>(st->width, st->height, outW, outH);
+  if (!st->gatherer->ok()) {
+    st->error = "out of memory";
+    return false;
+  }
+  const size_t rowBytes = static_cast<size_t>(st->width) * 4;
+  if (passes > 1) {
+    // An interlaced picture comes in passes over the whole of it.
+    st->rgba.resize(rowBytes * st->height);
+    st->rows.resize(st->height);
+    for (int y = 0; y < st->height; ++y)
+      st->rows[y] = st->rgba.data() + static_cast<size_t>(y) * rowBytes;
+    png_read_image(st->png, st->rows.data());
+    for (int y = 0; y < st->height; ++y)
+      st->gatherer->add(st->rows[y]);
+  } else {
+    st->rgba.resize(rowBytes);
+    for (int y = 0; y < st->height; ++y) {
+      png_read_row(st->png, st->rgba.data(), nullptr);
+      st->gatherer->add(st->rgba.data());
+    }
+  }
   png_read_end(st->png, nullptr);
   return true;
 }
@@ -172,10 +315,12 @@ bool runPngDecode(PngState* st) {
 cairo_surface_t* ImageCodecs::decodePNG(std::span<const uint8_t> data,
                                         const ImageDecodeLimits& limits,
                                         std::string* error,
-                                        bool* hasAlpha) {
+                                        bool* hasAlpha,
+                                        int maxSide) {
   PngState st;
   st.data = data;
   st.limits = &limits;
+  st.maxSide = maxSide;
   st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, pngError, pngWarning);
   if (!st.png) {
     setError(error, "out of memory");
@@ -189,11 +334,7 @@ cairo_surface_t* ImageCodecs::decodePNG(std::span<const uint8_t> data,
     return nullptr;
   }
   *hasAlpha = st.hasAlpha;
-  cairo_surface_t* s = ImageCodecs::surfaceFromRGBA(st.width, st.height, st.rgba.data(),
-                                                    static_cast<size_t>(st.width) * 4);
-  if (!s)
-    setError(error, "out of memory");
-  return s;
+  return st.gatherer->release();
 }
 
 namespace {
@@ -237,8 +378,10 @@ void jpegEmit(j_common_ptr cinfo, int level) {
 struct JpegState {
   std::span<const uint8_t> data;
   const ImageDecodeLimits* limits = nullptr;
+  int maxSide = 0;
   std::string error;
-  std::vector<uint8_t> rgba;
+  std::vector<uint8_t> rgba;  // one row
+  std::unique_ptr<RowGatherer> gatherer;
   int width = 0, height = 0;
   jpeg_decompress_struct cinfo;
   JpegError err;
@@ -272,6 +415,19 @@ bool runJpegDecode(JpegState* st) {
     return false;
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  int outW = 0, outH = 0;
+  fittedSize(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height),
+             st->maxSide, outW, outH);
+  // The decoder itself scales by 1/2, 1/4 or 1/8, far cheaper than making every pixel; the
+  // rest is gathered below.
+  for (const unsigned denom : {8u, 4u, 2u}) {
+    if ((cinfo->image_width + denom - 1) / denom >= static_cast<unsigned>(outW) &&
+        (cinfo->image_height + denom - 1) / denom >= static_cast<unsigned>(outH)) {
+      cinfo->scale_num = 1;
+      cinfo->scale_denom = denom;
+      break;
+    }
+  }
   jpeg_start_decompress(cinfo);
   st->width = static_cast<int>(cinfo->output_width);
   st->height = static_cast<int>(cinfo->output_height);
@@ -280,7 +436,12 @@ bool runJpegDecode(JpegState* st) {
     st->error = "unsupported JPEG colour layout";
     return false;
   }
-  st->rgba.resize(static_cast<size_t>(st->width) * st->height * 4);
+  st->gatherer = std::make_unique<RowGatherer>(st->width, st->height, outW, outH);
+  if (!st->gatherer->ok()) {
+    st->error = "out of memory";
+    return false;
+  }
+  st->rgba.resize(static_cast<size_t>(st->width) * 4);
   JSAMPROW row = static_cast<JSAMPROW>(std::malloc(static_cast<size_t>(st->width) * comps));
   if (!row) {
     st->error = "out of memory";
@@ -289,9 +450,8 @@ bool runJpegDecode(JpegState* st) {
   // The row buffer is freed by the caller's cleanup through this slot if decoding jumps out.
   cinfo->client_data = row;
   while (cinfo->output_scanline < cinfo->output_height) {
-    const int y = static_cast<int>(cinfo->output_scanline);
     jpeg_read_scanlines(cinfo, &row, 1);
-    uint8_t* out = st->rgba.data() + static_cast<size_t>(y) * st->width * 4;
+    uint8_t* out = st->rgba.data();
     for (int x = 0; x < st->width; ++x) {
       const uint8_t* p = row + x * comps;
       if (cmyk) {
@@ -307,6 +467,7 @@ bool runJpegDecode(JpegState* st) {
       }
       out[x * 4 + 3] = 255;
     }
+    st->gatherer->add(out);
     if (st->err.truncated) {
       st->error = "truncated JPEG data";
       return false;
@@ -324,10 +485,12 @@ bool runJpegDecode(JpegState* st) {
 
 cairo_surface_t* ImageCodecs::decodeJPEG(std::span<const uint8_t> data,
                                          const ImageDecodeLimits& limits,
-                                         std::string* error) {
+                                         std::string* error,
+                                         int maxSide) {
   auto st = std::make_unique<JpegState>();
   st->data = data;
   st->limits = &limits;
+  st->maxSide = maxSide;
   std::memset(&st->cinfo, 0, sizeof st->cinfo);
   const bool ok = runJpegDecode(st.get());
   std::free(st->cinfo.client_data);
@@ -336,11 +499,7 @@ cairo_surface_t* ImageCodecs::decodeJPEG(std::span<const uint8_t> data,
     setError(error, st->error);
     return nullptr;
   }
-  cairo_surface_t* s = ImageCodecs::surfaceFromRGBA(st->width, st->height, st->rgba.data(),
-                                                    static_cast<size_t>(st->width) * 4);
-  if (!s)
-    setError(error, "out of memory");
-  return s;
+  return st->gatherer->release();
 }
 
 namespace {
@@ -373,7 +532,8 @@ std::string gifError(int code) {
 
 cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
                                         const ImageDecodeLimits& limits,
-                                        std::string* error) {
+                                        std::string* error,
+                                        int maxSide) {
   GifInput input{data, 0};
   int code = 0;
   GifFileType* gif = DGifOpen(&input, gifRead, &code);
@@ -454,12 +614,19 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
           return nullptr;
         }
     }
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
-    for (int y = 0; y < fh; ++y) {
-      const int cy = desc.Top + y;
-      if (cy < 0 || cy >= height)
-        continue;
-      for (int x = 0; x < fw; ++x) {
+    int outW = 0, outH = 0;
+    fittedSize(width, height, maxSide, outW, outH);
+    RowGatherer gatherer(width, height, outW, outH);
+    if (!gatherer.ok()) {
+      setError(error, "out of memory");
+      return nullptr;
+    }
+    // The canvas row by row: the frame over transparent pixels.
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4);
+    for (int cy = 0; cy < height; ++cy) {
+      std::fill(rgba.begin(), rgba.end(), 0);
+      const int y = cy - desc.Top;
+      for (int x = 0; y >= 0 && y < fh && x < fw; ++x) {
         const int cx = desc.Left + x;
         if (cx < 0 || cx >= width)
           continue;
@@ -467,18 +634,15 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
         if (index == transparent || index >= map->ColorCount)
           continue;
         const GifColorType& c = map->Colors[index];
-        uint8_t* out = rgba.data() + (static_cast<size_t>(cy) * width + cx) * 4;
+        uint8_t* out = rgba.data() + static_cast<size_t>(cx) * 4;
         out[0] = c.Red;
         out[1] = c.Green;
         out[2] = c.Blue;
         out[3] = 255;
       }
+      gatherer.add(rgba.data());
     }
-    cairo_surface_t* s =
-        ImageCodecs::surfaceFromRGBA(width, height, rgba.data(), static_cast<size_t>(width) * 4);
-    if (!s)
-      setError(error, "out of memory");
-    return s;
+    return gatherer.release();
   }
 }
 

@@ -32,16 +32,25 @@ class ImageCodecs {
   static void unpremultiply(uint32_t pixel, uint8_t out[4]);
 
   // `hasAlpha` says whether the PNG has an alpha channel or transparency.
+  //
+  // With `maxSide` above 0, a picture larger than that on either side comes out scaled down
+  // to fit within maxSide x maxSide pixels, its shape kept, each pixel the mean of those it
+  // covers. Rows are gathered into the smaller picture as they are decoded, so the whole
+  // picture is never held: a JPEG is scaled by its decoder first, and only an interlaced PNG
+  // (which comes in passes over the whole) and a GIF's palette indexes are held whole.
   static cairo_surface_t* decodePNG(std::span<const uint8_t> data,
                                     const ImageDecodeLimits& limits,
                                     std::string* error,
-                                    bool* hasAlpha);
+                                    bool* hasAlpha,
+                                    int maxSide = 0);
   static cairo_surface_t* decodeJPEG(std::span<const uint8_t> data,
                                      const ImageDecodeLimits& limits,
-                                     std::string* error);
+                                     std::string* error,
+                                     int maxSide = 0);
   static cairo_surface_t* decodeGIF(std::span<const uint8_t> data,
                                     const ImageDecodeLimits& limits,
-                                    std::string* error);
+                                    std::string* error,
+                                    int maxSide = 0);
 
   // The encoded bytes of the surface; empty when encoding failed. JPEG quality is 1 to 100
   // (clamped); transparent pixels come out as their colour over black.

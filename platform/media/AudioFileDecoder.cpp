@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,6 +15,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/base/Log.h"
+
 namespace media {
 
 namespace {
@@ -19,14 +24,32 @@ namespace {
 // A music file whose header promises absurd sizes is not worth waiting on.
 constexpr int64_t kProbeSize = 1 << 20;
 
+// A song that cannot be read is said once, however often the library is listed or the song
+// is tried.
+void logUnreadable(const std::string& path, int code) {
+  static std::mutex mutex;
+  static std::set<std::string> logged;
+  {
+    std::lock_guard lock(mutex);
+    if (!logged.insert(path).second)
+      return;
+  }
+  char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, reason, sizeof reason);
+  base::Log::write("music: " + path + " cannot be read: " + reason);
+}
+
 AVFormatContext* openFormat(const std::string& path) {
   AVFormatContext* format = avformat_alloc_context();
   if (!format)
     return nullptr;
   format->probesize = kProbeSize;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+  if (const int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr); code < 0) {
+    logUnreadable(path, code);
     return nullptr;  // avformat_open_input frees the context on failure
-  if (avformat_find_stream_info(format, nullptr) < 0) {
+  }
+  if (const int code = avformat_find_stream_info(format, nullptr); code < 0) {
+    logUnreadable(path, code);
     avformat_close_input(&format);
     return nullptr;
   }

@@ -219,7 +219,10 @@ void ImagePickerController::requestThumbnail(const std::filesystem::path& path) 
   const double scale = Screen::main().scale();
   std::weak_ptr<ViewController> weak = weak_from_this();
   thumbnailQueue()->async([weak, path, scale] {
-    auto made = fitInSquare(gfx::Image::fromFile(path), kThumbnailSide, scale);
+    // Decoded at the size it is shown: a camera photo at its own size is hundreds of
+    // megabytes.
+    const int side = static_cast<int>(std::ceil(kThumbnailSide * scale));
+    auto made = fitInSquare(gfx::Image::fromFileFitting(path, side), kThumbnailSide, scale);
     base::DispatchQueue::main()->async([weak, path, made] {
       if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
         self->thumbnailArrived(path, made);

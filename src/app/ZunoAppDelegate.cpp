@@ -18,9 +18,11 @@
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "navigation/ZunoNavigator.h"
+#include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
@@ -222,6 +224,12 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
   (void)app;
   (void)options;
   installProcessServices();
+  // The login, the settings and the first-run flags are all kept in the app home: one that
+  // cannot be written runs a session that is forgotten at its end, which is said rather than
+  // left to be found out.
+  settingsProblem_ = base::AppFolders::preferencesWriteProblem();
+  if (!settingsProblem_.empty())
+    base::Log::write("castnova: settings cannot be kept: " + settingsProblem_);
   // The settings store and the app font come first, on the main thread.
   auto& config = ZunoLiveConfig::sharedConfig();
   ZunoFont::load();
@@ -355,6 +363,8 @@ void ZunoAppDelegate::initView() {
     window_->setRootViewController(std::make_shared<ZunoPosterViewController>());
   else
     window_->switchRootViewController();
+  if (!settingsProblem_.empty())
+    ProgressHUD::showError(kSettingsNotKeptText);
 }
 
 bool ZunoAppDelegate::handleOpenURL(const std::string& url) {

@@ -32,6 +32,9 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   static constexpr const char* kCommentServerV1Env = "CASTNOVA_COMMENT_V1";
   // Web pages larger than this fail to load instead of filling memory.
   static constexpr size_t kMaxWebPageBytes = size_t{8} << 20;
+  // Said on the screen when the app home cannot keep the settings; the log has the folder and
+  // the cause.
+  static constexpr const char* kSettingsNotKeptText = "设置无法保存：应用目录不可写";
 
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override;
 
@@ -58,6 +61,8 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   static void setupCrashReporter();
   void addNetworkStatusObserver();
   void reportLaunchActive();
+  // The first screen after the splash; it also tells the anchor, once, when the settings
+  // cannot be kept (the reason is in the log from the launch on).
   void initView();
 
   std::shared_ptr<ZunoWindow> zunoWindow() const { return window_; }
@@ -83,4 +88,7 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
 
   std::shared_ptr<ZunoWindow> window_;
   std::shared_ptr<net::Reachability> reachability_;
+  // Why the settings cannot be kept in the app home, told once the first screen is up; "" when
+  // they can.
+  std::string settingsProblem_;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Log.h"
 #include "uikit/ETConverter.h"
 #include "uikit/ZunoFontRegistry.h"
 
@@ -83,8 +84,13 @@ bool ZunoFont::registerFont() {
   if (!queue)
     queue = base::DispatchQueue::global(base::QueuePriority::Default);
   queue->post([source, converted] {
-    if (!ETConverter::ttfFromFTF(source.string(), converted.string(), std::nullopt, 0))
+    if (!ETConverter::ttfFromFTF(source.string(), converted.string(), std::nullopt, 0)) {
+      // A font file that cannot be read, or is no font, is as broken as a missing one: the
+      // text keeps the fallback font, and the log says which file.
+      base::Log::write("font: " + source.string() +
+                       " cannot be made into the app font; the text keeps the fallback font");
       return;
+    }
     base::DispatchQueue::main()->async([converted] { installFont(converted.string()); });
   });
   return false;

@@ -13,6 +13,7 @@
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "live_container/ZunoLiveViewController.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/AlertController.h"
@@ -232,6 +233,31 @@ TEST_F(AppStartupTest, LaunchWiresTheProcessServices) {
   web->loadRequest(site_.http().origin() + "/missing.html");
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !web->isLoading(); }));
   EXPECT_FALSE(web->lastError().empty());
+}
+
+// A home that cannot be written keeps nothing of the session: the launch says so once in the
+// log with the folder and the cause, and the first screen after the splash says so to the
+// anchor.
+TEST_F(AppStartupTest, AHomeThatCannotKeepSettingsIsToldInTheLogAndOnTheScreen) {
+  const std::filesystem::path home = base::AppFolders::home();
+  testsupport::TempDir dir;
+  const std::filesystem::path blocked = dir.path() / "home";
+  std::ofstream(blocked) << "a file where the home folder belongs";
+  base::AppFolders::setHome(blocked);
+  std::vector<std::string> lines;
+  base::Log::setSink([&](const std::string& line) {
+    if (line.find("settings cannot be kept") != std::string::npos)
+      lines.push_back(line);
+  });
+  auto delegate = launch();
+  base::Log::setSink(nullptr);
+  const std::string reason = "cannot make folder " + blocked.string() + ": File exists";
+  EXPECT_EQ(lines, std::vector<std::string>{"castnova: settings cannot be kept: " + reason});
+  ProgressHUD::dismissWithoutAnimation();
+  delegate->initView();
+  auto label = ProgressHUD::shared()->label();
+  EXPECT_EQ(label ? label->text() : "", ZunoAppDelegate::kSettingsNotKeptText);
+  base::AppFolders::setHome(home);
 }
 
 TEST_F(AppStartupTest, SettingsAreWrittenSoonAfterAChange) {

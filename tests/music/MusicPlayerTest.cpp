@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "model/ZunoMusicPlayerConfig.h"
 #include "music/ZunoMusicModel.h"
 #include "music/ZunoMusicPlayer.h"
+#include "platform/base/Log.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/CallCenter.h"
 #include "platform/media/MusicPickup.h"
@@ -65,8 +67,23 @@ TEST_F(MusicPlayerTest, TheLibraryListsAudioFilesByTitleWithTheirDurations) {
   writeTone(music_ / "album" / "deep.wav", 1, "Gamma");
   std::ofstream(music_ / "notes.txt") << "not music";
   std::ofstream(music_ / "broken.mp3") << "not really an mp3";
+  // A regular file by its type whose read fails, as on a failing disk.
+  std::filesystem::create_symlink("/proc/self/mem", music_ / "unreadable.mp3");
+  std::vector<std::string> lines;
+  base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
   auto songs = media::MusicLibrary::songsQuery();
-  ASSERT_EQ(songs.size(), 4u);
+  media::MusicLibrary::songsQuery();
+  base::Log::setSink(nullptr);
+  // Each song that cannot be read is said once, with its file and the reason.
+  std::sort(lines.begin(), lines.end());
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].find("music: " + (music_ / "broken.mp3").string() + " cannot be read: "), 0u)
+      << lines[0];
+  EXPECT_EQ(lines[1], "music: " + (music_ / "unreadable.mp3").string() +
+                          " cannot be read: Input/output error");
+  ASSERT_EQ(songs.size(), 5u);
+  EXPECT_EQ(songs[4].title, "unreadable");
+  songs.pop_back();
   EXPECT_EQ(songs[0].title, "Alpha");
   EXPECT_NEAR(*songs[0].playbackDuration, 1.5, 0.01);
   EXPECT_EQ(songs[1].title, "Gamma");

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "FtfTestFont.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "support/ZunoTestEnvironment.h"
 #include "uikit/ZunoFont.h"
@@ -136,13 +137,28 @@ TEST_F(ZunoFontTest, RegistrationFailingAfterConversionKeepsTheFallback) {
   EXPECT_EQ(fontName(), "System");
 }
 
+// A source that is no font, or whose read fails (as on a failing disk), changes nothing but
+// the log, which names the file once.
 TEST_F(ZunoFontTest, FailedConversionChangesNothing) {
-  ftftest::writeFile(source_, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
-  ZunoFont::load();
-  finishConversion();
-  EXPECT_TRUE(registry_->registered.empty());
-  EXPECT_FALSE(fs::exists(ZunoFont::convertedFontPath()));
-  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "not a font");
+    fs::remove(source_);
+    if (unreadable)
+      fs::create_symlink("/proc/self/mem", source_);
+    else
+      ftftest::writeFile(source_, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+    std::vector<std::string> lines;
+    base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+    ZunoFont::load();
+    finishConversion();
+    base::Log::setSink(nullptr);
+    EXPECT_TRUE(registry_->registered.empty());
+    EXPECT_FALSE(fs::exists(ZunoFont::convertedFontPath()));
+    EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+    EXPECT_EQ(lines, std::vector<std::string>{"font: " + source_.string() +
+                                              " cannot be made into the app font; the text "
+                                              "keeps the fallback font"});
+  }
 }
 
 TEST_F(ZunoFontTest, MissingSourceLeavesTheFallback) {

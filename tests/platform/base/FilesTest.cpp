@@ -178,6 +178,41 @@ TEST_F(AppFoldersTest, FoldersLiveUnderTheHomeAndArePrivate) {
   }
 }
 
+// A home that keeps nothing is found out before the session's settings are lost in it, with
+// the path and the cause.
+TEST_F(AppFoldersTest, AHomeThatCannotKeepSettingsSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* fileInTheWay;  // a file made where a folder belongs, under the home
+    const char* problem;       // "" when the settings can be kept
+  };
+  const Case cases[] = {
+      {"writable", nullptr, ""},
+      {"file as home", "", "cannot make folder HOME: File exists"},
+      {"file as library", "Library", "cannot make folder HOME/Library: File exists"},
+      {"file as preferences", "Library/Preferences",
+       "cannot make folder HOME/Library/Preferences: File exists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto home = dir_.path() / c.name;
+    if (c.fileInTheWay) {
+      const auto file = *c.fileInTheWay ? home / c.fileInTheWay : home;
+      ASSERT_TRUE(FileUtil::makeFolders(file.parent_path()));
+      ASSERT_TRUE(FileUtil::writeFileAtomically(file, "in the way"));
+    }
+    AppFolders::setHome(home);
+    std::string expected = c.problem;
+    if (const auto at = expected.find("HOME"); at != std::string::npos)
+      expected.replace(at, 4, home.string());
+    EXPECT_EQ(AppFolders::preferencesWriteProblem(), expected);
+    // The check leaves nothing behind.
+    if (expected.empty()) {
+      EXPECT_EQ(FileUtil::listFolder(home / "Library" / "Preferences").size(), 0u);
+    }
+  }
+}
+
 TEST_F(AppFoldersTest, AnOpenPreferencesFolderIsClosedDown) {
   const auto prefs = dir_.path() / "Library" / "Preferences";
   ASSERT_TRUE(FileUtil::makeFolders(prefs, 0755));

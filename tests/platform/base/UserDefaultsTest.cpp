@@ -8,6 +8,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -261,10 +262,20 @@ TEST_F(UserDefaultsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
   ASSERT_TRUE(FileUtil::makeFolders(prefs()));
   const auto file = prefs() / "Castnova.plist";
   ASSERT_TRUE(FileUtil::writeFileAtomically(file, "<plist><dict><key>a</key>"));
+  std::vector<std::string> lines;
+  base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
   auto& d = UserDefaults::standardUserDefaults();
   EXPECT_TRUE(d.objectForKey("a").isNull());
   EXPECT_FALSE(d.lastError().empty());
   EXPECT_EQ(FileUtil::readFile(prefs() / "Castnova.plist.corrupt"), "<plist><dict><key>a</key>");
+  // Said once, with the file, the reason and where it went.
+  d.objectForKey("b");
+  base::Log::setSink(nullptr);
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].find("settings: cannot be read: " + file.string() + ": "), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("; kept aside as " + file.string() + ".corrupt; starting empty"),
+            std::string::npos)
+      << lines[0];
   d.setObject("a", 1);
   ASSERT_TRUE(d.synchronize());
   restart(false);
@@ -275,6 +286,34 @@ TEST_F(UserDefaultsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
   restart(false);
   EXPECT_TRUE(d.persistentDomain().empty());
   EXPECT_NE(d.lastError().find("not a dictionary"), std::string::npos);
+}
+
+// A settings file far beyond what settings take is not read (it would take several times its
+// size in memory): it is set aside as a corrupt one is, and the store starts empty.
+TEST_F(UserDefaultsTest, AFileBeyondTheSizeBoundIsSetAsideUnread) {
+  ASSERT_TRUE(FileUtil::makeFolders(prefs()));
+  const auto file = prefs() / "Castnova.plist";
+  const std::string big = base::PropertyList::writeXml(
+      Value(Value::Dictionary{{"a", Value(std::string(UserDefaults::kMaxFileSize, 'x'))}}));
+  ASSERT_TRUE(FileUtil::writeFileAtomically(file, big));
+  auto& d = UserDefaults::standardUserDefaults();
+  EXPECT_TRUE(d.objectForKey("a").isNull());
+  EXPECT_NE(d.lastError().find("file too large"), std::string::npos) << d.lastError();
+  EXPECT_EQ(FileUtil::readFile(prefs() / "Castnova.plist.corrupt"), big);
+  EXPECT_FALSE(FileUtil::exists(file));
+}
+
+// Nor is a store written that could not be read back: the file keeps its last good contents.
+TEST_F(UserDefaultsTest, AStoreGrownBeyondTheSizeBoundIsNotWritten) {
+  auto& d = UserDefaults::standardUserDefaults();
+  d.setObject("small", "kept");
+  ASSERT_TRUE(d.synchronize());
+  d.setObject("big", std::string(UserDefaults::kMaxFileSize, 'x'));
+  EXPECT_FALSE(d.synchronize());
+  EXPECT_NE(d.lastError().find("not written"), std::string::npos) << d.lastError();
+  restart(false);
+  EXPECT_EQ(d.stringForKey("small"), "kept");
+  EXPECT_TRUE(d.objectForKey("big").isNull());
 }
 
 TEST_F(UserDefaultsTest, AFailedWriteKeepsTheChangesForTheNextTry) {

@@ -1,5 +1,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -123,6 +124,92 @@ std::vector<uint8_t> withPngSize(std::vector<uint8_t> png, uint32_t w, uint32_t 
   put(20, h);
   put(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
   return png;
+}
+
+void pngAppend(png_structp png, png_bytep data, size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// The picture as an interlaced (Adam7) PNG, which comes in passes over the whole picture.
+std::vector<uint8_t> interlacedPng(const Image& image) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, pngAppend, nullptr);
+  png_set_IHDR(png, info, image.pixelWidth(), image.pixelHeight(), 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<uint8_t> rgba = image.rgbaPixels();
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < image.pixelHeight(); ++y)
+    rows.push_back(rgba.data() + static_cast<size_t>(y) * image.pixelWidth() * 4);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  EXPECT_EQ(out.at(28), 1);  // the interlace method of the header
+  return out;
+}
+
+// Left half opaque red, right half blue at half alpha.
+ImagePtr twoHalves(int w, int h) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool left = x < w / 2;
+      rgba.insert(rgba.end(),
+                  {static_cast<uint8_t>(left ? 255 : 0), 0, static_cast<uint8_t>(left ? 0 : 255),
+                   static_cast<uint8_t>(left ? 255 : 128)});
+    }
+  return Image::fromRGBA(w, h, rgba);
+}
+
+// A picture shown far smaller than it is comes out at the size it is shown, its shape and its
+// colours kept, whatever the format; one that fits comes out as a plain decode.
+TEST(ImageTest, DecodesAPictureFittedToTheSizeItIsShown) {
+  const ImagePtr halves = twoHalves(1200, 600);
+  const std::vector<uint8_t> png = halves->encodePNG();
+  const std::vector<uint8_t> jpeg = halves->encodeJPEG(0.95);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    int maxSide;
+    Size size;       // in pixels
+    int rightAlpha;  // of the right half
+    int rightBlue;   // JPEG has no alpha: its half-clear blue was written over black
+    int tolerance;   // per channel
+  };
+  const Case cases[] = {
+      {"png", png, 100, {100, 50}, 128, 255, 2},
+      {"png, a side that does not divide", png, 77, {77, 39}, 128, 255, 2},
+      {"interlaced png", interlacedPng(*halves), 100, {100, 50}, 128, 255, 2},
+      {"jpeg", jpeg, 100, {100, 50}, 255, 128, 12},
+      {"jpeg, beyond what its decoder scales", jpeg, 60, {60, 30}, 255, 128, 12},
+      {"gif", makeGif(), 2, {2, 1}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ImagePtr image = Image::decode(c.data, 1.0, &error, {}, c.maxSide);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->pixelWidth(), c.size.width);
+    EXPECT_EQ(image->pixelHeight(), c.size.height);
+    const int y = image->pixelHeight() / 2;
+    const Color left = image->pixelAt(image->pixelWidth() / 4, y);
+    EXPECT_NEAR(left.red8(), 255, c.tolerance);
+    EXPECT_NEAR(left.blue8(), 0, c.tolerance);
+    EXPECT_EQ(left.alpha8(), 255);
+    const Color right = image->pixelAt(image->pixelWidth() * 3 / 4, y);
+    EXPECT_NEAR(right.alpha8(), c.rightAlpha, c.tolerance);
+    if (c.rightAlpha > 0) {
+      EXPECT_NEAR(right.red8(), 0, c.tolerance);
+      EXPECT_NEAR(right.blue8(), c.rightBlue, c.tolerance);
+    }
+    // Room to spare: the picture as it is.
+    ImagePtr whole = Image::decode(c.data, 1.0, &error);
+    ImagePtr roomy = Image::decode(c.data, 1.0, &error, {}, 5000);
+    ASSERT_TRUE(whole && roomy);
+    EXPECT_EQ(roomy->rgbaPixels(), whole->rgbaPixels());
+  }
 }
 
 TEST(ImageTest, RefusesBadTruncatedAndOversizedInput) {
@@ -258,7 +345,10 @@ TEST(ImageTest, BrokenNamedPicturesAreLoggedOnceAndDrawAsNothing) {
       // Within what a photo may be, far beyond what the app ships.
       {"wide", "wide@2x.png", withPngSize(png, 5000, 8), "image too large: 5000x8"},
       {"photo", "photo.jpg", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, "truncated JPEG"},
+      // A regular file by its type whose read fails, as on a failing disk.
+      {"unreadable", nullptr, {}, "unreadable@2x.png: could not be read: Input/output error"},
   };
+  std::filesystem::create_symlink("/proc/self/mem", images / "unreadable@2x.png");
   for (const Case& c : cases)
     if (c.file)
       std::ofstream(images / c.file, std::ios::binary)
@@ -288,6 +378,19 @@ TEST(ImageTest, BrokenNamedPicturesAreLoggedOnceAndDrawAsNothing) {
   EXPECT_FALSE(Image::named(""));
   EXPECT_TRUE(lines.empty());
   base::Log::setSink(nullptr);
+}
+
+// A picture of the album or an upload is read the same way: a read that fails is a reason,
+// never an exception out of the caller.
+TEST(ImageTest, APictureFileWhoseReadFailsIsRefusedWithTheReason) {
+  testsupport::TempDir dir;
+  const std::filesystem::path file = dir.path() / "photo.png";
+  std::filesystem::create_symlink("/proc/self/mem", file);
+  std::string error;
+  ImagePtr image;
+  EXPECT_NO_THROW(image = Image::fromFile(file, &error));
+  EXPECT_FALSE(image);
+  EXPECT_EQ(error, file.string() + ": could not be read: Input/output error");
 }
 
 // A handler of its own hears of each broken picture, with the file and the reason, instead of

@@ -440,6 +440,8 @@ TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
   ASSERT_TRUE(
       gfx::Image::filled(gfx::Color::blueColor(), {8, 8})->writePNG(photos.path() / "b.png"));
   std::ofstream(photos.path() / "broken.jpg") << "not a picture";
+  // A regular file by its type whose read fails, as on a failing disk or a dropped mount.
+  std::filesystem::create_symlink("/proc/self/mem", photos.path() / "unreadable.png");
   std::ofstream(photos.path() / "notes.txt") << "text";
   ImagePickerController::setLibraryDirectory(photos.path());
   EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary));
@@ -452,21 +454,25 @@ TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
   picker->setDelegate(recorder);
   picker->setAllowsEditing(true);
   root->presentViewController(picker, false);
-  EXPECT_EQ(picker->libraryFiles().size(), 3u);
+  EXPECT_EQ(picker->libraryFiles().size(), 4u);
   std::vector<std::string> lines;
   base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
   EXPECT_FALSE(picker->pickFile(photos.path() / "broken.jpg"));
+  const std::string unreadable = (photos.path() / "unreadable.png").string();
+  EXPECT_FALSE(picker->pickFile(unreadable));
   base::Log::setSink(nullptr);
   EXPECT_TRUE(recorder->picked.empty());
   EXPECT_EQ(lines,
             (std::vector<std::string>{"picker: " + (photos.path() / "broken.jpg").string() +
-                                      " cannot be used (broken.jpg: unknown image format)"}));
+                                          " cannot be used (broken.jpg: unknown image format)",
+                                      "picker: " + unreadable + " cannot be used (" + unreadable +
+                                          ": could not be read: Input/output error)"}));
   // A tap on the row of b.png picks it.
   window->layoutIfNeeded();
   auto table = picker->libraryTable();
   ASSERT_TRUE(table);
   int64_t row = -1;
-  for (int64_t r = 0; r < 3; ++r) {
+  for (int64_t r = 0; r < 4; ++r) {
     if (picker->libraryFiles()[r].filename() == "b.png")
       row = r;
   }
