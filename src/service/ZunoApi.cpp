@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "model/SKVObject.h"
+#include "model/ZunoError.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/Clock.h"
@@ -131,10 +132,12 @@ ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
   }
   std::optional<base::Value> json = base::Json::parseFragment(body);
   if (!json || !json->isDictionary()) {
-    // Not JSON, or JSON that is not an object: the server's words are all there is to show.
+    // Not JSON, or JSON that is not an object: what came is no message (an error page's markup,
+    // a cut reply, bytes), so the screen says the site could not be understood instead of
+    // showing it.
     status.errorType = 3;
     status.apiCode = -9999;
-    status.allmsg = body;
+    status.allmsg = ZunoError::kNetworkErrorText;
     return status;
   }
   SKVObject reply = SKVObject::of(*json);

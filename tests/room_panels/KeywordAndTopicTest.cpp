@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/ZunoLiveConfig.h"
+#include "model/ZunoModelFields.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/TextLayout.h"
 #include "room_panels/ZunoKeywordViewCell.h"
@@ -148,7 +149,7 @@ TEST_F(KeywordAndTopicTest, WithoutACustomTopicTheMarkColumnStartsTyping) {
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), "新话题");
 }
 
-TEST_F(KeywordAndTopicTest, AHugeTopicFromTheSiteIsLaidOutBoundedAndPickedWhole) {
+TEST_F(KeywordAndTopicTest, AHugeTopicFromTheSiteIsKeptAndLaidOutBoundedAndPickedAsKept) {
   std::string huge;
   while (huge.size() < 900000)
     huge += "话题名称很长";
@@ -167,18 +168,21 @@ TEST_F(KeywordAndTopicTest, AHugeTopicFromTheSiteIsLaidOutBoundedAndPickedWhole)
   auto cell =
       std::dynamic_pointer_cast<ZunoLiveTopicViewCell>(picker->tableView()->cellForRow({0, 1}));
   ASSERT_TRUE(cell);
+  // The picker keeps what a screen can show of a site's text: each character here is three
+  // bytes of UTF-8.
+  const std::string kept = huge.substr(0, ZunoModelFields::kMaxTextCodePoints * 3);
   auto shown = cell->contentLbl();
-  EXPECT_EQ(shown->text(), huge);
+  EXPECT_EQ(shown->text(), kept);
   EXPECT_FALSE(shown->drawsWholeText());
   ui::Label bounded;
   bounded.setFont(shown->font());
-  bounded.setText(gfx::TextLayout::boundedText(gfx::AttributedString(huge)).string());
+  bounded.setText(gfx::TextLayout::boundedText(gfx::AttributedString(kept)).string());
   EXPECT_EQ(shown->intrinsicContentSize(), bounded.intrinsicContentSize())
       << "the row lays out the topic's first characters and an ellipsis";
 
   picker->didSelectRow(*picker->tableView(), {0, 1});
   ASSERT_FALSE(room_->topics.empty());
-  EXPECT_EQ(room_->topics.back(), huge) << "the topic itself is not cut";
+  EXPECT_EQ(room_->topics.back(), kept) << "the topic picked is the one kept";
 }
 
 }  // namespace
