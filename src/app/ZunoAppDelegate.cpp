@@ -18,6 +18,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "navigation/ZunoNavigator.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
@@ -46,9 +47,9 @@
 
 namespace {
 
-std::mutex gHookMutex;
-ZunoAppDelegate::SourceFactory gSourceFactory;
-std::function<void(const std::string&)> gStepObserver;
+base::CheckedMutex gHookMutex;
+ZunoAppDelegate::SourceFactory gSourceFactory;          // guarded by gHookMutex
+std::function<void(const std::string&)> gStepObserver;  // guarded by gHookMutex
 
 std::string processName() {
   char path[4096];
@@ -95,7 +96,8 @@ sdk::ShareSdk& ZunoAppDelegate::qqSdk() {
 }
 
 std::string ZunoAppDelegate::installationIdentifier() {
-  static std::mutex mutex;
+  // Two first calls at once must not each make and store an id of their own.
+  static base::CheckedMutex mutex;
   std::lock_guard lock(mutex);
   auto& defaults = base::UserDefaults::standardUserDefaults();
   if (auto stored = defaults.stringForKey(kInstallationIdKey); stored && !stored->empty())

@@ -8,6 +8,7 @@
 
 #include "danmaku/ZunoDanmakuSocketEvent.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Value.h"
 
 // Makes and closes the comment sockets. The protocol version is chosen here and nowhere else:
@@ -42,6 +43,6 @@ class ZunoDanmakuSocketGroup {
   ZunoDanmakuSocketGroup() = default;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> sockets_;
+  mutable base::CheckedMutex mutex_;
+  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> sockets_;  // guarded by mutex_
 };

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/base/AppFolders.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileUtil.h"
@@ -16,7 +17,7 @@
 namespace {
 
 struct Store {
-  std::mutex mutex;
+  base::CheckedMutex mutex;  // guards the fields below
   std::map<std::string, gfx::ImagePtr> cache;
   std::set<std::string> failed;
   // The URL each view asked for last; an older download does not overwrite a newer one.
