@@ -2,18 +2,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "danmaku/ZunoDanmakuSocketEvent.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
-#include "platform/base/CheckedMutex.h"
 #include "platform/base/Value.h"
 
 // Makes and closes the comment sockets. The protocol version is chosen here and nowhere else:
 // a room whose meta names a comment-server host gets a second-version socket to that host and
-// port, any other room a first-version socket to the default comment server.
+// port, any other room a first-version socket to the default comment server. Main thread only.
 class ZunoDanmakuSocketGroup {
  public:
   static ZunoDanmakuSocketGroup& sharedZunoDanmakuSocketGroup();
@@ -43,6 +41,5 @@ class ZunoDanmakuSocketGroup {
   ZunoDanmakuSocketGroup() = default;
 
  private:
-  mutable base::CheckedMutex mutex_;
-  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> sockets_;  // guarded by mutex_
+  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> sockets_;
 };
