@@ -18,7 +18,6 @@
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "navigation/ZunoNavigator.h"
-#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
