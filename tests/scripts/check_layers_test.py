@@ -73,7 +73,15 @@ class CheckLayersTest(unittest.TestCase):
             return done.returncode, done.stdout
 
     def test_clean_tree_passes(self):
-        code, out = self.run_check({})
+        # Checked locks, and mutexes named in comments, in texts or outside src/, are no fault.
+        code, out = self.run_check({
+            'src/model/Cache.h': '#pragma once\n#include "platform/base/CheckedMutex.h"\n'
+                                 '// Not a std::mutex: one that knows its holder.\n'
+                                 '/* std::recursive_mutex\n   std::mutex */\n'
+                                 'const char* kWhy = "std::mutex";\n'
+                                 'class Cache {\n  base::CheckedMutex mutex_;\n};\n',
+            'platform/base/Value.cpp': '#include <mutex>\nstd::mutex gLock;\n',
+        })
         self.assertEqual(code, 0, out)
 
     def test_each_fault_fails_and_is_named(self):
@@ -137,17 +145,6 @@ class CheckLayersTest(unittest.TestCase):
     def test_includes_of_platform_and_own_headers_are_not_edges(self):
         code, out = self.run_check({'src/account/Login.h': '#pragma once\n#include "Own.h"\n',
                                     'src/account/Own.h': '#pragma once\n'})
-        self.assertEqual(code, 0, out)
-
-    def test_checked_locks_and_mutexes_outside_src_pass(self):
-        code, out = self.run_check({
-            'src/model/Cache.h': '#pragma once\n#include "platform/base/CheckedMutex.h"\n'
-                                 '// Not a std::mutex: one that knows its holder.\n'
-                                 '/* std::recursive_mutex\n   std::mutex */\n'
-                                 'const char* kWhy = "std::mutex";\n'
-                                 'class Cache {\n  base::CheckedMutex mutex_;\n};\n',
-            'platform/base/Value.cpp': '#include <mutex>\nstd::mutex gLock;\n',
-        })
         self.assertEqual(code, 0, out)
 
     def test_missing_readme_fails(self):
