@@ -21,6 +21,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 list(APPEND CASTNOVA_WARNINGS -Wnon-virtual-dtor -Woverloaded-virtual
      -Wno-missing-field-initializers)
+# A positional initialiser that leaves fields out is mostly an options struct or a test table
+# filled in part on purpose, so that warning is off by default. The libraries that carry a
+# broadcast's end figures from the room to its panel keep it on: there a field left out is a
+# figure the room never fills.
+set(CASTNOVA_ALL_FIELDS_LIBRARIES zuno_model zuno_navigation zuno_room_panels zuno_prepare
+    zuno_live_container zuno_room zuno_app)
 if(CASTNOVA_WERROR)
   list(APPEND CASTNOVA_WARNINGS -Werror)
 endif()
@@ -75,6 +81,9 @@ function(castnova_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   castnova_warnings(${name})
+  if(name IN_LIST CASTNOVA_ALL_FIELDS_LIBRARIES)
+    target_compile_options(${name} PRIVATE -Wmissing-field-initializers)
+  endif()
 endfunction()
 
 # castnova_test(NAME SOURCES ... DEPS ... [LABELS unit|loopback|e2e] [TIMEOUT s])

@@ -7,6 +7,7 @@
 #include "model/ZunoServiceHosts.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
 #include "uikit/ZunoImageBuild.h"
@@ -20,8 +21,7 @@ bool isShortPhone() {
 }
 
 // The last picture loaded for the address: shown at once by the next load while it runs.
-std::mutex gCacheMutex;
-gfx::ImagePtr gLastPicture;
+gfx::ImagePtr gLastPicture;  // main thread only
 
 constexpr size_t kMaxPictureBytes = 512 * 1024;
 
@@ -234,13 +234,10 @@ void ZunoCaptchaView::onClickDone() {
 }
 
 void ZunoCaptchaView::loadPicture() {
-  gfx::ImagePtr shown;
-  {
-    std::lock_guard lock(gCacheMutex);
-    shown = gLastPicture;
-  }
+  BASE_DCHECK_MAIN_THREAD();
   captchaImgView_->setImage(
-      shown ? shown : ZunoImageBuild::defaultTVImageWithSize(captchaImgView_->bounds().size));
+      gLastPicture ? gLastPicture
+                   : ZunoImageBuild::defaultTVImageWithSize(captchaImgView_->bounds().size));
   // A new load supersedes the one before: its reply is dropped, and its request stops.
   uint64_t generation = ++loadGeneration_;
   current_->store(generation);
@@ -278,10 +275,7 @@ void ZunoCaptchaView::loadPicture() {
       self->loading_ = false;
       if (!picture)
         return;  // the placeholder or the previous picture stays
-      {
-        std::lock_guard lock(gCacheMutex);
-        gLastPicture = picture;
-      }
+      gLastPicture = picture;
       self->captchaImgView_->setImage(picture);
     });
   });

@@ -48,9 +48,9 @@
 
 namespace {
 
-std::mutex gHookMutex;
-ZunoAppDelegate::SourceFactory gSourceFactory;
-std::function<void(const std::string&)> gStepObserver;
+base::CheckedMutex gHookMutex;
+ZunoAppDelegate::SourceFactory gSourceFactory;          // guarded by gHookMutex
+std::function<void(const std::string&)> gStepObserver;  // guarded by gHookMutex
 
 std::string processName() {
   char path[4096];
@@ -97,7 +97,8 @@ sdk::ShareSdk& ZunoAppDelegate::qqSdk() {
 }
 
 std::string ZunoAppDelegate::installationIdentifier() {
-  static std::mutex mutex;
+  // Two first calls at once must not each make and store an id of their own.
+  static base::CheckedMutex mutex;
   std::lock_guard lock(mutex);
   auto& defaults = base::UserDefaults::standardUserDefaults();
   if (auto stored = defaults.stringForKey(kInstallationIdKey); stored && !stored->empty())

@@ -45,7 +45,7 @@ void ZunoWindowCondition::onSignal(std::function<void()> then) {
 ZunoWindow::ZunoWindow(const gfx::Rect& frame) : ui::Window(frame) {}
 
 ZunoWindowOperation ZunoWindow::operation() const {
-  std::lock_guard lock(operationMutex_);
+  BASE_DCHECK_MAIN_THREAD();
   return operation_;
 }
 
@@ -77,10 +77,8 @@ void ZunoWindow::armWait(ZunoWindowOperation operation,
                          std::shared_ptr<ZunoWindowCondition> condition,
                          double deadline,
                          double waitEnd) {
-  {
-    std::lock_guard lock(operationMutex_);
-    operation_ = operation;
-  }
+  BASE_DCHECK_MAIN_THREAD();
+  operation_ = operation;
   std::weak_ptr<ZunoWindow> weak = std::static_pointer_cast<ZunoWindow>(shared_from_this());
   if (!operation) {
     finishWait(deadline);

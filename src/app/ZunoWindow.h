@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -19,9 +20,9 @@ class ZunoWindowCondition {
   void onSignal(std::function<void()> then);
 
  private:
-  mutable std::mutex mutex_;
-  bool signalled_ = false;
-  std::function<void()> then_;
+  mutable base::CheckedMutex mutex_;
+  bool signalled_ = false;      // guarded by mutex_
+  std::function<void()> then_;  // guarded by mutex_
 };
 
 // An operation the data block started (any object; only its presence matters).
@@ -66,7 +67,7 @@ class ZunoWindow : public ui::Window {
   bool viewInstalled() const { return viewInstalled_; }
   int64_t splashTime() const { return splashTime_; }
   int64_t maxmunTime() const { return maxmunTime_; }
-  ZunoWindowOperation operation() const;
+  ZunoWindowOperation operation() const;  // main thread
   std::shared_ptr<ZunoWindowCondition> condition() const { return condition_; }
   const InstallBlock& viewInstallBlock() const { return viewInstallBlock_; }
   // Whether the wait is armed: the data block has returned and the install is scheduled.
@@ -82,7 +83,6 @@ class ZunoWindow : public ui::Window {
 
   InstallBlock viewInstallBlock_;
   bool viewInstalled_ = false;
-  mutable std::mutex operationMutex_;
   ZunoWindowOperation operation_;
   int64_t splashTime_ = 0;
   int64_t maxmunTime_ = 0;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "broadcast/ZunoVideoFramePainter.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/PreviewTarget.h"
 #include "platform/ui/View.h"
 
@@ -26,8 +27,9 @@ class ZunoLivePreviewView : public ui::View, public media::PreviewTarget {
   int framesShown() const { return framesShown_.load(); }
 
  private:
-  mutable std::mutex mutex_;
-  media::VideoFrame latest_;
+  // The capture thread hands frames in; the main thread draws the latest.
+  mutable base::CheckedMutex mutex_;
+  media::VideoFrame latest_;  // guarded by mutex_
   ZunoVideoFramePainter painter_;
   std::atomic<int> framesShown_{0};
   std::atomic<bool> redrawQueued_{false};

@@ -9,6 +9,7 @@
 
 #include "broadcast/ZunoLivePreviewView.h"
 #include "model/ZunoLiveConfig.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/ImageContext.h"
@@ -18,7 +19,7 @@
 namespace {
 
 struct Hooks {
-  std::mutex mutex;
+  base::CheckedMutex mutex;  // guards the fields below
   std::function<ZunoLiveVideoCore::SettingsInputs()> settings;
   std::function<media::InterfaceOrientation()> orientation;
   std::function<void()> dismissHud;

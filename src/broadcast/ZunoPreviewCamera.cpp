@@ -4,11 +4,13 @@
 #include <mutex>
 
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "platform/base/CheckedMutex.h"
 
 namespace {
 
-std::mutex& providerMutex() {
-  static std::mutex m;
+// Guards provider().
+base::CheckedMutex& providerMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 std::function<std::vector<std::shared_ptr<media::CaptureDevice>>()>& provider() {

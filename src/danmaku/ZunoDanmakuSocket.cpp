@@ -4,13 +4,15 @@
 
 #include "danmaku/ZunoDanmakuBytes.h"
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
+#include "platform/base/CheckedMutex.h"
 
 namespace {
 
 using PacketType = ZunoDanmakuV1Decoder::PacketType;
 
-std::mutex& defaultServerMutex() {
-  static std::mutex mutex;
+// Guards defaultHost() and defaultPort().
+base::CheckedMutex& defaultServerMutex() {
+  static base::CheckedMutex mutex;
   return mutex;
 }
 

@@ -4,6 +4,7 @@
 
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "danmaku/ZunoDanmakuSocketV2.h"
+#include "platform/base/SequenceChecker.h"
 
 ZunoDanmakuSocketGroup& ZunoDanmakuSocketGroup::sharedZunoDanmakuSocketGroup() {
   static ZunoDanmakuSocketGroup* group = new ZunoDanmakuSocketGroup();
@@ -24,6 +25,7 @@ std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmak
     const std::string& server,
     const base::Value& port,
     const ZunoDanmakuSocketOptions& options) {
+  BASE_DCHECK_MAIN_THREAD();
   std::shared_ptr<ZunoDanmakuSocketBase> socket;
   if (!server.empty()) {
     // A value beyond 32 bits must not wrap into the port range either.
@@ -35,7 +37,6 @@ std::shared_ptr<ZunoDanmakuSocketProtocol> ZunoDanmakuSocketGroup::newZunoDanmak
   }
   if (options.observer)
     socket->setObserver(options.observer);
-  std::lock_guard lock(mutex_);
   sockets_.push_back(socket);
   return socket;
 }
@@ -46,13 +47,10 @@ void ZunoDanmakuSocketGroup::closeSocket(const std::shared_ptr<ZunoDanmakuSocket
 
 void ZunoDanmakuSocketGroup::closeSocketInGroup(
     const std::shared_ptr<ZunoDanmakuSocketProtocol>& socket) {
-  std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> members;
-  {
-    std::lock_guard lock(mutex_);
-    members = sockets_;
-    // Only the named socket leaves; the others stay listed, closed, until they are named.
-    std::erase(sockets_, socket);
-  }
+  BASE_DCHECK_MAIN_THREAD();
+  const std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> members = sockets_;
+  // Only the named socket leaves; the others stay listed, closed, until they are named.
+  std::erase(sockets_, socket);
   // The overlay keeps one socket at a time, so closing "the previous socket" silences every
   // socket of the group, in list order.
   for (const auto& member : members)
@@ -63,6 +61,6 @@ void ZunoDanmakuSocketGroup::closeSocketInGroup(
 
 std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> ZunoDanmakuSocketGroup::socketGroup()
     const {
-  std::lock_guard lock(mutex_);
+  BASE_DCHECK_MAIN_THREAD();
   return sockets_;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 
 // Makes and closes the comment sockets. The protocol version is chosen here and nowhere else:
 // a room whose meta names a comment-server host gets a second-version socket to that host and
-// port, any other room a first-version socket to the default comment server.
+// port, any other room a first-version socket to the default comment server. Main thread only.
 class ZunoDanmakuSocketGroup {
  public:
   static ZunoDanmakuSocketGroup& sharedZunoDanmakuSocketGroup();
@@ -42,6 +41,5 @@ class ZunoDanmakuSocketGroup {
   ZunoDanmakuSocketGroup() = default;
 
  private:
-  mutable std::mutex mutex_;
   std::vector<std::shared_ptr<ZunoDanmakuSocketProtocol>> sockets_;
 };

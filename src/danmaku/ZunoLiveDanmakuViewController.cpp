@@ -309,10 +309,7 @@ void ZunoLiveDanmakuViewController::enqueue(std::shared_ptr<ZunoBaseModel> row) 
 void ZunoLiveDanmakuViewController::trimShownList() {
   if (danmakuArray_.size() < kShownCap)
     return;
-  {
-    std::lock_guard guard(lock_);
-    danmakuArray_.erase(danmakuArray_.begin(), danmakuArray_.end() - kShownKeep);
-  }
+  danmakuArray_.erase(danmakuArray_.begin(), danmakuArray_.end() - kShownKeep);
   forgetDroppedHeights();
   if (tableView_) {
     tableView_->reloadData();

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -152,7 +151,6 @@ class ZunoLiveDanmakuViewController : public ZunoLiveTabBaseViewController,
   std::shared_ptr<ZunoLiveDanmakuWelcome> welcome_;
   ZunoLiveDanmuConfig danmaConfig_ = ZunoLiveDanmuConfig::defaultConfig();
   std::shared_ptr<base::Timer> timer_;
-  std::mutex lock_;
   base::ObserverToken messageObserver_;
   // Senders whose block request is under way or has succeeded.
   std::set<int64_t> blockedUserIds_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Value.h"
 
 struct sqlite3;
@@ -68,6 +69,6 @@ class FMKVDatabase {
   // The stored value of `key` (nothing when absent or null) and its time stamp (0 when absent).
   std::optional<base::Value> firstValueForKey(const std::string& key, int64_t* timeStamp);
 
-  mutable std::mutex mutex_;
-  sqlite3* db_ = nullptr;
+  mutable base::CheckedMutex mutex_;
+  sqlite3* db_ = nullptr;  // guarded by mutex_, with every statement run on it
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/UserDefaults.h"
 
 #ifndef CASTNOVA_BUNDLE_VERSION
@@ -36,7 +37,7 @@ constexpr const char* kFirstHorizontalLive = "FIRST_HORIZONTAL_LIVE";
 constexpr const char* kNewFeatureVersionKey = "NewFeatureVersionKey";
 
 struct Globals {
-  std::mutex mutex;
+  base::CheckedMutex mutex;  // guards the fields below
   ZunoLiveConfig* shared = nullptr;
   // Instances dropped by resetSharedForTesting stay allocated: references may still be held.
   std::vector<ZunoLiveConfig*> retired;

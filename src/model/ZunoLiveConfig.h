@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/ZunoSceneType.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Value.h"
 
 namespace base {
@@ -146,7 +147,8 @@ class ZunoLiveConfig {
   ZunoLiveConfig() = default;
 
  private:
-  mutable std::mutex mutex_;
+  // Guards every field below: the settings are read and written from any thread.
+  mutable base::CheckedMutex mutex_;
   bool isBackground_ = false;
   std::optional<std::string> password_;
   std::optional<std::string> rtmpUrl_;

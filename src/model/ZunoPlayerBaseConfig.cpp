@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/UserDefaults.h"
 
 namespace {
 
 struct SharedRegistry {
-  std::recursive_mutex mutex;
+  base::CheckedMutex mutex;  // guards the fields below
   std::unordered_map<std::type_index, std::unique_ptr<ZunoPlayerBaseConfig>> instances;
   // Instances dropped by a test reset stay alive: references handed out earlier must not dangle.
   std::vector<std::unique_ptr<ZunoPlayerBaseConfig>> retired;

@@ -13,6 +13,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Value.h"
 
 namespace base {
@@ -134,8 +135,8 @@ class ZunoPlayerBaseConfig {
   std::map<std::string, std::string> propertyMapping_;  // guarded by lock_
   base::Value::Dictionary configMapping_;               // guarded by lock_
   base::UserDefaults* userDefaults_ = nullptr;          // guarded by suiteMutex_
-  mutable std::recursive_mutex lock_;
-  std::mutex suiteMutex_;
+  mutable base::CheckedMutex lock_;
+  base::CheckedMutex suiteMutex_;
   // 1 while a change waits for its synchronisation; shared with the delayed checks.
   std::shared_ptr<std::atomic<uint32_t>> needSync_;
 };

@@ -2,10 +2,13 @@
 
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace {
 
-std::mutex& sourceMutex() {
-  static std::mutex m;
+// Guards screenSource().
+base::CheckedMutex& sourceMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 

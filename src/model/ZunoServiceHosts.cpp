@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
+
 #ifndef CASTNOVA_LIVE_HOST
 #define CASTNOVA_LIVE_HOST "https://live.zuno.example"
 #endif
@@ -24,8 +26,9 @@
 
 namespace {
 
-std::mutex& overrideMutex() {
-  static std::mutex m;
+// Guards overrideOrigin().
+base::CheckedMutex& overrideMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 

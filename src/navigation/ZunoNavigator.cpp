@@ -2,9 +2,11 @@
 
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace {
-std::mutex gMutex;
-std::shared_ptr<ZunoNavigator> gShared;
+base::CheckedMutex gMutex;
+std::shared_ptr<ZunoNavigator> gShared;  // guarded by gMutex
 }  // namespace
 
 std::shared_ptr<ZunoNavigator> ZunoNavigator::shared() {

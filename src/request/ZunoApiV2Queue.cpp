@@ -2,6 +2,7 @@
 
 namespace {
 
+// Guarded by ZunoApiV2Queue::classLock().
 struct IndicatorState {
   std::function<void(bool)> handler;
   bool visible = false;
@@ -22,13 +23,13 @@ ZunoApiV2Queue& ZunoApiV2Queue::shared() {
   return *queue;
 }
 
-std::recursive_mutex& ZunoApiV2Queue::classLock() {
-  static std::recursive_mutex* lock = new std::recursive_mutex();
+base::CheckedMutex& ZunoApiV2Queue::classLock() {
+  static base::CheckedMutex* lock = new base::CheckedMutex();
   return *lock;
 }
 
 void ZunoApiV2Queue::safeAddOperation(std::shared_ptr<base::Operation> operation) {
-  std::lock_guard lock(classLock());
+  BASE_DCHECK_HELD(classLock());
   if (!operation)
     return;
   safeOpQueue_.insert(std::move(operation));
@@ -41,7 +42,7 @@ void ZunoApiV2Queue::safeAddOperation(std::shared_ptr<base::Operation> operation
 }
 
 void ZunoApiV2Queue::safeRemoveOperation(const base::Operation* operation) {
-  std::lock_guard lock(classLock());
+  BASE_DCHECK_HELD(classLock());
   for (auto it = safeOpQueue_.begin(); it != safeOpQueue_.end(); ++it) {
     if (it->get() == operation) {
       safeOpQueue_.erase(it);

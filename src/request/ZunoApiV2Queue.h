@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/OperationQueue.h"
 
 // The shared queue on which asynchronous signed requests run. It also keeps alive, in
@@ -14,6 +14,7 @@ class ZunoApiV2Queue : public base::OperationQueue {
   // Created on first use with the platform's default width; lives for the whole process.
   static ZunoApiV2Queue& shared();
 
+  // Called with classLock() held, so that a request's count and its place here change as one.
   void safeAddOperation(std::shared_ptr<base::Operation> operation);
   void safeRemoveOperation(const base::Operation* operation);
   size_t getSafeOperationCount();
@@ -22,8 +23,9 @@ class ZunoApiV2Queue : public base::OperationQueue {
   // room) still reaches the site.
   bool hasWorkInFlight();
 
-  // The class-wide lock that guards safeOpQueue (recursive).
-  static std::recursive_mutex& classLock();
+  // The class-wide lock that guards safeOpQueue_, the indicator's handler and state, and each
+  // request's wait count.
+  static base::CheckedMutex& classLock();
 
   // The status bar's network-activity indicator: called with true when the first operation
   // starts waiting for callbacks and false when the last one is done. The app wires it to its
@@ -34,5 +36,5 @@ class ZunoApiV2Queue : public base::OperationQueue {
  private:
   ZunoApiV2Queue();
 
-  std::set<std::shared_ptr<base::Operation>> safeOpQueue_;
+  std::set<std::shared_ptr<base::Operation>> safeOpQueue_;  // guarded by classLock()
 };

@@ -11,7 +11,6 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Screen.h"
 #include "room_panels/ZunoLiveRoomKit.h"
-#include "room_panels/ZunoLiveViewDefaults.h"
 #include "uikit/ZunoStringExtension.h"
 
 namespace {
@@ -82,8 +81,9 @@ void ZunoLiveEndView::createCenterView() {
   auto center = ui::View::make();
   addSubview(center);
   centerView_ = center;
-  const auto titles = ZunoLiveViewDefaults::liveEndBarType();
-  for (int i = 0; i < 3; ++i) {
+  const auto cells = ZunoEndFigures().stripCells();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string& title = cells[i].title;
     auto cell = ui::View::make();
     center->addSubview(cell);
     auto figure = std::make_shared<ui::Label>();
@@ -91,25 +91,25 @@ void ZunoLiveEndView::createCenterView() {
     figure->setFont(gfx::Font::systemFont(20));
     figure->setTextColor(gfx::Color::whiteColor());
     figure->setTextAlignment(gfx::TextAlignment::Center);
-    figure->setTag(610 + i);
+    figure->setTag(610 + static_cast<int64_t>(i));
     cell->addSubview(figure);
-    figureLbls_[static_cast<size_t>(i)] = figure;
+    figureLbls_.push_back(figure);
     auto button = ui::Button::make();
     button->titleLabel()->setFont(gfx::Font::systemFont(16));
     button->setTitleColor(kPaleBlue);
-    button->setTitle(titles[static_cast<size_t>(i)]);
+    button->setTitle(title);
     cell->addSubview(button);
-    if (i == 2) {
-      gfx::AttributedString title(titles[2]);
-      title.setFont(gfx::Font::systemFont(16));
-      title.setForegroundColor(kPaleBlue);
-      title.setUnderline({2, 2}, gfx::UnderlineStyle::Single, kPaleBlue);
-      button->setAttributedTitle(title);
+    if (cells[i].figure == ZunoEndFigureCell::Figure::Points) {
+      gfx::AttributedString underlined(title);
+      underlined.setFont(gfx::Font::systemFont(16));
+      underlined.setForegroundColor(kPaleBlue);
+      underlined.setUnderline({2, 2}, gfx::UnderlineStyle::Single, kPaleBlue);
+      button->setAttributedTitle(underlined);
       auto faq = ZunoLiveRoomKit::image("live_integral_faq");
       button->setImage(faq);
       button->setImage(faq, ui::ControlStateHighlighted);
       const double t =
-          ZunoStringExtension::sizeWithFontMaxH(titles[2], gfx::Font::systemFont(16), 20).width;
+          ZunoStringExtension::sizeWithFontMaxH(title, gfx::Font::systemFont(16), 20).width;
       const double m = faq ? faq->size().width : 0;
       // The help mark follows the title: the picture moves right by the title's width and the
       // title left by the picture's.
@@ -189,13 +189,14 @@ void ZunoLiveEndView::layoutSubviews() {
     return;
   const double stripWidth = std::min(screen_.width, screen_.height);
   center->setFrame({(size.width - stripWidth) / 2, (size.height - 46) / 2, stripWidth, 46});
-  const double third = stripWidth / 3;
-  for (size_t i = 0; i < center->subviews().size(); ++i) {
-    auto& cell = center->subviews()[i];
-    cell->setFrame({third * static_cast<double>(i), 0, third, 46});
+  const auto& cells = center->subviews();
+  const double share = cells.empty() ? 0 : stripWidth / static_cast<double>(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const auto& cell = cells[i];
+    cell->setFrame({share * static_cast<double>(i), 0, share, 46});
     if (cell->subviews().size() == 2) {
-      cell->subviews()[0]->setFrame({0, 0, third, 20});
-      cell->subviews()[1]->setFrame({0, 26, third, 20});
+      cell->subviews()[0]->setFrame({0, 0, share, 20});
+      cell->subviews()[1]->setFrame({0, 26, share, 20});
     }
   }
   const auto strip = center->frame();
@@ -228,11 +229,10 @@ void ZunoLiveEndView::updateEndLiveData(const ZunoEndFigures& figures) {
   BASE_DCHECK_MAIN_THREAD();
   if (auto time = timeLbl())
     time->setText(figures.time);
-  const std::string texts[] = {figures.viewer, std::to_string(figures.fans),
-                               std::to_string(figures.rcost)};
-  for (size_t i = 0; i < figureLbls_.size(); ++i) {
+  const auto cells = figures.stripCells();
+  for (size_t i = 0; i < figureLbls_.size() && i < cells.size(); ++i) {
     if (auto label = figureLbls_[i].lock())
-      label->setText(texts[i]);
+      label->setText(cells[i].text);
   }
 }
 

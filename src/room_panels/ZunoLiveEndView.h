@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/ZunoEndFigures.h"
 #include "platform/gfx/Geometry.h"
@@ -46,7 +46,7 @@ class ZunoLiveEndView : public ui::ImageView {
   std::shared_ptr<ui::Label> tipLbl() const { return tipLbl_.lock(); }
   std::shared_ptr<ui::Button> backBtn() const { return backBtn_.lock(); }
   std::shared_ptr<ui::Button> integralBtn() const { return integralBtn_.lock(); }
-  // The text of the figure label tagged 610, 611 or 612.
+  // The text of the figure label tagged 610 + i, i the figure's place in the strip.
   std::string figureText(int64_t tag);
 
   // The screen-dependent lengths, from the main screen's bounds (w, h).
@@ -72,8 +72,8 @@ class ZunoLiveEndView : public ui::ImageView {
   std::weak_ptr<ui::Label> timeLbl_;
   std::weak_ptr<ui::Label> timeTextLbl_;
   std::weak_ptr<ui::View> centerView_;
-  // The viewer, fans and points labels, tagged 610, 611 and 612.
-  std::array<std::weak_ptr<ui::Label>, 3> figureLbls_;
+  // One label per strip figure (ZunoEndFigures::stripCells), tagged 610 on.
+  std::vector<std::weak_ptr<ui::Label>> figureLbls_;
   std::weak_ptr<ui::ImageView> lineView_;
   std::weak_ptr<ui::Label> tipLbl_;
   std::weak_ptr<ui::Button> backBtn_;

@@ -1,5 +1,6 @@
 #include "room_panels/ZunoLiveViewDefaults.h"
 
+#include "model/ZunoEndFigures.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -42,5 +43,8 @@ std::vector<std::string> ZunoLiveViewDefaults::liveStateBarImageType() {
 }
 
 std::vector<std::string> ZunoLiveViewDefaults::liveEndBarType() {
-  return {"观看人数峰值", "增加粉丝", "获得积分"};
+  std::vector<std::string> titles;
+  for (const auto& cell : ZunoEndFigures().stripCells())
+    titles.push_back(cell.title);
+  return titles;
 }

@@ -8,8 +8,7 @@
 YrHTTPProtoBase::YrHTTPProtoBase(std::string urlBase) : urlBase_(std::move(urlBase)) {}
 
 bool YrHTTPProtoBase::isWorking() const {
-  std::lock_guard lock(lock_);
-  return working_;
+  return working_.load();
 }
 
 net::HttpRequest YrHTTPProtoBase::prepareRequest() const {
@@ -25,10 +24,7 @@ net::HttpRequest YrHTTPProtoBase::prepareRequest() const {
 }
 
 int64_t YrHTTPProtoBase::sendSynchronousRequest() {
-  {
-    std::lock_guard lock(lock_);
-    working_ = true;
-  }
+  working_ = true;
   net::HttpResult result = net::HttpClient::send(prepareRequest());
   retCode_ = -1;
   responseErr_ = result.error;
@@ -37,7 +33,6 @@ int64_t YrHTTPProtoBase::sendSynchronousRequest() {
     rawResponse_ = result.response;
     retCode_ = processResponse(*rawResponse_, rawResponseData_);
   }
-  std::lock_guard lock(lock_);
   working_ = false;
   return retCode_;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -67,8 +67,8 @@ class YrHTTPProtoBase {
   std::string urlBase_;
   std::string customUserAgent_;
   double timeoutInterval_ = 15;
-  mutable std::mutex lock_;
-  bool working_ = false;
+  // Asked from any thread while the request runs; the rest belongs to the thread that sends.
+  std::atomic<bool> working_{false};
   int64_t httpCode_ = 0;
   int64_t retCode_ = 0;
   std::string rawResponseData_;

@@ -7,6 +7,7 @@
 #include "model/ZunoError.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
@@ -18,8 +19,8 @@ namespace {
 std::atomic<double> gTimeout{15};
 
 base::OperationQueue& backgroundQueue() {
-  static std::mutex m;
-  static std::unique_ptr<base::OperationQueue> queue;
+  static base::CheckedMutex m;
+  static std::unique_ptr<base::OperationQueue> queue;  // guarded by m
   std::lock_guard lock(m);
   if (!queue)
     queue = std::make_unique<base::OperationQueue>("ZunoApi.background", 3);

@@ -4,13 +4,15 @@
 #include <utility>
 
 #include "model/ZunoLiveConfig.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "service/ZunoUploadSimpleApi.h"
 
 namespace {
 
-std::mutex& checkMutex() {
-  static std::mutex m;
+// Guards networkCheck().
+base::CheckedMutex& checkMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 

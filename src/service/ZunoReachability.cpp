@@ -1,11 +1,14 @@
 #include "service/ZunoReachability.h"
 
+#include <utility>
+
+#include "platform/base/CheckedMutex.h"
 #include "platform/net/NetlinkReachabilitySource.h"
 
 namespace {
 
 struct Globals {
-  std::mutex mutex;
+  base::CheckedMutex mutex;  // guards the fields below
   ZunoReachability::SourceFactory sourceFactory;
   std::function<uint32_t()> initialStatus;
   std::unique_ptr<ZunoReachability> shared;
@@ -87,8 +90,9 @@ uint32_t ZunoReachability::statusNumber(net::ReachabilityStatus status) {
   }
 }
 
-ZunoReachability::ZunoReachability() {
+ZunoReachability::ZunoReachability() : observers_(std::make_shared<StatusObservers>()) {
   // Made under the globals' lock by reachability(); the factories are read without it there.
+  BASE_DCHECK_HELD(globals().mutex);
   SourceFactory factory = globals().sourceFactory;
   std::function<uint32_t()> initial = globals().initialStatus;
 
@@ -139,22 +143,38 @@ void ZunoReachability::setStatus(uint32_t status) {
     return;
   std::vector<StatusObserver> toCall;
   {
-    std::lock_guard lock(observersMutex_);
-    for (const auto& [id, observer] : observers_)
+    std::lock_guard lock(observers_->mutex);
+    for (const auto& [id, observer] : observers_->byId)
       toCall.push_back(observer);
   }
   for (const auto& observer : toCall)
     observer(status);
 }
 
-uint64_t ZunoReachability::addStatusObserver(StatusObserver observer) {
-  std::lock_guard lock(observersMutex_);
-  const uint64_t id = nextObserverId_++;
-  observers_[id] = std::move(observer);
-  return id;
+ZunoReachability::StatusObservation ZunoReachability::addStatusObserver(StatusObserver observer) {
+  StatusObservation observation;
+  std::lock_guard lock(observers_->mutex);
+  observation.observers_ = observers_;
+  observation.id_ = observers_->nextId++;
+  observers_->byId[observation.id_] = std::move(observer);
+  return observation;
 }
 
-void ZunoReachability::removeStatusObserver(uint64_t id) {
-  std::lock_guard lock(observersMutex_);
-  observers_.erase(id);
+ZunoReachability::StatusObservation& ZunoReachability::StatusObservation::operator=(
+    StatusObservation&& other) noexcept {
+  if (this != &other) {
+    reset();
+    observers_ = std::move(other.observers_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void ZunoReachability::StatusObservation::reset() {
+  if (auto observers = observers_.lock()) {
+    std::lock_guard lock(observers->mutex);
+    observers->byId.erase(id_);
+  }
+  observers_.reset();
+  id_ = 0;
 }

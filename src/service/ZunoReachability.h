@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/net/Reachability.h"
 
@@ -64,8 +65,23 @@ class ZunoReachability {
   void setStatus(uint32_t status);
   const std::shared_ptr<net::Reachability>& reach() const { return reach_; }
 
-  uint64_t addStatusObserver(StatusObserver observer);
-  void removeStatusObserver(uint64_t id);
+  struct StatusObservers;
+  // Keeps an observer of status() for its lifetime: destroying or resetting it removes the
+  // observer, also after the instance it observed is gone.
+  class StatusObservation {
+   public:
+    StatusObservation() = default;
+    StatusObservation(StatusObservation&& other) noexcept { *this = std::move(other); }
+    StatusObservation& operator=(StatusObservation&& other) noexcept;
+    ~StatusObservation() { reset(); }
+    void reset();
+
+   private:
+    friend class ZunoReachability;
+    std::weak_ptr<StatusObservers> observers_;
+    uint64_t id_ = 0;
+  };
+  [[nodiscard]] StatusObservation addStatusObserver(StatusObserver observer);
 
   // The status number a monitor's status stands for (undetermined counts as none).
   static uint32_t statusNumber(net::ReachabilityStatus status);
@@ -74,7 +90,12 @@ class ZunoReachability {
   std::atomic<uint32_t> status_{0};
   std::shared_ptr<net::Reachability> reach_;
   base::ObserverToken observer_;
-  std::mutex observersMutex_;
-  std::map<uint64_t, StatusObserver> observers_;
-  uint64_t nextObserverId_ = 1;
+  std::shared_ptr<StatusObservers> observers_;
+};
+
+// The observers of one instance's status, shared with the observations that remove them.
+struct ZunoReachability::StatusObservers {
+  base::CheckedMutex mutex;
+  std::map<uint64_t, StatusObserver> byId;  // guarded by mutex
+  uint64_t nextId = 1;                      // guarded by mutex
 };

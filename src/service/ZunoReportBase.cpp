@@ -11,6 +11,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/AppFolders.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/OperationQueue.h"
@@ -27,8 +28,9 @@ namespace {
 
 constexpr double kUploadTimeoutSeconds = 30.0;
 
-std::mutex& headerMutex() {
-  static std::mutex m;
+// Guards fixedHeader().
+base::CheckedMutex& headerMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 

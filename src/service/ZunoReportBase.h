@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
 
@@ -78,8 +79,8 @@ class ZunoReportBase : public std::enable_shared_from_this<ZunoReportBase> {
   // (tests) and answers null.
   template <class T>
   static std::shared_ptr<T> sharedStoreOf(bool reset = false) {
-    static std::mutex mutex;
-    static std::shared_ptr<T> slot;
+    static base::CheckedMutex mutex;
+    static std::shared_ptr<T> slot;  // guarded by mutex
     std::lock_guard lock(mutex);
     if (reset) {
       slot.reset();

@@ -1,9 +1,9 @@
 #include "splash_component/ZunoCCManager.h"
 
 namespace {
-std::mutex gMutex;
-std::unique_ptr<ZunoCCManager> gShared;
-ZunoCCManager::InstalledBlock gInstalled;
+base::CheckedMutex gMutex;
+std::unique_ptr<ZunoCCManager> gShared;    // guarded by gMutex
+ZunoCCManager::InstalledBlock gInstalled;  // guarded by gMutex
 }  // namespace
 
 ZunoCCManager& ZunoCCManager::shared() {

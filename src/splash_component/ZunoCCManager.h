@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "splash_component/ZunoCoreComponentSplash.h"
 
@@ -33,6 +34,6 @@ class ZunoCCManager {
   void update(SplashBlock always, SplashBlock onSuccess, std::function<void()> finish);
 
   std::shared_ptr<base::DispatchQueue> ccQueue_;
-  mutable std::mutex mutex_;
-  std::shared_ptr<ZunoCoreComponentSplash> splash_;
+  mutable base::CheckedMutex mutex_;
+  std::shared_ptr<ZunoCoreComponentSplash> splash_;  // guarded by mutex_
 };

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "model/ZunoError.h"
+#include "platform/base/CheckedMutex.h"
 
 inline constexpr const char* ZunoCoreComponentErrorDomain = "ZunoCoreComponentErrorDomain";
 inline constexpr const char* ZunoLocalIOErrorDomain = "ZunoLocalIOErrorDomain";
@@ -22,12 +22,14 @@ class ZunoCoreComponent {
   int32_t failCount = 0;
   std::string ver;
   double updateTime = 0;
-  std::recursive_mutex lock;
+  // Guards the installed folder on disk while it is checked, installed or swapped.
+  base::CheckedMutex lock;
   std::string configPath;
   std::string packagePath;
   std::string compinentRootPath;
 
   virtual void build() {}
+  // Called by installFromIPA() with `lock` held.
   virtual bool buildFromIPA() { return false; }
   // Installs the first copy when nothing is installed yet.
   bool installFromIPA();

@@ -214,34 +214,33 @@ bool ZunoCoreComponentSplash::dealJsonSplash(ZunoCoreComponentSplash& target,
     items.push_back(item);
   }
 
-  {
+  // The installed folder is swapped under the lock; a first copy (no cache) is installed by
+  // installFromIPA(), which holds it already.
+  if (needCache) {
     std::lock_guard guard(lock);
-    if (needCache) {
-      // The old folder steps aside and is removed only once the new one stands, so a failed
-      // swap puts it back and the splash never goes missing.
-      fs::path aside = installed->string() + ".old";
-      base::FileUtil::remove(aside);
-      std::string why;
-      if (!base::FileUtil::move(*installed, aside, &why)) {
-        fail(success, error,
-             ZunoError::getErrorWithDomain(ZunoLocalIOErrorDomain, 414,
-                                           "file Path=" + installed->string(), std::nullopt,
-                                           TRACKER));
-        return false;
-      }
-      if (!base::FileUtil::move(*staging, *installed, &why)) {
-        base::FileUtil::move(aside, *installed);
-        fail(
-            success, error,
-            ZunoError::getErrorWithDomain(ZunoLocalIOErrorDomain, 413,
-                                          "file Path=" + staging->string(), std::nullopt, TRACKER));
-        return false;
-      }
-      base::FileUtil::remove(aside);
-      // The items now live in the installed folder.
-      for (auto& item : items)
-        item->isTemp = false;
+    // The old folder steps aside and is removed only once the new one stands, so a failed
+    // swap puts it back and the splash never goes missing.
+    fs::path aside = installed->string() + ".old";
+    base::FileUtil::remove(aside);
+    std::string why;
+    if (!base::FileUtil::move(*installed, aside, &why)) {
+      fail(
+          success, error,
+          ZunoError::getErrorWithDomain(ZunoLocalIOErrorDomain, 414,
+                                        "file Path=" + installed->string(), std::nullopt, TRACKER));
+      return false;
     }
+    if (!base::FileUtil::move(*staging, *installed, &why)) {
+      base::FileUtil::move(aside, *installed);
+      fail(success, error,
+           ZunoError::getErrorWithDomain(ZunoLocalIOErrorDomain, 413,
+                                         "file Path=" + staging->string(), std::nullopt, TRACKER));
+      return false;
+    }
+    base::FileUtil::remove(aside);
+    // The items now live in the installed folder.
+    for (auto& item : items)
+      item->isTemp = false;
   }
   target.splashItems = std::move(items);
   target.hasItems = true;
@@ -253,6 +252,7 @@ bool ZunoCoreComponentSplash::dealJsonSplash(ZunoCoreComponentSplash& target,
 }
 
 bool ZunoCoreComponentSplash::buildFromIPA() {
+  BASE_DCHECK_HELD(lock);
   fs::path package = base::AppFolders::resources() / packagePath;
   auto data = base::FileUtil::readFile(package / configPath, nullptr, kMaxConfigBytes);
   if (!data)

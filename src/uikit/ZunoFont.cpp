@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/base/AppFolders.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Log.h"
 #include "uikit/ETConverter.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct State {
-  std::mutex mutex;
+  base::CheckedMutex mutex;  // guards the fields below
   std::string currentName = ZunoFont::kAppFontName;
   fs::path sourcePath;
   std::shared_ptr<ZunoFontRegistry> registry;
@@ -27,12 +28,12 @@ State& state() {
 }
 
 std::shared_ptr<ZunoFontRegistry> registry() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  std::lock_guard<base::CheckedMutex> lock(state().mutex);
   return state().registry ? state().registry : ZunoFontRegistry::platform();
 }
 
 void setCurrentName(const std::string& name) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  std::lock_guard<base::CheckedMutex> lock(state().mutex);
   state().currentName = name;
 }
 
@@ -78,7 +79,7 @@ bool ZunoFont::registerFont() {
 
   std::shared_ptr<base::Executor> queue;
   {
-    std::lock_guard<std::mutex> lock(state().mutex);
+    std::lock_guard<base::CheckedMutex> lock(state().mutex);
     queue = state().conversionQueue;
   }
   if (!queue)
@@ -110,7 +111,7 @@ bool ZunoFont::installFont(const std::string& path) {
 }
 
 std::string ZunoFont::currentFontName() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  std::lock_guard<base::CheckedMutex> lock(state().mutex);
   return state().currentName;
 }
 
@@ -124,7 +125,7 @@ fs::path ZunoFont::convertedFontPath() {
 
 fs::path ZunoFont::sourceFontPath() {
   {
-    std::lock_guard<std::mutex> lock(state().mutex);
+    std::lock_guard<base::CheckedMutex> lock(state().mutex);
     if (!state().sourcePath.empty())
       return state().sourcePath;
   }
@@ -141,22 +142,22 @@ fs::path ZunoFont::sourceFontPath() {
 }
 
 void ZunoFont::setSourceFontPath(const fs::path& path) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  std::lock_guard<base::CheckedMutex> lock(state().mutex);
   state().sourcePath = path;
 }
 
 void ZunoFont::setRegistry(std::shared_ptr<ZunoFontRegistry> fonts) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  std::lock_guard<base::CheckedMutex> lock(state().mutex);
   state().registry = std::move(fonts);
 }
 
 void ZunoFont::setConversionQueue(std::shared_ptr<base::Executor> queue) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  std::lock_guard<base::CheckedMutex> lock(state().mutex);
   state().conversionQueue = std::move(queue);
 }
 
 void ZunoFont::reset() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  std::lock_guard<base::CheckedMutex> lock(state().mutex);
   state().currentName = kAppFontName;
   state().sourcePath.clear();
   state().registry.reset();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Canvas.h"
@@ -70,7 +71,7 @@ class ImageCache {
     gfx::ImagePtr image;
     double cost = 0;
   };
-  std::mutex mutex_;
+  base::CheckedMutex mutex_;  // guards the fields below except costLimit_, which never changes
   std::map<std::string, Entry> entries_;
   std::list<std::string> order_;
   double total_ = 0;
@@ -79,8 +80,8 @@ class ImageCache {
 
 // Each cache is made on first use and lives for the process.
 ImageCache& cache(ZunoImageBuild::CacheKind kind) {
-  static std::mutex mutex;
-  static std::map<ZunoImageBuild::CacheKind, ImageCache*> caches;
+  static base::CheckedMutex mutex;
+  static std::map<ZunoImageBuild::CacheKind, ImageCache*> caches;  // guarded by mutex
   std::lock_guard lock(mutex);
   auto& slot = caches[kind];
   if (!slot) {

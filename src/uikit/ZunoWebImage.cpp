@@ -1,7 +1,6 @@
 #include "uikit/ZunoWebImage.h"
 
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "platform/base/AppFolders.h"
@@ -9,14 +8,15 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
 namespace {
 
+// Main thread only: every call comes from there, and downloads hand their pictures back there.
 struct Store {
-  std::mutex mutex;
   std::map<std::string, gfx::ImagePtr> cache;
   std::set<std::string> failed;
   // The URL each view asked for last; an older download does not overwrite a newer one.
@@ -29,11 +29,7 @@ Store& store() {
     // Decoded pictures are given back on memory pressure, like the kit's other caches.
     base::NotificationCenter::defaultCenter().addObserver(
         made, ui::kApplicationDidReceiveMemoryWarningNotification, nullptr,
-        [made](const base::Notification&) {
-          std::lock_guard lock(made->mutex);
-          made->cache.clear();
-        },
-        base::DispatchQueue::main());
+        [made](const base::Notification&) { made->cache.clear(); }, base::DispatchQueue::main());
     return made;
   }();
   return *s;
@@ -44,13 +40,13 @@ constexpr size_t kMaxCached = 200;
 }  // namespace
 
 gfx::ImagePtr ZunoWebImage::cachedImage(const std::string& url) {
-  std::lock_guard lock(store().mutex);
+  BASE_DCHECK_MAIN_THREAD();
   auto it = store().cache.find(url);
   return it == store().cache.end() ? nullptr : it->second;
 }
 
 void ZunoWebImage::clearMemory() {
-  std::lock_guard lock(store().mutex);
+  BASE_DCHECK_MAIN_THREAD();
   store().cache.clear();
 }
 
@@ -59,41 +55,32 @@ void ZunoWebImage::setImage(const std::shared_ptr<ui::ImageView>& view,
                             gfx::ImagePtr placeholder,
                             uint32_t options,
                             std::function<void(gfx::ImagePtr)> completion) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!view)
     return;
   if (placeholder)
     view->setImage(placeholder);
-  {
-    std::lock_guard lock(store().mutex);
-    store().wanted[view.get()] = url;
-  }
+  store().wanted[view.get()] = url;
   if (auto hit = cachedImage(url)) {
     view->setImage(hit);
     if (completion)
       completion(hit);
     return;
   }
-  {
-    std::lock_guard lock(store().mutex);
-    const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    if (!schemeOk || ((options & RetryFailed) == 0 && store().failed.count(url))) {
-      if (completion)
-        base::DispatchQueue::main()->async([completion] { completion(nullptr); });
-      return;
-    }
+  const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  if (!schemeOk || ((options & RetryFailed) == 0 && store().failed.count(url))) {
+    if (completion)
+      base::DispatchQueue::main()->async([completion] { completion(nullptr); });
+    return;
   }
   std::weak_ptr<ui::ImageView> weak = view;
   const ui::ImageView* key = view.get();
   fetch(url, options, false, [weak, key, url, completion](gfx::ImagePtr image) {
     auto target = weak.lock();
-    bool current = false;
-    {
-      std::lock_guard lock(store().mutex);
-      auto it = store().wanted.find(key);
-      current = target && it != store().wanted.end() && it->second == url;
-      if (current)
-        store().wanted.erase(it);
-    }
+    auto it = store().wanted.find(key);
+    const bool current = target && it != store().wanted.end() && it->second == url;
+    if (current)
+      store().wanted.erase(it);
     if (current && image)
       target->setImage(image);
     if (completion)
@@ -129,16 +116,13 @@ void ZunoWebImage::fetch(const std::string& url,
       }
     }
     base::DispatchQueue::main()->async([url, image, done = std::move(done)] {
-      {
-        std::lock_guard lock(store().mutex);
-        if (image) {
-          if (store().cache.size() >= kMaxCached)
-            store().cache.clear();
-          store().cache[url] = image;
-          store().failed.erase(url);
-        } else {
-          store().failed.insert(url);
-        }
+      if (image) {
+        if (store().cache.size() >= kMaxCached)
+          store().cache.clear();
+        store().cache[url] = image;
+        store().failed.erase(url);
+      } else {
+        store().failed.insert(url);
       }
       if (done)
         done(image);
@@ -149,13 +133,9 @@ void ZunoWebImage::fetch(const std::string& url,
 void ZunoWebImage::downloadImage(const std::string& url,
                                  uint32_t options,
                                  std::function<void(gfx::ImagePtr)> completion) {
-  bool refused = false;
-  {
-    std::lock_guard lock(store().mutex);
-    const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    refused = !schemeOk || ((options & RetryFailed) == 0 && store().failed.count(url));
-  }
-  if (refused) {
+  BASE_DCHECK_MAIN_THREAD();
+  const bool schemeOk = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  if (!schemeOk || ((options & RetryFailed) == 0 && store().failed.count(url))) {
     if (completion)
       base::DispatchQueue::main()->async([completion] { completion(nullptr); });
     return;

@@ -12,7 +12,7 @@
 // A small image downloader for image views: a memory cache of decoded pictures, downloads on a
 // global queue, the picture set on the main queue when the view still wants that URL.
 // Pictures fetched ahead with downloadImage() are also kept on disk under the caches folder, so
-// cachedImageForUrlStr() finds them in a later run without a request.
+// cachedImageForUrlStr() finds them in a later run without a request. Called on the main thread.
 class ZunoWebImage {
  public:
   enum Options : uint32_t {

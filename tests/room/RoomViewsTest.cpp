@@ -175,6 +175,24 @@ TEST(EndViewTest, TheSecondDeliveryChangesOnlyFansAndPoints) {
   EXPECT_EQ(panel->figureText(612), "300");
 }
 
+TEST(EndViewTest, EachStripFigureGetsACellWithItsTitleAndText) {
+  RoomTestEnvironment env;
+  auto panel = ZunoLiveEndView::make(true);
+  const ZunoEndFigures shown = figures("01:02:03", "1.5万", 12, 300);
+  panel->updateEndLiveData(shown);
+  const auto cells = shown.stripCells();
+  const auto& strip = panel->centerView()->subviews();
+  ASSERT_EQ(strip.size(), cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(cells[i].title);
+    EXPECT_EQ(panel->figureText(610 + static_cast<int64_t>(i)), cells[i].text);
+    ASSERT_EQ(strip[i]->subviews().size(), 2u);
+    auto button = std::dynamic_pointer_cast<ui::Button>(strip[i]->subviews()[1]);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->currentTitle(), cells[i].title);
+  }
+}
+
 TEST(EndViewTest, LayoutFollowsTheScreen) {
   struct Case {
     gfx::Size screen;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs scripts/check-layers on small trees made for each case: a clean tree passes, and each
 kind of fault (an include or a DEPS entry going up or sideways, two libraries including each
-other, a library missing from the table), in src/ and in platform/, fails with a line naming it."""
+other, a library missing from the table), in src/ and in platform/, fails with a line naming it;
+so does a bare standard mutex in src/."""
 import os
 import subprocess
 import sys
@@ -72,7 +73,15 @@ class CheckLayersTest(unittest.TestCase):
             return done.returncode, done.stdout
 
     def test_clean_tree_passes(self):
-        code, out = self.run_check({})
+        # Checked locks, and mutexes named in comments, in texts or outside src/, are no fault.
+        code, out = self.run_check({
+            'src/model/Cache.h': '#pragma once\n#include "platform/base/CheckedMutex.h"\n'
+                                 '// Not a std::mutex: one that knows its holder.\n'
+                                 '/* std::recursive_mutex\n   std::mutex */\n'
+                                 'const char* kWhy = "std::mutex";\n'
+                                 'class Cache {\n  base::CheckedMutex mutex_;\n};\n',
+            'platform/base/Value.cpp': '#include <mutex>\nstd::mutex gLock;\n',
+        })
         self.assertEqual(code, 0, out)
 
     def test_each_fault_fails_and_is_named(self):
@@ -116,6 +125,15 @@ class CheckLayersTest(unittest.TestCase):
             ('a platform library the table does not place',
              {'platform/host/CMakeLists.txt': 'castnova_library(platform_host DEPS platform_ui)\n'},
              ['platform/host: a library that platform/README.md does not place']),
+            ('a bare mutex in src',
+             {'src/model/Cache.h': '#pragma once\n#include <mutex>\nclass Cache {\n'
+                                   '  std::mutex mutex_;\n};\n'},
+             ['src/model/Cache.h:4: std::mutex is a bare standard mutex']),
+            ('a recursive mutex and a lock naming its type',
+             {'src/service/Api.cpp': 'static std::recursive_mutex m;\n'
+                                     'void f() { std::lock_guard<std::mutex> l(g); }\n'},
+             ['src/service/Api.cpp:1: std::recursive_mutex is a bare',
+              'src/service/Api.cpp:2: std::mutex is a bare']),
         ]
         for name, files, expected in cases:
             with self.subTest(name):

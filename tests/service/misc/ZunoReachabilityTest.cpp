@@ -57,7 +57,7 @@ TEST_F(ZunoReachabilityTest, TheHostMonitorsChangesReachObservers) {
   startWith(0);
   ZunoReachability& reach = ZunoReachability::reachability();
   std::vector<uint32_t> heard;
-  const uint64_t id = reach.addStatusObserver([&heard](uint32_t s) { heard.push_back(s); });
+  auto observation = reach.addStatusObserver([&heard](uint32_t s) { heard.push_back(s); });
 
   report(ReachabilityStatus::WiFi);
   EXPECT_EQ(reach.status(), 2u);
@@ -66,10 +66,31 @@ TEST_F(ZunoReachabilityTest, TheHostMonitorsChangesReachObservers) {
   EXPECT_EQ(heard, (std::vector<uint32_t>{2, 1, 0}));
   EXPECT_FALSE(ZunoReachability::isReachable());
 
-  reach.removeStatusObserver(id);
+  observation.reset();
   report(ReachabilityStatus::WiFi);
   EXPECT_EQ(heard.size(), 3u);
   EXPECT_TRUE(ZunoReachability::isReachableViaWiFi());
+}
+
+TEST_F(ZunoReachabilityTest, AnObservationEndsWithItsScopeAndMayOutliveTheInstance) {
+  startWith(0);
+  std::vector<uint32_t> heard;
+  ZunoReachability::StatusObservation kept;
+  {
+    auto moved = ZunoReachability::reachability().addStatusObserver(
+        [&heard](uint32_t s) { heard.push_back(s); });
+    report(ReachabilityStatus::WWAN);
+    kept = std::move(moved);
+  }
+  report(ReachabilityStatus::WiFi);
+  {
+    auto scoped = ZunoReachability::reachability().addStatusObserver(
+        [&heard](uint32_t s) { heard.push_back(100 + s); });
+  }
+  report(ReachabilityStatus::None);
+  EXPECT_EQ(heard, (std::vector<uint32_t>{1, 2, 0}));
+  ZunoReachability::resetSharedForTesting();
+  kept.reset();  // its instance is gone: nothing to remove, nothing touched
 }
 
 TEST_F(ZunoReachabilityTest, AnyMonitorsNoticeCountsButOnlyWithASenderAndAStatus) {
