@@ -522,26 +522,34 @@ TEST_F(PrepareScreenTest, TwoTapsOnStartWhileThePushAddressIsFetchedOpenOneRoom)
   EXPECT_FALSE(prepare->isStartingBroadcast());
 }
 
-// The start ripple grows from where the finger lifted, wherever on the button that is.
+// The start ripple grows from where the finger lifted, wherever on the button that is. The taps
+// find no network, so no start reaches the site and none is left to meet a later test.
 TEST_F(PrepareScreenTest, TheStartRippleGrowsFromTheTouch) {
   auto prepare = open();
   window_->layoutIfNeeded();
-  base::ScopedManualClock clock;
-  auto play = prepare->bottomView()->playBtn();
-  const gfx::Size size = play->bounds().size;
-  const gfx::Point points[] = {{20, 10}, {size.width - 30, size.height - 5}};
-  for (const gfx::Point point : points) {
-    const gfx::Point inWindow = play->convertPointTo(point, window_.get());
-    const size_t before = play->subviews().size();
-    window_->sendTouch(ui::TouchPhase::Began, inWindow);
-    window_->sendTouch(ui::TouchPhase::Ended, inWindow);
-    ASSERT_EQ(play->subviews().size(), before + 1) << "the ripple";
-    const auto ripple = play->subviews().back();
-    EXPECT_NEAR(ripple->center().x, point.x, 1e-6);
-    EXPECT_NEAR(ripple->center().y, point.y, 1e-6);
-    clock.advance(ZunoPrepareBottomView::kRippleDuration);
-    EXPECT_TRUE(play->isUserInteractionEnabled());
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
+  site_.http().clearRequests();
+  {
+    base::ScopedManualClock clock;
+    auto play = prepare->bottomView()->playBtn();
+    const gfx::Size size = play->bounds().size;
+    const gfx::Point points[] = {{20, 10}, {size.width - 30, size.height - 5}};
+    for (const gfx::Point point : points) {
+      const gfx::Point inWindow = play->convertPointTo(point, window_.get());
+      const size_t before = play->subviews().size();
+      window_->sendTouch(ui::TouchPhase::Began, inWindow);
+      window_->sendTouch(ui::TouchPhase::Ended, inWindow);
+      ASSERT_EQ(play->subviews().size(), before + 1) << "the ripple";
+      const auto ripple = play->subviews().back();
+      EXPECT_NEAR(ripple->center().x, point.x, 1e-6);
+      EXPECT_NEAR(ripple->center().y, point.y, 1e-6);
+      clock.advance(ZunoPrepareBottomView::kRippleDuration);
+      EXPECT_TRUE(play->isUserInteractionEnabled());
+    }
   }
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !prepare->isStartingBroadcast(); }));
+  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(true);
+  EXPECT_TRUE(site_.http().requestsTo("/live/assistant/live_status_mng").empty());
 }
 
 // The app begins to quit while the push address is on its way: the site has the room on the
