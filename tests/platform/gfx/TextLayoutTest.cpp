@@ -9,6 +9,7 @@
 #include "platform/gfx/ImageCompare.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/TextLayout.h"
+#include "tests/support/TestSupport.h"
 
 namespace gfx {
 namespace {
@@ -348,13 +349,7 @@ TEST(TextLayoutTest, HitTestingAndCarets) {
   EXPECT_EQ(layout.indexAtPoint({caret.x() + 0.5, 5}), 4u);
 }
 
-std::string repeat(std::string_view piece, size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
-}
+using testsupport::repeated;
 
 TEST(TextLayoutTest, TextsOverTheBoundAreLaidOutCutBetweenGraphemesWithAnEllipsis) {
   constexpr size_t kMax = TextLayout::kMaxCharacters;
@@ -363,19 +358,20 @@ TEST(TextLayoutTest, TextsOverTheBoundAreLaidOutCutBetweenGraphemesWithAnEllipsi
     std::string text;
     std::string laidOut;  // empty: the text whole
   };
-  const std::string a = repeat("a", kMax - 2);
+  const std::string a = repeated("a", kMax - 2);
   const Case cases[] = {
-      {"ASCII at the bound", repeat("a", kMax), ""},
-      {"ASCII one over", repeat("a", kMax + 1), repeat("a", kMax - 1) + "…"},
-      {"Chinese at the bound (three times as many bytes)", repeat("直", kMax), ""},
-      {"Chinese one over", repeat("播", kMax + 1), repeat("播", kMax - 1) + "…"},
-      {"emoji of four bytes one over", repeat("😀", kMax + 1), repeat("😀", kMax - 1) + "…"},
-      {"a line break counts", repeat("a\n", kMax / 2) + "b", repeat("a\n", kMax / 2 - 1) + "a…"},
+      {"ASCII at the bound", repeated("a", kMax), ""},
+      {"ASCII one over", repeated("a", kMax + 1), repeated("a", kMax - 1) + "…"},
+      {"Chinese at the bound (three times as many bytes)", repeated("直", kMax), ""},
+      {"Chinese one over", repeated("播", kMax + 1), repeated("播", kMax - 1) + "…"},
+      {"emoji of four bytes one over", repeated("😀", kMax + 1), repeated("😀", kMax - 1) + "…"},
+      {"a line break counts", repeated("a\n", kMax / 2) + "b",
+       repeated("a\n", kMax / 2 - 1) + "a…"},
       // Cuts that would split a grapheme fall before it.
       {"skin tone modifier at the cut", a + "👍🏽b", a + "…"},
       {"combining accent at the cut", a + "e\u0301b", a + "…"},
-      {"emoji joined by ZWJ across the cut", repeat("a", kMax - 4) + "👨\u200d👩\u200d👧",
-       repeat("a", kMax - 4) + "…"},
+      {"emoji joined by ZWJ across the cut", repeated("a", kMax - 4) + "👨\u200d👩\u200d👧",
+       repeated("a", kMax - 4) + "…"},
       {"flag (two regional indicators) at the cut", a + "🇨🇳b", a + "…"},
   };
   for (const Case& c : cases) {
@@ -389,10 +385,10 @@ TEST(TextLayoutTest, TextsOverTheBoundAreLaidOutCutBetweenGraphemesWithAnEllipsi
 }
 
 TEST(TextLayoutTest, TheEllipsisOfACutTextTakesTheAttributesBeforeIt) {
-  AttributedString text(repeat("a", TextLayout::kMaxCharacters), withFont(Font::systemFont(12)));
-  text.append(repeat("b", 10), withFont(Font::systemFont(30), Color::rgb(255, 0, 0)));
+  AttributedString text(repeated("a", TextLayout::kMaxCharacters), withFont(Font::systemFont(12)));
+  text.append(repeated("b", 10), withFont(Font::systemFont(30), Color::rgb(255, 0, 0)));
   const AttributedString cut = TextLayout::boundedText(text);
-  ASSERT_EQ(cut.string(), repeat("a", TextLayout::kMaxCharacters - 1) + "…");
+  ASSERT_EQ(cut.string(), repeated("a", TextLayout::kMaxCharacters - 1) + "…");
   EXPECT_EQ(cut.attributesAt(cut.length() - 1), text.attributesAt(0));
   EXPECT_EQ(TextLayout::boundedText(text, 3).string(), "aa…");
 }
@@ -401,7 +397,7 @@ TEST(TextLayoutTest, TheEllipsisOfACutTextTakesTheAttributesBeforeIt) {
 // start draws as the start of a short text does, and it is as wide as the bounded text.
 TEST(TextLayoutTest, AHugeSingleLineDrawsItsStartCorrectly) {
   const std::string piece = "Live 直播 ";
-  const std::string huge = repeat(piece, 300000 / 8);
+  const std::string huge = repeated(piece, 300000 / 8);
   auto drawn = [](const std::string& text) {
     TextLayout layout(text, Font::systemFont(17), Color::whiteColor());
     layout.setMaxLines(1);
@@ -412,7 +408,7 @@ TEST(TextLayoutTest, AHugeSingleLineDrawsItsStartCorrectly) {
       layout.draw(canvas, {0, 4});
     });
   };
-  const auto result = ImageCompare::compare(*drawn(huge), *drawn(repeat(piece, 10)));
+  const auto result = ImageCompare::compare(*drawn(huge), *drawn(repeated(piece, 10)));
   EXPECT_TRUE(result) << result.message;
   TextLayout layout(huge, Font::systemFont(17));
   layout.setMaxLines(1);

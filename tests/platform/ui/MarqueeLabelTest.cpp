@@ -7,6 +7,7 @@
 #include "platform/gfx/ImageCompare.h"
 #include "platform/ui/MarqueeLabel.h"
 #include "platform/ui/Window.h"
+#include "tests/support/TestSupport.h"
 
 namespace ui {
 namespace {
@@ -112,12 +113,7 @@ TEST_F(MarqueeLabelTest, TheDrawnTextMoves) {
   EXPECT_NE(first->encodePNG(), later->encodePNG());
 }
 
-std::string repeat(std::string_view piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
-}
+using testsupport::repeated;
 
 TEST_F(MarqueeLabelTest, ATitleFarLongerThanAnyRoomTitleScrollsCutWithAnEllipsis) {
   constexpr size_t kMax = MarqueeLabel::kMaxCharacters;
@@ -128,13 +124,13 @@ TEST_F(MarqueeLabelTest, ATitleFarLongerThanAnyRoomTitleScrollsCutWithAnEllipsis
   };
   const Case cases[] = {
       {"a room title", "我的直播间 welcome", ""},
-      {"at the bound", repeat("标", kMax), ""},
-      {"one over", repeat("a", kMax + 1), repeat("a", kMax - 1) + "…"},
-      {"Chinese one over", repeat("题", kMax + 1), repeat("题", kMax - 1) + "…"},
-      {"emoji with a skin tone at the cut", repeat("a", kMax - 2) + "👍🏽", ""},
-      {"emoji with a skin tone over the cut", repeat("a", kMax - 2) + "👍🏽!",
-       repeat("a", kMax - 2) + "…"},
-      {"ten thousand characters", repeat("十", 10000), repeat("十", kMax - 1) + "…"},
+      {"at the bound", repeated("标", kMax), ""},
+      {"one over", repeated("a", kMax + 1), repeated("a", kMax - 1) + "…"},
+      {"Chinese one over", repeated("题", kMax + 1), repeated("题", kMax - 1) + "…"},
+      {"emoji with a skin tone at the cut", repeated("a", kMax - 2) + "👍🏽", ""},
+      {"emoji with a skin tone over the cut", repeated("a", kMax - 2) + "👍🏽!",
+       repeated("a", kMax - 2) + "…"},
+      {"ten thousand characters", repeated("十", 10000), repeated("十", kMax - 1) + "…"},
   };
   for (const Case& c : cases) {
     label->setText(c.title);
@@ -149,7 +145,7 @@ TEST_F(MarqueeLabelTest, ATitleFarLongerThanAnyRoomTitleScrollsCutWithAnEllipsis
 }
 
 TEST_F(MarqueeLabelTest, AHugeTitleMovesAndDrawsAsItsCutDoes) {
-  const std::string huge = repeat("直播 Live ", 300000 / 8);
+  const std::string huge = repeated("直播 Live ", 300000 / 8);
   label->setFadeLength(10);
   label->setText(huge);
   clock.advance(2.5);
