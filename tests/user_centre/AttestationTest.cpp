@@ -140,21 +140,17 @@ TEST_F(AttestationTest, APhotoGoesOutAtFullQualityWhenItFits) {
 }
 
 // A photo goes out whole, at full quality, whatever its size; the site refuses one beyond its
-// bound (here made small) and the anchor reads why, with the slot left as it was.
+// 5 MB and the anchor reads why, with the slot left as it was.
 TEST_F(AttestationTest, APhotoTooLargeForTheSiteGoesOutWholeAndIsRefusedInItsWords) {
-  {
-    std::lock_guard lock(site_.state().mutex());
-    site_.state().maxImageBytes = 1 << 20;
-  }
   auto screen = open();
   ASSERT_TRUE(formShown(screen));
   // Noise, kept whole in a PNG: JPEG cannot squeeze it.
   const auto file = pictures_.path() / "large.png";
-  ASSERT_TRUE(user_centre_test::noise(1000, 1000)->writePNG(file));
+  ASSERT_TRUE(user_centre_test::noise(2500, 2500)->writePNG(file));
   auto picture = gfx::Image::fromFile(file);
   ASSERT_TRUE(picture);
   const std::string whole = ZunoUserAttestationViewController::photoJpeg(*picture);
-  ASSERT_GT(whole.size(), size_t{1} << 20) << "the fixture must be beyond the site's bound";
+  ASSERT_GT(whole.size(), size_t{5} << 20) << "the fixture must be beyond the site's bound";
   uploadPhoto(*screen, true, file);
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "图片不能大于5M"; }))
       << site_.hudText();
