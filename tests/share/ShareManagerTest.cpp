@@ -157,10 +157,14 @@ TEST_F(ShareManagerTest, WeChatSendsAVideoMessageWithASmallThumbnail) {
   share(2);
   share(3, url("/big.png"));
   ASSERT_TRUE(waitFor([&] { return wechat->sent().size() == 2; }));
+  // Each share fetches its picture off the main thread, so they may arrive in either order.
   auto sent = wechat->sent();
-  const base::Value& chat = sent[0];
-  EXPECT_FALSE(chat["bText"].boolValue());
+  auto inScene = [&](int64_t scene) -> const base::Value& {
+    return sent[0]["scene"].intValue() == scene ? sent[0] : sent[1];
+  };
+  const base::Value& chat = inScene(0);
   EXPECT_EQ(chat["scene"].intValue(), 0);
+  EXPECT_FALSE(chat["bText"].boolValue());
   const base::Value& media = chat["message"];
   EXPECT_EQ(media["title"].string(), "#祖诺祖诺直播# 晚安");
   EXPECT_EQ(media["description"].string(), "播主：小白");
@@ -172,8 +176,9 @@ TEST_F(ShareManagerTest, WeChatSendsAVideoMessageWithASmallThumbnail) {
   EXPECT_EQ(small->pixelWidth(), 64);
 
   // A picture whose JPEG is over 32 KB is redrawn 100 wide.
-  EXPECT_EQ(sent[1]["scene"].intValue(), 1);
-  const base::Value& big = sent[1]["message"]["thumbData"];
+  const base::Value& moments = inScene(1);
+  EXPECT_EQ(moments["scene"].intValue(), 1);
+  const base::Value& big = moments["message"]["thumbData"];
   ASSERT_TRUE(big.isBytes());
   auto thumb = gfx::Image::decode(big.bytes());
   ASSERT_TRUE(thumb);
