@@ -334,6 +334,14 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
     PushFailureReport failure{publisher.failure(), publisher.serverCode(), why};
     if (failure.kind == PushFailure::None)
       failure.kind = PushFailure::Other;
+    // A stream that was on the air and could not be put back is a lost connection, whatever
+    // the last reconnect ran into on its way (no answer, a refused or cut connection); an
+    // ingest that said no in words (a refused stream) keeps its own reason.
+    if (everPublished &&
+        (failure.kind == PushFailure::CannotConnect || failure.kind == PushFailure::Handshake ||
+         failure.kind == PushFailure::NoAnswer || failure.kind == PushFailure::ClosedEarly ||
+         failure.kind == PushFailure::Other))
+      failure.kind = PushFailure::ConnectionLost;
     base::postWeak(base::RunLoop::main(), weak_from_this(),
                    [failure](LiveSession& self) { self.lastPushFailure_ = failure; });
     report([why](LiveSessionDelegate& d, LiveSession& self) { d.liveSessionDidFail(self, why); });

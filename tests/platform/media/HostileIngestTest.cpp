@@ -228,4 +228,32 @@ TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
   }
 }
 
+// A stream on the air whose ingest goes away for good: every reconnect is refused, and what the
+// anchor is told is the lost connection, not the last refused attempt.
+TEST(HostileIngestTest, AStreamThatCannotBePutBackOnTheAirIsALostConnection) {
+  auto server = std::make_unique<HostileRtmpServer>(HostileRtmpServer::Options{});
+  ASSERT_TRUE(server->ok());
+  media::LiveVideoConfiguration video;
+  video.videoWidth = 160;
+  video.videoHeight = 288;
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  options.connectTimeoutSeconds = kLongConnectTimeout;
+  options.reconnectCount = 2;
+  options.reconnectIntervalSeconds = 0.05;
+  auto session = media::LiveSession::make({}, video, options);
+  auto told = std::make_shared<ToldStates>();
+  session->setDelegate(told);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server->url("key")});
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server->publishes() == 1; },
+                                             std::chrono::duration<double>(kHangBound).count()));
+  server.reset();  // the port closes: the connection breaks and every reconnect is refused
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return told->error; },
+                                             std::chrono::duration<double>(kHangBound).count()));
+  EXPECT_EQ(session->lastPushFailure().kind, media::PushFailure::ConnectionLost)
+      << session->lastPushFailure().reason;
+  session->setRunning(false);
+}
+
 }  // namespace
