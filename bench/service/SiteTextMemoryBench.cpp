@@ -173,6 +173,10 @@ void BM_RankingWithLongNames(benchmark::State& state) {
     if (site == 0) {
       close(tell[0]);
       close(hold[1]);
+      // The app's report is not the site's to hold open: the parent must see it end if the
+      // app's process dies before it writes.
+      close(report[0]);
+      close(report[1]);
       _exit(serveSite(which, tell[1], hold[0]));
     }
     close(tell[1]);

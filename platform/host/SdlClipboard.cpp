@@ -5,8 +5,8 @@
 namespace host {
 
 std::optional<std::string> SdlClipboard::text() const {
-  if (!SDL_HasClipboardText())
-    return std::nullopt;
+  // One read: asking first whether there is text would fetch it from its owner twice. An empty
+  // text is no text.
   char* text = SDL_GetClipboardText();
   std::optional<std::string> out;
   if (text && *text)

@@ -80,12 +80,9 @@ void Pasteboard::clear() {
 }
 
 void Pasteboard::setDesktopClipboard(std::shared_ptr<DesktopClipboard> clipboard) {
+  // What the desktop holds at the start is what a paste inserts: the first read takes it.
   desktop_ = std::move(clipboard);
   desktopSeen_.clear();
-  if (!desktop_)
-    return;
-  // What the desktop holds at the start is what a paste inserts.
-  takeDesktopText();
 }
 
 }  // namespace ui
