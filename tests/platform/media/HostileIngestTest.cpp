@@ -155,6 +155,19 @@ struct ToldStates : media::LiveSessionDelegate {
   bool error = false;
 };
 
+// A small synthetic push that tells its states to `told`; `options` as the case needs them.
+std::shared_ptr<media::LiveSession> toldSession(media::LiveSessionOptions options,
+                                                const std::shared_ptr<ToldStates>& told) {
+  media::LiveVideoConfiguration video;
+  video.videoWidth = 160;
+  video.videoHeight = 288;
+  options.useCaptureDevices = false;
+  options.connectTimeoutSeconds = kLongConnectTimeout;
+  auto session = media::LiveSession::make({}, video, options);
+  session->setDelegate(told);
+  return session;
+}
+
 // Each failure the kit can name reaches the main thread as its kind, with the ingest's code
 // where it gave one, by the time state 4 is told: a room can say why at once.
 TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
@@ -203,18 +216,11 @@ TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
        }),
        "", media::PushFailure::StreamRefused, "Bad??Name" + std::string(55, 'x')},
   };
-  media::LiveVideoConfiguration video;
-  video.videoWidth = 160;
-  video.videoHeight = 288;
-  media::LiveSessionOptions options;
-  options.useCaptureDevices = false;
-  options.connectTimeoutSeconds = kLongConnectTimeout;
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string url = c.server ? c.server->url("key") : c.url;
-    auto session = media::LiveSession::make({}, video, options);
     auto told = std::make_shared<ToldStates>();
-    session->setDelegate(told);
+    auto session = toldSession({}, told);
     ASSERT_TRUE(session->setRunning(true));
     session->startLive({url});
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return told->error; },
@@ -233,17 +239,11 @@ TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
 TEST(HostileIngestTest, AStreamThatCannotBePutBackOnTheAirIsALostConnection) {
   auto server = std::make_unique<HostileRtmpServer>(HostileRtmpServer::Options{});
   ASSERT_TRUE(server->ok());
-  media::LiveVideoConfiguration video;
-  video.videoWidth = 160;
-  video.videoHeight = 288;
   media::LiveSessionOptions options;
-  options.useCaptureDevices = false;
-  options.connectTimeoutSeconds = kLongConnectTimeout;
   options.reconnectCount = 2;
   options.reconnectIntervalSeconds = 0.05;
-  auto session = media::LiveSession::make({}, video, options);
   auto told = std::make_shared<ToldStates>();
-  session->setDelegate(told);
+  auto session = toldSession(options, told);
   ASSERT_TRUE(session->setRunning(true));
   session->startLive({server->url("key")});
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server->publishes() == 1; },
