@@ -66,8 +66,14 @@ void HttpServer::Impl::accept() {
     }
     std::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    // A request is recorded once its handler has run (or thrown), so whoever sees it among the
+    // requests also sees what it did to the site's state.
     HttpConnection::Server server{[this](const Request& request) {
-                                    record(request);
+                                    struct RecordOnExit {
+                                      Impl* impl;
+                                      const Request& request;
+                                      ~RecordOnExit() { impl->record(request); }
+                                    } recordOnExit{this, request};
                                     return dispatch(request);
                                   },
                                   [this] { return maxBodyBytes.load(); }};
