@@ -504,7 +504,8 @@ struct PhoneForms {
 
 // Return in a form's last field does what the form's one button does, and only while that
 // button is on: each phone screen, its field focused as the user left it, the key sent through
-// the window as the desktop sends it.
+// the window as the desktop sends it. Each form's answer is awaited before the next form opens:
+// a late answer (the captcha card, a wrong code focused again) would take the next field's focus.
 TEST_F(PhoneFlowTest, ReturnInTheLastFieldSubmitsEveryFormWhoseButtonIsOn) {
   const PhoneForms forms;
   auto [registration, code, password, reset] = forms;
@@ -515,16 +516,20 @@ TEST_F(PhoneFlowTest, ReturnInTheLastFieldSubmitsEveryFormWhoseButtonIsOn) {
     std::function<std::shared_ptr<ui::TextField>()> lastField;
     std::string text;
     const char* request;
+    std::function<bool()> answered;
   };
   const Case cases[] = {
       {"registration", registration, [] {}, [&] { return registration->numberField(); },
-       "13912345678", "/passport/api/reg/checkTel"},
+       "13912345678", "/passport/api/reg/checkTel",
+       [&] { return registration->captchaView() && registration->captchaView()->isShow(); }},
       {"sms code", code, [] {}, [&] { return code->codeField(); }, "123456",
-       "/passport/api/sms/checkCaptcha"},
+       "/passport/api/sms/checkCaptcha", [&] { return !code->tipLab()->text().empty(); }},
       {"password", password, [&] { typeInto(*password->nickNameField(), "new_anchor"); },
-       [&] { return password->passWordField(); }, "secret-pass", "/passport/api/reg/byTel"},
+       [&] { return password->passWordField(); }, "secret-pass", "/passport/api/reg/byTel",
+       [&] { return !password->tipLab()->text().empty(); }},
       {"reset", reset, [&] { typeInto(*reset->passWordField(), "new-secret"); },
-       [&] { return reset->passWordConfirmField(); }, "new-secret", "/passport/api/member/reset"},
+       [&] { return reset->passWordConfirmField(); }, "new-secret", "/passport/api/member/reset",
+       [&] { return !reset->tipLab()->text().empty(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -539,7 +544,9 @@ TEST_F(PhoneFlowTest, ReturnInTheLastFieldSubmitsEveryFormWhoseButtonIsOn) {
     c.fillOthers();
     typeInto(*field, c.text);
     window_->sendReturn();
-    EXPECT_TRUE(waitFor([&] { return requests(c.request) == 1; }));
+    EXPECT_TRUE(waitFor([&] { return requests(c.request) == 1; }))
+        << requests(c.request) << " requests; the field focused: " << field->isFirstResponder();
+    EXPECT_TRUE(waitFor(c.answered));
   }
 }
 
