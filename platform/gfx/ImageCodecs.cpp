@@ -208,10 +208,6 @@ class RowGatherer {
   int pendingRows_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 // ---------------------------------------------------------------- PNG
 
 struct PngState {

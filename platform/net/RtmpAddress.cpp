@@ -60,10 +60,6 @@ bool isPublishableRtmpAddress(std::string_view url) {
   return rtmpAddressProblem(url) == nullptr;
 }
 
-}  // namespace net
-
-namespace net {
-
 namespace {
 
 constexpr std::string_view kHidden = "****";
