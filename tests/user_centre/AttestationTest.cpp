@@ -36,6 +36,11 @@ class AttestationTest : public ::testing::Test {
     return screen;
   }
 
+  // The demo anchor's account, whose attestation the screen shows (callers hold the lock).
+  sitesim::SiteState::Account& demo() {
+    return *site_.state().accountByName(sitesim::SiteState::kDemoUser);
+  }
+
   bool formShown(const std::shared_ptr<ZunoUserAttestationViewController>& screen) {
     return ZunoShellTestSite::waitFor([&] { return !screen->dataArray().empty(); });
   }
@@ -182,7 +187,7 @@ TEST_F(AttestationTest, StatusDecidesWhatTheScreenShows) {
     ProgressHUD::resetSharedForTesting();
     {
       std::lock_guard lock(site_.state().mutex());
-      site_.state().attestationStatus = c.status;
+      demo().attestationStatus = c.status;
     }
     auto screen = open();
     if (!c.statusText.empty()) {
@@ -201,8 +206,8 @@ TEST_F(AttestationTest, StatusDecidesWhatTheScreenShows) {
 TEST_F(AttestationTest, ARejectionShowsTheRemarkThenTheForm) {
   {
     std::lock_guard lock(site_.state().mutex());
-    site_.state().attestationStatus = 2;
-    site_.state().attestationRemark = "照片不清晰";
+    demo().attestationStatus = 2;
+    demo().attestationRemark = "照片不清晰";
   }
   auto screen = open();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return alert() != nullptr; }));
@@ -315,7 +320,7 @@ TEST_F(AttestationTest, TheFilledFormIsSubmittedAndTheScreenLeaves) {
   screen->pressedFinish();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     std::lock_guard lock(site_.state().mutex());
-    return site_.state().attestationStatus == 0;
+    return demo().attestationStatus == 0;
   }));
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "提交成功"; }));
   auto sent = site_.http().requestsTo("/account/api/identify/applyIden");

@@ -118,9 +118,9 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
     SiteState::Account* me = SiteCommon::caller(*state, request);
     if (!me)
       return SiteCommon::notLoggedIn();
-    if (state->attestationCodeSent)
+    if (me->attestationCodeSent)
       return JsonEnvelope::error(-902, "短信发送过于频繁").reply();
-    state->attestationCodeSent = true;
+    me->attestationCodeSent = true;
     state->noteSmsSent(me->telephone, state->attestationCode);
     return JsonEnvelope::ok(json::object()).reply();
   });
@@ -137,6 +137,9 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
       int64_t id = state->nextImageId++;
       std::string url = "http://127.0.0.1/iden/" + std::to_string(id) + ".jpg";
       state->uploadedImages[id] = url;
+      // Only the latest pictures can still be named by an application.
+      while (state->uploadedImages.size() > SiteState::kMaxUploadedImages)
+        state->uploadedImages.erase(state->uploadedImages.begin());
       return JsonEnvelope::ok({{"image_id", id}, {"image_url", url}}).reply();
     }
     return JsonEnvelope::error(-400, "请求有误").reply();
@@ -144,14 +147,15 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
 
   route("GET", "/account/api/identify/applyIden", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!SiteCommon::caller(*state, request))
+    SiteState::Account* me = SiteCommon::caller(*state, request);
+    if (!me)
       return SiteCommon::notLoggedIn();
     if (SiteCommon::paramOr(request, "capture") != state->attestationCode)
       return JsonEnvelope::error(-901, "验证码错误").reply();
     if (SiteCommon::paramOr(request, "realname").empty())
       return JsonEnvelope::error(-903, "真实姓名错误").reply();
     const std::string number = SiteCommon::paramOr(request, "card_number");
-    if (number.size() < 6)
+    if (number.size() < 6 || number.size() > SiteState::kMaxCardNumberBytes)
       return JsonEnvelope::error(-905, "证件号码错误").reply();
     if (state->boundCardNumbers.count(number))
       return JsonEnvelope::error(-906, "证件号已经绑定").reply();
@@ -160,17 +164,22 @@ void AccountSite::install(HttpServer& http, StatePtr state) {
       if (!id || !state->uploadedImages.count(*id))
         return JsonEnvelope::error(-904, "图片id不存在").reply();
     }
-    state->attestationStatus = 0;
+    // The application is the caller's own: another account's status stays as it is.
+    if (!me->attestationCardNumber.empty())
+      state->boundCardNumbers.erase(me->attestationCardNumber);
+    me->attestationStatus = 0;
+    me->attestationRemark.clear();
+    me->attestationCardNumber = number;
     state->boundCardNumbers.insert(number);
     return JsonEnvelope::ok(json::object()).reply();
   });
 
   route("GET", "/account/api/identify/checkStatus", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!SiteCommon::caller(*state, request))
+    SiteState::Account* me = SiteCommon::caller(*state, request);
+    if (!me)
       return SiteCommon::notLoggedIn();
-    return JsonEnvelope::ok(
-               {{"status", state->attestationStatus}, {"remark", state->attestationRemark}})
+    return JsonEnvelope::ok({{"status", me->attestationStatus}, {"remark", me->attestationRemark}})
         .reply();
   });
 }

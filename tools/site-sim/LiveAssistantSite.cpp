@@ -11,18 +11,18 @@ namespace {
 using json = nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<SiteState>;
 
-json coverData(const SiteState::Room& room) {
+json coverData(const SiteState::Room& room, const Request& request) {
   json list = json::array();
   for (const auto& slot : room.coverSlots) {
     list.push_back({{"id", slot.id},
-                    {"cover", slot.cover},
+                    {"cover", SiteCommon::linkFor(request, slot.cover)},
                     {"status", slot.status},
                     {"reason", slot.reason},
                     {"isup", slot.status != 2 ? 1 : 0},
                     {"iscover", slot.isCover},
                     {"lock", slot.lock}});
   }
-  std::string cover = room.coverStatus == "1" ? room.cover : "";
+  std::string cover = room.coverStatus == "1" ? SiteCommon::linkFor(request, room.cover) : "";
   return {{"cover", cover},
           {"status", room.coverStatus},
           {"reason", ""},
@@ -88,16 +88,20 @@ Reply updateCover(SiteState& state, const Request& request) {
   } else {
     return JsonEnvelope::error(-400, "请求有误").reply();
   }
+  // The picture the slot held goes with it.
+  if (!slot->id.empty())
+    state.coverPictures.erase(slot->id);
   int64_t id = state.nextCoverId++;
   slot->id = std::to_string(id);
   // Served back by this site, so the client's downloader can show what was uploaded.
-  slot->cover =
-      "http://" + request.header("Host").value_or("127.0.0.1") + "/live/cover/" + slot->id + ".jpg";
+  slot->cover = SiteState::coverPath(slot->id);
   state.coverPictures[slot->id] = file->bytes;
   slot->status = 0;
   slot->reason.clear();
   slot->isCover = false;
   state.uploadedCovers.push_back(file->bytes);
+  if (state.uploadedCovers.size() > SiteState::kKeptUploads)
+    state.uploadedCovers.erase(state.uploadedCovers.begin());
   return JsonEnvelope::ok(json::object()).reply();
 }
 
@@ -130,7 +134,7 @@ void LiveAssistantSite::install(HttpServer& http, StatePtr state) {
     SiteState::Room* room = ownRoom(*state, request, "roomId");
     if (!room)
       return JsonEnvelope::error(-403, "权限不足").reply();
-    return JsonEnvelope::ok(coverData(*room)).reply();
+    return JsonEnvelope::ok(coverData(*room, request)).reply();
   });
 
   route("POST", "/live/mhand/assistant/changePic", [state](const Request& request) {

@@ -1,5 +1,7 @@
 #include "site-sim/LiveSite.h"
 
+#include <algorithm>
+
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/LiveAssistantSite.h"
 #include "site-sim/RoomPanelSite.h"
@@ -13,7 +15,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<SiteState>;
 
-json appRoomData(SiteState& state, const SiteState::Room& room) {
+json appRoomData(SiteState& state, const SiteState::Room& room, const Request& request) {
   json recommend = json::array();
   recommend.push_back(
       {{"owner", {{"face", "http://127.0.0.1/face/7.jpg"}, {"mid", 7}, {"name", "邻居"}}},
@@ -24,7 +26,7 @@ json appRoomData(SiteState& state, const SiteState::Room& room) {
   return {
       {"room_id", room.roomId},
       {"title", room.title},
-      {"cover", room.cover},
+      {"cover", SiteCommon::linkFor(request, room.cover)},
       {"mid", SiteState::kDemoMid},
       {"uname", SiteState::kDemoUser},
       {"face", "http://127.0.0.1/face/100001.jpg"},
@@ -54,10 +56,10 @@ json appRoomData(SiteState& state, const SiteState::Room& room) {
       {"meta", {{"tag", json::array({"唱歌", "聊天"})}, {"description", "欢迎来到演示直播间"}}}};
 }
 
-json roomMetaData(SiteState& state, const SiteState::Room& room) {
+json roomMetaData(SiteState& state, const SiteState::Room& room, const Request& request) {
   return {{"room_id", room.roomId},
           {"title", room.title},
-          {"cover", room.cover},
+          {"cover", SiteCommon::linkFor(request, room.cover)},
           {"mid", SiteState::kDemoMid},
           {"attention", room.fans},
           {"online", room.online},
@@ -181,6 +183,11 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     const std::string title = SiteCommon::paramOr(request, "title");
     if (title.empty())
       return JsonEnvelope::error(-400, "请求有误").reply();
+    if (!SiteState::fitsUnits(title, SiteState::kMaxTitleUnits))
+      return JsonEnvelope::error(SiteState::kRefusedCode,
+                                 "房间名不能超过" + std::to_string(SiteState::kMaxTitleUnits) +
+                                     "个字")
+          .reply();
     room->title = title;
     return JsonEnvelope::ok(json::object()).reply();
   });
@@ -223,7 +230,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     SiteState::Room* room = roomOfParam(*state, request, "room_id");
     if (!room)
       return JsonEnvelope::error(-404, "文档不存在").reply();
-    return JsonEnvelope::ok(appRoomData(*state, *room)).reply();
+    return JsonEnvelope::ok(appRoomData(*state, *room, request)).reply();
   });
 
   route("GET", "/live/AppRoom/getGiftTop", [state](const Request& request) {
@@ -341,7 +348,12 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
       return JsonEnvelope::error(-400, "请求有误").reply();
     if (room->roomId != me->roomId)
       return JsonEnvelope::error(-403, "权限不足").reply();
-    state->blockedUsers.push_back(*uid);
+    auto& blocked = state->blockedUsers;
+    if (std::find(blocked.begin(), blocked.end(), *uid) != blocked.end())
+      return JsonEnvelope::ok(json::object()).reply();
+    if (blocked.size() >= SiteState::kMaxBlockedUsers)
+      return JsonEnvelope::error(SiteState::kRefusedCode, "屏蔽的用户已达上限").reply();
+    blocked.push_back(*uid);
     return JsonEnvelope::ok(json::object()).reply();
   });
 
@@ -350,7 +362,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     SiteState::Room* room = roomOfParam(*state, request, "room_id");
     if (!room)
       return JsonEnvelope::error(-404, "文档不存在").reply();
-    return JsonEnvelope::ok(roomMetaData(*state, *room)).reply();
+    return JsonEnvelope::ok(roomMetaData(*state, *room, request)).reply();
   });
 
   LiveAssistantSite::install(http, state);

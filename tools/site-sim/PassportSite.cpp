@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Text.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/SiteCommon.h"
 
@@ -117,8 +118,14 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
       return code(-105, "验证码错误");
     if (uname.size() < 2 || pwd.size() < 6)
       return code(-645, "用户名或密码过短");
-    if (uname.size() > 32)
+    if (uname.size() > SiteState::kMaxNameBytes)
       return code(-619, "用户名过长");
+    if (pwd.size() > SiteState::kMaxPasswordBytes)
+      return code(-618, "密码过长");
+    if (!base::Text::isValidUtf8(uname) || !base::Text::isValidUtf8(pwd))
+      return code(-400, "请求有误");
+    if (state->accountCount() >= SiteState::kMaxAccounts)
+      return code(-400, "注册人数已满");
     if (state->accountByName(uname))
       return code(-620, "昵称已存在");
     SiteState::Account account;
@@ -144,6 +151,10 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
     std::string pwd = SiteCommon::paramOr(request, "pwd");
     if (pwd.size() < 6)
       return code(-645, "用户名或密码过短");
+    if (pwd.size() > SiteState::kMaxPasswordBytes)
+      return code(-618, "密码过长");
+    if (!base::Text::isValidUtf8(pwd))
+      return code(-400, "请求有误");
     if (pwd == account->password)
       return code(-627, "新密码不能和旧密码相同");
     account->password = pwd;

@@ -58,8 +58,19 @@ void RoomPanelSite::install(HttpServer& http, StatePtr state) {
       return JsonEnvelope::error(-400, "请求有误").reply();
     auto& keywords = state->shieldKeywords[*room];
     auto found = std::find(keywords.begin(), keywords.end(), keyword);
-    if (type == "1" && found == keywords.end())
+    if (type == "1" && found == keywords.end()) {
+      if (!SiteState::fitsUnits(keyword, SiteState::kMaxKeywordUnits))
+        return JsonEnvelope::error(SiteState::kRefusedCode,
+                                   "屏蔽词不能超过" +
+                                       std::to_string(SiteState::kMaxKeywordUnits) + "个字")
+            .reply();
+      if (keywords.size() >= SiteState::kMaxKeywordsPerRoom)
+        return JsonEnvelope::error(SiteState::kRefusedCode,
+                                   "屏蔽词最多设置" +
+                                       std::to_string(SiteState::kMaxKeywordsPerRoom) + "个")
+            .reply();
       keywords.push_back(keyword);
+    }
     if (type == "0" && found != keywords.end())
       keywords.erase(found);
     return JsonEnvelope::ok(keywordList(keywords)).reply();

@@ -47,6 +47,12 @@ Reply SiteCommon::notLoggedIn() {
   return JsonEnvelope::error(-101, "帐号未登录").reply();
 }
 
+std::string SiteCommon::linkFor(const Request& request, const std::string& link) {
+  if (!link.starts_with('/'))
+    return link;
+  return "http://" + request.header("Host").value_or("127.0.0.1") + link;
+}
+
 std::optional<int64_t> SiteCommon::number(std::string_view text) {
   int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

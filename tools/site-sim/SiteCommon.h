@@ -38,6 +38,9 @@ class SiteCommon {
   static SiteState::Account* caller(SiteState& state, const Request& request);
   // The refusal of a call that needs a logged-in account.
   static Reply notLoggedIn();
+  // A link the site keeps as a path of its own ("/live/cover/301.jpg") made whole on the host
+  // the request came to; any other link as it is.
+  static std::string linkFor(const Request& request, const std::string& link);
   // A decimal text's value; nullopt when it is not one.
   static std::optional<int64_t> number(std::string_view text);
 };

@@ -1,10 +1,12 @@
 #include "site-sim/SiteState.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <random>
 
 #include "platform/base/Crypto.h"
+#include "platform/base/Text.h"
 
 namespace sitesim {
 
@@ -109,7 +111,26 @@ bool SiteState::hidesComment(int64_t roomId, const std::string& text) const {
   return false;
 }
 
+bool SiteState::fitsUnits(const std::string& text, size_t units) {
+  return base::Text::isValidUtf8(text) && base::Text::utf16Length(text) <= units;
+}
+
 std::string SiteState::openSession(int64_t mid, int64_t now, int64_t seconds) {
+  std::vector<std::map<std::string, Session>::iterator> own;
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    if (it->second.expires <= now) {
+      it = sessions_.erase(it);
+      continue;
+    }
+    if (it->second.mid == mid)
+      own.push_back(it);
+    ++it;
+  }
+  // The sessions ending first were opened first.
+  std::sort(own.begin(), own.end(),
+            [](const auto& a, const auto& b) { return a->second.expires < b->second.expires; });
+  for (size_t i = 0; i + kMaxSessionsPerAccount <= own.size(); ++i)
+    sessions_.erase(own[i]);
   std::string key = randomHex(16);
   sessions_[key] = Session{mid, now + seconds};
   return key;
@@ -181,13 +202,9 @@ SiteState::Room* SiteState::roomById(int64_t roomId) {
 SiteState::Room& SiteState::roomOf(Account& account) {
   if (account.roomId == 0)
     account.roomId = kDemoRoomId + account.mid;
-  bool fresh = !rooms.count(account.roomId);
+  if (!rooms.count(account.roomId))
+    rooms[account.roomId] = newRoom(account.roomId);
   Room& room = rooms[account.roomId];
-  room.roomId = account.roomId;
-  if (fresh) {
-    room.coverSlots = defaultCoverSlots(room.masterLevel);
-    room.incomeMonths = defaultIncomeMonths();
-  }
   // Every room goes live with a stream key of its own, as on the site; a room kept from a run
   // that made rooms without one gets its key here too.
   if (room.streamKey.empty())
@@ -195,12 +212,31 @@ SiteState::Room& SiteState::roomOf(Account& account) {
   return room;
 }
 
+SiteState::Room SiteState::newRoom(int64_t roomId) {
+  Room room;
+  room.roomId = roomId;
+  room.coverSlots = defaultCoverSlots(room.masterLevel);
+  room.points = "0";
+  room.brokerage = "0";
+  room.hamster = "0";
+  room.monthHamster = "0";
+  room.incomeMonths = newIncomeMonths(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  room.streamKey = newStreamKey();
+  return room;
+}
+
 std::string SiteState::newStreamKey() {
   return "live-" + randomHex(16);
 }
 
+std::string SiteState::coverPath(const std::string& id) {
+  return "/live/cover/" + id + ".jpg";
+}
+
 std::vector<SiteState::CoverSlot> SiteState::defaultCoverSlots(int64_t level) {
-  std::vector<CoverSlot> slots(4);
+  std::vector<CoverSlot> slots(kCoverSlots);
   for (size_t i = 1; i < slots.size(); ++i)
     slots[i].lock = level < static_cast<int64_t>(i) * 10;
   return slots;
@@ -213,6 +249,16 @@ std::vector<SiteState::IncomeMonth> SiteState::defaultIncomeMonths() {
        {{"12-03", "收到 小电视 x1<br />金仓鼠 +1245"}, {"12-01", "收到 辣条 x99<br/>金仓鼠 +9"}}},
       {"11月", "201611", {{"11-28", "收到 氪金钥匙 x2<br />金仓鼠 +200"}}},
       {"10月", "201610", {}}};
+}
+
+std::vector<SiteState::IncomeMonth> SiteState::newIncomeMonths(int64_t now) {
+  // The site's dates are in China's time, eight hours ahead of UTC.
+  using namespace std::chrono;
+  const year_month_day day{floor<days>(sys_seconds{seconds{now + 8 * 3600}})};
+  const int year = static_cast<int>(day.year());
+  const unsigned month = static_cast<unsigned>(day.month());
+  std::string value = std::to_string(year) + (month < 10 ? "0" : "") + std::to_string(month);
+  return {{std::to_string(month) + "月", std::move(value), {}}};
 }
 
 }  // namespace sitesim

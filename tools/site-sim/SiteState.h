@@ -31,6 +31,13 @@ class SiteState {
     int64_t roomInfoRefusal = 0;
     int64_t pushRefusal = 0;
     std::string refusalMessage;
+    // The account's own identity attestation: 3 not applied, 0 under review, 1 passed,
+    // 2 failed (with the site's remark), and the ID number its application bound.
+    int64_t attestationStatus = 3;
+    std::string attestationRemark;
+    std::string attestationCardNumber;
+    // Whether the attestation form's code was sent to the account's phone already.
+    bool attestationCodeSent = false;
   };
   struct Session {
     int64_t mid = 0;
@@ -94,6 +101,23 @@ class SiteState {
   static constexpr int64_t kNoPhoneMid = 100002;
   static constexpr int64_t kNoPhoneRoomId = 5202;
 
+  // What the site keeps of what it is sent, so that all it keeps fits its state file: each
+  // text as long as the site allows (in UTF-16 units, as the app counts a title), each list at
+  // most so long. A request beyond them is refused with kRefusedCode.
+  static constexpr size_t kMaxTitleUnits = 20;  // the app's own rule for a room title
+  static constexpr size_t kMaxKeywordUnits = 20;
+  static constexpr size_t kMaxKeywordsPerRoom = 20;
+  static constexpr size_t kMaxNameBytes = 32;
+  static constexpr size_t kMaxPasswordBytes = 64;
+  static constexpr size_t kMaxCardNumberBytes = 32;
+  static constexpr size_t kMaxAccounts = 1000;
+  static constexpr size_t kMaxSessionsPerAccount = 16;
+  static constexpr size_t kMaxBlockedUsers = 1000;
+  static constexpr size_t kMaxUploadedImages = 200;
+  static constexpr int64_t kRefusedCode = -400;
+  // Whether `text` is UTF-8 of at most `units` UTF-16 units.
+  static bool fitsUnits(const std::string& text, size_t units);
+
   // The demo anchor with its room; the login key pair is made on first use.
   SiteState();
 
@@ -104,7 +128,10 @@ class SiteState {
   Account* accountByMid(int64_t mid);
   Account* accountByPhone(const std::string& telephone);
   Account& addAccount(Account account);
-  // A new session of `mid`, valid for `seconds` from `now`: its access key.
+  size_t accountCount() const { return accounts_.size(); }
+  // A new session of `mid`, valid for `seconds` from `now`: its access key. Expired sessions
+  // go, and an account keeps its kMaxSessionsPerAccount latest ones, as a site logs out the
+  // oldest device.
   std::string openSession(int64_t mid, int64_t now, int64_t seconds = 30 * 86400);
   // The session of an access key still valid at `now`.
   std::optional<Session> session(const std::string& accessKey, int64_t now) const;
@@ -135,8 +162,12 @@ class SiteState {
 
   // ---- The anchor's room and the room's world -------------------------------------------------
   Room* roomById(int64_t roomId);
-  // The account's room, made (with a stream key of its own) when the account has none yet.
+  // The account's room, made (with a stream key of its own) when the account has none yet: a
+  // new room has its own empty figures and income records, starting with the month it was
+  // made in.
   Room& roomOf(Account& account);
+  // Such a new room.
+  static Room newRoom(int64_t roomId);
   // A fresh stream key, as the site gives a room it makes.
   static std::string newStreamKey();
   std::map<int64_t, Room> rooms;
@@ -171,23 +202,31 @@ class SiteState {
   };
   std::vector<MedalFan> medalFans;
   static std::vector<MedalFan> defaultMedalFans();
-  // The largest room cover the live site takes, and the covers it was sent (JPEG bytes).
+  // The largest room cover the live site takes, and the latest covers it was sent (JPEG bytes,
+  // the last kKeptUploads of them).
   size_t maxCoverBytes = 2 * 1024 * 1024;
+  static constexpr size_t kKeptUploads = 16;
   std::vector<std::string> uploadedCovers;
-  // The uploaded pictures by cover id, served back at "/live/cover/<id>.jpg".
+  // The pictures of the cover slots by cover id, served back at coverPath(id): a picture goes
+  // when its slot takes another.
   std::map<std::string, std::string> coverPictures;
   int64_t nextCoverId = 301;
+  // Where the site serves a cover picture; a slot keeps this path, and replies make it a link
+  // on the host the request came to, so it outlives a restart on another port.
+  static std::string coverPath(const std::string& id);
   // A new room's cover slots: the first open, the others opened at levels 10, 20 and 30.
+  static constexpr size_t kCoverSlots = 4;
   static std::vector<CoverSlot> defaultCoverSlots(int64_t level);
+  // The demo anchor's sample income records.
   static std::vector<IncomeMonth> defaultIncomeMonths();
+  // A new room's income records: the month of `now` (seconds since 1970, in the site's time
+  // zone), without a record.
+  static std::vector<IncomeMonth> newIncomeMonths(int64_t now);
 
-  // ---- Identity attestation --------------------------------------------------------------------
-  int64_t attestationStatus = 3;  // 3 not applied, 0 under review, 1 passed, 2 failed
-  std::string attestationRemark;
+  // ---- Identity attestation (each account's status is its own) ------------------------------
   // Sent to the account's phone (noteSmsSent) when the attestation form asks for it.
   std::string attestationCode = "135790";
-  bool attestationCodeSent = false;
-  std::map<int64_t, std::string> uploadedImages;  // image id -> URL
+  std::map<int64_t, std::string> uploadedImages;  // image id -> URL, the latest kMaxUploadedImages
   int64_t nextImageId = 9001;
   size_t maxImageBytes = 5 * 1024 * 1024;
   // The ID types the list call offers, in the order the site numbers them.

@@ -1,13 +1,20 @@
 #include "site-sim/SiteStateFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
+#include <stdexcept>
+#include <tuple>
 
 #include "platform/base/FileUtil.h"
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
+#include "site-sim/SiteCommon.h"
 
 namespace sitesim {
 
@@ -35,13 +42,32 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
                         {"username", a.username},
                         {"password", a.password},
                         {"telephone", a.telephone},
-                        {"roomId", a.roomId}});
+                        {"roomId", a.roomId},
+                        {"attestationStatus", a.attestationStatus},
+                        {"attestationRemark", a.attestationRemark},
+                        {"attestationCardNumber", a.attestationCardNumber}});
   }
   nlohmann::json sessions = nlohmann::json::object();
   for (const auto& [key, session] : state.sessions_)
     sessions[key] = {{"mid", session.mid}, {"expires", session.expires}};
   nlohmann::json rooms = nlohmann::json::array();
   for (const auto& [id, r] : state.rooms) {
+    nlohmann::json slots = nlohmann::json::array();
+    for (const auto& slot : r.coverSlots) {
+      slots.push_back({{"id", slot.id},
+                       {"cover", slot.cover},
+                       {"status", slot.status},
+                       {"reason", slot.reason},
+                       {"isCover", slot.isCover},
+                       {"lock", slot.lock}});
+    }
+    nlohmann::json months = nlohmann::json::array();
+    for (const auto& month : r.incomeMonths) {
+      nlohmann::json entries = nlohmann::json::array();
+      for (const auto& [date, description] : month.entries)
+        entries.push_back({date, description});
+      months.push_back({{"label", month.label}, {"value", month.value}, {"entries", entries}});
+    }
     rooms.push_back({{"roomId", r.roomId},
                      {"title", r.title},
                      {"cover", r.cover},
@@ -50,7 +76,19 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
                      {"onProbation", r.onProbation},
                      {"probationDaysLeft", r.probationDaysLeft},
                      {"streamKey", r.streamKey},
-                     {"live", r.live}});
+                     {"live", r.live},
+                     {"masterLevel", r.masterLevel},
+                     {"masterScore", r.masterScore},
+                     {"masterLevelCurrent", r.masterLevelCurrent},
+                     {"isMedal", r.isMedal},
+                     {"medalName", r.medalName},
+                     {"medalStatus", r.medalStatus},
+                     {"coverStatus", r.coverStatus},
+                     {"coverSlots", slots},
+                     {"brokerage", r.brokerage},
+                     {"hamster", r.hamster},
+                     {"monthHamster", r.monthHamster},
+                     {"incomeMonths", months}});
   }
   nlohmann::json images = nlohmann::json::object();
   for (const auto& [id, url] : state.uploadedImages)
@@ -66,75 +104,320 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
           {"rooms", rooms},
           {"blockedUsers", state.blockedUsers},
           {"topics", state.topics},
-          {"attestationStatus", state.attestationStatus},
-          {"attestationRemark", state.attestationRemark},
           {"uploadedImages", images},
           {"nextImageId", state.nextImageId},
+          {"nextCoverId", state.nextCoverId},
           {"shieldKeywords", shieldKeywords}};
 }
 
-bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::string* error) {
-  // Everything is read into copies first, so a bad file changes nothing.
+namespace {
+
+// Reads the entries of the kept lists one by one: an entry that cannot be read, or that the
+// site would not have taken, is left out and told, so that it costs that entry and not the
+// whole state. Only the first kMaxTold are told one by one.
+class Entries {
+ public:
+  static constexpr size_t kMaxTold = 20;
+
+  void drop(const std::string& what, const std::string& why) {
+    if (told_.size() < kMaxTold)
+      told_.push_back(what + " dropped: " + why);
+    else
+      ++untold_;
+  }
+  // `take` for each entry of `list`; whatever it throws drops that entry.
+  template <class Take>
+  void each(const nlohmann::json& list, const std::string& what, Take&& take) {
+    if (!list.is_array())
+      throw std::runtime_error(what + "s are not a list");
+    for (size_t i = 0; i < list.size(); ++i) {
+      try {
+        take(list[i]);
+      } catch (const std::exception& e) {
+        drop(what + " " + std::to_string(i + 1), e.what());
+      }
+    }
+  }
+  // The same for each key and value of `object`.
+  template <class Take>
+  void eachKeyed(const nlohmann::json& object, const std::string& what, Take&& take) {
+    if (!object.is_object())
+      throw std::runtime_error(what + " is not an object");
+    for (const auto& [key, value] : object.items()) {
+      try {
+        take(key, value);
+      } catch (const std::exception& e) {
+        drop(what + " \"" + key.substr(0, 40) + "\"", e.what());
+      }
+    }
+  }
+  // What was dropped, one line each.
+  std::vector<std::string> told() const {
+    std::vector<std::string> lines = told_;
+    if (untold_ > 0)
+      lines.push_back("and " + std::to_string(untold_) + " more entries dropped");
+    return lines;
+  }
+
+ private:
+  std::vector<std::string> told_;
+  size_t untold_ = 0;
+};
+
+[[noreturn]] void refuse(const std::string& why) {
+  throw std::runtime_error(why);
+}
+
+// Exactly the decimal text of a positive number (no sign, blank or leading zero), so that
+// two keys never name one id.
+int64_t exactId(const std::string& text) {
+  const auto id = SiteCommon::number(text);
+  if (!id || *id <= 0 || std::to_string(*id) != text)
+    refuse("not an id");
+  return *id;
+}
+
+std::string keptText(const nlohmann::json& entry, const char* name, size_t maxBytes) {
+  auto value = entry.at(name).get<std::string>();
+  if (value.size() > maxBytes || !base::Text::isValidUtf8(value))
+    refuse(std::string(name) + " is longer than the site keeps");
+  return value;
+}
+
+std::string optionalText(const nlohmann::json& entry, const char* name, size_t maxBytes) {
+  return entry.contains(name) ? keptText(entry, name, maxBytes) : std::string();
+}
+
+// A short text of the site's own (a figure, a remark, a link).
+constexpr size_t kMaxShortText = 512;
+
+SiteState::CoverSlot coverSlot(const nlohmann::json& kept) {
+  SiteState::CoverSlot slot;
+  slot.id = keptText(kept, "id", 20);
+  // The id names the picture's file: only an id the site gives.
+  if (!slot.id.empty())
+    exactId(slot.id);
+  slot.cover = keptText(kept, "cover", kMaxShortText);
+  slot.status = kept.at("status").get<int64_t>();
+  if (slot.status < -1 || slot.status > 2)
+    refuse("not a slot's status");
+  slot.reason = keptText(kept, "reason", kMaxShortText);
+  slot.isCover = kept.at("isCover").get<bool>();
+  slot.lock = kept.at("lock").get<bool>();
+  return slot;
+}
+
+// The room's fields a state file of this version holds, over `room` (a new room's, or the
+// demo anchor's); a field an older simulator did not keep stays as it is there. Bad fields
+// of the room's own lists cost their entry.
+void readRoom(const nlohmann::json& r, SiteState::Room& room, Entries& entries) {
+  const std::string name = "room " + std::to_string(room.roomId);
+  room.title = r.at("title").get<std::string>();
+  if (!SiteState::fitsUnits(room.title, SiteState::kMaxTitleUnits)) {
+    entries.drop(name + "'s title", "longer than the site allows");
+    room.title.clear();
+  }
+  room.cover = keptText(r, "cover", kMaxShortText);
+  room.fans = r.at("fans").get<int64_t>();
+  room.points = keptText(r, "points", kMaxShortText);
+  room.onProbation = r.at("onProbation").get<bool>();
+  room.probationDaysLeft = r.at("probationDaysLeft").get<int64_t>();
+  // A room kept by an older simulator may have no key: it gets one, as a new room does.
+  room.streamKey = optionalText(r, "streamKey", kMaxShortText);
+  if (room.streamKey.empty())
+    room.streamKey = SiteState::newStreamKey();
+  room.live = r.value("live", false);
+  if (!r.contains("coverSlots"))
+    return;
+  room.masterLevel = r.at("masterLevel").get<int64_t>();
+  room.masterScore = r.at("masterScore").get<int64_t>();
+  room.masterLevelCurrent = r.at("masterLevelCurrent").get<int64_t>();
+  room.isMedal = r.at("isMedal").get<bool>();
+  room.medalName = keptText(r, "medalName", kMaxShortText);
+  room.medalStatus = keptText(r, "medalStatus", kMaxShortText);
+  room.coverStatus = keptText(r, "coverStatus", kMaxShortText);
+  room.brokerage = keptText(r, "brokerage", kMaxShortText);
+  room.hamster = keptText(r, "hamster", kMaxShortText);
+  room.monthHamster = keptText(r, "monthHamster", kMaxShortText);
+  // A slot that cannot be read is an empty one, so that the others keep their places.
+  const auto& slots = r.at("coverSlots");
+  if (!slots.is_array())
+    refuse("its cover slots are not a list");
+  room.coverSlots.clear();
+  entries.each(slots, name + "'s cover slot", [&](const nlohmann::json& kept) {
+    if (room.coverSlots.size() >= SiteState::kCoverSlots)
+      refuse("a room has " + std::to_string(SiteState::kCoverSlots));
+    room.coverSlots.push_back({});
+    room.coverSlots.back() = coverSlot(kept);
+  });
+  room.incomeMonths.clear();
+  entries.each(r.at("incomeMonths"), name + "'s income month", [&](const nlohmann::json& kept) {
+    SiteState::IncomeMonth month;
+    month.label = keptText(kept, "label", kMaxShortText);
+    month.value = keptText(kept, "value", kMaxShortText);
+    entries.each(kept.at("entries"), name + "'s income record",
+                 [&](const nlohmann::json& record) {
+                   if (!record.is_array() || record.size() != 2)
+                     refuse("not a date and a description");
+                   month.entries.emplace_back(record[0].get<std::string>(),
+                                              record[1].get<std::string>());
+                 });
+    room.incomeMonths.push_back(std::move(month));
+  });
+}
+
+}  // namespace
+
+bool SiteStateFile::restore(SiteState& state,
+                            const nlohmann::json& saved,
+                            std::string* error,
+                            std::vector<std::string>* dropped) {
+  // Everything is read into copies first, so a file that is not a state file changes nothing.
   try {
     if (!saved.is_object() || saved.value("version", 0) != kVersion)
       return fail(error, "not a state file of this version");
+    for (const char* list : {"accounts", "rooms", "blockedUsers", "topics"})
+      if (!saved.at(list).is_array())
+        refuse(std::string(list) + " is not a list");
+    for (const char* object : {"sessions", "uploadedImages"})
+      if (!saved.at(object).is_object())
+        refuse(std::string(object) + " is not an object");
+    const auto nextImageId = saved.at("nextImageId").get<int64_t>();
+    Entries entries;
+
     std::vector<SiteState::Account> accounts;
-    for (const auto& a : saved.at("accounts")) {
+    std::set<int64_t> mids;
+    std::set<std::string> names, phones;
+    entries.each(saved.at("accounts"), "account", [&](const nlohmann::json& a) {
       SiteState::Account account;
       account.mid = a.at("mid").get<int64_t>();
-      account.username = a.at("username").get<std::string>();
-      account.password = a.at("password").get<std::string>();
-      account.telephone = a.at("telephone").get<std::string>();
+      account.username = keptText(a, "username", SiteState::kMaxNameBytes);
+      account.password = keptText(a, "password", SiteState::kMaxPasswordBytes);
+      account.telephone = keptText(a, "telephone", 15);
       account.roomId = a.at("roomId").get<int64_t>();
+      if (account.mid <= 0 || account.username.empty() || account.roomId < 0)
+        refuse("not an account");
+      // An attestation that cannot be read costs the attestation, not the account.
+      try {
+        const auto status = a.value("attestationStatus", int64_t{3});
+        if (status < 0 || status > 3)
+          refuse("not an attestation status");
+        account.attestationRemark = optionalText(a, "attestationRemark", kMaxShortText);
+        account.attestationCardNumber =
+            optionalText(a, "attestationCardNumber", SiteState::kMaxCardNumberBytes);
+        account.attestationStatus = status;
+      } catch (const std::exception& e) {
+        entries.drop(account.username + "'s attestation", e.what());
+        account.attestationRemark.clear();
+        account.attestationCardNumber.clear();
+      }
+      if (mids.count(account.mid) || names.count(account.username) ||
+          (!account.telephone.empty() && phones.count(account.telephone)))
+        refuse("an earlier account has its id, name or phone");
+      mids.insert(account.mid);
+      names.insert(account.username);
+      phones.insert(account.telephone);
       accounts.push_back(std::move(account));
-    }
+    });
+    std::set<std::string> cardNumbers;
+    for (const auto& account : accounts)
+      if (!account.attestationCardNumber.empty())
+        cardNumbers.insert(account.attestationCardNumber);
+
     std::map<std::string, SiteState::Session> sessions;
-    for (const auto& [key, s] : saved.at("sessions").items())
-      sessions[key] =
-          SiteState::Session{s.at("mid").get<int64_t>(), s.at("expires").get<int64_t>()};
+    entries.eachKeyed(saved.at("sessions"), "session",
+                      [&](const std::string& key, const nlohmann::json& s) {
+                        if (key.empty() || key.size() > 64)
+                          refuse("not an access key");
+                        sessions[key] = SiteState::Session{s.at("mid").get<int64_t>(),
+                                                           s.at("expires").get<int64_t>()};
+                      });
+
+    // A room of this state (the demo anchor's) keeps what an older file did not hold; any
+    // other starts as a new room does.
     std::map<int64_t, SiteState::Room> rooms = state.rooms;
-    for (const auto& r : saved.at("rooms")) {
+    std::set<int64_t> keptRooms;
+    entries.each(saved.at("rooms"), "room", [&](const nlohmann::json& r) {
       const int64_t id = r.at("roomId").get<int64_t>();
-      SiteState::Room room = rooms.count(id) ? rooms[id] : SiteState::Room{};
+      if (id <= 0)
+        refuse("not a room's id");
+      if (!keptRooms.insert(id).second)
+        refuse("an earlier room has its id " + std::to_string(id));
+      SiteState::Room room = rooms.count(id) ? rooms[id] : SiteState::newRoom(id);
       room.roomId = id;
-      room.title = r.at("title").get<std::string>();
-      room.cover = r.at("cover").get<std::string>();
-      room.fans = r.at("fans").get<int64_t>();
-      room.points = r.at("points").get<std::string>();
-      room.onProbation = r.at("onProbation").get<bool>();
-      room.probationDaysLeft = r.at("probationDaysLeft").get<int64_t>();
-      // A room kept by an older simulator may have no key: it gets one, as a new room does.
-      room.streamKey = r.value("streamKey", std::string());
-      if (room.streamKey.empty())
-        room.streamKey = SiteState::newStreamKey();
-      room.live = r.value("live", false);
-      rooms[id] = room;
-    }
-    auto blocked = saved.at("blockedUsers").get<std::vector<int64_t>>();
-    auto topics = saved.at("topics").get<std::vector<std::string>>();
+      readRoom(r, room, entries);
+      rooms[id] = std::move(room);
+    });
+
+    std::vector<int64_t> blocked;
+    entries.each(saved.at("blockedUsers"), "blocked user", [&](const nlohmann::json& uid) {
+      const auto id = uid.get<int64_t>();
+      if (blocked.size() >= SiteState::kMaxBlockedUsers)
+        refuse("more than the site keeps");
+      if (std::find(blocked.begin(), blocked.end(), id) == blocked.end())
+        blocked.push_back(id);
+    });
+    std::vector<std::string> topics;
+    entries.each(saved.at("topics"), "topic", [&](const nlohmann::json& topic) {
+      topics.push_back(topic.get<std::string>());
+    });
     std::map<int64_t, std::string> images;
-    for (const auto& [id, url] : saved.at("uploadedImages").items())
-      images[std::stoll(id)] = url.get<std::string>();
+    entries.eachKeyed(saved.at("uploadedImages"), "uploaded image",
+                      [&](const std::string& id, const nlohmann::json& url) {
+                        const int64_t number = exactId(id);
+                        std::string link = url.get<std::string>();
+                        if (link.size() > kMaxShortText)
+                          refuse("not a link");
+                        images[number] = std::move(link);
+                      });
+    while (images.size() > SiteState::kMaxUploadedImages)
+      images.erase(images.begin());
     // A state kept by an older simulator has no shield keywords.
     std::map<int64_t, std::vector<std::string>> shieldKeywords;
     if (const auto kept = saved.find("shieldKeywords"); kept != saved.end()) {
-      for (const auto& [id, words] : kept->items())
-        shieldKeywords[std::stoll(id)] = words.get<std::vector<std::string>>();
+      entries.eachKeyed(*kept, "shield keywords of", [&](const std::string& key,
+                                                         const nlohmann::json& words) {
+        const int64_t room = exactId(key);
+        std::vector<std::string> list;
+        entries.each(words, "room " + key + "'s shield keyword", [&](const nlohmann::json& w) {
+          std::string word = w.get<std::string>();
+          if (word.empty() || !SiteState::fitsUnits(word, SiteState::kMaxKeywordUnits))
+            refuse("not a keyword the site takes");
+          if (list.size() >= SiteState::kMaxKeywordsPerRoom)
+            refuse("more than a room keeps");
+          if (std::find(list.begin(), list.end(), word) == list.end())
+            list.push_back(std::move(word));
+        });
+        shieldKeywords[room] = std::move(list);
+      });
     }
-    const auto attestationStatus = saved.at("attestationStatus").get<int64_t>();
-    auto attestationRemark = saved.at("attestationRemark").get<std::string>();
-    const auto nextImageId = saved.at("nextImageId").get<int64_t>();
+    // A new cover's id follows every id a slot holds.
+    int64_t nextCoverId = state.nextCoverId;
+    if (const auto kept = saved.find("nextCoverId");
+        kept != saved.end() && kept->is_number_integer())
+      nextCoverId = std::max(nextCoverId, kept->get<int64_t>());
+    for (const auto& [id, room] : rooms)
+      for (const auto& slot : room.coverSlots)
+        if (const auto number = SiteCommon::number(slot.id))
+          nextCoverId = std::max(nextCoverId, *number + 1);
+    // An older simulator kept one attestation status for the whole site; it is no one
+    // account's, so every account starts without one.
+    if (const auto kept = saved.find("attestationStatus");
+        kept != saved.end() && *kept != nlohmann::json(3))
+      entries.drop("the site-wide attestation status", "each account has its own");
 
     state.accounts_ = std::move(accounts);
+    state.boundCardNumbers = std::move(cardNumbers);
     state.sessions_ = std::move(sessions);
     state.rooms = std::move(rooms);
     state.blockedUsers = std::move(blocked);
     state.topics = std::move(topics);
-    state.attestationStatus = attestationStatus;
-    state.attestationRemark = std::move(attestationRemark);
     state.uploadedImages = std::move(images);
     state.shieldKeywords = std::move(shieldKeywords);
     state.nextImageId = nextImageId;
+    state.nextCoverId = nextCoverId;
+    if (dropped)
+      *dropped = entries.told();
   } catch (const std::exception& e) {
     return fail(error, std::string("unreadable state: ") + e.what());
   }
@@ -143,6 +426,7 @@ bool SiteStateFile::restore(SiteState& state, const nlohmann::json& saved, std::
 
 bool SiteStateFile::load(std::string* error) {
   std::lock_guard save(saveMutex_);
+  dropped_.clear();
   std::error_code ec;
   // A dangling link or anything else in the file's place is not a first start.
   if (std::filesystem::symlink_status(path(), ec).type() == std::filesystem::file_type::not_found)
@@ -159,25 +443,19 @@ bool SiteStateFile::load(std::string* error) {
   }
   if (raw && !saved.is_discarded()) {
     std::lock_guard lock(state_->mutex());
-    if (restore(*state_, saved, &why))
+    if (restore(*state_, saved, &why, &dropped_))
       why.clear();
   }
   if (!why.empty()) {
-    // Kept for whoever wants to look at it, under a name no earlier copy has.
-    std::filesystem::path aside;
-    for (int n = 1; n <= kMaxKeptAside && aside.empty(); ++n) {
-      std::filesystem::path candidate = path();
-      candidate += n == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(n);
-      if (std::filesystem::symlink_status(candidate, ec).type() ==
-          std::filesystem::file_type::not_found)
-        aside = candidate;
-    }
-    std::string moveError = "no free name beside it";
-    if (!aside.empty() && base::FileUtil::move(path(), aside, &moveError))
-      return fail(error, why + "; kept it as " + aside.string());
+    std::string note;
+    std::string moveError;
+    const std::filesystem::path aside = keepAside(&note, &moveError);
+    if (!aside.empty())
+      return fail(error, why + "; kept it as " + aside.string() + note);
     blocked_ = true;
     return fail(error, why + "; cannot keep it aside (" + moveError + "), so nothing is saved");
   }
+  loadPictures();
   const auto running = saved.find("running");
   leftRunning_ = running == saved.end() || !running->is_boolean() || running->get<bool>();
   CommentPorts ports;
@@ -200,6 +478,100 @@ bool SiteStateFile::load(std::string* error) {
   return true;
 }
 
+std::filesystem::path SiteStateFile::keepAside(std::string* note, std::string* why) {
+  // The copies kept so far: "<file>.corrupt" and "<file>.corrupt-N", oldest first.
+  const std::string stem = std::string(kFileName) + ".corrupt";
+  struct Copy {
+    std::filesystem::path path;
+    timespec kept{};
+    int64_t number = 0;
+  };
+  std::vector<Copy> copies;
+  for (const std::string& name : base::FileUtil::listFolder(folder_)) {
+    int64_t number = 1;
+    if (name != stem) {
+      if (!name.starts_with(stem + "-"))
+        continue;
+      const std::string suffix = name.substr(stem.size() + 1);
+      const auto n = SiteCommon::number(suffix);
+      if (!n || *n < 2 || std::to_string(*n) != suffix)
+        continue;
+      number = *n;
+    }
+    struct stat st {};
+    if (::lstat((folder_ / name).c_str(), &st) != 0)
+      continue;
+    copies.push_back({folder_ / name, st.st_mtim, number});
+  }
+  std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+    return std::tie(a.kept.tv_sec, a.kept.tv_nsec, a.number) <
+           std::tie(b.kept.tv_sec, b.kept.tv_nsec, b.number);
+  });
+  // Room for this one: the oldest go.
+  size_t dropped = 0;
+  while (copies.size() - dropped >= static_cast<size_t>(kMaxKeptAside)) {
+    if (!base::FileUtil::remove(copies[dropped].path, why))
+      return {};
+    ++dropped;
+  }
+  std::set<int64_t> taken;
+  for (size_t i = dropped; i < copies.size(); ++i)
+    taken.insert(copies[i].number);
+  int64_t free = 1;
+  while (taken.count(free))
+    ++free;
+  std::filesystem::path aside = path();
+  aside += free == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(free);
+  if (!base::FileUtil::move(path(), aside, why))
+    return {};
+  // Its time is when it was kept aside, so that the oldest copy is the one kept first.
+  ::utimensat(AT_FDCWD, aside.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+  if (dropped == 1)
+    *note = "; dropped the oldest kept copy, " + copies[0].path.string();
+  else if (dropped > 1)
+    *note = "; dropped the " + std::to_string(dropped) + " oldest kept copies";
+  return aside;
+}
+
+std::filesystem::path SiteStateFile::picturePath(const std::string& id) const {
+  return folder_ / kPictureFolder / (id + ".jpg");
+}
+
+void SiteStateFile::loadPictures() {
+  std::set<std::string> ids;
+  size_t maxBytes = 0;
+  {
+    std::lock_guard lock(state_->mutex());
+    for (const auto& [roomId, room] : state_->rooms)
+      for (const auto& slot : room.coverSlots)
+        if (!slot.id.empty())
+          ids.insert(slot.id);
+    maxBytes = state_->maxCoverBytes;
+  }
+  std::map<std::string, std::string> pictures;
+  for (const std::string& id : ids) {
+    std::string why;
+    if (auto bytes = base::FileUtil::readFile(picturePath(id), &why, maxBytes))
+      pictures[id] = std::move(*bytes);
+    else
+      dropped_.push_back("cover picture " + id + " dropped: " + why);
+  }
+  // Pictures of slots that took another after the last write.
+  for (const std::string& name : base::FileUtil::listFolder(folder_ / kPictureFolder)) {
+    if (name.ends_with(".jpg") && !pictures.count(name.substr(0, name.size() - 4)))
+      base::FileUtil::remove(folder_ / kPictureFolder / name);
+  }
+  for (const auto& [id, bytes] : pictures)
+    writtenPictures_.insert(id);
+  std::lock_guard lock(state_->mutex());
+  for (auto& [id, bytes] : pictures)
+    state_->coverPictures[id] = std::move(bytes);
+}
+
+std::vector<std::string> SiteStateFile::dropped() const {
+  return dropped_;
+}
+
 SiteStateFile::CommentPorts SiteStateFile::commentPorts() const {
   std::lock_guard lock(portsMutex_);
   return ports_;
@@ -210,11 +582,22 @@ void SiteStateFile::setCommentPorts(CommentPorts ports) {
   ports_ = ports;
 }
 
-std::string SiteStateFile::text() const {
+std::string SiteStateFile::text(std::map<std::string, std::string>* newPictures,
+                                std::set<std::string>* pictures) const {
   nlohmann::json kept;
   {
     std::lock_guard lock(state_->mutex());
     kept = snapshot(*state_);
+    for (const auto& [id, bytes] : state_->coverPictures) {
+      // Only an id the site gave names a file.
+      const auto number = SiteCommon::number(id);
+      if (!number || std::to_string(*number) != id)
+        continue;
+      if (pictures)
+        pictures->insert(id);
+      if (newPictures && !writtenPictures_.count(id))
+        (*newPictures)[id] = bytes;
+    }
   }
   std::lock_guard lock(portsMutex_);
   if (ports_.v1 != 0 || ports_.v2 != 0)
@@ -250,16 +633,41 @@ bool SiteStateFile::save(std::string* error) {
   std::lock_guard save(saveMutex_);
   if (blocked_)
     return true;  // load() said so once; the file it could not move aside stays as it is
-  std::string text = this->text();
-  if (text == lastWritten_)
+  std::map<std::string, std::string> newPictures;
+  std::set<std::string> pictures;
+  std::string text = this->text(&newPictures, &pictures);
+  bool picturesGone = false;
+  for (const std::string& id : writtenPictures_)
+    picturesGone |= !pictures.count(id);
+  if (text == lastWritten_ && newPictures.empty() && !picturesGone)
     return true;
+  // What could not be read back is not written: the last file stays.
+  if (text.size() > kMaxBytes)
+    return fail(error, "the state has grown past " + std::to_string(kMaxBytes) +
+                           " bytes; it is not written, " + path().string() + " stays as it was");
   std::string why;
   if (!base::FileUtil::makeFolders(folder_, 0700, &why))
     return fail(error, why);
   ::chmod(folder_.c_str(), 0700);
+  // The pictures first, so that the file never names one that is not there.
+  if (!newPictures.empty() && !base::FileUtil::makeFolders(folder_ / kPictureFolder, 0700, &why))
+    return fail(error, why);
+  for (const auto& [id, bytes] : newPictures) {
+    if (!base::FileUtil::writeFileAtomically(picturePath(id), bytes, 0600, &why))
+      return fail(error, why);
+    writtenPictures_.insert(id);
+  }
   if (!base::FileUtil::writeFileAtomically(path(), text, 0600, &why))
     return fail(error, why);
   lastWritten_ = std::move(text);
+  for (auto it = writtenPictures_.begin(); it != writtenPictures_.end();) {
+    if (pictures.count(*it)) {
+      ++it;
+      continue;
+    }
+    base::FileUtil::remove(picturePath(*it));
+    it = writtenPictures_.erase(it);
+  }
   return true;
 }
 
@@ -269,6 +677,8 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
   stopping_ = false;
   thread_ = std::thread([this, intervalSeconds] {
     std::unique_lock lock(waitMutex_);
+    // A failure that lasts is told once, not every interval.
+    std::string told;
     while (!stopping_) {
       wake_.wait_for(lock, std::chrono::duration<double>(intervalSeconds),
                      [this] { return stopping_; });
@@ -276,8 +686,9 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
         break;
       lock.unlock();
       std::string error;
-      if (!save(&error))
+      if (!save(&error) && error != told)
         std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+      told = error;
       lock.lock();
     }
   });

@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +17,11 @@
 
 namespace sitesim {
 
-// Keeps what a SiteState learns across restarts of the site-sim program: accounts, sessions,
-// rooms (and whether they are live: a broadcast outlives a restart of the site, as the
-// anchor's stream does), the settings the anchor changed (blocked users, topics, attestation,
-// uploaded pictures) and the program's comment ports. The file "site-state.json" in the given
+// Keeps what a SiteState learns across restarts of the site-sim program: accounts (each with
+// its attestation), sessions, rooms (their covers, cover slots, income records and whether
+// they are live: a broadcast outlives a restart of the site, as the anchor's stream does), the
+// settings the anchor changed (blocked users, shield keywords, topics, uploaded pictures) and
+// the program's comment ports. The file "site-state.json" in the given
 // folder is read once at start (load) and written whenever what it keeps has changed: checked every
 // `interval` seconds by a thread of its own, and once more at stop(). Writes are atomic (a
 // temporary file renamed over the old one), the folder is 0700 and the file 0600, since it holds
@@ -26,12 +29,18 @@ namespace sitesim {
 //
 // In-process tests do not make one: their state lives in memory only.
 //
+// The pictures of the rooms' cover slots are kept beside it, one file each in "covers".
+//
 // Only a regular file of at most kMaxBytes is read, without waiting on it (a FIFO or a device
-// put in its place is refused at once). Whatever stands in the file's place and cannot be read
-// or parsed (a file cut short, text of another shape, a folder, a FIFO) is reported by load(),
-// leaves the state as it was and is moved aside to "site-state.json.corrupt" (or
-// ".corrupt-2", ... when an earlier one is kept), so that starting afresh loses none of the
-// accounts it may hold. When it cannot be moved aside, save() refuses to write over it.
+// put in its place is refused at once), and a state that has grown past it is not written (the
+// site bounds what it keeps so that this does not happen). Whatever stands in the file's place
+// and cannot be read or parsed (a file cut short, text of another shape, a folder, a FIFO) is
+// reported by load(), leaves the state as it was and is moved aside to
+// "site-state.json.corrupt" (or ".corrupt-2", ... when an earlier one is kept), so that
+// starting afresh loses none of the accounts it may hold; of those copies the kMaxKeptAside
+// latest are kept. When it cannot be moved aside, save() refuses to write over it. A file
+// that is a state file but holds entries the site would not have kept (an id that is not
+// one, a keyword that is not text or too long) loses those entries only: dropped() tells them.
 //
 // The file also says whether the program that wrote it was still running (setRunning): a
 // program that crashed or was killed leaves "running" set, and the rooms it left live have
@@ -42,8 +51,9 @@ class SiteStateFile {
   static constexpr int kVersion = 1;
   // Far above what thousands of accounts and sessions take.
   static constexpr uint64_t kMaxBytes = 8ull * 1024 * 1024;
-  // Unreadable files kept aside at most; past them one is left where it is.
-  static constexpr int kMaxKeptAside = 100;
+  // Unreadable files kept aside at most: the oldest goes for a new one.
+  static constexpr int kMaxKeptAside = 10;
+  static constexpr const char* kPictureFolder = "covers";
 
   SiteStateFile(std::shared_ptr<SiteState> state, std::filesystem::path folder);
   ~SiteStateFile();
@@ -55,6 +65,8 @@ class SiteStateFile {
   // Takes the file into the state. A missing file is no error (a first start). False when
   // the file could not be taken; `error` then says why and where it was kept.
   bool load(std::string* error = nullptr);
+  // What the last load() left out of the state, one line each.
+  std::vector<std::string> dropped() const;
   // False after a load() that could not move an unreadable file aside: nothing will be
   // written over it.
   bool canSave() const;
@@ -84,12 +96,27 @@ class SiteStateFile {
 
   // What is kept, as JSON; restore() takes it back (callers hold the state's mutex).
   static nlohmann::json snapshot(const SiteState& state);
-  static bool restore(SiteState& state, const nlohmann::json& saved, std::string* error);
+  // `dropped` receives the entries left out.
+  static bool restore(SiteState& state,
+                      const nlohmann::json& saved,
+                      std::string* error,
+                      std::vector<std::string>* dropped = nullptr);
 
  private:
   std::shared_ptr<SiteState> state_;
   std::filesystem::path folder_;
-  std::string text() const;
+  // The text to write; with `newPictures` the cover pictures not written yet, with `pictures`
+  // the ids of all of them.
+  std::string text(std::map<std::string, std::string>* newPictures = nullptr,
+                   std::set<std::string>* pictures = nullptr) const;
+  // Moves the unreadable file aside: its new path, or empty (`why` says why). `note` tells
+  // the copies dropped for it.
+  std::filesystem::path keepAside(std::string* note, std::string* why);
+  std::filesystem::path picturePath(const std::string& id) const;
+  void loadPictures();
+
+  std::vector<std::string> dropped_;
+  std::set<std::string> writtenPictures_;  // the cover pictures in the folder
 
   std::string lastWritten_;
   bool blocked_ = false;           // an unreadable file that could not be moved aside is there

@@ -3,8 +3,10 @@
 // changed settings are kept in FOLDER/site-state.json (default: site-sim-state beside the
 // program, in the build tree), so a restarted simulator still knows the app's session, and with
 // them its comment ports, which a restart takes again when they are free. A state file it cannot
-// read is moved aside (the line "starting afresh" says where) before it starts afresh; the rooms
-// that a run which crashed or was killed left live are ended at the start, one line each.
+// read is moved aside (the line "starting afresh" says where, and which older copies it dropped)
+// before it starts afresh; entries of the file the site would not have kept are left out, one
+// line each; the rooms that a run which crashed or was killed left live are ended at the start,
+// one line each.
 //
 // While a room is live the viewer crowd comments (but not with the room's shield words),
 // arrives, follows and sends gifts on both comment servers, and the room's figures count what
@@ -147,13 +149,12 @@ int main(int argc, char** argv) {
   sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
   sitesim::AnalyticsSink analytics(sim.http());
   sitesim::SiteStateFile stateFile(state, stateFolder);
-  if (!stateFile.load(&error)) {
-    if (!stateFile.canSave()) {
-      std::fprintf(stderr, "site-sim: %s\n", error.c_str());
-      return 1;
-    }
+  // The site starts whatever the file holds: a file it cannot read is started afresh from
+  // (and, if it cannot even be moved aside, the run is not saved, as the line says).
+  if (!stateFile.load(&error))
     std::fprintf(stderr, "site-sim: starting afresh: %s\n", error.c_str());
-  }
+  for (const std::string& line : stateFile.dropped())
+    std::fprintf(stderr, "site-sim: from the state file: %s\n", line.c_str());
   // The site ends a room whose stream and heartbeat stopped; those of a run that crashed or was
   // killed stopped with it.
   for (const int64_t roomId : stateFile.endBroadcastsLeftLive()) {

@@ -262,7 +262,7 @@ std::vector<Endpoint> endpoints() {
        [](Outcome& o, SiteState& s) {
          {
            std::lock_guard lock(s.mutex());
-           s.attestationCodeSent = false;
+           s.accountByMid(SiteState::kDemoMid)->attestationCodeSent = false;
          }
          ZunoUserAttestationApi::getAttestationCaptureAction(boolAction(o));
        }},

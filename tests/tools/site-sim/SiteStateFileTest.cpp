@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -38,12 +39,12 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsSettingsAndCommentPortsAcrossARest
       newcomer.username = "13900000000";
       newcomer.password = "secret-1";
       newcomer.telephone = "13900000000";
+      newcomer.attestationStatus = 0;
       state->addAccount(newcomer);
       state->rooms[SiteState::kDemoRoomId].title = "改过的标题";
       state->rooms[SiteState::kDemoRoomId].live = true;
       state->blockedUsers.push_back(777);
       state->topics.push_back("跳舞");
-      state->attestationStatus = 0;
       state->shieldKeywords[SiteState::kDemoRoomId] = {"hello", "666"};
     }
     file.setCommentPorts({40001, 40002});
@@ -72,7 +73,8 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsSettingsAndCommentPortsAcrossARest
   EXPECT_TRUE(room.live) << "the anchor's stream goes on while the site restarts";
   EXPECT_EQ(restarted->blockedUsers, std::vector<int64_t>{777});
   EXPECT_EQ(restarted->topics.back(), "跳舞");
-  EXPECT_EQ(restarted->attestationStatus, 0);
+  EXPECT_EQ(newcomer->attestationStatus, 0) << "its application is its own";
+  EXPECT_EQ(restarted->accountByName(SiteState::kDemoUser)->attestationStatus, 3);
   EXPECT_EQ(restarted->shieldKeywords[SiteState::kDemoRoomId],
             (std::vector<std::string>{"hello", "666"}))
       << "the room's shield words stay hidden after a restart";
@@ -264,30 +266,61 @@ TEST(SiteStateFile, WhatIsNotAFileOfASaneSizeIsRefusedAtOnceAndMovedAside) {
   }
 }
 
-// When the unreadable file cannot be moved aside (every name for it is taken by earlier ones),
-// nothing is ever written over it.
-TEST(SiteStateFile, AnUnreadableFileThatCannotBeMovedAsideIsNeverWrittenOver) {
-  testsupport::TempDir dir;
-  const auto path = dir.path() / SiteStateFile::kFileName;
-  std::ofstream(path) << "not json";
-  for (int n = 1; n <= SiteStateFile::kMaxKeptAside; ++n) {
-    std::ofstream(path.string() +
-                  (n == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(n)))
-        << "kept";
+// The copies kept aside are bounded: with as many as are kept (or far more, as an older
+// simulator left), the oldest go for the new one, the load says how many went, and the state is
+// saved afresh after it.
+TEST(SiteStateFile, OnlyTheLatestKeptCopiesStayAndTheOldestGoForANewOne) {
+  struct Case {
+    int earlier;  // copies beside the file, the highest numbers the oldest
+    int dropped;
+  };
+  const int kept = SiteStateFile::kMaxKeptAside;
+  for (const Case c : {Case{kept - 1, 0}, Case{kept, 1}, Case{100, 100 - kept + 1}}) {
+    SCOPED_TRACE(c.earlier);
+    testsupport::TempDir dir;
+    const auto path = dir.path() / SiteStateFile::kFileName;
+    const auto copy = [&](int n) {
+      return std::filesystem::path(path.string() + (n == 1 ? std::string(".corrupt")
+                                                           : ".corrupt-" + std::to_string(n)));
+    };
+    // The oldest is the one kept first, whatever its name.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (int n = 1; n <= c.earlier; ++n) {
+      std::ofstream(copy(n)) << "copy " << n;
+      std::filesystem::last_write_time(copy(n), now - std::chrono::hours(n));
+    }
+    std::ofstream(path) << "not json";
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    std::string error;
+    EXPECT_FALSE(file.load(&error));
+    EXPECT_TRUE(file.canSave()) << error;
+    if (c.dropped == 1)
+      EXPECT_NE(error.find("; dropped the oldest kept copy, " + copy(c.earlier).string()),
+                std::string::npos)
+          << error;
+    else if (c.dropped > 1)
+      EXPECT_NE(error.find("; dropped the " + std::to_string(c.dropped) + " oldest kept copies"),
+                std::string::npos)
+          << error;
+    else
+      EXPECT_EQ(error.find("dropped"), std::string::npos) << error;
+    int copies = 0;
+    bool newOneKept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".corrupt") == std::string::npos)
+        continue;
+      ++copies;
+      newOneKept |= contentOf(entry.path()) == "not json";
+    }
+    EXPECT_EQ(copies, std::min(c.earlier + 1, kept));
+    EXPECT_TRUE(newOneKept);
+    for (int n = 1; n <= c.earlier - c.dropped; ++n)
+      EXPECT_EQ(contentOf(copy(n)), "copy " + std::to_string(n)) << "a newer copy stays";
+    EXPECT_TRUE(file.save(&error)) << error;
+    EXPECT_NE(contentOf(path).find("demo_anchor"), std::string::npos);
   }
-  auto state = std::make_shared<SiteState>();
-  SiteStateFile file(state, dir.path());
-  std::string error;
-  EXPECT_FALSE(file.load(&error));
-  EXPECT_NE(error.find("cannot keep it aside"), std::string::npos) << error;
-  EXPECT_FALSE(file.canSave());
-  {
-    std::lock_guard lock(state->mutex());
-    state->topics.push_back("新话题");
-  }
-  file.save();
-  file.stop();
-  EXPECT_EQ(contentOf(path), "not json");
 }
 
 // A program that crashed or was killed leaves its rooms' broadcasts to be ended at the next
