@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <set>
 
@@ -354,6 +355,303 @@ TEST(SiteStateFile, TheBroadcastsOfARunThatDidNotStopAreEndedAndThoseOfACleanSto
       EXPECT_FALSE(state->rooms[SiteState::kDemoRoomId].live);
     }
   }
+}
+
+// Each account's room is its own and kept whole: its cover slots with their pictures (in files
+// beside the state), its income and records, and its attestation; the demo anchor keeps its
+// sample data. A picture whose slot took another goes from the folder.
+TEST(SiteStateFile, EachAccountsCoversIncomeAndAttestationAreKeptWithTheirPictures) {
+  testsupport::TempDir dir;
+  int64_t roomId = 0;
+  {
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    ASSERT_TRUE(file.load());
+    {
+      std::lock_guard lock(state->mutex());
+      SiteState::Account newcomer;
+      newcomer.username = "newcomer";
+      newcomer.telephone = "13900000001";
+      SiteState::Account& account = state->addAccount(newcomer);
+      account.attestationStatus = 2;
+      account.attestationRemark = "照片不清晰";
+      SiteState::Room& room = state->roomOf(account);
+      roomId = room.roomId;
+      room.coverSlots[0].id = "301";
+      room.coverSlots[0].cover = SiteState::coverPath("301");
+      room.coverSlots[0].status = 1;
+      room.coverSlots[0].isCover = true;
+      room.coverSlots[1].id = "302";
+      room.coverSlots[1].cover = SiteState::coverPath("302");
+      room.coverSlots[1].status = -1;
+      room.coverSlots[1].reason = "模糊";
+      room.cover = SiteState::coverPath("301");
+      room.coverStatus = "1";
+      room.brokerage = "5";
+      room.incomeMonths[0].entries.push_back({"12-14", "收到 辣条 x1<br />金仓鼠 +1"});
+      state->coverPictures["301"] = "picture 301";
+      state->coverPictures["302"] = "picture 302";
+      state->nextCoverId = 303;
+    }
+    std::string error;
+    ASSERT_TRUE(file.save(&error)) << error;
+  }
+  const auto pictures = dir.path() / SiteStateFile::kPictureFolder;
+  EXPECT_EQ(modeOf(pictures / "301.jpg"), 0600u);
+
+  auto state = std::make_shared<SiteState>();
+  SiteStateFile file(state, dir.path());
+  std::string error;
+  ASSERT_TRUE(file.load(&error)) << error;
+  EXPECT_TRUE(file.dropped().empty()) << file.dropped()[0];
+  {
+    std::lock_guard lock(state->mutex());
+    const SiteState::Account* account = state->accountByName("newcomer");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->attestationStatus, 2);
+    EXPECT_EQ(account->attestationRemark, "照片不清晰");
+    EXPECT_EQ(state->accountByName(SiteState::kDemoUser)->attestationStatus, 3);
+    const SiteState::Room& room = state->rooms.at(roomId);
+    ASSERT_EQ(room.coverSlots.size(), 4u);
+    EXPECT_EQ(room.coverSlots[0].id, "301");
+    EXPECT_EQ(room.coverSlots[0].status, 1);
+    EXPECT_TRUE(room.coverSlots[0].isCover);
+    EXPECT_EQ(room.coverSlots[1].reason, "模糊");
+    EXPECT_EQ(room.coverSlots[2].status, 2);
+    EXPECT_TRUE(room.coverSlots[3].lock) << "the fourth slot opens at level 30";
+    EXPECT_EQ(room.cover, SiteState::coverPath("301"));
+    EXPECT_EQ(room.coverStatus, "1");
+    EXPECT_EQ(room.brokerage, "5");
+    ASSERT_EQ(room.incomeMonths.size(), 1u);
+    EXPECT_EQ(room.incomeMonths[0].entries.size(), 1u);
+    EXPECT_EQ(state->coverPictures.at("301"), "picture 301");
+    EXPECT_EQ(state->coverPictures.at("302"), "picture 302");
+    EXPECT_GE(state->nextCoverId, 303);
+    const SiteState::Room& demo = state->rooms.at(SiteState::kDemoRoomId);
+    EXPECT_EQ(demo.brokerage, "1234567");
+    EXPECT_EQ(demo.incomeMonths.size(), SiteState::defaultIncomeMonths().size());
+    // The second slot takes another picture.
+    state->coverPictures.erase("302");
+    state->coverPictures["303"] = "picture 303";
+    state->rooms.at(roomId).coverSlots[1].id = "303";
+  }
+  ASSERT_TRUE(file.save(&error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(pictures / "302.jpg"));
+  EXPECT_EQ(contentOf(pictures / "303.jpg"), "picture 303");
+  EXPECT_EQ(contentOf(pictures / "301.jpg"), "picture 301");
+}
+
+// A new account's room starts with its own empty figures and no records, in the month it was
+// made; the demo anchor keeps its sample figures.
+TEST(SiteState, ANewAccountsRoomHasItsOwnEmptyFigures) {
+  SiteState state;
+  std::lock_guard lock(state.mutex());
+  SiteState::Account newcomer;
+  newcomer.username = "newcomer";
+  const SiteState::Room& room = state.roomOf(state.addAccount(newcomer));
+  EXPECT_EQ(room.brokerage, "0");
+  EXPECT_EQ(room.hamster, "0");
+  EXPECT_EQ(room.monthHamster, "0");
+  EXPECT_EQ(room.fans, 0);
+  ASSERT_EQ(room.incomeMonths.size(), 1u);
+  EXPECT_TRUE(room.incomeMonths[0].entries.empty());
+  EXPECT_EQ(room.coverSlots.size(), SiteState::kCoverSlots);
+  EXPECT_EQ(state.rooms.at(SiteState::kDemoRoomId).brokerage, "1234567");
+
+  // The month is the site's (eight hours ahead of UTC).
+  struct Case {
+    int64_t now;
+    const char* label;
+    const char* value;
+  };
+  for (const Case c : {Case{1765641600, "12月", "202512"},  // 2025-12-13 16:00 UTC
+                       Case{1767196800, "1月", "202601"},   // 2025-12-31 16:00 UTC
+                       Case{1767196799, "12月", "202512"}}) {
+    const auto months = SiteState::newIncomeMonths(c.now);
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].label, c.label) << c.now;
+    EXPECT_EQ(months[0].value, c.value) << c.now;
+  }
+}
+
+// The saved state of the demo anchor and one more account, whose room has shield keywords.
+nlohmann::json savedWithKeywords() {
+  SiteState state;
+  std::lock_guard lock(state.mutex());
+  SiteState::Account newcomer;
+  newcomer.username = "newcomer";
+  newcomer.telephone = "13900000001";
+  state.roomOf(state.addAccount(newcomer));
+  state.shieldKeywords[SiteState::kDemoRoomId] = {"hello"};
+  return SiteStateFile::snapshot(state);
+}
+
+// An entry the site would not have kept costs that entry, told, and nothing else: the
+// accounts, the other rooms' keywords and the room the entry is in stay.
+TEST(SiteStateFile, ABadEntryCostsThatEntryAndIsTold) {
+  using Edit = void (*)(nlohmann::json&);
+  struct Case {
+    const char* name;
+    Edit edit;
+    std::vector<std::string> demoKeywords;
+    size_t told;
+  };
+  const std::vector<Case> cases = {
+      {"a room id that is not a number",
+       [](nlohmann::json& s) { s["shieldKeywords"]["abc"] = {"x"}; }, {"hello"}, 1},
+      {"a room id past 64 bits",
+       [](nlohmann::json& s) { s["shieldKeywords"]["1180591620717411303424"] = {"x"}; },
+       {"hello"}, 1},
+      {"a keyword that is not text",
+       [](nlohmann::json& s) { s["shieldKeywords"]["5201"] = {"hello", 5, "666"}; },
+       {"hello", "666"}, 1},
+      {"ids that would have been merged into one room",
+       [](nlohmann::json& s) {
+         s["shieldKeywords"][" 5201"] = {"blank"};
+         s["shieldKeywords"]["5201abc"] = {"tail"};
+         s["shieldKeywords"]["05201"] = {"zero"};
+       },
+       {"hello"}, 3},
+      {"a keyword longer than the site takes",
+       [](nlohmann::json& s) {
+         s["shieldKeywords"]["5201"] = {"hello", std::string(SiteState::kMaxKeywordUnits + 1, 'k')};
+       },
+       {"hello"}, 1},
+      {"keywords that are not a list",
+       [](nlohmann::json& s) { s["shieldKeywords"]["5202"] = "x"; }, {"hello"}, 1},
+      {"an account of another shape",
+       [](nlohmann::json& s) { s["accounts"].push_back({{"mid", "text"}}); }, {"hello"}, 1},
+      {"an account that takes an earlier one's name",
+       [](nlohmann::json& s) {
+         auto copy = s["accounts"][0];
+         copy["mid"] = 900;
+         s["accounts"].push_back(copy);
+       },
+       {"hello"}, 1},
+      {"a room of another shape", [](nlohmann::json& s) { s["rooms"].push_back({{"roomId", "x"}}); },
+       {"hello"}, 1},
+      {"a blocked user who is not a number",
+       [](nlohmann::json& s) { s["blockedUsers"] = {1, "2", 3}; }, {"hello"}, 1},
+      {"a cover slot whose id is a path",
+       [](nlohmann::json& s) { s["rooms"][0]["coverSlots"][0]["id"] = "../../site-state.json"; },
+       {"hello"}, 1},
+      {"an attestation of another shape",
+       [](nlohmann::json& s) { s["accounts"][0]["attestationStatus"] = "under review"; },
+       {"hello"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    nlohmann::json saved = savedWithKeywords();
+    c.edit(saved);
+    std::ofstream(dir.path() / SiteStateFile::kFileName) << saved.dump();
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    std::string error;
+    ASSERT_TRUE(file.load(&error)) << error;
+    EXPECT_EQ(file.dropped().size(), c.told) << testing::PrintToString(file.dropped());
+    std::lock_guard lock(state->mutex());
+    EXPECT_TRUE(state->accountByName("newcomer"));
+    EXPECT_TRUE(state->accountByName(SiteState::kDemoUser));
+    EXPECT_EQ(state->shieldKeywords[SiteState::kDemoRoomId], c.demoKeywords);
+    EXPECT_EQ(state->rooms.at(SiteState::kDemoRoomId).coverSlots.size(), SiteState::kCoverSlots);
+  }
+}
+
+// Whatever the site takes within its bounds fits the file it reads back: every account it
+// registers, each with the most sessions it keeps, a full room (title, keywords, slots) of the
+// longest texts it takes, and its full lists. The texts are control characters, which the file
+// writes six bytes each.
+TEST(SiteStateFile, AStateAtEveryBoundFitsTheFileItIsReadFrom) {
+  testsupport::TempDir dir;
+  auto state = std::make_shared<SiteState>();
+  {
+    std::lock_guard lock(state->mutex());
+    const auto longest = [](size_t bytes) { return std::string(bytes, '\x01'); };
+    while (state->accountCount() < SiteState::kMaxAccounts) {
+      SiteState::Account account;
+      account.username = longest(SiteState::kMaxNameBytes - 6) +
+                         std::to_string(100000 + state->accountCount());
+      account.password = longest(SiteState::kMaxPasswordBytes);
+      account.telephone = std::to_string(100000000000000 + state->accountCount());
+      account.attestationStatus = 0;
+      account.attestationCardNumber = longest(SiteState::kMaxCardNumberBytes);
+      SiteState::Room& room = state->roomOf(state->addAccount(account));
+      room.title = longest(SiteState::kMaxTitleUnits);
+      for (size_t i = 0; i < SiteState::kMaxKeywordsPerRoom; ++i)
+        state->shieldKeywords[room.roomId].push_back(longest(SiteState::kMaxKeywordUnits - 3) +
+                                                     std::to_string(100 + i));
+      // Slots as full as uploads leave them (their pictures are files of their own).
+      for (auto& slot : room.coverSlots) {
+        slot.cover = SiteState::coverPath(std::to_string(state->nextCoverId++));
+        slot.status = -1;
+        slot.reason = "图片不符合要求";
+      }
+    }
+    for (size_t i = 0; i < SiteState::kMaxBlockedUsers; ++i)
+      state->blockedUsers.push_back(INT64_MAX - static_cast<int64_t>(i));
+    for (size_t i = 0; i < SiteState::kMaxUploadedImages; ++i)
+      state->uploadedImages[state->nextImageId++] = "http://127.0.0.1/iden/9001.jpg";
+  }
+  // Each account's sessions, as many logins leave them (written here: a login at a time takes
+  // long at this count).
+  nlohmann::json saved;
+  {
+    std::lock_guard lock(state->mutex());
+    saved = SiteStateFile::snapshot(*state);
+  }
+  size_t key = 0;
+  for (const auto& account : saved["accounts"]) {
+    for (size_t i = 0; i < SiteState::kMaxSessionsPerAccount; ++i) {
+      char name[33];
+      std::snprintf(name, sizeof name, "%032zx", key++);
+      saved["sessions"][name] = {{"mid", account["mid"]}, {"expires", INT64_MAX}};
+    }
+  }
+  std::ofstream(dir.path() / SiteStateFile::kFileName) << saved.dump();
+  SiteStateFile file(state, dir.path());
+  std::string error;
+  ASSERT_TRUE(file.load(&error)) << error;
+  {
+    std::lock_guard lock(state->mutex());
+    state->topics.push_back("新话题");  // so that it is written as the program writes it
+  }
+  ASSERT_TRUE(file.save(&error)) << error;
+  const auto size = std::filesystem::file_size(dir.path() / SiteStateFile::kFileName);
+  EXPECT_LE(size, SiteStateFile::kMaxBytes);
+  std::printf("a state at every bound: %ju bytes of %ju\n", static_cast<uintmax_t>(size),
+              static_cast<uintmax_t>(SiteStateFile::kMaxBytes));
+  auto restarted = std::make_shared<SiteState>();
+  SiteStateFile again(restarted, dir.path());
+  ASSERT_TRUE(again.load(&error)) << error;
+  EXPECT_TRUE(again.dropped().empty()) << again.dropped()[0];
+  std::lock_guard lock(restarted->mutex());
+  EXPECT_EQ(restarted->accountCount(), SiteState::kMaxAccounts);
+}
+
+// A state that has grown past what the file may hold (here by a change made behind the site's
+// bounds) is not written: the last file stays, with every account it holds.
+TEST(SiteStateFile, AStateLargerThanTheFileMayHoldIsNotWrittenAndTheLastFileStays) {
+  testsupport::TempDir dir;
+  auto state = std::make_shared<SiteState>();
+  SiteStateFile file(state, dir.path());
+  ASSERT_TRUE(file.load());
+  {
+    std::lock_guard lock(state->mutex());
+    SiteState::Account newcomer;
+    newcomer.username = "newcomer";
+    state->addAccount(newcomer);
+  }
+  ASSERT_TRUE(file.save());
+  const std::string before = contentOf(dir.path() / SiteStateFile::kFileName);
+  {
+    std::lock_guard lock(state->mutex());
+    state->rooms.at(SiteState::kDemoRoomId).title = std::string(9 * 1000 * 1000, 't');
+  }
+  std::string error;
+  EXPECT_FALSE(file.save(&error));
+  EXPECT_NE(error.find("it is not written"), std::string::npos) << error;
+  EXPECT_EQ(contentOf(dir.path() / SiteStateFile::kFileName), before);
 }
 
 }  // namespace
