@@ -80,6 +80,40 @@ std::string signedRequest(uint16_t httpPort,
   return http.readReply();
 }
 
+// The signed query of a request as the app makes it: `query` with the access key, the app key
+// and the sign.
+std::string signedQuery(const std::string& accessKey, sitesim::Request::Pairs query) {
+  query.insert(query.begin(),
+               {{"access_key", accessKey}, {"appkey", sitesim::Signature::clientKey()}});
+  const std::string sign =
+      sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
+  std::string text;
+  for (const auto& [name, value] : query)
+    text += name + "=" + sitesim::Signature::percentEncode(value) + "&";
+  return text + "sign=" + sign;
+}
+
+// A POST to the live site with its signed parameters in the body (the way a large field goes):
+// the reply.
+std::string signedPost(uint16_t httpPort,
+                       const std::string& path,
+                       const std::string& accessKey,
+                       sitesim::Request::Pairs query) {
+  const std::string body = signedQuery(accessKey, std::move(query));
+  RawClient http(httpPort);
+  http.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(httpPort) +
+             "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  return http.readReply();
+}
+
+// The body of an HTTP reply, parsed.
+nlohmann::json replyJson(const std::string& reply) {
+  const size_t body = reply.find("\r\n\r\n");
+  return nlohmann::json::parse(body == std::string::npos ? "" : reply.substr(body + 4), nullptr,
+                               false);
+}
+
 // The anchor's "go live" request for the demo room (or with `status` "0" its close), as the app
 // signs it: the reply.
 std::string goLive(uint16_t httpPort,
@@ -358,6 +392,228 @@ TEST(SiteSimProgramTest, ARoomsShieldWordsHideItsCommentsOnEveryPathAlsoAfterARe
   EXPECT_NE(received.find("SEND_GIFT"), std::string::npos);
   EXPECT_EQ(received.find("DANMU_MSG"), std::string::npos) << received;
   EXPECT_EQ(sim.process->interruptWithin(10), 0);
+}
+
+// A state file with the demo anchor and a newcomer registered, each logged in: their access
+// keys, and the newcomer's room.
+struct TwoAccounts {
+  std::string demoKey;
+  std::string newcomerKey;
+  int64_t newcomerRoom = 0;
+};
+
+TwoAccounts twoAccountsStateFile(const std::filesystem::path& folder) {
+  auto state = std::make_shared<SiteState>();
+  TwoAccounts keys;
+  {
+    std::lock_guard lock(state->mutex());
+    const auto now = static_cast<int64_t>(base::Clock::current().wallTime());
+    keys.demoKey = state->openSession(SiteState::kDemoMid, now);
+    SiteState::Account newcomer;
+    newcomer.username = "newcomer";
+    newcomer.password = "secret-1";
+    newcomer.telephone = "13900000001";
+    SiteState::Account& account = state->addAccount(newcomer);
+    keys.newcomerRoom = state->roomOf(account).roomId;
+    keys.newcomerKey = state->openSession(account.mid, now);
+  }
+  sitesim::SiteStateFile file(state, folder);
+  EXPECT_TRUE(file.save());
+  return keys;
+}
+
+// The newcomer's cover upload, as the app sends it: the signed query in the address and the
+// same fields, with the picture, in a multipart form.
+std::string uploadCover(uint16_t httpPort,
+                        const TwoAccounts& keys,
+                        const std::string& picture) {
+  const std::string room = std::to_string(keys.newcomerRoom);
+  const std::string query =
+      signedQuery(keys.newcomerKey, {{"roomId", room}, {"pic_id", ""}, {"action", "new"}});
+  std::string body;
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"roomId", room}, {"pic_id", ""}, {"action", "new"}}) {
+    body += "--b0\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
+            "\r\n";
+  }
+  body +=
+      "--b0\r\nContent-Disposition: form-data; name=\"file_up\"; filename=\"cover.jpg\"\r\n"
+      "Content-Type: image/jpeg\r\n\r\n" +
+      picture + "\r\n--b0--\r\n";
+  RawClient http(httpPort);
+  http.write("POST /live/mhand/assistant/updateCover?" + query +
+             " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(httpPort) +
+             "\r\nContent-Type: multipart/form-data; boundary=b0\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  return http.readReply();
+}
+
+// A registered account's covers, cover slots and income records are in the state file from
+// the moment they exist: after a restart (on another port) the account has its slots, the
+// uploaded picture is served at the slot's link on the new port, and its income is its own.
+TEST(SiteSimProgramTest, AnAccountsCoversSlotsAndIncomeRecordsOutliveARestart) {
+  testsupport::TempDir folder;
+  const TwoAccounts keys = twoAccountsStateFile(folder.path());
+  const std::string picture = std::string("\xff\xd8\xff\xe0", 4) + std::string(3000, 'j');
+  const std::string room = std::to_string(keys.newcomerRoom);
+  const auto covers = [&](uint16_t port) {
+    return replyJson(signedPost(port, "/live/mhand/assistant/getCover", keys.newcomerKey,
+                                {{"roomId", room}}));
+  };
+  const auto records = [&](uint16_t port) {
+    return replyJson(
+        signedPost(port, "/live/mhand/Assistant/incomeList", keys.newcomerKey, {}));
+  };
+  nlohmann::json before, recordsBefore;
+  {
+    RunningSim sim = startSim(folder.str());
+    ASSERT_NE(sim.http, 0);
+    const std::string uploaded = uploadCover(sim.http, keys, picture);
+    ASSERT_EQ(replyJson(uploaded).value("code", -1), 0) << uploaded;
+    before = covers(sim.http);
+    recordsBefore = records(sim.http);
+    EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  }
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.http, 0);
+  const auto after = covers(sim.http);
+  ASSERT_EQ(after.value("code", -1), 0) << after.dump();
+  const auto& slots = after["data"]["cover_list"];
+  ASSERT_EQ(slots.size(), 4u) << after.dump();
+  EXPECT_EQ(slots[0]["id"], before["data"]["cover_list"][0]["id"]);
+  EXPECT_EQ(slots[0]["status"], 0) << "under review";
+  EXPECT_EQ(slots[1]["lock"], true);
+  const std::string link = slots[0].value("cover", "");
+  const std::string origin = "http://127.0.0.1:" + std::to_string(sim.http);
+  ASSERT_EQ(link.rfind(origin + "/live/cover/", 0), 0u) << link;
+  RawClient http(sim.http);
+  http.write("GET " + link.substr(origin.size()) +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string served = http.readReply();
+  EXPECT_TRUE(served.ends_with("\r\n\r\n" + picture)) << served.substr(0, 200);
+
+  const auto income = records(sim.http);
+  EXPECT_EQ(income["data"], recordsBefore["data"]);
+  ASSERT_EQ(income["data"]["months"].size(), 1u) << income.dump();
+  EXPECT_TRUE(income["data"]["hamsters"].empty()) << "a new account has no records yet";
+  const auto figures =
+      replyJson(signedPost(sim.http, "/live/mhand/Assistant/income", keys.newcomerKey, {}));
+  EXPECT_EQ(figures["data"].value("brokerage", ""), "0") << figures.dump();
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
+}
+
+// A title or a shield keyword longer than the site keeps (here 9 MB, which made a state file
+// the program would not read back) is refused with a code and words the app shows; the
+// accounts and their sessions outlive the restart after it.
+TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAccountIsLost) {
+  testsupport::TempDir folder;
+  const TwoAccounts keys = twoAccountsStateFile(folder.path());
+  const std::string huge(9 * 1000 * 1000, 'a');
+  const std::string longest(SiteState::kMaxTitleUnits, 'a');
+  struct Case {
+    const char* path;
+    sitesim::Request::Pairs fields;
+    int64_t code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/live/mhand/Assistant/updateRoomInfo", {{"roomId", "5201"}, {"title", huge}}, -400,
+       "房间名不能超过20个字"},
+      {"/live/mhand/Assistant/updateRoomInfo",
+       {{"roomId", "5201"}, {"title", longest + "a"}}, -400, "房间名不能超过20个字"},
+      {"/live/mhand/Assistant/updateRoomInfo",
+       {{"roomId", "5201"}, {"title", std::string("\xff\xfe", 2)}}, -400, "房间名不能超过20个字"},
+      {"/live/mhand/Assistant/updateRoomInfo", {{"roomId", "5201"}, {"title", longest}}, 0, ""},
+      {"/live/mhand/Assistant/setShieldKeyword",
+       {{"roomId", "5201"}, {"keyword", huge}, {"type", "1"}}, -400, "屏蔽词不能超过20个字"},
+      {"/live/mhand/Assistant/setShieldKeyword",
+       {{"roomId", "5201"}, {"keyword", longest}, {"type", "1"}}, 0, ""},
+  };
+  {
+    RunningSim sim = startSim(folder.str());
+    ASSERT_NE(sim.http, 0);
+    for (const auto& c : cases) {
+      const auto reply = replyJson(signedPost(sim.http, c.path, keys.demoKey, c.fields));
+      EXPECT_EQ(reply.value("code", 1), c.code) << c.path << " " << c.fields[1].second.size();
+      if (c.code != 0)
+        EXPECT_EQ(reply.value("message", ""), c.message) << c.path;
+    }
+    EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  }
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.http, 0);
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  for (const auto& line : sim.process->errorLines())
+    EXPECT_EQ(line.find("starting afresh"), std::string::npos) << line;
+  auto kept = std::make_shared<SiteState>();
+  sitesim::SiteStateFile file(kept, folder.path());
+  std::string error;
+  ASSERT_TRUE(file.load(&error)) << error;
+  std::lock_guard lock(kept->mutex());
+  EXPECT_TRUE(kept->accountByName("newcomer"));
+  const auto now = static_cast<int64_t>(base::Clock::current().wallTime());
+  EXPECT_TRUE(kept->session(keys.newcomerKey, now));
+  EXPECT_EQ(kept->rooms.at(SiteState::kDemoRoomId).title, longest);
+  EXPECT_EQ(kept->shieldKeywords[SiteState::kDemoRoomId], std::vector<std::string>{longest});
+}
+
+// With a hundred copies of unreadable files beside the state (an older simulator kept that
+// many), the program still starts: it drops the oldest to keep this one, says so in one line,
+// serves and stops as usual.
+TEST(SiteSimProgramTest, AHundredKeptCopiesDoNotStopTheProgram) {
+  testsupport::TempDir folder;
+  const auto path = folder.path() / sitesim::SiteStateFile::kFileName;
+  for (int n = 1; n <= 100; ++n)
+    std::ofstream(path.string() +
+                  (n == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(n)))
+        << "kept";
+  std::ofstream(path) << "not json";
+  RunningSim sim = startSim(folder.str());
+  EXPECT_NE(sim.http, 0);
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  int told = 0;
+  for (const auto& line : sim.process->errorLines())
+    told += line.starts_with("site-sim: starting afresh: ") &&
+            line.find("; dropped the 91 oldest kept copies") != std::string::npos;
+  EXPECT_EQ(told, 1);
+  int copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    copies += entry.path().filename().string().find(".corrupt") != std::string::npos;
+  EXPECT_EQ(copies, sitesim::SiteStateFile::kMaxKeptAside);
+  EXPECT_NE(std::ifstream(path).peek(), EOF) << "a fresh state is saved";
+}
+
+// Shield keywords kept under ids that are not rooms', or a keyword that is not text, cost
+// those entries only: the program starts on the rest of the state and says what it left out.
+TEST(SiteSimProgramTest, BadShieldKeywordEntriesCostOnlyThemselves) {
+  testsupport::TempDir folder;
+  const TwoAccounts keys = twoAccountsStateFile(folder.path());
+  const auto path = folder.path() / sitesim::SiteStateFile::kFileName;
+  auto saved = nlohmann::json::parse(std::ifstream(path));
+  saved["shieldKeywords"] = {{"abc", {"x"}},
+                             {"1180591620717411303424", {"x"}},
+                             {" 5201", {"x"}},
+                             {"5201abc", {"x"}},
+                             {"5201", {"hello", 5}}};
+  std::ofstream(path) << saved.dump();
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.http, 0);
+  const auto words = replyJson(signedPost(sim.http, "/live/mhand/Assistant/getShieldKeyword",
+                                          keys.demoKey, {{"roomId", "5201"}}));
+  EXPECT_EQ(words["data"], nlohmann::json({"hello"})) << words.dump();
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  int told = 0;
+  for (const auto& line : sim.process->errorLines()) {
+    EXPECT_EQ(line.find("starting afresh"), std::string::npos) << line;
+    told += line.starts_with("site-sim: from the state file: ");
+  }
+  EXPECT_EQ(told, 5);
+  auto kept = std::make_shared<SiteState>();
+  sitesim::SiteStateFile file(kept, folder.path());
+  ASSERT_TRUE(file.load());
+  std::lock_guard lock(kept->mutex());
+  EXPECT_TRUE(kept->accountByName("newcomer"));
 }
 
 }  // namespace
