@@ -223,6 +223,21 @@ TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, "新的标题");
 }
 
+// A title longer than the site keeps (the app's own rule stops one typed; this one comes past
+// it) is refused by the site: the app says the change failed and shows the stored title again.
+TEST_F(PrepareScreenTest, ATitleTheSiteWillNotKeepFailsAndTheStoredTitleStays) {
+  auto prepare = open();
+  const std::string stored = ZunoLiveConfig::sharedConfig().roomInfo()->title;
+  const std::string tooLong(sitesim::SiteState::kMaxTitleUnits + 1, 't');
+  prepare->topView()->updateRoomTitle(tooLong);
+  prepare->shouldUpdateLiveRoomTitle(tooLong);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText() == "修改失败"; })) << hudText();
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, stored);
+  EXPECT_EQ(prepare->topView()->titleLbl()->text(), stored);
+  std::lock_guard lock(site_.state().mutex());
+  EXPECT_EQ(site_.state().roomById(sitesim::SiteState::kDemoRoomId)->title, stored);
+}
+
 // A title change that cannot be sent says why, and the anchor's edit stays on screen while
 // the stored title stays as it was.
 TEST_F(PrepareScreenTest, ATitleChangeWithoutANetworkSaysSoAndKeepsTheEditedTitle) {

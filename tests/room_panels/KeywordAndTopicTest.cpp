@@ -11,6 +11,7 @@
 #include "room_panels/ZunoLiveTopicView.h"
 #include "room_panels/ZunoLiveTopicViewCell.h"
 #include "tests/user_centre/UserInfoTestSite.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -89,6 +90,37 @@ TEST_F(KeywordAndTopicTest, RefusedRequestShowsTheSitesMessageAndKeepsTheList) {
   panel->requestUpdateKeyword("", "1");
   ASSERT_TRUE(site_.waitFor([] { return UserInfoTestSite::hudText() == "请求有误"; }));
   EXPECT_EQ(panel->keywordArray(), (Keywords{"a"}));
+}
+
+// A keyword the site will not keep (longer than it takes, or one past a full list) is refused
+// with the site's words in the HUD, and the list stays as it was.
+TEST_F(KeywordAndTopicTest, AKeywordTheSiteWillNotKeepShowsItsWordsAndKeepsTheList) {
+  Keywords full;
+  for (size_t i = 0; i < sitesim::SiteState::kMaxKeywordsPerRoom; ++i)
+    full.push_back("k" + std::to_string(i));
+  struct Case {
+    Keywords kept;
+    std::string keyword;
+    std::string hud;
+  };
+  const Case cases[] = {
+      {{"a"}, std::string(sitesim::SiteState::kMaxKeywordUnits + 1, 'x'), "屏蔽词不能超过20个字"},
+      {{"a"}, std::string(9 * 1000 * 1000, 'x'), "屏蔽词不能超过20个字"},
+      {full, "one more", "屏蔽词最多设置20个"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword.size());
+    ProgressHUD::resetSharedForTesting();
+    setKeywords(c.kept);
+    auto panel = keywordPanel();
+    ASSERT_TRUE(site_.waitFor([&] { return panel->keywordArray().size() == c.kept.size(); }));
+    panel->requestUpdateKeyword(c.keyword, "1");
+    ASSERT_TRUE(site_.waitFor([&] { return UserInfoTestSite::hudText() == c.hud; }))
+        << UserInfoTestSite::hudText();
+    EXPECT_EQ(panel->keywordArray().size(), c.kept.size());
+    EXPECT_EQ(serverKeywords(), c.kept);
+    panel->removeFromSuperview();
+  }
 }
 
 TEST_F(KeywordAndTopicTest, TypingStateDecidesWhatAnOutsideTapDoes) {

@@ -333,6 +333,21 @@ TEST_F(AttestationTest, TheFilledFormIsSubmittedAndTheScreenLeaves) {
   clock.advance(1);
   EXPECT_EQ(site_.nav->topViewController(), opener) << "the screen did not leave";
   EXPECT_EQ(site_.nav->viewControllers().size(), 1u);
+
+  // The application is the demo anchor's own: another account, which has not applied, gets
+  // the form and not the page of an application under review.
+  {
+    std::lock_guard lock(site_.state().mutex());
+    sitesim::SiteState::Account other;
+    other.username = "newcomer";
+    other.telephone = "13900000009";
+    site_.state().roomOf(site_.state().addAccount(other));
+  }
+  site_.useAccount("newcomer");
+  ProgressHUD::resetSharedForTesting();
+  auto second = open();
+  ASSERT_TRUE(formShown(second));
+  EXPECT_FALSE(second->statusView());
 }
 
 TEST_F(AttestationTest, APresentedScreenIsClosedByItsOwnBarButton) {

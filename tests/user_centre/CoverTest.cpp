@@ -3,11 +3,15 @@
 #include "platform/ui/ImagePickerController.h"
 #include "request/ZunoApiV2Helper.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
+#include "site-sim/SiteCommon.h"
+#include "site-sim/SiteStateFile.h"
 #include "tests/user_centre/SyntheticPickerCamera.h"
 #include "tests/user_centre/UserInfoPictures.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "user_centre/ZunoUserCoverItemView.h"
 #include "user_centre/ZunoUserCoverSettingViewController.h"
+#include "user_centre/ZunoUserIncomeDetailViewController.h"
+#include "user_centre/ZunoUserIncomeListViewController.h"
 
 namespace {
 
@@ -248,6 +252,62 @@ TEST_F(CoverScreenTest, APictureIsCroppedAndUploadedIntoAnEmptySlot) {
     return slot && slot->image() && slot->image()->pixelWidth() == 470;
   }));
   EXPECT_FALSE(screen_->isUserSelectCamera());
+}
+
+// A newly registered account's cover and income are the site's to keep: after the site
+// restarts from its state file (with nothing of the run in memory), the account's slot shows
+// the picture it uploaded, and its income its own empty figures, not the demo anchor's.
+TEST_F(CoverScreenTest, ANewAccountsCoverAndIncomeAreItsOwnAfterTheSiteRestarts) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    sitesim::SiteState::Account newcomer;
+    newcomer.username = "newcomer";
+    newcomer.telephone = "13900000009";
+    site_.state().roomOf(site_.state().addAccount(newcomer));
+  }
+  site_.useAccount("newcomer");
+  auto file = user_centre_test::writeJpeg(pictures_.path(), "beach.jpg",
+                                          *user_centre_test::noise(1280, 800));
+  open();
+  auto cropper = pick(0, file);
+  ASSERT_TRUE(cropper);
+  cropper->choose();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([] { return UserInfoTestSite::hudText() == "上传成功"; }));
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return screen_->coverListModel()->coverList[0]->status == "0"; }));
+
+  testsupport::TempDir folder;
+  ASSERT_TRUE(sitesim::SiteStateFile(site_.statePtr(), folder.path()).save());
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().rooms.clear();
+    site_.state().coverPictures.clear();
+  }
+  std::string error;
+  ASSERT_TRUE(sitesim::SiteStateFile(site_.statePtr(), folder.path()).load(&error)) << error;
+  site_.useAccount("newcomer");
+
+  open();
+  ASSERT_EQ(screen_->coverListModel()->coverList.size(), 4u);
+  EXPECT_EQ(screen_->coverListModel()->coverList[0]->status, "0");
+  EXPECT_EQ(screen_->tableView()->itemView(3)->tipLbl()->text(), "达到30级可解锁");
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    site_.window->layoutIfNeeded();
+    auto slot = screen_->tableView()->itemView(0);
+    return slot && slot->image() && slot->image()->pixelWidth() == 470;
+  })) << "the slot shows the uploaded picture";
+
+  auto detail = std::make_shared<ZunoUserIncomeDetailViewController>();
+  site_.show(detail);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return detail->tableView() && detail->tableView()->incomeDetailModel(); }));
+  EXPECT_EQ(detail->tableView()->shellLbl()->text(), "0");
+  auto records = std::make_shared<ZunoUserIncomeListViewController>();
+  site_.show(records);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return records->incomeList() != nullptr; }));
+  const auto thisMonth = sitesim::SiteState::newIncomeMonths(sitesim::SiteCommon::now());
+  EXPECT_EQ(records->leftBtn()->title().value_or(""), thisMonth[0].label);
+  EXPECT_TRUE(records->tableView()->incomeListArray().empty());
 }
 
 TEST_F(CoverScreenTest, TooSmallPicturesStayInThePickerAndRefusedUploadsShowTheirMessage) {

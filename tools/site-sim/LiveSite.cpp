@@ -184,9 +184,9 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     if (title.empty())
       return JsonEnvelope::error(-400, "请求有误").reply();
     if (!SiteState::fitsUnits(title, SiteState::kMaxTitleUnits))
-      return JsonEnvelope::error(SiteState::kRefusedCode,
-                                 "房间名不能超过" + std::to_string(SiteState::kMaxTitleUnits) +
-                                     "个字")
+      return JsonEnvelope::error(
+                 SiteState::kRefusedCode,
+                 "房间名不能超过" + std::to_string(SiteState::kMaxTitleUnits) + "个字")
           .reply();
     room->title = title;
     return JsonEnvelope::ok(json::object()).reply();

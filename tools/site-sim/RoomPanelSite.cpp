@@ -60,14 +60,14 @@ void RoomPanelSite::install(HttpServer& http, StatePtr state) {
     auto found = std::find(keywords.begin(), keywords.end(), keyword);
     if (type == "1" && found == keywords.end()) {
       if (!SiteState::fitsUnits(keyword, SiteState::kMaxKeywordUnits))
-        return JsonEnvelope::error(SiteState::kRefusedCode,
-                                   "屏蔽词不能超过" +
-                                       std::to_string(SiteState::kMaxKeywordUnits) + "个字")
+        return JsonEnvelope::error(
+                   SiteState::kRefusedCode,
+                   "屏蔽词不能超过" + std::to_string(SiteState::kMaxKeywordUnits) + "个字")
             .reply();
       if (keywords.size() >= SiteState::kMaxKeywordsPerRoom)
-        return JsonEnvelope::error(SiteState::kRefusedCode,
-                                   "屏蔽词最多设置" +
-                                       std::to_string(SiteState::kMaxKeywordsPerRoom) + "个")
+        return JsonEnvelope::error(
+                   SiteState::kRefusedCode,
+                   "屏蔽词最多设置" + std::to_string(SiteState::kMaxKeywordsPerRoom) + "个")
             .reply();
       keywords.push_back(keyword);
     }

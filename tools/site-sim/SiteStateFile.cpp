@@ -180,7 +180,7 @@ int64_t exactId(const std::string& text) {
 std::string keptText(const nlohmann::json& entry, const char* name, size_t maxBytes) {
   auto value = entry.at(name).get<std::string>();
   if (value.size() > maxBytes || !base::Text::isValidUtf8(value))
-    refuse(std::string(name) + " is longer than the site keeps");
+    refuse(std::string(name) + " is not a text the site keeps");
   return value;
 }
 
@@ -255,13 +255,11 @@ void readRoom(const nlohmann::json& r, SiteState::Room& room, Entries& entries) 
     SiteState::IncomeMonth month;
     month.label = keptText(kept, "label", kMaxShortText);
     month.value = keptText(kept, "value", kMaxShortText);
-    entries.each(kept.at("entries"), name + "'s income record",
-                 [&](const nlohmann::json& record) {
-                   if (!record.is_array() || record.size() != 2)
-                     refuse("not a date and a description");
-                   month.entries.emplace_back(record[0].get<std::string>(),
-                                              record[1].get<std::string>());
-                 });
+    entries.each(kept.at("entries"), name + "'s income record", [&](const nlohmann::json& record) {
+      if (!record.is_array() || record.size() != 2)
+        refuse("not a date and a description");
+      month.entries.emplace_back(record[0].get<std::string>(), record[1].get<std::string>());
+    });
     room.incomeMonths.push_back(std::move(month));
   });
 }
@@ -325,13 +323,13 @@ bool SiteStateFile::restore(SiteState& state,
         cardNumbers.insert(account.attestationCardNumber);
 
     std::map<std::string, SiteState::Session> sessions;
-    entries.eachKeyed(saved.at("sessions"), "session",
-                      [&](const std::string& key, const nlohmann::json& s) {
-                        if (key.empty() || key.size() > 64)
-                          refuse("not an access key");
-                        sessions[key] = SiteState::Session{s.at("mid").get<int64_t>(),
-                                                           s.at("expires").get<int64_t>()};
-                      });
+    entries.eachKeyed(
+        saved.at("sessions"), "session", [&](const std::string& key, const nlohmann::json& s) {
+          if (key.empty() || key.size() > 64)
+            refuse("not an access key");
+          sessions[key] =
+              SiteState::Session{s.at("mid").get<int64_t>(), s.at("expires").get<int64_t>()};
+        });
 
     // A room of this state (the demo anchor's) keeps what an older file did not hold; any
     // other starts as a new room does.
@@ -358,9 +356,8 @@ bool SiteStateFile::restore(SiteState& state,
         blocked.push_back(id);
     });
     std::vector<std::string> topics;
-    entries.each(saved.at("topics"), "topic", [&](const nlohmann::json& topic) {
-      topics.push_back(topic.get<std::string>());
-    });
+    entries.each(saved.at("topics"), "topic",
+                 [&](const nlohmann::json& topic) { topics.push_back(topic.get<std::string>()); });
     std::map<int64_t, std::string> images;
     entries.eachKeyed(saved.at("uploadedImages"), "uploaded image",
                       [&](const std::string& id, const nlohmann::json& url) {
@@ -375,21 +372,21 @@ bool SiteStateFile::restore(SiteState& state,
     // A state kept by an older simulator has no shield keywords.
     std::map<int64_t, std::vector<std::string>> shieldKeywords;
     if (const auto kept = saved.find("shieldKeywords"); kept != saved.end()) {
-      entries.eachKeyed(*kept, "shield keywords of", [&](const std::string& key,
-                                                         const nlohmann::json& words) {
-        const int64_t room = exactId(key);
-        std::vector<std::string> list;
-        entries.each(words, "room " + key + "'s shield keyword", [&](const nlohmann::json& w) {
-          std::string word = w.get<std::string>();
-          if (word.empty() || !SiteState::fitsUnits(word, SiteState::kMaxKeywordUnits))
-            refuse("not a keyword the site takes");
-          if (list.size() >= SiteState::kMaxKeywordsPerRoom)
-            refuse("more than a room keeps");
-          if (std::find(list.begin(), list.end(), word) == list.end())
-            list.push_back(std::move(word));
-        });
-        shieldKeywords[room] = std::move(list);
-      });
+      entries.eachKeyed(
+          *kept, "shield keywords of", [&](const std::string& key, const nlohmann::json& words) {
+            const int64_t room = exactId(key);
+            std::vector<std::string> list;
+            entries.each(words, "room " + key + "'s shield keyword", [&](const nlohmann::json& w) {
+              std::string word = w.get<std::string>();
+              if (word.empty() || !SiteState::fitsUnits(word, SiteState::kMaxKeywordUnits))
+                refuse("not a keyword the site takes");
+              if (list.size() >= SiteState::kMaxKeywordsPerRoom)
+                refuse("more than a room keeps");
+              if (std::find(list.begin(), list.end(), word) == list.end())
+                list.push_back(std::move(word));
+            });
+            shieldKeywords[room] = std::move(list);
+          });
     }
     // A new cover's id follows every id a slot holds.
     int64_t nextCoverId = state.nextCoverId;

@@ -1,6 +1,7 @@
 // The whole road, headless, as `scripts/run --headless` walks it: the site simulator with its
-// viewer crowd and a real nginx ingest, and the castnova program registering, logging in,
-// broadcasting a few seconds in portrait and then in landscape, and walking the user centre.
+// viewer crowd and a real nginx ingest, on the state a windowed run left, and the castnova
+// program registering, logging in, broadcasting a few seconds in portrait and then in
+// landscape, and walking the user centre.
 // Checked afterwards: the recordings, what the walk's report says was shown and delivered,
 // every picture it wrote, and that nothing it started is left running.
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
+#include "site-sim/SiteState.h"
+#include "site-sim/SiteStateFile.h"
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
 #include "tests/platform/media/HostileRtmpServer.h"
@@ -86,6 +89,21 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
   testsupport::NginxRtmpServer ingest;
   ASSERT_TRUE(ingest.start()) << ingest.errorLog();
   testsupport::TempDir state, home, pictures;
+  // The state a windowed run left in which the demo anchor applied for attestation: its own
+  // status, and the one status for the whole site an older simulator kept. The walk's own
+  // account, new, has not applied and gets the form.
+  {
+    auto kept = std::make_shared<sitesim::SiteState>();
+    nlohmann::json saved;
+    {
+      std::lock_guard lock(kept->mutex());
+      kept->accountByName(sitesim::SiteState::kDemoUser)->attestationStatus = 0;
+      saved = sitesim::SiteStateFile::snapshot(*kept);
+    }
+    saved["attestationStatus"] = 0;
+    saved["attestationRemark"] = "";
+    std::ofstream(state.path() / sitesim::SiteStateFile::kFileName) << saved.dump();
+  }
   const std::string ingestUrl = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
   auto sim = std::make_unique<testsupport::ToolProcess>(
       SITE_SIM_PATH, std::vector<std::string>{"--port", "0", "--state", state.str(), "--rtmp",
@@ -210,6 +228,21 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   testsupport::HostileRtmpServer ingest(options);
   ASSERT_TRUE(ingest.ok());
   testsupport::TempDir state, home, pictures;
+  // The state a windowed run left in which the demo anchor applied for attestation: its own
+  // status, and the one status for the whole site an older simulator kept. The walk's own
+  // account, new, has not applied and gets the form.
+  {
+    auto kept = std::make_shared<sitesim::SiteState>();
+    nlohmann::json saved;
+    {
+      std::lock_guard lock(kept->mutex());
+      kept->accountByName(sitesim::SiteState::kDemoUser)->attestationStatus = 0;
+      saved = sitesim::SiteStateFile::snapshot(*kept);
+    }
+    saved["attestationStatus"] = 0;
+    saved["attestationRemark"] = "";
+    std::ofstream(state.path() / sitesim::SiteStateFile::kFileName) << saved.dump();
+  }
   const std::string ingestUrl = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
   testsupport::ToolProcess sim(SITE_SIM_PATH, {"--port", "0", "--state", state.str(), "--rtmp",
                                                ingestUrl, "--crowd-rate", "2"});

@@ -424,18 +424,15 @@ TwoAccounts twoAccountsStateFile(const std::filesystem::path& folder) {
 
 // The newcomer's cover upload, as the app sends it: the signed query in the address and the
 // same fields, with the picture, in a multipart form.
-std::string uploadCover(uint16_t httpPort,
-                        const TwoAccounts& keys,
-                        const std::string& picture) {
+std::string uploadCover(uint16_t httpPort, const TwoAccounts& keys, const std::string& picture) {
   const std::string room = std::to_string(keys.newcomerRoom);
   const std::string query =
       signedQuery(keys.newcomerKey, {{"roomId", room}, {"pic_id", ""}, {"action", "new"}});
   std::string body;
-  for (const auto& [name, value] :
-       std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
            {"roomId", room}, {"pic_id", ""}, {"action", "new"}}) {
-    body += "--b0\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
-            "\r\n";
+    body +=
+        "--b0\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
   }
   body +=
       "--b0\r\nContent-Disposition: form-data; name=\"file_up\"; filename=\"cover.jpg\"\r\n"
@@ -458,12 +455,11 @@ TEST(SiteSimProgramTest, AnAccountsCoversSlotsAndIncomeRecordsOutliveARestart) {
   const std::string picture = std::string("\xff\xd8\xff\xe0", 4) + std::string(3000, 'j');
   const std::string room = std::to_string(keys.newcomerRoom);
   const auto covers = [&](uint16_t port) {
-    return replyJson(signedPost(port, "/live/mhand/assistant/getCover", keys.newcomerKey,
-                                {{"roomId", room}}));
+    return replyJson(
+        signedPost(port, "/live/mhand/assistant/getCover", keys.newcomerKey, {{"roomId", room}}));
   };
   const auto records = [&](uint16_t port) {
-    return replyJson(
-        signedPost(port, "/live/mhand/Assistant/incomeList", keys.newcomerKey, {}));
+    return replyJson(signedPost(port, "/live/mhand/Assistant/incomeList", keys.newcomerKey, {}));
   };
   nlohmann::json before, recordsBefore;
   {
@@ -518,17 +514,27 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"/live/mhand/Assistant/updateRoomInfo", {{"roomId", "5201"}, {"title", huge}}, -400,
+      {"/live/mhand/Assistant/updateRoomInfo",
+       {{"roomId", "5201"}, {"title", huge}},
+       -400,
        "房间名不能超过20个字"},
       {"/live/mhand/Assistant/updateRoomInfo",
-       {{"roomId", "5201"}, {"title", longest + "a"}}, -400, "房间名不能超过20个字"},
+       {{"roomId", "5201"}, {"title", longest + "a"}},
+       -400,
+       "房间名不能超过20个字"},
       {"/live/mhand/Assistant/updateRoomInfo",
-       {{"roomId", "5201"}, {"title", std::string("\xff\xfe", 2)}}, -400, "房间名不能超过20个字"},
+       {{"roomId", "5201"}, {"title", std::string("\xff\xfe", 2)}},
+       -400,
+       "房间名不能超过20个字"},
       {"/live/mhand/Assistant/updateRoomInfo", {{"roomId", "5201"}, {"title", longest}}, 0, ""},
       {"/live/mhand/Assistant/setShieldKeyword",
-       {{"roomId", "5201"}, {"keyword", huge}, {"type", "1"}}, -400, "屏蔽词不能超过20个字"},
+       {{"roomId", "5201"}, {"keyword", huge}, {"type", "1"}},
+       -400,
+       "屏蔽词不能超过20个字"},
       {"/live/mhand/Assistant/setShieldKeyword",
-       {{"roomId", "5201"}, {"keyword", longest}, {"type", "1"}}, 0, ""},
+       {{"roomId", "5201"}, {"keyword", longest}, {"type", "1"}},
+       0,
+       ""},
   };
   {
     RunningSim sim = startSim(folder.str());

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <set>
 
@@ -281,8 +281,8 @@ TEST(SiteStateFile, OnlyTheLatestKeptCopiesStayAndTheOldestGoForANewOne) {
     testsupport::TempDir dir;
     const auto path = dir.path() / SiteStateFile::kFileName;
     const auto copy = [&](int n) {
-      return std::filesystem::path(path.string() + (n == 1 ? std::string(".corrupt")
-                                                           : ".corrupt-" + std::to_string(n)));
+      return std::filesystem::path(
+          path.string() + (n == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(n)));
     };
     // The oldest is the one kept first, whatever its name.
     const auto now = std::filesystem::file_time_type::clock::now();
@@ -498,46 +498,71 @@ TEST(SiteStateFile, ABadEntryCostsThatEntryAndIsTold) {
   };
   const std::vector<Case> cases = {
       {"a room id that is not a number",
-       [](nlohmann::json& s) { s["shieldKeywords"]["abc"] = {"x"}; }, {"hello"}, 1},
+       [](nlohmann::json& s) { s["shieldKeywords"]["abc"] = {"x"}; },
+       {"hello"},
+       1},
       {"a room id past 64 bits",
        [](nlohmann::json& s) { s["shieldKeywords"]["1180591620717411303424"] = {"x"}; },
-       {"hello"}, 1},
+       {"hello"},
+       1},
       {"a keyword that is not text",
-       [](nlohmann::json& s) { s["shieldKeywords"]["5201"] = {"hello", 5, "666"}; },
-       {"hello", "666"}, 1},
+       [](nlohmann::json& s) {
+         s["shieldKeywords"]["5201"] = {"hello", 5, "666"};
+       },
+       {"hello", "666"},
+       1},
       {"ids that would have been merged into one room",
        [](nlohmann::json& s) {
          s["shieldKeywords"][" 5201"] = {"blank"};
          s["shieldKeywords"]["5201abc"] = {"tail"};
          s["shieldKeywords"]["05201"] = {"zero"};
        },
-       {"hello"}, 3},
+       {"hello"},
+       3},
       {"a keyword longer than the site takes",
        [](nlohmann::json& s) {
          s["shieldKeywords"]["5201"] = {"hello", std::string(SiteState::kMaxKeywordUnits + 1, 'k')};
        },
-       {"hello"}, 1},
+       {"hello"},
+       1},
       {"keywords that are not a list",
-       [](nlohmann::json& s) { s["shieldKeywords"]["5202"] = "x"; }, {"hello"}, 1},
+       [](nlohmann::json& s) { s["shieldKeywords"]["5202"] = "x"; },
+       {"hello"},
+       1},
       {"an account of another shape",
-       [](nlohmann::json& s) { s["accounts"].push_back({{"mid", "text"}}); }, {"hello"}, 1},
+       [](nlohmann::json& s) {
+         s["accounts"].push_back({{"mid", "text"}});
+       },
+       {"hello"},
+       1},
       {"an account that takes an earlier one's name",
        [](nlohmann::json& s) {
          auto copy = s["accounts"][0];
          copy["mid"] = 900;
          s["accounts"].push_back(copy);
        },
-       {"hello"}, 1},
-      {"a room of another shape", [](nlohmann::json& s) { s["rooms"].push_back({{"roomId", "x"}}); },
-       {"hello"}, 1},
+       {"hello"},
+       1},
+      {"a room of another shape",
+       [](nlohmann::json& s) {
+         s["rooms"].push_back({{"roomId", "x"}});
+       },
+       {"hello"},
+       1},
       {"a blocked user who is not a number",
-       [](nlohmann::json& s) { s["blockedUsers"] = {1, "2", 3}; }, {"hello"}, 1},
+       [](nlohmann::json& s) {
+         s["blockedUsers"] = {1, "2", 3};
+       },
+       {"hello"},
+       1},
       {"a cover slot whose id is a path",
        [](nlohmann::json& s) { s["rooms"][0]["coverSlots"][0]["id"] = "../../site-state.json"; },
-       {"hello"}, 1},
+       {"hello"},
+       1},
       {"an attestation of another shape",
        [](nlohmann::json& s) { s["accounts"][0]["attestationStatus"] = "under review"; },
-       {"hello"}, 1},
+       {"hello"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -570,8 +595,8 @@ TEST(SiteStateFile, AStateAtEveryBoundFitsTheFileItIsReadFrom) {
     const auto longest = [](size_t bytes) { return std::string(bytes, '\x01'); };
     while (state->accountCount() < SiteState::kMaxAccounts) {
       SiteState::Account account;
-      account.username = longest(SiteState::kMaxNameBytes - 6) +
-                         std::to_string(100000 + state->accountCount());
+      account.username =
+          longest(SiteState::kMaxNameBytes - 6) + std::to_string(100000 + state->accountCount());
       account.password = longest(SiteState::kMaxPasswordBytes);
       account.telephone = std::to_string(100000000000000 + state->accountCount());
       account.attestationStatus = 0;
