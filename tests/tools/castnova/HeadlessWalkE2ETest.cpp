@@ -228,21 +228,6 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   testsupport::HostileRtmpServer ingest(options);
   ASSERT_TRUE(ingest.ok());
   testsupport::TempDir state, home, pictures;
-  // The state a windowed run left in which the demo anchor applied for attestation: its own
-  // status, and the one status for the whole site an older simulator kept. The walk's own
-  // account, new, has not applied and gets the form.
-  {
-    auto kept = std::make_shared<sitesim::SiteState>();
-    nlohmann::json saved;
-    {
-      std::lock_guard lock(kept->mutex());
-      kept->accountByName(sitesim::SiteState::kDemoUser)->attestationStatus = 0;
-      saved = sitesim::SiteStateFile::snapshot(*kept);
-    }
-    saved["attestationStatus"] = 0;
-    saved["attestationRemark"] = "";
-    std::ofstream(state.path() / sitesim::SiteStateFile::kFileName) << saved.dump();
-  }
   const std::string ingestUrl = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
   testsupport::ToolProcess sim(SITE_SIM_PATH, {"--port", "0", "--state", state.str(), "--rtmp",
                                                ingestUrl, "--crowd-rate", "2"});
