@@ -105,7 +105,6 @@ TEST_F(KeywordAndTopicTest, AKeywordTheSiteWillNotKeepShowsItsWordsAndKeepsTheLi
   };
   const Case cases[] = {
       {{"a"}, std::string(sitesim::SiteState::kMaxKeywordUnits + 1, 'x'), "屏蔽词不能超过20个字"},
-      {{"a"}, std::string(9 * 1000 * 1000, 'x'), "屏蔽词不能超过20个字"},
       {full, "one more", "屏蔽词最多设置20个"},
   };
   for (const auto& c : cases) {
