@@ -542,8 +542,9 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
     for (const auto& c : cases) {
       const auto reply = replyJson(signedPost(sim.http, c.path, keys.demoKey, c.fields));
       EXPECT_EQ(reply.value("code", 1), c.code) << c.path << " " << c.fields[1].second.size();
-      if (c.code != 0)
+      if (c.code != 0) {
         EXPECT_EQ(reply.value("message", ""), c.message) << c.path;
+      }
     }
     EXPECT_EQ(sim.process->interruptWithin(10), 0);
   }

@@ -296,16 +296,17 @@ TEST(SiteStateFile, OnlyTheLatestKeptCopiesStayAndTheOldestGoForANewOne) {
     std::string error;
     EXPECT_FALSE(file.load(&error));
     EXPECT_TRUE(file.canSave()) << error;
-    if (c.dropped == 1)
+    if (c.dropped == 1) {
       EXPECT_NE(error.find("; dropped the oldest kept copy, " + copy(c.earlier).string()),
                 std::string::npos)
           << error;
-    else if (c.dropped > 1)
+    } else if (c.dropped > 1) {
       EXPECT_NE(error.find("; dropped the " + std::to_string(c.dropped) + " oldest kept copies"),
                 std::string::npos)
           << error;
-    else
+    } else {
       EXPECT_EQ(error.find("dropped"), std::string::npos) << error;
+    }
     int copies = 0;
     bool newOneKept = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
