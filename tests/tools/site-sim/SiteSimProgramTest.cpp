@@ -550,6 +550,16 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
   }
   RunningSim sim = startSim(folder.str());
   ASSERT_NE(sim.http, 0);
+  // The blocked list has its bound too: a user blocked twice is there once, and one past a
+  // full list is refused.
+  const auto block = [&](int64_t uid) {
+    return replyJson(signedPost(sim.http, "/live/mhand/Assistant/roomBlockUser", keys.demoKey,
+                                {{"roomid", "5201"}, {"uid", std::to_string(uid)}}));
+  };
+  for (size_t uid = 1; uid <= SiteState::kMaxBlockedUsers; ++uid)
+    ASSERT_EQ(block(static_cast<int64_t>(uid)).value("code", -1), 0) << uid;
+  EXPECT_EQ(block(1).value("code", -1), 0) << "already blocked";
+  EXPECT_EQ(block(SiteState::kMaxBlockedUsers + 1).value("code", 0), -400);
   EXPECT_EQ(sim.process->interruptWithin(10), 0);
   for (const auto& line : sim.process->errorLines())
     EXPECT_EQ(line.find("starting afresh"), std::string::npos) << line;
@@ -563,6 +573,7 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
   EXPECT_TRUE(kept->session(keys.newcomerKey, now));
   EXPECT_EQ(kept->rooms.at(SiteState::kDemoRoomId).title, longest);
   EXPECT_EQ(kept->shieldKeywords[SiteState::kDemoRoomId], std::vector<std::string>{longest});
+  EXPECT_EQ(kept->blockedUsers.size(), SiteState::kMaxBlockedUsers);
 }
 
 // With a hundred copies of unreadable files beside the state (an older simulator kept that

@@ -680,4 +680,20 @@ TEST(SiteStateFile, AStateLargerThanTheFileMayHoldIsNotWrittenAndTheLastFileStay
   EXPECT_EQ(contentOf(dir.path() / SiteStateFile::kFileName), before);
 }
 
+// An account keeps its latest sessions, as a site logs out the oldest device; another
+// account's sessions stay, and a session that has ended goes.
+TEST(SiteState, AnAccountKeepsItsLatestSessionsOnly) {
+  SiteState state;
+  std::lock_guard lock(state.mutex());
+  const std::string other = state.openSession(SiteState::kNoPhoneMid, kNow);
+  const std::string ended = state.openSession(SiteState::kNoPhoneMid, kNow - 40 * 86400);
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < SiteState::kMaxSessionsPerAccount + 3; ++i)
+    keys.push_back(state.openSession(SiteState::kDemoMid, kNow + static_cast<int64_t>(i)));
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(state.session(keys[i], kNow).has_value(), i >= 3) << i;
+  EXPECT_TRUE(state.session(other, kNow));
+  EXPECT_FALSE(state.session(ended, kNow - 40 * 86400 + 1)) << "an ended session is gone";
+}
+
 }  // namespace
