@@ -371,7 +371,9 @@ bool SiteStateFile::restore(SiteState& state,
       images.erase(images.begin());
     // A state kept by an older simulator has no shield keywords.
     std::map<int64_t, std::vector<std::string>> shieldKeywords;
-    if (const auto kept = saved.find("shieldKeywords"); kept != saved.end()) {
+    if (const auto kept = saved.find("shieldKeywords"); kept != saved.end() && !kept->is_object()) {
+      entries.drop("the shield keywords", "not an object");
+    } else if (kept != saved.end()) {
       entries.eachKeyed(
           *kept, "shield keywords of", [&](const std::string& key, const nlohmann::json& words) {
             const int64_t room = exactId(key);
