@@ -215,6 +215,13 @@ SiteState::Room& SiteState::roomOf(Account& account) {
 SiteState::Room SiteState::newRoom(int64_t roomId) {
   Room room;
   room.roomId = roomId;
+  // A new anchor has earned nothing yet: the demo room's level and approved medal are sample
+  // data, and a new account shown "恭喜你的粉丝勋章通过审核" had never applied.
+  room.masterLevel = 1;
+  room.masterScore = 0;
+  room.isMedal = false;
+  room.medalName.clear();
+  room.medalStatus = "0";
   room.coverSlots = defaultCoverSlots(room.masterLevel);
   room.points = "0";
   room.brokerage = "0";

@@ -457,7 +457,11 @@ TEST(SiteState, ANewAccountsRoomHasItsOwnEmptyFigures) {
   ASSERT_EQ(room.incomeMonths.size(), 1u);
   EXPECT_TRUE(room.incomeMonths[0].entries.empty());
   EXPECT_EQ(room.coverSlots.size(), SiteState::kCoverSlots);
+  EXPECT_EQ(room.masterLevel, 1);
+  EXPECT_FALSE(room.isMedal);
+  EXPECT_EQ(room.medalName, "");
   EXPECT_EQ(state.rooms.at(SiteState::kDemoRoomId).brokerage, "1234567");
+  EXPECT_TRUE(state.rooms.at(SiteState::kDemoRoomId).isMedal);
 
   // The month is the site's (eight hours ahead of UTC).
   struct Case {
