@@ -3,6 +3,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
+#include "platform/ui/Keyboard.h"
 #include "room_panels/ZunoLiveRoomKit.h"
 #include "service/ZunoReportManager.h"
 
@@ -10,6 +11,12 @@ namespace {
 
 ZunoLiveConfig& config() {
   return ZunoLiveConfig::sharedConfig();
+}
+
+// On the phone the keyboard covers the lower part of the room while the anchor types; at a
+// desktop nothing does, and the panel being typed for stays in sight.
+bool keyboardOnScreen() {
+  return ui::Keyboard::shared().hasOnScreenKeyboard();
 }
 
 constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
@@ -280,6 +287,10 @@ void ZunoPanelLiveViewController::showKeywordView() {
   keywordView_ = panel;
   panel->showInView();
   createSearchBar();
+  // The panel is there to type a keyword in: at a desktop the typing begins at once, so that
+  // the first letters are not lost (on the phone a tap on the input row brings the keyboard).
+  if (!keyboardOnScreen())
+    panel->keyWordInputClick();
 }
 
 void ZunoPanelLiveViewController::showTopicView() {
@@ -334,10 +345,15 @@ void ZunoPanelLiveViewController::beginEditKeyword() {
   auto bar = searchBar();
   if (!panel || !bar)
     return;
+  // A field already being typed in keeps its text (at a desktop the panel stays clickable).
   const bool topic = !keywordView();
-  ui::View::animate(kEditAnimation, [panel, bar, topic] {
-    panel->hiddenContentView(true);
-    if (topic)
+  auto field = bar->searchField();
+  const bool refill = topic && !(field && field->isFirstResponder());
+  const bool fade = keyboardOnScreen();
+  ui::View::animate(kEditAnimation, [panel, bar, refill, fade] {
+    if (fade)
+      panel->hiddenContentView(true);
+    if (refill)
       bar->updateSearchBarText(config().userCustomTopic().value_or(std::string()));
   });
   bar->searchFieldBeginEditing();
@@ -347,6 +363,14 @@ void ZunoPanelLiveViewController::searchBarDidEndEdit(const std::string& text) {
   BASE_DCHECK_MAIN_THREAD();
   if (auto keywords = keywordView()) {
     keywords->requestUpdateKeyword(text, "1");
+    // At a desktop nothing covers the list: the next keyword is typed on at once, in the
+    // emptied field still in sight, while the list shows the one just added.
+    auto bar = searchBar();
+    auto field = bar ? bar->searchField() : nullptr;
+    if (!keyboardOnScreen() && field && field->isFirstResponder()) {
+      bar->updateSearchBarText(std::string());
+      return;
+    }
   } else if (auto picker = topicView()) {
     picker->updateCustomTopicView(text);
     topicDidSelected(text);

@@ -32,7 +32,10 @@
 // A panel covers the whole room and hides the tool bar and the fan until it closes; locking the
 // screen hides them too. The keyword panel and the topic picker (at most one picker at a time)
 // each get an input bar resting just below the room's bottom edge; while the anchor types, the
-// panel's content hides and the bar follows the keyboard. A chosen topic is burnt into the
+// panel's content hides and the bar follows the keyboard. At a desktop, where no keyboard comes
+// up on the screen, the panel stays in sight while the anchor types, with the bar where the
+// keyboard's top edge would be; the keyword panel opens ready for typing, and after each keyword
+// the emptied field stays for the next. A chosen topic is burnt into the
 // stream as a watermark laid out in the pixels of the size the stream started with (once the
 // room has torn down a topic is ignored); a drag moves it while the finger stays on it.
 //

@@ -30,7 +30,10 @@ void ZunoLiveSearchBarView::createSearchBarView() {
   field->setReturnKeyType(ui::ReturnKeyType::Done);
   field->setTextAlignment(gfx::TextAlignment::Left);
   field->setPlaceholder(placeHolder_);
-  field->setLeftView(ui::View::make({0, 0, 5, 30}), ui::TextFieldViewMode::Always);
+  // The inset is part of the field: a click on it lands on the field, not on a view of its own.
+  auto inset = ui::View::make({0, 0, 5, 30});
+  inset->setUserInteractionEnabled(false);
+  field->setLeftView(inset, ui::TextFieldViewMode::Always);
   field->addTarget(
       this,
       [this](ui::Control& sender, uint32_t) { textDidChange(static_cast<ui::TextField&>(sender)); },
@@ -66,15 +69,30 @@ void ZunoLiveSearchBarView::searchFieldEndEditing() {
 
 void ZunoLiveSearchBarView::followKeyboard(const ui::KeyboardTransition& transition) {
   BASE_DCHECK_MAIN_THREAD();
-  auto holder = superview();
-  if (!holder || transition.toFrame.height() <= 0)
+  if (!superview() || transition.toFrame.height() <= 0)
     return;
-  const gfx::Rect keyboard = holder->convertRectFrom(transition.toFrame, nullptr);
-  auto bar = shared_from_this();
-  ui::View::animate(transition.animationDuration, 0, transition.animationOption, [bar, keyboard] {
-    const gfx::Rect frame = bar->frame();
-    bar->setFrame({frame.x(), keyboard.y() - frame.height(), keyboard.width(), frame.height()});
-  });
+  auto bar = std::static_pointer_cast<ZunoLiveSearchBarView>(shared_from_this());
+  const gfx::Rect keyboard = transition.toFrame;
+  ui::View::animate(transition.animationDuration, 0, transition.animationOption,
+                    [bar, keyboard] { bar->standOnKeyboard(keyboard); });
+}
+
+void ZunoLiveSearchBarView::standOnKeyboard(const gfx::Rect& keyboard) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto holder = superview();
+  if (!holder)
+    return;
+  const gfx::Rect top = holder->convertRectFrom(keyboard, nullptr);
+  const gfx::Rect frame = this->frame();
+  setFrame({frame.x(), top.y() - frame.height(), top.width(), frame.height()});
+}
+
+void ZunoLiveSearchBarView::textFieldDidBeginEditing(ui::TextField&) {
+  // However the field came to be edited (the room, a click, Tab), at a desktop the bar stands
+  // in sight where the keyboard's top edge would be.
+  auto& keyboard = ui::Keyboard::shared();
+  if (!keyboard.hasOnScreenKeyboard())
+    standOnKeyboard(keyboard.frame());
 }
 
 void ZunoLiveSearchBarView::textDidChange(ui::TextField& field) {
@@ -109,10 +127,6 @@ bool ZunoLiveSearchBarView::textFieldShouldReturn(ui::TextField& field) {
     auto keep = field.shared_from_this();
     if (auto delegate = delegate_.lock())
       delegate->searchBarDidEndEdit(text);
-    // At a desktop no keyboard covers the list: the next keyword is typed on at once, in the
-    // emptied field, while the list shows the one just added.
-    if (!isTopicMode() && !ui::Keyboard::shared().hasOnScreenKeyboard() && field.window())
-      field.becomeFirstResponder();
   }
   return true;
 }

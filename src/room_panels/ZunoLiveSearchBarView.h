@@ -16,9 +16,11 @@
 // U+3000 and no-break spaces count as blank) is refused with the mode's HUD error, and in topic
 // mode so is a text equal to one of the picker's hot topics (`currentTopicArray`) once trimmed.
 // An accepted text goes to the delegate untrimmed; the bar does not end the editing itself (the
-// room does, through searchFieldEndEditing), and a refused text stays with the keyboard up. At a
-// desktop (no keyboard on the screen) an accepted keyword leaves the emptied field focused for
-// the next one.
+// room does, through searchFieldEndEditing), and a refused text stays with the keyboard up.
+//
+// On the phone the room moves the bar with the keyboard (followKeyboard). At a desktop no
+// keyboard rises on the screen to carry it: while its field is being edited, the bar stands
+// where the keyboard's top edge would be, so what is typed is seen.
 //
 // Made with make(); main thread only.
 class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
@@ -40,6 +42,8 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   // Moves the bar, along with the keyboard, onto the keyboard's top edge as it will stand after
   // `transition` (as wide as the keyboard); a keyboard without height moves nothing.
   void followKeyboard(const ui::KeyboardTransition& transition);
+  // Puts the bar at once on the top edge of `keyboard` (in screen coordinates), as wide as it.
+  void standOnKeyboard(const gfx::Rect& keyboard);
   // Answers whether `text` may be handed over (and shows the HUD error when not).
   bool checkInputSearchKey(const std::string& text) const;
   void textDidChange(ui::TextField& field);
@@ -49,6 +53,7 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   std::shared_ptr<ui::TextField> searchField() const { return searchField_.lock(); }
 
   // ui::TextFieldDelegate
+  void textFieldDidBeginEditing(ui::TextField& field) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
 
  private:

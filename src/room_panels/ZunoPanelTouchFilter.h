@@ -8,9 +8,9 @@ class Touch;
 }
 
 // The rooms' panels let their tap and swipe recognizers act only on their clear parts: a touch
-// that lands on a list, a row, a label, a picture, a button, a slider or the input bar belongs to
-// that view. The answer goes by the class name of the view the touch began on, as the platform
-// and our own views report it.
+// that lands on a list, a row, a label, a picture, a button, a slider or the input bar (its field
+// included) belongs to that view. The answer goes by the class name of the view the touch began
+// on, as the platform and our own views report it.
 class ZunoPanelTouchFilter {
  public:
   // Class names of the views a panel's recognizers leave alone (the keyword and topic panels).
@@ -18,6 +18,7 @@ class ZunoPanelTouchFilter {
                                                         "TableView",
                                                         "Label",
                                                         "ZunoLiveSearchBarView",
+                                                        "TextField",
                                                         "SearchBar",
                                                         "ImageView",
                                                         "Button"};
@@ -26,6 +27,7 @@ class ZunoPanelTouchFilter {
                                                                   "TableView",
                                                                   "Label",
                                                                   "ZunoLiveSearchBarView",
+                                                                  "TextField",
                                                                   "SearchBar",
                                                                   "ImageView",
                                                                   "Button",

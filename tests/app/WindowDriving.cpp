@@ -298,6 +298,9 @@ void RoadDriver::act(Step& step) {
   if (step.typed) {
     log_.push_back("type " + step.name);
     hand_.type(step.typed());
+  } else if (!step.key.empty()) {
+    log_.push_back(step.key + " for " + step.name);
+    hand_.press(step.key);
   } else if (step.wheel != 0) {
     log_.push_back(step.name);
     hand_.wheel(target, step.wheel);

@@ -100,8 +100,8 @@ bool landscapeWindow(WindowHand& hand);
 
 // One act of a road walked in the window: what to act on once the screen has settled (null:
 // not there yet), and what shows that the act did its work. The act is a click on the target,
-// wheel notches over it, or typing (the target then only tells that its field is ready). A step
-// without a target only waits for `done`.
+// wheel notches over it, typing or a key (the target then only tells that its field is ready).
+// A step without a target only waits for `done`.
 struct Step {
   std::string name;
   std::function<std::shared_ptr<ui::View>()> target;
@@ -110,6 +110,8 @@ struct Step {
   int wheel = 0;
   // Not a click but this text typed at the focused field.
   std::function<std::string()> typed;
+  // Not a click but this key (its X name, "Return", "ctrl+v") pressed at the focused field.
+  std::string key;
 };
 
 // The three clicks that end a broadcast as the anchor does: the room's close button (in the view

@@ -125,50 +125,37 @@ TEST_F(InputBarTest, EndingEditingEmptiesOnlyAnEditingField) {
   window->setHidden(true);
 }
 
-// The room ends the typing when the bar hands a text over. At a desktop, where no keyboard
-// covers the list, an accepted keyword still leaves the emptied field focused for the next
-// one; on the phone, and for the one custom topic, the typing ends.
-TEST_F(InputBarTest, AnAcceptedKeywordLeavesTheFieldFocusedOnlyAtADesktop) {
-  class EndingDelegate : public ZunoLiveSearchBarDelegate {
-   public:
-    void searchBarDidEndEdit(const std::string&) override {
-      if (auto b = bar.lock())
-        b->searchFieldEndEditing();
-    }
-    std::weak_ptr<ZunoLiveSearchBarView> bar;
-  };
+// On the phone the room moves the bar with the keyboard. At a desktop no keyboard comes up to
+// carry it: however its field comes to be edited (here a click at the field's left edge), the
+// bar stands where the keyboard's top edge would be and shows what is typed.
+TEST_F(InputBarTest, AtADesktopTheBarBeingTypedInStandsWhereTheKeyboardsTopWouldBe) {
   struct PhoneKeyboardAfterwards {
     ~PhoneKeyboardAfterwards() { ui::Keyboard::shared().setHasOnScreenKeyboard(true); }
   } phoneKeyboardAfterwards;
   struct Case {
     const char* name;
     bool onScreenKeyboard;
-    const char* placeholder;
-    bool focusedAfter;
+    double barY;
   };
   auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
   window->makeKeyAndVisible();
-  for (const Case& c :
-       {Case{"desktop keyword", false, ZunoLiveSearchBarView::kKeywordPlaceholder, true},
-        Case{"phone keyword", true, ZunoLiveSearchBarView::kKeywordPlaceholder, false},
-        Case{"desktop topic", false, ZunoLiveSearchBarView::kTopicPlaceholder, false}}) {
+  const double keyboardTop = window->bounds().height() - ui::Keyboard::kHeight;
+  for (const Case& c : {Case{"phone", true, 600}, Case{"desktop", false, keyboardTop - 44}}) {
     SCOPED_TRACE(c.name);
     ui::Keyboard::shared().setHasOnScreenKeyboard(c.onScreenKeyboard);
-    auto view = ZunoLiveSearchBarView::make(c.placeholder);
-    auto ending = std::make_shared<EndingDelegate>();
-    ending->bar = view;
-    view->setDelegate(ending);
+    auto view = bar(ZunoLiveSearchBarView::kKeywordPlaceholder);
     view->setFrame({0, 600, 375, 44});
     window->addSubview(view);
-    view->searchFieldBeginEditing();
-    for (const char* text : {"剧透", "广告"}) {
-      if (!view->searchField()->isFirstResponder())
-        view->searchFieldBeginEditing();
-      view->searchField()->insertText(text);
-      window->sendReturn();
-      EXPECT_EQ(view->searchField()->isFirstResponder(), c.focusedAfter) << text;
-      EXPECT_EQ(view->searchField()->text(), "");
-    }
+    window->layoutIfNeeded();
+    auto field = view->searchField();
+    const gfx::Point leftEdge = field->convertPointTo({2, field->bounds().midY()}, window.get());
+    window->sendTouch(ui::TouchPhase::Began, leftEdge);
+    window->sendTouch(ui::TouchPhase::Ended, leftEdge);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(view->frame(), (gfx::Rect{0, c.barY, 375, 44}));
+    window->sendText("xyz");
+    EXPECT_EQ(field->text(), "xyz");
+    view->searchFieldEndEditing();
     view->removeFromSuperview();
   }
   window->setHidden(true);

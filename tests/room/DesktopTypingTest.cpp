@@ -1,0 +1,287 @@
+// Typing into the rooms' panels at a desktop, where no keyboard comes up on the screen: the
+// panel being typed for stays in sight, its field stands where the keyboard's top edge would be
+// and shows what is typed, and the focus stays where the anchor types. Both rooms, driven with
+// touches and keys on the window as the desktop host sends them, on the manual clock against
+// the simulated site.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "broadcast/ZunoLiveVideoCore.h"
+#include "model/ZunoLiveConfig.h"
+#include "platform/ui/KeyCommand.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
+#include "room/ZunoHLiveViewController.h"
+#include "room/ZunoVLiveViewController.h"
+#include "tests/room/RoomFixture.h"
+#include "tests/support/ReferencePicture.h"
+
+namespace {
+
+using sitesim::SiteState;
+
+struct Portrait {
+  using Room = ZunoVLiveViewController;
+  static constexpr bool kVertical = true;
+  // On the camera picture, above every panel.
+  static constexpr gfx::Point kClearPart{180, 100};
+  static constexpr const char* kTypingPicture = "portrait_keyword_typing_desktop.png";
+};
+
+struct Landscape {
+  using Room = ZunoHLiveViewController;
+  static constexpr bool kVertical = false;
+  // Left of the panels' column, below where the input bar stands.
+  static constexpr gfx::Point kClearPart{120, 300};
+  static constexpr const char* kTypingPicture = "landscape_keyword_typing_desktop.png";
+};
+
+template <class Orientation>
+class DesktopTypingTest : public RoomFixture<typename Orientation::Room> {
+ protected:
+  using Room = typename Orientation::Room;
+
+  void SetUp() override {
+    this->setUpRoom(Orientation::kVertical);
+    auto& config = ZunoLiveConfig::sharedConfig();
+    config.setIsFirstTopic(true);
+    config.setFirstVerticalLive(false);
+    config.setFirstHorizontalLive(false);
+    // The landscape kit's settings as the prepare screen leaves them (as the landscape room's
+    // own tests have them).
+    if (!Orientation::kVertical)
+      ZunoLiveVideoCore::setSettingsProvider([] { return ZunoLiveVideoCore::SettingsInputs{}; });
+    // What the desktop host says of its window.
+    ui::Keyboard::shared().setHasOnScreenKeyboard(false);
+  }
+  void TearDown() override {
+    ui::Keyboard::shared().setHasOnScreenKeyboard(true);
+    this->tearDownRoom();
+    ZunoLiveVideoCore::setSettingsProvider(nullptr);
+  }
+  void open() { this->embed(Room::make(), true); }
+
+  void tap(gfx::Point point) {
+    this->window_->sendTouch(ui::TouchPhase::Began, point);
+    this->window_->sendTouch(ui::TouchPhase::Ended, point);
+    this->clock_.advance(0);
+  }
+  void tap(const std::shared_ptr<ui::View>& view) {
+    ASSERT_TRUE(view);
+    this->window_->layoutIfNeeded();
+    tap(view->convertPointTo(view->bounds().center(), this->window_.get()));
+  }
+  void openPanel(int64_t tool) {
+    tap(this->room_->toolBar()->button(tool));
+    this->clock_.advance(0.3);
+  }
+  std::shared_ptr<ui::TextField> field() {
+    auto bar = this->room_->searchBar();
+    return bar ? bar->searchField() : nullptr;
+  }
+  // The field is drawn whole on the screen, above where a keyboard would be, and a click on
+  // it lands on it.
+  ::testing::AssertionResult fieldInSight() {
+    auto f = field();
+    if (!f)
+      return ::testing::AssertionFailure() << "no input bar";
+    this->window_->layoutIfNeeded();
+    const gfx::Rect r = f->convertRectTo(f->bounds(), nullptr);
+    const gfx::Rect screen = this->window_->bounds();
+    const double keyboardTop = ui::Keyboard::shared().frame().y();
+    if (r.x() < 0 || r.y() < 0 || r.maxX() > screen.width() || r.maxY() > keyboardTop)
+      return ::testing::AssertionFailure()
+             << "the field is at y " << r.y() << " to " << r.maxY() << ", x " << r.x() << " to "
+             << r.maxX() << "; a keyboard's top would be at " << keyboardTop;
+    if (this->window_->hitTest(r.center()) != f)
+      return ::testing::AssertionFailure() << "something covers the field";
+    return ::testing::AssertionSuccess();
+  }
+  bool contentShown(const std::shared_ptr<ZunoLiveDockedPanel>& panel) {
+    return panel && panel->superview() && panel->contentView()->alpha() > 0.99;
+  }
+  std::vector<std::string> siteKeywords() {
+    std::lock_guard lock(this->site_.state().mutex());
+    return this->site_.state().shieldKeywords[SiteState::kDemoRoomId];
+  }
+  bool siteHas(const std::string& keyword) {
+    const auto list = siteKeywords();
+    return std::find(list.begin(), list.end(), keyword) != list.end();
+  }
+};
+
+using Orientations = ::testing::Types<Portrait, Landscape>;
+class OrientationNames {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return T::kVertical ? "Portrait" : "Landscape";
+  }
+};
+TYPED_TEST_SUITE(DesktopTypingTest, Orientations, OrientationNames);
+
+TYPED_TEST(DesktopTypingTest, TheKeywordPanelStaysInSightWhileItsFieldIsTypedIn) {
+  this->open();
+  this->openPanel(ZunoLiveToolBarView::kKeywordTag);
+  auto panel = this->room_->keywordView();
+  ASSERT_TRUE(panel);
+  auto field = this->field();
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(field->isFirstResponder()) << "ready for typing as it opens";
+  this->window_->sendText("xy");
+  EXPECT_EQ(field->text(), "xy") << "the first letters are not lost";
+  EXPECT_TRUE(this->fieldInSight());
+  EXPECT_TRUE(this->contentShown(panel)) << "the list stays in sight";
+
+  // A click on the field being typed in leaves the panel and the typing as they are.
+  this->tap(field);
+  this->clock_.advance(0.3);
+  EXPECT_TRUE(this->contentShown(panel));
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(this->fieldInSight());
+  this->window_->sendText("z");
+  EXPECT_EQ(field->text(), "xyz");
+
+  // Return adds the keyword; the emptied field stays in sight for the next one.
+  this->window_->sendReturn();
+  ASSERT_TRUE(this->site_.waitFor([&] { return this->siteHas("xyz"); }));
+  this->clock_.advance(0.3);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(this->fieldInSight());
+  EXPECT_TRUE(this->contentShown(panel));
+  this->window_->sendText("qq");
+  EXPECT_EQ(field->text(), "qq") << "what is typed next shows";
+  this->window_->sendReturn();
+  ASSERT_TRUE(this->site_.waitFor([&] { return this->siteHas("qq"); }));
+
+  // A tap on the clear part ends the typing: letters typed then go nowhere, and the next
+  // keyword holds only what is typed for it.
+  this->tap(TypeParam::kClearPart);
+  this->clock_.advance(0.3);
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_TRUE(this->room_->keywordView()) << "the first tap only ends the typing";
+  this->window_->sendText("hello");
+  this->tap(panel->inputButton());
+  this->clock_.advance(0.3);
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(field->text(), "");
+  EXPECT_TRUE(this->fieldInSight());
+  this->window_->sendText("abc");
+  this->window_->sendReturn();
+  ASSERT_TRUE(this->site_.waitFor([&] { return this->siteHas("abc"); }));
+  EXPECT_EQ(this->siteKeywords(), (std::vector<std::string>{"xyz", "qq", "abc"}));
+
+  this->tap(TypeParam::kClearPart);
+  this->clock_.advance(0.3);
+  this->tap(TypeParam::kClearPart);
+  this->clock_.advance(0.5);
+  EXPECT_FALSE(this->room_->keywordView());
+  EXPECT_FALSE(this->room_->searchBar());
+}
+
+TYPED_TEST(DesktopTypingTest, TheCustomTopicFieldStaysInSightWhileItsTopicIsTyped) {
+  ZunoLiveConfig::sharedConfig().setUserCustomTopic(std::string("老话题"));
+  this->open();
+  this->openPanel(ZunoLiveToolBarView::kTopicTag);
+  auto picker = this->room_->topicView();
+  ASSERT_TRUE(picker);
+  auto field = this->field();
+  ASSERT_TRUE(field);
+  this->tap(picker->inputView());
+  this->clock_.advance(0.3);
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(field->text(), "老话题") << "starts from the stored topic";
+  EXPECT_TRUE(this->fieldInSight());
+  EXPECT_TRUE(this->contentShown(picker));
+
+  // Clicks on the field and again on the custom row keep the typing and what is typed.
+  this->tap(field);
+  for (int i = 0; i < 3; ++i)
+    this->window_->sendBackspace();
+  this->window_->sendText("新");
+  this->tap(picker->inputView());
+  this->clock_.advance(0.3);
+  EXPECT_TRUE(this->contentShown(picker));
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(field->text(), "新");
+
+  // A pasted topic and Return put it on the stream; the one topic ends the typing.
+  ui::Pasteboard::general().setString("话题");
+  this->window_->sendKeyCommand(ui::KeyCommand::Paste);
+  EXPECT_EQ(field->text(), "新话题");
+  EXPECT_TRUE(this->fieldInSight());
+  this->window_->sendReturn();
+  this->clock_.advance(0.3);
+  ASSERT_TRUE(this->room_->waterMarkView());
+  EXPECT_EQ(this->room_->waterMarkView()->topicStr(), "新话题");
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().userCustomTopic(), std::string("新话题"));
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_TRUE(this->contentShown(picker)) << "the picker stays open";
+  EXPECT_EQ(picker->contentLbl()->text(), "新话题");
+}
+
+// On the phone the keyboard carries the bar; a tap on its field keeps the typing there too.
+TYPED_TEST(DesktopTypingTest, ATapOnTheFieldBeingTypedInKeepsTheTypingWithEitherKeyboard) {
+  this->open();
+  for (bool onScreen : {true, false}) {
+    SCOPED_TRACE(onScreen ? "phone" : "desktop");
+    ui::Keyboard::shared().setHasOnScreenKeyboard(onScreen);
+    this->openPanel(ZunoLiveToolBarView::kKeywordTag);
+    auto panel = this->room_->keywordView();
+    ASSERT_TRUE(panel);
+    this->tap(panel->inputButton());
+    this->clock_.advance(0.3);
+    auto field = this->field();
+    ASSERT_TRUE(field && field->isFirstResponder());
+    this->window_->sendText("剧透");
+    // Its middle, and its very left edge (the inset before the text).
+    this->tap(field);
+    this->tap(field->convertPointTo({2, field->bounds().midY()}, this->window_.get()));
+    this->clock_.advance(0.3);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), "剧透");
+    EXPECT_TRUE(panel->isKeyboardShow());
+    EXPECT_DOUBLE_EQ(panel->contentView()->alpha(), onScreen ? 0.0 : 1.0);
+    // Two taps on the clear part: the typing ends, then the panel closes.
+    for (int i = 0; i < 2; ++i) {
+      this->tap(TypeParam::kClearPart);
+      this->clock_.advance(0.5);
+    }
+    EXPECT_FALSE(this->room_->keywordView());
+  }
+}
+
+// While the anchor types at a desktop the room shows the keyword panel with its list and the
+// field with the letters typed, above where a keyboard would be.
+TYPED_TEST(DesktopTypingTest, WhileTypingTheRoomShowsThePanelAndTheLetters) {
+  {
+    std::lock_guard lock(this->site_.state().mutex());
+    this->site_.state().shieldKeywords[SiteState::kDemoRoomId] = {"广告", "刷屏"};
+  }
+  this->open();
+  this->room_->liveCore()->view()->setHidden(true);
+  this->room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
+  this->openPanel(ZunoLiveToolBarView::kKeywordTag);
+  ASSERT_TRUE(this->site_.waitFor([&] {
+    auto panel = this->room_->keywordView();
+    return panel && panel->keywordArray().size() == 2;
+  }));
+  // The stream's state as the kit reports it once pushing (after its report of connecting, so
+  // that no late report changes it), whatever the test ingest does.
+  ASSERT_TRUE(this->site_.waitFor([&] {
+    auto state = this->room_->stateView();
+    return state && state->connectStateLbl()->text() == "连接中..";
+  }));
+  this->room_->LiveConnectionStatusChanged(2);
+  this->window_->sendText("xyz");
+  this->clock_.advance(0.5);
+  EXPECT_TRUE(testsupport::settlesToReference(
+      *this->window_, std::string("tests/room/reference/") + TypeParam::kTypingPicture));
+}
+
+}  // namespace
