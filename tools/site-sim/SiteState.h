@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,19 @@ class SiteState {
     // has one.
     std::string streamKey;
     int64_t online = 0;
+    // What the site sees of the broadcast on the air, to tell a live room whose anchor has gone
+    // (RoomLiveness); not kept across restarts.
+    struct OnAir {
+      // The site's count of broadcasts started when this one started: the latest broadcast has
+      // the largest. 0 for a room that was live already when the program started.
+      int64_t order = 0;
+      // The monotonic time of its last sign of life; none yet for a room live since before the
+      // program started.
+      std::optional<double> lastSign;
+      // The ingest reports the room's stream as being published to it.
+      bool streamAtIngest = false;
+    };
+    OnAir onAir;
     // The anchor's level and fan medal, as the room information reports them.
     int64_t masterLevel = 7;
     int64_t masterScore = 750;
@@ -132,6 +146,9 @@ class SiteState {
   std::map<std::string, std::string> smsSent;
   std::string lastSmsCode;
   void noteSmsSent(const std::string& telephone, const std::string& code);
+  // Told of every text message as it is sent (the program shows each code on its terminal);
+  // called with the lock held.
+  std::function<void(const std::string& telephone, const std::string& code)> onSmsSent;
 
   // ---- The anchor's room and the room's world -------------------------------------------------
   Room* roomById(int64_t roomId);
@@ -140,7 +157,8 @@ class SiteState {
   // A fresh stream key, as the site gives a room it makes.
   static std::string newStreamKey();
   std::map<int64_t, Room> rooms;
-  nlohmann::ordered_json gifts;  // the gift catalogue
+  int64_t broadcastsStarted = 0;  // since the program started
+  nlohmann::ordered_json gifts;   // the gift catalogue
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;
   // The RTMP ingest the push-address reply names (its "addr"; the room's stream key is the

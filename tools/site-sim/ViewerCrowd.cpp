@@ -155,12 +155,15 @@ int64_t ViewerCrowd::followBroadcast() {
   int64_t live = 0;
   int64_t broadcasts = 0;
   {
+    // The audience gathers where the latest broadcast is, not in a room an earlier run left
+    // live until the site ends it.
     std::lock_guard lock(state_->mutex());
+    int64_t latest = -1;
     for (const auto& [id, room] : state_->rooms) {
-      if (room.live) {
+      if (room.live && room.onAir.order > latest) {
+        latest = room.onAir.order;
         live = id;
         broadcasts = room.broadcasts;
-        break;
       }
     }
   }
