@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,6 +47,18 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& wanted) {
     if (line == wanted)
       return true;
   return false;
+}
+
+// Whether the process ends by itself within `seconds` of real time (a bound only a hang can
+// miss); it is left for exitStatus() to reap.
+bool endsWithin(pid_t pid, double seconds) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0)
+    return false;
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool done = ::poll(&ended, 1, static_cast<int>(seconds * 1000)) == 1;
+  ::close(pidfd);
+  return done;
 }
 
 // A state file in `folder` in which the demo anchor is logged in already: its access key.
@@ -363,6 +378,7 @@ TEST(SiteSimProgramTest, ASecondProgramOnTheSameStateStopsAndAKilledOneLeavesNoL
   testsupport::ToolProcessOptions options;
   options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
   testsupport::ToolProcess second(SITE_SIM_PATH, {"--state", folder.str()}, options);
+  ASSERT_TRUE(endsWithin(second.pid(), 10)) << "it stops by itself";
   EXPECT_EQ(second.exitStatus(), 1);
   const std::vector<std::string> refusal = {
       "site-sim: the state in " + folder.str() + " is in use by another simulator (process " +
