@@ -157,8 +157,9 @@ class SiteState {
   // A fresh stream key, as the site gives a room it makes.
   static std::string newStreamKey();
   std::map<int64_t, Room> rooms;
-  int64_t broadcastsStarted = 0;  // since the program started
-  nlohmann::ordered_json gifts;   // the gift catalogue
+  // The broadcasts started since the program started (each live room's OnAir::order).
+  int64_t broadcastsStarted = 0;
+  nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;
   // The RTMP ingest the push-address reply names (its "addr"; the room's stream key is the
