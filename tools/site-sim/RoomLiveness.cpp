@@ -17,6 +17,8 @@ double now() {
 void RoomLiveness::wentLive(SiteState& state, SiteState::Room& room) {
   room.onAir.order = ++state.broadcastsStarted;
   room.onAir.lastSign = now();
+  if (state.onBroadcastStarted)
+    state.onBroadcastStarted();
 }
 
 void RoomLiveness::signOfLife(SiteState::Room& room) {

@@ -159,6 +159,9 @@ class SiteState {
   std::map<int64_t, Room> rooms;
   // The broadcasts started since the program started (each live room's OnAir::order).
   int64_t broadcastsStarted = 0;
+  // Told as each broadcast starts, with the lock held: the site's crowd (the last one made over
+  // the state), since a new broadcast has nobody watching yet, whatever the one before had.
+  std::function<void()> onBroadcastStarted;
   nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;

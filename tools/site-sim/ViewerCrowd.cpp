@@ -99,10 +99,22 @@ int64_t pointsOf(const std::string& text) {
 ViewerCrowd::ViewerCrowd(CommentServer& server) : servers_{&server} {}
 
 ViewerCrowd::ViewerCrowd(std::vector<CommentServer*> servers, std::shared_ptr<SiteState> state)
-    : servers_(std::move(servers)), state_(std::move(state)) {}
+    : servers_(std::move(servers)), state_(std::move(state)) {
+  // From the go-live request on, not from the crowd's next event: the app's room may join and
+  // beat its heart in between, and must not be told the audience of the broadcast before.
+  std::lock_guard lock(state_->mutex());
+  state_->onBroadcastStarted = [servers = servers_] {
+    for (CommentServer* server : servers)
+      server->setViewerCount(0);
+  };
+}
 
 ViewerCrowd::~ViewerCrowd() {
   stop();
+  if (state_) {
+    std::lock_guard lock(state_->mutex());
+    state_->onBroadcastStarted = nullptr;
+  }
 }
 
 std::vector<ViewerCrowd::Event> ViewerCrowd::round(int64_t now, size_t index) {

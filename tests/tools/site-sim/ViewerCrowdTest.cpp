@@ -236,6 +236,27 @@ TEST_F(ViewerCrowdTest, EachBroadcastsAudienceIsItsOwnEvenRightAfterALargerOne) 
   }
 }
 
+// The audience of the broadcast before is gone from the moment the site answers the next
+// go-live request, before the crowd's next event: the new room joining at once is told nobody.
+TEST_F(ViewerCrowdTest, ARoomJoiningRightAfterGoingLiveAgainIsToldNoAudienceOfTheBroadcastBefore) {
+  setLive(true);
+  const size_t round = ViewerCrowd::roundLength();
+  ASSERT_EQ(crowd_.sendNext(5 * round), 5 * round);
+  ASSERT_GT(room().online, 171);
+  {
+    // The go-live request of the app restarted on the air, as the live site answers it.
+    std::lock_guard lock(state_->mutex());
+    SiteState::Room& demo = state_->rooms[kRoom];
+    ++demo.broadcasts;
+    sitesim::RoomLiveness::wentLive(*state_, demo);
+  }
+  client_->write(sitesim::CommentServerV2::packet(2, ""));
+  const auto answer = rawPackets(5 * round + 1).back();
+  EXPECT_EQ(answer.first, 3u) << "the heartbeat's answer";
+  ASSERT_EQ(answer.second.size(), 4u);
+  EXPECT_EQ(bigEndian(answer.second, 0), 0u);
+}
+
 // A room an earlier run left live has lost its audience to the new broadcast of another room:
 // the crowd starts afresh there, and credits the new broadcast, not the room left behind.
 TEST_F(ViewerCrowdTest, TheNewBroadcastGetsTheAudienceOfARoomLeftLive) {
