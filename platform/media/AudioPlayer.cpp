@@ -1,7 +1,10 @@
 #include "platform/media/AudioPlayer.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,6 +12,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
@@ -42,6 +46,50 @@ struct SharedDecoder {
   }
 };
 
+// The sound library under SDL's audio prints what it meets on standard error by itself, a line
+// for every step of a failed open (a machine without a sound card gives eight). Its messages
+// are kept here instead, and the player says once, in its own words, why there is no sound.
+std::mutex gSoundLibraryMutex;
+std::string gSoundLibrarySaid;  // its last message
+
+__attribute__((format(printf, 5, 6))) void soundLibraryMessage(const char* /*file*/,
+                                                               int /*line*/,
+                                                               const char* /*function*/,
+                                                               int error,
+                                                               const char* format,
+                                                               ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::string said = text;
+  if (error != 0)
+    said += std::string(": ") + snd_strerror(error);
+  std::lock_guard lock(gSoundLibraryMutex);
+  gSoundLibrarySaid = std::move(said);
+}
+
+// Installed once for the process, before SDL first loads the library (it loads the same one).
+void keepSoundLibraryMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(soundLibraryMessage); });
+}
+
+// Once per process: the same missing device would be said for every song otherwise.
+void sayNoSoundDevice(const std::string& why) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    std::string said;
+    {
+      std::lock_guard lock(gSoundLibraryMutex);
+      said = gSoundLibrarySaid;
+    }
+    base::Log::write("music: no sound device, the song is not heard here: " + why +
+                     (said.empty() ? std::string() : " (" + said + ")"));
+  });
+}
+
 void deviceCallback(void* userdata, Uint8* stream, int length) {
   auto* decoder = static_cast<SharedDecoder*>(userdata);
   const int frames = length / int(sizeof(float) * kDeviceChannels);
@@ -69,8 +117,11 @@ struct AudioPlayer::Output {
   }
 
   void openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    keepSoundLibraryMessages();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      sayNoSoundDevice(SDL_GetError());
       return;
+    }
     SDL_AudioSpec want{};
     want.freq = kDeviceRate;
     want.format = AUDIO_F32SYS;
@@ -80,6 +131,7 @@ struct AudioPlayer::Output {
     want.userdata = device.get();
     deviceId = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (!deviceId) {
+      sayNoSoundDevice(SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return;
     }

@@ -7,6 +7,11 @@ the site (the terminal, while it is there, says "off the air"; the simulator's s
 it closed), the script must end with 128 + the signal, the walk's report must name it, and
 nothing the script started may be left running.
 
+While the first of those runs is on the air a second run on the same state stops at once with
+one line; the terminal gives the address to watch only once the ingest has the stream, and
+shows the SMS code of the walk's registration. A run whose ingest dies before the broadcast never
+gives an address to watch. --help answers on standard output.
+
 Usage: run_script_test.py REPO BUILD_FOLDER (the folder whose castnova and site-sim to run)."""
 
 import json
@@ -14,6 +19,7 @@ import os
 import pty
 import select
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -109,6 +115,52 @@ def processes_with(mark):
     return found
 
 
+def environment(built, mark):
+    env = dict(os.environ)
+    env.update(dict([mark.split("=", 1)]))
+    env["CASTNOVA_RUN_BUILT"] = built
+    env["TERM"] = "dumb"
+    return env
+
+
+def left_running(mark):
+    """The faults of programs the script started that outlived it (they are stopped)."""
+    left = processes_with(mark)
+    for line in left:
+        try:
+            os.kill(int(line.split(":")[0]), signal.SIGKILL)
+        except OSError:
+            pass
+    return ["still running: " + "; ".join(left)] if left else []
+
+
+def check_second_run(repo, built, state, folder):
+    """A second run on the state of one on the air: the faults it showed."""
+    env = environment(built, "CASTNOVA_RUN_SCRIPT_TEST=" + uuid.uuid4().hex)
+    try:
+        second = subprocess.run([os.path.join(repo, "scripts", "run"), "--headless", "--snapshots",
+                                 os.path.join(folder, "second"), "--state", state], env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=60)
+    except subprocess.TimeoutExpired:
+        return ["a second run on the same state went on running"]
+    print(second.stdout + second.stderr)
+    failures = []
+    if second.returncode != 1:
+        failures.append(f"a second run on the same state ended with {second.returncode}, not 1")
+    said = [line for line in (second.stdout + second.stderr).splitlines()
+            if "is in use by another simulator" in line]
+    if len(said) != 1 or "--state FOLDER" not in said[0]:
+        failures.append("a second run on the same state did not say why it stopped, in one line")
+    try:
+        with open(os.path.join(state, "site-state.json")) as f:
+            if not json.load(f).get("running"):
+                failures.append("the second run wrote the first one's state as not running")
+    except (OSError, ValueError) as e:
+        failures.append(f"the state file cannot be read after the second run: {e}")
+    return failures
+
+
 def check_run(repo, built, stop):
     """One run of the script, stopped mid-broadcast as `stop` says; the faults it showed."""
     failures = []
@@ -116,20 +168,25 @@ def check_run(repo, built, stop):
         state = os.path.join(folder, "state")
         screens = os.path.join(folder, "screens")
         mark = "CASTNOVA_RUN_SCRIPT_TEST=" + uuid.uuid4().hex
-        env = dict(os.environ)
-        env.update(dict([mark.split("=", 1)]))
-        env["CASTNOVA_RUN_BUILT"] = built
-        env["TERM"] = "dumb"
         run = Terminal([os.path.join(repo, "scripts", "run"), "--headless", "--snapshots",
-                        screens, "--state", state], env)
+                        screens, "--state", state], environment(built, mark))
         try:
             # On the air, and the room's first panel open: the stream is being pushed.
-            if not (run.wait_for("is live; watch the stream with:", LIVE_WITHIN)
+            if not (run.wait_for("'s stream is at the ingest; watch it with: ffplay rtmp://",
+                                 LIVE_WITHIN)
                     and run.wait_for("portrait-panel-1-", LIVE_WITHIN)):
                 print(run.text())
-                return ["the walk did not go live"]
-            if "run: keys: p sends PREPARING" not in run.text():
+                return ["the walk did not go live, or the terminal never said where to watch"]
+            text = run.text()
+            if "run: keys: p sends PREPARING" not in text:
                 failures.append("the simulator does not take its command keys")
+            if "run: SMS code " not in text:
+                failures.append("the terminal did not show the registration's SMS code")
+            live = text.find("is live; no stream has reached the ingest yet")
+            if not 0 <= live < text.find("watch it with:"):
+                failures.append("the broadcast's start was not said before its stream")
+            if stop["second run"]:
+                failures += check_second_run(repo, built, state, folder)
             status = stop["how"](run)
         finally:
             run.kill()
@@ -155,14 +212,57 @@ def check_run(repo, built, stop):
                 failures.append(f"rooms still live on the site: {live}")
         except (OSError, ValueError) as e:
             failures.append(f"the simulator's state file cannot be read: {e}")
-        left = processes_with(mark)
-        if left:
-            failures.append("still running: " + "; ".join(left))
-            for line in left:
-                try:
-                    os.kill(int(line.split(":")[0]), signal.SIGKILL)
-                except OSError:
-                    pass
+        failures += left_running(mark)
+    return failures
+
+
+def check_ingest_gone(repo, built):
+    """A run whose ingest dies before the walk goes live: the faults it showed."""
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        mark = "CASTNOVA_RUN_SCRIPT_TEST=" + uuid.uuid4().hex
+        run = Terminal([os.path.join(repo, "scripts", "run"), "--headless", "--snapshots",
+                        os.path.join(folder, "screens"), "--state", os.path.join(folder, "state")],
+                       environment(built, mark))
+        try:
+            if not run.wait_for("run: RTMP ingest (nginx) at", LIVE_WITHIN):
+                print(run.text())
+                return ["the ingest did not start"]
+            ingest = [line for line in processes_with(mark) if "nginx" in line]
+            if len(ingest) != 1:
+                return [f"not one ingest among the run's programs: {ingest}"]
+            os.kill(int(ingest[0].split(":")[0]), signal.SIGKILL)
+            # The walk goes live, its push fails, and it stops there.
+            status = run.wait_end(LIVE_WITHIN)
+        finally:
+            run.kill()
+        text = run.text()
+        print(text)
+        if status in (None, 0):
+            failures.append(f"the run ended with {status}, not the walk's failure")
+        if "is live; no stream has reached the ingest yet" not in text:
+            failures.append("the terminal did not say the room went live without a stream")
+        if "watch it with" in text or "watch the stream with" in text:
+            failures.append("the terminal gave an address to watch a stream that is not there")
+        failures += left_running(mark)
+    return failures
+
+
+def check_help(repo):
+    """--help answers on standard output and succeeds; a wrong option is an error."""
+    failures = []
+    for argv, status, out in [(["--help"], 0, "stdout"), (["-h"], 0, "stdout"),
+                              (["--no-such-option"], 2, "stderr")]:
+        answer = subprocess.run([os.path.join(repo, "scripts", "run")] + argv,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=30)
+        streams = {"stdout": answer.stdout, "stderr": answer.stderr}
+        if answer.returncode != status:
+            failures.append(f"{argv}: ended with {answer.returncode}, not {status}")
+        if not streams[out].startswith("usage: scripts/run "):
+            failures.append(f"{argv}: no usage on {out}: {streams}")
+        if any(streams[name] for name in streams if name != out):
+            failures.append(f"{argv}: more than the usage: {streams}")
     return failures
 
 
@@ -179,19 +279,22 @@ def close_terminal(run):
 
 STOPS = [
     {"name": "Ctrl+C typed in the terminal", "how": type_ctrl_c, "status": 130,
-     "signal": "SIGINT", "terminal stays": True},
+     "signal": "SIGINT", "terminal stays": True, "second run": True},
     {"name": "the terminal closed", "how": close_terminal, "status": 129,
-     "signal": "SIGHUP", "terminal stays": False},
+     "signal": "SIGHUP", "terminal stays": False, "second run": False},
 ]
 
 
 def main():
     repo, built = sys.argv[1], sys.argv[2]
+    checks = [("--help", lambda: check_help(repo))]
+    checks += [(stop["name"], lambda stop=stop: check_run(repo, built, stop)) for stop in STOPS]
+    checks.append(("the ingest gone", lambda: check_ingest_gone(repo, built)))
     failed = False
-    for stop in STOPS:
-        print(f"--- {stop['name']}")
-        for failure in check_run(repo, built, stop):
-            print(f"FAIL ({stop['name']}): {failure}")
+    for name, check in checks:
+        print(f"--- {name}")
+        for failure in check():
+            print(f"FAIL ({name}): {failure}")
             failed = True
     return 1 if failed else 0
 

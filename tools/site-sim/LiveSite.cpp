@@ -4,6 +4,7 @@
 
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/LiveAssistantSite.h"
+#include "site-sim/RoomLiveness.h"
 #include "site-sim/RoomPanelSite.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteCommon.h"
@@ -165,6 +166,7 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     if (!room->live)
       return JsonEnvelope::ok(json::object()).reply();
     ++room->broadcasts;
+    RoomLiveness::wentLive(*state, *room);
     return JsonEnvelope::ok({{"addr", state->handedOutPushAddress()},
                              {"code", room->streamKey},
                              {"provider", state->pushProvider}})
@@ -218,10 +220,14 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     return JsonEnvelope::ok({{"status", room->live ? 1 : 0}}).reply();
   });
 
+  // The anchor's app is still there: its room, when live, is still on the air.
   route("GET", "/live/mobile/userOnlineHeart", [state](const Request& request) {
     std::lock_guard lock(state->mutex());
-    if (!SiteCommon::caller(*state, request))
+    SiteState::Account* me = SiteCommon::caller(*state, request);
+    if (!me)
       return SiteCommon::notLoggedIn();
+    if (SiteState::Room* room = state->roomById(me->roomId))
+      RoomLiveness::signOfLife(*room);
     return JsonEnvelope::ok(json::array()).reply();
   });
 

@@ -192,6 +192,8 @@ bool SiteState::takeLoginHash(const std::string& hash) {
 void SiteState::noteSmsSent(const std::string& telephone, const std::string& code) {
   smsSent[telephone] = code;
   lastSmsCode = code;
+  if (onSmsSent)
+    onSmsSent(telephone, code);
 }
 
 SiteState::Room* SiteState::roomById(int64_t roomId) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -74,6 +75,19 @@ class SiteState {
     // has one.
     std::string streamKey;
     int64_t online = 0;
+    // What the site sees of the broadcast on the air, to tell a live room whose anchor has gone
+    // (RoomLiveness); not kept across restarts.
+    struct OnAir {
+      // The site's count of broadcasts started when this one started: the latest broadcast has
+      // the largest. 0 for a room that was live already when the program started.
+      int64_t order = 0;
+      // The monotonic time of its last sign of life; none yet for a room live since before the
+      // program started.
+      std::optional<double> lastSign;
+      // The ingest reports the room's stream as being published to it.
+      bool streamAtIngest = false;
+    };
+    OnAir onAir;
     // The anchor's level and fan medal, as the room information reports them.
     int64_t masterLevel = 7;
     int64_t masterScore = 750;
@@ -159,6 +173,9 @@ class SiteState {
   std::map<std::string, std::string> smsSent;
   std::string lastSmsCode;
   void noteSmsSent(const std::string& telephone, const std::string& code);
+  // Told of every text message as it is sent (the program shows each code on its terminal);
+  // called with the lock held.
+  std::function<void(const std::string& telephone, const std::string& code)> onSmsSent;
 
   // ---- The anchor's room and the room's world -------------------------------------------------
   Room* roomById(int64_t roomId);
@@ -171,6 +188,11 @@ class SiteState {
   // A fresh stream key, as the site gives a room it makes.
   static std::string newStreamKey();
   std::map<int64_t, Room> rooms;
+  // The broadcasts started since the program started (each live room's OnAir::order).
+  int64_t broadcastsStarted = 0;
+  // Told as each broadcast starts, with the lock held: the site's crowd (the last one made over
+  // the state), since a new broadcast has nobody watching yet, whatever the one before had.
+  std::function<void()> onBroadcastStarted;
   nlohmann::ordered_json gifts;  // the gift catalogue
   std::string commentHost = "127.0.0.1";
   int64_t commentPort = 2243;

@@ -99,10 +99,22 @@ int64_t pointsOf(const std::string& text) {
 ViewerCrowd::ViewerCrowd(CommentServer& server) : servers_{&server} {}
 
 ViewerCrowd::ViewerCrowd(std::vector<CommentServer*> servers, std::shared_ptr<SiteState> state)
-    : servers_(std::move(servers)), state_(std::move(state)) {}
+    : servers_(std::move(servers)), state_(std::move(state)) {
+  // From the go-live request on, not from the crowd's next event: the app's room may join and
+  // beat its heart in between, and must not be told the audience of the broadcast before.
+  std::lock_guard lock(state_->mutex());
+  state_->onBroadcastStarted = [servers = servers_] {
+    for (CommentServer* server : servers)
+      server->setViewerCount(0);
+  };
+}
 
 ViewerCrowd::~ViewerCrowd() {
   stop();
+  if (state_) {
+    std::lock_guard lock(state_->mutex());
+    state_->onBroadcastStarted = nullptr;
+  }
 }
 
 std::vector<ViewerCrowd::Event> ViewerCrowd::round(int64_t now, size_t index) {
@@ -155,12 +167,15 @@ int64_t ViewerCrowd::followBroadcast() {
   int64_t live = 0;
   int64_t broadcasts = 0;
   {
+    // The audience gathers where the latest broadcast is, not in a room an earlier run left
+    // live until the site ends it.
     std::lock_guard lock(state_->mutex());
+    int64_t latest = -1;
     for (const auto& [id, room] : state_->rooms) {
-      if (room.live) {
+      if (room.live && room.onAir.order > latest) {
+        latest = room.onAir.order;
         live = id;
         broadcasts = room.broadcasts;
-        break;
       }
     }
   }

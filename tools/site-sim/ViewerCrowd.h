@@ -22,11 +22,12 @@ class SiteState;
 //
 // Made for one comment server, it sends whenever it is stepped or running (tests). Made as the
 // site's crowd, over a SiteState and the servers of both versions (the same viewers on each),
-// it behaves as the site does: it sends only while one of the state's rooms is live and starts
-// afresh at each broadcast, with an audience of nobody until it tells the room a count; it hides
-// the comments that hold one of that room's shield words, from the moment the word is added; and it
-// credits the room with what it did, so the figures the site reports at the end are those of the
-// broadcast: the points of the gifts sent, the new followers, and the viewer count (the room's
+// it behaves as the site does: it sends only while one of the state's rooms is live, to the
+// latest broadcast when several are (a room an earlier run left live has no audience left), and
+// starts afresh at each broadcast, with an audience of nobody until it tells the room a count; it
+// hides the comments that hold one of that room's shield words, from the moment the word is added;
+// and it credits the room with what it did, so the figures the site reports at the end are those of
+// the broadcast: the points of the gifts sent, the new followers, and the viewer count (the room's
 // "online").
 //
 // Tests step it with sendNext(); the site-sim program runs it on its own thread at a chosen

@@ -6,14 +6,19 @@
 // read is moved aside (the line "starting afresh" says where, and which older copies it dropped)
 // before it starts afresh; entries of the file the site would not have kept are left out, one
 // line each; the rooms that a run which crashed or was killed left live are ended at the start,
-// one line each.
+// one line each. One program at a time keeps a state folder: a second one on it says which
+// process has it and stops.
+//
+// A live room that shows no sign of its app (the online heartbeat) or its stream (reported by
+// the ingest to "/ingest/report") for 90 s is ended, with a line; so is one that a stopped run
+// left live, 90 s after the start. Every SMS code the site sends is printed with its phone.
 //
 // While a room is live the viewer crowd comments (but not with the room's shield words),
 // arrives, follows and sends gifts on both comment servers, and the room's figures count what
 // it did; the server commands given with --command go out after their seconds, and on a
 // terminal the keys p, l and c send PREPARING, ROOM_LOCK and CUT_OFF at once. For each broadcast
-// that starts the program prints its room and the address to watch its stream at, and a line
-// when it ends.
+// the program prints a line when it starts and when it ends, and the address to watch its
+// stream at once the ingest reports the stream there.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,12 +43,15 @@
 #include "site-sim/CaptchaSite.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
+#include "site-sim/IngestReports.h"
 #include "site-sim/RoomCommandSchedule.h"
+#include "site-sim/RoomLiveness.h"
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteSim.h"
 #include "site-sim/SiteSimOptions.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/SiteStateFile.h"
+#include "site-sim/StateFolderLock.h"
 #include "site-sim/ViewerCrowd.h"
 
 namespace {
@@ -119,10 +127,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fprintf(stderr, "%s", sitesim::SiteSimOptions::usage());
+    std::printf("%s", sitesim::SiteSimOptions::usage());
     return 0;
   }
   const std::filesystem::path stateFolder = options->stateFolder.value_or(defaultStateFolder());
+  // Two simulators on one state would each write their own over the other's.
+  const sitesim::StateFolderLock stateLock(stateFolder);
+  if (stateLock.outcome() == sitesim::StateFolderLock::Outcome::InUse) {
+    std::fprintf(stderr,
+                 "site-sim: the state in %s is in use by another simulator (process %ld); stop "
+                 "that one, or give this one a folder of its own with --state FOLDER\n",
+                 stateFolder.c_str(), stateLock.holder());
+    return 1;
+  }
 
   // Block the stop signals before any thread starts, so that every server thread inherits the
   // mask and only sigwait below receives them.
@@ -148,6 +165,16 @@ int main(int argc, char** argv) {
   auto state = sitesim::ServiceSites::install(sim.http());
   sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
   sitesim::AnalyticsSink analytics(sim.http());
+  sitesim::IngestReports::install(sim.http(), state);
+  // The site sends no text message: the code shows here, where a user registering in the
+  // window looks.
+  {
+    std::lock_guard<std::mutex> lock(state->mutex());
+    state->onSmsSent = [](const std::string& telephone, const std::string& code) {
+      std::printf("site-sim SMS code %s for phone %s\n", code.c_str(), telephone.c_str());
+      std::fflush(stdout);
+    };
+  }
   sitesim::SiteStateFile stateFile(state, stateFolder);
   // The site starts whatever the file holds: a file it cannot read is started afresh from
   // (and, if it cannot even be moved aside, the run is not saved, as the line says).
@@ -224,6 +251,10 @@ int main(int argc, char** argv) {
     sitesim::BroadcastWatch broadcasts;
     while (!stopping.load()) {
       const std::optional<char> key = keys.next(100);
+      for (const int64_t roomId : sitesim::RoomLiveness::endSilentRooms(*state)) {
+        std::printf("%s\n", sitesim::RoomLiveness::endLine(roomId).c_str());
+        std::fflush(stdout);
+      }
       for (const auto& line : broadcasts.poll(*state)) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "RawClient.h"
 
+#include "site-sim/Signature.h"
+
 namespace sitesimtest {
 
 RawClient::RawClient(uint16_t port) : socket_(io_) {
@@ -53,6 +55,25 @@ std::string RawClient::readToEnd() {
   std::error_code ec;
   asio::read(socket_, asio::dynamic_buffer(out), ec);
   return out;
+}
+
+std::string signedRequest(uint16_t httpPort,
+                          const std::string& method,
+                          const std::string& path,
+                          const std::string& accessKey,
+                          sitesim::Request::Pairs query) {
+  query.insert(query.begin(),
+               {{"access_key", accessKey}, {"appkey", sitesim::Signature::clientKey()}});
+  const std::string sign =
+      sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
+  std::string target = path + "?";
+  for (const auto& [name, value] : query)
+    target += name + "=" + sitesim::Signature::percentEncode(value) + "&";
+  target += "sign=" + sign;
+  RawClient http(httpPort);
+  http.write(method + " " + target +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  return http.readReply();
 }
 
 }  // namespace sitesimtest

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "site-sim/Request.h"
+
 namespace sitesimtest {
 
 // A blocking loopback client that writes exact bytes, for driving the simulator's servers
@@ -28,5 +30,13 @@ class RawClient {
   asio::ip::tcp::socket socket_;
   std::string pending_;
 };
+
+// A request to the simulator signed as the app signs it, with the session's access key and the
+// parameters in the address: the whole reply.
+std::string signedRequest(uint16_t httpPort,
+                          const std::string& method,
+                          const std::string& path,
+                          const std::string& accessKey,
+                          sitesim::Request::Pairs query);
 
 }  // namespace sitesimtest

@@ -1,11 +1,15 @@
 // The site-sim program as scripts/run starts it: its options reach the push-address reply, the
-// crowd and the command schedule, and it says where to watch a room that goes live, and when
-// that broadcast ends.
+// crowd and the command schedule; it says when a room goes live, where to watch its stream once
+// the ingest reports it there, and when that broadcast ends; it shows the SMS codes it sends; and
+// it keeps its state folder to itself while it runs.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +21,6 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "site-sim/CommentServerV2.h"
-#include "site-sim/Signature.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/SiteStateFile.h"
 #include "support/TestSupport.h"
@@ -27,6 +30,7 @@ namespace {
 
 using sitesim::SiteState;
 using sitesimtest::RawClient;
+using sitesimtest::signedRequest;
 
 // The number after `prefix` in the first line that holds it; 0 when none does.
 uint16_t portAfter(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -45,6 +49,18 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& wanted) {
   return false;
 }
 
+// Whether the process ends by itself within `seconds` of real time (a bound only a hang can
+// miss); it is left for exitStatus() to reap.
+bool endsWithin(pid_t pid, double seconds) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0)
+    return false;
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool done = ::poll(&ended, 1, static_cast<int>(seconds * 1000)) == 1;
+  ::close(pidfd);
+  return done;
+}
+
 // A state file in `folder` in which the demo anchor is logged in already: its access key.
 std::string loggedInStateFile(const std::filesystem::path& folder) {
   auto state = std::make_shared<SiteState>();
@@ -57,27 +73,6 @@ std::string loggedInStateFile(const std::filesystem::path& folder) {
   sitesim::SiteStateFile file(state, folder);
   EXPECT_TRUE(file.save());
   return accessKey;
-}
-
-// A request to the live site signed as the app signs it, its parameters in the address: the
-// reply.
-std::string signedRequest(uint16_t httpPort,
-                          const std::string& method,
-                          const std::string& path,
-                          const std::string& accessKey,
-                          sitesim::Request::Pairs query) {
-  query.insert(query.begin(),
-               {{"access_key", accessKey}, {"appkey", sitesim::Signature::clientKey()}});
-  const std::string sign =
-      sitesim::Signature::sign(query, *sitesim::Signature::secretFor(query[1].second));
-  std::string target = path + "?";
-  for (const auto& [name, value] : query)
-    target += name + "=" + sitesim::Signature::percentEncode(value) + "&";
-  target += "sign=" + sign;
-  RawClient http(httpPort);
-  http.write(method + " " + target +
-             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-  return http.readReply();
 }
 
 // The signed query of a request as the app makes it: `query` with the access key, the app key
@@ -209,12 +204,24 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
   }
   EXPECT_EQ(command, "测试原因");
   EXPECT_TRUE(base::RunLoop::main().runUntil(
-      [&] {
-        return hasLine(sim.lines(),
-                       "site-sim room 5201 is live; watch the stream with: ffplay "
-                       "rtmp://127.0.0.1:19350/live/demo-stream-key");
-      },
-      10));
+      [&] { return hasLine(sim.lines(), "site-sim room 5201 is live"); }, 10));
+  // Where to watch comes only with the stream at the ingest, as the ingest reports it.
+  const std::string watch =
+      "site-sim room 5201's stream is at the ingest; watch it with: ffplay "
+      "rtmp://127.0.0.1:19350/live/demo-stream-key";
+  EXPECT_FALSE(hasLine(sim.lines(), watch));
+  const auto report = [&](const std::string& call) {
+    const std::string body = "app=live&call=" + call + "&name=demo-stream-key";
+    RawClient ingest(httpPort);
+    ingest.write("POST /ingest/report HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    return ingest.readReply();
+  };
+  EXPECT_NE(report("publish").find(" 200 "), std::string::npos);
+  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return hasLine(sim.lines(), watch); }, 10));
+  EXPECT_NE(report("publish_done").find(" 200 "), std::string::npos);
+  EXPECT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return hasLine(sim.lines(), "site-sim room 5201's stream has left the ingest"); }, 10));
   // The broadcast's end has its line too.
   EXPECT_NE(goLive(httpPort, accessKey, "0").find(R"("code":0)"), std::string::npos);
   EXPECT_TRUE(base::RunLoop::main().runUntil(
@@ -309,7 +316,9 @@ TEST(SiteSimProgramTest, AStateFileWithALiveRoomIsClosedOnStart) {
   EXPECT_NE(status.find(R"("status":0)"), std::string::npos) << status;
   EXPECT_EQ(sim.process->interruptWithin(10), 0);
   for (const auto& line : sim.process->lines())
-    EXPECT_EQ(line.find("is live; watch"), std::string::npos) << line;
+    EXPECT_TRUE(line != "site-sim room 5201 is live" &&
+                line.find("watch it with") == std::string::npos)
+        << line;
 
   auto kept = std::make_shared<SiteState>();
   sitesim::SiteStateFile file(kept, folder.path());
@@ -632,6 +641,56 @@ TEST(SiteSimProgramTest, BadShieldKeywordEntriesCostOnlyThemselves) {
   ASSERT_TRUE(file.load());
   std::lock_guard lock(kept->mutex());
   EXPECT_TRUE(kept->accountByName("newcomer"));
+}
+
+// A second program on the same state folder stops at once and says which process has it; the
+// folder is free again as soon as that one ends, even killed outright.
+TEST(SiteSimProgramTest, ASecondProgramOnTheSameStateStopsAndAKilledOneLeavesNoLock) {
+  testsupport::TempDir folder;
+  RunningSim first = startSim(folder.str());
+  ASSERT_NE(first.http, 0);
+  testsupport::ToolProcessOptions options;
+  options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+  testsupport::ToolProcess second(SITE_SIM_PATH, {"--state", folder.str()}, options);
+  ASSERT_TRUE(endsWithin(second.pid(), 10)) << "it stops by itself";
+  EXPECT_EQ(second.exitStatus(), 1);
+  const std::vector<std::string> refusal = {
+      "site-sim: the state in " + folder.str() + " is in use by another simulator (process " +
+      std::to_string(first.process->pid()) +
+      "); stop that one, or give this one a folder of its own with --state FOLDER"};
+  EXPECT_EQ(second.errorLines(), refusal);
+  EXPECT_TRUE(second.lines().empty()) << "it never served";
+
+  EXPECT_EQ(first.process->interrupt(SIGKILL), -1) << "killed, not ended";
+  RunningSim next = startSim(folder.str());
+  EXPECT_NE(next.http, 0);
+  EXPECT_EQ(next.process->interruptWithin(10), 0);
+}
+
+// Each text message the site sends shows as one line, so a user registering in the window finds
+// the code in the run's terminal.
+TEST(SiteSimProgramTest, EachSmsCodeSentIsOneLine) {
+  testsupport::TempDir folder;
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.http, 0);
+  // The picture captcha comes first for a number's first code: draw one and read it back.
+  RawClient picture(sim.http);
+  picture.write("GET /account/captcha HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  picture.readReply();
+  RawClient peek(sim.http);
+  peek.write("GET /account/captcha/peek HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string peeked = peek.readReply();
+  const std::string answer = peeked.substr(peeked.find("\r\n\r\n") + 4);
+  const std::string reply =
+      signedRequest(sim.http, "GET", "/passport/api/sms/sendCaptcha", "",
+                    {{"tel", "13912345678"}, {"captcha", answer}, {"country_id", "1"}});
+  EXPECT_NE(reply.find(R"("code":0)"), std::string::npos) << reply;
+  EXPECT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        return hasLine(sim.process->lines(), "site-sim SMS code 246810 for phone 13912345678");
+      },
+      10));
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/base/RunLoop.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
+#include "site-sim/RoomLiveness.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/ViewerCrowd.h"
 
@@ -233,6 +234,56 @@ TEST_F(ViewerCrowdTest, EachBroadcastsAudienceIsItsOwnEvenRightAfterALargerOne) 
     EXPECT_LT(peak, firstPeak) << crowdSawTheEnd;
     EXPECT_LE(peak, 156) << crowdSawTheEnd << ": the counts of a new broadcast's first rounds";
   }
+}
+
+// The audience of the broadcast before is gone from the moment the site answers the next
+// go-live request, before the crowd's next event: the new room joining at once is told nobody.
+TEST_F(ViewerCrowdTest, ARoomJoiningRightAfterGoingLiveAgainIsToldNoAudienceOfTheBroadcastBefore) {
+  setLive(true);
+  const size_t round = ViewerCrowd::roundLength();
+  ASSERT_EQ(crowd_.sendNext(5 * round), 5 * round);
+  ASSERT_GT(room().online, 171);
+  {
+    // The go-live request of the app restarted on the air, as the live site answers it.
+    std::lock_guard lock(state_->mutex());
+    SiteState::Room& demo = state_->rooms[kRoom];
+    ++demo.broadcasts;
+    sitesim::RoomLiveness::wentLive(*state_, demo);
+  }
+  client_->write(sitesim::CommentServerV2::packet(2, ""));
+  const auto answer = rawPackets(5 * round + 1).back();
+  EXPECT_EQ(answer.first, 3u) << "the heartbeat's answer";
+  ASSERT_EQ(answer.second.size(), 4u);
+  EXPECT_EQ(bigEndian(answer.second, 0), 0u);
+}
+
+// A room an earlier run left live has lost its audience to the new broadcast of another room:
+// the crowd starts afresh there, and credits the new broadcast, not the room left behind.
+TEST_F(ViewerCrowdTest, TheNewBroadcastGetsTheAudienceOfARoomLeftLive) {
+  setLive(true);  // as the state file of the earlier run keeps it
+  const size_t round = ViewerCrowd::roundLength();
+  ASSERT_EQ(crowd_.sendNext(5 * round), 5 * round);
+  const SiteState::Room left = room();
+  ASSERT_GT(left.online, 171);
+
+  int64_t other = 0;
+  {
+    std::lock_guard lock(state_->mutex());
+    SiteState::Account account;
+    account.username = "13900001234";
+    account.telephone = "13900001234";
+    SiteState::Room& fresh = state_->roomOf(state_->addAccount(account));
+    other = fresh.roomId;
+    fresh.live = true;
+    ++fresh.broadcasts;
+    sitesim::RoomLiveness::wentLive(*state_, fresh);
+  }
+  ASSERT_EQ(crowd_.sendNext(round), round);
+  std::lock_guard lock(state_->mutex());
+  EXPECT_EQ(state_->rooms[other].online, 171) << "a first round's audience";
+  EXPECT_GT(std::stoll(state_->rooms[other].points), 0);
+  EXPECT_EQ(state_->rooms[kRoom].online, left.online);
+  EXPECT_EQ(state_->rooms[kRoom].points, left.points);
 }
 
 // A handshake whose room or user is not a number greets no room: it is answered, and the

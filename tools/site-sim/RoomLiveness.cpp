@@ -1,0 +1,60 @@
+#include "site-sim/RoomLiveness.h"
+
+#include <mutex>
+
+#include "platform/base/Clock.h"
+
+namespace sitesim {
+
+namespace {
+
+double now() {
+  return base::Clock::current().monotonic();
+}
+
+}  // namespace
+
+void RoomLiveness::wentLive(SiteState& state, SiteState::Room& room) {
+  room.onAir.order = ++state.broadcastsStarted;
+  room.onAir.lastSign = now();
+  if (state.onBroadcastStarted)
+    state.onBroadcastStarted();
+}
+
+void RoomLiveness::signOfLife(SiteState::Room& room) {
+  if (room.live)
+    room.onAir.lastSign = now();
+}
+
+void RoomLiveness::streamReport(SiteState::Room& room, bool atIngest) {
+  room.onAir.streamAtIngest = atIngest;
+  // A stream that stops was there until now.
+  signOfLife(room);
+}
+
+std::vector<int64_t> RoomLiveness::endSilentRooms(SiteState& state) {
+  const double at = now();
+  std::vector<int64_t> ended;
+  std::lock_guard lock(state.mutex());
+  for (auto& [id, room] : state.rooms) {
+    if (!room.live)
+      continue;
+    // A room found live at start counts its silence from the first look.
+    if (!room.onAir.lastSign)
+      room.onAir.lastSign = at;
+    if (at - *room.onAir.lastSign < kSilentSeconds)
+      continue;
+    room.live = false;
+    room.onAir = {};
+    ended.push_back(id);
+  }
+  return ended;
+}
+
+std::string RoomLiveness::endLine(int64_t roomId) {
+  return "site-sim room " + std::to_string(roomId) +
+         " showed neither a heartbeat nor a stream for " +
+         std::to_string(static_cast<int>(kSilentSeconds)) + " s; the site ended its broadcast";
+}
+
+}  // namespace sitesim

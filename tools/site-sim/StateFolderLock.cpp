@@ -1,0 +1,48 @@
+#include "site-sim/StateFolderLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/base/FileUtil.h"
+
+namespace sitesim {
+
+StateFolderLock::StateFolderLock(const std::filesystem::path& folder) {
+  std::string why;
+  if (!base::FileUtil::makeFolders(folder, 0700, &why))
+    return;
+  const std::filesystem::path path = folder / kFileName;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0)
+    return;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      outcome_ = Outcome::InUse;
+      char text[32] = {};
+      if (::pread(fd_, text, sizeof text - 1, 0) > 0)
+        holder_ = std::strtol(text, nullptr, 10);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  outcome_ = Outcome::Held;
+  holder_ = static_cast<long>(::getpid());
+  const std::string text = std::to_string(holder_) + "\n";
+  // A failed write costs only the process id in a turned-away simulator's message.
+  [[maybe_unused]] const bool written =
+      ::ftruncate(fd_, 0) == 0 &&
+      ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+StateFolderLock::~StateFolderLock() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+}  // namespace sitesim
