@@ -23,7 +23,7 @@ class ZunoViewDanmaku {
   // Point sizes a label may be drawn at, whatever the server's size and the settings' factor
   // make of it: below one point there is nothing to draw. The top is a memory bound, not a
   // drawing limit: each comment is drawn once into a bitmap, and one character at 1,024 points
-  // already takes about MEM1 MB at scale 2 (at 5,000 points about MEM5 MB), with several
+  // already takes about 19 MB at scale 2 (at 5,000 points about 450 MB), with several
   // comments on screen at once. A comment whose bitmap cannot be made at all, however large its
   // points, is refused by its whole size (ZunoDanmakuLabel::setDanmaku).
   static constexpr int64_t kMinFontSize = 1;
