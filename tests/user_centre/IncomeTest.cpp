@@ -171,13 +171,17 @@ TEST_F(IncomeTest, AnOvertakenMonthsFailureIsStillToldAndTheLaterMonthStands) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }));
   site_.http().script("POST", "/live/mhand/Assistant/incomeList",
                       sitesim::JsonEnvelope::error(-400, "月份不可查询").reply().delayed(0.8));
-  list->requestUserIncomeListInMonth("201612");
+  const std::string path = "/live/mhand/Assistant/incomeList";
+  const size_t before = site_.http().requestsTo(path).size();
+  list->requestUserIncomeListInMonth("201612");  // takes the failure, once it has arrived
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return site_.http().requestsTo(path).size() == before + 1; }));
   list->requestUserIncomeListInMonth("201611");
   auto& records = list->tableView()->incomeListArray();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     return UserInfoTestSite::hudText() == "月份不可查询" && records.size() == 1 &&
            records[0]->md == "11-28";
-  })) << UserInfoTestSite::hudText();
+  })) << UserInfoTestSite::hudText() << " " << records.size();
 }
 
 TEST_F(IncomeTest, NoMonthsLeaveTheTitleEmptyAndLongListsScrollWithinTheScreen) {
