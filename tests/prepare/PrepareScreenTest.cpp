@@ -452,8 +452,7 @@ TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise)
   const std::string node = "rtmp://10.0.0.9/live/abc";
   const Case cases[] = {
       {"good", sitesim::Reply::text(node + "\r\n"), node, true},
-      {"broken over lines", sitesim::Reply::text(" rtmp://10.0.0.9/live/\r\nabc \r\n"), node,
-       true},
+      {"broken over lines", sitesim::Reply::text(" rtmp://10.0.0.9/live/\r\nabc \r\n"), node, true},
       {"blanks inside", sitesim::Reply::text("rtmp://10.0.0.9/ live/a\tbc"), node, true},
       {"words", sitesim::Reply::text(node + " OK"), node + "OK", true},
       {"the site's own address", sitesim::Reply::text(site + "\n"), site, true},

@@ -181,7 +181,8 @@ TEST_F(IncomeTest, AnOvertakenMonthsFailureIsStillToldAndTheLaterMonthStands) {
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     return UserInfoTestSite::hudText() == "月份不可查询" && records.size() == 1 &&
            records[0]->md == "11-28";
-  })) << UserInfoTestSite::hudText() << " " << records.size();
+  })) << UserInfoTestSite::hudText()
+      << " " << records.size();
 }
 
 TEST_F(IncomeTest, NoMonthsLeaveTheTitleEmptyAndLongListsScrollWithinTheScreen) {
