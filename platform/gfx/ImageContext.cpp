@@ -7,12 +7,30 @@
 
 namespace gfx {
 
+namespace {
+
+double usableScale(double scale) {
+  return scale > 0 && std::isfinite(scale) ? scale : 1.0;
+}
+
+// The bitmap's pixels on each side, rounded up.
+double pixels(double points, double scale) {
+  return std::ceil(points * scale - 1e-9);
+}
+
+}  // namespace
+
+bool ImageContext::canHold(Size size, double scale) {
+  const double w = pixels(size.width, usableScale(scale)),
+               h = pixels(size.height, usableScale(scale));
+  return std::isfinite(w) && std::isfinite(h) && w >= 1 && h >= 1 && w <= kMaxPixelSide &&
+         h <= kMaxPixelSide && w * h <= kMaxPixels;
+}
+
 ImageContext::ImageContext(Size size, double scale, bool opaque)
-    : size_(size), scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0), opaque_(opaque) {
-  const double w = std::ceil(size.width * scale_ - 1e-9),
-               h = std::ceil(size.height * scale_ - 1e-9);
-  const bool ok = std::isfinite(w) && std::isfinite(h) && w >= 1 && h >= 1 && w <= 32767 &&
-                  h <= 32767 && w * h <= 256.0 * 1024 * 1024;
+    : size_(size), scale_(usableScale(scale)), opaque_(opaque) {
+  const double w = pixels(size.width, scale_), h = pixels(size.height, scale_);
+  const bool ok = canHold(size, scale_);
   // A context that cannot hold pixels still hands out a canvas, drawing into one pixel that is
   // never turned into an image.
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ok ? static_cast<int>(w) : 1,

@@ -14,6 +14,13 @@ namespace gfx {
 // reports no alpha).
 class ImageContext {
  public:
+  // The largest bitmap a context makes: Cairo's image surfaces end at 32767 pixels a side, and
+  // 256 Mi pixels (1 GiB) is as much memory as one picture may take.
+  static constexpr double kMaxPixelSide = 32767;
+  static constexpr double kMaxPixels = 256.0 * 1024 * 1024;
+  // Whether a context of `size` points at `scale` gets pixels (else it is not valid).
+  static bool canHold(Size size, double scale);
+
   ImageContext(Size size, double scale, bool opaque = false);
   ~ImageContext();
   ImageContext(const ImageContext&) = delete;

@@ -73,8 +73,10 @@ void Toolbar::draw(gfx::Canvas& canvas) {
     canvas.setFillColor(barTint_.value_or(gfx::Color::fromWhite(0.97, 0.94)));
     canvas.fillRect(b);
   }
+  // The hairline lies just above the bar, outside its bounds: a bar that clips to its bounds
+  // (a rounded box made of a toolbar) shows none.
   canvas.setFillColor(gfx::Color::fromWhite(0, 0.3));
-  canvas.fillRect({b.x(), b.minY(), b.width(), 0.5});
+  canvas.fillRect({b.x(), b.minY() - 0.5, b.width(), 0.5});
 }
 
 }  // namespace ui

@@ -10,6 +10,8 @@
 namespace ui {
 
 // A 44-point bar of bar button items laid out left to right; flexible spaces share what is left.
+// Its 0.5-point hairline is drawn just above its top edge, so a toolbar that clips to its bounds
+// draws none.
 class Toolbar : public View {
  public:
   static constexpr double kHeight = 44;

@@ -57,9 +57,10 @@ class Window : public View {
   // something took it.
   bool sendKeyCommand(KeyCommand command);
 
-  // Keeps `view` (a subview of this window) above every subview added later, as a heads-up
-  // display must stay visible over screens and dialogs that appear after it. Held weakly;
-  // forgotten once the view leaves the window.
+  // Brings `view` (a subview of this window) to the front and keeps it above every subview added
+  // later, as a heads-up display must stay visible over screens that appear after it. Of the
+  // views kept so, the one kept last is on top: calling this again raises a view above the
+  // others. Held weakly; forgotten once the view leaves the window.
   void keepOnTop(const std::shared_ptr<View>& view);
 
   // --- drawing

@@ -166,8 +166,12 @@ void ZunoCaptchaView::show() {
   captchaField_->setDelegate(std::dynamic_pointer_cast<ZunoCaptchaView>(shared_from_this()));
   if (!superview()) {
     auto navigator = ZunoNavigator::shared();
-    if (auto window = navigator ? navigator->overlayWindow() : nullptr)
+    // Above everything in the window, a heads-up display already up included: the anchor types
+    // into this card, and a box over it would hide the picture and the field.
+    if (auto window = navigator ? navigator->overlayWindow() : nullptr) {
       window->addSubview(shared_from_this());
+      window->keepOnTop(shared_from_this());
+    }
   } else {
     setHidden(false);
   }

@@ -422,13 +422,10 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     return;
   }
   if (code == -105) {
+    // A spinner still up stays, under the dialog, which lies above everything in the window.
     if (captchaView_ && captchaView_->isShow()) {
       captchaView_->close();
       ProgressHUD::showError("验证码错误");
-    } else {
-      // The dialog waits for the anchor to read and type: the spinner would cover it. It goes
-      // at once, so that no fading spinner can take the submit's spinner with it.
-      ProgressHUD::dismissWithoutAnimation();
     }
     captchaView_ = std::make_shared<ZunoCaptchaView>(ui::Screen::main().bounds());
     captchaView_->setDelegate(
@@ -455,8 +452,6 @@ void ZunoLoginViewController::loginSuccess() {
 }
 
 void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
-  // The login goes on with the typed text: the spinner says so again.
-  ProgressHUD::show("登录中");
   auto weak = weakSelf();
   ZunoLoginApi::getLoginKey(
       [weak, text](const ZunoResultPtr& result) {

@@ -8,9 +8,10 @@
 
 #include "platform/media/CaptureSession.h"
 
-// Posted by the live room when it switches camera, so that the preview behind it follows.
+// Posted by the live room when it switches camera, so that the preview behind it follows. The
+// posted name keeps its given spelling, which observers know; only the C++ name is mended.
 inline constexpr const char* ZunoLivePreviewCameraFlipNotification =
-    "ZunoLivePreviewCameraFlipNotification";
+    "ZunoLivePreviewCameraFilpNotification";
 
 // The prepare screen's own camera picture before a broadcast: a capture session on the chosen
 // camera (front when the stored option tags hold the front-camera tag) with a still-picture

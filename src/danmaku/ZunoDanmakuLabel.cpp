@@ -15,6 +15,7 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -68,6 +69,12 @@ bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku) {
   if (!(measured.width > 0) || !(measured.height > 0) || !std::isfinite(measured.width) ||
       !std::isfinite(measured.height))
     return false;
+  // The label is drawn once into a bitmap at the screen's scale: a comment too large for one
+  // (a long text at a large size) could never show, yet would hold a lane.
+  const double stroke = ZunoDanmaku::loadedConfig().strokeSize;
+  const gfx::Size frameSize{measured.width + 2 * stroke + 1, measured.height + 2 * stroke + 1};
+  if (!gfx::ImageContext::canHold(frameSize, ui::Screen::main().scale()))
+    return false;
 
   animationClass_ = animation;
   text_ = std::move(text);
@@ -75,12 +82,11 @@ bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku) {
   strokeColor_ = danmakuObj_->strokeColor();
   hasBorder_ = false;
   font_ = std::move(font);
-  strokeSize_ = ZunoDanmaku::loadedConfig().strokeSize;
+  strokeSize_ = stroke;
   layout_.emplace(std::move(layout));
   rendered_.reset();
   renderedScale_ = 0;
-  const double s = strokeSize_;
-  setFrame({0, 0, measured.width + 2 * s + 1, measured.height + 2 * s + 1});
+  setFrame(gfx::Rect({0, 0}, frameSize));
   setNeedsDisplay();
   return true;
 }

@@ -34,8 +34,9 @@ class ZunoDanmakuLabel : public ui::View {
   ZunoDanmakuLabel();
   std::string className() const override { return "ZunoDanmakuLabel"; }
 
-  // Takes the comment: answers false, and shows nothing, for a mode without an animation or a
-  // text that cannot be laid out (not UTF-8, or nothing to draw). The frame becomes the text's
+  // Takes the comment: answers false, and shows nothing, for a mode without an animation, a
+  // text that cannot be laid out (not UTF-8, or nothing to draw) or one too large for a bitmap
+  // at the screen's scale (gfx::ImageContext::canHold). The frame becomes the text's
   // size plus the stroke size on every side and one point, at origin (0, 0).
   bool setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku);
 

@@ -12,8 +12,9 @@ inline constexpr const char* ZunoRoomOnlineChangeNotification = "ZunoRoomOnlineC
 inline constexpr const char* ZunoReceiveDanmakuNotification = "ZunoReceiveDanmakuNotification";
 // The rest carry the whole command message as their userInfo (the first protocol version's
 // end-of-live notice carries none).
+// (The posted name keeps its given spelling, which observers know; only the C++ name is mended.)
 inline constexpr const char* ZunoLiveReceiveDanmuDicNotification =
-    "ZunoLiveReceiveDanmuDicNotification";
+    "ZunoLiveRecieveDanmuDicNotification";
 inline constexpr const char* ZunoLiveDidReceiveMessageNotification =
     "ZunoLiveDidReceiveMessageNotification";
 inline constexpr const char* ZunoLiveDidReceiveGiftNotification =

@@ -21,9 +21,11 @@ class ZunoViewDanmaku {
   static constexpr const char* kDanmakuFontName = "SimHei";
   static constexpr size_t kFontCacheLimit = 32;
   // Point sizes a label may be drawn at, whatever the server's size and the settings' factor
-  // make of it: below one point there is nothing to draw, and a character above the largest
-  // size is taller than any screen the app runs on, so it cannot be drawn whole, while its
-  // glyphs and bitmap would cost memory out of all proportion.
+  // make of it: below one point there is nothing to draw. The top is a memory bound, not a
+  // drawing limit: each comment is drawn once into a bitmap, and one character at 1,024 points
+  // already takes about 19 MB at scale 2 (at 5,000 points about 450 MB), with several
+  // comments on screen at once. A comment whose bitmap cannot be made at all, however large its
+  // points, is refused by its whole size (ZunoDanmakuLabel::setDanmaku).
   static constexpr int64_t kMinFontSize = 1;
   static constexpr int64_t kMaxFontSize = 1024;
 

@@ -103,11 +103,11 @@ void ZunoGiftTableView::addGift(const std::shared_ptr<ZunoGiftModel>& gift) {
   const std::string count = ZunoGiftModel::text(gift->num);
   bool matched = false;
   if (ZunoGiftModel::integer(gift->comboCount) != 0) {
+    // The sender's text as it stands, an empty one included: nameless sends of one gift and
+    // count are one hidden row, as a named sender's are one shown row.
     for (const auto& row : dataArray_) {
-      // Hidden rows (placeholders, nameless gifts) never take a merge.
-      const std::string rowSender = ZunoGiftModel::text(row->username);
-      if (rowSender.empty() || rowSender != sender || ZunoGiftModel::text(row->giftId) != giftId ||
-          ZunoGiftModel::text(row->num) != count)
+      if (ZunoGiftModel::text(row->username) != sender ||
+          ZunoGiftModel::text(row->giftId) != giftId || ZunoGiftModel::text(row->num) != count)
         continue;
       row->comboCount = gift->comboCount;
       comboDict_[count] = row;

@@ -69,7 +69,7 @@ void ZunoPrepareTopView::build() {
       std::static_pointer_cast<ZunoPrepareTopView>(shared_from_this()));
 
   flipBtn_ = ui::Button::make();
-  auto flip = gfx::Image::named("prepare_flip_camera");
+  auto flip = gfx::Image::named("prepare_filp_camera");
   flipBtn_->setBackgroundImage(flip);
   flipBtn_->setBackgroundImage(flip, ui::ControlStateHighlighted);
   flipBtn_->addAction(base::bindWeak(weak,

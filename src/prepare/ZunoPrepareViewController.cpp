@@ -715,13 +715,15 @@ void ZunoPrepareViewController::pushAddressArrived(const ZunoResultPtr& result) 
   ZunoLiveApi::getNGBRtmpUrl(
       url,
       base::bindWeak(weak,
-                     [url](ZunoPrepareViewController& self, const ZunoResultPtr& reply) {
-                       const std::string node = ZunoLiveApi::pushUrlFromNodeReply(
-                           url, reply ? reply->rawBytes() : std::string());
-                       ZunoLiveConfig::sharedConfig().setRtmpUrl(node);
+                     [](ZunoPrepareViewController& self, const ZunoResultPtr& reply) {
+                       const std::optional<std::string> node =
+                           ZunoLiveApi::nodeFromReply(reply ? reply->rawBytes() : std::string());
+                       // A reply that names no usable node leaves the address as the site gave
+                       // it, and nothing was switched.
+                       if (node)
+                         ZunoLiveConfig::sharedConfig().setRtmpUrl(*node);
                        self.showLiveVC();
-                       // A reply that named no usable node leaves the address as the site gave it.
-                       if (node != url)
+                       if (node)
                          ProgressHUD::showSuccess("已切换到最优节点");
                        else
                          ProgressHUD::dismiss();

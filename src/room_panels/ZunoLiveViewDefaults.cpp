@@ -30,12 +30,12 @@ std::vector<std::string> ZunoLiveViewDefaults::toolBarImageSelectType() {
 std::vector<std::string> ZunoLiveViewDefaults::moreOptionImageNormalType() {
   // The torch row is reversed on purpose: its normal picture is the lit one.
   return {"live_lockScreen_normal", "live_voiceMute_normal", "live_flashLight_selected",
-          "live_flipCamera_normal", "zuno_none_empty"};
+          "live_filpCamera_normal", "zuno_none_empty"};
 }
 
 std::vector<std::string> ZunoLiveViewDefaults::moreOptionImageSelectType() {
   return {"live_lockScreen_normal", "live_voiceMute_selected", "live_flashLight_normal",
-          "live_flipCamera_normal", "zuno_none_empty"};
+          "live_filpCamera_normal", "zuno_none_empty"};
 }
 
 std::vector<std::string> ZunoLiveViewDefaults::liveStateBarImageType() {

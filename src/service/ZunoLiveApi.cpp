@@ -112,23 +112,20 @@ void ZunoLiveApi::getLiveRoomStatus(SuccessBlock success, FailBlock fail) {
                                passOn(std::move(success)), passOn(std::move(fail)));
 }
 
-std::string ZunoLiveApi::pushUrlFromNodeReply(const std::string& original, std::string_view reply) {
-  // The scheduler may break its answer over lines or pad it: line breaks go wherever they stand,
-  // blanks only at the ends. A blank left inside splits the reply into words, and joining them
-  // would make an address nobody gave.
+std::optional<std::string> ZunoLiveApi::nodeFromReply(std::string_view reply) {
+  // The scheduler may break its answer over lines or pad it: every blank, tab and line break
+  // goes, wherever it stands.
   std::string url;
   for (char c : reply) {
-    if (c == '\r' || c == '\n')
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
       continue;
     if (url.size() > net::kMaxRtmpAddressBytes)
-      return original;
+      return std::nullopt;
     url.push_back(c);
   }
-  const size_t first = url.find_first_not_of(" \t");
-  if (first == std::string::npos)
-    return original;
-  url = url.substr(first, url.find_last_not_of(" \t") - first + 1);
   // The same check the publisher makes: an address it refuses would end the broadcast that
   // the site's own address could have carried.
-  return net::isPublishableRtmpAddress(url) ? url : original;
+  if (!net::isPublishableRtmpAddress(url))
+    return std::nullopt;
+  return url;
 }

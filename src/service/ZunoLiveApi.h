@@ -59,7 +59,7 @@ class ZunoLiveApi {
   static void closeRoom(const std::string& roomId, bool vertical);
   // Asks the CDN edge scheduler for a better node for `rtmpUrl` (sent as the WS_URL header,
   // never in the query). 2 s time-out; the success block gets the raw reply bytes. Turn them
-  // into the push URL with pushUrlFromNodeReply().
+  // into the push URL with nodeFromReply().
   static void getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail);
   // "mhand/Assistant/getRoomGift" with "roomId": the whole reply wrapped (SKVObject).
   static void getRoomGift(const std::string& roomId, SuccessBlock success, FailBlock fail);
@@ -70,8 +70,8 @@ class ZunoLiveApi {
   // wrapped ("data" -> "status": 1 live, 0 not; read it with liveRoomStatusOf).
   static void getLiveRoomStatus(SuccessBlock success, FailBlock fail);
 
-  // The push URL after the CDN node reply: the reply without its line breaks and the blanks at
-  // its ends, when that is one address the publisher can use (net::isPublishableRtmpAddress:
-  // rtmp:// or rtmps://, whose server publishing verifies); otherwise `original`, unchanged.
-  static std::string pushUrlFromNodeReply(const std::string& original, std::string_view reply);
+  // The push URL the CDN node reply names: the reply without any blank, tab or line break, when
+  // that is an address the publisher can use (net::isPublishableRtmpAddress: rtmp:// or
+  // rtmps://, whose server publishing verifies); otherwise none, and the site's address stays.
+  static std::optional<std::string> nodeFromReply(std::string_view reply);
 };

@@ -92,6 +92,8 @@ bool ZunoFont::registerFont() {
                        " cannot be made into the app font; the text keeps the fallback font");
       return;
     }
+    // A registration that fails keeps the fallback name: the app font's own name would then
+    // name no face, and every label given fontWithSize() would fall back to a default size.
     base::DispatchQueue::main()->async([converted] { installFont(converted.string()); });
   });
   return false;

@@ -67,10 +67,10 @@ void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::s
             if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>() : nullptr)
               s.showIncomeList(list, month.empty());
           }),
-      base::bindWeak(self(), [generation](ZunoUserIncomeListViewController& s,
-                                          const ZunoErrorPtr& error, const ZunoResultPtr&) {
-        if (generation == s.requestGeneration_)
-          ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
+      // Every failure is told, also that of a month passed over since: it changes nothing else.
+      base::bindWeak(self(), [](ZunoUserIncomeListViewController&, const ZunoErrorPtr& error,
+                                const ZunoResultPtr&) {
+        ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
       }));
 }
 

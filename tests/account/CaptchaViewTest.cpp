@@ -4,6 +4,8 @@
 #include "app/ZunoWindow.h"
 #include "platform/gfx/ImageCompare.h"
 #include "tests/app/ZunoShellTestSite.h"
+#include "tests/support/ReferencePicture.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -124,6 +126,32 @@ TEST_F(CaptchaViewTest, DialogMatchesItsReferencePicture) {
   captcha_->show();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return loaded(); }));
   EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/captcha.png"));
+}
+
+// A spinner up when the dialog opens (the login's "登录中") lies under the dialog, whose card
+// hides it: the picture, "换一张" and the field stay clear, without a line across them.
+TEST_F(CaptchaViewTest, ADialogShownOverAHudLiesAboveItAndMatchesItsPicture) {
+  site_.http().script("GET", "/account/captcha",
+                      sitesim::Reply::bytes(sitesim::CaptchaSite::drawPng("k7m2"), "image/png"));
+  ProgressHUD::show("登录中");
+  auto box = ProgressHUD::shared()->hud();
+  ASSERT_TRUE(box);
+  ASSERT_EQ(box->superview().get(), window_.get());
+  captcha_->show();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return loaded(); }));
+  auto order = window_->subviews();
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.back(), captcha_) << "the dialog is the topmost view";
+  // A screen added afterwards goes under both, the dialog still on top.
+  auto later = std::make_shared<ui::View>(ui::Screen::main().bounds());
+  window_->addSubview(later);
+  order = window_->subviews();
+  EXPECT_EQ(order.back(), captcha_);
+  EXPECT_EQ(order[order.size() - 2], box);
+  later->removeFromSuperview();
+  EXPECT_TRUE(
+      testsupport::settlesToReference(*window_, "tests/account/reference/captcha_over_hud.png"));
+  ProgressHUD::dismissWithoutAnimation();
 }
 
 }  // namespace

@@ -169,21 +169,31 @@ TEST_F(LoginFeedbackTest, ACaptchaSubmitWithTheSiteGoneEndsWithAnErrorAndAUsable
   EXPECT_EQ(captcha->tipLab()->text(), "提交中...");
 }
 
-TEST_F(LoginFeedbackTest, TheSpinnerMakesWayForTheCaptchaAndReturnsForItsSubmit) {
+TEST_F(LoginFeedbackTest, TheSpinnerStaysUnderTheCaptchaDialogUntilTheLoginEnds) {
   base::ScopedManualClock clock;
   click(login_->loginButton());
   EXPECT_EQ(hudText(), "登录中");
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  // The dialog waits for the user: nothing lies over it.
-  EXPECT_FALSE(hudShown()) << hudText();
+  // The dialog lies above everything, the spinner's box included, which its card covers.
   auto captcha = login_->captchaView();
+  ASSERT_TRUE(hudShown());
+  EXPECT_EQ(hudText(), "登录中");
+  EXPECT_EQ(window_->subviews().back(), captcha);
+  const gfx::Rect card = captcha->cardView()->convertRectTo(captcha->cardView()->bounds(), nullptr);
+  const gfx::Rect box = hud()->hud()->frame();
+  EXPECT_EQ(card.intersection(box), box) << "the box is not under the card";
+  // The submit shows nothing new: the same spinner goes on under the dialog.
   click(captcha->captchaField());
-  typeKeys("abcd");
+  typeKeys(captchaAnswer().c_str());
   click(captcha->doneBtn());
-  // While the login goes on with the typed text, the spinner says so again.
   EXPECT_EQ(captcha->tipLab()->text(), "提交中...");
   EXPECT_EQ(hudText(), "登录中");
   EXPECT_TRUE(hud()->spinner()->isAnimating());
+  EXPECT_EQ(window_->subviews().back(), captcha);
+  // Until the login ends: the dialog closes and the HUD is on top again.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
+  EXPECT_FALSE(captcha->isShow());
+  EXPECT_TRUE(hudOnTop());
 }
 
 TEST_F(LoginFeedbackTest, CaptchaButtonsAnswerClicksAndEscapeCancels) {
@@ -224,17 +234,17 @@ TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
   base::ScopedManualClock clock;
   click(login_->loginButton());
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
-  // A wrong captcha: "验证码错误" over the new dialog that opens after it.
+  // A wrong captcha: "验证码错误" shows as the first dialog closes; the new dialog that opens
+  // after it lies above it, as above everything.
   auto first = login_->captchaView();
   first->captchaField()->setText("zzzz");
   first->onClickDone();
   ASSERT_TRUE(
       ZunoShellTestSite::waitFor([&] { return login_->captchaView() != first && captchaReady(); }));
   EXPECT_EQ(hudText(), "验证码错误");
-  EXPECT_TRUE(hudOnTop());
+  EXPECT_EQ(window_->subviews().back(), login_->captchaView());
   clock.advance(hideDelay("验证码错误") - 0.05);
   EXPECT_EQ(hudText(), "验证码错误");
-  EXPECT_TRUE(hudOnTop());
   // (A message's timed hide is never cancelled and would also hide a later one: let it pass.)
   clock.advance(0.05 + ProgressHUD::kAnimationDuration + 0.01);
   EXPECT_FALSE(hudShown());
@@ -272,6 +282,7 @@ TEST_F(LoginFeedbackTest, LogOutEmptiesThePasswordAndKeepsTheUserName) {
   EXPECT_EQ(login_->passwordTextfield()->text(), "");
   EXPECT_FALSE(login_->loginButton()->isEnabled());
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().password());
+  EXPECT_FALSE(ZunoLiveConfig::sharedConfig().username()) << "the stored name goes";
 }
 
 TEST_F(LoginFeedbackTest, LogOutAfterTurningToLandscapeShowsTheLoginScreenUpright) {

@@ -132,6 +132,10 @@ TEST_F(PhoneFlowTest, AgreementNoticeOpensTheAgreementOnlyInRegistration) {
   clock_.advance(kSettle);
   auto screen = top<ZunoRegisterViewController>();
   ASSERT_TRUE(screen);
+  // Registration's bar items take the navigation blue; the reset flow's bar keeps its own.
+  ASSERT_TRUE(screen->navigationController());
+  EXPECT_EQ(screen->navigationController()->navigationBar()->tintColor(),
+            ZunoLoginViewController::kNavigationBlue);
   ASSERT_FALSE(screen->agreementTip()->isHidden());
   EXPECT_EQ(screen->agreementTip()->currentTitle(), "点击\"获取验证码\"按钮，即表示同意注册协议");
   tap(*screen->agreementTip());
@@ -147,6 +151,8 @@ TEST_F(PhoneFlowTest, AgreementNoticeOpensTheAgreementOnlyInRegistration) {
   auto reset = top<ZunoRegisterViewController>();
   ASSERT_TRUE(reset);
   EXPECT_EQ(reset->title(), "重置密码");
+  EXPECT_NE(reset->navigationController()->navigationBar()->tintColor(),
+            ZunoLoginViewController::kNavigationBlue);
   EXPECT_TRUE(reset->agreementTip()->isHidden());
   // The close button ends the flow.
   auto close = reset->navigationItem().leftBarButtonItem();

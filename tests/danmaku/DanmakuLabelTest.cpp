@@ -11,6 +11,7 @@
 #include "danmaku/ZunoViewDanmaku.h"
 #include "model/ZunoPlayerCommonDanmakuConfig.h"
 #include "platform/base/Text.h"
+#include "platform/gfx/ImageContext.h"
 #include "platform/gfx/TextLayout.h"
 #include "tests/danmaku/OverlayTestEnvironment.h"
 
@@ -171,6 +172,39 @@ TEST(DanmakuLabelFontTest, FontSizesFollowTheDeviceAndTheFactor) {
     auto label = ZunoViewDanmaku::labelWithDanmaku(danmakuOf("字", 1, c.size));
     ASSERT_NE(label, nullptr) << c.what;
     EXPECT_EQ(label->font()->pointSize(), c.points) << c.what;
+  }
+}
+
+// A comment is shown only when its picture can be made at the screen's scale (at most 32767
+// pixels a side): one character at the largest size is drawn; fifty at that size would be over
+// 100,000 pixels wide, and would hold a lane while showing nothing.
+TEST(DanmakuLabelFontTest, OnlyACommentWhosePictureCanBeMadeIsShown) {
+  struct Case {
+    int characters;
+    bool shown;
+  };
+  const Case cases[] = {{1, true}, {50, false}};
+  for (const Case& c : cases) {
+    OverlayTestEnvironment env({375, 667}, ui::UserInterfaceIdiom::Phone);
+    ZunoPlayerCommonDanmakuConfig::sharedConfig().setDanmakuFontSize(1.0);
+    ZunoDanmaku::loadConfig();
+    std::string text;
+    for (int i = 0; i < c.characters; ++i)
+      text += "字";
+    auto label = ZunoViewDanmaku::labelWithDanmaku(danmakuOf(text, 1, 5000));
+    ASSERT_EQ(label != nullptr, c.shown) << c.characters;
+    if (!label)
+      continue;
+    EXPECT_EQ(label->font()->pointSize(), ZunoViewDanmaku::kMaxFontSize);
+    const gfx::Size size = label->bounds().size;
+    auto picture = gfx::ImageContext::draw(size, ui::Screen::main().scale(),
+                                           [&](gfx::Canvas& canvas) { label->draw(canvas); });
+    ASSERT_TRUE(picture) << c.characters;
+    bool ink = false;
+    for (int y = 0; y < picture->pixelHeight() && !ink; y += 16)
+      for (int x = 0; x < picture->pixelWidth() && !ink; x += 16)
+        ink = picture->pixelAt(x, y).alpha() > 0.5;
+    EXPECT_TRUE(ink) << "the character is drawn";
   }
 }
 

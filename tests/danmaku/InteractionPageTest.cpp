@@ -18,6 +18,7 @@
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/ViewerCrowd.h"
 #include "tests/app/ZunoShellTestSite.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -308,8 +309,10 @@ TEST_F(InteractionPageTest, BlockingSendsOneRequestPerSenderAndNeedsASession) {
   msg->userid = 4242;
   msg->username = "troll";
 
-  page->blockUser(msg);  // no session yet
+  page->blockUser(msg);  // no session yet: nothing is sent, and the anchor is told why
   EXPECT_TRUE(site_.http().requestsTo("/live/mhand/Assistant/roomBlockUser").empty());
+  ASSERT_TRUE(ProgressHUD::shared()->label());
+  EXPECT_EQ(ProgressHUD::shared()->label()->text(), "请先登录");
 
   ZunoLiveConfig::sharedConfig().setAccessKey(site_.openDemoSession());
   auto room = std::make_shared<ZunoLiveRoomInfo>();

@@ -199,6 +199,21 @@ TEST_F(GiftRowsTest, ANamelessGiftTakesAHiddenRowThatOnlyTheCapRemoves) {
   EXPECT_EQ(view->dataArray().size(), 5u);
 }
 
+// Sends merge on the sender's text as it stands: nameless combo sends of one gift and count are
+// one hidden row, and so push no shown row out through the cap.
+TEST_F(GiftRowsTest, NamelessComboSendsOfOneGiftAndCountShareOneHiddenRow) {
+  auto view = table(true);
+  view->addGift(gift("A", 1, 1));
+  for (int combo = 1; combo <= 3; ++combo)
+    view->addGift(gift("", 7, 1, combo));
+  EXPECT_EQ(senders(*view), Rows({"", "", "", "A", "", ""}));
+  ASSERT_EQ(view->dataArray().size(), 6u);
+  EXPECT_EQ(ZunoGiftModel::integer(view->dataArray()[4]->comboCount), 3);
+  EXPECT_EQ(ZunoGiftModel::text(view->dataArray()[4]->giftId), "7");
+  view->addGift(gift("", 7, 10, 1));  // another count per send: a row of its own
+  EXPECT_EQ(senders(*view), Rows({"", "", "A", "", "", ""}));
+}
+
 TEST_F(GiftRowsTest, TheCellShowsTheSenderLineAndTheRightKindOfCount) {
   auto view = table(true);
   view->addGift(gift("fan", 1, 3));

@@ -454,40 +454,46 @@ TEST_F(PrepareScreenTest, AStartThatFailsAfterTheSiteOpenedTheRoomClosesItAgain)
   ProgressHUD::dismissWithoutAnimation();
 }
 
+// Every node the scheduler names is taken and said ("已切换到最优节点"), also the site's own
+// address; a reply that names none keeps the site's address without a word.
 TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise) {
   struct Case {
     const char* name;
-    std::optional<sitesim::Reply> cdn;
+    sitesim::Reply cdn;
+    std::string pushUrl;
     bool switched;
   };
+  const std::string site = "rtmp://127.0.0.1/live/key1";
   const std::string node = "rtmp://10.0.0.9/live/abc";
-  std::vector<Case> cases;
-  cases.push_back({"good", sitesim::Reply::text(node + "\r\n"), true});
-  cases.push_back(
-      {"broken over lines", sitesim::Reply::text(" rtmp://10.0.0.9/live/\r\nabc \r\n"), true});
-  cases.push_back({"words", sitesim::Reply::text(node + " OK"), false});
-  cases.push_back({"two nodes", sitesim::Reply::text(node + " rtmp://10.0.0.8/live/abc"), false});
-  cases.push_back(
-      {"port beyond 65535", sitesim::Reply::text("rtmp://10.0.0.9:99999/live/abc"), false});
-  cases.push_back({"stream too long", sitesim::Reply::text(node + std::string(2020, 'c')), false});
-  cases.push_back({"bad", sitesim::Reply::text("http://evil.example/x"), false});
-  cases.push_back({"no stream", sitesim::Reply::text("rtmp://127.0.0.1:1/"), false});
-  cases.push_back({"failed", sitesim::Reply::withStatus(500), false});
+  const Case cases[] = {
+      {"good", sitesim::Reply::text(node + "\r\n"), node, true},
+      {"broken over lines", sitesim::Reply::text(" rtmp://10.0.0.9/live/\r\nabc \r\n"), node, true},
+      {"blanks inside", sitesim::Reply::text("rtmp://10.0.0.9/ live/a\tbc"), node, true},
+      {"words", sitesim::Reply::text(node + " OK"), node + "OK", true},
+      {"the site's own address", sitesim::Reply::text(site + "\n"), site, true},
+      {"two nodes", sitesim::Reply::text(node + " rtmp://10.0.0.8/live/abc"), site, false},
+      {"port beyond 65535", sitesim::Reply::text("rtmp://10.0.0.9:99999/live/abc"), site, false},
+      {"stream too long", sitesim::Reply::text(node + std::string(2020, 'c')), site, false},
+      {"bad", sitesim::Reply::text("http://evil.example/x"), site, false},
+      {"no stream", sitesim::Reply::text("rtmp://127.0.0.1:1/"), site, false},
+      {"failed", sitesim::Reply::withStatus(500), site, false},
+  };
   auto prepare = open();
-  for (auto& c : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     site_.http().clearScripts();
     script("/live/assistant/live_status_mng",
            sitesim::JsonEnvelope::ok(
                {{"addr", "rtmp://127.0.0.1/live"}, {"code", "key1"}, {"provider", "live"}})
                .reply());
-    script("/cdn", *c.cdn);
-    script("/cdn/", *c.cdn);
+    script("/cdn", c.cdn);
+    script("/cdn/", c.cdn);
     const int before = liveRooms_;
     prepare->prepareToPlayLive();
-    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ == before + 1; })) << c.name;
-    EXPECT_EQ(ZunoLiveConfig::sharedConfig().rtmpUrl(),
-              c.switched ? node : std::string("rtmp://127.0.0.1/live/key1"))
-        << c.name;
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ == before + 1; }));
+    EXPECT_EQ(ZunoLiveConfig::sharedConfig().rtmpUrl(), c.pushUrl);
+    EXPECT_EQ(hudText() == "已切换到最优节点", c.switched) << hudText();
+    ProgressHUD::dismissWithoutAnimation();
   }
 }
 
@@ -914,8 +920,8 @@ TEST_F(PrepareScreenTest, FlippingTheCameraTwiceLeavesTheStoredOptionsAndTheCame
   prepare->cameraFlipClick(*flip);
   EXPECT_EQ(storedTags(), (std::vector<int64_t>{114}));
   EXPECT_EQ(prepare->camera()->activeCamera(), first);
-  // The room's own flip reaches the preview behind it.
-  base::NotificationCenter::defaultCenter().post(ZunoLivePreviewCameraFlipNotification, nullptr,
+  // The room's own flip reaches the preview behind it, under the notification's given name.
+  base::NotificationCenter::defaultCenter().post("ZunoLivePreviewCameraFilpNotification", nullptr,
                                                  base::Value::dictionary());
   drain(0.1);
   EXPECT_NE(prepare->camera()->activeCamera(), first);

@@ -208,6 +208,9 @@ TEST_F(PortraitRoomTest, EndPathTable) {
     site_.http().clearRequests();
     const size_t reportsBefore = RoomSite::reportsOf("castnova_end_push");
     open();
+    if (auto bar = room_->stateView())
+      bar->updateConnectState(2);
+    clock_.advance(2);
     c.trigger(*this);
     clock_.advance(0);
     ASSERT_FALSE(log_->deliveries.empty()) << "figures first";
@@ -231,6 +234,13 @@ TEST_F(PortraitRoomTest, EndPathTable) {
       auto tip = std::dynamic_pointer_cast<ZunoImageAlertView>(window_->viewWithTag(c.tipType));
       ASSERT_TRUE(tip);
       EXPECT_EQ(dismissals_, 0) << "the stopped room stays under the tip";
+      // The broadcast ended there: the length the status bar shows stands still under the tip.
+      auto bar = room_->stateView();
+      ASSERT_TRUE(bar && bar->window());
+      const std::string length = bar->timeLbl()->text();
+      EXPECT_NE(length, "00:00:00");
+      clock_.advance(5);
+      EXPECT_EQ(bar->timeLbl()->text(), length);
       tip->closeLiveClick();
       EXPECT_EQ(dismissals_, 1);
       tip->removeFromSuperview();

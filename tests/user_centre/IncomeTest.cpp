@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "site-sim/JsonEnvelope.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "uikit/ZunoToastView.h"
 #include "user_centre/ZunoUserIncomeDetailViewCell.h"
@@ -160,6 +161,28 @@ TEST_F(IncomeTest, OnlyTheAnswerToTheLatestMonthIsShown) {
     return site_.http().requestsTo("/live/mhand/Assistant/incomeList").size() >= 11 &&
            records.size() == 1 && records[0]->md == "11-28";
   })) << records.size();
+}
+
+// A month asked for and then passed over still says when its request failed; its failure
+// changes nothing else, and the later month's rows stand.
+TEST_F(IncomeTest, AnOvertakenMonthsFailureIsStillToldAndTheLaterMonthStands) {
+  auto list = std::make_shared<ZunoUserIncomeListViewController>();
+  site_.show(list);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }));
+  site_.http().script("POST", "/live/mhand/Assistant/incomeList",
+                      sitesim::JsonEnvelope::error(-400, "月份不可查询").reply().delayed(0.8));
+  const std::string path = "/live/mhand/Assistant/incomeList";
+  const size_t before = site_.http().requestsTo(path).size();
+  list->requestUserIncomeListInMonth("201612");  // takes the failure, once it has arrived
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return site_.http().requestsTo(path).size() == before + 1; }));
+  list->requestUserIncomeListInMonth("201611");
+  auto& records = list->tableView()->incomeListArray();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return UserInfoTestSite::hudText() == "月份不可查询" && records.size() == 1 &&
+           records[0]->md == "11-28";
+  })) << UserInfoTestSite::hudText()
+      << " " << records.size();
 }
 
 TEST_F(IncomeTest, NoMonthsLeaveTheTitleEmptyAndLongListsScrollWithinTheScreen) {

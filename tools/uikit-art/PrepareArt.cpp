@@ -223,7 +223,7 @@ bool writePrepareArt(const std::filesystem::path& images, const ArtWriter& write
                   [t, selected](gfx::Canvas& c) { target(c, t.color, t.glyph, selected); });
     }
   }
-  ok &= write(images / "prepare_flip_camera@2x.png", {36, 36}, flipCamera);
+  ok &= write(images / "prepare_filp_camera@2x.png", {36, 36}, flipCamera);
   ok &= write(images / "prepare_write_pen@2x.png", {14, 14}, pen);
   ok &= write(images / "prepare_roomNumber@2x.png", {12, 12}, roomNumber);
   ok &= write(images / "prepare_guideBg_portrait@2x.png", {375, 667}, [](gfx::Canvas& c) {

@@ -79,7 +79,7 @@ bool writeToolBarArt(const std::filesystem::path& images, const ArtWriter& write
   // The torch's pictures are swapped on purpose: lit shows in the selected state.
   mark("live_flashLight_selected", 36, "闪", Look::Normal);
   mark("live_flashLight_normal", 36, "闪", Look::Selected);
-  mark("live_flipCamera_normal", 36, "转", Look::Normal);
+  mark("live_filpCamera_normal", 36, "转", Look::Normal);
   ok &= write(images / "zuno_none_empty@2x.png", {36, 36}, [](gfx::Canvas&) {});
   // Music panel controls (32 pt).
   const std::pair<const char*, const char*> controls[] = {

@@ -411,8 +411,7 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   ZunoLiveApi::getNGBRtmpUrl(pushUrl, okBlock(node), failBlock(node));
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return node.calls > 0; }, 20));
   ASSERT_TRUE(node.ok);
-  EXPECT_EQ(ZunoLiveApi::pushUrlFromNodeReply(pushUrl, node.result->rawBytes()),
-            pushUrl + "?wsnode=edge1");
+  EXPECT_EQ(ZunoLiveApi::nodeFromReply(node.result->rawBytes()), pushUrl + "?wsnode=edge1");
   auto cdn = sim.http().requestsTo("/cdn/");
   ASSERT_EQ(cdn.size(), 1u);
   EXPECT_EQ(cdn[0].header("WS_URL"), pushUrl);

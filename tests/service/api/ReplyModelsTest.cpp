@@ -61,43 +61,42 @@ TEST(RoomMetaTest, BodyThatIsNotAJsonObjectGivesAModelWithAnEmptyItem) {
   }
 }
 
-TEST(PushUrlTest, OnlyOneBoundedRtmpUrlWithAStreamReplacesThePushUrl) {
-  const std::string original = "rtmp://origin/live/key";
+TEST(PushUrlTest, TheNodeIsTheReplyWithoutBlanksWhenThePublisherCanUseIt) {
   struct Case {
     std::string reply;
-    std::string expected;
+    std::optional<std::string> node;
   };
+  const std::nullopt_t none = std::nullopt;
   const Case cases[] = {
       {"rtmp://1.2.3.4/live/key?node=1", "rtmp://1.2.3.4/live/key?node=1"},
       {"  rtmps://edge.example/live/key\r\n", "rtmps://edge.example/live/key"},
-      {"", original},
-      {"http://evil/x", original},
+      {"", none},
+      {" \t\r\n", none},
+      {"http://evil/x", none},
+      // Blanks, tabs and line breaks go wherever they stand.
       {" \trtmp://1.2.3.4/live/k\r\ney?node=1 \r\n", "rtmp://1.2.3.4/live/key?node=1"},
-      // A blank inside splits the reply into words: joined, they would name another stream or
-      // another application.
-      {"rtmp://1.2.3.4/live/demo-stream-key OK", original},
-      {"rtmp://1.2.3.4/live/demo-stream-key 127.0.0.1:33599/live", original},
-      {" rtmp://1.2.3.4/ live/k\tey", original},
+      {" rtmp://1.2.3.4/ live/k\tey", "rtmp://1.2.3.4/live/key"},
+      {"rtmp://1.2.3.4/live/demo-stream-key OK", "rtmp://1.2.3.4/live/demo-stream-keyOK"},
       // What the publisher cannot carry: a port beyond 65535, a stream beyond its buffers.
-      {"rtmp://1.2.3.4:99999/live/key", original},
-      {"rtmp://1.2.3.4/live/" + std::string(2020, 'k'), original},
-      {"rtmp://127.0.0.1:1/", original},
-      {"rtmp://127.0.0.1:1", original},
-      {"rtmp://127.0.0.1:1/live", original},
-      {"rtmp://127.0.0.1:1/live/", original},
-      {"rtmp://127.0.0.1:1//key", original},
-      {"rtmp://127.0.0.1:1/live?key=1/2", original},
-      {"rtmp://a/b rtmp://c/d", original},
-      {"rtmp://a/brtmp://c/d", original},
-      {"rtmp:///nohost", original},
-      {"rtmp://user@host/x", original},
-      {std::string("rtmp://h/\x01x"), original},
-      {"rtmp://h/" + std::string(100000, 'a'), original},
-      {"<html>error</html>", original},
+      {"rtmp://1.2.3.4:99999/live/key", none},
+      {"rtmp://1.2.3.4/live/" + std::string(2020, 'k'), none},
+      {"rtmp://1.2.3.4/live/" + std::string(2020, ' ') + "key", "rtmp://1.2.3.4/live/key"},
+      {"rtmp://127.0.0.1:1/", none},
+      {"rtmp://127.0.0.1:1", none},
+      {"rtmp://127.0.0.1:1/live", none},
+      {"rtmp://127.0.0.1:1/live/", none},
+      {"rtmp://127.0.0.1:1//key", none},
+      {"rtmp://127.0.0.1:1/live?key=1/2", none},
+      {"rtmp://a/b rtmp://c/d", none},
+      {"rtmp:///nohost", none},
+      {"rtmp://user@host/x", none},
+      {std::string("rtmp://h/\x01x"), none},
+      {"rtmp://h/" + std::string(100000, 'a'), none},
+      {"<html>error</html>", none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.substr(0, 60));
-    EXPECT_EQ(ZunoLiveApi::pushUrlFromNodeReply(original, c.reply), c.expected);
+    EXPECT_EQ(ZunoLiveApi::nodeFromReply(c.reply), c.node);
   }
 }
 

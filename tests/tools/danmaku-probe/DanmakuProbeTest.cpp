@@ -98,7 +98,7 @@ TEST(DanmakuProbeTest, PrintsEachNotificationOfTheSecondVersionAsAJsonLine) {
   auto array = base::Json::parse(notes[1]["userInfo"]["danmaku"].stringValue());
   ASSERT_TRUE(array && array->isArray());
   EXPECT_EQ((*array)[1].stringValue(), "hi \"there\"");
-  EXPECT_EQ(notes[2]["name"].stringValue(), "ZunoLiveReceiveDanmuDicNotification");
+  EXPECT_EQ(notes[2]["name"].stringValue(), "ZunoLiveRecieveDanmuDicNotification");
   EXPECT_EQ(notes[2]["userInfo"]["cmd"].stringValue(), "DANMU_MSG");
 
   ASSERT_EQ(server.greetings().size(), 1u);

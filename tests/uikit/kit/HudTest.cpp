@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "platform/base/DispatchQueue.h"
@@ -71,6 +72,36 @@ TEST(HudBox, IsAWhiteRoundedBoxWithoutAnOutline) {
   EXPECT_DOUBLE_EQ(box->cornerRadius(), 10);
   EXPECT_TRUE(box->clipsToBounds());
   EXPECT_DOUBLE_EQ(box->borderWidth(), 0);
+}
+
+// What is drawn, pixel by pixel: the box is white right up to its top edge, and nothing of the
+// toolbar it is made of shows above it, over a background that would show any line.
+TEST(HudBox, DrawsNoLineAlongItsTopEdge) {
+  KitTestEnvironment env;
+  const gfx::Color background = gfx::Color::rgb(40, 173, 228);
+  env.window()->setBackgroundColor(background);
+  ProgressHUD::show("加载");
+  env.advance(ProgressHUD::kAnimationDuration + 0.05);
+  const gfx::Rect box = hud()->hud()->frame();
+  auto picture = env.window()->snapshotImage();
+  ASSERT_TRUE(picture);
+  const double scale = picture->scale();
+  const int left = static_cast<int>((box.minX() + 12) * scale);
+  const int right = static_cast<int>((box.maxX() - 12) * scale);
+  // The first whole pixel row of the box, and the last whole one above it.
+  const int top = static_cast<int>(std::ceil(box.minY() * scale - 1e-9));
+  const int above = static_cast<int>(std::floor(box.minY() * scale + 1e-9)) - 1;
+  auto near = [](gfx::Color a, gfx::Color b) {
+    return std::abs(a.red() - b.red()) < 0.02 && std::abs(a.green() - b.green()) < 0.02 &&
+           std::abs(a.blue() - b.blue()) < 0.02;
+  };
+  int stray = 0;
+  for (int x = left; x < right; ++x) {
+    for (int y = top; y < top + static_cast<int>(2 * scale); ++y)
+      stray += !near(picture->pixelAt(x, y), gfx::Color::whiteColor());
+    stray += !near(picture->pixelAt(x, above), background);
+  }
+  EXPECT_EQ(stray, 0) << "box top at pixel row " << top;
 }
 
 TEST(HudSize, BoxFollowsTheMeasuredText) {
