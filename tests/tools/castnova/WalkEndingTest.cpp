@@ -242,41 +242,58 @@ TEST_F(WalkEndingTest, AReplyThatIsNotUtf8StillEndsWithAReport) {
   EXPECT_NE(failure.find("\xEF\xBF\xBD"), std::string::npos) << failure;
 }
 
-// A push address that carries credentials, which the kit refuses: the walk stops as soon as
-// the kit gives up, saying why, and no secret of the address reaches its output or its report.
+// A push address the kit refuses (one that carries credentials, one of another scheme): the
+// walk stops as soon as the kit gives up, saying why, and no secret of the address (the
+// password, the room's stream key) reaches its output or its report, whatever the scheme.
 TEST_F(WalkEndingTest, ARefusedPushAddressStopsTheWalkAtOnceWithItsSecretsHidden) {
-  ZunoTestEnvironment::Options options;
-  options.site = ZunoTestEnvironment::Options::Site::Services;
-  ZunoTestEnvironment env(options);
-  ASSERT_TRUE(env.siteStarted()) << env.siteError();
-  auto state = env.siteState();
   const std::string ingest = "127.0.0.1:" + std::to_string(closedPort()) + "/live";
-  {
-    std::lock_guard lock(state->mutex());
-    state->rtmpIngest = "rtmp://anchor:pa55word@" + ingest;
-  }
-  startWalk(env.sim().origin());
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
-      << joined(walk_->lines());
-  EXPECT_EQ(walk_->exitStatus(), 1);
-  std::ifstream in(pictures_->path() / "report.json", std::ios::binary);
-  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string failure = nlohmann::json::parse(report, nullptr, false).value("failure", "");
-  EXPECT_NE(failure.find("the push to rtmp://****@" + ingest +
-                         "/**** failed: the push address carries a user part"),
-            std::string::npos)
-      << failure;
-  EXPECT_EQ(failure.find("within"), std::string::npos) << "not at the step's deadline: " << failure;
-  std::vector<std::string> secrets = {"pa55word"};
-  {
-    std::lock_guard lock(state->mutex());
-    for (const auto& [id, room] : state->rooms)
-      secrets.push_back(room.streamKey);
-  }
-  const std::string output = joined(walk_->lines());
-  for (const auto& secret : secrets) {
-    EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in\n" << output;
-    EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+  struct Case {
+    std::string ingest;  // the go-live reply's address
+    std::string named;   // what the failure says
+  };
+  const Case cases[] = {
+      {"rtmp://anchor:pa55word@" + ingest,
+       "the push to rtmp://****@" + ingest + "/**** failed: the push address carries a user part"},
+      {"srt://" + ingest,
+       "the push to srt://" + ingest + "/**** failed: the push address is not an rtmp://"},
+      {"xrtmp://anchor:pa55word@" + ingest,
+       "the push to xrtmp://****@" + ingest + "/**** failed: the push address is not an rtmp://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ingest);
+    ZunoTestEnvironment::Options options;
+    options.site = ZunoTestEnvironment::Options::Site::Services;
+    ZunoTestEnvironment env(options);
+    ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    auto state = env.siteState();
+    {
+      std::lock_guard lock(state->mutex());
+      state->rtmpIngest = c.ingest;
+    }
+    startWalk(env.sim().origin());
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
+        << joined(walk_->lines());
+    EXPECT_EQ(walk_->exitStatus(), 1);
+    std::ifstream in(pictures_->path() / "report.json", std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    const std::string failure =
+        nlohmann::json::parse(report, nullptr, false).value("failure", "");
+    EXPECT_NE(failure.find(c.named), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("within"), std::string::npos)
+        << "not at the step's deadline: " << failure;
+    std::vector<std::string> secrets = {"pa55word"};
+    {
+      std::lock_guard lock(state->mutex());
+      for (const auto& [id, room] : state->rooms)
+        secrets.push_back(room.streamKey);
+    }
+    const std::string output = joined(walk_->lines());
+    for (const auto& secret : secrets) {
+      EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in\n" << output;
+      EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+    }
   }
 }
 
