@@ -10,7 +10,7 @@
 //   case                                                           reply
 //   0  the baseline: the simulator's own replies
 //   1  the seven-day gift ranking with 4 names of 300,000 characters  3.6 MB
-//   2  the fan-medal ranking with every text leaf long                10 MB
+//   2  the gift ranking with every text leaf long (11 of them)         10 MB
 //   3  all four text routes of the tab panel at once, long texts      14 MB
 //   4  the gift ranking with 10 ZWJ chains of 100,000 characters      3.5 MB
 //   5  the gift ranking with 6 names of one letter and 300,000 marks  3.6 MB
@@ -124,10 +124,13 @@ size_t scriptCase(int which, sitesim::HttpServer& http) {
     case 1:
       answer("/live/AppRoom/getGiftTop", giftTop(std::vector<std::string>(4, long300k)));
       break;
-    case 2:
-      // Twelve texts of 280,000 characters: 10 MB.
-      answer("/live/AppRoom/medalRankList", medalRank(repeated(U'测', 280000), 5));
+    case 2: {
+      // Every text leaf long: the ranking's own name and ten givers', 10 MB.
+      json top = giftTop(std::vector<std::string>(10, long300k));
+      top["uname"] = long300k;
+      answer("/live/AppRoom/getGiftTop", top);
       break;
+    }
     case 3:
       answer("/live/AppRoom/getGiftTop", giftTop(std::vector<std::string>(4, long300k)));
       answer("/live/AppRoom/opTop", opTop(std::vector<std::string>(4, long300k)));
