@@ -15,8 +15,23 @@
 //   4  the gift ranking with 10 ZWJ chains of 100,000 characters      3.5 MB
 //   5  the gift ranking with 6 names of one letter and 300,000 marks  3.6 MB
 //
-// Not part of ctest: each case is a whole walk of about a minute. peak_MB and end_MB are the
-// figures; walked is 1 when the walk ended well (a case whose walk fails measures less road).
+// Figures on the 8-core build machine (shared with other work), peak_MB / end_MB, before the
+// walk let go of the reply bodies it kept of its last 64 site exchanges, and after. What is
+// left above the baseline is the app's: each gift reloads the seven-day ranking with a
+// request of its own, so several replies are in flight at once, and the allocator keeps what
+// they freed for the next ones.
+//
+//   case   before           after
+//   0       142 / 141 MB     141 / 140 MB
+//   1       399 / 375 MB     205 / 155 MB
+//   2      1111 / 1086 MB    541 / 456 MB
+//   3       512 / 476 MB     315 / 315 MB
+//   4       425 / 390 MB     164 / 135 MB
+//   5       423 / 362 MB     171 / 144 MB
+//
+// Not part of ctest: each case is a whole walk of about a minute and a half. peak_MB and
+// end_MB are the figures; walked is 1 when the walk ended well (a case whose walk fails
+// measures less road).
 // Usage: app_walk_memory_bench [--benchmark_filter=...]; CASTNOVA_WALK_APP names another
 // castnova program to walk with (one built before a change, for its figures).
 #include <benchmark/benchmark.h>
