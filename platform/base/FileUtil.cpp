@@ -117,26 +117,42 @@ bool FileUtil::move(const Path& from, const Path& to, std::string* error) {
 std::optional<std::string> FileUtil::readFile(const Path& path,
                                               std::string* error,
                                               uint64_t limit) {
+  ReadError why;
+  std::optional<std::string> out = readFile(path, why, limit);
+  if (!out && error)
+    *error = std::move(why.text);
+  return out;
+}
+
+std::optional<std::string> FileUtil::readFile(const Path& path, ReadError& error, uint64_t limit) {
+  auto fail = [&](ReadError::Kind kind, std::string text, int code = 0) {
+    error.kind = kind;
+    error.text = std::move(text);
+    error.cause = code ? std::strerror(code) : "";
+    if (code)
+      error.text += ": " + error.cause;
+    return std::nullopt;
+  };
   // Non-blocking, so that a FIFO (or a device) put where a file belongs is refused below
   // instead of waiting for a writer; reads of a regular file are not affected.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    setError(error, "cannot open", path, errno);
-    return std::nullopt;
+    const int code = errno;
+    return fail(
+        code == ENOENT || code == ENOTDIR ? ReadError::Kind::Missing : ReadError::Kind::Unreadable,
+        "cannot open " + path.string(), code);
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    if (error)
-      *error = "not a regular file: " + path.string();
-    return std::nullopt;
+    return fail(ReadError::Kind::NotRegularFile, "not a regular file: " + path.string());
   }
   if (static_cast<uint64_t>(st.st_size) > limit) {
     ::close(fd);
-    if (error)
-      *error = "file too large: " + path.string() + " (" + std::to_string(st.st_size) +
-               " bytes, at most " + std::to_string(limit) + ")";
-    return std::nullopt;
+    error.size = static_cast<uint64_t>(st.st_size);
+    return fail(ReadError::Kind::TooLarge, "file too large: " + path.string() + " (" +
+                                               std::to_string(st.st_size) + " bytes, at most " +
+                                               std::to_string(limit) + ")");
   }
   std::string out;
   out.reserve(static_cast<size_t>(st.st_size));
@@ -148,16 +164,14 @@ std::optional<std::string> FileUtil::readFile(const Path& path,
         continue;
       const int code = errno;
       ::close(fd);
-      setError(error, "cannot read", path, code);
-      return std::nullopt;
+      return fail(ReadError::Kind::Unreadable, "cannot read " + path.string(), code);
     }
     if (n == 0)
       break;
     if (out.size() + static_cast<size_t>(n) > limit) {
       ::close(fd);
-      if (error)
-        *error = "file too large: " + path.string();
-      return std::nullopt;
+      error.size = 0;
+      return fail(ReadError::Kind::TooLarge, "file too large: " + path.string());
     }
     out.append(buffer, static_cast<size_t>(n));
   }

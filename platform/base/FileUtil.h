@@ -36,10 +36,29 @@ class FileUtil {
   // file systems.
   static bool move(const Path& from, const Path& to, std::string* error = nullptr);
 
+  // Why a read failed, its kind as a value beside the text, so that a caller who tells the
+  // kinds apart (a missing file is no fault where a file that cannot be read is) never parses
+  // words.
+  struct ReadError {
+    enum class Kind {
+      Missing,         // nothing there, or a part of the path is no folder
+      NotRegularFile,  // a folder, a FIFO, a device
+      TooLarge,        // beyond the limit, or grew past it while being read
+      Unreadable,      // there, but its open or read failed (permissions, a failing disk)
+    };
+    Kind kind = Kind::Unreadable;
+    std::string text;   // names the path and the cause, as every `error` here does
+    std::string cause;  // the system's words for the open or read that failed, else ""
+    uint64_t size = 0;  // TooLarge: the file's size, or 0 when it grew past the limit
+  };
+
   // The whole content of a regular file; nullopt when missing, unreadable, not a regular
   // file or larger than `limit`.
   static std::optional<std::string> readFile(const Path& path,
                                              std::string* error = nullptr,
+                                             uint64_t limit = kDefaultReadLimit);
+  static std::optional<std::string> readFile(const Path& path,
+                                             ReadError& error,
                                              uint64_t limit = kDefaultReadLimit);
 
   // Writes `data` to a temporary file next to `path` created with `mode`, flushes it to disk

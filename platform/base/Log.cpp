@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
+
+#include "platform/base/CheckedMutex.h"
 
 namespace base {
 
@@ -14,6 +17,17 @@ struct LogState {
 LogState& state() {
   static auto* s = new LogState;  // lives for the process: lines may come at exit
   return *s;
+}
+
+// The keys writeOnce has written.
+struct OnceKeys {
+  CheckedMutex mutex;
+  std::set<std::string> written;  // guarded by mutex
+};
+
+OnceKeys& onceKeys() {
+  static auto* keys = new OnceKeys;  // as state(): a line may come at exit
+  return *keys;
 }
 }  // namespace
 
@@ -35,6 +49,16 @@ void Log::write(const std::string& line) {
   flat += '\n';
   std::fputs(flat.c_str(), stderr);
   std::fflush(stderr);
+}
+
+bool Log::writeOnce(const std::string& key, const std::string& line) {
+  {
+    std::lock_guard lock(onceKeys().mutex);
+    if (!onceKeys().written.insert(key).second)
+      return false;
+  }
+  write(line);
+  return true;
 }
 
 void Log::setSink(std::function<void(const std::string&)> sink) {

@@ -12,6 +12,10 @@ class Log {
  public:
   // Writes `line` (a line break is added; line breaks inside it become spaces).
   static void write(const std::string& line);
+  // Writes `line` the first time `key` is given in the process and never again, so that a
+  // fault met on every draw or every listing (a broken picture, a song that cannot be read)
+  // is said once. Answers whether it wrote.
+  static bool writeOnce(const std::string& key, const std::string& line);
   // Where lines go instead of standard error (tests read them here); null puts it back.
   static void setSink(std::function<void(const std::string& line)> sink);
 };

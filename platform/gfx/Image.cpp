@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "platform/base/AppFolders.h"
@@ -36,33 +35,27 @@ bool readFile(const std::filesystem::path& path,
               size_t maxBytes,
               std::string& out,
               std::string& why) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) {
-    why = "missing";
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    why = "not a regular file";
-    return false;
-  }
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    why = "could not be read: " + ec.message();
-    return false;
-  }
-  if (size > maxBytes) {
-    why = "too large: " + std::to_string(size) + " bytes (limit " + std::to_string(maxBytes) + ")";
-    return false;
-  }
-  std::string error;
-  std::optional<std::string> bytes = base::FileUtil::readFile(path, &error, maxBytes);
+  using Kind = base::FileUtil::ReadError::Kind;
+  base::FileUtil::ReadError error;
+  std::optional<std::string> bytes = base::FileUtil::readFile(path, error, maxBytes);
   if (!bytes) {
-    // The error names the path, which the caller adds itself; keep only the cause.
-    const size_t colon = error.rfind(": ");
-    why = error.starts_with("file too large") ? "too large: it grew while being read"
-          : colon == std::string::npos        ? "could not be read"
-                                              : "could not be read" + error.substr(colon);
+    // The error's text names the path, which the caller adds itself.
+    switch (error.kind) {
+      case Kind::Missing:
+        why = "missing";
+        break;
+      case Kind::NotRegularFile:
+        why = "not a regular file";
+        break;
+      case Kind::TooLarge:
+        why = error.size == 0 ? "too large: it grew while being read"
+                              : "too large: " + std::to_string(error.size) + " bytes (limit " +
+                                    std::to_string(maxBytes) + ")";
+        break;
+      case Kind::Unreadable:
+        why = error.cause.empty() ? "could not be read" : "could not be read: " + error.cause;
+        break;
+    }
     return false;
   }
   out = std::move(*bytes);
@@ -268,22 +261,12 @@ std::map<std::string, ImagePtr>& namedCache() {
   return cache;
 }
 
-// The names already logged, by resources folder: one line per broken picture, however often
-// the screens ask for it.
-std::set<std::string>& loggedNames() {
-  static std::set<std::string> names;
-  return names;
-}
-
+// One line per broken picture and resources folder, however often the screens ask for it.
 void defaultMissingNamed(const MissingPicture& picture) {
-  {
-    std::lock_guard<std::mutex> lock(namedMutex());
-    const std::string key = Image::resourcesDirectory().string() + '\n' + std::string(picture.name);
-    if (!loggedNames().insert(key).second)
-      return;
-  }
-  base::Log::write("gfx: picture \"" + std::string(picture.name) +
-                   "\" draws as nothing: " + picture.path.string() + ": " + picture.reason);
+  base::Log::writeOnce(
+      "gfx\n" + Image::resourcesDirectory().string() + '\n' + std::string(picture.name),
+      "gfx: picture \"" + std::string(picture.name) +
+          "\" draws as nothing: " + picture.path.string() + ": " + picture.reason);
 }
 
 MissingPictureHandler& missingNamedHandler() {

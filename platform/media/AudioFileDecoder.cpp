@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
 extern "C" {
@@ -27,16 +25,9 @@ constexpr int64_t kProbeSize = 1 << 20;
 // A song that cannot be read is said once, however often the library is listed or the song
 // is tried.
 void logUnreadable(const std::string& path, int code) {
-  static std::mutex mutex;
-  static std::set<std::string> logged;
-  {
-    std::lock_guard lock(mutex);
-    if (!logged.insert(path).second)
-      return;
-  }
   char reason[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, reason, sizeof reason);
-  base::Log::write("music: " + path + " cannot be read: " + reason);
+  base::Log::writeOnce("music\n" + path, "music: " + path + " cannot be read: " + reason);
 }
 
 AVFormatContext* openFormat(const std::string& path) {

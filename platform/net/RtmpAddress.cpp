@@ -69,32 +69,18 @@ bool isSchemeChar(char c) {
          c == '-' || c == '.';
 }
 
-bool isRtmpScheme(std::string_view scheme) {
-  if (scheme.size() < 4)
-    return false;
-  for (size_t i = 0; i < 4; ++i) {
-    if ((scheme[i] | 0x20) != "rtmp"[i])
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string maskedAddress(std::string_view url, StreamKey key) {
   // A scheme only where "://" follows letters of one: anything else is read from its start as a
   // host, so that a user part is hidden even in text that only looks like an address.
   size_t hostStart = 0;
-  std::string_view scheme;
   if (const size_t mark = url.find("://"); mark != std::string_view::npos && mark > 0) {
-    scheme = url.substr(0, mark);
     bool plain = true;
-    for (char c : scheme)
+    for (char c : url.substr(0, mark))
       plain = plain && isSchemeChar(c);
     if (plain)
       hostStart = mark + 3;
-    else
-      scheme = {};
   }
   size_t hostEnd = url.find_first_of("/?#", hostStart);
   if (hostEnd == std::string_view::npos)
@@ -111,10 +97,14 @@ std::string maskedAddress(std::string_view url, StreamKey key) {
   if (queryStart == std::string_view::npos)
     queryStart = url.size();
   const std::string_view path = url.substr(hostEnd, queryStart - hostEnd);
-  if (key == StreamKey::Hidden && isRtmpScheme(scheme) && !path.empty()) {
+  // Text that runs a second address on may carry a key or a user part anywhere in its path,
+  // which is hidden whole, the key shown or not.
+  const bool runsOn =
+      url.substr(hostStart, queryStart - hostStart).find("://") != std::string_view::npos;
+  if ((key == StreamKey::Hidden || runsOn) && !path.empty()) {
     // The key and all after it: a query may hold slashes of its own, so the key's start is
     // looked for before the query only.
-    const size_t keyStart = hostEnd + path.rfind('/') + 1;
+    const size_t keyStart = hostEnd + (runsOn ? path.find('/') : path.rfind('/')) + 1;
     out += url.substr(hostEnd, keyStart - hostEnd);
     if (keyStart < url.size())
       out += kHidden;

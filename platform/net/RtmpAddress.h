@@ -17,11 +17,14 @@ bool isPublishableRtmpAddress(std::string_view url);
 const char* rtmpAddressProblem(std::string_view url);
 
 // An address as it may be logged or shown: every secret it carries hidden as "****". The user
-// part before a host ("u:p@") always; a query and a fragment always (they carry tokens); and
-// for the RTMP schemes the stream key, the path's last part, together with whatever follows
-// it. `StreamKey::Shown` keeps the key (a watch address for one's own local ingest) and still
-// hides the rest. Scheme, host, port and the path before the key stay, so that a reader can
-// tell where the address points. Any text is taken, an address or not.
+// part before a host ("u:p@"), a query and a fragment (they carry tokens), and the stream key,
+// the path's last part, together with whatever follows it. Whatever the scheme: a push address
+// comes from the site, which may hand out any scheme (srt://, a misspelt one) or none at all
+// (text without "://" is read as host, then path). `StreamKey::Shown` keeps the key (a watch
+// address for one's own local ingest) and still hides the rest. Scheme, host, port and the path
+// before the key stay, so that a reader can tell where the address points. Any text is taken,
+// an address or not; one that runs a second address on has its whole path hidden, key shown
+// or not.
 enum class StreamKey { Hidden, Shown };
 std::string maskedAddress(std::string_view url, StreamKey key = StreamKey::Hidden);
 

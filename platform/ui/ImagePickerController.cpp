@@ -222,7 +222,13 @@ void ImagePickerController::requestThumbnail(const std::filesystem::path& path) 
     // Decoded at the size it is shown: a camera photo at its own size is hundreds of
     // megabytes.
     const int side = static_cast<int>(std::ceil(kThumbnailSide * scale));
-    auto made = fitInSquare(gfx::Image::fromFileFitting(path, side), kThumbnailSide, scale);
+    std::string why;
+    auto made = fitInSquare(gfx::Image::fromFileFitting(path, side, &why), kThumbnailSide, scale);
+    // The row stays blank; the log says which file and why, once however often it scrolls by.
+    if (!made)
+      base::Log::writeOnce("picker thumbnail\n" + path.string(),
+                           "picker: " + path.string() + " shows no thumbnail (" +
+                               (why.empty() ? "it could not be drawn" : why) + ")");
     base::DispatchQueue::main()->async([weak, path, made] {
       if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock()))
         self->thumbnailArrived(path, made);

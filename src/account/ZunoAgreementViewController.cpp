@@ -2,6 +2,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Screen.h"
 
@@ -22,9 +23,13 @@ void ZunoAgreementViewController::loadView() {
 
 void ZunoAgreementViewController::viewDidLoad() {
   BASE_DCHECK_MAIN_THREAD();
-  auto html = base::FileUtil::readFile(base::AppFolders::resource(kPageName));
-  if (!html)
+  std::string error;
+  auto html = base::FileUtil::readFile(base::AppFolders::resource(kPageName), &error);
+  if (!html) {
+    // The page stays blank; the page ships with the app, so its loss is a fault to say.
+    base::Log::write("agreement: " + error);
     return;
+  }
   std::string base = "file://" + base::AppFolders::resources().string() + "/";
   webview_->loadHTMLString(*html, base);
 }

@@ -6,6 +6,7 @@
 #include "app/ZunoWindow.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/LayerAnimation.h"
@@ -61,10 +62,14 @@ void ZunoSplashViewController::addWindow() {
   gfx::ImagePtr image;
   double scale = ui::Screen::main().scale();
   if (imagePath_) {
-    if (auto bytes = base::FileUtil::readFile(*imagePath_, nullptr, 16u << 20)) {
+    // An installed splash that cannot be read shows the default one; the log says which.
+    std::string error;
+    if (auto bytes = base::FileUtil::readFile(*imagePath_, &error, 16u << 20)) {
       image = gfx::Image::decode(
           std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()),
           scale);
+    } else {
+      base::Log::write("splash: " + error + "; the default splash shows");
     }
   }
   if (!image)

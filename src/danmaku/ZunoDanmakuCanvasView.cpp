@@ -69,6 +69,7 @@ void ZunoDanmakuCanvasView::readBlockWords() {
   const auto path = base::AppFolders::documents() / "block.plist";
   if (!base::FileUtil::exists(path))
     return;
+  // A list that cannot be read blocks nothing, as no list does; the comments still show.
   const std::optional<base::Value> words = base::PropertyList::readFile(path);
   if (!words || !words->isArray())
     return;

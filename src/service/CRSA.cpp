@@ -11,6 +11,8 @@ CRSA& CRSA::shareInstance() {
 
 bool CRSA::importRSAKeyWithType(int keyType) {
   auto path = base::AppFolders::documents() / (keyType == 0 ? "public_key.pem" : "private_key.pem");
+  // No key file is the usual case (no key was put there), and one that cannot be read is no
+  // key either: the caller's encryption answers nothing, which is its failure.
   auto text = base::FileUtil::readFile(path);
   if (!text || !base::Crypto::rsaKeySize(*text))
     return false;

@@ -225,6 +225,7 @@ void ZunoReportBase::loadReportFile(const std::filesystem::path& path) {
   sendingReports_.clear();
   if (!base::FileUtil::isFile(path))
     return;
+  // Records that cannot be read are lost as records past their age are: reporting goes on.
   std::optional<base::Value> root = base::PropertyList::readFile(path);
   if (!root || !root->isArray())
     return;

@@ -10,6 +10,7 @@
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
@@ -61,6 +62,8 @@ void ZunoCoreComponentSplash::build() {
   if (!folder)
     return;
   fs::path config = *folder / configPath;
+  // Nothing installed is the first start's case, and an installed list that cannot be read
+  // is none: the shipped component is installed again (buildFromIPA).
   auto data = base::FileUtil::readFile(config, nullptr, kMaxConfigBytes);
   if (!data)
     return;
@@ -254,9 +257,13 @@ bool ZunoCoreComponentSplash::dealJsonSplash(ZunoCoreComponentSplash& target,
 bool ZunoCoreComponentSplash::buildFromIPA() {
   BASE_DCHECK_HELD(lock);
   fs::path package = base::AppFolders::resources() / packagePath;
-  auto data = base::FileUtil::readFile(package / configPath, nullptr, kMaxConfigBytes);
-  if (!data)
+  std::string readError;
+  auto data = base::FileUtil::readFile(package / configPath, &readError, kMaxConfigBytes);
+  if (!data) {
+    // The component ships with the app: its loss is a fault to say.
+    base::Log::write("splash: " + readError);
     return false;
+  }
   bool ok = false;
   ZunoErrorPtr err;
   dealJsonSplash(*this, &ok, &err, *data, false);

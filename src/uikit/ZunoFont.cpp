@@ -6,6 +6,7 @@
 #include "platform/base/AppFolders.h"
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "uikit/ETConverter.h"
 #include "uikit/ZunoFontRegistry.h"
@@ -105,6 +106,12 @@ bool ZunoFont::installFont(const std::string& path) {
     return false;
   std::optional<std::string> name = registry()->registerFontFile(path);
   if (!name || name->empty()) {
+    // The next launch converts again; the log says why this file went, as for a source that
+    // cannot be converted.
+    base::FileUtil::ReadError error;
+    const std::string why = base::FileUtil::readFile(path, error) ? "it is no font" : error.text;
+    base::Log::write("font: " + path + " cannot be registered (" + why +
+                     "); it is removed and made again at the next start");
     fs::remove(path, ec);
     return false;
   }

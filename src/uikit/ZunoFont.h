@@ -30,8 +30,8 @@ class ZunoFont {
   // the font was registered now.
   static bool registerFont();
   // Registers the TrueType file at `path` and makes it the current font. A file that cannot
-  // be opened or registered is deleted (so the next launch converts again) and the current
-  // font stays as it was.
+  // be opened or registered is deleted (so the next launch converts again), with a log line
+  // that says why, and the current font stays as it was.
   static bool installFont(const std::string& path);
 
   static std::string currentFontName();

@@ -160,6 +160,7 @@ gfx::ImagePtr ZunoWebImage::cachedImageForUrlStr(const std::string& url) {
   const auto path = defaultCachePathForKey(key);
   if (!base::FileUtil::isFile(path))
     return nullptr;
+  // A cached copy that cannot be read is a miss: the picture is fetched again.
   auto bytes = base::FileUtil::readFile(path, nullptr, uint64_t{16} << 20);
   if (!bytes)
     return nullptr;

@@ -200,14 +200,37 @@ TEST_F(ZunoFontTest, InstallFontRefusesMissingFiles) {
   EXPECT_TRUE(registry_->registered.empty());
 }
 
-TEST_F(ZunoFontTest, AConvertedFileThatIsNoFontIsRemoved) {
-  ZunoFont::setRegistry(nullptr);
-  fs::create_directories(ZunoFont::fontFolder());
-  ftftest::writeFile(ZunoFont::convertedFontPath(), {0, 1, 0, 0, 0, 0, 0, 0});
-  ZunoFont::load();
-  EXPECT_FALSE(fs::exists(ZunoFont::convertedFontPath()));
-  EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
-  EXPECT_NE(ZunoFont::fontWithSize(12), nullptr);
+// A converted file the platform's fonts cannot take, as no font or as a file whose read fails
+// (as on a failing disk), is removed with one line that names it and says why.
+TEST_F(ZunoFontTest, AConvertedFileThatIsNoFontIsRemovedAndSaid) {
+  struct Case {
+    const char* name;
+    bool unreadable;
+    const char* why;
+  };
+  for (const Case c : {Case{"no font", false, "(it is no font)"},
+                       Case{"unreadable", true, "Input/output error"}}) {
+    SCOPED_TRACE(c.name);
+    ZunoFont::setRegistry(nullptr);
+    fs::create_directories(ZunoFont::fontFolder());
+    const fs::path converted = ZunoFont::convertedFontPath();
+    if (c.unreadable)
+      fs::create_symlink("/proc/self/mem", converted);
+    else
+      ftftest::writeFile(converted, {0, 1, 0, 0, 0, 0, 0, 0});
+    std::vector<std::string> lines;
+    base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+    ZunoFont::load();
+    base::Log::setSink(nullptr);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(converted)));
+    EXPECT_EQ(ZunoFont::currentFontName(), ZunoFont::kFallbackFontName);
+    EXPECT_NE(ZunoFont::fontWithSize(12), nullptr);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].find("font: " + converted.string() + " cannot be registered"), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+    queue_->tasks.clear();
+  }
 }
 
 TEST_F(ZunoFontTest, ThePlatformRegistryTakesTheConvertedFont) {

@@ -131,6 +131,11 @@ class MainRoadWalker {
   SiteExchanges exchanges_;
   // The site exchanges that had ended when the stage began.
   uint64_t stageMark_ = 0;
+  // The room's closes that had come back when the broadcast began.
+  size_t closesBefore_ = 0;
+  // Why the app's home cannot keep its settings ("" when it can), which the app says on its
+  // first screen: a failure with no request behind it names this rather than the site.
+  std::string homeProblem_;
   std::shared_ptr<base::Timer> timer_;
   // Set by the missing-picture handler, on whichever thread asked for the picture.
   std::mutex pictureMutex_;

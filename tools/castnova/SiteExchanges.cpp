@@ -26,27 +26,13 @@ bool ignored(const std::string& address, const net::HttpResult& result) {
   return type && type->rfind("image/", 0) == 0;
 }
 
-nlohmann::json parsedBody(const net::HttpResult& result) {
-  return nlohmann::json::parse(base::Text::repairUtf8(result.response.body), nullptr, false);
-}
-
-// The reply's "code" when it is a JSON object with a whole-number code (as a number or text).
-std::optional<int64_t> replyCode(const nlohmann::json& body) {
-  if (!body.is_object())
+// A whole number written as text ("-701"), as some replies give their code.
+std::optional<int64_t> wholeNumber(const std::string& text) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0')
     return std::nullopt;
-  const auto code = body.find("code");
-  if (code == body.end())
-    return std::nullopt;
-  if (code->is_number_integer())
-    return code->get<int64_t>();
-  if (code->is_string()) {
-    const std::string text = code->get<std::string>();
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (!text.empty() && *end == '\0')
-      return value;
-  }
-  return std::nullopt;
+  return value;
 }
 
 // Writes a JSON reply back as compact text with its secrets masked: session keys and tokens,
@@ -58,30 +44,42 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit MaskedWriter(size_t limit) : limit_(limit) {}
 
-  bool null() override { return value("null"); }
-  bool boolean(bool v) override { return value(v ? "true" : "false"); }
-  bool number_integer(number_integer_t v) override { return value(std::to_string(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return value(std::to_string(v)); }
-  bool number_float(number_float_t, const string_t& text) override { return value(text); }
+  bool null() override { return topCode(std::nullopt) && value("null"); }
+  bool boolean(bool v) override { return topCode(std::nullopt) && value(v ? "true" : "false"); }
+  bool number_integer(number_integer_t v) override {
+    return topCode(v) && value(std::to_string(v));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    return topCode(static_cast<int64_t>(v)) && value(std::to_string(v));
+  }
+  bool number_float(number_float_t, const string_t& text) override {
+    return topCode(std::nullopt) && value(text);
+  }
   bool string(string_t& v) override {
+    topCode(wholeNumber(v));
     const bool secret = !open_.empty() && open_.back().object &&
                         (kSecret.count(key_) || (open_.size() > 1 && key_ == "code"));
+    // Past the excerpt's end a text is only counted, never written out again.
+    if (full())
+      return value({});
     return value(secret ? "\"***\"" : base::Json::dump(nlohmann::json(std::move(v))));
   }
   bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return start('{', true); }
+  bool start_object(std::size_t) override { return topCode(std::nullopt) && start('{', true); }
   bool key(string_t& k) override {
     key_ = std::move(k);
     return true;
   }
   bool end_object() override { return end('}'); }
-  bool start_array(std::size_t) override { return start('[', false); }
+  bool start_array(std::size_t) override { return topCode(std::nullopt) && start('[', false); }
   bool end_array() override { return end(']'); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
     return false;
   }
 
   const std::string& text() const { return out_; }
+  // The reply's own "code" (its top level's) when it is a whole number, as a number or text.
+  const std::optional<int64_t>& code() const { return code_; }
 
  private:
   struct Open {
@@ -117,8 +115,15 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   void append(const std::string& text) {
-    if (out_.size() <= limit_)
+    if (!full())
       out_ += text;
+  }
+  bool full() const { return out_.size() > limit_; }
+  // Each value of the top level's "code" in turn: the last one is the reply's.
+  bool topCode(std::optional<int64_t> code) {
+    if (open_.size() == 1 && open_.back().object && key_ == "code")
+      code_ = code;
+    return true;
   }
 
   static inline const std::set<std::string> kSecret = {"access_key", "access_token",
@@ -127,16 +132,8 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
   std::vector<Open> open_;
   std::string key_;
   std::string out_;
+  std::optional<int64_t> code_;
 };
-
-// The reply written back with its secrets masked, at most about `limit` bytes of it; nullopt
-// when the reply is not JSON.
-std::optional<std::string> maskedJson(std::string_view body, size_t limit) {
-  MaskedWriter writer(limit);
-  if (!nlohmann::json::sax_parse(body, &writer, nlohmann::json::input_format_t::json, true))
-    return std::nullopt;
-  return writer.text();
-}
 
 // At most `bytes` of `text`, cut between characters, with "…" when cut.
 std::string cut(std::string text, size_t bytes) {
@@ -148,15 +145,34 @@ std::string cut(std::string text, size_t bytes) {
   return text.substr(0, at) + "…";
 }
 
-std::string excerpt(const net::HttpResult& result) {
+// What a reply's body says, read once: whether it is JSON, its code, and an excerpt of it
+// (the JSON with its secrets masked, other text on one line), at most kExcerptBytes.
+struct BodyFacts {
+  bool json = false;
+  std::optional<int64_t> code;
+  std::string excerpt;
+};
+
+BodyFacts readBody(const std::string& raw) {
+  BodyFacts facts;
   // Bytes that are not UTF-8 would make a JSON reply look like other text, shown unmasked.
-  const std::string body = base::Text::repairUtf8(result.response.body);
-  if (auto masked = maskedJson(body, kExcerptBytes))
-    return cut(std::move(*masked), kExcerptBytes);
+  // A reply that is UTF-8, as nearly all are, is read where it stands.
+  const bool valid = base::Text::isValidUtf8(raw);
+  const std::string repaired = valid ? std::string() : base::Text::repairUtf8(raw);
+  const std::string& body = valid ? raw : repaired;
+  MaskedWriter writer(kExcerptBytes);
+  if (nlohmann::json::sax_parse(body, &writer, nlohmann::json::input_format_t::json, true)) {
+    facts.json = true;
+    facts.code = writer.code();
+    facts.excerpt = cut(writer.text(), kExcerptBytes);
+    return facts;
+  }
   // Other text on one line: each run of blanks and line breaks becomes one blank.
   std::string text;
   bool blank = false;
   for (char c : body) {
+    if (text.size() > kExcerptBytes)
+      break;
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
       blank = !text.empty();
       continue;
@@ -166,7 +182,42 @@ std::string excerpt(const net::HttpResult& result) {
     blank = false;
     text += c;
   }
-  return text.empty() ? "an empty body" : cut(std::move(text), kExcerptBytes);
+  facts.excerpt = text.empty() ? "an empty body" : cut(std::move(text), kExcerptBytes);
+  return facts;
+}
+
+bool failedBy(const net::HttpResult& result, const BodyFacts& facts, bool wantsJson) {
+  if (!result.ok() || result.status() >= 400)
+    return true;
+  if (!facts.json) {
+    // A page the web view shows says it is one; a JSON reply that broke says nothing else.
+    const std::string type = result.response.headers.value("Content-Type");
+    const bool page =
+        !type.empty() && type.find("json") == std::string::npos && type.rfind("text/plain", 0) != 0;
+    return wantsJson && !page && result.status() >= 200 && result.status() < 300;
+  }
+  return facts.code && *facts.code != 0;
+}
+
+std::string describedBy(const std::string& method,
+                        const std::string& address,
+                        const net::HttpResult& result,
+                        const BodyFacts& facts) {
+  const std::string request = method + " " + address;
+  if (!result.ok()) {
+    std::string why = net::toString(result.error->kind);
+    if (!result.error->message.empty())
+      why += ": " + result.error->message;
+    if (result.status() > 0)
+      return request + " answered HTTP " + std::to_string(result.status()) +
+             ", then the reply broke off (" + why + ")";
+    return request + " got no reply (" + why + ")";
+  }
+  if (result.status() < 200 || result.status() >= 300)
+    return request + " answered HTTP " + std::to_string(result.status()) + ": " + facts.excerpt;
+  if (facts.code && *facts.code != 0)
+    return request + " answered code " + std::to_string(*facts.code) + ": " + facts.excerpt;
+  return request + " answered: " + facts.excerpt;
 }
 
 }  // namespace
@@ -199,10 +250,34 @@ void SiteExchanges::record(const net::HttpRequest& request, const net::HttpResul
   const std::string accept = request.headers.value("Accept");
   const bool wantsJson = (accept.empty() || accept.find("json") != std::string::npos) &&
                          !request.headers.has("Content-Encoding");
+  // What the walk may say of it is made now, and the body let go: a step's replies may be
+  // many megabytes each, and the walk keeps the last kKept of them.
+  net::HttpResult kept;
+  kept.error = result.error;
+  kept.response.status = result.response.status;
+  kept.response.headers = result.response.headers;
+  kept.response.finalUrl = result.response.finalUrl;
+  Exchange exchange{0, request.method, std::move(address), std::move(kept), wantsJson};
+  const BodyFacts facts = readBody(result.response.body);
+  exchange.read = Exchange::Read{failedBy(result, facts, wantsJson),
+                                 describedBy(exchange.method, exchange.address, result, facts)};
   std::lock_guard lock(mutex_);
-  exchanges_.push_back({++count_, request.method, std::move(address), result, wantsJson});
+  exchange.number = ++count_;
+  if (which_ && which_(request) && watched_.size() < kKept)
+    watched_.push_back(exchange);
+  exchanges_.push_back(std::move(exchange));
   if (exchanges_.size() > kKept)
     exchanges_.pop_front();
+}
+
+void SiteExchanges::watch(std::function<bool(const net::HttpRequest&)> which) {
+  std::lock_guard lock(mutex_);
+  which_ = std::move(which);
+}
+
+std::vector<SiteExchanges::Exchange> SiteExchanges::watched() const {
+  std::lock_guard lock(mutex_);
+  return watched_;
 }
 
 uint64_t SiteExchanges::count() const {
@@ -228,35 +303,16 @@ std::optional<SiteExchanges::Exchange> SiteExchanges::lastFailedSince(uint64_t m
 }
 
 bool SiteExchanges::failed(const net::HttpResult& result, bool wantsJson) {
-  if (!result.ok() || result.status() >= 400)
-    return true;
-  const nlohmann::json body = parsedBody(result);
-  if (body.is_discarded()) {
-    // A page the web view shows says it is one; a JSON reply that broke says nothing else.
-    const std::string type = result.response.headers.value("Content-Type");
-    const bool page =
-        !type.empty() && type.find("json") == std::string::npos && type.rfind("text/plain", 0) != 0;
-    return wantsJson && !page && result.status() >= 200 && result.status() < 300;
-  }
-  const auto code = replyCode(body);
-  return code && *code != 0;
+  return failedBy(result, readBody(result.response.body), wantsJson);
+}
+
+bool SiteExchanges::failed(const Exchange& exchange) {
+  return exchange.read ? exchange.read->failed : failed(exchange.result, exchange.wantsJson);
 }
 
 std::string SiteExchanges::describe(const Exchange& exchange) {
-  const std::string request = exchange.method + " " + exchange.address;
-  const net::HttpResult& result = exchange.result;
-  if (!result.ok()) {
-    std::string why = net::toString(result.error->kind);
-    if (!result.error->message.empty())
-      why += ": " + result.error->message;
-    if (result.status() > 0)
-      return request + " answered HTTP " + std::to_string(result.status()) +
-             ", then the reply broke off (" + why + ")";
-    return request + " got no reply (" + why + ")";
-  }
-  if (result.status() < 200 || result.status() >= 300)
-    return request + " answered HTTP " + std::to_string(result.status()) + ": " + excerpt(result);
-  if (const auto code = replyCode(parsedBody(result)); code && *code != 0)
-    return request + " answered code " + std::to_string(*code) + ": " + excerpt(result);
-  return request + " answered: " + excerpt(result);
+  if (exchange.read)
+    return exchange.read->described;
+  return describedBy(exchange.method, exchange.address, exchange.result,
+                     readBody(exchange.result.response.body));
 }

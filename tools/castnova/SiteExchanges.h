@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/net/HttpClient.h"
 
@@ -23,6 +25,13 @@ class SiteExchanges {
     // The request waits for a JSON reply: it named no other type, and it is no upload whose
     // reply is empty by design (the analytics reports).
     bool wantsJson = true;
+    // What failed() and describe() answer, made when the exchange was recorded; a recorded
+    // exchange keeps no body in `result`.
+    struct Read {
+      bool failed = false;
+      std::string described;
+    };
+    std::optional<Read> read;
   };
 
   // Installs the observer; stop() (or the destructor) removes it.
@@ -37,15 +46,19 @@ class SiteExchanges {
   std::optional<Exchange> lastSince(uint64_t mark, const std::string& prefix = {}) const;
   std::optional<Exchange> lastFailedSince(uint64_t mark) const;
 
+  // Exchanges whose request `which` picks out (the room's close, told by its query), kept
+  // apart from the window of the *Since questions, oldest first, at most kKept of them. Set
+  // before start().
+  void watch(std::function<bool(const net::HttpRequest&)> which);
+  std::vector<Exchange> watched() const;
+
   void record(const net::HttpRequest& request, const net::HttpResult& result);
 
   // Failed: no reply, an HTTP status of 400 or more, a JSON reply whose "code" is not 0, or,
   // where JSON was wanted, a reply that is none (empty, cut short) and does not say it is
   // something else (a page of HTML that the web view loads).
   static bool failed(const net::HttpResult& result, bool wantsJson = true);
-  static bool failed(const Exchange& exchange) {
-    return failed(exchange.result, exchange.wantsJson);
-  }
+  static bool failed(const Exchange& exchange);
   // "GET http://host/path answered HTTP 500: <start of the body>", "... answered code -701:
   // {...}", "... answered: {...}", "... got no reply (timeout: ...)". Keys and tokens in a
   // JSON reply are masked, and a long body is cut.
@@ -55,6 +68,8 @@ class SiteExchanges {
   static constexpr size_t kKept = 64;
   mutable std::mutex mutex_;
   std::deque<Exchange> exchanges_;
+  std::function<bool(const net::HttpRequest&)> which_;
+  std::vector<Exchange> watched_;
   uint64_t count_ = 0;
   bool observing_ = false;
 };

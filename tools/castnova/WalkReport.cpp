@@ -57,6 +57,8 @@ std::string WalkReport::summaryLine() const {
              " comments, " + std::to_string(b.giftsShown) + " gifts, " +
              std::to_string(b.figureDeliveries) + " figures, " + std::to_string(b.panels.size()) +
              " panels";
+    if (!b.closeReply.empty())
+      parts += ", its close: " + b.closeReply;
   }
   return "summary: " + oneDecimal(total.secondsPublished) + " s published, " +
          std::to_string(total.framesSent) + " frames sent, " + std::to_string(total.framesDropped) +
@@ -86,7 +88,8 @@ bool WalkReport::write(const std::filesystem::path& file) const {
                                     {"figureDeliveries", b.figureDeliveries},
                                     {"panels", b.panels},
                                     {"topic", b.topic},
-                                    {"tabPages", b.tabPages}});
+                                    {"tabPages", b.tabPages},
+                                    {"closeReply", b.closeReply}});
   }
   return base::FileUtil::writeFileAtomically(file, base::Json::dump(report, 2) + "\n", 0644);
 }

@@ -27,6 +27,9 @@ class WalkReport {
     std::vector<std::string> panels;  // tool-bar panels opened and closed, by name
     std::string topic;                // the topic put on the stream ("" when none)
     uint64_t tabPages = 0;            // pages of the tab panel shown
+    // What went wrong with the close request's reply (it broke off, it came too slowly, it
+    // refused), which the room shrugs off but a run should not hide; "" when it came back whole.
+    std::string closeReply;
   };
 
   // Why a broadcast's push fell short of its time on the air ("" when it did not): the ingest

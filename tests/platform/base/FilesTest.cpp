@@ -157,6 +157,45 @@ TEST(FileUtilTest, FailuresAnswerAnErrorText) {
   EXPECT_FALSE(FileUtil::permissions(dir.path() / "missing"));
 }
 
+// A failed read gives its kind beside its text, so that no caller reads the words: a file
+// missing (or a path through a file), a folder or a FIFO, one beyond the limit, and one whose
+// read fails (as on a failing disk) with the system's words for it.
+TEST(FileUtilTest, AFailedReadGivesItsKind) {
+  using Kind = FileUtil::ReadError::Kind;
+  testsupport::TempDir dir;
+  ASSERT_TRUE(FileUtil::writeFileAtomically(dir.path() / "big", std::string(100, 'x')));
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/proc/self/mem", dir.path() / "unreadable");
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    Kind kind;
+    const char* cause;  // the error's cause, "" for none
+    uint64_t size;
+  };
+  const Case cases[] = {
+      {"missing", dir.path() / "missing", Kind::Missing, "No such file or directory", 0},
+      {"under a file", dir.path() / "big" / "f", Kind::Missing, "Not a directory", 0},
+      {"a folder", dir.path(), Kind::NotRegularFile, "", 0},
+      {"a FIFO", dir.path() / "fifo", Kind::NotRegularFile, "", 0},
+      {"too large", dir.path() / "big", Kind::TooLarge, "", 100},
+      {"unreadable", dir.path() / "unreadable", Kind::Unreadable, "Input/output error", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileUtil::ReadError error;
+    EXPECT_FALSE(FileUtil::readFile(c.path, error, 99));
+    EXPECT_EQ(error.kind, c.kind);
+    EXPECT_EQ(error.cause, c.cause);
+    EXPECT_EQ(error.size, c.size);
+    // The same text as the plain form's, which names the path.
+    std::string text;
+    EXPECT_FALSE(FileUtil::readFile(c.path, &text, 99));
+    EXPECT_EQ(error.text, text);
+    EXPECT_NE(text.find(c.path.string()), std::string::npos) << text;
+  }
+}
+
 class AppFoldersTest : public ::testing::Test {
  protected:
   void TearDown() override { AppFolders::setHome({}); }

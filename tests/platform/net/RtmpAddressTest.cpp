@@ -26,10 +26,22 @@ TEST(RtmpAddressTest, AShownAddressHidesEverySecretItCarries) {
       {"rtmp://host?token=t", "rtmp://host?****", "rtmp://host?****"},
       {"rtmp://host/live/", "rtmp://host/live/", "rtmp://host/live/"},
       {"rtmp://host", "rtmp://host", "rtmp://host"},
-      // Other schemes have no stream key; their user part and query are hidden all the same.
-      {"http://u:p@site/api/x?access_key=abc", "http://****@site/api/x?****",
+      // Whatever the scheme, or none: the site may hand out any address, and each is shown.
+      {"srt://127.0.0.1:1/live/KEY", "srt://127.0.0.1:1/live/****", "srt://127.0.0.1:1/live/KEY"},
+      {"xrtmp://127.0.0.1:1/live/KEY", "xrtmp://127.0.0.1:1/live/****",
+       "xrtmp://127.0.0.1:1/live/KEY"},
+      {"http://u:p@site/api/x?access_key=abc", "http://****@site/api/****",
        "http://****@site/api/x?****"},
-      {"u:p@host/live/KEY", "****@host/live/KEY", "****@host/live/KEY"},
+      {"srt://u:p@host:9000?streamid=KEY", "srt://****@host:9000?****",
+       "srt://****@host:9000?****"},
+      {"u:p@host/live/KEY", "****@host/live/****", "****@host/live/KEY"},
+      {"127.0.0.1:1935/live/KEY", "127.0.0.1:1935/live/****", "127.0.0.1:1935/live/KEY"},
+      {"/live/KEY", "/live/****", "/live/KEY"},
+      // Not a scheme: read as host and path, with a second address in it.
+      {"a b://u:p@host/live/KEY", "a b:/****", "a b:/****"},
+      // A second address run on: its key may stand anywhere in the path.
+      {"srt://a/live/KEY1 rtmp://b/live/KEY2", "srt://a/****", "srt://a/****"},
+      {"rtmp://host/live/KEY?next=http://x", "rtmp://host/live/****", "rtmp://host/live/KEY?****"},
       {"", "", ""},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -563,6 +566,49 @@ TEST_F(ControlsTest, EachAlbumRowShowsItsWholePictureInsideItAndTakesATapAnywher
     root->presentViewController(picker, false);
     window->layoutIfNeeded();
   }
+  ImagePickerController::setLibraryDirectory({});
+}
+
+// A picture of the album that cannot be read (as on a failing disk) or is no picture leaves
+// its row blank and is said once, with the file and why, however often the album is shown.
+TEST_F(ControlsTest, AnAlbumPictureWithoutAThumbnailIsSaidOnce) {
+  testsupport::TempDir photos;
+  std::ofstream(photos.path() / "broken.jpg") << "not a picture";
+  std::filesystem::create_symlink("/proc/self/mem", photos.path() / "unreadable.png");
+  // The oldest, so that its row comes last and its thumbnail is made after the others'.
+  const auto last = photos.path() / "last.png";
+  ASSERT_TRUE(gfx::Image::filled(gfx::Color::blueColor(), {8, 8})->writePNG(last));
+  std::filesystem::last_write_time(
+      last, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10));
+  ImagePickerController::setLibraryDirectory(photos.path());
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  // Thumbnails are made on a queue of their own.
+  base::Log::setSink([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  for (int shown = 1; shown <= 2; ++shown) {
+    SCOPED_TRACE(shown);
+    auto picker = std::make_shared<ImagePickerController>();
+    root->presentViewController(picker, false);
+    window->layoutIfNeeded();
+    ASSERT_EQ(picker->libraryFiles().size(), 3u);
+    ASSERT_EQ(picker->libraryFiles().back(), last);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return picker->thumbnail(last) != nullptr; }));
+    EXPECT_FALSE(picker->thumbnail(photos.path() / "broken.jpg"));
+    root->dismissViewController(false);
+  }
+  base::Log::setSink(nullptr);
+  std::sort(lines.begin(), lines.end());
+  const std::string unreadable = (photos.path() / "unreadable.png").string();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "picker: " + (photos.path() / "broken.jpg").string() +
+                           " shows no thumbnail (broken.jpg: unknown image format)",
+                       "picker: " + unreadable + " shows no thumbnail (" + unreadable +
+                           ": could not be read: Input/output error)"}));
   ImagePickerController::setLibraryDirectory({});
 }
 

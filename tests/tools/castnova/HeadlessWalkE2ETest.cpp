@@ -1,7 +1,8 @@
 // The whole road, headless, as `scripts/run --headless` walks it: the site simulator with its
 // viewer crowd and a real nginx ingest, on the state a windowed run left, and the castnova
 // program registering, logging in, broadcasting a few seconds in portrait and then in
-// landscape, and walking the user centre.
+// landscape, and walking the user centre (with an album that holds more newer pictures than its
+// screen shows).
 // Checked afterwards: the recordings, what the walk's report says was shown and delivered,
 // every picture it wrote, and that nothing it started is left running.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -121,6 +123,16 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
   const int sitePort = portOf(origin);
   ASSERT_GT(sitePort, 0) << origin;
 
+  // An album with more pictures newer than the one the walk puts there than fit on its
+  // screen: the walk's own is found below them.
+  const auto album = pictures.path() / "pictures";
+  std::filesystem::create_directories(album);
+  for (int i = 0; i < 12; ++i) {
+    const auto file = album / ("newer-" + std::to_string(i) + ".png");
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color::rgb(20 * i, 90, 160), {64, 48})->writePNG(file));
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1 + i));
+  }
   setenv("CASTNOVA_HOME", home.str().c_str(), 1);
   setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
   setenv("CASTNOVA_COMMENT_V1", commentV1.c_str(), 1);

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/FileUtil.h"
 #include "platform/base/RunLoop.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/JsonEnvelope.h"
@@ -31,6 +32,7 @@
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
 #include "support/ZunoTestEnvironment.h"
+#include "tests/platform/media/NginxRtmpServer.h"
 
 namespace {
 
@@ -93,18 +95,20 @@ int closedPort() {
 
 class WalkEndingTest : public ::testing::Test {
  protected:
-  // A walk from a fresh app home.
-  void startWalk(const std::string& origin) {
+  // A walk from a fresh app home (or from `home`), on the air `liveSeconds` after the panels.
+  void startWalk(const std::string& origin,
+                 const std::string& liveSeconds = "600",
+                 std::optional<std::filesystem::path> home = std::nullopt) {
     walk_.reset();
     home_ = std::make_unique<testsupport::TempDir>();
     pictures_ = std::make_unique<testsupport::TempDir>();
-    setenv("CASTNOVA_HOME", home_->str().c_str(), 1);
+    setenv("CASTNOVA_HOME", home ? home->c_str() : home_->str().c_str(), 1);
     setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
     unsetenv("CASTNOVA_COMMENT_V1");
     walk_ = std::make_unique<testsupport::ToolProcess>(
         CASTNOVA_PATH,
         std::vector<std::string>{"--headless", "--snapshots", pictures_->str(), "--live-seconds",
-                                 "600", "--broadcasts", "portrait"});
+                                 liveSeconds, "--broadcasts", "portrait"});
     ASSERT_TRUE(walk_->started());
   }
 
@@ -242,41 +246,132 @@ TEST_F(WalkEndingTest, AReplyThatIsNotUtf8StillEndsWithAReport) {
   EXPECT_NE(failure.find("\xEF\xBF\xBD"), std::string::npos) << failure;
 }
 
-// A push address that carries credentials, which the kit refuses: the walk stops as soon as
-// the kit gives up, saying why, and no secret of the address reaches its output or its report.
+// A push address the kit refuses (one that carries credentials, one of another scheme): the
+// walk stops as soon as the kit gives up, saying why, and no secret of the address (the
+// password, the room's stream key) reaches its output or its report, whatever the scheme.
 TEST_F(WalkEndingTest, ARefusedPushAddressStopsTheWalkAtOnceWithItsSecretsHidden) {
+  const std::string ingest = "127.0.0.1:" + std::to_string(closedPort()) + "/live";
+  struct Case {
+    std::string ingest;  // the go-live reply's address
+    std::string named;   // what the failure says
+  };
+  const Case cases[] = {
+      {"rtmp://anchor:pa55word@" + ingest,
+       "the push to rtmp://****@" + ingest + "/**** failed: the push address carries a user part"},
+      {"srt://" + ingest,
+       "the push to srt://" + ingest + "/**** failed: the push address is not an rtmp://"},
+      {"xrtmp://anchor:pa55word@" + ingest,
+       "the push to xrtmp://****@" + ingest + "/**** failed: the push address is not an rtmp://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ingest);
+    ZunoTestEnvironment::Options options;
+    options.site = ZunoTestEnvironment::Options::Site::Services;
+    ZunoTestEnvironment env(options);
+    ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    auto state = env.siteState();
+    {
+      std::lock_guard lock(state->mutex());
+      state->rtmpIngest = c.ingest;
+    }
+    startWalk(env.sim().origin());
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
+        << joined(walk_->lines());
+    EXPECT_EQ(walk_->exitStatus(), 1);
+    std::ifstream in(pictures_->path() / "report.json", std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    const std::string failure = nlohmann::json::parse(report, nullptr, false).value("failure", "");
+    EXPECT_NE(failure.find(c.named), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("within"), std::string::npos)
+        << "not at the step's deadline: " << failure;
+    std::vector<std::string> secrets = {"pa55word"};
+    {
+      std::lock_guard lock(state->mutex());
+      for (const auto& [id, room] : state->rooms)
+        secrets.push_back(room.streamKey);
+    }
+    const std::string output = joined(walk_->lines());
+    for (const auto& secret : secrets) {
+      EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in\n" << output;
+      EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+    }
+  }
+}
+
+// A home in which the app cannot keep its settings (a file where its folder belongs): the app
+// says so on its first screen, and the walk, which stops there, names that cause rather than
+// a site that did not answer.
+TEST_F(WalkEndingTest, AHomeThatCannotKeepSettingsIsNamedAsTheCause) {
   ZunoTestEnvironment::Options options;
   options.site = ZunoTestEnvironment::Options::Site::Services;
   ZunoTestEnvironment env(options);
   ASSERT_TRUE(env.siteStarted()) << env.siteError();
-  auto state = env.siteState();
-  const std::string ingest = "127.0.0.1:" + std::to_string(closedPort()) + "/live";
-  {
-    std::lock_guard lock(state->mutex());
-    state->rtmpIngest = "rtmp://anchor:pa55word@" + ingest;
-  }
-  startWalk(env.sim().origin());
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
+  testsupport::TempDir outer;
+  const auto home = outer.path() / "home";
+  ASSERT_TRUE(base::FileUtil::writeFileAtomically(home, "in the way"));
+  startWalk(env.sim().origin(), "600", home);
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 60))
       << joined(walk_->lines());
   EXPECT_EQ(walk_->exitStatus(), 1);
-  std::ifstream in(pictures_->path() / "report.json", std::ios::binary);
-  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string failure = nlohmann::json::parse(report, nullptr, false).value("failure", "");
-  EXPECT_NE(failure.find("the push to rtmp://****@" + ingest +
-                         "/**** failed: the push address carries a user part"),
+  const std::string failure = readReport(pictures_->path()).value("failure", "");
+  EXPECT_NE(failure.find("the app's settings cannot be kept: cannot make folder " + home.string()),
             std::string::npos)
       << failure;
-  EXPECT_EQ(failure.find("within"), std::string::npos) << "not at the step's deadline: " << failure;
-  std::vector<std::string> secrets = {"pa55word"};
-  {
-    std::lock_guard lock(state->mutex());
-    for (const auto& [id, room] : state->rooms)
-      secrets.push_back(room.streamKey);
-  }
-  const std::string output = joined(walk_->lines());
-  for (const auto& secret : secrets) {
-    EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in\n" << output;
-    EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+  EXPECT_EQ(failure.find("answering"), std::string::npos) << failure;
+}
+
+// The room's close request answered with a reply that breaks off, or that comes later than the
+// request waits: the app leaves the room all the same, and the walk's report says what became
+// of the close.
+TEST_F(WalkEndingTest, ACloseReplyThatBrokeOffOrCameTooLateIsReported) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  using sitesim::Reply;
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* said;
+  };
+  const std::string closeReply = R"({"code":0,"msg":"ok","data":{}})";
+  const Case cases[] = {
+      {"broke off", Reply::json(nlohmann::json::parse(closeReply)).cutAfter(5),
+       "answered HTTP 200, then the reply broke off"},
+      {"too late", Reply::json(nlohmann::json::parse(closeReply)).delayed(20), "timeout"},
+  };
+  const std::string path = "/live/assistant/live_status_mng";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::NginxRtmpServer ingest;
+    ASSERT_TRUE(ingest.start()) << ingest.errorLog();
+    ZunoTestEnvironment::Options options;
+    options.site = ZunoTestEnvironment::Options::Site::Services;
+    ZunoTestEnvironment env(options);
+    ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    auto state = env.siteState();
+    {
+      std::lock_guard lock(state->mutex());
+      state->rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
+    }
+    auto& http = env.sim().http();
+    startWalk(env.sim().origin(), "2");
+    // The go-live request has had its answer; the next one of its path is the close.
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return anyRoomLive(*state); }, 120))
+        << joined(walk_->lines());
+    http.script("GET", path, c.reply);
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [&] { return said(*walk_, "main road stopped") || said(*walk_, "main road walked"); }, 180))
+        << joined(walk_->lines());
+    const auto report = readReport(pictures_->path());
+    const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
+    ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
+    const std::string told = broadcasts[0].value("closeReply", "");
+    EXPECT_NE(told.find("GET " + env.sim().origin() + path), std::string::npos) << told;
+    EXPECT_NE(told.find(c.said), std::string::npos) << told;
+    EXPECT_NE(joined(walk_->lines()).find("its close: " + told), std::string::npos)
+        << joined(walk_->lines());
   }
 }
 

@@ -194,4 +194,37 @@ TEST(WalkReportTest, TheSitesExchangesAreKeptInOrderWithoutTheWalksOwnLookUps) {
   EXPECT_FALSE(exchanges.lastFailedSince(mark + 1));
 }
 
+// A run keeps its latest exchanges to tell of a failure, not their bodies: a step's replies
+// may be megabytes each. What a failure would say of one is made when it is recorded.
+TEST(WalkReportTest, AnExchangeIsKeptWithoutItsBodyButStillTold) {
+  SiteExchanges exchanges;
+  const std::string name(4u << 20, 'x');
+  struct Case {
+    const char* name;
+    std::string body;
+    bool failed;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a long name", "{\"code\":0,\"data\":{\"uname\":\"" + name + "\"}}", false,
+       "answered: " + ("{\"code\":0,\"data\":{\"uname\":\"" + name).substr(0, 200) + "…"},
+      {"a long refusal", "{\"data\":{\"uname\":\"" + name + "\"},\"code\":-400}", true,
+       "answered code -400: " + ("{\"data\":{\"uname\":\"" + name).substr(0, 200) + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net::HttpRequest request;
+    request.url = "http://s/live/AppRoom/getGiftTop?room_id=1";
+    net::HttpResult result;
+    result.response.status = 200;
+    result.response.body = c.body;
+    exchanges.record(request, result);
+    const auto kept = exchanges.lastSince(exchanges.count() - 1);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->result.response.body.empty());
+    EXPECT_EQ(SiteExchanges::failed(*kept), c.failed);
+    EXPECT_EQ(SiteExchanges::describe(*kept), "GET http://s/live/AppRoom/getGiftTop " + c.told);
+  }
+}
+
 }  // namespace
