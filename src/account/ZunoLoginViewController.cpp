@@ -423,7 +423,8 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
   }
   if (code == -105) {
     // A spinner still up stays, under the dialog, which lies above everything in the window.
-    if (captchaView_ && captchaView_->isShow()) {
+    const bool wrongCaptcha = captchaView_ && captchaView_->isShow();
+    if (wrongCaptcha) {
       captchaView_->close();
       ProgressHUD::showError("验证码错误");
     }
@@ -431,6 +432,10 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     captchaView_->setDelegate(
         std::static_pointer_cast<ZunoLoginViewController>(shared_from_this()));
     captchaView_->show();
+    // The new card covers the HUD's "验证码错误": the card says it too, or the anchor would only
+    // see a new picture without knowing why.
+    if (wrongCaptcha)
+      captchaView_->showSubmitFailure("验证码错误");
     return;
   }
   std::string text = errorText(code, message);

@@ -243,6 +243,8 @@ TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {
       ZunoShellTestSite::waitFor([&] { return login_->captchaView() != first && captchaReady(); }));
   EXPECT_EQ(hudText(), "验证码错误");
   EXPECT_EQ(window_->subviews().back(), login_->captchaView());
+  // The card over the HUD says why a new picture came.
+  EXPECT_EQ(login_->captchaView()->tipLab()->text(), "验证码错误");
   clock.advance(hideDelay("验证码错误") - 0.05);
   EXPECT_EQ(hudText(), "验证码错误");
   // (A message's timed hide is never cancelled and would also hide a later one: let it pass.)

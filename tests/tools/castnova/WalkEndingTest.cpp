@@ -32,6 +32,7 @@
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
 #include "support/ZunoTestEnvironment.h"
+#include "tests/platform/media/HostileRtmpServer.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 
 namespace {
@@ -93,6 +94,12 @@ int closedPort() {
   return taken.port();
 }
 
+// The site hands out `ingest` as its push address.
+void pushTo(sitesim::SiteState& state, const testsupport::HostileRtmpServer& ingest) {
+  std::lock_guard lock(state.mutex());
+  state.rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
+}
+
 class WalkEndingTest : public ::testing::Test {
  protected:
   // A walk from a fresh app home (or from `home`), on the air `liveSeconds` after the panels.
@@ -121,6 +128,11 @@ TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
   options.site = ZunoTestEnvironment::Options::Site::Services;
   ZunoTestEnvironment env(options);
   ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  // An ingest that takes the stream, so that the push is still on when the signal comes; with
+  // none the push fails at once and the walk ends before it.
+  testsupport::HostileRtmpServer ingest({});
+  ASSERT_TRUE(ingest.ok());
+  pushTo(*env.siteState(), ingest);
   // The walk broadcasts in the room of the account it registered.
   auto roomLive = [state = env.siteState()] { return anyRoomLive(*state); };
   startWalk(env.sim().origin());
@@ -159,6 +171,9 @@ TEST_F(WalkEndingTest, EverySignalThatEndsTheAppClosesTheRoomOnTheSite) {
     options.site = ZunoTestEnvironment::Options::Site::Services;
     ZunoTestEnvironment env(options);
     ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    testsupport::HostileRtmpServer ingest({});
+    ASSERT_TRUE(ingest.ok());
+    pushTo(*env.siteState(), ingest);
     auto roomLive = [state = env.siteState()] { return anyRoomLive(*state); };
     auto& http = env.sim().http();
     const std::string path = "/live/assistant/live_status_mng";
