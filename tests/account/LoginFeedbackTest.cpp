@@ -11,6 +11,7 @@
 #include "platform/base/Text.h"
 #include "platform/host/InputRouter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareViewController.h"
@@ -256,8 +257,12 @@ TEST_F(LoginFeedbackTest, ALoginOnItsWayIsSentOnceHoweverOftenItIsAskedFor) {
 }
 
 // Escape on the login's captcha gives the typing back to the field it was in, so typing and
-// Return go on at once without a click.
+// Return go on at once without a click. At the desktop, which has no keyboard on its screen.
 TEST_F(LoginFeedbackTest, EscapeOnTheCaptchaGivesTheTypingBackToTheFieldItCameFrom) {
+  ui::Keyboard::shared().setHasOnScreenKeyboard(false);
+  struct PhoneKeyboardAfterwards {
+    ~PhoneKeyboardAfterwards() { ui::Keyboard::shared().setHasOnScreenKeyboard(true); }
+  } restore;
   struct Case {
     const char* name;
     std::shared_ptr<ui::TextField> field;
@@ -269,6 +274,8 @@ TEST_F(LoginFeedbackTest, EscapeOnTheCaptchaGivesTheTypingBackToTheFieldItCameFr
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The spinner the last cancel took away may still be fading over the fields.
+    ProgressHUD::dismissWithoutAnimation();
     click(c.field);
     ASSERT_TRUE(c.field->isFirstResponder());
     const std::string before = c.field->text();
