@@ -28,6 +28,8 @@ find_library(GIF_LIBRARY gif REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The sound library under SDL's audio, for where its own messages go.
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+# The window tests play another program of the desktop (one that owns the clipboard).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavdevice libavformat libavcodec libavutil libswscale libswresample)
 pkg_check_modules(X264 REQUIRED IMPORTED_TARGET x264)

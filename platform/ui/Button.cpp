@@ -162,6 +162,18 @@ void Button::setImageEdgeInsets(const gfx::EdgeInsets& insets) {
   setNeedsLayout();
 }
 
+void Button::setAdjustsImageWhenDisabled(bool on) {
+  BASE_DCHECK_MAIN_THREAD();
+  adjustsImageWhenDisabled_ = on;
+  refresh();
+}
+
+bool Button::dimsForDisabled(const std::map<uint32_t, gfx::ImagePtr>& table) const {
+  if (!adjustsImageWhenDisabled_ || isEnabled())
+    return false;
+  return !table.count(state()) && !table.count(ControlStateDisabled);
+}
+
 void Button::stateDidChange() {
   refresh();
   Control::stateDidChange();
@@ -182,7 +194,7 @@ void Button::refresh() {
   imageView_->setImage(currentImage());
   // A custom button without its own highlighted image darkens its image while pressed.
   const bool dim = adjustsImage_ && isHighlighted() && !images_.count(ControlStateHighlighted);
-  imageView_->setAlpha(dim ? 0.6 : 1.0);
+  imageView_->setAlpha(dimsForDisabled(images_) ? kDisabledPictureAlpha : dim ? 0.6 : 1.0);
   invalidateIntrinsicContentSize();
   setNeedsLayout();
   setNeedsDisplay();
@@ -297,7 +309,12 @@ void Button::layoutSubviews() {
 
 void Button::draw(gfx::Canvas& canvas) {
   BASE_DCHECK_MAIN_THREAD();
-  if (auto background = currentBackgroundImage())
+  auto background = currentBackgroundImage();
+  if (!background)
+    return;
+  if (dimsForDisabled(backgroundImages_))
+    background->drawInRect(canvas, bounds(), gfx::BlendMode::Normal, kDisabledPictureAlpha);
+  else
     background->drawInRect(canvas, bounds());
 }
 

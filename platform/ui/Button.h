@@ -19,8 +19,15 @@ enum class ButtonType { Custom, System };
 // (bounds less contentEdgeInsets) by the content alignment, then moved by their own insets.
 // The image view is the image's size; the Fill alignments stretch it to the content rect
 // instead (its content mode then fits the picture).
+//
+// As on the phone platform, a disabled button that has no picture of its own for that state
+// draws the pictures it has (image, background image) dimmed, so that it does not look like an
+// enabled one; its title and colours stay as they are.
 class Button : public Control {
  public:
+  // How much of a picture shows when drawn dimmed for the disabled state.
+  static constexpr double kDisabledPictureAlpha = 0.4;
+
   explicit Button(ButtonType type = ButtonType::Custom);
   explicit Button(const gfx::Rect& frame, ButtonType type = ButtonType::Custom);
   static std::shared_ptr<Button> make(ButtonType type = ButtonType::Custom);
@@ -57,6 +64,8 @@ class Button : public Control {
   void setImageEdgeInsets(const gfx::EdgeInsets& insets);
   bool adjustsImageWhenHighlighted() const { return adjustsImage_; }
   void setAdjustsImageWhenHighlighted(bool on) { adjustsImage_ = on; }
+  bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
+  void setAdjustsImageWhenDisabled(bool on);
 
   gfx::Size sizeThatFits(gfx::Size size) const override;
   gfx::Size intrinsicContentSize() const override { return sizeThatFits({}); }
@@ -70,6 +79,8 @@ class Button : public Control {
   template <typename T>
   static std::optional<T> lookup(const std::map<uint32_t, T>& table, uint32_t state);
   void refresh();
+  // Disabled, dimming on, and no picture of `table` for the disabled state.
+  bool dimsForDisabled(const std::map<uint32_t, gfx::ImagePtr>& table) const;
 
   ButtonType type_;
   std::map<uint32_t, std::string> titles_;
@@ -83,6 +94,7 @@ class Button : public Control {
   gfx::EdgeInsets titleInsets_;
   gfx::EdgeInsets imageInsets_;
   bool adjustsImage_ = true;
+  bool adjustsImageWhenDisabled_ = true;
   bool built_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ui/Pasteboard.h"
 
+#include "platform/base/SequenceChecker.h"
+
 namespace ui {
 
 Pasteboard& Pasteboard::general() {
@@ -7,17 +9,18 @@ Pasteboard& Pasteboard::general() {
   return *board;
 }
 
-void Pasteboard::takeDesktopText() const {
+void Pasteboard::takeDesktopContent() {
   if (!desktop_)
     return;
   std::string now = desktop_->text().value_or(std::string());
   if (now == desktopSeen_)
     return;
   desktopSeen_ = now;
-  // Another program emptied it: what the app holds stays until something new is copied.
-  if (now.empty())
-    return;
-  strings_ = {std::move(now)};
+  // Another program copied something: a text, or something else (a picture), which the app
+  // cannot paste. Either way the app's earlier copy is no longer what a paste inserts.
+  strings_.clear();
+  if (!now.empty())
+    strings_.push_back(std::move(now));
   image_.reset();
   ++changeCount_;
 }
@@ -29,29 +32,40 @@ void Pasteboard::tellDesktop() {
   desktopSeen_ = desktop_->text().value_or(std::string());
 }
 
-std::optional<std::string> Pasteboard::string() const {
-  takeDesktopText();
+std::optional<std::string> Pasteboard::string() {
+  BASE_DCHECK_MAIN_THREAD();
+  takeDesktopContent();
   if (strings_.empty())
     return std::nullopt;
   return strings_.front();
 }
 
-const std::vector<std::string>& Pasteboard::strings() const {
-  takeDesktopText();
+std::vector<std::string> Pasteboard::strings() {
+  BASE_DCHECK_MAIN_THREAD();
+  takeDesktopContent();
   return strings_;
 }
 
-gfx::ImagePtr Pasteboard::image() const {
-  takeDesktopText();
+bool Pasteboard::hasStrings() {
+  BASE_DCHECK_MAIN_THREAD();
+  takeDesktopContent();
+  return !strings_.empty();
+}
+
+gfx::ImagePtr Pasteboard::image() {
+  BASE_DCHECK_MAIN_THREAD();
+  takeDesktopContent();
   return image_;
 }
 
-int64_t Pasteboard::changeCount() const {
-  takeDesktopText();
+int64_t Pasteboard::changeCount() {
+  BASE_DCHECK_MAIN_THREAD();
+  takeDesktopContent();
   return changeCount_;
 }
 
 void Pasteboard::setString(std::string text) {
+  BASE_DCHECK_MAIN_THREAD();
   strings_ = {std::move(text)};
   image_.reset();
   ++changeCount_;
@@ -59,6 +73,7 @@ void Pasteboard::setString(std::string text) {
 }
 
 void Pasteboard::setStrings(std::vector<std::string> strings) {
+  BASE_DCHECK_MAIN_THREAD();
   strings_ = std::move(strings);
   image_.reset();
   ++changeCount_;
@@ -66,6 +81,7 @@ void Pasteboard::setStrings(std::vector<std::string> strings) {
 }
 
 void Pasteboard::setImage(gfx::ImagePtr image) {
+  BASE_DCHECK_MAIN_THREAD();
   image_ = std::move(image);
   strings_.clear();
   ++changeCount_;
@@ -73,6 +89,7 @@ void Pasteboard::setImage(gfx::ImagePtr image) {
 }
 
 void Pasteboard::clear() {
+  BASE_DCHECK_MAIN_THREAD();
   strings_.clear();
   image_.reset();
   ++changeCount_;
@@ -80,6 +97,7 @@ void Pasteboard::clear() {
 }
 
 void Pasteboard::setDesktopClipboard(std::shared_ptr<DesktopClipboard> clipboard) {
+  BASE_DCHECK_MAIN_THREAD();
   // What the desktop holds at the start is what a paste inserts: the first read takes it.
   desktop_ = std::move(clipboard);
   desktopSeen_.clear();

@@ -375,7 +375,9 @@ void TextField::scrollCaretIntoView() {
   placeWindow();
   const double room = textRect().width() - kCaretWidth;
   const double full = text_.empty() ? 0 : displayedWidthTo(base::Text::utf16Length(text_));
-  if (full <= room || room <= 0) {
+  // A text the field shows whole stays where it is: scrolling it by the caret's width would
+  // cut its first character; the caret then stands over the last one's edge.
+  if (full <= textRect().width() || room <= 0) {
     scroll_ = 0;
     return;
   }
@@ -392,12 +394,12 @@ gfx::Rect TextField::caretRect() const {
   const double h = font_->lineHeight();
   const double full = text_.empty() ? 0 : displayedWidthTo(base::Text::utf16Length(text_));
   double start = r.x();
-  if (full <= r.width() - kCaretWidth) {
+  if (full <= r.width()) {
     // Fits: placed as the alignment says.
     if (alignment_ == gfx::TextAlignment::Center)
       start = r.midX() - full / 2;
     else if (alignment_ == gfx::TextAlignment::Right)
-      start = r.maxX() - full - kCaretWidth;
+      start = std::max(r.x(), r.maxX() - full - kCaretWidth);
   } else {
     start = r.x() - scroll_;
   }
@@ -490,7 +492,7 @@ void TextField::draw(gfx::Canvas& canvas) {
     const double y = r.midY() - h / 2;
     canvas.save();
     canvas.clipToRect(r);
-    if (w <= r.width() - kCaretWidth) {
+    if (w <= r.width()) {
       layout.setMaxSize({r.width(), 0});
       layout.setAlignment(alignment_);
       layout.drawInRect(canvas, {r.x(), y, r.width(), h});

@@ -317,6 +317,9 @@ void ZunoLoginViewController::passwordDidChange() {
 }
 
 void ZunoLoginViewController::loginBtn() {
+  if (loggingIn_)
+    return;
+  loggingIn_ = true;
   auto& config = ZunoLiveConfig::sharedConfig();
   config.setUsername(userNameTextfield_->text());
   config.setPassword(passwordTextfield_->text());
@@ -345,6 +348,7 @@ void ZunoLoginViewController::loginBtn() {
 }
 
 void ZunoLoginViewController::keyRequestFailed(const ZunoErrorPtr& error) {
+  loggingIn_ = false;
   lastFailure_ = Failure{0, failureText(error)};
   ProgressHUD::showError(lastFailure_->text);
 }
@@ -375,6 +379,7 @@ void ZunoLoginViewController::loginWithCaptcha(const std::string& captcha,
 
 void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
                                               const ZunoErrorPtr& error) {
+  loggingIn_ = false;
   int64_t code = 0;
   std::string message;
   std::shared_ptr<ZunoLoginResponse> response =
@@ -427,6 +432,13 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     if (wrongCaptcha) {
       captchaView_->close();
       ProgressHUD::showError("验证码错误");
+    } else {
+      // Escape on the dialog gives the typing back to the field it came from.
+      typingField_.reset();
+      for (const auto& field : {userNameTextfield_, passwordTextfield_}) {
+        if (field->isFirstResponder())
+          typingField_ = field;
+      }
     }
     captchaView_ = std::make_shared<ZunoCaptchaView>(ui::Screen::main().bounds());
     captchaView_->setDelegate(
@@ -457,6 +469,9 @@ void ZunoLoginViewController::loginSuccess() {
 }
 
 void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
+  if (loggingIn_)
+    return;
+  loggingIn_ = true;
   auto weak = weakSelf();
   ZunoLoginApi::getLoginKey(
       [weak, text](const ZunoResultPtr& result) {
@@ -477,6 +492,7 @@ void ZunoLoginViewController::didDoneCaptchaInput(const std::string& text) {
 
 void ZunoLoginViewController::captchaSubmitFailed(const ZunoErrorPtr& error) {
   // The dialog says why and takes the next try; the spinner of the first attempt goes.
+  loggingIn_ = false;
   lastFailure_ = Failure{0, failureText(error)};
   ProgressHUD::dismiss();
   if (captchaView_ && captchaView_->isShow())
@@ -487,6 +503,9 @@ void ZunoLoginViewController::captchaSubmitFailed(const ZunoErrorPtr& error) {
 
 void ZunoLoginViewController::clickCancelAction() {
   ProgressHUD::dismiss();
+  // Typing goes on where it was when the captcha interrupted it (Return logs in again).
+  if (auto field = typingField_.lock(); field && field->becomeFirstResponder())
+    return;
   endEditing();
 }
 

@@ -25,6 +25,10 @@ inline constexpr const char* ZunoLiveRegisterSuccessNotification =
 // The login screen: user name and password; each attempt fetches a fresh login key and sends
 // the password RSA-encrypted behind the key's hash. A captcha demand (-105) opens the picture
 // captcha; success stores the session and presents the screen after login over this one.
+//
+// One login at a time: while an attempt's requests are on their way (the key, the login, or a
+// typed captcha's), the button and Return start no other; the attempt's outcome, whatever it
+// is, lets the next one start.
 class ZunoLoginViewController : public ui::ViewController,
                                 public ui::TextFieldDelegate,
                                 public ZunoCaptchaViewDelegate {
@@ -53,6 +57,8 @@ class ZunoLoginViewController : public ui::ViewController,
   void registerSuccess();
   static std::string getCurrentTime();
   void loginBtn();
+  // An attempt's requests are on their way.
+  bool isLoggingIn() const { return loggingIn_; }
   void registerBtn();
   void resetPassword();
   void usernameDidChange();
@@ -135,6 +141,10 @@ class ZunoLoginViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> resetPasswordBtn_;
   std::shared_ptr<ui::Label> versionLabel_;
   std::optional<Failure> lastFailure_;
+  bool loggingIn_ = false;
+  // The login field that had the typing when the captcha took it: it has it back when the
+  // captcha is cancelled.
+  std::weak_ptr<ui::TextField> typingField_;
   bool allowAutorotate_ = false;
   double formPosition_ = kRestPosition;
   double headerHeight_ = 0;

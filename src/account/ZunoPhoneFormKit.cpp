@@ -68,6 +68,20 @@ std::shared_ptr<ui::Label> ZunoPhoneFormKit::makeTipLabel(const gfx::Rect& frame
   return tip;
 }
 
+void ZunoPhoneFormKit::clearTipOnEdit(
+    const std::shared_ptr<ui::Label>& tip,
+    std::initializer_list<std::shared_ptr<ui::TextField>> fields) {
+  std::weak_ptr<ui::Label> weak = tip;
+  for (const auto& field : fields) {
+    field->addAction(
+        [weak](ui::Control&, uint32_t) {
+          if (auto shown = weak.lock())
+            shown->setText("");
+        },
+        ui::ControlEventEditingChanged);
+  }
+}
+
 std::shared_ptr<ui::Button> ZunoPhoneFormKit::makeWideButton(const gfx::Rect& frame,
                                                              const std::string& title) {
   auto button = ui::Button::make();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ class ZunoPhoneFormKit {
   static std::shared_ptr<ui::TextField> makeField(const gfx::Rect& frame,
                                                   const std::string& placeholder);
   static std::shared_ptr<ui::Label> makeTipLabel(const gfx::Rect& frame);
+  // A form's error tip speaks of what was typed: it goes as soon as one of `fields` changes.
+  static void clearTipOnEdit(const std::shared_ptr<ui::Label>& tip,
+                             std::initializer_list<std::shared_ptr<ui::TextField>> fields);
   // The wide button has no background yet: each screen sets its own states' backgrounds.
   static std::shared_ptr<ui::Button> makeWideButton(const gfx::Rect& frame,
                                                     const std::string& title);

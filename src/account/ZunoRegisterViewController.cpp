@@ -164,6 +164,7 @@ void ZunoRegisterViewController::viewDidLoad() {
   selectPickerView_->setDataSource(weak);
   selectPickerView_->setDelegate(weak);
   numberField_->setDelegate(weak);
+  ZunoPhoneFormKit::clearTipOnEdit(tipLab_, {numberField_});
 
   if (!isReSetPWD_) {
     agreementTip_->setHidden(false);

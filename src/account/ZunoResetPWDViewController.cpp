@@ -62,9 +62,15 @@ void ZunoResetPWDViewController::viewDidLoad() {
   completeBtn_->setCenter(c);
   passWordField_->setDelegate(weak);
   passWordConfirmField_->setDelegate(weak);
+  ZunoPhoneFormKit::clearTipOnEdit(tipLab_, {passWordField_, passWordConfirmField_});
   completeBtn_->addAction(base::bindWeak(weak, [](ZunoResetPWDViewController& self, ui::Control&,
                                                   uint32_t) { self.onClickcompleteBtn(); }),
                           ui::ControlEventTouchUpInside);
+}
+
+void ZunoResetPWDViewController::viewDidAppear(bool animated) {
+  (void)animated;
+  passWordField_->becomeFirstResponder();
 }
 
 bool ZunoResetPWDViewController::shouldChangeCharactersInRange(ui::TextField& field,
@@ -103,6 +109,9 @@ void ZunoResetPWDViewController::onClickcompleteBtn() {
     ZunoSnake::snake(*tipLab_);
     return;
   }
+  if (sending_)
+    return;
+  sending_ = true;
   std::string tel = telNum_, password = passWordConfirmField_->text(), captcha = captcha_;
   ZunoPhoneFormKit::run<ZunoResetPWDViewController>(
       weakSelf(),
@@ -112,6 +121,7 @@ void ZunoResetPWDViewController::onClickcompleteBtn() {
 
 void ZunoResetPWDViewController::onresetPWDByTelReturn(const ZunoStatus& status) {
   BASE_DCHECK_MAIN_THREAD();
+  sending_ = false;
   if (status.apiCode == -627) {
     tipLab_->setText("新密码不能和旧密码相同");
     ZunoSnake::snake(*tipLab_);

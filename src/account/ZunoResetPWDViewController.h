@@ -36,6 +36,8 @@ class ZunoResetPWDViewController : public ui::ViewController, public ui::TextFie
   }
   void loadView() override;
   void viewDidLoad() override;
+  // Typing starts in the first field on arrival.
+  void viewDidAppear(bool animated) override;
 
   void onNextToPassword();
   void onClickcompleteBtn();
@@ -60,6 +62,8 @@ class ZunoResetPWDViewController : public ui::ViewController, public ui::TextFie
 
   std::string telNum_;
   std::string captcha_;
+  // The form's request is on its way: "完成" and Return send no second one until it is answered.
+  bool sending_ = false;
   std::shared_ptr<ui::Label> tipLab_;
   std::shared_ptr<ui::Button> completeBtn_;
   std::shared_ptr<ui::View> infoInputView_;

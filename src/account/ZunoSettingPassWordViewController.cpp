@@ -71,10 +71,16 @@ void ZunoSettingPassWordViewController::viewDidLoad() {
   }
   nickNameField_->setDelegate(weak);
   passWordField_->setDelegate(weak);
+  ZunoPhoneFormKit::clearTipOnEdit(tipLab_, {nickNameField_, passWordField_});
   completeBtn_->addAction(
       base::bindWeak(weak, [](ZunoSettingPassWordViewController& self, ui::Control&,
                               uint32_t) { self.onClickcompleteBtn(); }),
       ui::ControlEventTouchUpInside);
+}
+
+void ZunoSettingPassWordViewController::viewDidAppear(bool animated) {
+  (void)animated;
+  nickNameField_->becomeFirstResponder();
 }
 
 bool ZunoSettingPassWordViewController::shouldChangeCharactersInRange(
@@ -110,6 +116,9 @@ void ZunoSettingPassWordViewController::onNextToPassword() {
 
 void ZunoSettingPassWordViewController::onClickcompleteBtn() {
   BASE_DCHECK_MAIN_THREAD();
+  if (sending_)
+    return;
+  sending_ = true;
   std::string tel = telNum_, nick = nickNameField_->text(), password = passWordField_->text(),
               captcha = captcha_;
   int64_t country = countryID_;
@@ -123,6 +132,7 @@ void ZunoSettingPassWordViewController::onClickcompleteBtn() {
 
 void ZunoSettingPassWordViewController::onRegisterByTelReturn(const ZunoStatus& status) {
   BASE_DCHECK_MAIN_THREAD();
+  sending_ = false;
   if (status.errorType != 0) {
     ZunoPhoneFormKit::showFailure(*tipLab_, status.allmsg.value_or(""), false);
     return;

@@ -37,6 +37,8 @@ class ZunoSettingPassWordViewController : public ui::ViewController, public ui::
   }
   void loadView() override;
   void viewDidLoad() override;
+  // Typing starts in the first field on arrival.
+  void viewDidAppear(bool animated) override;
 
   void onClickcompleteBtn();
   void onRegisterByTelReturn(const ZunoStatus& status);
@@ -64,6 +66,8 @@ class ZunoSettingPassWordViewController : public ui::ViewController, public ui::
   std::string telNum_;
   int64_t countryID_ = 0;
   std::string captcha_;
+  // The form's request is on its way: "完成" and Return send no second one until it is answered.
+  bool sending_ = false;
   std::shared_ptr<ui::Label> tipLab_;
   std::shared_ptr<ui::Button> completeBtn_;
   std::shared_ptr<ui::View> infoInputView_;

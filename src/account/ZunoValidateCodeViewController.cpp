@@ -129,6 +129,7 @@ void ZunoValidateCodeViewController::viewDidLoad() {
                                    ZunoPhoneFormKit::kDisabledBlue);
   nextBtn_->setEnabled(false);
   codeField_->setDelegate(weak);
+  ZunoPhoneFormKit::clearTipOnEdit(tipLab_, {codeField_});
 
   retryBtn_->addAction(base::bindWeak(weak, [](ZunoValidateCodeViewController& self, ui::Control&,
                                                uint32_t) { self.onClickretryBtn(); }),

@@ -209,6 +209,14 @@ void ZunoPrepareTopView::endEditing() {
   liveTitleField_->resignFirstResponder();
 }
 
+bool ZunoPrepareTopView::handleKeyCommand(ui::KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (command != ui::KeyCommand::Escape || !liveTitleField_->isFirstResponder())
+    return false;
+  endEditing();
+  return true;
+}
+
 bool ZunoPrepareTopView::stringContainsEmoji(const std::string& text) {
   size_t offset = 0;
   while (offset < text.size()) {

@@ -51,6 +51,9 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
   void updateRoomNumber(const std::string& number);
   // Cancels an edit in progress: the field takes the stored title again.
   void endEditing();
+  // Escape while the title is edited cancels the edit as a tap on the background does, a
+  // refused title included: the last accepted title comes back.
+  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // The emoji rule for room titles, walked by composed character sequences.
   static bool stringContainsEmoji(const std::string& text);

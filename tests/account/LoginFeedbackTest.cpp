@@ -11,6 +11,7 @@
 #include "platform/base/Text.h"
 #include "platform/host/InputRouter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareViewController.h"
@@ -228,6 +229,87 @@ TEST_F(LoginFeedbackTest, CaptchaButtonsAnswerClicksAndEscapeCancels) {
   typeKeys(captchaAnswer().c_str());
   click(captcha->doneBtn());
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; }));
+}
+
+// A login on its way is not sent again, however often the anchor asks for it: ten asks in one
+// go (Return in the password, clicks on "登录") fetch one key, send one login and, on the
+// captcha demand, load one picture. Its outcome lets the next ask through.
+TEST_F(LoginFeedbackTest, ALoginOnItsWayIsSentOnceHoweverOftenItIsAskedFor) {
+  auto count = [&](const char* path) { return site_.http().requestsTo(path).size(); };
+  click(login_->passwordTextfield());
+  ASSERT_TRUE(login_->passwordTextfield()->isFirstResponder());
+  for (int i = 0; i < 5; ++i) {
+    press(SDLK_RETURN);
+    click(login_->loginButton());
+  }
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  EXPECT_EQ(count("/account/api/login/get_key"), 1u);
+  EXPECT_EQ(count("/account/api/login/v2"), 1u);
+  EXPECT_EQ(count("/account/captcha"), 1u);
+  EXPECT_FALSE(login_->isLoggingIn());
+
+  // The captcha's submit is one attempt too; once it is answered the button sends again.
+  auto captcha = login_->captchaView();
+  captcha->captchaField()->setText("zzzz");
+  press(SDLK_RETURN);
+  press(SDLK_RETURN);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return login_->captchaView() != captcha && captchaReady(); }));
+  EXPECT_EQ(count("/account/api/login/get_key"), 2u);
+  EXPECT_EQ(count("/account/api/login/v2"), 2u);
+  login_->captchaView()->close();
+  ProgressHUD::dismissWithoutAnimation();
+  click(login_->loginButton());
+  click(login_->loginButton());
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return count("/account/api/login/v2") == 3 && !login_->isLoggingIn(); }));
+  EXPECT_EQ(count("/account/api/login/get_key"), 3u);
+}
+
+// Escape on the login's captcha gives the typing back to the field it was in, so typing and
+// Return go on at once without a click. At the desktop, which has no keyboard on its screen.
+TEST_F(LoginFeedbackTest, EscapeOnTheCaptchaGivesTheTypingBackToTheFieldItCameFrom) {
+  ui::Keyboard::shared().setHasOnScreenKeyboard(false);
+  struct PhoneKeyboardAfterwards {
+    ~PhoneKeyboardAfterwards() { ui::Keyboard::shared().setHasOnScreenKeyboard(true); }
+  } restore;
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::TextField> field;
+    bool byReturn;  // else a click on "登录"
+  };
+  const Case cases[] = {
+      {"Return in the password", login_->passwordTextfield(), true},
+      {"a click while the user name has the typing", login_->userNameTextfield(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The spinner the last cancel took away may still be fading over the fields.
+    ProgressHUD::dismissWithoutAnimation();
+    click(c.field);
+    ASSERT_TRUE(c.field->isFirstResponder());
+    const std::string before = c.field->text();
+    if (c.byReturn)
+      press(SDLK_RETURN);
+    else
+      click(login_->loginButton());
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+    auto captcha = login_->captchaView();
+    EXPECT_TRUE(captcha->captchaField()->isFirstResponder());
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(captcha->isShow());
+    EXPECT_TRUE(c.field->isFirstResponder());
+    typeKeys("x");
+    EXPECT_EQ(c.field->text(), before + "x");
+    press(SDLK_BACKSPACE);
+    EXPECT_EQ(c.field->text(), before);
+  }
+  // Return in the password logs in again.
+  const size_t keys = site_.http().requestsTo("/account/api/login/get_key").size();
+  press(SDLK_RETURN);
+  press(SDLK_RETURN);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return captchaReady(); }));
+  EXPECT_EQ(site_.http().requestsTo("/account/api/login/get_key").size(), keys + 1);
 }
 
 TEST_F(LoginFeedbackTest, HudTextsStayOnTopOfWhatAppearsAfterThemForTheirTime) {

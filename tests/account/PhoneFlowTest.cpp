@@ -598,6 +598,142 @@ TEST_F(PhoneFlowTest, RefusedAttemptsLeaveTheTypingInTheFieldThatWasTyped) {
   EXPECT_EQ(code->codeField()->text(), "00000");
 }
 
+// The password forms take the typing in their first field on arrival, as the code form does:
+// what is typed at once is not lost.
+TEST_F(PhoneFlowTest, ThePasswordFormsTakeTheTypingOnArrival) {
+  login_->registerBtn();
+  clock_.advance(kSettle);
+  ASSERT_TRUE(flow());
+  const PhoneForms forms;
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::ViewController> screen;
+    std::function<std::shared_ptr<ui::TextField>()> first;
+  };
+  const Case cases[] = {
+      {"set password", forms.password, [&] { return forms.password->nickNameField(); }},
+      {"reset", forms.reset, [&] { return forms.reset->passWordField(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    flow()->pushViewController(c.screen, true);
+    clock_.advance(kSettle);
+    window_->sendText("abc");
+    EXPECT_TRUE(c.first()->isFirstResponder());
+    EXPECT_EQ(c.first()->text(), "abc");
+  }
+}
+
+// A password form whose request is on its way sends no second one, whether "完成" is tapped
+// again or Return pressed; its answer lets the next one through.
+TEST_F(PhoneFlowTest, APasswordFormSendsOneRequestAtATime) {
+  login_->registerBtn();
+  clock_.advance(kSettle);
+  ASSERT_TRUE(flow());
+  const PhoneForms forms;
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::ViewController> screen;
+    std::shared_ptr<ui::TextField> first, last;
+    std::shared_ptr<ui::Button> button;
+    std::shared_ptr<ui::Label> tip;
+    const char* request;
+  };
+  for (const auto& screen :
+       std::vector<std::shared_ptr<ui::ViewController>>{forms.password, forms.reset})
+    screen->loadViewIfNeeded();
+  const Case cases[] = {
+      {"set password", forms.password, forms.password->nickNameField(),
+       forms.password->passWordField(), forms.password->completeBtn(), forms.password->tipLab(),
+       "/passport/api/reg/byTel"},
+      {"reset", forms.reset, forms.reset->passWordField(), forms.reset->passWordConfirmField(),
+       forms.reset->completeBtn(), forms.reset->tipLab(), "/passport/api/member/reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    flow()->pushViewController(c.screen, false);
+    clock_.advance(kSettle);
+    typeInto(*c.first, "secret-pass");
+    typeInto(*c.last, "secret-pass");
+    ASSERT_TRUE(c.button->isEnabled());
+    ASSERT_TRUE(c.last->becomeFirstResponder());
+    tap(*c.button);
+    tap(*c.button);
+    window_->sendReturn();
+    // The site refuses (no code was sent to the number): the answer has come.
+    ASSERT_TRUE(waitFor([&] { return !c.tip->text().empty(); }));
+    EXPECT_EQ(requests(c.request), 1u);
+    tap(*c.button);
+    ASSERT_TRUE(waitFor([&] { return requests(c.request) == 2; }));
+  }
+}
+
+// A form's error tip speaks of what was typed: it goes as soon as that field changes, so a
+// mended number or code is not said to be wrong as well.
+TEST_F(PhoneFlowTest, AFormsErrorTipGoesOnceItsFieldChanges) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().accountByName(sitesim::SiteState::kDemoUser)->telephone = "13800000000";
+  }
+  login_->registerBtn();
+  clock_.advance(kSettle);
+  auto registration = top<ZunoRegisterViewController>();
+  ASSERT_TRUE(registration);
+  const PhoneForms forms;
+  for (const auto& screen :
+       std::vector<std::shared_ptr<ui::ViewController>>{forms.code, forms.password, forms.reset})
+    screen->loadViewIfNeeded();
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::ViewController> screen;  // pushed when not the registration
+    std::function<void()> submit;                // a submit the form refuses
+    std::string tip;
+    std::shared_ptr<ui::Label> tipLab;
+    std::shared_ptr<ui::TextField> field;  // the field then edited
+  };
+  const Case cases[] = {
+      {"registration", registration,
+       [&] {
+         typeInto(*registration->numberField(), "13800000000");
+         tap(*registration->getValidateCodeBtn());
+       },
+       "手机号已被绑定", registration->tipLab(), registration->numberField()},
+      {"sms code", forms.code,
+       [&] {
+         typeInto(*forms.code->codeField(), "000000");
+         tap(*forms.code->nextBtn());
+       },
+       "验证码错误", forms.code->tipLab(), forms.code->codeField()},
+      {"set password", forms.password,
+       [&] {
+         typeInto(*forms.password->passWordField(), "secret-pass");
+         typeInto(*forms.password->nickNameField(), "new_anchor");
+         tap(*forms.password->completeBtn());
+       },
+       "验证码错误", forms.password->tipLab(), forms.password->nickNameField()},
+      {"reset", forms.reset,
+       [&] {
+         typeInto(*forms.reset->passWordField(), "new-secret");
+         typeInto(*forms.reset->passWordConfirmField(), "new-secreT");
+         tap(*forms.reset->completeBtn());
+       },
+       "两次密码输入不一致", forms.reset->tipLab(), forms.reset->passWordConfirmField()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.screen != registration) {
+      flow()->pushViewController(c.screen, false);
+      clock_.advance(kSettle);
+    }
+    ASSERT_TRUE(c.tipLab && c.field);
+    c.submit();
+    ASSERT_TRUE(waitFor([&] { return c.tipLab->text().ends_with(c.tip); })) << c.tipLab->text();
+    ASSERT_TRUE(c.field->becomeFirstResponder());
+    window_->sendBackspace();
+    EXPECT_EQ(c.tipLab->text(), "");
+  }
+}
+
 // A phone number is digits: letters and other signs are refused, the separators of a pasted
 // number are left out, and a number longer than any country's is refused whole. The button
 // keeps its own rule.
@@ -678,8 +814,12 @@ TEST_F(PhoneFlowTest, PhoneScreensMatchTheirReferencePictures) {
   clock_.advance(1.0);
   EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/set-password.png"));
 
+  // Empty, the reset form's "完成" is off, and looks it: it has no picture of its own for that.
   auto reset = ZunoResetPWDViewController::initWithTelNum("13912345678", "246810");
   nav->pushViewController(reset, false);
+  clock_.advance(1.0);
+  EXPECT_FALSE(reset->completeBtn()->isEnabled());
+  EXPECT_TRUE(matchesReference(*window_, "tests/account/reference/reset-empty.png"));
   typeInto(*reset->passWordField(), "new-secret");
   typeInto(*reset->passWordConfirmField(), "new-secreT");
   tap(*reset->completeBtn());

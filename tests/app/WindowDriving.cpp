@@ -8,11 +8,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app/ZunoAppDelegate.h"
 #include "app/ZunoAppMain.h"
+#include "app/ZunoPosterViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/host/Host.h"
@@ -146,7 +148,7 @@ void WindowHand::clickPixel(std::pair<int, int> pixel, int button, int repeat) {
               "30", std::to_string(button)});
 }
 
-bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn) {
+bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn, int times) {
   auto window = ZunoWindow::current();
   if (!view || !window)
     return false;
@@ -165,7 +167,7 @@ bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn
     if (hit && hit->superview())
       *drawn += " in " + hit->superview()->className();
   }
-  clickPixel(pixel, 1);
+  clickPixel(pixel, 1, times);
   return reaches;
 }
 
@@ -192,8 +194,12 @@ void WindowHand::type(const std::string& text) {
   runProgram({"xdotool", "type", "--delay", "20", text});
 }
 
-void WindowHand::press(const std::string& key) {
-  runProgram({"xdotool", "key", key});
+void WindowHand::press(const std::string& keys) {
+  std::vector<std::string> args = {"xdotool", "key"};
+  std::istringstream words(keys);
+  for (std::string key; words >> key;)
+    args.push_back(key);
+  runProgram(args);
 }
 
 std::shared_ptr<ui::Button> buttonTitled(const std::shared_ptr<ui::View>& root,
@@ -270,6 +276,16 @@ std::vector<Step> endTheBroadcast(std::function<std::shared_ptr<ui::View>()> roo
   return s;
 }
 
+bool skipPoster(RoadDriver& road) {
+  auto window = ZunoWindow::current();
+  auto poster = std::dynamic_pointer_cast<ZunoPosterViewController>(
+      window ? window->rootViewController() : nullptr);
+  if (!poster || !onScreen(poster->jumpBtn()))
+    return false;
+  road.clickFor("跳过", poster->jumpBtn());
+  return true;
+}
+
 RoadDriver::RoadDriver(std::vector<Step> steps, Interlude interlude)
     : steps_(std::move(steps)), interlude_(std::move(interlude)) {}
 
@@ -298,16 +314,16 @@ void RoadDriver::act(Step& step) {
   if (step.typed) {
     log_.push_back("type " + step.name);
     hand_.type(step.typed());
-  } else if (!step.key.empty()) {
-    log_.push_back(step.key + " for " + step.name);
-    hand_.press(step.key);
+  } else if (!step.pressed.empty()) {
+    log_.push_back("press " + step.pressed + " for " + step.name);
+    hand_.press(step.pressed);
   } else if (step.wheel != 0) {
     log_.push_back(step.name);
     hand_.wheel(target, step.wheel);
   } else {
     log_.push_back("click " + step.name);
     std::string drawn;
-    if (!hand_.click(target, &drawn))
+    if (!hand_.click(target, &drawn, step.clicks))
       failures_.push_back("the click on " + step.name + " did not reach it but " + drawn);
   }
 }

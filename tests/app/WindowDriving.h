@@ -59,16 +59,18 @@ class WindowHand {
   // Clicks the view's centre. Answers whether what is drawn under the clicked pixel (the key
   // window's hit test at the point that pixel shows) is the view or lies inside it: false when
   // another view covers it there or the pixel shows something else.
-  // `drawn`, when given, is told the class of the view drawn there.
-  bool click(const std::shared_ptr<ui::View>& view, std::string* drawn = nullptr);
+  // `drawn`, when given, is told the class of the view drawn there. `times` clicks follow each
+  // other 30 ms apart, as fast as a hand clicks again and again.
+  bool click(const std::shared_ptr<ui::View>& view, std::string* drawn = nullptr, int times = 1);
   // Clicks the pixel that shows `point` (in the screen's points).
   void clickAt(gfx::Point point);
   // Turns the mouse wheel over the view's centre: `steps` notches towards the user (positive,
   // scrolling down) or away from the user (negative).
   void wheel(const std::shared_ptr<ui::View>& view, int steps);
   void type(const std::string& text);
-  // Presses one key by its X name ("Return", "BackSpace") at the focused field.
-  void press(const std::string& key);
+  // Presses keys or chords by their X names, one after the other ("Return", "ctrl+v",
+  // "Return Return") at the focused field.
+  void press(const std::string& keys);
   // The app's window as the X server has it now, in pixels.
   gfx::Size windowSize();
 
@@ -110,8 +112,10 @@ struct Step {
   int wheel = 0;
   // Not a click but this text typed at the focused field.
   std::function<std::string()> typed;
-  // Not a click but this key (its X name, "Return", "ctrl+v") pressed at the focused field.
-  std::string key;
+  // Not a click but these keys or chords pressed (X names: "Escape", "ctrl+v", "Return Return").
+  std::string pressed;
+  // Clicks on the target in one quick burst.
+  int clicks = 1;
 };
 
 // The three clicks that end a broadcast as the anchor does: the room's close button (in the view
@@ -161,6 +165,9 @@ class RoadDriver {
   std::shared_ptr<base::Timer> timer_;
   WindowHand hand_;
 };
+
+// Takes the poster away with its "跳过" when it stands in the road's way (an interlude).
+bool skipPoster(RoadDriver& road);
 
 // A test of the app in a window: skipped where no Xvfb or xdotool is installed or the X server
 // does not start; otherwise the display is up for the whole test.

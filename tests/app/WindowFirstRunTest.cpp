@@ -24,7 +24,6 @@
 #include "account/ZunoRegisterViewController.h"
 #include "account/ZunoSettingPassWordViewController.h"
 #include "account/ZunoValidateCodeViewController.h"
-#include "app/ZunoPosterViewController.h"
 #include "app/ZunoWindow.h"
 #include "broadcast/ZunoLiveVideoCore.h"
 #include "live_container/ZunoLiveViewController.h"
@@ -91,17 +90,6 @@ std::shared_ptr<media::LiveSession> session() {
 template <class V>
 std::shared_ptr<V> guideOf(const std::shared_ptr<ZunoPrepareViewController>& prepare) {
   return prepare ? guidecheck::guideOver<V>(*prepare) : nullptr;
-}
-
-// The guide poster's "跳过" is clicked whenever the poster stands in the road.
-bool skipPoster(windowtest::RoadDriver& road) {
-  auto window = ZunoWindow::current();
-  auto poster = std::dynamic_pointer_cast<ZunoPosterViewController>(
-      window ? window->rootViewController() : nullptr);
-  if (!poster || !onScreen(poster->jumpBtn()))
-    return false;
-  road.clickFor("跳过", poster->jumpBtn());
-  return true;
 }
 
 // A field clicked, then `text` typed into it (the text asked for when it is typed).
@@ -298,7 +286,7 @@ class FirstRuns : public windowtest::WindowTest {
   // driver through road(). Every failure of the road is the test's. Answers whether the road
   // was walked to its end.
   bool walk(std::vector<Step> steps, const std::string& picture, double seconds) {
-    windowtest::RoadDriver driver(std::move(steps), skipPoster);
+    windowtest::RoadDriver driver(std::move(steps), windowtest::skipPoster);
     driver_ = &driver;
     windowtest::runApp(std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/" + picture, seconds,
                        [&driver] { driver.start(); });

@@ -4,9 +4,11 @@
 // then "注册成功" over the login screen refilled with the new account, and a login with it.
 // Reset: "忘记密码" for the demo anchor's number, the captcha, the SMS code, the new password
 // twice, "重置密码成功", and a login with the new password, every form of it sent with Return
-// and the pages of one field typed at without a click. The simulator tells the captcha's text
-// and the SMS code through its peek routes, as a person would ask it with curl. Skipped where no
-// Xvfb or xdotool is installed.
+// and the pages of one field typed at without a click. Each password form is typed at on
+// arrival, without a click. Then the login form's habits: one login at a time, the typing back
+// after the captcha's Escape, and a paste of what the desktop's clipboard holds now. The simulator
+// tells the captcha's text and the SMS code through its peek routes, as a person would ask it with
+// curl. Skipped where no Xvfb or xdotool is installed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,11 +27,14 @@
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/Timer.h"
+#include "platform/gfx/Image.h"
 #include "platform/host/Host.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/UrlQuery.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/DesktopClipboardOwner.h"
 #include "tests/app/WindowDriving.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "uikit/ProgressHUD.h"
@@ -124,13 +129,13 @@ class Driver {
     std::string text;
     std::string name;
   };
-  // Each field clicked and typed into, in order, then `done` clicked.
+  // Each field typed into, in order, then `done` clicked. The first field has the typing on
+  // arrival; by keys Return moves on to the next, by mouse each next one is clicked.
   std::vector<std::function<void()>> formSteps(const std::vector<Entry>& entries,
                                                const std::shared_ptr<ui::Button>& done) {
     std::vector<std::function<void()>> steps;
     for (const auto& entry : entries) {
-      // By keys, Return in the first field moves on to the next.
-      if (!byKeys() || &entry == &entries.front())
+      if (!byKeys() && &entry != &entries.front())
         steps.push_back([=, this] { click(entry.field, entry.name + " field"); });
       steps.push_back([=, this] { type(entry.text, entry.name); });
       if (byKeys())
@@ -198,8 +203,8 @@ class Driver {
       return;
     }
     if (auto screen = topOfFlow<ZunoSettingPassWordViewController>(login)) {
-      walk("password", formSteps({{screen->passWordField(), kPassword, "password"},
-                                  {screen->nickNameField(), kNickname, "nickname"}},
+      walk("password", formSteps({{screen->nickNameField(), kNickname, "nickname"},
+                                  {screen->passWordField(), kPassword, "password"}},
                                  screen->completeBtn()));
       return;
     }
@@ -299,6 +304,185 @@ TEST_F(WindowPhoneFlows, ResetsThePasswordWithMouseAndKeyboardAndLogsInWithTheNe
   const auto* account = site.state().accountByName(sitesim::SiteState::kDemoUser);
   EXPECT_EQ(account->password, kPassword);
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid().value_or(""), std::to_string(account->mid));
+}
+
+// --- the login form's habits at the desktop
+
+using windowtest::Step;
+using ViewPtr = std::shared_ptr<ui::View>;
+
+std::shared_ptr<ZunoLoginViewController> loginScreen() {
+  auto window = ZunoWindow::current();
+  auto login = std::dynamic_pointer_cast<ZunoLoginViewController>(
+      window ? window->rootViewController() : nullptr);
+  return login && !login->presentedViewController() ? login : nullptr;
+}
+
+// A login field clicked, then `text` typed into it.
+void fillLoginField(std::vector<Step>& steps,
+                    const std::string& name,
+                    std::shared_ptr<ui::TextField> (ZunoLoginViewController::*field)() const,
+                    const std::string& text) {
+  auto focused = [field]() -> std::shared_ptr<ui::TextField> {
+    auto login = loginScreen();
+    auto f = login ? ((*login).*field)() : nullptr;
+    return f && f->isFirstResponder() ? f : nullptr;
+  };
+  steps.push_back({"the " + name + " field",
+                   [field]() -> ViewPtr {
+                     auto login = loginScreen();
+                     return login ? ((*login).*field)() : nullptr;
+                   },
+                   [focused] { return focused() != nullptr; }});
+  steps.push_back({name, focused,
+                   [focused, text] { return focused() && focused()->text() == text; }, 0,
+                   [text] { return text; }});
+}
+
+// Walks `steps` in a window with the poster skipped; every failure of the road is the test's.
+void walkSteps(std::vector<Step> steps, const std::string& picture) {
+  windowtest::RoadDriver driver(std::move(steps), windowtest::skipPoster);
+  windowtest::runApp(std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/" + picture, 90,
+                     [&driver] { driver.start(); });
+  for (const auto& failure : driver.failures())
+    ADD_FAILURE() << failure;
+  EXPECT_TRUE(driver.finished()) << "steps taken: " << driver.steps();
+}
+
+// A login on its way is not sent again: six Returns, then six quick clicks on "登录", each burst
+// while the site is slow to refuse, send one key request and one login each; ten Returns while
+// the site asks for a captcha open one captcha. Escape on it gives the typing back to the
+// password, where Return logs in again. Counted at the simulator.
+TEST_F(WindowPhoneFlows, ALoginOnItsWayIsNotSentAgainAndEscapeOnItsCaptchaGivesTheTypingBack) {
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+  // The first two logins are refused, each after two seconds.
+  site.http().script("GET", "/account/api/login/v2",
+                     sitesim::Reply::json({{"code", -627}, {"message", "密码错误"}}).delayed(2), 2);
+  auto count = [&site](const char* path) { return site.http().requestsTo(path).size(); };
+  auto password = [] {
+    auto login = loginScreen();
+    return login ? login->passwordTextfield() : nullptr;
+  };
+  auto focusedPassword = [password]() -> ViewPtr {
+    auto field = password();
+    return field && field->isFirstResponder() ? field : nullptr;
+  };
+  auto refusedAndQuiet = [count](size_t logins) {
+    return [count, logins] {
+      return count("/account/api/login/v2") >= logins && ProgressHUD::shared()->alpha() == 0;
+    };
+  };
+  auto captchaUp = [] {
+    auto login = loginScreen();
+    auto captcha = login ? login->captchaView() : nullptr;
+    return captcha && captcha->isShow() && !captcha->isLoading() ? captcha : nullptr;
+  };
+
+  std::vector<Step> steps;
+  fillLoginField(steps, "user name", &ZunoLoginViewController::userNameTextfield,
+                 std::string(sitesim::SiteState::kDemoUser));
+  fillLoginField(steps, "password", &ZunoLoginViewController::passwordTextfield,
+                 std::string(sitesim::SiteState::kDemoPassword));
+  auto returns = [](int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i)
+      keys += "Return ";
+    return keys;
+  };
+  Step sixReturns{"six Returns during a slow refusal", focusedPassword, refusedAndQuiet(1)};
+  sixReturns.pressed = returns(6);
+  steps.push_back(sixReturns);
+  Step clicks{"six clicks on 登录 during a slow refusal",
+              []() -> ViewPtr {
+                auto login = loginScreen();
+                return login ? login->loginButton() : nullptr;
+              },
+              refusedAndQuiet(2)};
+  clicks.clicks = 6;
+  steps.push_back(clicks);
+  steps.push_back({"the password field again", password,
+                   [focusedPassword] { return focusedPassword() != nullptr; }});
+  Step tenReturns{"ten Returns while the site asks for a captcha", focusedPassword,
+                  [captchaUp] { return captchaUp() != nullptr; }};
+  tenReturns.pressed = returns(10);
+  steps.push_back(tenReturns);
+  Step escape{"the captcha",
+              [captchaUp]() -> ViewPtr {
+                auto captcha = captchaUp();
+                return captcha ? captcha->captchaField() : nullptr;
+              },
+              [focusedPassword] {
+                auto login = loginScreen();
+                return login && !login->captchaView()->isShow() && focusedPassword();
+              }};
+  escape.pressed = "Escape";
+  steps.push_back(escape);
+  Step again{"Return after the captcha's Escape", focusedPassword, [captchaUp, count] {
+               return count("/account/api/login/get_key") >= 4 && captchaUp();
+             }};
+  again.pressed = "Return";
+  steps.push_back(again);
+  walkSteps(std::move(steps), "window-login-once.png");
+
+  EXPECT_EQ(count("/account/api/login/get_key"), 4u);
+  EXPECT_EQ(count("/account/api/login/v2"), 4u);
+  EXPECT_EQ(count("/account/captcha"), 2u);
+}
+
+// Ctrl+V pastes what the desktop's clipboard holds now, copied by another program: a picture
+// there pastes nothing, never the text the app copied earlier; a text of 10 MB goes in whole or
+// not at all, never replaced by the older text.
+TEST_F(WindowPhoneFlows, APasteTakesWhatTheDesktopClipboardHoldsNowAndNeverAnOlderCopy) {
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+  const std::string copiedInApp = "copied-in-app";
+  const std::string big(10 * 1024 * 1024, '7');
+  std::unique_ptr<windowtest::DesktopClipboardOwner> elsewhere;
+  auto userName = []() -> std::shared_ptr<ui::TextField> {
+    auto login = loginScreen();
+    auto field = login ? login->userNameTextfield() : nullptr;
+    return field && field->isFirstResponder() ? field : nullptr;
+  };
+  std::vector<std::string> afterPaste;
+
+  std::vector<Step> steps;
+  fillLoginField(steps, "user name", &ZunoLoginViewController::userNameTextfield, "a");
+  // Another program copies something after the app copied its text; Ctrl+V, then one letter
+  // typed after it (which shows that the paste has been handled).
+  auto pasteAfter = [&](const std::string& what, std::string type, const std::string* data) {
+    steps.push_back(
+        {"the app copies a text, then " + what + " is copied elsewhere", nullptr, [&, type, data] {
+           ui::Pasteboard::general().setString(copiedInApp);
+           elsewhere.reset();
+           elsewhere = std::make_unique<windowtest::DesktopClipboardOwner>(type, *data);
+           return elsewhere->owns();
+         }});
+    Step paste{"Ctrl+V with " + what, userName, [] { return true; }};
+    paste.pressed = "ctrl+v";
+    steps.push_back(paste);
+    steps.push_back({"a letter after the paste of " + what, userName,
+                     [&] {
+                       auto field = userName();
+                       if (!field || !field->text().ends_with("b"))
+                         return false;
+                       afterPaste.push_back(field->text());
+                       field->setText("a");
+                       return true;
+                     },
+                     0, [] { return std::string("b"); }});
+  };
+  const auto png = gfx::Image::filled(gfx::Color::redColor(), {8, 8})->encodePNG();
+  const std::string picture(png.begin(), png.end());
+  pasteAfter("a picture", "image/png", &picture);
+  pasteAfter("10 MB of text", "UTF8_STRING", &big);
+  walkSteps(std::move(steps), "window-paste.png");
+  elsewhere.reset();
+
+  ASSERT_EQ(afterPaste.size(), 2u);
+  EXPECT_EQ(afterPaste[0], "ab") << "a picture on the clipboard pasted a text";
+  EXPECT_TRUE(afterPaste[1] == "ab" || afterPaste[1] == "a" + big + "b")
+      << "10 MB of text pasted " << afterPaste[1].substr(0, 40);
 }
 
 }  // namespace

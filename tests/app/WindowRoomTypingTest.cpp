@@ -272,7 +272,7 @@ class Driver {
               std::move(done)};
     if (!text.empty())
       step.typed = [text] { return text; };
-    step.key = key;
+    step.pressed = key;
     return step;
   }
 

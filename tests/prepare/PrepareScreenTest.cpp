@@ -208,6 +208,81 @@ TEST_F(PrepareScreenTest, TitleChangesAreHeldBackOnlyByTheEmojiKeyboardAndChecke
   field->resignFirstResponder();
 }
 
+// Escape ends a title edit whatever state it is in, a refused title included: the last
+// accepted title comes back, shown by the label, and nothing is sent.
+TEST_F(PrepareScreenTest, EscapeEndsATitleEditAndKeepsTheLastAcceptedTitle) {
+  auto prepare = open();
+  const std::string stored = ZunoLiveConfig::sharedConfig().roomInfo()->title;
+  auto top = prepare->topView();
+  auto field = top->liveTitleField();
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool returned;  // Return was pressed and refused the title first
+  };
+  const Case cases[] = {
+      {"too long, refused", std::string(21, 'a'), true},
+      {"an emoji, refused", "直播😀", true},
+      {"empty, refused", "", true},
+      {"still being typed", "新的", false},
+  };
+  ui::Keyboard::shared().setCurrentInputModePrimaryLanguage("en-US");
+  site_.http().clearRequests();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->setText("");
+    ui::Pasteboard::general().setString(c.typed);
+    window_->sendKeyCommand(ui::KeyCommand::Paste);
+    if (c.returned) {
+      window_->sendReturn();
+      ASSERT_TRUE(field->isFirstResponder()) << hudText();
+    }
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), stored);
+    EXPECT_EQ(top->titleLbl()->text(), stored);
+    EXPECT_FALSE(top->titleLbl()->isHidden());
+  }
+  EXPECT_TRUE(site_.http().requestsTo("/live/mhand/Assistant/updateRoomInfo").empty());
+  // Without an edit, Escape is not the title's.
+  EXPECT_FALSE(top->handleKeyCommand(ui::KeyCommand::Escape));
+}
+
+// The title being edited starts where the label showed it: a title the label shows whole is
+// not scrolled by the caret's width, cutting its first character at the left edge.
+TEST_F(PrepareScreenTest, AnEditedTitleStartsWhereTheLabelShowedIt) {
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  auto top = prepare->topView();
+  auto field = top->liveTitleField();
+  // Short, and exactly as wide as the field (ten 15-point characters in 150 points).
+  for (const std::string title : {"我的直播间", "一二三四五六七八九十"}) {
+    SCOPED_TRACE(title);
+    top->updateRoomTitle(title);
+    clock.advance(1);
+    const gfx::Rect r = field->convertRectTo(field->bounds(), nullptr);
+    auto shown = window_->snapshotImage(2);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    clock.advance(1);
+    auto edited = window_->snapshotImage(2);
+    field->resignFirstResponder();
+    clock.advance(1);
+    ASSERT_TRUE(shown && edited);
+    // The first 40 points of the title, where no caret is: the same white text over the
+    // preview (which moves between the two pictures).
+    auto white = [](gfx::Color c) { return c.red() > 0.85 && c.green() > 0.85 && c.blue() > 0.85; };
+    int differing = 0;
+    for (double x = r.x(); x < r.x() + 40; x += 0.5) {
+      for (double y = r.y(); y < r.maxY(); y += 0.5) {
+        if (white(shown->colorAtPoint({x, y})) != white(edited->colorAtPoint({x, y})))
+          ++differing;
+      }
+    }
+    EXPECT_LT(differing, 20);
+  }
+}
+
 TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
   auto prepare = open();
   prepare->shouldUpdateLiveRoomTitle("新的标题");

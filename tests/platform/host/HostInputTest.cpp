@@ -230,6 +230,12 @@ TEST_F(RouterTest, PasteTakesTheDesktopClipboardOrThePasteboard) {
   // A plain "v" and a plain Insert are no paste.
   feed({key(SDLK_v), key(SDLK_INSERT)});
   EXPECT_EQ(first->text(), "owntwo lines");
+  // Another program's picture (no text there now) pastes nothing, not the app's older copy.
+  ui::Pasteboard::general().setString("own");
+  ASSERT_EQ(SDL_SetClipboardText(""), 0) << SDL_GetError();
+  feed({key(SDLK_v, KMOD_LCTRL)});
+  EXPECT_EQ(first->text(), "owntwo lines");
+  EXPECT_EQ(ui::Pasteboard::general().string(), std::nullopt);
   ui::Pasteboard::general().setDesktopClipboard(nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

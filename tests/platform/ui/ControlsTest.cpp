@@ -125,6 +125,58 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormalAndInsetsPlaceContent) {
   EXPECT_EQ(button->imageView()->frame().y(), 12);
 }
 
+// A disabled button that has no picture of its own for that state draws its pictures dimmed,
+// so it does not look like an enabled one; its own disabled picture is drawn as it is.
+TEST_F(ControlsTest, ADisabledButtonWithoutItsOwnPictureForThatStateIsDrawnDimmed) {
+  const gfx::Color blue = gfx::Color::rgb(35, 174, 230);
+  const gfx::Color own = gfx::Color::rgb(167, 223, 245);
+  // Blue at kDisabledPictureAlpha over the window's white.
+  const double a = Button::kDisabledPictureAlpha;
+  auto over = [a](double c) { return c * a + (1 - a); };
+  const gfx::Color dimmed(over(blue.red()), over(blue.green()), over(blue.blue()));
+  struct Case {
+    const char* name;
+    bool enabled;
+    bool ownDisabled;  // a background picture of its own for the disabled state
+    bool adjusts;
+    gfx::Color background, image;  // drawn at the background's and the image's centres
+  };
+  const Case cases[] = {
+      {"enabled", true, false, true, blue, blue},
+      {"disabled", false, false, true, dimmed, dimmed},
+      {"disabled with its own picture", false, true, true, own, dimmed},
+      {"disabled, dimming off", false, false, false, blue, blue},
+  };
+  window->setBackgroundColor(gfx::Color::whiteColor());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One button shows a background picture, the other an image.
+    auto withBackground = std::make_shared<Button>(gfx::Rect{0, 0, 200, 44});
+    withBackground->setBackgroundImage(gfx::Image::filled(blue, {10, 10}));
+    if (c.ownDisabled)
+      withBackground->setBackgroundImage(gfx::Image::filled(own, {10, 10}), ControlStateDisabled);
+    auto withImage = std::make_shared<Button>(gfx::Rect{0, 50, 200, 44});
+    withImage->setImage(gfx::Image::filled(blue, {20, 20}));
+    for (const auto& button : {withBackground, withImage}) {
+      button->setAdjustsImageWhenDisabled(c.adjusts);
+      button->setEnabled(c.enabled);
+      window->addSubview(button);
+      button->layoutIfNeeded();
+    }
+    auto shot = window->snapshotImage(1);
+    ASSERT_TRUE(shot);
+    for (const auto& [point, expected] :
+         {std::pair{gfx::Point{30, 22}, c.background}, std::pair{gfx::Point{100, 72}, c.image}}) {
+      const gfx::Color got = shot->colorAtPoint(point);
+      EXPECT_NEAR(got.red(), expected.red(), 0.02) << point.y;
+      EXPECT_NEAR(got.green(), expected.green(), 0.02) << point.y;
+      EXPECT_NEAR(got.blue(), expected.blue(), 0.02) << point.y;
+    }
+    withBackground->removeFromSuperview();
+    withImage->removeFromSuperview();
+  }
+}
+
 // A part sits in the content rect less its own insets: centred there, or against the edge the
 // content is aligned to.
 TEST_F(ControlsTest, ButtonInsetsPlaceAPartWithinTheContentLessThem) {

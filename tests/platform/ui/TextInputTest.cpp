@@ -9,7 +9,9 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCompare.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -190,6 +192,70 @@ TEST_F(TextInputTest, ClearButtonEmptiesTheField) {
   window->sendTouch(TouchPhase::Began, p);
   window->sendTouch(TouchPhase::Ended, p);
   EXPECT_EQ(field->text(), "");
+}
+
+// The desktop's clipboard as another program leaves it: text, or something that is not text
+// (a picture), which a text read answers with nothing.
+class DesktopDouble : public DesktopClipboard {
+ public:
+  std::optional<std::string> held;
+  std::optional<std::string> text() const override { return held; }
+  void setText(const std::string& text) override {
+    held = text.empty() ? std::nullopt : std::optional<std::string>(text);
+  }
+};
+
+// What Ctrl+V in a field of at most five units inserts once another program has put something
+// on the desktop clipboard after the app copied "pwd": never the app's older copy.
+TEST_F(TextInputTest, APasteInsertsWhatTheDesktopHoldsNowOrNothing) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> desktop;  // what the other program left there
+    std::string pasted;                  // the field afterwards
+    std::optional<std::string> board;    // what the pasteboard then answers
+  };
+  const std::string huge(10 * 1024 * 1024, 'x');
+  const std::vector<Case> cases = {
+      {"a picture", std::nullopt, "", std::nullopt},
+      {"emptied", std::string(), "", std::nullopt},
+      {"a short text", "abc", "abc", "abc"},
+      {"a text too large for the field", huge, "", huge},
+  };
+  auto& board = Pasteboard::general();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto desktop = std::make_shared<DesktopDouble>();
+    board.setDesktopClipboard(desktop);
+    auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+    auto delegate = std::make_shared<LimitingDelegate>();
+    field->setDelegate(delegate);
+    window->addSubview(field);
+    field->becomeFirstResponder();
+    board.setString("pwd");
+    const int64_t before = board.changeCount();
+    desktop->held = c.desktop;
+    window->sendKeyCommand(KeyCommand::Paste);
+    EXPECT_EQ(field->text(), c.pasted);
+    EXPECT_EQ(board.string(), c.board);
+    EXPECT_EQ(board.changeCount(), before + 1);
+    field->removeFromSuperview();
+  }
+  // Without a desktop the pasteboard is the app's own again.
+  board.setDesktopClipboard(nullptr);
+  board.setString("own");
+  EXPECT_EQ(board.string(), "own");
+}
+
+TEST(Pasteboard, AGetterAnswersAValueThatALaterReadLeavesAlone) {
+  auto desktop = std::make_shared<DesktopDouble>();
+  auto& board = Pasteboard::general();
+  board.setDesktopClipboard(desktop);
+  board.setStrings({"one", "two"});
+  const auto& held = board.strings();
+  desktop->held = "elsewhere";
+  EXPECT_EQ(board.string(), "elsewhere");
+  EXPECT_EQ(held, (std::vector<std::string>{"one", "two"}));
+  board.setDesktopClipboard(nullptr);
 }
 
 TEST(TextFieldDrawing, APlaceholderFollowsTheFieldsAlignment) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/ui/Label.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -43,6 +44,11 @@ TEST_F(ViewThreadContractDeathTest, MainOnlyCallsFromAnotherThreadFireTheCheck) 
                "addSubview called off its main thread");
   EXPECT_DEATH(offMain([&] { label->setText("elsewhere"); }), "setText called off its main thread");
   EXPECT_DEATH(offMain([&] { controller->view(); }), "view called off its main thread");
+  // The pasteboard too: reading it may take in the desktop clipboard's change.
+  EXPECT_DEATH(offMain([] { Pasteboard::general().string(); }),
+               "string called off its main thread");
+  EXPECT_DEATH(offMain([] { Pasteboard::general().setString("elsewhere"); }),
+               "setString called off its main thread");
 }
 
 #else
