@@ -21,6 +21,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "site-sim/CommentServerV2.h"
+#include "site-sim/Signature.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/SiteStateFile.h"
 #include "support/TestSupport.h"
