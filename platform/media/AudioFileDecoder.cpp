@@ -15,6 +15,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Log.h"
 
 namespace media {
@@ -27,8 +28,8 @@ constexpr int64_t kProbeSize = 1 << 20;
 // A song that cannot be read is said once, however often the library is listed or the song
 // is tried.
 void logUnreadable(const std::string& path, int code) {
-  static std::mutex mutex;
-  static std::set<std::string> logged;
+  static base::CheckedMutex mutex;
+  static std::set<std::string> logged;  // guarded by mutex
   {
     std::lock_guard lock(mutex);
     if (!logged.insert(path).second)
