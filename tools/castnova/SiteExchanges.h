@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/net/HttpClient.h"
 
 // The requests a headless run made of the site and what came back, so that a failed step can
@@ -53,8 +54,8 @@ class SiteExchanges {
 
  private:
   static constexpr size_t kKept = 64;
-  mutable std::mutex mutex_;
-  std::deque<Exchange> exchanges_;
-  uint64_t count_ = 0;
-  bool observing_ = false;
+  mutable base::CheckedMutex mutex_;
+  std::deque<Exchange> exchanges_;  // guarded by mutex_
+  uint64_t count_ = 0;              // guarded by mutex_
+  bool observing_ = false;          // guarded by mutex_
 };
