@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "model/ZunoUserAttestation.h"
@@ -36,16 +37,20 @@ TEST(RequestObjectsTest, UnsignedGetKeepsUrlCharacters) {
 
 #if defined(CASTNOVA_DCHECKS)
 
-// A request that stops inside each send until let go, so that another thread can act while it
-// runs. Nothing listens on its port: each send ends at once without a reply.
+// A request whose next send, once `hold` is set, stops inside until let go, so that another
+// thread can act while it runs. Nothing listens on its port: a send ends at once without a
+// reply.
 class HeldRequest : public YrHTTPProtoGet {
  public:
   HeldRequest() : YrHTTPProtoGet("http://127.0.0.1:1/p") {}
   net::HttpRequest prepareRequest() const override {
-    inside.signal();
-    release.wait();
+    if (hold.exchange(false)) {
+      inside.signal();
+      release.wait();
+    }
     return YrHTTPProtoGet::prepareRequest();
   }
+  mutable std::atomic<bool> hold{false};
   mutable base::Semaphore inside{0};
   mutable base::Semaphore release{0};
 };
@@ -61,15 +66,12 @@ TEST_F(RequestThreadDeathTest, ARequestIsItsSendingThreadsOnlyWhileTheSendRuns) 
   HeldRequest request;
   request.setValue("1", "a");
   // Between sends it passes from thread to thread, as the queue hands it on.
-  request.release.signal();
   std::thread([&] { request.sendSynchronousRequest(); }).join();
-  request.inside.wait();
   EXPECT_EQ(request.retCode(), -1);
   request.setValue("2", "a");
-  request.release.signal();
   EXPECT_EQ(request.sendSynchronousRequest(), -1);
-  request.inside.wait();
 
+  request.hold = true;
   std::thread sender([&] { request.sendSynchronousRequest(); });
   request.inside.wait();
   EXPECT_TRUE(request.isWorking());  // the one question another thread may ask meanwhile
