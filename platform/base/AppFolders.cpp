@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/FileUtil.h"
 
 namespace base {
@@ -13,9 +14,9 @@ namespace base {
 namespace {
 
 struct State {
-  std::mutex mutex;
-  AppFolders::Path homeOverride;
-  std::string bundleIdentifier = "Castnova";
+  CheckedMutex mutex;
+  AppFolders::Path homeOverride;              // guarded by mutex
+  std::string bundleIdentifier = "Castnova";  // guarded by mutex
 };
 
 State& state() {

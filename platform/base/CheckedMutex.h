@@ -3,8 +3,10 @@
 // A mutex that knows which thread holds it, so that a function documented as "called with the
 // lock held" can say so in code: BASE_DCHECK_HELD(mutex_) aborts, as the other threading checks
 // do (SequenceChecker.h), when the calling thread does not hold it. It is a drop-in for
-// std::mutex with std::lock_guard and std::unique_lock. The owner is kept in every build (one
-// relaxed store per lock and unlock); only the check is left out of release builds.
+// std::mutex with std::lock_guard and std::unique_lock; a condition variable waits on it as a
+// std::condition_variable_any. The owner is kept in every build (one relaxed store per lock
+// and unlock); only the check is left out of release builds. This is the one place a bare
+// standard mutex stands (scripts/check-layers refuses any other).
 
 #include <atomic>
 #include <mutex>

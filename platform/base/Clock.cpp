@@ -5,21 +5,23 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Scheduler.h"
 
 namespace base {
 
 struct ManualClockState {
-  mutable std::mutex mutex;
-  double monotonic = 1000.0;
-  double wallAtStart = 0;
-  double wallOffset = 0;
+  mutable CheckedMutex mutex;
+  double monotonic = 1000.0;  // guarded by mutex
+  double wallAtStart = 0;     // guarded by mutex
+  double wallOffset = 0;      // guarded by mutex
 };
 
 namespace {
 
-std::mutex& clockMutex() {
-  static std::mutex m;
+// Guards installedClock() and retiredClocks().
+CheckedMutex& clockMutex() {
+  static CheckedMutex m;
   return m;
 }
 
@@ -47,13 +49,13 @@ Clock& Clock::current() {
 }
 
 std::shared_ptr<Clock> Clock::currentShared() {
-  std::lock_guard<std::mutex> lock(clockMutex());
+  std::lock_guard<CheckedMutex> lock(clockMutex());
   return installedClock();
 }
 
 void Clock::install(std::shared_ptr<Clock> clock) {
   {
-    std::lock_guard<std::mutex> lock(clockMutex());
+    std::lock_guard<CheckedMutex> lock(clockMutex());
     if (!clock)
       clock = std::make_shared<SystemClock>();
     retiredClocks().push_back(installedClock());
@@ -78,23 +80,23 @@ ManualClock::ManualClock(double wallStart) : state_(std::make_shared<ManualClock
 }
 
 double ManualClock::monotonic() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<CheckedMutex> lock(state_->mutex);
   return state_->monotonic;
 }
 
 double ManualClock::wallTime() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<CheckedMutex> lock(state_->mutex);
   return state_->wallAtStart + (state_->monotonic - 1000.0) + state_->wallOffset;
 }
 
 void ManualClock::setMonotonic(double t) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<CheckedMutex> lock(state_->mutex);
   if (t > state_->monotonic)
     state_->monotonic = t;
 }
 
 void ManualClock::setWallTime(double secondsSince1970) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<CheckedMutex> lock(state_->mutex);
   state_->wallOffset = secondsSince1970 - (state_->wallAtStart + (state_->monotonic - 1000.0));
 }
 

@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadPool.h"
@@ -46,10 +47,10 @@ struct DispatchQueue::State {
     Task task;
     bool barrier;
   };
-  std::mutex mutex;
-  std::deque<Item> items;
-  int running = 0;
-  bool barrierRunning = false;
+  CheckedMutex mutex;
+  std::deque<Item> items;       // guarded by mutex
+  int running = 0;              // guarded by mutex
+  bool barrierRunning = false;  // guarded by mutex
 };
 
 void WorkHandle::cancel() {
@@ -153,7 +154,7 @@ void DispatchQueue::submit(Task task, bool barrier) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::lock_guard<CheckedMutex> lock(state_->mutex);
     state_->items.push_back({std::move(task), barrier && !serial_});
   }
   pump();
@@ -161,7 +162,7 @@ void DispatchQueue::submit(Task task, bool barrier) {
 
 void DispatchQueue::pump() {
   auto self = shared_from_this();
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::lock_guard<CheckedMutex> lock(state_->mutex);
   if (serial_) {
     if (state_->running || state_->items.empty())
       return;
@@ -171,7 +172,7 @@ void DispatchQueue::pump() {
       for (int n = 0; n < kSerialBatch; ++n) {
         Task task;
         {
-          std::lock_guard<std::mutex> l(self->state_->mutex);
+          std::lock_guard<CheckedMutex> l(self->state_->mutex);
           if (self->state_->items.empty()) {
             self->state_->running = 0;
             return;
@@ -182,7 +183,7 @@ void DispatchQueue::pump() {
         task();
       }
       {
-        std::lock_guard<std::mutex> l(self->state_->mutex);
+        std::lock_guard<CheckedMutex> l(self->state_->mutex);
         self->state_->running = 0;
       }
       self->pump();
@@ -208,7 +209,7 @@ void DispatchQueue::pump() {
         task();
       }
       {
-        std::lock_guard<std::mutex> l(self->state_->mutex);
+        std::lock_guard<CheckedMutex> l(self->state_->mutex);
         --self->state_->running;
         if (isBarrier)
           self->state_->barrierRunning = false;
@@ -271,9 +272,9 @@ void DispatchTimer::arm(double deadline) {
 }
 
 struct Semaphore::Impl {
-  std::mutex mutex;
-  std::condition_variable cv;
-  long value;
+  CheckedMutex mutex;
+  std::condition_variable_any cv;  // waits on mutex
+  long value;                      // guarded by mutex
 };
 
 Semaphore::Semaphore(long value) : impl_(std::make_unique<Impl>()) {
@@ -284,13 +285,13 @@ Semaphore::~Semaphore() = default;
 
 void Semaphore::signal() {
   // Notify under the lock: a waiter that wakes may destroy the semaphore at once.
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   ++impl_->value;
   impl_->cv.notify_one();
 }
 
 bool Semaphore::wait(double timeoutSeconds) {
-  std::unique_lock<std::mutex> lock(impl_->mutex);
+  std::unique_lock<CheckedMutex> lock(impl_->mutex);
   auto ready = [&] { return impl_->value > 0; };
   if (timeoutSeconds < 0) {
     impl_->cv.wait(lock, ready);

@@ -6,12 +6,14 @@
 
 #include "platform/base/CheckedMutex.h"
 
+#include "platform/base/CheckedMutex.h"
+
 namespace base {
 
 namespace {
 struct LogState {
-  std::mutex mutex;
-  std::function<void(const std::string&)> sink;
+  CheckedMutex mutex;
+  std::function<void(const std::string&)> sink;  // guarded by mutex
 };
 
 LogState& state() {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/RunLoop.h"
 
@@ -20,13 +21,13 @@ struct NotificationCenter::Impl {
     // Cleared on removal, so an observer removed while a post is under way is not called.
     std::shared_ptr<std::atomic<bool>> active;
   };
-  std::mutex mutex;
-  std::vector<Observer> observers;
-  ObserverId nextId = 1;
+  CheckedMutex mutex;
+  std::vector<Observer> observers;  // guarded by mutex
+  ObserverId nextId = 1;            // guarded by mutex
 
   template <typename Pred>
   void removeIf(Pred pred) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<CheckedMutex> lock(mutex);
     for (auto it = observers.begin(); it != observers.end();) {
       if (pred(*it)) {
         it->active->store(false);
@@ -52,7 +53,7 @@ NotificationCenter::ObserverId NotificationCenter::addObserver(
     const void* object,
     Callback callback,
     std::shared_ptr<DispatchQueue> queue) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   const ObserverId id = impl_->nextId++;
   impl_->observers.push_back({id, owner, std::move(name), object,
                               std::make_shared<Callback>(std::move(callback)), std::move(queue),
@@ -80,7 +81,7 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
 void NotificationCenter::post(const Notification& notification) {
   std::vector<Impl::Observer> matching;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     for (const auto& o : impl_->observers) {
       if ((o.name.empty() || o.name == notification.name) &&
           (!o.object || o.object == notification.object)) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/ThreadPool.h"
 
 namespace base {
@@ -22,14 +23,14 @@ void Operation::start() {
 }
 
 struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl> {
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::deque<std::shared_ptr<Operation>> waiting;
+  CheckedMutex mutex;
+  std::condition_variable_any idle;                // waits on mutex
+  std::deque<std::shared_ptr<Operation>> waiting;  // guarded by mutex
   // Started and not yet finished, so that cancelling all reaches them too.
-  std::vector<std::shared_ptr<Operation>> executing;
-  int running = 0;
-  int width = -1;
-  bool suspended = false;
+  std::vector<std::shared_ptr<Operation>> executing;  // guarded by mutex
+  int running = 0;                                    // guarded by mutex
+  int width = -1;                                     // guarded by mutex
+  bool suspended = false;                             // guarded by mutex
 
   // "As many as the machine likes" still has a ceiling so a flood of blocking operations
   // cannot spawn threads without end.
@@ -38,7 +39,7 @@ struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl>
   void pump() {
     std::vector<std::shared_ptr<Operation>> starting;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<CheckedMutex> lock(mutex);
       while (!suspended && !waiting.empty() && running < effectiveWidth()) {
         starting.push_back(std::move(waiting.front()));
         waiting.pop_front();
@@ -50,7 +51,7 @@ struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl>
       ThreadPool::shared().submit([self = shared_from_this(), op] {
         op->start();
         {
-          std::lock_guard<std::mutex> lock(self->mutex);
+          std::lock_guard<CheckedMutex> lock(self->mutex);
           auto& list = self->executing;
           list.erase(std::find(list.begin(), list.end(), op));
           --self->running;
@@ -73,14 +74,14 @@ OperationQueue::~OperationQueue() {
 
 void OperationQueue::setMaxConcurrentOperationCount(int count) {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->width = count;
   }
   impl_->pump();
 }
 
 int OperationQueue::maxConcurrentOperationCount() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   return impl_->width;
 }
 
@@ -88,7 +89,7 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
   if (!operation)
     return;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->waiting.push_back(std::move(operation));
   }
   impl_->pump();
@@ -99,7 +100,7 @@ void OperationQueue::addOperation(std::function<void()> block) {
 }
 
 void OperationQueue::cancelAllOperations() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   // Running operations are told too; they see it through isCancelled().
   for (auto& op : impl_->waiting)
     op->cancel();
@@ -108,14 +109,14 @@ void OperationQueue::cancelAllOperations() {
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
-  std::unique_lock<std::mutex> lock(impl_->mutex);
+  std::unique_lock<CheckedMutex> lock(impl_->mutex);
   impl_->idle.wait(
       lock, [&] { return (impl_->suspended || impl_->waiting.empty()) && impl_->running == 0; });
 }
 
 void OperationQueue::setSuspended(bool suspended) {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->suspended = suspended;
   }
   impl_->idle.notify_all();
@@ -124,12 +125,12 @@ void OperationQueue::setSuspended(bool suspended) {
 }
 
 bool OperationQueue::isSuspended() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   return impl_->suspended;
 }
 
 size_t OperationQueue::operationCount() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   return impl_->waiting.size() + static_cast<size_t>(impl_->running);
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 
 namespace base {
@@ -25,16 +26,16 @@ bool modeCovers(RunLoopMode wanted, RunLoopMode current) {
 }  // namespace
 
 struct RunLoop::Impl {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Task> tasks;
+  CheckedMutex mutex;
+  std::condition_variable_any wake;  // waits on mutex
+  std::deque<Task> tasks;            // guarded by mutex
   // A loop made by another file's static initialiser (before kProcessMainThread is set) is
   // made on that same initial thread.
   std::atomic<std::thread::id> mainThread{
       kProcessMainThread == std::thread::id() ? std::this_thread::get_id() : kProcessMainThread};
-  RunLoopMode mode = RunLoopMode::Default;
-  std::vector<std::pair<RunLoopMode, Task>> deferred;
-  bool stopRequested = false;
+  RunLoopMode mode = RunLoopMode::Default;             // guarded by mutex
+  std::vector<std::pair<RunLoopMode, Task>> deferred;  // guarded by mutex
+  bool stopRequested = false;                          // guarded by mutex
 };
 
 RunLoop& RunLoop::main() {
@@ -63,7 +64,7 @@ void RunLoop::bindToCurrentThread() {
 
 void RunLoop::post(Task task) {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->tasks.push_back(std::move(task));
   }
   impl_->wake.notify_all();
@@ -80,7 +81,7 @@ int RunLoop::runPending() {
   while (ran < kLimit) {
     Task task;
     {
-      std::lock_guard<std::mutex> lock(impl_->mutex);
+      std::lock_guard<CheckedMutex> lock(impl_->mutex);
       if (impl_->tasks.empty())
         break;
       task = std::move(impl_->tasks.front());
@@ -102,7 +103,7 @@ void RunLoop::runFor(double seconds) {
       std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(seconds, 0.0));
   for (;;) {
     runPending();
-    std::unique_lock<std::mutex> lock(impl_->mutex);
+    std::unique_lock<CheckedMutex> lock(impl_->mutex);
     if (!impl_->tasks.empty())
       continue;
     if (impl_->wake.wait_until(lock, deadline) == std::cv_status::timeout && impl_->tasks.empty()) {
@@ -123,7 +124,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
       return predicate();
     // The predicate may turn true without a task being posted (state set by another
     // thread), so wake up now and then even when nothing arrives.
-    std::unique_lock<std::mutex> lock(impl_->mutex);
+    std::unique_lock<CheckedMutex> lock(impl_->mutex);
     if (impl_->tasks.empty())
       impl_->wake.wait_for(lock, std::chrono::milliseconds(1));
   }
@@ -131,12 +132,12 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
 
 void RunLoop::run() {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->stopRequested = false;
   }
   for (;;) {
     runPending();
-    std::unique_lock<std::mutex> lock(impl_->mutex);
+    std::unique_lock<CheckedMutex> lock(impl_->mutex);
     if (impl_->stopRequested)
       break;
     if (impl_->tasks.empty()) {
@@ -149,14 +150,14 @@ void RunLoop::run() {
 
 void RunLoop::stop() {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->stopRequested = true;
   }
   impl_->wake.notify_all();
 }
 
 RunLoopMode RunLoop::currentMode() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   return impl_->mode;
 }
 
@@ -165,7 +166,7 @@ void RunLoop::setMode(RunLoopMode mode) {
     mode = RunLoopMode::Default;
   std::vector<Task> ready;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->mode = mode;
     auto& deferred = impl_->deferred;
     for (auto it = deferred.begin(); it != deferred.end();) {
@@ -187,7 +188,7 @@ void RunLoop::postForMode(RunLoopMode mode, Task task) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     if (!modeCovers(mode, impl_->mode)) {
       impl_->deferred.emplace_back(mode, std::move(task));
       return;

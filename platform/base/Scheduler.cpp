@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 
@@ -21,17 +22,18 @@ struct Scheduler::Impl {
   };
   using Key = std::pair<double, uint64_t>;  // deadline, then order of scheduling
 
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::map<Key, Item> items;
-  std::unordered_map<Id, Key> index;
-  uint64_t nextSeq = 1;
-  Id nextId = 1;
-  bool stopping = false;
+  CheckedMutex mutex;
+  std::condition_variable_any wake;   // waits on mutex
+  std::map<Key, Item> items;          // guarded by mutex
+  std::unordered_map<Id, Key> index;  // guarded by mutex
+  uint64_t nextSeq = 1;               // guarded by mutex
+  Id nextId = 1;                      // guarded by mutex
+  bool stopping = false;              // guarded by mutex
   std::thread watcher;
 
-  // Removes and answers the earliest item due at `now`, if any. Caller holds the mutex.
+  // Removes and answers the earliest item due at `now`, if any. Caller holds the mutex (checked).
   bool takeDue(double now, Item& out) {
+    BASE_DCHECK_HELD(mutex);
     auto it = items.begin();
     if (it == items.end() || it->first.first > now)
       return false;
@@ -42,7 +44,7 @@ struct Scheduler::Impl {
   }
 
   void watch() {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<CheckedMutex> lock(mutex);
     while (!stopping) {
       Clock& clock = Clock::current();
       if (clock.asManual() || items.empty()) {
@@ -74,7 +76,7 @@ Scheduler::Scheduler() : impl_(std::make_unique<Impl>()) {
 
 Scheduler::~Scheduler() {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->stopping = true;
   }
   impl_->wake.notify_all();
@@ -85,7 +87,7 @@ Scheduler::~Scheduler() {
 Scheduler::Id Scheduler::schedule(double deadline, std::shared_ptr<Executor> target, Task work) {
   Id id;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     id = impl_->nextId++;
     Impl::Key key{deadline, impl_->nextSeq++};
     impl_->items.emplace(key, Impl::Item{id, std::move(target), std::move(work)});
@@ -104,7 +106,7 @@ Scheduler::Id Scheduler::scheduleAfter(double seconds,
 }
 
 bool Scheduler::cancel(Id id) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   auto it = impl_->index.find(id);
   if (it == impl_->index.end())
     return false;
@@ -114,7 +116,7 @@ bool Scheduler::cancel(Id id) {
 }
 
 bool Scheduler::isPending(Id id) const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
   return impl_->index.count(id) != 0;
 }
 
@@ -122,7 +124,7 @@ void Scheduler::clockChanged() {
   // Taking the lock orders this wake-up after a watcher that has just looked at the old clock
   // and is about to wait: without it the notification could fall between the two and the
   // watcher would sleep on with work due under the new clock.
-  { std::lock_guard<std::mutex> lock(impl_->mutex); }
+  { std::lock_guard<CheckedMutex> lock(impl_->mutex); }
   impl_->wake.notify_all();
 }
 
@@ -136,7 +138,7 @@ void Scheduler::advanceManual(ManualClock& clock, double target) {
     Impl::Item item;
     double deadline = 0;
     {
-      std::lock_guard<std::mutex> lock(impl_->mutex);
+      std::lock_guard<CheckedMutex> lock(impl_->mutex);
       auto it = impl_->items.begin();
       if (it == impl_->items.end() || it->first.first > target)
         break;

@@ -6,20 +6,22 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace base {
 
 struct ThreadPool::Impl {
   static constexpr int kMaxThreads = 128;
   static constexpr int kKeptIdle = 2;
 
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Task> tasks;
-  int threads = 0;
-  int idle = 0;
+  CheckedMutex mutex;
+  std::condition_variable_any wake;  // waits on mutex
+  std::deque<Task> tasks;            // guarded by mutex
+  int threads = 0;                   // guarded by mutex
+  int idle = 0;                      // guarded by mutex
 
   void worker() {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<CheckedMutex> lock(mutex);
     for (;;) {
       while (tasks.empty()) {
         ++idle;
@@ -56,7 +58,7 @@ void ThreadPool::submit(Task task) {
   Impl* p = impl();
   bool spawn = false;
   {
-    std::lock_guard<std::mutex> lock(p->mutex);
+    std::lock_guard<CheckedMutex> lock(p->mutex);
     p->tasks.push_back(std::move(task));
     // Each queued task wants a free thread; start one when the idle ones are all spoken for.
     if (p->idle < static_cast<int>(p->tasks.size()) && p->threads < Impl::kMaxThreads) {

@@ -19,7 +19,7 @@ namespace base {
 // valid across a test reset. Never destroyed: the exit-time write runs after static
 // destructors may have started.
 struct UserDefaultsRegistry {
-  std::mutex mutex;
+  CheckedMutex mutex;
   std::map<std::string, std::unique_ptr<UserDefaults>, std::less<>> stores;  // guarded by mutex
   std::function<void(UserDefaults&)> changeHandler;                          // guarded by mutex
 

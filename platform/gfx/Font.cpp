@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/TextEngine.h"
 
@@ -114,8 +115,8 @@ std::optional<Font::Face> findFace(const char* object, std::string_view name, bo
   return found;
 }
 
-std::mutex& cacheMutex() {
-  static std::mutex m;
+base::CheckedMutex& cacheMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 
@@ -124,8 +125,8 @@ FontPtr cachedFont(const Font::Face& face, double size) {
     size = size > 10000 ? 10000 : 12;
   const std::string key = face.family + "|" + face.fullName + "|" + std::to_string(face.weight) +
                           "|" + (face.italic ? "i" : "r") + "|" + std::to_string(size);
-  std::lock_guard<std::mutex> lock(cacheMutex());
-  static std::map<std::string, FontPtr> cache;
+  std::lock_guard<base::CheckedMutex> lock(cacheMutex());
+  static std::map<std::string, FontPtr> cache;  // guarded by cacheMutex()
   if (auto it = cache.find(key); it != cache.end())
     return it->second;
   if (cache.size() > 1024)
@@ -224,15 +225,15 @@ FontPtr Font::named(std::string_view name, double pointSize) {
     return nullptr;
   // Asking fontconfig walks every installed face, so answers are kept; a registration may make
   // a missing name known, so the kept answers go when the registry changes.
-  static std::mutex mutex;
-  static std::map<std::string, std::optional<Face>> answers;
-  static unsigned answersGeneration = 0;
+  static base::CheckedMutex mutex;
+  static std::map<std::string, std::optional<Face>> answers;  // guarded by mutex
+  static unsigned answersGeneration = 0;                      // guarded by mutex
   std::string key(name);
   for (char& ch : key)
     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   std::optional<Face> face;
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<base::CheckedMutex> lock(mutex);
     if (answersGeneration != FontRegistry::generation()) {
       answers.clear();
       answersGeneration = FontRegistry::generation();
@@ -247,7 +248,7 @@ FontPtr Font::named(std::string_view name, double pointSize) {
     face = findFace(FC_FULLNAME, name, false);
     if (!face)
       face = findFace(FC_POSTSCRIPT_NAME, name, false);
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<base::CheckedMutex> lock(mutex);
     if (answers.size() > 256)
       answers.clear();
     answers[key] = face;

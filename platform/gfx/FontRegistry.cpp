@@ -6,21 +6,23 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace gfx {
 namespace {
 
-std::mutex& registryMutex() {
-  static std::mutex m;
+base::CheckedMutex& registryMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 
 std::map<std::string, std::string>& registeredByPath() {
-  static std::map<std::string, std::string> m;
+  static std::map<std::string, std::string> m;  // guarded by registryMutex()
   return m;
 }
 
 std::vector<std::string>& registeredOrder() {
-  static std::vector<std::string> v;
+  static std::vector<std::string> v;  // guarded by registryMutex()
   return v;
 }
 
@@ -35,7 +37,7 @@ std::optional<std::string> FontRegistry::registerFile(const std::filesystem::pat
     return std::nullopt;
   const std::string file = canonical.string();
 
-  std::lock_guard<std::mutex> lock(registryMutex());
+  std::lock_guard<base::CheckedMutex> lock(registryMutex());
   if (auto it = registeredByPath().find(file); it != registeredByPath().end())
     return it->second;
 
@@ -68,7 +70,7 @@ std::optional<std::string> FontRegistry::registerFile(const std::filesystem::pat
 }
 
 std::vector<std::string> FontRegistry::registeredNames() {
-  std::lock_guard<std::mutex> lock(registryMutex());
+  std::lock_guard<base::CheckedMutex> lock(registryMutex());
   return registeredOrder();
 }
 

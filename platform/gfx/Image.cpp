@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/base/AppFolders.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/Canvas.h"
@@ -249,15 +250,16 @@ ImagePtr findNamed(std::string_view name, double preferredScale, MissingPicture&
   return nullptr;
 }
 
-std::mutex& namedMutex() {
-  static std::mutex m;
+// Guards the statics below: the named-picture cache, the names logged and the handler.
+base::CheckedMutex& namedMutex() {
+  static base::CheckedMutex m;
   return m;
 }
 
 // Decoded pictures, and null for those that failed (so that a broken one is neither read again
 // on every draw nor reported again), by resources folder, name and scale.
 std::map<std::string, ImagePtr>& namedCache() {
-  static std::map<std::string, ImagePtr> cache;
+  static std::map<std::string, ImagePtr> cache;  // guarded by namedMutex()
   return cache;
 }
 
@@ -270,14 +272,14 @@ void defaultMissingNamed(const MissingPicture& picture) {
 }
 
 MissingPictureHandler& missingNamedHandler() {
-  static MissingPictureHandler handler = defaultMissingNamed;
+  static MissingPictureHandler handler = defaultMissingNamed;  // guarded by namedMutex()
   return handler;
 }
 
 }  // namespace
 
 MissingPictureHandler setMissingPictureHandler(MissingPictureHandler handler) {
-  std::lock_guard<std::mutex> lock(namedMutex());
+  std::lock_guard<base::CheckedMutex> lock(namedMutex());
   MissingPictureHandler previous = std::move(missingNamedHandler());
   missingNamedHandler() = handler ? std::move(handler) : MissingPictureHandler(defaultMissingNamed);
   return previous;
@@ -289,7 +291,7 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
   const std::string key = resourcesDirectory().string() + '\n' + std::string(name) + '\n' +
                           std::to_string(preferredScale);
   {
-    std::lock_guard<std::mutex> lock(namedMutex());
+    std::lock_guard<base::CheckedMutex> lock(namedMutex());
     if (auto it = namedCache().find(key); it != namedCache().end())
       return it->second;
   }
@@ -297,7 +299,7 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
   ImagePtr image = findNamed(name, preferredScale, failure);
   MissingPictureHandler handler;
   {
-    std::lock_guard<std::mutex> lock(namedMutex());
+    std::lock_guard<base::CheckedMutex> lock(namedMutex());
     if (namedCache().size() >= 256)
       namedCache().clear();
     namedCache().emplace(key, image);
@@ -310,7 +312,7 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
 }
 
 void Image::purgeNamedCache() {
-  std::lock_guard<std::mutex> lock(namedMutex());
+  std::lock_guard<base::CheckedMutex> lock(namedMutex());
   namedCache().clear();
 }
 

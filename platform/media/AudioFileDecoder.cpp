@@ -13,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Log.h"
 
 namespace media {

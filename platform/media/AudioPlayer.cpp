@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Log.h"
@@ -33,8 +34,8 @@ std::optional<AudioOutputKind>& outputOverride() {
 
 // A decoder that several threads read in turn (the sound card's callback, the capture thread).
 struct SharedDecoder {
-  std::mutex mutex;
-  AudioFileDecoder decoder;
+  base::CheckedMutex mutex;
+  AudioFileDecoder decoder;  // opened before a reader has it, then guarded by mutex
 
   int read(float* out, int frames, int channels, int rate) {
     std::lock_guard lock(mutex);

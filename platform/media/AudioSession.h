@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/AudioRouteSource.h"
 
 namespace media {
@@ -27,9 +28,9 @@ class AudioSession {
  private:
   void routeChanged(AudioRouteChangeReason reason, AudioRoute route);
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<AudioRouteSource> source_;
-  AudioRoute route_ = AudioRoute::Speaker;
+  mutable base::CheckedMutex mutex_;
+  std::shared_ptr<AudioRouteSource> source_;  // guarded by mutex_
+  AudioRoute route_ = AudioRoute::Speaker;    // guarded by mutex_
 };
 
 }  // namespace media

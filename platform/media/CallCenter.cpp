@@ -2,27 +2,28 @@
 
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/WeakBind.h"
 
 namespace media {
 
 namespace {
 
-std::mutex& sourceMutex() {
-  static std::mutex mutex;
+base::CheckedMutex& sourceMutex() {
+  static base::CheckedMutex mutex;
   return mutex;
 }
 
 std::shared_ptr<CallEventSource>& currentSource() {
-  static std::shared_ptr<CallEventSource> source;
+  static std::shared_ptr<CallEventSource> source;  // guarded by sourceMutex()
   return source;
 }
 
 }  // namespace
 
 struct CallCenter::State {
-  std::mutex mutex;
-  Handler handler;
+  base::CheckedMutex mutex;
+  Handler handler;  // guarded by mutex
 };
 
 void CallCenter::setSource(std::shared_ptr<CallEventSource> source) {

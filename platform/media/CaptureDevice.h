@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/LiveTypes.h"
 
@@ -96,17 +97,17 @@ class CaptureDevice {
   const Capabilities caps_;
   const std::string path_;
 
-  mutable std::mutex mutex_;
-  bool locked_ = false;
-  bool refusesLock_ = false;
-  gfx::Point focusPoint_{0.5, 0.5};
-  FocusMode focusMode_ = FocusMode::ContinuousAutoFocus;
-  gfx::Point exposurePoint_{0.5, 0.5};
-  ExposureMode exposureMode_ = ExposureMode::ContinuousAutoExposure;
-  TorchMode torch_ = TorchMode::Off;
-  bool adjusting_ = false;
-  int settleFrames_ = 0;
-  std::map<const void*, ExposureObserver> observers_;
+  mutable base::CheckedMutex mutex_;
+  bool locked_ = false;                                               // guarded by mutex_
+  bool refusesLock_ = false;                                          // guarded by mutex_
+  gfx::Point focusPoint_{0.5, 0.5};                                   // guarded by mutex_
+  FocusMode focusMode_ = FocusMode::ContinuousAutoFocus;              // guarded by mutex_
+  gfx::Point exposurePoint_{0.5, 0.5};                                // guarded by mutex_
+  ExposureMode exposureMode_ = ExposureMode::ContinuousAutoExposure;  // guarded by mutex_
+  TorchMode torch_ = TorchMode::Off;                                  // guarded by mutex_
+  bool adjusting_ = false;                                            // guarded by mutex_
+  int settleFrames_ = 0;                                              // guarded by mutex_
+  std::map<const void*, ExposureObserver> observers_;                 // guarded by mutex_
 };
 
 }  // namespace media

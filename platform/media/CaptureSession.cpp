@@ -193,7 +193,9 @@ void CaptureSession::addPreviewTarget(std::weak_ptr<PreviewTarget> target,
 }
 
 void CaptureSession::removePreviewTarget(const PreviewTarget* target) {
-  std::lock_guard delivering(deliveryMutex_);
+  std::unique_lock delivering(deliveryMutex_, std::defer_lock);
+  if (!deliveryMutex_.heldByCurrentThread())
+    delivering.lock();
   std::lock_guard lock(mutex_);
   previews_.erase(
       std::remove_if(previews_.begin(), previews_.end(),

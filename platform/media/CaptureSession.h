@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/PreviewTarget.h"
 #include "platform/media/VideoFrame.h"
@@ -142,14 +143,14 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
     std::shared_ptr<CaptureConnection> connection;
   };
   // Held while frames go out, and by removePreviewTarget(): a preview never goes mid-delivery.
-  // Recursive, so a preview's frame callback may itself leave the session.
-  // Taken before mutex_.
-  std::recursive_mutex deliveryMutex_;
-  mutable std::mutex mutex_;
-  std::vector<Preview> previews_;                 // guarded by mutex_
-  mutable std::condition_variable frameArrived_;  // waits on mutex_
-  VideoFrame latest_;                             // guarded by mutex_
-  uint64_t frameCount_ = 0;                       // guarded by mutex_
+  // A preview's frame callback may itself leave the session: removePreviewTarget() then finds
+  // it held by its own thread and does not take it again. Taken before mutex_.
+  base::CheckedMutex deliveryMutex_;
+  mutable base::CheckedMutex mutex_;
+  std::vector<Preview> previews_;                     // guarded by mutex_
+  mutable std::condition_variable_any frameArrived_;  // waits on mutex_
+  VideoFrame latest_;                                 // guarded by mutex_
+  uint64_t frameCount_ = 0;                           // guarded by mutex_
 };
 
 }  // namespace media

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/media/PreviewTarget.h"
 
@@ -43,10 +44,10 @@ class CaptureVideoPreviewLayer : public PreviewTarget,
   std::shared_ptr<CaptureSession> session_;
   std::shared_ptr<CaptureConnection> connection_;
   std::string gravity_ = kLayerVideoGravityResizeAspect;
-  mutable std::mutex mutex_;
-  VideoFrame latest_;
-  gfx::Size size_;
-  std::function<void()> callback_;
+  mutable base::CheckedMutex mutex_;
+  VideoFrame latest_;               // guarded by mutex_
+  gfx::Size size_;                  // guarded by mutex_
+  std::function<void()> callback_;  // guarded by mutex_
 };
 
 }  // namespace media

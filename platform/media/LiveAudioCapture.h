@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/LiveAudioConfiguration.h"
 
 namespace media {
@@ -38,8 +39,8 @@ class LiveAudioCapture {
   bool allowHardware_;
   std::atomic<bool> running_{false};
   std::atomic<bool> microphone_{false};
-  std::mutex mutex_;
-  SampleHandler handler_;
+  base::CheckedMutex mutex_;
+  SampleHandler handler_;  // guarded by mutex_
   std::thread thread_;
 };
 

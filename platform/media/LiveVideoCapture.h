@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/LiveVideoConfiguration.h"
@@ -67,8 +68,8 @@ class LiveVideoCapture {
   std::atomic<CaptureDevicePosition> position_{CaptureDevicePosition::Back};
   std::atomic<bool> running_{false};
   std::atomic<int> captureWidth_{0}, captureHeight_{0};
-  mutable std::mutex mutex_;
-  FrameHandler handler_;
+  mutable base::CheckedMutex mutex_;
+  FrameHandler handler_;  // guarded by mutex_
   std::thread thread_;
   // The private token that marks our own exposure observations.
   static const char kExposureContext;

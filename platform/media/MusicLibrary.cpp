@@ -5,19 +5,20 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/AudioFileDecoder.h"
 
 namespace media {
 
 namespace {
 
-std::mutex& overrideMutex() {
-  static std::mutex mutex;
+base::CheckedMutex& overrideMutex() {
+  static base::CheckedMutex mutex;
   return mutex;
 }
 
 std::filesystem::path& libraryOverride() {
-  static std::filesystem::path path;
+  static std::filesystem::path path;  // guarded by overrideMutex()
   return path;
 }
 

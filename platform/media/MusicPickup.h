@@ -3,6 +3,8 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace media {
 
 // Viewers hear background music only through the microphone, as on the phone. Where the kit's
@@ -27,8 +29,8 @@ class MusicPickup {
   void mixInto(float* interleaved, int frames, int channels, int sampleRate);
 
  private:
-  mutable std::mutex mutex_;
-  Feed feed_;
+  mutable base::CheckedMutex mutex_;
+  Feed feed_;  // guarded by mutex_
 };
 
 }  // namespace media

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Log.h"
 
 extern "C" {
@@ -18,8 +19,8 @@ namespace media {
 namespace {
 
 struct LogState {
-  std::mutex mutex;
-  std::multiset<std::string> secrets;
+  base::CheckedMutex mutex;
+  std::multiset<std::string> secrets;  // guarded by mutex
 };
 
 LogState& state() {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/RtmpLog.h"
 #include "platform/media/RtmpTlsTunnel.h"
 #include "platform/net/RtmpAddress.h"
@@ -155,10 +156,10 @@ class Resolution {
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  addrinfo* found_ = nullptr;
+  base::CheckedMutex mutex_;
+  std::condition_variable_any cv_;  // waits on mutex_
+  bool done_ = false;               // guarded by mutex_
+  addrinfo* found_ = nullptr;       // guarded by mutex_
 };
 
 }  // namespace

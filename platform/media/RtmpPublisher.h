@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/FlvTag.h"
 #include "platform/media/LiveTypes.h"
 
@@ -78,9 +79,9 @@ class RtmpPublisher {
   std::string url_;  // librtmp keeps pointers into this buffer
   std::string key_;
   std::string bareKey_;
-  std::mutex socketMutex_;
-  int socket_ = -1;
-  std::atomic<bool> aborted_{false};
+  base::CheckedMutex socketMutex_;
+  int socket_ = -1;                   // guarded by socketMutex_
+  std::atomic<bool> aborted_{false};  // set under socketMutex_
   std::unique_ptr<RtmpTlsTunnel> tunnel_;
   PushFailure failure_ = PushFailure::None;
   std::string serverCode_;

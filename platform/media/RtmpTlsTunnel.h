@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/CheckedMutex.h"
+
 typedef struct ssl_st SSL;
 
 namespace media {
@@ -45,9 +47,9 @@ class RtmpTlsTunnel {
   SSL* ssl_;
   int local_;
   int relayEnd_;
-  std::mutex mutex_;
-  std::condition_variable finishedCv_;
-  bool finished_ = false;
+  base::CheckedMutex mutex_;
+  std::condition_variable_any finishedCv_;  // waits on mutex_
+  bool finished_ = false;                   // guarded by mutex_
   std::thread thread_;
 };
 

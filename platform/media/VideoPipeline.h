@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/media/BeautyFilter.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/VideoFrame.h"
@@ -45,9 +46,9 @@ class VideoPipeline {
   WatermarkBlender blender_;
   std::atomic<bool> beautyFace_{false};
   std::atomic<double> beautyLevel_{0.5};
-  mutable std::mutex mutex_;
-  std::shared_ptr<const WatermarkImage> watermark_;
-  std::shared_ptr<const WatermarkImage> applied_;
+  mutable base::CheckedMutex mutex_;
+  std::shared_ptr<const WatermarkImage> watermark_;  // guarded by mutex_
+  std::shared_ptr<const WatermarkImage> applied_;    // the processing thread's
 };
 
 }  // namespace media

@@ -6,14 +6,17 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/net/CurlGlobal.h"
 
 namespace net {
 
 namespace {
 
-std::array<std::mutex, CURL_LOCK_DATA_LAST>& shareLocks() {
-  static std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+// One per kind of data the share holds (cookies, names, connections...): libcurl takes and
+// releases them through the callbacks below around its own use of that data.
+std::array<base::CheckedMutex, CURL_LOCK_DATA_LAST>& shareLocks() {
+  static std::array<base::CheckedMutex, CURL_LOCK_DATA_LAST> locks;
   return locks;
 }
 

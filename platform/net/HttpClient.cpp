@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/CurlGlobal.h"
 
@@ -20,9 +21,9 @@ namespace net {
 
 namespace {
 
-std::mutex gSettingsMutex;
-std::string gCaFile;
-std::shared_ptr<const HttpClient::Observer> gObserver;
+base::CheckedMutex gSettingsMutex;
+std::string gCaFile;                                    // guarded by gSettingsMutex
+std::shared_ptr<const HttpClient::Observer> gObserver;  // guarded by gSettingsMutex
 std::atomic<bool> gDebug{false};
 
 bool debugEnabled() {
@@ -241,13 +242,13 @@ const char* toString(HttpErrorKind kind) {
 }
 
 void HttpClient::setCaFile(std::string path) {
-  std::lock_guard<std::mutex> lock(gSettingsMutex);
+  std::lock_guard<base::CheckedMutex> lock(gSettingsMutex);
   gCaFile = std::move(path);
 }
 
 std::string HttpClient::caFile() {
   {
-    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    std::lock_guard<base::CheckedMutex> lock(gSettingsMutex);
     if (!gCaFile.empty())
       return gCaFile;
   }
@@ -267,7 +268,7 @@ HttpResult HttpClient::get(const std::string& url, double timeoutSeconds) {
 }
 
 void HttpClient::setObserver(Observer observer) {
-  std::lock_guard<std::mutex> lock(gSettingsMutex);
+  std::lock_guard<base::CheckedMutex> lock(gSettingsMutex);
   gObserver = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
 }
 
@@ -275,7 +276,7 @@ HttpResult HttpClient::send(const HttpRequest& request) {
   HttpResult result = perform(request);
   std::shared_ptr<const Observer> observer;
   {
-    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    std::lock_guard<base::CheckedMutex> lock(gSettingsMutex);
     observer = gObserver;
   }
   if (observer)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/net/ReachabilitySource.h"
 
 namespace net {
@@ -36,11 +37,11 @@ class Reachability : public std::enable_shared_from_this<Reachability> {
   void deliver(ReachabilityStatus status);
 
   std::unique_ptr<ReachabilitySource> source_;
-  mutable std::mutex mutex_;
-  Callback callback_;
-  ReachabilityStatus status_ = ReachabilityStatus::Undetermined;
-  bool monitoring_ = false;
-  uint64_t epoch_ = 0;
+  mutable base::CheckedMutex mutex_;
+  Callback callback_;                                             // guarded by mutex_
+  ReachabilityStatus status_ = ReachabilityStatus::Undetermined;  // guarded by mutex_
+  bool monitoring_ = false;                                       // guarded by mutex_
+  uint64_t epoch_ = 0;                                            // guarded by mutex_
 };
 
 }  // namespace net

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace sdk {
 
 struct CrashReporterConfig {
@@ -53,15 +55,16 @@ class CrashReporter {
   void watch(uint64_t generation);
   void writeStallReport(double seconds);
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool started_ = false;
-  uint64_t generation_ = 0;  // of the current start; a stop moves it on
-  std::string appId_;
-  CrashReporterConfig config_;
-  std::string userId_;
-  std::map<std::string, std::string> values_;
-  std::thread watcher_;
+  mutable base::CheckedMutex mutex_;
+  std::condition_variable_any wake_;  // waits on mutex_
+  bool started_ = false;              // guarded by mutex_
+  // Of the current start; a stop moves it on.
+  uint64_t generation_ = 0;                    // guarded by mutex_
+  std::string appId_;                          // guarded by mutex_
+  CrashReporterConfig config_;                 // guarded by mutex_
+  std::string userId_;                         // guarded by mutex_
+  std::map<std::string, std::string> values_;  // guarded by mutex_
+  std::thread watcher_;                        // guarded by mutex_
   std::atomic<int> stallReports_{0};
 };
 

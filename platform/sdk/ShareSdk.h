@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Value.h"
 
 namespace sdk {
@@ -85,10 +86,10 @@ class ShareSdk {
   std::shared_ptr<ShareAppBackend> backend() const;
 
   std::string name_;
-  mutable std::mutex mutex_;
-  std::string appId_;
-  bool registered_ = false;
-  std::shared_ptr<ShareAppBackend> backend_;
+  mutable base::CheckedMutex mutex_;
+  std::string appId_;                         // guarded by mutex_
+  bool registered_ = false;                   // guarded by mutex_
+  std::shared_ptr<ShareAppBackend> backend_;  // guarded by mutex_
 };
 
 // A fake installed app for tests: takes every message (answering a chosen result code) and the
@@ -111,10 +112,10 @@ class RecordingShareApp : public ShareAppBackend {
 
  private:
   std::string prefix_;
-  mutable std::mutex mutex_;
-  int sendResult_ = ShareSdk::kSent;
-  std::vector<base::Value> sent_;
-  std::vector<std::string> urls_;
+  mutable base::CheckedMutex mutex_;
+  int sendResult_ = ShareSdk::kSent;  // guarded by mutex_
+  std::vector<base::Value> sent_;     // guarded by mutex_
+  std::vector<std::string> urls_;     // guarded by mutex_
 };
 
 }  // namespace sdk

@@ -24,6 +24,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
 #include "platform/media/CapturePermission.h"
@@ -48,9 +49,10 @@
 
 namespace {
 
-base::CheckedMutex gHookMutex;
-ZunoAppDelegate::SourceFactory gSourceFactory;          // guarded by gHookMutex
-std::function<void(const std::string&)> gStepObserver;  // guarded by gHookMutex
+// Set by the shell's tests and read while the app starts, all on the main thread: checked
+// there, no lock.
+ZunoAppDelegate::SourceFactory gSourceFactory;
+std::function<void(const std::string&)> gStepObserver;
 
 std::string processName() {
   char path[4096];
@@ -65,21 +67,19 @@ std::string processName() {
 }  // namespace
 
 void ZunoAppDelegate::setReachabilitySourceFactory(SourceFactory factory) {
-  std::lock_guard lock(gHookMutex);
+  BASE_DCHECK_MAIN_THREAD();
   gSourceFactory = std::move(factory);
 }
 
 void ZunoAppDelegate::setStepObserver(std::function<void(const std::string&)> observer) {
-  std::lock_guard lock(gHookMutex);
+  BASE_DCHECK_MAIN_THREAD();
   gStepObserver = std::move(observer);
 }
 
 void ZunoAppDelegate::step(const std::string& name) {
-  std::function<void(const std::string&)> observer;
-  {
-    std::lock_guard lock(gHookMutex);
-    observer = gStepObserver;
-  }
+  BASE_DCHECK_MAIN_THREAD();
+  // A copy, so that an observer may replace itself.
+  std::function<void(const std::string&)> observer = gStepObserver;
   if (observer)
     observer(name);
 }
@@ -307,12 +307,8 @@ void ZunoAppDelegate::setupCrashReporter() {
 }
 
 void ZunoAppDelegate::addNetworkStatusObserver() {
-  SourceFactory factory;
-  {
-    std::lock_guard lock(gHookMutex);
-    factory = gSourceFactory;
-  }
-  reachability_ = net::Reachability::make(factory ? factory() : nullptr);
+  BASE_DCHECK_MAIN_THREAD();
+  reachability_ = net::Reachability::make(gSourceFactory ? gSourceFactory() : nullptr);
   std::weak_ptr<ZunoAppDelegate> weak = shared_from_this();
   reachability_->setStatusChangedCallback([weak](net::ReachabilityStatus status) {
     if (auto self = weak.lock())

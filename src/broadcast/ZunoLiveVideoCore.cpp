@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #include "broadcast/ZunoLivePreviewView.h"
 #include "model/ZunoLiveConfig.h"
-#include "platform/base/CheckedMutex.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Application.h"
@@ -18,8 +17,9 @@
 
 namespace {
 
+// Set by the shell, tools and tests and read as a broadcast starts and stops, all on the main
+// thread, as the core itself: checked there, no lock.
 struct Hooks {
-  base::CheckedMutex mutex;  // guards the fields below
   std::function<ZunoLiveVideoCore::SettingsInputs()> settings;
   std::function<media::InterfaceOrientation()> orientation;
   std::function<void()> dismissHud;
@@ -41,18 +41,14 @@ std::string machineModel() {
 }  // namespace
 
 void ZunoLiveVideoCore::setSettingsProvider(std::function<SettingsInputs()> provider) {
-  std::lock_guard lock(hooks().mutex);
+  BASE_DCHECK_MAIN_THREAD();
   hooks().settings = std::move(provider);
 }
 
 ZunoLiveVideoCore::SettingsInputs ZunoLiveVideoCore::currentSettings() {
-  std::function<SettingsInputs()> provider;
-  {
-    std::lock_guard lock(hooks().mutex);
-    provider = hooks().settings;
-  }
-  if (provider)
-    return provider();
+  BASE_DCHECK_MAIN_THREAD();
+  if (hooks().settings)
+    return hooks().settings();
   // The settings store: the broadcast's orientation and the stored option tags.
   SettingsInputs in;
   const auto& config = ZunoLiveConfig::sharedConfig();
@@ -67,17 +63,17 @@ ZunoLiveVideoCore::SettingsInputs ZunoLiveVideoCore::currentSettings() {
 
 void ZunoLiveVideoCore::setStatusBarOrientationProvider(
     std::function<media::InterfaceOrientation()> p) {
-  std::lock_guard lock(hooks().mutex);
+  BASE_DCHECK_MAIN_THREAD();
   hooks().orientation = std::move(p);
 }
 
 void ZunoLiveVideoCore::setHudDismisser(std::function<void()> dismiss) {
-  std::lock_guard lock(hooks().mutex);
+  BASE_DCHECK_MAIN_THREAD();
   hooks().dismissHud = std::move(dismiss);
 }
 
 void ZunoLiveVideoCore::setSessionOptions(media::LiveSessionOptions options) {
-  std::lock_guard lock(hooks().mutex);
+  BASE_DCHECK_MAIN_THREAD();
   hooks().options = std::move(options);
 }
 
@@ -137,18 +133,15 @@ bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
                                  gfx::Size videoSize,
                                  int frameRate) {
   (void)frameRate;  // the fixed configuration applies
+  BASE_DCHECK_MAIN_THREAD();
   const SettingsInputs settings = currentSettings();
-  media::LiveSessionOptions options;
-  {
-    std::lock_guard lock(hooks().mutex);
-    options = hooks().options;
-    if (hooks().orientation) {
-      options.interfaceOrientation = hooks().orientation;
-    } else {
-      options.interfaceOrientation = [] {
-        return media::InterfaceOrientation(int(ui::Application::shared().statusBarOrientation()));
-      };
-    }
+  media::LiveSessionOptions options = hooks().options;
+  if (hooks().orientation) {
+    options.interfaceOrientation = hooks().orientation;
+  } else {
+    options.interfaceOrientation = [] {
+      return media::InterfaceOrientation(int(ui::Application::shared().statusBarOrientation()));
+    };
   }
   if (session_)
     LiveRelease();
@@ -227,11 +220,9 @@ void ZunoLiveVideoCore::disconnect() {
     return;
   session_->stopLive();
   base::DispatchQueue::main()->async([] {
-    std::function<void()> dismiss;
-    {
-      std::lock_guard lock(hooks().mutex);
-      dismiss = hooks().dismissHud;
-    }
+    BASE_DCHECK_MAIN_THREAD();
+    // A copy, so that a dismisser may replace itself.
+    std::function<void()> dismiss = hooks().dismissHud;
     if (dismiss)
       dismiss();
     else

@@ -6,6 +6,7 @@
 
 namespace {
 
+// Set by tests and read as the heart beats, both on the main thread.
 std::function<void()>& beatSender() {
   static auto* sender = new std::function<void()>;
   return *sender;
@@ -19,6 +20,7 @@ ZunoPlayerLiveHelper& ZunoPlayerLiveHelper::shared() {
 }
 
 void ZunoPlayerLiveHelper::setBeatSender(std::function<void()> sender) {
+  BASE_DCHECK_MAIN_THREAD();
   beatSender() = std::move(sender);
 }
 

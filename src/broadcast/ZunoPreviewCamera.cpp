@@ -1,18 +1,13 @@
 #include "broadcast/ZunoPreviewCamera.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "broadcast/ZunoLiveVideoCore.h"
-#include "platform/base/CheckedMutex.h"
+#include "platform/base/SequenceChecker.h"
 
 namespace {
 
-// Guards provider().
-base::CheckedMutex& providerMutex() {
-  static base::CheckedMutex m;
-  return m;
-}
+// Set by tests and read as a camera is made, both on the main thread: checked there, no lock.
 std::function<std::vector<std::shared_ptr<media::CaptureDevice>>()>& provider() {
   static std::function<std::vector<std::shared_ptr<media::CaptureDevice>>()> p;
   return p;
@@ -22,16 +17,14 @@ std::function<std::vector<std::shared_ptr<media::CaptureDevice>>()>& provider() 
 
 void ZunoPreviewCamera::setDeviceProvider(
     std::function<std::vector<std::shared_ptr<media::CaptureDevice>>()> p) {
-  std::lock_guard lock(providerMutex());
+  BASE_DCHECK_MAIN_THREAD();
   provider() = std::move(p);
 }
 
 std::shared_ptr<ZunoPreviewCamera> ZunoPreviewCamera::initCamera() {
+  BASE_DCHECK_MAIN_THREAD();
   auto camera = std::make_shared<ZunoPreviewCamera>();
-  {
-    std::lock_guard lock(providerMutex());
-    camera->devices_ = provider() ? provider()() : media::CaptureDevice::videoDevices(true);
-  }
+  camera->devices_ = provider() ? provider()() : media::CaptureDevice::videoDevices(true);
   camera->captureSession_ = media::CaptureSession::make();
   camera->captureSession_->setSessionPreset("iFrame960x540");
   camera->videoDevice_ = camera->inactiveCamera();

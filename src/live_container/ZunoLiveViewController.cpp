@@ -18,6 +18,7 @@
 
 namespace {
 
+// Set by the shell and tests and read as the container shows its room, all on the main thread.
 ZunoLiveViewController::RoomMaker& roomMaker() {
   static auto* maker = new ZunoLiveViewController::RoomMaker;
   return *maker;
@@ -26,10 +27,12 @@ ZunoLiveViewController::RoomMaker& roomMaker() {
 }  // namespace
 
 void ZunoLiveViewController::setRoomMaker(RoomMaker maker) {
+  BASE_DCHECK_MAIN_THREAD();
   roomMaker() = std::move(maker);
 }
 
 std::shared_ptr<ZunoLiveRoomInterface> ZunoLiveViewController::makeRoom(bool vertical) {
+  BASE_DCHECK_MAIN_THREAD();
   return roomMaker() ? roomMaker()(vertical) : nullptr;
 }
 

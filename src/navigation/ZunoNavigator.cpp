@@ -1,20 +1,20 @@
 #include "navigation/ZunoNavigator.h"
 
-#include <mutex>
+#include <utility>
 
-#include "platform/base/CheckedMutex.h"
+#include "platform/base/SequenceChecker.h"
 
 namespace {
-base::CheckedMutex gMutex;
-std::shared_ptr<ZunoNavigator> gShared;  // guarded by gMutex
+// The shell sets it and screens read it, all on the main thread: checked there, no lock.
+std::shared_ptr<ZunoNavigator> gShared;
 }  // namespace
 
 std::shared_ptr<ZunoNavigator> ZunoNavigator::shared() {
-  std::lock_guard lock(gMutex);
+  BASE_DCHECK_MAIN_THREAD();
   return gShared;
 }
 
 void ZunoNavigator::setShared(std::shared_ptr<ZunoNavigator> navigator) {
-  std::lock_guard lock(gMutex);
+  BASE_DCHECK_MAIN_THREAD();
   gShared = std::move(navigator);
 }

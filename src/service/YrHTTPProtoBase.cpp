@@ -12,6 +12,7 @@ bool YrHTTPProtoBase::isWorking() const {
 }
 
 net::HttpRequest YrHTTPProtoBase::prepareRequest() const {
+  checkSender();
   net::HttpRequest request;
   request.method = "GET";
   request.url = prepareURL();
@@ -24,6 +25,10 @@ net::HttpRequest YrHTTPProtoBase::prepareRequest() const {
 }
 
 int64_t YrHTTPProtoBase::sendSynchronousRequest() {
+  checkSender();  // another thread's send still running
+  // The request is this thread's until the send returns.
+  sender_.detach();
+  BASE_DCHECK_SEQUENCE(sender_);
   working_ = true;
   net::HttpResult result = net::HttpClient::send(prepareRequest());
   retCode_ = -1;
@@ -38,6 +43,7 @@ int64_t YrHTTPProtoBase::sendSynchronousRequest() {
 }
 
 int64_t YrHTTPProtoBase::processResponse(const net::HttpResponse& response, const std::string&) {
+  checkSender();
   httpCode_ = response.status;
   return response.status == 200 ? 0 : -2;
 }
@@ -47,6 +53,7 @@ std::string YrHTTPProtoBase::userAgentOfClient() {
 }
 
 void YrHTTPProtoBase::setValue(const std::optional<std::string>& value, const std::string& name) {
+  checkSender();
   if (value)
     params_[name] = *value;
   else
@@ -54,22 +61,27 @@ void YrHTTPProtoBase::setValue(const std::optional<std::string>& value, const st
 }
 
 void YrHTTPProtoBase::setIntValue(int64_t value, const std::string& name) {
+  checkSender();
   params_[name] = std::to_string(static_cast<int32_t>(static_cast<uint32_t>(value)));
 }
 
 void YrHTTPProtoBase::setUIntValue(uint64_t value, const std::string& name) {
+  checkSender();
   params_[name] = std::to_string(static_cast<uint32_t>(value));
 }
 
 void YrHTTPProtoBase::setInt64Value(int64_t value, const std::string& name) {
+  checkSender();
   params_[name] = std::to_string(value);
 }
 
 void YrHTTPProtoBase::setUInt64Value(uint64_t value, const std::string& name) {
+  checkSender();
   params_[name] = std::to_string(value);
 }
 
 std::vector<std::string> YrHTTPProtoBase::sortedNames() const {
+  checkSender();
   std::vector<std::string> names;
   for (const auto& [name, value] : params_)
     names.push_back(name);

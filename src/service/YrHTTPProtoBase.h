@@ -6,11 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/net/HttpClient.h"
 
 // One HTTP request sent synchronously on the calling thread (the older request path). A request
 // object serves one send at a time; callers run it off the main thread (ZunoApi's background
 // queue), because it blocks for up to the time-out. TLS certificates are always verified.
+//
+// Between sends a request belongs to whoever holds it (the queue that runs it hands it from
+// the thread that made it to the one that sends, and on to its callback's); while a send runs,
+// it is the sending thread's alone. Touching it from another thread then (isWorking() aside),
+// or sending it twice at once, fails the sequence check in builds with the threading checks.
 //
 // The parameter dictionary and its typed setters serve the members that build a query or a
 // body from it; the base itself sends urlBase as it is.
@@ -21,21 +27,54 @@ class YrHTTPProtoBase {
   YrHTTPProtoBase(const YrHTTPProtoBase&) = delete;
   YrHTTPProtoBase& operator=(const YrHTTPProtoBase&) = delete;
 
-  const std::string& urlBase() const { return urlBase_; }
-  void setUrlBase(std::string url) { urlBase_ = std::move(url); }
-  const std::string& customUserAgent() const { return customUserAgent_; }
-  void setCustomUserAgent(std::string agent) { customUserAgent_ = std::move(agent); }
+  const std::string& urlBase() const {
+    checkSender();
+    return urlBase_;
+  }
+  void setUrlBase(std::string url) {
+    checkSender();
+    urlBase_ = std::move(url);
+  }
+  const std::string& customUserAgent() const {
+    checkSender();
+    return customUserAgent_;
+  }
+  void setCustomUserAgent(std::string agent) {
+    checkSender();
+    customUserAgent_ = std::move(agent);
+  }
   // Seconds without progress before a send fails (15 unless changed).
-  double timeoutInterval() const { return timeoutInterval_; }
-  void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+  double timeoutInterval() const {
+    checkSender();
+    return timeoutInterval_;
+  }
+  void setTimeoutInterval(double seconds) {
+    checkSender();
+    timeoutInterval_ = seconds;
+  }
 
   // Results of the last send.
-  int64_t httpCode() const { return httpCode_; }
+  int64_t httpCode() const {
+    checkSender();
+    return httpCode_;
+  }
   // 0 status 200; -2 another status; -1 no usable HTTP reply (no network, time-out...).
-  int64_t retCode() const { return retCode_; }
-  const std::string& rawResponseData() const { return rawResponseData_; }
-  const std::optional<net::HttpResponse>& rawResponse() const { return rawResponse_; }
-  const std::optional<net::HttpError>& responseErr() const { return responseErr_; }
+  int64_t retCode() const {
+    checkSender();
+    return retCode_;
+  }
+  const std::string& rawResponseData() const {
+    checkSender();
+    return rawResponseData_;
+  }
+  const std::optional<net::HttpResponse>& rawResponse() const {
+    checkSender();
+    return rawResponse_;
+  }
+  const std::optional<net::HttpError>& responseErr() const {
+    checkSender();
+    return responseErr_;
+  }
 
   bool isWorking() const;
   // Sends and answers retCode().
@@ -56,11 +95,21 @@ class YrHTTPProtoBase {
   void setUIntValue(uint64_t value, const std::string& name);    // low 32 bits, "%u"
   void setInt64Value(int64_t value, const std::string& name);    // "%lld"
   void setUInt64Value(uint64_t value, const std::string& name);  // "%llu"
-  const std::map<std::string, std::string>& params() const { return params_; }
+  const std::map<std::string, std::string>& params() const {
+    checkSender();
+    return params_;
+  }
   // The names sorted ignoring case (the signing order).
   std::vector<std::string> sortedNames() const;
 
  protected:
+  // While a send runs, only its thread may touch the request (see the class comment); the
+  // members subclasses add are checked alike.
+  void checkSender() const {
+    if (working_.load(std::memory_order_relaxed))
+      BASE_DCHECK_SEQUENCE(sender_);
+  }
+
   std::map<std::string, std::string> params_;
 
  private:
@@ -69,6 +118,8 @@ class YrHTTPProtoBase {
   double timeoutInterval_ = 15;
   // Asked from any thread while the request runs; the rest belongs to the thread that sends.
   std::atomic<bool> working_{false};
+  // Bound to the sending thread for the length of each send.
+  base::SequenceChecker sender_;
   int64_t httpCode_ = 0;
   int64_t retCode_ = 0;
   std::string rawResponseData_;

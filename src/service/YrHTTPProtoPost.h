@@ -10,8 +10,14 @@ class YrHTTPProtoPost : public YrHTTPProtoBase {
  public:
   using YrHTTPProtoBase::YrHTTPProtoBase;
 
-  bool useMultiPartForm() const { return useMultiPartForm_; }
-  void setUseMultiPartForm(bool multipart) { useMultiPartForm_ = multipart; }
+  bool useMultiPartForm() const {
+    checkSender();
+    return useMultiPartForm_;
+  }
+  void setUseMultiPartForm(bool multipart) {
+    checkSender();
+    useMultiPartForm_ = multipart;
+  }
 
   net::HttpRequest prepareRequest() const override;
   // The form body.

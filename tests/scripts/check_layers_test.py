@@ -2,7 +2,7 @@
 """Runs scripts/check-layers on small trees made for each case: a clean tree passes, and each
 kind of fault (an include or a DEPS entry going up or sideways, two libraries including each
 other, a library missing from the table), in src/ and in platform/, fails with a line naming it;
-so does a bare standard mutex in src/."""
+so does a bare mutex in src/, platform/ or tools/, however it is spelt."""
 import os
 import subprocess
 import sys
@@ -73,16 +73,66 @@ class CheckLayersTest(unittest.TestCase):
             return done.returncode, done.stdout
 
     def test_clean_tree_passes(self):
-        # Checked locks, and mutexes named in comments, in texts or outside src/, are no fault.
+        # Checked locks, mutexes named in comments or texts, a member called `mutex` beside a
+        # using of the standard namespace, the one mutex the checked lock wraps and mutexes
+        # outside the checked trees are no fault.
         code, out = self.run_check({
             'src/model/Cache.h': '#pragma once\n#include "platform/base/CheckedMutex.h"\n'
                                  '// Not a std::mutex: one that knows its holder.\n'
                                  '/* std::recursive_mutex\n   std::mutex */\n'
                                  'const char* kWhy = "std::mutex";\n'
+                                 'const char* kSlash = "//"; const char kQuote = \'"\';\n'
                                  'class Cache {\n  base::CheckedMutex mutex_;\n};\n',
-            'platform/base/Value.cpp': '#include <mutex>\nstd::mutex gLock;\n',
+            'src/model/Cache.cpp': 'using namespace std;\nstruct S {\n  base::CheckedMutex mutex;\n'
+                                   '  int n;  // guarded by mutex\n};\n'
+                                   'void f(S& s) { lock_guard lock(s.mutex); g(mutex_of(s)); }\n',
+            'platform/base/CheckedMutex.h': '#pragma once\n#include <mutex>\n'
+                                            'class CheckedMutex {\n  std::mutex mutex_;\n};\n',
+            'tests/model/CacheTest.cpp': '#include <mutex>\nstd::mutex gLock;\n',
         })
         self.assertEqual(code, 0, out)
+
+    def test_bare_mutexes_in_every_tree_fail_however_spelt(self):
+        cases = [
+            ('a plain one in platform',
+             {'platform/base/Value.cpp': '#include <mutex>\nstd::mutex gLock;\n'},
+             ['platform/base/Value.cpp:2: std::mutex is a bare standard mutex']),
+            ('one in a tool',
+             {'tools/probe/main.cpp': 'int main() {\n  static std::mutex m;\n}\n'},
+             ['tools/probe/main.cpp:2: std::mutex is a bare standard mutex']),
+            ('spaces around the scope',
+             {'src/model/Cache.h': 'class Cache {\n  std:: mutex a_;\n  ::std :: timed_mutex b_;\n'
+                                   '};\n'},
+             ['src/model/Cache.h:2: std:: mutex is a bare', 'src/model/Cache.h:3: std :: timed_mutex']),
+            ('the scope and the name on two lines',
+             {'src/model/Cache.h': 'class Cache {\n  std::\n      shared_mutex a_;\n};\n'},
+             ['src/model/Cache.h:2: std:: shared_mutex is a bare']),
+            ('after a using of the whole standard namespace',
+             {'platform/net/Socket.cpp': 'using namespace std;\nmutex gLock;\n'
+                                         'static recursive_mutex& lockOf();\n'
+                                         'lock_guard<mutex> held(gLock);\n'
+                                         'array<shared_timed_mutex, 4> gLocks;\n'},
+             ['platform/net/Socket.cpp:2: mutex (through a using of std) is a bare',
+              'platform/net/Socket.cpp:3: recursive_mutex (through a using of std)',
+              'platform/net/Socket.cpp:4: mutex (through', 'platform/net/Socket.cpp:5: '
+              'shared_timed_mutex (through']),
+            ('a using of the one name',
+             {'src/service/Api.cpp': 'using std::mutex;\nmutex gLock;\n'},
+             ['src/service/Api.cpp:1: std::mutex is a bare',
+              'src/service/Api.cpp:2: mutex (through a using of std) is a bare']),
+            ('a POSIX mutex',
+             {'tools/probe/main.cpp': '#include <pthread.h>\n'
+                                      'pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;\n'
+                                      'pthread_rwlock_t gShared;\n'},
+             ['tools/probe/main.cpp:2: pthread_mutex_t is a bare POSIX mutex',
+              'tools/probe/main.cpp:3: pthread_rwlock_t is a bare POSIX mutex']),
+        ]
+        for name, files, expected in cases:
+            with self.subTest(name):
+                code, out = self.run_check(files)
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn(text, out)
 
     def test_each_fault_fails_and_is_named(self):
         cases = [

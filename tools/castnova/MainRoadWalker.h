@@ -9,6 +9,7 @@
 #include "BroadcastWalk.h"
 #include "SiteExchanges.h"
 #include "WalkReport.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/MissingPicture.h"
 #include "platform/ui/ViewController.h"
@@ -138,8 +139,8 @@ class MainRoadWalker {
   std::string homeProblem_;
   std::shared_ptr<base::Timer> timer_;
   // Set by the missing-picture handler, on whichever thread asked for the picture.
-  std::mutex pictureMutex_;
-  std::string brokenPicture_;
+  base::CheckedMutex pictureMutex_;
+  std::string brokenPicture_;  // guarded by pictureMutex_
   gfx::MissingPictureHandler previousPictureHandler_;
   bool watchingPictures_ = false;
   Stage stage_ = Stage::Splash;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/net/HttpClient.h"
 
 // The requests a headless run made of the site and what came back, so that a failed step can
@@ -66,10 +67,10 @@ class SiteExchanges {
 
  private:
   static constexpr size_t kKept = 64;
-  mutable std::mutex mutex_;
-  std::deque<Exchange> exchanges_;
-  std::function<bool(const net::HttpRequest&)> which_;
-  std::vector<Exchange> watched_;
-  uint64_t count_ = 0;
-  bool observing_ = false;
+  mutable base::CheckedMutex mutex_;
+  std::deque<Exchange> exchanges_;                       // guarded by mutex_
+  std::function<bool(const net::HttpRequest&)> which_;  // guarded by mutex_
+  std::vector<Exchange> watched_;                        // guarded by mutex_
+  uint64_t count_ = 0;                                   // guarded by mutex_
+  bool observing_ = false;                               // guarded by mutex_
 };

@@ -33,6 +33,7 @@
 
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "danmaku/ZunoDanmakuSocketGroup.h"
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -131,16 +132,16 @@ class LineQueue {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::condition_variable idle_;
-  std::deque<std::string> lines_;
-  size_t bytes_ = 0;
-  uint64_t dropped_ = 0;
-  std::chrono::steady_clock::time_point lastTold_{};
-  bool closed_ = false;
-  bool writing_ = false;
-  bool finished_ = false;
+  base::CheckedMutex mutex_;
+  std::condition_variable_any ready_;                 // waits on mutex_
+  std::condition_variable_any idle_;                  // waits on mutex_
+  std::deque<std::string> lines_;                     // guarded by mutex_
+  size_t bytes_ = 0;                                  // guarded by mutex_
+  uint64_t dropped_ = 0;                              // guarded by mutex_
+  std::chrono::steady_clock::time_point lastTold_{};  // guarded by mutex_
+  bool closed_ = false;                               // guarded by mutex_
+  bool writing_ = false;                              // guarded by mutex_
+  bool finished_ = false;                             // guarded by mutex_
   std::thread writer_;
 };
 

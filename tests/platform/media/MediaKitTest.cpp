@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,8 @@
 #include "platform/media/AacEncoder.h"
 #include "platform/media/BeautyFilter.h"
 #include "platform/media/CameraReader.h"
+#include "platform/media/CaptureDevice.h"
+#include "platform/media/CaptureSession.h"
 #include "platform/media/FlvTag.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/H264Encoder.h"
@@ -853,6 +856,38 @@ TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
   s->stopLive();
   base::RunLoop::main().runPending();
   EXPECT_EQ(s->state(), media::LiveState::Ready);
+}
+
+// A preview whose frame callback takes it out of the session, on the capture thread, while the
+// session delivers that very frame: the delivery lock is already this thread's.
+class LeavingPreview : public media::PreviewTarget {
+ public:
+  explicit LeavingPreview(std::shared_ptr<media::CaptureSession> session)
+      : session_(std::move(session)) {}
+  gfx::Size previewSize() const override { return {360, 640}; }
+  void displayFrame(const media::VideoFrame&) override {
+    ++frames;
+    session_->removePreviewTarget(this);
+  }
+  std::atomic<int> frames{0};
+
+ private:
+  std::shared_ptr<media::CaptureSession> session_;
+};
+
+TEST(CaptureSessionTest, APreviewLeavesFromItsOwnFrameCallback) {
+  auto session = media::CaptureSession::make();
+  session->addInput(
+      media::CaptureDeviceInput::make(media::CaptureDevice::videoDevices(false).front()));
+  auto preview = std::make_shared<LeavingPreview>(session);
+  session->addPreviewTarget(preview, std::make_shared<media::CaptureConnection>());
+  session->startRunning();
+  // A frame is delivered only after the one before it: by the third, the first delivery (and
+  // the leaving in it) is over.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_FALSE(session->nextFrame(30).empty()) << "frame " << i;
+  session->stopRunning();
+  EXPECT_EQ(preview->frames.load(), 1);
 }
 
 }  // namespace

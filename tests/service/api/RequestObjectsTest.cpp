@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "model/ZunoUserAttestation.h"
+#include "platform/base/DispatchQueue.h"
 #include "service/YrHTTPProtoGet.h"
 #include "service/YrHTTPProtoPost.h"
 #include "service/ZNBase64.h"
@@ -30,6 +34,58 @@ TEST(RequestObjectsTest, UnsignedGetKeepsUrlCharacters) {
   get.setValue("a&b=c/d e", "q");
   EXPECT_EQ(get.prepareURLString(), "http://h/p?q=a&b=c/d%20e");
 }
+
+#if defined(CASTNOVA_DCHECKS)
+
+// A request whose next send, once `hold` is set, stops inside until let go, so that another
+// thread can act while it runs. Nothing listens on its port: a send ends at once without a
+// reply.
+class HeldRequest : public YrHTTPProtoGet {
+ public:
+  HeldRequest() : YrHTTPProtoGet("http://127.0.0.1:1/p") {}
+  net::HttpRequest prepareRequest() const override {
+    if (hold.exchange(false)) {
+      inside.signal();
+      release.wait();
+    }
+    return YrHTTPProtoGet::prepareRequest();
+  }
+  mutable std::atomic<bool> hold{false};
+  mutable base::Semaphore inside{0};
+  mutable base::Semaphore release{0};
+};
+
+// Death tests re-run the test program for the dying statement, so the threads they start do
+// not share a forked copy of this one's.
+class RequestThreadDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(RequestThreadDeathTest, ARequestIsItsSendingThreadsOnlyWhileTheSendRuns) {
+  HeldRequest request;
+  request.setValue("1", "a");
+  // Between sends it passes from thread to thread, as the queue hands it on.
+  std::thread([&] { request.sendSynchronousRequest(); }).join();
+  EXPECT_EQ(request.retCode(), -1);
+  request.setValue("2", "a");
+  EXPECT_EQ(request.sendSynchronousRequest(), -1);
+
+  request.hold = true;
+  std::thread sender([&] { request.sendSynchronousRequest(); });
+  request.inside.wait();
+  EXPECT_TRUE(request.isWorking());  // the one question another thread may ask meanwhile
+  EXPECT_DEATH(request.rawResponseData(), "called off its sequence");
+  EXPECT_DEATH(request.setValue("3", "a"), "called off its sequence");
+  EXPECT_DEATH(request.sendSynchronousRequest(), "called off its sequence");
+  request.release.signal();
+  sender.join();
+  EXPECT_FALSE(request.isWorking());
+  EXPECT_EQ(request.retCode(), -1);
+  EXPECT_EQ(request.params().at("a"), "2");
+}
+
+#endif  // CASTNOVA_DCHECKS
 
 TEST(Base64Test, DecodingSkipsLineBreaksAndPadding) {
   auto plain = ZNBase64::ZN_dataWithBase64EncodedString("aGVsbG8gd29ybGQ=");
