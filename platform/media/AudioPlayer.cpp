@@ -50,8 +50,8 @@ struct SharedDecoder {
 // The sound library under SDL's audio prints what it meets on standard error by itself, a line
 // for every step of a failed open (a machine without a sound card gives eight). Its messages
 // are kept here instead, and the player says once, in its own words, why there is no sound.
-std::mutex gSoundLibraryMutex;
-std::string gSoundLibrarySaid;  // its last message
+base::CheckedMutex gSoundLibraryMutex;
+std::string gSoundLibrarySaid;  // its last message; guarded by gSoundLibraryMutex
 
 __attribute__((format(printf, 5, 6))) void soundLibraryMessage(const char* /*file*/,
                                                                int /*line*/,
