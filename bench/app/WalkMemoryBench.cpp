@@ -26,7 +26,10 @@
 // out at its own size, lets a request's body go when its run ends, not when its blocks have
 // run, and hands the memory of a large one back to the system. The second and third columns
 // are of one pair of runs side by side; how many replies overlap varies from run to run (case
-// 2 peaked anywhere from 370 to 540 MB before the third change).
+// 2 peaked anywhere from 370 to 540 MB before the third change, and 275 and 491 MB in two runs
+// after it). Without handing memory back, the third change alone gave 616 / 616 MB for case 2
+// and 288 / 264 MB for case 3: the allocator's arenas keep what the bodies leave. What is
+// left of the peak is the bodies received at the same time.
 //
 //   case   first            second           third
 //   0       142 / 141 MB     142 / 141 MB     140 / 140 MB
