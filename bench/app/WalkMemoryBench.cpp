@@ -15,19 +15,29 @@
 //   4  the gift ranking with 10 ZWJ chains of 100,000 characters      3.5 MB
 //   5  the gift ranking with 6 names of one letter and 300,000 marks  3.6 MB
 //
-// Figures on the 8-core build machine (shared with other work), peak_MB / end_MB, before the
-// walk let go of the reply bodies it kept of its last 64 site exchanges, and after. What is
-// left above the baseline is the app's: each gift reloads the seven-day ranking with a
-// request of its own, so several replies are in flight at once, and the allocator keeps what
-// they freed for the next ones.
+// Figures on the 8-core build machine (shared with other work), peak_MB / end_MB. "first" is
+// before the walk let go of the reply bodies it kept of its last 64 site exchanges, "second"
+// after. What was left above the baseline was the app's. Each gift reloads the seven-day
+// ranking with a request of its own, so several replies are received at once: a heap profile
+// of case 2 at its peak held 92 MB of reply bodies being received (each grown by doubling to
+// up to twice its size) and 28 MB of texts already cut to a model's bound that still held the
+// parser's buffer of the whole text; and the allocator kept what they freed, in each thread's
+// arena, to the end. "third" reads a body into room of its announced size, copies a cut text
+// out at its own size, lets a request's body go when its run ends, not when its blocks have
+// run, and hands the memory of a large one back to the system. The second and third columns
+// are of one pair of runs side by side; how many replies overlap varies from run to run (case
+// 2 peaked anywhere from 370 to 540 MB before the third change, and 275 and 491 MB in two runs
+// after it). Without handing memory back, the third change alone gave 616 / 616 MB for case 2
+// and 288 / 264 MB for case 3: the allocator's arenas keep what the bodies leave. What is
+// left of the peak is the bodies received at the same time.
 //
-//   case   before           after
-//   0       142 / 141 MB     141 / 140 MB
-//   1       399 / 375 MB     205 / 155 MB
-//   2      1111 / 1086 MB    541 / 456 MB
-//   3       512 / 476 MB     315 / 315 MB
-//   4       425 / 390 MB     164 / 135 MB
-//   5       423 / 362 MB     171 / 144 MB
+//   case   first            second           third
+//   0       142 / 141 MB     142 / 141 MB     140 / 140 MB
+//   1       399 / 375 MB     175 / 150 MB     161 / 127 MB
+//   2      1111 / 1086 MB    393 / 324 MB     275 / 204 MB
+//   3       512 / 476 MB     308 / 308 MB     194 / 169 MB
+//   4       425 / 390 MB     172 / 147 MB     158 / 153 MB
+//   5       423 / 362 MB     164 / 143 MB     158 / 129 MB
 //
 // Not part of ctest: each case is a whole walk of about a minute and a half. peak_MB and
 // end_MB are the figures; walked is 1 when the walk ended well (a case whose walk fails

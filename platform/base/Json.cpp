@@ -26,16 +26,22 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     return add(Value(static_cast<unsigned long long>(v)));
   }
   bool number_float(number_float_t v, const string_t&) override { return add(Value(v)); }
+  // `v` is the lexer's own buffer, sized for the longest string read so far: a cut string, or
+  // a short one after a long one, is copied out at its own size, so that a text cut to a few
+  // kilobytes does not keep the megabytes it was read in.
   bool string(string_t& v) override {
-    if (options_.maxStringCodePoints > 0 && v.size() > options_.maxStringCodePoints)
-      v.resize(Text::prefixCodePoints(v, options_.maxStringCodePoints).size());
+    std::string_view text = v;
+    if (options_.maxStringCodePoints > 0 && text.size() > options_.maxStringCodePoints)
+      text = Text::prefixCodePoints(text, options_.maxStringCodePoints);
+    if (text.size() < v.size() || v.capacity() > 2 * text.size() + kSpareBytes)
+      return add(Value(std::string(text)));
     return add(Value(std::move(v)));
   }
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) override { return open(Value(Value::Dictionary())); }
   bool key(string_t& k) override {
-    key_ = std::move(k);
+    key_.assign(k);  // a copy, for the same reason
     return true;
   }
   bool end_object() override { return close(); }
@@ -60,6 +66,8 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
   const std::string& error() const { return error_; }
 
  private:
+  static constexpr size_t kSpareBytes = 1024;
+
   struct Frame {
     Value container;
     std::string key;  // where the container goes in its parent object

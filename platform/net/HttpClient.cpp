@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -56,14 +57,32 @@ struct Transfer {
   bool tooLarge = false;
 };
 
+// Room for the whole body the reply announces, within the bound: a body of megabytes grown by
+// doubling would hold up to twice its size, and three times while it moves. Only for a body
+// sent as it is read (a compressed one announces the compressed size).
+void reserveAnnounced(Transfer& t) {
+  const HttpHeaders& headers = t.response->headers;
+  if (headers.has("Content-Encoding"))
+    return;
+  const std::string length = headers.value("Content-Length");
+  size_t bytes = 0;
+  const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+  if (error == std::errc() && end == length.data() + length.size() &&
+      bytes <= t.request->maxResponseBytes)
+    t.response->body.reserve(bytes);
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->response->body.size() + n > t->request->maxResponseBytes) {
+  std::string& body = t->response->body;
+  if (body.size() + n > t->request->maxResponseBytes) {
     t->tooLarge = true;
     return 0;  // makes libcurl stop with a write error
   }
-  t->response->body.append(data, n);
+  if (body.empty())
+    reserveAnnounced(*t);
+  body.append(data, n);
   return n;
 }
 

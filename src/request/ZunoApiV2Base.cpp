@@ -8,6 +8,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
+#include "platform/base/Memory.h"
 #include "request/ZunoApiV2Helper.h"
 #include "request/ZunoApiV2Queue.h"
 
@@ -99,6 +100,16 @@ void ZunoApiV2Base::addToQueueSync() {
 }
 
 void ZunoApiV2Base::main() {
+  // The body is read by the time a run ends, whichever way: what came of it is in the result
+  // and the parsed reply. A body of megabytes let go at once, not when the last block has run
+  // on the main queue, keeps several large replies from being held at the same time.
+  auto end = [this] {
+    const bool large = rawData_ && rawData_->size() >= base::Memory::kLargeBlockBytes;
+    rawData_.reset();
+    if (large)
+      base::Memory::returnFreeMemory();
+    finish();
+  };
   response_ = SKVObject();
 
   // A still valid cached reply answers without a transfer.
@@ -110,7 +121,7 @@ void ZunoApiV2Base::main() {
     if (result) {
       callBackWithMappedResponse(result);
       deliverCompletion(result);
-      finish();
+      end();
       return;
     }
   }
@@ -133,18 +144,18 @@ void ZunoApiV2Base::main() {
   ZunoErrorPtr error;
   if (!request(&error)) {
     deliverFailure(error, cached, FailureStep::Request);
-    finish();
+    end();
     return;
   }
 
   if (!responseValid(&error)) {
     deliverFailure(error, cached, FailureStep::Envelope);
-    finish();
+    end();
     return;
   }
 
   if (isCancelled()) {
-    finish();
+    end();
     return;
   }
 
@@ -159,7 +170,7 @@ void ZunoApiV2Base::main() {
                                             ZUNO_ERROR_TRACKER());
     deliverFailure(error, cached, FailureStep::Mapping);
   }
-  finish();
+  end();
 }
 
 void ZunoApiV2Base::deliverFailure(const ZunoErrorPtr& error,

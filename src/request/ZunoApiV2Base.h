@@ -116,7 +116,8 @@ class ZunoApiV2Base : public base::Operation {
   bool sync() const { return sync_; }
 
   // ---- State -------------------------------------------------------------------------------
-  // The reply body (or the cached body); nullopt before a reply.
+  // The reply body (or the cached body) while a run reads it; nullopt before a reply and once
+  // the run has ended.
   const std::optional<std::string>& rawData() const { return rawData_; }
   // The parsed reply after responseWrapper(); no wrapper before parsing.
   const SKVObject& response() const { return response_; }

@@ -262,6 +262,8 @@ TEST_F(ZunoApiV2LoopbackTest, SynchronousRunAnswersOnTheCallersThread) {
     doneBeforeReturn = calls.total() == 1;
     EXPECT_TRUE(api->sync());
     EXPECT_EQ(api->waitCount(), 0u);
+    // The body is let go when the run ends: a run's reply may be megabytes.
+    EXPECT_FALSE(api->rawData());
   });
   thread.join();
   EXPECT_TRUE(doneBeforeReturn);
@@ -277,6 +279,7 @@ TEST_F(ZunoApiV2LoopbackTest, SynchronousRunAnswersOnTheCallersThread) {
   api->addToQueueSync();
   EXPECT_EQ(mainCalls.errors, 1);
   EXPECT_TRUE(mainCalls.onMainThread);
+  EXPECT_FALSE(api->rawData());
 }
 
 TEST_F(ZunoApiV2LoopbackTest, PostWithQuerySendsItTwice) {

@@ -172,6 +172,27 @@ TEST(JsonTest, StringValuesCanBeBoundedInCodePoints) {
   }
 }
 
+// A text cut while parsing, and the short texts and keys read after it, keep only their own
+// size: a reply of a few long names must not stay megabytes large once it is cut.
+TEST(JsonTest, TextsReadAfterALongOneHoldOnlyTheirOwnSize) {
+  const std::string longText(1 << 20, 'x');
+  Json::ParseOptions options;
+  options.maxStringCodePoints = 10;
+  auto v = Json::parse(
+      "{\"long\":\"" + longText + "\",\"short\":\"ab\",\"list\":[\"" + longText + "\",\"cd\"]}",
+      options);
+  ASSERT_TRUE(v);
+  const Value* texts[] = {&(*v)["long"], &(*v)["short"], &(*v)["list"][size_t{0}],
+                          &(*v)["list"][size_t{1}]};
+  for (const Value* text : texts) {
+    SCOPED_TRACE(text->string());
+    EXPECT_LE(text->string().size(), 10u);
+    EXPECT_LT(text->string().capacity(), 4096u);
+  }
+  for (const auto& [key, value] : v->dictionaryItems())
+    EXPECT_LT(key.capacity(), 4096u) << key;
+}
+
 TEST(JsonTest, TopLevelMustBeAContainerUnlessFragmentsAreAllowed) {
   const char* fragments[] = {"12", "-3.5", "\"ok\"", "true", "null"};
   for (const char* text : fragments) {

@@ -521,6 +521,13 @@ TEST_F(HttpClientTest, LargeBodiesBothWaysAndTheReplyLimit) {
   ASSERT_TRUE(result.ok()) << result.error->message;
   EXPECT_EQ(result.response.body.size(), request.body.size());
   EXPECT_TRUE(result.response.body == request.body);
+  // A body of announced length is read into room of its size, not grown by doubling to up
+  // to twice its size.
+  request.body = randomBytes(5 * 1024 * 1024 + 1, 12);
+  auto announced = HttpClient::send(request);
+  ASSERT_TRUE(announced.ok()) << announced.error->message;
+  EXPECT_TRUE(announced.response.body == request.body);
+  EXPECT_LT(announced.response.body.capacity(), request.body.size() + 1024);
 
   request.maxResponseBytes = 1024 * 1024;
   auto limited = HttpClient::send(request);
