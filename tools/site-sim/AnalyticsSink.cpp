@@ -3,13 +3,15 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace sitesim {
 
 struct AnalyticsSink::State {
-  std::mutex mutex;
-  std::vector<Batch> batches;
-  size_t requests = 0;
-  // Scripted faults, used in order: a status, or 0 for a closed connection.
+  base::CheckedMutex mutex;
+  std::vector<Batch> batches;  // guarded by mutex
+  size_t requests = 0;         // guarded by mutex
+  // Scripted faults, used in order: a status, or 0 for a closed connection; guarded by mutex.
   std::deque<int> faults;
 };
 

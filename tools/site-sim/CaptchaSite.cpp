@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "site-sim/Png.h"
 #include "site-sim/Reply.h"
 
@@ -13,9 +14,10 @@ namespace sitesim {
 
 namespace {
 
-std::mutex gMutex;
-std::map<std::string, std::string> gTexts;  // cookie value -> text of its latest picture
-std::string gLatest;                        // text of the latest picture for anyone
+base::CheckedMutex gMutex;
+// Cookie value -> text of its latest picture; guarded by gMutex.
+std::map<std::string, std::string> gTexts;
+std::string gLatest;  // text of the latest picture for anyone; guarded by gMutex
 std::atomic<uint64_t> gPictures{0};
 std::atomic<uint64_t> gCookies{0};
 

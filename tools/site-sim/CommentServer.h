@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "site-sim/TcpServer.h"
 
 namespace sitesim {
@@ -121,15 +122,15 @@ class CommentServer {
     std::string packet;
     std::string commentText;
   };
-  mutable std::mutex mutex_;
-  std::vector<ScriptPacket> script_;
-  CommentFilter hides_;
-  std::vector<ClientEvent> events_;
+  mutable base::CheckedMutex mutex_;
+  std::vector<ScriptPacket> script_;  // guarded by mutex_
+  CommentFilter hides_;               // guarded by mutex_
+  std::vector<ClientEvent> events_;   // guarded by mutex_
 
   std::thread ticker_;
-  std::mutex tickerMutex_;
-  std::condition_variable tickerWake_;
-  bool tickerRunning_ = false;
+  base::CheckedMutex tickerMutex_;
+  std::condition_variable_any tickerWake_;
+  bool tickerRunning_ = false;  // guarded by tickerMutex_
 };
 
 }  // namespace sitesim

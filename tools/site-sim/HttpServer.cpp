@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/CheckedMutex.h"
 #include "site-sim/HttpConnection.h"
 #include "site-sim/Loopback.h"
 
@@ -36,11 +37,11 @@ bool methodMatches(const std::string& routeMethod, const std::string& method) {
 }  // namespace
 
 struct HttpServer::Impl {
-  mutable std::mutex mutex;
-  std::vector<Route> exact;
-  std::vector<Route> prefixes;
-  std::deque<Script> scripts;
-  std::vector<Request> recorded;
+  mutable base::CheckedMutex mutex;
+  std::vector<Route> exact;       // guarded by mutex
+  std::vector<Route> prefixes;    // guarded by mutex
+  std::deque<Script> scripts;     // guarded by mutex
+  std::vector<Request> recorded;  // guarded by mutex
   std::atomic<size_t> maxBodyBytes{size_t{64} << 20};
   std::atomic<size_t> connections{0};
   std::atomic<uint16_t> port{0};
@@ -88,7 +89,7 @@ void HttpServer::Impl::accept() {
 }
 
 void HttpServer::Impl::record(const Request& request) {
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<base::CheckedMutex> lock(mutex);
   if (recorded.size() >= kMaxRecorded)
     recorded.erase(recorded.begin());
   recorded.push_back(request);
@@ -97,7 +98,7 @@ void HttpServer::Impl::record(const Request& request) {
 Reply HttpServer::Impl::dispatch(const Request& request) {
   Handler handler;
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<base::CheckedMutex> lock(mutex);
     for (auto it = scripts.begin(); it != scripts.end(); ++it) {
       if (it->path == request.path && methodMatches(it->method, request.method)) {
         Reply reply = it->reply;
@@ -184,13 +185,13 @@ std::string HttpServer::origin() const {
 }
 
 void HttpServer::route(std::string method, std::string path, Handler handler) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   std::erase_if(impl_->exact, [&](const Route& r) { return r.method == method && r.path == path; });
   impl_->exact.push_back(Route{std::move(method), std::move(path), std::move(handler)});
 }
 
 void HttpServer::routePrefix(std::string method, std::string prefix, Handler handler) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   std::erase_if(impl_->prefixes,
                 [&](const Route& r) { return r.method == method && r.path == prefix; });
   impl_->prefixes.push_back(Route{std::move(method), std::move(prefix), std::move(handler)});
@@ -199,22 +200,22 @@ void HttpServer::routePrefix(std::string method, std::string prefix, Handler han
 void HttpServer::script(std::string method, std::string path, Reply reply, int times) {
   if (times <= 0)
     return;
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   impl_->scripts.push_back(Script{std::move(method), std::move(path), std::move(reply), times});
 }
 
 void HttpServer::clearScripts() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   impl_->scripts.clear();
 }
 
 std::vector<Request> HttpServer::requests() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   return impl_->recorded;
 }
 
 std::vector<Request> HttpServer::requestsTo(std::string_view path) const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   std::vector<Request> out;
   for (const auto& r : impl_->recorded) {
     if (r.path == path)
@@ -224,12 +225,12 @@ std::vector<Request> HttpServer::requestsTo(std::string_view path) const {
 }
 
 size_t HttpServer::requestCount() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   return impl_->recorded.size();
 }
 
 void HttpServer::clearRequests() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   impl_->recorded.clear();
 }
 

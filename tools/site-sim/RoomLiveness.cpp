@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 
 namespace sitesim {
@@ -15,6 +16,7 @@ double now() {
 }  // namespace
 
 void RoomLiveness::wentLive(SiteState& state, SiteState::Room& room) {
+  BASE_DCHECK_HELD(state.mutex());
   room.onAir.order = ++state.broadcastsStarted;
   room.onAir.lastSign = now();
   if (state.onBroadcastStarted)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/base/CheckedMutex.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Text.h"
 #include "site-sim/JsonEnvelope.h"
@@ -12,9 +13,9 @@ namespace sitesim {
 namespace {
 
 struct Client {
-  std::mutex mutex;
-  std::string key = Signature::kDefaultClientKey;
-  std::string secret = Signature::kDefaultClientSecret;
+  base::CheckedMutex mutex;
+  std::string key = Signature::kDefaultClientKey;        // guarded by mutex
+  std::string secret = Signature::kDefaultClientSecret;  // guarded by mutex
 };
 
 Client& client() {

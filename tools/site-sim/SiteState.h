@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace sitesim {
 
 // The one in-memory world behind the simulated live, account and passport sites: accounts, the
@@ -135,7 +137,8 @@ class SiteState {
   // The demo anchor with its room; the login key pair is made on first use.
   SiteState();
 
-  std::mutex& mutex() const { return mutex_; }
+  // Guards every field of the state; each is marked "guarded by mutex()".
+  base::CheckedMutex& mutex() const { return mutex_; }
 
   // ---- Accounts and sessions (callers hold mutex()) ------------------------------------------
   Account* accountByName(const std::string& username);
@@ -159,22 +162,23 @@ class SiteState {
   bool takeLoginHash(const std::string& hash);
 
   // ---- Picture captcha: after `captchaAfterFailures` wrong passwords, or always for SMS -------
-  std::string captchaAnswer = "k7m2";
-  int failedLogins = 0;
-  int captchaAfterFailures = 2;
+  std::string captchaAnswer = "k7m2";  // guarded by mutex()
+  int failedLogins = 0;                // guarded by mutex()
+  int captchaAfterFailures = 2;        // guarded by mutex()
   // The first SMS request for a phone needs the picture captcha; later ones (resends) do not.
-  bool smsNeedsCaptcha = true;
-  std::set<std::string> smsCaptchaPassed;
+  bool smsNeedsCaptcha = true;             // guarded by mutex()
+  std::set<std::string> smsCaptchaPassed;  // guarded by mutex()
   // The registration and reset codes sent, by phone, until a form uses them.
-  std::map<std::string, std::string> smsCodes;
-  std::string nextSmsCode = "246810";
+  std::map<std::string, std::string> smsCodes;  // guarded by mutex()
+  std::string nextSmsCode = "246810";           // guarded by mutex()
   // Every text message the site sent (registration, reset, attestation), as
   // "/passport/sms/peek" tells them: the latest code by phone, and the latest of all.
-  std::map<std::string, std::string> smsSent;
-  std::string lastSmsCode;
+  std::map<std::string, std::string> smsSent;  // guarded by mutex()
+  std::string lastSmsCode;                     // guarded by mutex()
   void noteSmsSent(const std::string& telephone, const std::string& code);
   // Told of every text message as it is sent (the program shows each code on its terminal);
   // called with the lock held.
+  // Guarded by mutex().
   std::function<void(const std::string& telephone, const std::string& code)> onSmsSent;
 
   // ---- The anchor's room and the room's world -------------------------------------------------
@@ -187,30 +191,30 @@ class SiteState {
   static Room newRoom(int64_t roomId);
   // A fresh stream key, as the site gives a room it makes.
   static std::string newStreamKey();
-  std::map<int64_t, Room> rooms;
+  std::map<int64_t, Room> rooms;  // guarded by mutex()
   // The broadcasts started since the program started (each live room's OnAir::order).
-  int64_t broadcastsStarted = 0;
+  int64_t broadcastsStarted = 0;  // guarded by mutex()
   // Told as each broadcast starts, with the lock held: the site's crowd (the last one made over
   // the state), since a new broadcast has nobody watching yet, whatever the one before had.
-  std::function<void()> onBroadcastStarted;
-  nlohmann::ordered_json gifts;  // the gift catalogue
-  std::string commentHost = "127.0.0.1";
-  int64_t commentPort = 2243;
+  std::function<void()> onBroadcastStarted;  // guarded by mutex()
+  nlohmann::ordered_json gifts;              // the gift catalogue; guarded by mutex()
+  std::string commentHost = "127.0.0.1";     // guarded by mutex()
+  int64_t commentPort = 2243;                // guarded by mutex()
   // The RTMP ingest the push-address reply names (its "addr"; the room's stream key is the
   // "code"), and the CDN provider it names: "live" sends the client to the edge scheduler.
-  std::string pushAddress = "rtmp://127.0.0.1:1935/live";
+  std::string pushAddress = "rtmp://127.0.0.1:1935/live";  // guarded by mutex()
   // A real ingest to publish to (the run script's local nginx); when set, the push-address
   // reply hands it out instead of `pushAddress`.
-  std::string rtmpIngest;
+  std::string rtmpIngest;  // guarded by mutex()
   // What the push-address reply hands out (callers hold mutex()).
   const std::string& handedOutPushAddress() const {
     return rtmpIngest.empty() ? pushAddress : rtmpIngest;
   }
-  std::string pushProvider = "live";
-  std::vector<int64_t> blockedUsers;
-  std::vector<std::string> topics;  // the hot topics of "Assistant/TopicList"
+  std::string pushProvider = "live";  // guarded by mutex()
+  std::vector<int64_t> blockedUsers;  // guarded by mutex()
+  std::vector<std::string> topics;    // the hot topics of "Assistant/TopicList"; guarded by mutex()
   // Each room's shield keywords, oldest first (what "getShieldKeyword" answers).
-  std::map<int64_t, std::vector<std::string>> shieldKeywords;
+  std::map<int64_t, std::vector<std::string>> shieldKeywords;  // guarded by mutex()
   // Whether a comment is hidden in the room: its text holds one of the room's shield keywords
   // as they stand now. Every way the site sends comments asks this (callers hold mutex()).
   bool hidesComment(int64_t roomId, const std::string& text) const;
@@ -222,17 +226,17 @@ class SiteState {
     std::string uname;
     int64_t color = 0x61c05a;
   };
-  std::vector<MedalFan> medalFans;
+  std::vector<MedalFan> medalFans;  // guarded by mutex()
   static std::vector<MedalFan> defaultMedalFans();
   // The largest room cover the live site takes, and the latest covers it was sent (JPEG bytes,
   // the last kKeptUploads of them).
-  size_t maxCoverBytes = 2 * 1024 * 1024;
+  size_t maxCoverBytes = 2 * 1024 * 1024;  // guarded by mutex()
   static constexpr size_t kKeptUploads = 16;
-  std::vector<std::string> uploadedCovers;
+  std::vector<std::string> uploadedCovers;  // guarded by mutex()
   // The pictures of the cover slots by cover id, served back at coverPath(id): a picture goes
   // when its slot takes another.
-  std::map<std::string, std::string> coverPictures;
-  int64_t nextCoverId = 301;
+  std::map<std::string, std::string> coverPictures;  // guarded by mutex()
+  int64_t nextCoverId = 301;                         // guarded by mutex()
   // Where the site serves a cover picture; a slot keeps this path, and replies make it a link
   // on the host the request came to, so it outlives a restart on another port.
   static std::string coverPath(const std::string& id);
@@ -247,26 +251,29 @@ class SiteState {
 
   // ---- Identity attestation (each account's status is its own) ------------------------------
   // Sent to the account's phone (noteSmsSent) when the attestation form asks for it.
-  std::string attestationCode = "135790";
-  std::map<int64_t, std::string> uploadedImages;  // image id -> URL, the latest kMaxUploadedImages
-  int64_t nextImageId = 9001;
-  size_t maxImageBytes = 5 * 1024 * 1024;
+  std::string attestationCode = "135790";  // guarded by mutex()
+  // Image id -> URL, the latest kMaxUploadedImages; guarded by mutex().
+  std::map<int64_t, std::string> uploadedImages;
+  int64_t nextImageId = 9001;              // guarded by mutex()
+  size_t maxImageBytes = 5 * 1024 * 1024;  // guarded by mutex()
   // The ID types the list call offers, in the order the site numbers them.
-  std::vector<std::string> idenTypes = {
+  std::vector<std::string> idenTypes = {  // guarded by mutex()
       "身份证", "护照", "港澳居民来往内地通行证", "台湾居民来往大陆通行证", "外籍护照", "其他"};
   // ID numbers that an accepted application has bound already.
-  std::set<std::string> boundCardNumbers;
+  std::set<std::string> boundCardNumbers;  // guarded by mutex()
 
  private:
   friend class SiteStateFile;  // keeps accounts and sessions across restarts of the program
   void makeKeyPair();
 
-  mutable std::mutex mutex_;
-  std::vector<Account> accounts_;
-  std::map<std::string, Session> sessions_;
-  std::vector<std::string> loginHashes_;
-  std::string publicKey_;
-  std::string privateKey_;
+  // Guards every field of the state, public or not: the site's handlers, the crowd and the
+  // state file each take it from their own threads.
+  mutable base::CheckedMutex mutex_;
+  std::vector<Account> accounts_;            // guarded by mutex_
+  std::map<std::string, Session> sessions_;  // guarded by mutex_
+  std::vector<std::string> loginHashes_;     // guarded by mutex_
+  std::string publicKey_;                    // guarded by mutex_
+  std::string privateKey_;                   // guarded by mutex_
 };
 
 }  // namespace sitesim

@@ -36,6 +36,7 @@ SiteStateFile::~SiteStateFile() {
 }
 
 nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
+  BASE_DCHECK_HELD(state.mutex());
   nlohmann::json accounts = nlohmann::json::array();
   for (const auto& a : state.accounts_) {
     accounts.push_back({{"mid", a.mid},
@@ -270,6 +271,7 @@ bool SiteStateFile::restore(SiteState& state,
                             const nlohmann::json& saved,
                             std::string* error,
                             std::vector<std::string>* dropped) {
+  BASE_DCHECK_HELD(state.mutex());
   // Everything is read into copies first, so a file that is not a state file changes nothing.
   try {
     if (!saved.is_object() || saved.value("version", 0) != kVersion)
@@ -478,6 +480,7 @@ bool SiteStateFile::load(std::string* error) {
 }
 
 std::filesystem::path SiteStateFile::keepAside(std::string* note, std::string* why) {
+  BASE_DCHECK_HELD(saveMutex_);
   // The copies kept so far: "<file>.corrupt" and "<file>.corrupt-N", oldest first.
   const std::string stem = std::string(kFileName) + ".corrupt";
   struct Copy {
@@ -537,6 +540,7 @@ std::filesystem::path SiteStateFile::picturePath(const std::string& id) const {
 }
 
 void SiteStateFile::loadPictures() {
+  BASE_DCHECK_HELD(saveMutex_);
   std::set<std::string> ids;
   size_t maxBytes = 0;
   {
@@ -568,6 +572,7 @@ void SiteStateFile::loadPictures() {
 }
 
 std::vector<std::string> SiteStateFile::dropped() const {
+  std::lock_guard save(saveMutex_);
   return dropped_;
 }
 
@@ -583,6 +588,7 @@ void SiteStateFile::setCommentPorts(CommentPorts ports) {
 
 std::string SiteStateFile::text(std::map<std::string, std::string>* newPictures,
                                 std::set<std::string>* pictures) const {
+  BASE_DCHECK_HELD(saveMutex_);
   nlohmann::json kept;
   {
     std::lock_guard lock(state_->mutex());
@@ -612,8 +618,11 @@ void SiteStateFile::setRunning(bool running) {
 
 std::vector<int64_t> SiteStateFile::endBroadcastsLeftLive() {
   std::vector<int64_t> ended;
-  if (!leftRunning_)
-    return ended;
+  {
+    std::lock_guard save(saveMutex_);
+    if (!leftRunning_)
+      return ended;
+  }
   std::lock_guard lock(state_->mutex());
   for (auto& [id, room] : state_->rooms) {
     if (room.live) {
@@ -625,6 +634,7 @@ std::vector<int64_t> SiteStateFile::endBroadcastsLeftLive() {
 }
 
 bool SiteStateFile::canSave() const {
+  std::lock_guard save(saveMutex_);
   return !blocked_;
 }
 
@@ -673,7 +683,10 @@ bool SiteStateFile::save(std::string* error) {
 void SiteStateFile::startAutosave(double intervalSeconds) {
   if (thread_.joinable())
     return;
-  stopping_ = false;
+  {
+    std::lock_guard lock(waitMutex_);
+    stopping_ = false;
+  }
   thread_ = std::thread([this, intervalSeconds] {
     std::unique_lock lock(waitMutex_);
     // A failure that lasts is told once, not every interval.

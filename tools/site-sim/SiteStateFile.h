@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "site-sim/SiteState.h"
 
 namespace sitesim {
@@ -106,28 +107,32 @@ class SiteStateFile {
   std::shared_ptr<SiteState> state_;
   std::filesystem::path folder_;
   // The text to write; with `newPictures` the cover pictures not written yet, with `pictures`
-  // the ids of all of them.
+  // the ids of all of them (callers hold saveMutex_).
   std::string text(std::map<std::string, std::string>* newPictures = nullptr,
                    std::set<std::string>* pictures = nullptr) const;
   // Moves the unreadable file aside: its new path, or empty (`why` says why). `note` tells
-  // the copies dropped for it.
+  // the copies dropped for it (callers hold saveMutex_).
   std::filesystem::path keepAside(std::string* note, std::string* why);
   std::filesystem::path picturePath(const std::string& id) const;
+  // Takes the kept cover pictures into the state (callers hold saveMutex_).
   void loadPictures();
 
-  std::vector<std::string> dropped_;
-  std::set<std::string> writtenPictures_;  // the cover pictures in the folder
-
-  std::string lastWritten_;
-  bool blocked_ = false;           // an unreadable file that could not be moved aside is there
-  bool leftRunning_ = false;       // what load() found
-  mutable std::mutex portsMutex_;  // also guards running_
-  CommentPorts ports_;
-  bool running_ = false;
-  std::mutex saveMutex_;
-  std::mutex waitMutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  // Held through a load or a save, so that the autosave thread and the program's own calls
+  // never write the file at once.
+  mutable base::CheckedMutex saveMutex_;
+  std::vector<std::string> dropped_;  // guarded by saveMutex_
+  // The cover pictures in the folder; guarded by saveMutex_.
+  std::set<std::string> writtenPictures_;
+  std::string lastWritten_;  // guarded by saveMutex_
+  // An unreadable file that could not be moved aside is there; guarded by saveMutex_.
+  bool blocked_ = false;
+  bool leftRunning_ = false;  // what load() found; guarded by saveMutex_
+  mutable base::CheckedMutex portsMutex_;
+  CommentPorts ports_;    // guarded by portsMutex_
+  bool running_ = false;  // guarded by portsMutex_
+  base::CheckedMutex waitMutex_;
+  std::condition_variable_any wake_;
+  bool stopping_ = false;  // guarded by waitMutex_
   std::thread thread_;
 };
 

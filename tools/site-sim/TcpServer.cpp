@@ -40,11 +40,11 @@ void TcpServer::accept() {
       // Begun before it is listed, so that whoever finds it listed finds it open. Its end
       // comes on this same thread, so after the listing below, unless it ended at once.
       session->begin(id, [this](uint64_t finishedId) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<base::CheckedMutex> lock(mutex_);
         sessions_.erase(finishedId);
       });
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<base::CheckedMutex> lock(mutex_);
         if (session->isOpen())
           sessions_[id] = session;
         std::erase_if(everMade_, [](const std::weak_ptr<TcpSession>& w) { return w.expired(); });
@@ -63,7 +63,7 @@ void TcpServer::stop() {
     acceptor_->close(ec);
     std::vector<std::shared_ptr<TcpSession>> open;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<base::CheckedMutex> lock(mutex_);
       for (auto& [id, s] : sessions_)
         open.push_back(s);
     }
@@ -77,7 +77,7 @@ void TcpServer::stop() {
   thread_.join();
   std::vector<std::weak_ptr<TcpSession>> made;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<base::CheckedMutex> lock(mutex_);
     sessions_.clear();
     made.swap(everMade_);
   }
@@ -91,7 +91,7 @@ void TcpServer::stop() {
 }
 
 std::vector<std::shared_ptr<TcpSession>> TcpServer::sessions() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<base::CheckedMutex> lock(mutex_);
   std::vector<std::shared_ptr<TcpSession>> out;
   for (const auto& [id, s] : sessions_)
     out.push_back(s);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
 #include "site-sim/TcpSession.h"
 
 namespace sitesim {
@@ -54,9 +55,9 @@ class TcpServer {
   std::atomic<uint16_t> port_{0};
   std::atomic<size_t> accepted_{0};
   uint64_t nextId_ = 1;
-  mutable std::mutex mutex_;
-  std::map<uint64_t, std::shared_ptr<TcpSession>> sessions_;
-  std::vector<std::weak_ptr<TcpSession>> everMade_;
+  mutable base::CheckedMutex mutex_;
+  std::map<uint64_t, std::shared_ptr<TcpSession>> sessions_;  // guarded by mutex_
+  std::vector<std::weak_ptr<TcpSession>> everMade_;           // guarded by mutex_
 };
 
 }  // namespace sitesim

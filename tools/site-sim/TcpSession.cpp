@@ -67,13 +67,13 @@ void TcpSession::close() {
 }
 
 void TcpSession::postToSocket(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(detachMutex_);
+  std::lock_guard<base::CheckedMutex> lock(detachMutex_);
   if (socket_)
     asio::post(socket_->get_executor(), std::move(task));
 }
 
 void TcpSession::detach() {
-  std::lock_guard<std::mutex> lock(detachMutex_);
+  std::lock_guard<base::CheckedMutex> lock(detachMutex_);
   open_ = false;
   finished_ = true;
   timer_.reset();

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace sitesim {
 
 // One accepted connection of a TcpServer. A protocol server derives from it and overrides the
@@ -69,7 +71,10 @@ class TcpSession : public std::enable_shared_from_this<TcpSession> {
   void detach();
   void postToSocket(std::function<void()> task);
 
-  std::mutex detachMutex_;
+  base::CheckedMutex detachMutex_;
+  // Both guarded by detachMutex_ where another thread can meet them: postToSocket() reads
+  // socket_ under it and detach() lets both go under it. The I/O thread uses them without it,
+  // as detach() comes only once that thread has stopped.
   std::unique_ptr<asio::ip::tcp::socket> socket_;
   std::unique_ptr<asio::steady_timer> timer_;
   uint64_t id_ = 0;

@@ -164,6 +164,7 @@ size_t ViewerCrowd::roundLength() {
 }
 
 int64_t ViewerCrowd::followBroadcast() {
+  BASE_DCHECK_HELD(mutex_);
   int64_t live = 0;
   int64_t broadcasts = 0;
   {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CheckedMutex.h"
+
 namespace sitesim {
 
 class CommentServer;
@@ -63,7 +65,8 @@ class ViewerCrowd {
   size_t sentCount() const { return sent_.load(); }
 
  private:
-  // The live room's id, 0 when none is; starts the script afresh at a new broadcast.
+  // The live room's id, 0 when none is; starts the script afresh at a new broadcast (callers
+  // hold mutex_).
   int64_t followBroadcast();
   // Credits the room with the event; answers whether the event is hidden there.
   bool creditAndFilter(int64_t roomId, const Event& event);
@@ -72,13 +75,13 @@ class ViewerCrowd {
   std::vector<CommentServer*> servers_;
   std::shared_ptr<SiteState> state_;
   std::atomic<size_t> sent_{0};
-  std::mutex mutex_;
-  size_t next_ = 0;
-  int64_t broadcastRoom_ = 0;
-  int64_t broadcastNumber_ = 0;  // the live room's count of broadcasts
+  base::CheckedMutex mutex_;
+  size_t next_ = 0;              // guarded by mutex_
+  int64_t broadcastRoom_ = 0;    // guarded by mutex_
+  int64_t broadcastNumber_ = 0;  // the live room's count of broadcasts; guarded by mutex_
   std::thread thread_;
-  std::condition_variable wake_;
-  bool running_ = false;
+  std::condition_variable_any wake_;
+  bool running_ = false;  // guarded by mutex_
 };
 
 }  // namespace sitesim

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   // The site sends no text message: the code shows here, where a user registering in the
   // window looks.
   {
-    std::lock_guard<std::mutex> lock(state->mutex());
+    std::lock_guard<base::CheckedMutex> lock(state->mutex());
     state->onSmsSent = [](const std::string& telephone, const std::string& code) {
       std::printf("site-sim SMS code %s for phone %s\n", code.c_str(), telephone.c_str());
       std::fflush(stdout);
@@ -206,12 +206,12 @@ int main(int argc, char** argv) {
                                          static_cast<sitesim::CommentServer*>(&sim.commentV2())}) {
     server->useSampleScript();
     server->setCommentFilter([state](int64_t roomId, const std::string& text) {
-      std::lock_guard<std::mutex> lock(state->mutex());
+      std::lock_guard<base::CheckedMutex> lock(state->mutex());
       return state->hidesComment(roomId, text);
     });
   }
   {
-    std::lock_guard<std::mutex> lock(state->mutex());
+    std::lock_guard<base::CheckedMutex> lock(state->mutex());
     state->commentPort = sim.commentV2().port();
     state->rtmpIngest = options->rtmpIngest;
   }
