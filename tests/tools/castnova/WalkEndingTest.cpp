@@ -463,6 +463,11 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
       std::lock_guard lock(state->mutex());
       state->commentPort = env.sim().commentV2().port();
     }
+    // The room's commands come while its push is on: without an ingest the push would fail
+    // first and end the walk before them.
+    testsupport::HostileRtmpServer ingest({});
+    ASSERT_TRUE(ingest.ok());
+    pushTo(*state, ingest);
     if (c.reply)
       env.http().script("GET", c.path, *c.reply);
     startWalk(env.sim().origin());
