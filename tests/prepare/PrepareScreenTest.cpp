@@ -254,6 +254,9 @@ TEST_F(PrepareScreenTest, EscapeEndsATitleEditAndKeepsTheLastAcceptedTitle) {
 TEST_F(PrepareScreenTest, AnEditedTitleStartsWhereTheLabelShowedIt) {
   auto prepare = open();
   base::ScopedManualClock clock;
+  // The preview's picture moves with every frame the camera delivers, whenever it comes: out of
+  // sight, both pictures have the same still background under the title.
+  prepare->cameraView()->setHidden(true);
   auto top = prepare->topView();
   auto field = top->liveTitleField();
   // Short, and exactly as wide as the field (ten 15-point characters in 150 points).
@@ -269,8 +272,7 @@ TEST_F(PrepareScreenTest, AnEditedTitleStartsWhereTheLabelShowedIt) {
     field->resignFirstResponder();
     clock.advance(1);
     ASSERT_TRUE(shown && edited);
-    // The first 40 points of the title, where no caret is: the same white text over the
-    // preview (which moves between the two pictures).
+    // The first 40 points of the title, where no caret is: the same white text in both.
     auto white = [](gfx::Color c) { return c.red() > 0.85 && c.green() > 0.85 && c.blue() > 0.85; };
     int differing = 0;
     for (double x = r.x(); x < r.x() + 40; x += 0.5) {

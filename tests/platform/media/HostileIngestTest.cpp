@@ -246,7 +246,9 @@ TEST(HostileIngestTest, AStreamThatCannotBePutBackOnTheAirIsALostConnection) {
   auto session = toldSession(options, told);
   ASSERT_TRUE(session->setRunning(true));
   session->startLive({server->url("key")});
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server->publishes() == 1; },
+  // On the air as the kit sees it: the server counts the publish before its answer reaches the
+  // kit, and a server gone in between ends a connect that never published, not a stream.
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return session->publishedConnections() == 1; },
                                              std::chrono::duration<double>(kHangBound).count()));
   server.reset();  // the port closes: the connection breaks and every reconnect is refused
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return told->error; },

@@ -510,13 +510,30 @@ TEST_F(ControlsTest, ImagePickerListsTheLibraryAndHandsBackThePicture) {
   picker->setAllowsEditing(true);
   root->presentViewController(picker, false);
   EXPECT_EQ(picker->libraryFiles().size(), 4u);
-  std::vector<std::string> lines;
-  base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+  // The rows' thumbnails are made on a background queue that logs the broken ones whenever it
+  // gets to them, so only the picks' own lines are counted, and the sink takes lines from any
+  // thread (also one that still holds it after it is taken down).
+  struct Lines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+  auto picks = std::make_shared<Lines>();
+  base::Log::setSink([picks](const std::string& line) {
+    if (line.find(" cannot be used (") == std::string::npos)
+      return;
+    std::lock_guard lock(picks->mutex);
+    picks->lines.push_back(line);
+  });
   EXPECT_FALSE(picker->pickFile(photos.path() / "broken.jpg"));
   const std::string unreadable = (photos.path() / "unreadable.png").string();
   EXPECT_FALSE(picker->pickFile(unreadable));
   base::Log::setSink(nullptr);
   EXPECT_TRUE(recorder->picked.empty());
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(picks->mutex);
+    lines = picks->lines;
+  }
   EXPECT_EQ(lines,
             (std::vector<std::string>{"picker: " + (photos.path() / "broken.jpg").string() +
                                           " cannot be used (broken.jpg: unknown image format)",
