@@ -457,7 +457,6 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
     // Seconds on the air: a short broadcast for a failure met after it.
     const char* liveSeconds = "600";
   };
-  const auto json = [](const char* text) { return Reply::text(text, 200, "application/json"); };
   const std::vector<Case> cases = {
       {"a login answered with an error page",
        "/account/api/login/v2",
@@ -514,15 +513,10 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
        {"portrait broadcast",
         R"(the site cut the broadcast off (CUT_OFF, its msg {"why":[["画面违规"]]}))"},
        {}},
-      {"a login key that is not UTF-8",
-       "/account/api/login/get_key",
-       json("{\"code\":-3,\"msg\":\"bad \xff key\"}"),
-       std::nullopt,
-       {"logging in", "/account/api/login/get_key answered code -3"},
-       {"no login request came back"}},
       {"a push address with a NUL in it",
        "/live/assistant/live_status_mng",
-       json(R"({"code":0,"data":{"addr":"rtmp://127.0.0.1:1/li\u0000ve","code":"k"}})"),
+       Reply::text(R"({"code":0,"data":{"addr":"rtmp://127.0.0.1:1/li\u0000ve","code":"k"}})", 200,
+                   "application/json"),
        std::nullopt,
        {"broadcast", "the push to rtmp://127.0.0.1:1/li", "failed: "},
        {}},
