@@ -144,6 +144,7 @@ class MainRoadWalker {
   SiteExchanges exchanges_;
   // The site exchanges that had ended when the stage began.
   uint64_t stageMark_ = 0;
+  uint64_t stageMarkBefore_ = 0;  // and when the stage before it began
   // The room's closes that had come back when the broadcast began.
   size_t closesBefore_ = 0;
   // Why the app's home cannot keep its settings ("" when it can), which the app says on its
