@@ -14,7 +14,10 @@
 #include "gift/ZunoGiftTableView.h"
 #include "live_container/ZunoLiveViewController.h"
 #include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
 #include "platform/net/RtmpAddress.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -33,8 +36,11 @@ using walkviews::viewNamed;
 using walkviews::viewsOf;
 
 namespace {
-constexpr double kSettle = 0.8;      // a panel's slide or fade has ended
-constexpr double kLongestWait = 20;  // for the room, the push, a panel, the close
+constexpr double kSettle = 0.8;  // a panel's slide or fade has ended
+// For the room, the push, the close, counted from when the app last waited on the site.
+constexpr double kLongestWait = 20;
+// A list shows what its reply brought within this long after the reply came.
+constexpr double kListLongest = 8;
 
 struct ToolButton {
   int64_t tag;
@@ -168,8 +174,16 @@ std::string siteEnding(const base::Notification& notification) {
     const base::Value* msg = info.isDictionary() ? info.find("msg") : nullptr;
     std::string text = std::string(ending.words) + " (" +
                        (cmd && cmd->isString() ? cmd->string() : std::string(ending.command));
-    if (msg && !msg->stringValue().empty())
+    // Words in quotes; any other "msg" (a list, an object) as the site sent it, never as words
+    // it did not say.
+    if (msg && (msg->isArray() || msg->isDictionary())) {
+      constexpr size_t kShownBytes = 200;
+      const std::string sent = base::Json::write(*msg);
+      const std::string_view shown = base::Text::prefixBytes(sent, kShownBytes);
+      text += ", its msg " + std::string(shown) + (shown.size() < sent.size() ? "…" : "");
+    } else if (msg && !msg->stringValue().empty()) {
       text += " \"" + msg->stringValue() + "\"";
+    }
     return text + ")";
   }
   return {};
@@ -185,11 +199,14 @@ std::shared_ptr<media::LiveSession> pushingSession() {
 BroadcastWalk::BroadcastWalk(WalkReport::Broadcast& figures,
                              std::string prefix,
                              double liveSeconds,
-                             Snapshot snapshot)
+                             Snapshot snapshot,
+                             const SiteExchanges& exchanges)
     : figures_(figures),
       prefix_(std::move(prefix)),
       liveSeconds_(liveSeconds),
-      snapshot_(std::move(snapshot)) {
+      snapshot_(std::move(snapshot)),
+      exchanges_(exchanges),
+      stepMark_(exchanges.count()) {
   auto& center = base::NotificationCenter::defaultCenter();
   siteCommands_ = base::ObserverToken(
       center, center.addObserver(this, "", nullptr, [this](const base::Notification& n) {
@@ -230,6 +247,13 @@ void BroadcastWalk::next(Step step, double now) {
   step_ = step;
   since_ = now;
   attempts_ = 0;
+  stepMark_ = tickMark_;
+}
+
+std::string BroadcastWalk::replyOf(const std::string& address) const {
+  if (auto exchange = exchanges_.lastSince(stepMark_, address))
+    return "; " + SiteExchanges::describe(*exchange);
+  return "; no request to " + address + " came back";
 }
 
 void BroadcastWalk::toOnAir(double now) {
@@ -278,11 +302,17 @@ void BroadcastWalk::sample(ui::View& root) {
 
 BroadcastWalk::Outcome BroadcastWalk::tick(
     double now,
+    double busyAt,
     ui::Window& window,
     const std::shared_ptr<ZunoLiveViewController>& container) {
   if (since_ < 0)
     since_ = now;
+  // A tap of this tick may send a request that comes back before the tap returns: it belongs
+  // to the step the tap begins.
+  tickMark_ = exchanges_.count();
   const double inStep = now - since_;
+  // What a step that waits on the site measures: its replies come when they come.
+  const double idle = now - std::max(since_, busyAt);
   auto room = container ? container->viewController() : nullptr;
   if (step_ == Step::Closing && !container) {
     failure_ = WalkReport::shortPushReason(figures_);
@@ -300,7 +330,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
   if (!room || !room->isViewLoaded()) {
     if (step_ != Step::Room)
       return fail("the room went away before the anchor closed it");
-    return inStep > kLongestWait ? fail("the container embedded no room") : Outcome::Running;
+    return idle > kLongestWait ? fail("the container embedded no room") : Outcome::Running;
   }
   auto roomView = room->view();
   sample(*roomView);
@@ -333,7 +363,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
         // The kit has given up and the room tells the anchor why: so does the walk, at once.
         return fail("the push to " + net::maskedAddress(core->rtmpUrl()) +
                     " failed: " + core->lastPushFailure().reason);
-      } else if (inStep > kLongestWait) {
+      } else if (idle > kLongestWait) {
         auto starting = core ? core->session() : nullptr;
         const std::string error = starting ? starting->lastError() : std::string();
         return fail("the stream did not reach the ingest at " +
@@ -369,8 +399,10 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
             std::dynamic_pointer_cast<ZunoLiveTopicView>(viewNamed(roomView, "ZunoLiveTopicView"));
         auto table = picker ? picker->tableView() : nullptr;
         if (!picker || !table || picker->numberOfRows(*table, 0) == 0) {
-          if (inStep > 8)
-            return fail("the topic picker listed no topics");
+          if (idle > kListLongest)
+            return fail(std::string(picker ? "the topic picker listed no topics"
+                                           : "the topic picker did not open") +
+                        replyOf(ZunoServiceHosts::url(ZunoSite::Live, "Assistant/TopicList")));
           break;
         }
         picker->didSelectRow(*table, {0, 0});
@@ -424,8 +456,9 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
       }
       if (inStep < 2)
         break;
-      // Its pages need the room model; the swipe is tried again until it has come.
-      if (++attempts_ > 6)
+      // Its pages need the room model; the swipe is tried again until it has come. A try made
+      // while the app still waits on the site does not count against the limit.
+      if (idle >= 2 && ++attempts_ > 6)
         return fail(tab->room() ? "a swipe did not slide it in" : "the room model did not load");
       swipeTabPanel(window, tab->isVertial(), true);
       since_ = now;
@@ -484,7 +517,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
         snapshot_(prefix_ + "stop-alert.png");
         alert->optionClick();
         attempts_ = 1;
-      } else if (inStep > kLongestWait) {
+      } else if (idle > kLongestWait) {
         return fail("the room did not end");
       }
       break;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "SiteExchanges.h"
 #include "WalkReport.h"
 #include "platform/base/NotificationCenter.h"
 
@@ -27,21 +28,27 @@ class Window;
 // kept dropping or stalling it) fails once the room has closed, saying by how much; one the
 // site ends before the anchor closes it (a cut-off, a locked or closed room) fails naming the
 // site's command and message; a push that never starts names the push address (its stream key
-// hidden) and the kit's error.
+// hidden) and the kit's error. A step that waits on the site (the room's meta, the topic list)
+// waits for its request's outcome: its limit counts from when the app last waited on the site,
+// and its failure names what the request got.
 // Main thread only; driven by the walker's tick.
 class BroadcastWalk {
  public:
   enum class Outcome { Running, Closed, Failed };
   using Snapshot = std::function<void(const std::string& name)>;
 
-  // `prefix` starts every picture's name ("12-portrait-").
+  // `prefix` starts every picture's name ("12-portrait-"); `exchanges` records the run's
+  // requests and outlives the walk.
   BroadcastWalk(WalkReport::Broadcast& figures,
                 std::string prefix,
                 double liveSeconds,
-                Snapshot snapshot);
+                Snapshot snapshot,
+                const SiteExchanges& exchanges);
 
-  // One step; `container` is the live container on screen (null once it is gone).
+  // One step; `container` is the live container on screen (null once it is gone), `busyAt`
+  // when the app last waited on the site.
   Outcome tick(double now,
+               double busyAt,
                ui::Window& window,
                const std::shared_ptr<ZunoLiveViewController>& container);
   ~BroadcastWalk();
@@ -71,11 +78,16 @@ class BroadcastWalk {
   void toTabPanel(double now);
   // The time on the air that follows the panels.
   void toOnAir(double now);
+  // "; " and what the step's latest request to `address` got, or that none came back.
+  std::string replyOf(const std::string& address) const;
 
   WalkReport::Broadcast& figures_;
   std::string prefix_;
   double liveSeconds_;
   Snapshot snapshot_;
+  const SiteExchanges& exchanges_;
+  uint64_t stepMark_ = 0;  // the exchanges that had ended when the step began
+  uint64_t tickMark_ = 0;  // and when the tick began
   Step step_ = Step::Room;
   double since_ = -1;
   double onAirSince_ = -1;  // when the push was first seen pushing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -39,7 +40,12 @@ class ViewController;
 // failure with its own address and what came back (see SiteExchanges), a picture the app could
 // not draw (the app goes on without it, but the walk checks what ships: it names the picture,
 // its file and why, before writing the screen that lacks it), or when a step outlives its own
-// deadline, naming the step that did not end. Ends with a summary line
+// deadline, naming the step that did not end. A step's deadline counts from its start or from
+// when the app last waited on the site, whichever is later: a reply that comes late, but within
+// its request's own time-out, is waited for, however slowly a loaded machine gets there. A
+// broadcast whose room close the site did not confirm (no reply, a refusal, a reply that broke
+// off) ends the walk at its end figures, saying what the close got: a room perhaps still on the
+// air is no walk that passed. Ends with a summary line
 // (seconds published, frames sent and dropped, comments and gifts shown, figure deliveries) and
 // writes the same as report.json beside the pictures.
 class MainRoadWalker {
@@ -107,6 +113,12 @@ class MainRoadWalker {
   // What the site did in the step that failed: "; " and the stage's failed request (else its
   // latest) with what came back, or where the site is when none came back.
   std::string siteCause() const;
+  // Notes whether the app is still waiting on the site (see busyAt_), `ended` exchanges having
+  // ended so far.
+  void noteBusy(double now, uint64_t ended);
+  // Seconds the stage has waited since it began, or since the app last waited on the site if
+  // that is later: what a step's own limit is measured against.
+  double idleInStage(double now) const { return now - std::max(stageSince_, busyAt_); }
   // The broadcast the anchor makes next, from the prepare screen's orientation option on.
   bool wantsVertical() const { return orientations_[broadcastIndex_]; }
   std::string peekCaptcha() const;
@@ -132,11 +144,20 @@ class MainRoadWalker {
   SiteExchanges exchanges_;
   // The site exchanges that had ended when the stage began.
   uint64_t stageMark_ = 0;
+  uint64_t stageMarkBefore_ = 0;  // and when the stage before it began
   // The room's closes that had come back when the broadcast began.
   size_t closesBefore_ = 0;
   // Why the app's home cannot keep its settings ("" when it can), which the app says on its
   // first screen: a failure with no request behind it names this rather than the site.
   std::string homeProblem_;
+  // When the app last waited on the site: a signed request queued or its answer not yet
+  // handed to its screen, or a request that had ended since the tick before. A reply ends with its
+  // own time-out at the latest, so a step that measures its wait from here waits for its requests'
+  // outcome however slowly a loaded machine gets there.
+  double busyAt_ = 0;
+  uint64_t exchangesSeen_ = 0;
+  double lastTick_ = 0;
+  double waitedOnSite_ = 0;  // seconds of the walk spent waiting on the site
   std::shared_ptr<base::Timer> timer_;
   // Set by the missing-picture handler, on whichever thread asked for the picture.
   base::CheckedMutex pictureMutex_;

@@ -14,8 +14,16 @@ namespace {
 
 constexpr size_t kExcerptBytes = 200;
 
+// Bytes that open as a PNG, JPEG, GIF or WebP picture does.
+bool looksLikePicture(std::string_view body) {
+  return body.starts_with("\x89PNG") || body.starts_with("\xFF\xD8\xFF") ||
+         body.starts_with("GIF8") ||
+         (body.starts_with("RIFF") && body.size() >= 12 && body.substr(8, 4) == "WEBP");
+}
+
 // The walk's own questions to the simulator and the pictures the screens load: not the site
-// answering a step.
+// answering a step. A reply that only says it is a picture (a JSON reply with an image's type)
+// is one the step may have met.
 bool ignored(const std::string& address, const net::HttpResult& result) {
   if (address.ends_with("/peek"))
     return true;
@@ -23,7 +31,7 @@ bool ignored(const std::string& address, const net::HttpResult& result) {
     if (address.ends_with(picture))
       return true;
   const auto type = result.response.headers.get("Content-Type");
-  return type && type->rfind("image/", 0) == 0;
+  return type && type->rfind("image/", 0) == 0 && looksLikePicture(result.response.body);
 }
 
 // A whole number written as text ("-701"), as some replies give their code.

@@ -30,6 +30,13 @@ struct Script {
   int remaining = 1;
 };
 
+struct Delay {
+  std::string method;
+  std::string path;
+  double seconds = 0;
+  int remaining = 1;
+};
+
 bool methodMatches(const std::string& routeMethod, const std::string& method) {
   return routeMethod == "*" || routeMethod == method || (routeMethod == "GET" && method == "HEAD");
 }
@@ -41,6 +48,7 @@ struct HttpServer::Impl {
   std::vector<Route> exact;       // guarded by mutex
   std::vector<Route> prefixes;    // guarded by mutex
   std::deque<Script> scripts;     // guarded by mutex
+  std::deque<Delay> delays;       // guarded by mutex
   std::vector<Request> recorded;  // guarded by mutex
   std::atomic<size_t> maxBodyBytes{size_t{64} << 20};
   std::atomic<size_t> connections{0};
@@ -97,6 +105,7 @@ void HttpServer::Impl::record(const Request& request) {
 
 Reply HttpServer::Impl::dispatch(const Request& request) {
   Handler handler;
+  double delay = 0;
   {
     std::lock_guard<base::CheckedMutex> lock(mutex);
     for (auto it = scripts.begin(); it != scripts.end(); ++it) {
@@ -105,6 +114,14 @@ Reply HttpServer::Impl::dispatch(const Request& request) {
         if (--it->remaining <= 0)
           scripts.erase(it);
         return reply;
+      }
+    }
+    for (auto it = delays.begin(); it != delays.end(); ++it) {
+      if (it->path == request.path && methodMatches(it->method, request.method)) {
+        delay = it->seconds;
+        if (--it->remaining <= 0)
+          delays.erase(it);
+        break;
       }
     }
     for (const auto& r : exact) {
@@ -126,7 +143,9 @@ Reply HttpServer::Impl::dispatch(const Request& request) {
   }
   if (!handler)
     return Reply::text("not found", 404);
-  return handler(request);
+  Reply reply = handler(request);
+  reply.delaySeconds += delay;
+  return reply;
 }
 
 HttpServer::HttpServer() : impl_(std::make_shared<Impl>()) {}
@@ -204,9 +223,17 @@ void HttpServer::script(std::string method, std::string path, Reply reply, int t
   impl_->scripts.push_back(Script{std::move(method), std::move(path), std::move(reply), times});
 }
 
+void HttpServer::delayNext(std::string method, std::string path, double seconds, int times) {
+  if (times <= 0)
+    return;
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
+  impl_->delays.push_back(Delay{std::move(method), std::move(path), seconds, times});
+}
+
 void HttpServer::clearScripts() {
   std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   impl_->scripts.clear();
+  impl_->delays.clear();
 }
 
 std::vector<Request> HttpServer::requests() const {

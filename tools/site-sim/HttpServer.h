@@ -43,6 +43,10 @@ class HttpServer {
   // A canned reply for the next `times` requests to exactly `path`; scripts go before routes
   // and are used in the order given.
   void script(std::string method, std::string path, Reply reply, int times = 1);
+  // The route's own reply to the next `times` requests to exactly `path`, held back `seconds`
+  // real seconds after its handler has run: a site that is slow to answer, not a wrong one.
+  void delayNext(std::string method, std::string path, double seconds, int times = 1);
+  // Forgets the scripts and the delays not used yet.
   void clearScripts();
 
   std::vector<Request> requests() const;

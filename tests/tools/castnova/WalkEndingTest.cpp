@@ -337,10 +337,11 @@ TEST_F(WalkEndingTest, AHomeThatCannotKeepSettingsIsNamedAsTheCause) {
   EXPECT_EQ(failure.find("answering"), std::string::npos) << failure;
 }
 
-// The room's close request answered with a reply that breaks off, or that comes later than the
-// request waits: the app leaves the room all the same, and the walk's report says what became
-// of the close.
-TEST_F(WalkEndingTest, ACloseReplyThatBrokeOffOrCameTooLateIsReported) {
+// The room's close request answered with a reply that breaks off, one that comes later than the
+// request waits, a refusal, or no reply at all: the app leaves the room all the same, but the
+// walk cannot tell that the site took the room off the air, so it stops there, its report and
+// its last line saying what became of the close.
+TEST_F(WalkEndingTest, AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatTheCloseGot) {
   const std::string why = testsupport::NginxRtmpServer::unavailableReason();
   if (!why.empty())
     GTEST_SKIP() << why;
@@ -355,6 +356,9 @@ TEST_F(WalkEndingTest, ACloseReplyThatBrokeOffOrCameTooLateIsReported) {
       {"broke off", Reply::json(nlohmann::json::parse(closeReply)).cutAfter(5),
        "answered HTTP 200, then the reply broke off"},
       {"too late", Reply::json(nlohmann::json::parse(closeReply)).delayed(20), "timeout"},
+      {"refused", sitesim::JsonEnvelope::error(-500, "关闭失败").reply(),
+       "answered code -500: {\"code\":-500"},
+      {"no reply", Reply::closeConnection(), "got no reply"},
   };
   const std::string path = "/live/assistant/live_status_mng";
   for (const Case& c : cases) {
@@ -379,7 +383,9 @@ TEST_F(WalkEndingTest, ACloseReplyThatBrokeOffOrCameTooLateIsReported) {
     ASSERT_TRUE(base::RunLoop::main().runUntil(
         [&] { return said(*walk_, "main road stopped") || said(*walk_, "main road walked"); }, 180))
         << joined(walk_->lines());
+    EXPECT_EQ(walk_->exitStatus(), 1) << joined(walk_->lines());
     const auto report = readReport(pictures_->path());
+    EXPECT_FALSE(report.value("ok", true)) << report.dump(2);
     const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
     ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
     const std::string told = broadcasts[0].value("closeReply", "");
@@ -387,7 +393,50 @@ TEST_F(WalkEndingTest, ACloseReplyThatBrokeOffOrCameTooLateIsReported) {
     EXPECT_NE(told.find(c.said), std::string::npos) << told;
     EXPECT_NE(joined(walk_->lines()).find("its close: " + told), std::string::npos)
         << joined(walk_->lines());
+    const std::string failure = report.value("failure", "");
+    EXPECT_NE(failure.find("the site did not confirm the room's close: " + told), std::string::npos)
+        << failure;
+    EXPECT_TRUE(said(*walk_, "main road stopped: " + failure)) << joined(walk_->lines());
   }
+}
+
+// A site that answers slowly, each reply later than a fixed wait of its step would have waited
+// but within its request's own time-out (the room information on the prepare screen, the topic
+// list, the income and its records, the attestation's status): the walk waits for each reply
+// and walks the whole road.
+TEST_F(WalkEndingTest, AStepWaitsForItsRequestsOutcomeHoweverLateItComes) {
+  ZunoTestEnvironment::Options options;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  ZunoTestEnvironment env(options);
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  testsupport::HostileRtmpServer ingest({});
+  ASSERT_TRUE(ingest.ok());
+  pushTo(*env.siteState(), ingest);
+  struct Slow {
+    const char* method;
+    const char* path;
+    double seconds;
+  };
+  const Slow slow[] = {{"GET", "/live/assistant/getRoomInfo", 12},
+                       {"POST", "/live/Assistant/TopicList", 10},
+                       {"POST", "/live/mhand/Assistant/income", 12},
+                       {"POST", "/live/mhand/Assistant/incomeList", 12},
+                       {"GET", "/account/api/identify/checkStatus", 27}};
+  auto& http = env.sim().http();
+  for (const Slow& s : slow)
+    http.delayNext(s.method, s.path, s.seconds);
+  startWalk(env.sim().origin(), "1");
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return said(*walk_, "main road stopped") || said(*walk_, "main road walked"); }, 600))
+      << joined(walk_->lines());
+  EXPECT_EQ(walk_->exitStatus(), 0) << joined(walk_->lines());
+  const auto report = readReport(pictures_->path());
+  EXPECT_TRUE(report.value("ok", false)) << report.dump(2);
+  const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
+  ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
+  EXPECT_NE(broadcasts[0].value("topic", ""), "") << report.dump(2);
+  for (const Slow& s : slow)
+    EXPECT_FALSE(http.requestsTo(s.path).empty()) << s.path << " was never asked";
 }
 
 // Each failure names its step, the request behind it with its own address and what came back,
@@ -399,12 +448,14 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
   using sitesim::RoomCommandSchedule;
   struct Case {
     const char* name;
-    // A scripted reply for the path, or a server command sent once the room is live.
+    // A scripted reply for the path, or a server command (its JSON) sent once the room is live.
     const char* path;
     std::optional<Reply> reply;
-    std::optional<RoomCommandSchedule::Command> command;
+    std::optional<std::string> command;
     std::vector<std::string> named;
     std::vector<std::string> notNamed;
+    // Seconds on the air: a short broadcast for a failure met after it.
+    const char* liveSeconds = "600";
   };
   const std::vector<Case> cases = {
       {"a login answered with an error page",
@@ -440,15 +491,43 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
       {"a cut-off",
        nullptr,
        std::nullopt,
-       RoomCommandSchedule::Command{RoomCommandSchedule::Kind::CutOff, "画面违规", std::nullopt},
+       RoomCommandSchedule::json({RoomCommandSchedule::Kind::CutOff, "画面违规", std::nullopt}),
        {"portrait broadcast", "the site cut the broadcast off (CUT_OFF \"画面违规\")"},
        {"ingest"}},
       {"a room lock",
        nullptr,
        std::nullopt,
-       RoomCommandSchedule::Command{RoomCommandSchedule::Kind::RoomLock, "", std::nullopt},
+       RoomCommandSchedule::json({RoomCommandSchedule::Kind::RoomLock, "", std::nullopt}),
        {"portrait broadcast", "the site locked the room (ROOM_LOCK"},
        {"ingest"}},
+      {"a login key answered as a picture",
+       "/account/api/login/get_key",
+       Reply::text(R"({"code":-3,"msg":"密钥出错"})", 200, "image/png"),
+       std::nullopt,
+       {"logging in", "/account/api/login/get_key answered code -3"},
+       {"no login request came back"}},
+      {"a cut-off whose message is no text",
+       nullptr,
+       std::nullopt,
+       std::string(R"({"cmd":"CUT_OFF","msg":{"why":[["画面违规"]]}})"),
+       {"portrait broadcast",
+        R"(the site cut the broadcast off (CUT_OFF, its msg {"why":[["画面违规"]]}))"},
+       {}},
+      {"a push address with a NUL in it",
+       "/live/assistant/live_status_mng",
+       Reply::text(R"({"code":0,"data":{"addr":"rtmp://127.0.0.1:1/li\u0000ve","code":"k"}})", 200,
+                   "application/json"),
+       std::nullopt,
+       {"broadcast", "the push to rtmp://127.0.0.1:1/li", "failed: "},
+       {}},
+      {"an attestation status the screen does not know, told late",
+       "/account/api/identify/checkStatus",
+       Reply::json({{"code", 0}, {"data", {{"status", 9}, {"remark", ""}}}}).delayed(26),
+       std::nullopt,
+       {"the user centre's pages: the screen shows \"数据出错啦\"",
+        "/account/api/identify/checkStatus answered: {\"code\":0"},
+       {"did not end within"},
+       "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,22 +549,27 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
     pushTo(*state, ingest);
     if (c.reply)
       env.http().script("GET", c.path, *c.reply);
-    startWalk(env.sim().origin());
+    startWalk(env.sim().origin(), c.liveSeconds);
     if (c.command) {
       // Once the room's comment connection has joined, the site sends its command.
       ASSERT_TRUE(base::RunLoop::main().runUntil(
           [&] { return env.sim().commentV2().greetingCount() > 0; }, 90))
           << joined(walk_->lines());
-      env.sim().commentV2().sendToAll(
-          env.sim().commentV2().commandPacket(RoomCommandSchedule::json(*c.command)));
+      env.sim().commentV2().sendToAll(env.sim().commentV2().commandPacket(*c.command));
     }
     ASSERT_TRUE(
-        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
+        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 300))
         << joined(walk_->lines());
     EXPECT_NE(walk_->exitStatus(), 0);
     const std::string failure = readReport(pictures_->path()).value("failure", "");
-    for (const auto& text : c.named)
+    std::string lastLine;
+    for (const auto& line : walk_->lines())
+      if (line.find("main road stopped: ") != std::string::npos)
+        lastLine = line;
+    for (const auto& text : c.named) {
       EXPECT_NE(failure.find(text), std::string::npos) << "names \"" << text << "\": " << failure;
+      EXPECT_NE(lastLine.find(text), std::string::npos) << "says \"" << text << "\": " << lastLine;
+    }
     for (const auto& text : c.notNamed)
       EXPECT_EQ(failure.find(text), std::string::npos) << "not \"" << text << "\": " << failure;
   }

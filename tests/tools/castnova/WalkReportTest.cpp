@@ -175,23 +175,29 @@ TEST(WalkReportTest, TheSitesExchangesAreKeptInOrderWithoutTheWalksOwnLookUps) {
   };
   send("http://s/account/api/login/get_key?appkey=a&sign=b", 200);
   const uint64_t mark = exchanges.count();
+  // A reply that only says it is a picture is the site's answer all the same.
+  send("http://s/account/api/login/get_key?appkey=a", 200, "image/png", R"({"code":-3})");
   send("http://s/account/api/login/v2?pwd=secret", 500);
   send("http://s/passport/sms/peek?tel=1", 200);
   send("http://s/pictures/gift/1.png", 404);
-  send("http://s/cover/anything", 404, "image/jpeg");
+  send("http://s/cover/anything", 200, "image/jpeg", "\xFF\xD8\xFF\xE0 a picture");
   // Requests that want no JSON: the CDN scheduler's address as text, and an analytics upload
   // whose reply is empty; and a page the web view loads. None failed.
   send("http://s/cdn/", 200, "text/plain", "rtmp://h/live/k", {{"Accept", "text/plain"}});
   send("http://s/vv/app", 200, "", "", {{"Content-Encoding", "gzip"}});
   send("http://s/live/Assistant/getRoomUrl", 200, "text/html; charset=utf-8", "<html></html>");
   send("http://s/live/assistant/getRoomInfo?access_key=k", 200);
-  EXPECT_EQ(exchanges.count(), 6u);
+  EXPECT_EQ(exchanges.count(), 7u);
   EXPECT_EQ(exchanges.lastSince(mark)->address, "http://s/live/assistant/getRoomInfo");
   EXPECT_EQ(exchanges.lastSince(mark, "http://s/account/api/login/")->address,
             "http://s/account/api/login/v2");
   EXPECT_EQ(exchanges.lastFailedSince(mark)->address, "http://s/account/api/login/v2");
+  const auto key = exchanges.lastSince(mark, "http://s/account/api/login/get_key");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(SiteExchanges::describe(*key),
+            "GET http://s/account/api/login/get_key answered code -3: {\"code\":-3}");
   EXPECT_FALSE(exchanges.lastSince(exchanges.count()));
-  EXPECT_FALSE(exchanges.lastFailedSince(mark + 1));
+  EXPECT_FALSE(exchanges.lastFailedSince(mark + 2));  // after the key and the login
 }
 
 // A run keeps its latest exchanges to tell of a failure, not their bodies: a step's replies

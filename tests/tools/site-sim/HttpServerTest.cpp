@@ -1,6 +1,9 @@
 // The simulator's HTTP server driven with exact bytes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include "RawClient.h"
 #include "site-sim/Gzip.h"
 #include "site-sim/JsonEnvelope.h"
@@ -149,6 +152,29 @@ TEST_F(HttpServerTest, ScriptsThenExactThenLongestPrefixRoutes) {
   EXPECT_NE(get("/api/user", "HEAD").find("Content-Length: 3"), std::string::npos);
   // Had the HEAD reply carried a body, it would be read here in place of the next reply.
   EXPECT_EQ(get("/api/user", "POST").substr(0, 12), "HTTP/1.1 404");
+}
+
+// A slow site: the route's own reply, held back the seconds asked, for as many requests as
+// asked; its handler has run (the site's state changed) before the wait.
+TEST_F(HttpServerTest, DelayedRoutesAnswerTheirOwnReplyLate) {
+  std::atomic<int> handled{0};
+  http().route("GET", "/slow",
+               [&](const Request&) { return Reply::text("own " + std::to_string(++handled)); });
+  http().delayNext("GET", "/slow", 0.4, 2);
+  RawClient client(sim_.httpPort());
+  for (const char* body : {"own 1", "own 2", "own 3"}) {
+    SCOPED_TRACE(body);
+    const auto start = std::chrono::steady_clock::now();
+    client.write("GET /slow HTTP/1.1\r\n\r\n");
+    const std::string reply = client.readReply();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(reply.find(std::string("\r\n\r\n") + body), std::string::npos) << reply;
+    // Only the first two waited; a wait is never shorter than asked.
+    if (std::string(body) != "own 3") {
+      EXPECT_GE(seconds, 0.4);
+    }
+  }
 }
 
 TEST_F(HttpServerTest, ParsesCookiesFormsAndQueries) {
