@@ -273,11 +273,7 @@ TYPED_TEST(DesktopTypingTest, WhileTypingTheRoomShowsThePanelAndTheLetters) {
   }));
   // The stream's state as the kit reports it once pushing (after its report of connecting, so
   // that no late report changes it), whatever the test ingest does.
-  ASSERT_TRUE(this->site_.waitFor([&] {
-    auto state = this->room_->stateView();
-    return state && state->connectStateLbl()->text() == "连接中..";
-  }));
-  this->room_->LiveConnectionStatusChanged(2);
+  this->tellPushing();
   this->window_->sendText("xyz");
   this->clock_.advance(0.5);
   EXPECT_TRUE(testsupport::settlesToReference(

@@ -608,7 +608,7 @@ class LandscapePanelPicturesTest : public LandscapePanelsTest {
 
 TEST_F(LandscapePanelPicturesTest, EachPanelOpenInTheRoomMatchesItsPicture) {
   open();
-  room_->LiveConnectionStatusChanged(2);
+  tellPushing();
   struct Case {
     const char* picture;
     std::function<void()> openPanel;

@@ -422,7 +422,7 @@ TEST_F(LandscapeRoomTest, RendersTheLandscapeRoom) {
   // The camera picture arrives from capture threads at its own pace: keep it out of the picture.
   room_->liveCore()->view()->setHidden(true);
   room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
-  room_->LiveConnectionStatusChanged(2);
+  tellPushing();
   receive(ZunoViewerCount{15300});
   clock_.advance(3723);
   EXPECT_TRUE(testsupport::matchesReference(*window_, "tests/room/reference/landscape_room.png"));

@@ -849,7 +849,7 @@ class PortraitRoomPictureTest : public PortraitRoomTest {
       if (layer != room_->liveCore()->danmakuView())
         layer->setHidden(true);
     room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
-    room_->LiveConnectionStatusChanged(2);
+    tellPushing();
     receive(ZunoViewerCount{15300});
     clock_.advance(3600);
     // The site's display switches, as a room with every kind of comment allowed has them.
@@ -896,7 +896,7 @@ TEST_F(PortraitRoomPictureTest, RendersTheLockButtonOfALockedScreen) {
   for (const auto& layer : room_->liveCore()->view()->subviews())
     layer->setHidden(true);
   room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
-  room_->LiveConnectionStatusChanged(2);
+  tellPushing();
   tapTool(ZunoLiveToolBarView::kMoreTag);
   clock_.advance(0.31);
   room_->moreView()
@@ -963,7 +963,8 @@ TEST_F(PortraitRoomPictureTest, RendersEachPanelInTheRoom) {
   }
   room_->tabVC()->showActivityView();
   clock_.advance(0.3);
-  expectPicture("portrait_room_tab");
+  // The list's rows come from the site: the picture waits for them.
+  EXPECT_TRUE(settlesToReference(*window_, "tests/room/reference/portrait_room_tab.png"));
   media::MusicLibrary::setLibraryDirectory({});
 }
 

@@ -62,6 +62,17 @@ class RoomFixture : public ::testing::Test {
     }
   }
 
+  // The room told it is on the air, once the kit has told its own first state: the kit connects
+  // to an ingest that never answers, and its "connecting" must not come after and stay on
+  // screen (it comes from the kit's thread whenever that thread gets to it).
+  void tellPushing() {
+    ASSERT_TRUE(site_.waitFor([&] {
+      auto state = room_->stateView();
+      return state && state->connectStateLbl()->text() == "连接中..";
+    }));
+    room_->LiveConnectionStatusChanged(2);
+  }
+
   size_t closeRoomCalls() { return site_.closeRoomCalls(); }
   static size_t endReports() { return RoomSite::reportsOf("castnova_end_push"); }
   // Fans and points gained on the site since now.
