@@ -37,6 +37,37 @@ bool hasParagraphBreak(const std::string& s) {
          s.find("\xE2\x80\xA9") != std::string::npos;
 }
 
+// The system font (which every face here falls back on) draws the rounded box-drawing corners
+// (U+256D to U+2570) shrunk into a corner of their cell, so the kaomoji they mostly serve in
+// ("╮(╯3╰)╭") fall apart; a face that draws them whole, out to their cell's edges, draws them
+// in every text.
+constexpr const char* kArcFamily = "DejaVu Sans";
+
+// U+256D to U+2570 in UTF-8: E2 95 AD to E2 95 B0. A lead byte never occurs inside another
+// character, so a match is always a whole character.
+bool arcAt(std::string_view s, size_t i) {
+  return i + 3 <= s.size() && s[i] == '\xE2' && s[i + 1] == '\x95' &&
+         static_cast<unsigned char>(s[i + 2]) >= 0xAD &&
+         static_cast<unsigned char>(s[i + 2]) <= 0xB0;
+}
+
+void standInForArcs(PangoAttrList* attrs, std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (!arcAt(s, i)) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (arcAt(s, j))
+      j += 3;
+    PangoAttribute* family = pango_attr_family_new(kArcFamily);
+    family->start_index = static_cast<guint>(i);
+    family->end_index = static_cast<guint>(j);
+    pango_attr_list_insert(attrs, family);
+    i = j;
+  }
+}
+
 // One shaped run of a visible line, in layout coordinates.
 struct GlyphRun {
   PangoGlyphItem* item;
@@ -265,6 +296,7 @@ TextLayout::Impl& TextLayout::laidOut() const {
       insert(pango_attr_shape_new(&logical, &logical));
     }
   }
+  standInForArcs(attrs, s);
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
 

@@ -47,6 +47,11 @@ struct TextDrawOptions {
 // metric rounding are off. Setters invalidate the layout; queries lay it out again when needed.
 // Not thread-safe: one layout belongs to one thread at a time.
 //
+// Characters a text's face lacks come from the installed faces that have them: emoji in colour,
+// in every drawing mode that fills (an outline goes round them too). The rounded box-drawing
+// corners that kaomoji are made of come from a face that draws them whole where the system
+// font's are broken.
+//
 // A text longer than kMaxCharacters is laid out cut, ending in "…" (see boundedText()). Pango
 // shapes and measures a paragraph whole, whatever part of it shows, so a text from outside of
 // hundreds of thousands of characters would cost seconds on the main thread, and one line of it

@@ -319,6 +319,7 @@ void ZunoPanelLiveViewController::createSearchBar() {
   auto bar = ZunoLiveSearchBarView::make(keywordView() ? ZunoLiveSearchBarView::kKeywordPlaceholder
                                                        : ZunoLiveSearchBarView::kTopicPlaceholder);
   bar->setDelegate(std::weak_ptr<ZunoLiveSearchBarDelegate>(self()));
+  bar->setDesktopRow(panel->typingRow());
   panel->addSubview(bar);
   searchBar_ = bar;
   parkSearchBar();

@@ -33,11 +33,12 @@
 // screen hides them too. The keyword panel and the topic picker (at most one picker at a time)
 // each get an input bar resting just below the room's bottom edge; while the anchor types, the
 // panel's content hides and the bar follows the keyboard. At a desktop, where no keyboard comes
-// up on the screen, the panel stays in sight while the anchor types, with the bar where the
-// keyboard's top edge would be; the keyword panel opens ready for typing, and after each keyword
-// the emptied field stays for the next. A chosen topic is burnt into the
-// stream as a watermark laid out in the pixels of the size the stream started with (once the
-// room has torn down a topic is ignored); a drag moves it while the finger stays on it.
+// up on the screen, the panel stays in sight while the anchor types, with the bar over the
+// panel's own input row (the keyword panel's, the picker's custom row), hiding nothing else of
+// it; the keyword panel opens ready for typing, and after each keyword the emptied field stays
+// for the next. A chosen topic is burnt into the stream as a watermark laid out in the pixels of
+// the size the stream started with (once the room has torn down a topic is ignored); a drag moves
+// it while the finger stays on it.
 //
 // A panel or fan counts as open only while it is in the view tree: one that has closed but is
 // still held elsewhere is not the one the input bar or a tap acts on.

@@ -35,6 +35,9 @@ class ZunoLiveDockedPanel : public ui::View, public ui::GestureRecognizerDelegat
   uint64_t viewDirection() const { return viewDirection_; }
   bool isKeyboardShow() const { return isKeyboardShow_; }
   std::shared_ptr<ui::View> contentView() const { return contentView_.lock(); }
+  // The row of the content that the room's input bar types for (null for a panel without one).
+  // At a desktop the bar stands over it while the anchor types, so that it hides nothing else.
+  virtual std::shared_ptr<ui::View> typingRow() const { return nullptr; }
   // The translation that puts the content out of sight.
   gfx::AffineTransform outOfSight() const;
 

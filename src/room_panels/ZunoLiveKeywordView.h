@@ -52,6 +52,8 @@ class ZunoLiveKeywordView : public ZunoLiveDockedPanel,
   std::shared_ptr<ui::Label> tipLbl() const { return tipLbl_.lock(); }
   // The button of the input row.
   std::shared_ptr<ui::View> inputButton() const { return inputButton_.lock(); }
+  // The input row.
+  std::shared_ptr<ui::View> typingRow() const override { return backView(); }
 
   // ui::TableViewDataSource / ui::TableViewDelegate
   int64_t numberOfRows(ui::TableView& table, int64_t section) override;

@@ -87,12 +87,22 @@ void ZunoLiveSearchBarView::standOnKeyboard(const gfx::Rect& keyboard) {
   setFrame({frame.x(), top.y() - frame.height(), top.width(), frame.height()});
 }
 
+void ZunoLiveSearchBarView::standForDesktopTyping() {
+  BASE_DCHECK_MAIN_THREAD();
+  auto holder = superview();
+  auto row = desktopRow_.lock();
+  if (!holder || !row || row->window() != holder->window()) {
+    standOnKeyboard(ui::Keyboard::shared().frame());
+    return;
+  }
+  setFrame(holder->convertRectFrom(row->bounds(), row.get()));
+}
+
 void ZunoLiveSearchBarView::textFieldDidBeginEditing(ui::TextField&) {
   // However the field came to be edited (the room, a click, Tab), at a desktop the bar stands
-  // in sight where the keyboard's top edge would be.
-  auto& keyboard = ui::Keyboard::shared();
-  if (!keyboard.hasOnScreenKeyboard())
-    standOnKeyboard(keyboard.frame());
+  // in sight.
+  if (!ui::Keyboard::shared().hasOnScreenKeyboard())
+    standForDesktopTyping();
 }
 
 void ZunoLiveSearchBarView::textDidChange(ui::TextField& field) {

@@ -20,7 +20,9 @@
 //
 // On the phone the room moves the bar with the keyboard (followKeyboard). At a desktop no
 // keyboard rises on the screen to carry it: while its field is being edited, the bar stands
-// where the keyboard's top edge would be, so what is typed is seen.
+// over the row of the panel it types for (setDesktopRow), so that what is typed shows where it
+// hides nothing else of the panel; a bar without a row stands where the keyboard's top edge
+// would be.
 //
 // Made with make(); main thread only.
 class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
@@ -44,6 +46,10 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   void followKeyboard(const ui::KeyboardTransition& transition);
   // Puts the bar at once on the top edge of `keyboard` (in screen coordinates), as wide as it.
   void standOnKeyboard(const gfx::Rect& keyboard);
+  // The row the bar covers while typed in at a desktop (one in the bar's window).
+  void setDesktopRow(std::weak_ptr<ui::View> row) { desktopRow_ = std::move(row); }
+  // Puts the bar at once over the desktop row, else on the top edge where a keyboard would be.
+  void standForDesktopTyping();
   // Answers whether `text` may be handed over (and shows the HUD error when not).
   bool checkInputSearchKey(const std::string& text) const;
   void textDidChange(ui::TextField& field);
@@ -61,5 +67,6 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
 
   std::weak_ptr<ZunoLiveSearchBarDelegate> delegate_;
   std::weak_ptr<ui::TextField> searchField_;
+  std::weak_ptr<ui::View> desktopRow_;
   std::string placeHolder_;
 };

@@ -59,6 +59,8 @@ class ZunoLiveTopicView : public ZunoLiveDockedPanel,
   std::shared_ptr<ui::Button> selectBtn() const { return selectBtn_.lock(); }
   std::shared_ptr<ui::ImageView> markImageView() const { return markImageView_.lock(); }
   std::shared_ptr<ui::Label> contentLbl() const { return contentLbl_.lock(); }
+  // The custom row, which shows the custom topic.
+  std::shared_ptr<ui::View> typingRow() const override { return inputView(); }
 
   // ui::TableViewDataSource / ui::TableViewDelegate
   int64_t numberOfRows(ui::TableView& table, int64_t section) override;

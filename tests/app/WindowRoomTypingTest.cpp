@@ -3,11 +3,12 @@
 // local nginx ingest: first in portrait, then, after the prepare screen's orientation option has
 // turned the window, in landscape. In each room "屏" opens the shield keyword panel ready for
 // typing; a click on its field keeps the panel; the letters typed show in the field, in a
-// picture of the window taken while typing, with the panel in sight; Return adds the keyword
-// at the site and leaves the emptied field for the next one, which holds only what is typed for
-// it. The topic picker's custom row then opens its field (with the stored topic), a click on it
-// keeps the picker, typing and a paste show, and Return puts the topic on the stream. Every
-// click must reach the control drawn under the pixel clicked. The pictures taken while typing
+// picture of the window taken while typing, with the panel in sight and nothing of it hidden
+// but its own input row; Return adds the keyword at the site and leaves the emptied field for
+// the next one, which holds only what is typed for it. The topic picker's custom row then opens
+// its field (with the stored topic) over the row, the topics in sight; a click on it keeps the
+// picker, typing and a paste show, and Return puts the topic on the stream. Every click must
+// reach the control drawn under the pixel clicked. The pictures taken while typing
 // are kept beside the test's others. Skipped where no Xvfb, xdotool or nginx is installed.
 #include <gtest/gtest.h>
 
@@ -80,9 +81,9 @@ bool inkOfText(gfx::Color c) {
 bool orangeTip(gfx::Color c) {
   return c.red8() > 200 && c.green8() > 100 && c.green8() < 200 && c.blue8() < 80;
 }
-// The topic picker's custom row, nearly black.
-bool customRowGround(gfx::Color c) {
-  return c.red8() < 25 && c.green8() < 25 && c.blue8() < 25;
+// The topic picker's white topics (the picture under its panel is darkened to a fifth).
+bool whiteText(gfx::Color c) {
+  return c.red8() > 200 && c.green8() > 200 && c.blue8() > 200;
 }
 
 class Driver {
@@ -166,21 +167,34 @@ class Driver {
     }
     return true;
   }
-  // The field is drawn whole above where a keyboard would be, nothing over it.
+  // The field is drawn whole on the screen, nothing over it, and its bar hides nothing of the
+  // panel but the panel's own input row.
   bool fieldInSight() const {
     auto f = field();
+    auto p = panel();
     auto window = ZunoWindow::current();
-    if (!f || !window || !onScreen(f)) {
+    if (!f || !p || !window || !onScreen(f)) {
       note("no field on the screen");
       return false;
     }
     const gfx::Rect r = f->convertRectTo(f->bounds(), nullptr);
     const gfx::Rect screen = ui::Screen::main().bounds();
-    if (r.x() < 0 || r.y() < 0 || r.maxX() > screen.width() ||
-        r.maxY() > ui::Keyboard::shared().frame().y() || window->hitTest(r.center()) != f) {
+    if (r.x() < 0 || r.y() < 0 || r.maxX() > screen.width() || r.maxY() > screen.height() ||
+        window->hitTest(r.center()) != f) {
       note("the field lies at y " + std::to_string(r.y()) + " to " + std::to_string(r.maxY()) +
            " or is covered");
       return false;
+    }
+    auto bar = room()->searchBar();
+    const gfx::Rect barRect = bar->convertRectTo(bar->bounds(), nullptr);
+    for (const auto& part : p->contentView()->subviews()) {
+      if (part == p->typingRow() || part->isHidden() || part->alpha() <= 0)
+        continue;
+      const gfx::Rect under = part->convertRectTo(part->bounds(), nullptr).intersection(barRect);
+      if (under.width() > 0.5 && under.height() > 0.5) {
+        note("the input bar hides the panel's " + part->className());
+        return false;
+      }
     }
     return true;
   }
@@ -219,13 +233,8 @@ class Driver {
       auto tip = keywords->tipLbl();
       panelPixels = pixelsIn(*picture, tip->convertRectTo(tip->bounds(), nullptr), orangeTip);
     } else if (auto picker = r->topicView()) {
-      auto row = picker->inputView();
-      const gfx::Rect rect = row->convertRectTo(row->bounds(), nullptr);
-      const size_t ground = pixelsIn(*picture, rect, customRowGround);
-      const double scale = picture->pixelWidth() / ui::Screen::main().bounds().width();
-      panelPixels = ground * 3 >= static_cast<size_t>(rect.width() * rect.height() * scale * scale)
-                        ? ground
-                        : 0;
+      auto table = picker->tableView();
+      panelPixels = pixelsIn(*picture, table->convertRectTo(table->bounds(), nullptr), whiteText);
     }
     if (ink < 20 || panelPixels < 20) {
       note(name + " shows " + std::to_string(ink) + " pixels of text in the field and " +

@@ -1,7 +1,7 @@
 // The prepare screen as the anchor sees it once the probation toast has gone, in portrait and
-// in landscape, with and without the share panel open, compared with kept reference pictures
-// (written when missing with CASTNOVA_UPDATE_REFERENCES=1). Time is the manual clock's, so the
-// toast has gone for certain when the picture is taken.
+// in landscape, with and without the share panel open, and with an emoji in the room's title,
+// compared with kept reference pictures (written when missing with CASTNOVA_UPDATE_REFERENCES=1).
+// Time is the manual clock's, so the toast has gone for certain when the picture is taken.
 #include <gtest/gtest.h>
 
 #include "app/ZunoWindow.h"
@@ -20,6 +20,7 @@ struct Orientation {
   bool vertical;
   ui::InterfaceOrientation orientation;
   bool sharePanel = false;
+  const char* title = nullptr;  // the room's title at the site, when not the demo room's own
 };
 
 class PrepareScreenPictureTest : public ::testing::TestWithParam<Orientation> {};
@@ -35,6 +36,10 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   const Orientation o = GetParam();
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
+  if (o.title) {
+    std::lock_guard lock(site.state().mutex());
+    site.state().roomById(sitesim::SiteState::kDemoRoomId)->title = o.title;
+  }
   base::ScopedManualClock clock;
   ui::Screen::main().setOrientation(o.orientation);
   ui::Application::shared().setStatusBarOrientation(o.orientation);
@@ -95,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         Orientation{"prepare_landscape.png", false, ui::InterfaceOrientation::LandscapeRight},
         Orientation{"prepare_share_portrait.png", true, ui::InterfaceOrientation::Portrait, true},
         Orientation{"prepare_share_landscape.png", false, ui::InterfaceOrientation::LandscapeRight,
-                    true}));
+                    true},
+        // An emoji in the title shows in colour.
+        Orientation{"prepare_emoji_title_portrait.png", true, ui::InterfaceOrientation::Portrait,
+                    false, "主播\xF0\x9F\x8E\x89Nick的直播间"},
+        Orientation{"prepare_emoji_title_landscape.png", false,
+                    ui::InterfaceOrientation::LandscapeRight, false,
+                    "主播\xF0\x9F\x8E\x89Nick的直播间"}));
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Typing into the rooms' panels at a desktop, where no keyboard comes up on the screen: the
-// panel being typed for stays in sight, its field stands where the keyboard's top edge would be
-// and shows what is typed, and the focus stays where the anchor types. Both rooms, driven with
-// touches and keys on the window as the desktop host sends them, on the manual clock against
-// the simulated site.
+// panel being typed for stays in sight, its field stands over the panel's own input row, hiding
+// nothing else of it, and shows what is typed, and the focus stays where the anchor types. Both
+// rooms, driven with touches and keys on the window as the desktop host sends them, on the manual
+// clock against the simulated site.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct Portrait {
   static constexpr bool kVertical = true;
   // On the camera picture, above every panel.
   static constexpr gfx::Point kClearPart{180, 100};
-  static constexpr const char* kTypingPicture = "portrait_keyword_typing_desktop.png";
+  static constexpr const char* kKeywordPicture = "portrait_keyword_typing_desktop.png";
+  static constexpr const char* kTopicPicture = "portrait_topic_typing_desktop.png";
 };
 
 struct Landscape {
@@ -37,7 +39,8 @@ struct Landscape {
   static constexpr bool kVertical = false;
   // Left of the panels' column, below where the input bar stands.
   static constexpr gfx::Point kClearPart{120, 300};
-  static constexpr const char* kTypingPicture = "landscape_keyword_typing_desktop.png";
+  static constexpr const char* kKeywordPicture = "landscape_keyword_typing_desktop.png";
+  static constexpr const char* kTopicPicture = "landscape_topic_typing_desktop.png";
 };
 
 template <class Orientation>
@@ -83,22 +86,39 @@ class DesktopTypingTest : public RoomFixture<typename Orientation::Room> {
     auto bar = this->room_->searchBar();
     return bar ? bar->searchField() : nullptr;
   }
-  // The field is drawn whole on the screen, above where a keyboard would be, and a click on
-  // it lands on it.
+  // The panel being typed for: the keyword panel, else the topic picker.
+  std::shared_ptr<ZunoLiveDockedPanel> inputPanel() {
+    if (auto keywords = this->room_->keywordView())
+      return keywords;
+    return this->room_->topicView();
+  }
+  // The field is drawn whole on the screen and a click on it lands on it; its bar hides nothing
+  // of the panel being typed for but the panel's own input row.
   ::testing::AssertionResult fieldInSight() {
     auto f = field();
-    if (!f)
-      return ::testing::AssertionFailure() << "no input bar";
+    auto panel = inputPanel();
+    if (!f || !panel)
+      return ::testing::AssertionFailure() << "no input bar or no panel";
     this->window_->layoutIfNeeded();
     const gfx::Rect r = f->convertRectTo(f->bounds(), nullptr);
     const gfx::Rect screen = this->window_->bounds();
-    const double keyboardTop = ui::Keyboard::shared().frame().y();
-    if (r.x() < 0 || r.y() < 0 || r.maxX() > screen.width() || r.maxY() > keyboardTop)
-      return ::testing::AssertionFailure()
-             << "the field is at y " << r.y() << " to " << r.maxY() << ", x " << r.x() << " to "
-             << r.maxX() << "; a keyboard's top would be at " << keyboardTop;
+    if (r.x() < 0 || r.y() < 0 || r.maxX() > screen.width() || r.maxY() > screen.height())
+      return ::testing::AssertionFailure() << "the field is at y " << r.y() << " to " << r.maxY()
+                                           << ", x " << r.x() << " to " << r.maxX();
     if (this->window_->hitTest(r.center()) != f)
       return ::testing::AssertionFailure() << "something covers the field";
+    auto bar = this->room_->searchBar();
+    const gfx::Rect barRect = bar->convertRectTo(bar->bounds(), nullptr);
+    for (const auto& part : panel->contentView()->subviews()) {
+      if (part == panel->typingRow() || part->isHidden() || part->alpha() <= 0)
+        continue;
+      const gfx::Rect under = part->convertRectTo(part->bounds(), nullptr).intersection(barRect);
+      if (under.width() > 0.5 && under.height() > 0.5)
+        return ::testing::AssertionFailure()
+               << "the input bar (y " << barRect.y() << " to " << barRect.maxY() << ", x "
+               << barRect.x() << " to " << barRect.maxX() << ") hides the panel's "
+               << part->className();
+    }
     return ::testing::AssertionSuccess();
   }
   bool contentShown(const std::shared_ptr<ZunoLiveDockedPanel>& panel) {
@@ -256,28 +276,56 @@ TYPED_TEST(DesktopTypingTest, ATapOnTheFieldBeingTypedInKeepsTheTypingWithEither
   }
 }
 
-// While the anchor types at a desktop the room shows the keyword panel with its list and the
-// field with the letters typed, above where a keyboard would be.
+// While the anchor types at a desktop the room shows the panel being typed for with its list,
+// and the letters typed in the field over the panel's own input row.
 TYPED_TEST(DesktopTypingTest, WhileTypingTheRoomShowsThePanelAndTheLetters) {
   {
     std::lock_guard lock(this->site_.state().mutex());
     this->site_.state().shieldKeywords[SiteState::kDemoRoomId] = {"广告", "刷屏"};
   }
+  // No custom topic yet: the picker's custom row shows its placeholder.
+  ZunoLiveConfig::sharedConfig().setUserCustomTopic(std::nullopt);
   this->open();
   this->room_->liveCore()->view()->setHidden(true);
   this->room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
-  this->openPanel(ZunoLiveToolBarView::kKeywordTag);
-  ASSERT_TRUE(this->site_.waitFor([&] {
-    auto panel = this->room_->keywordView();
-    return panel && panel->keywordArray().size() == 2;
-  }));
   // The stream's state as the kit reports it once pushing (after its report of connecting, so
   // that no late report changes it), whatever the test ingest does.
   this->tellPushing();
-  this->window_->sendText("xyz");
-  this->clock_.advance(0.5);
-  EXPECT_TRUE(testsupport::settlesToReference(
-      *this->window_, std::string("tests/room/reference/") + TypeParam::kTypingPicture));
+
+  struct Case {
+    const char* panel;
+    int64_t tool;
+    const char* picture;
+  };
+  for (const Case& c :
+       {Case{"keywords", ZunoLiveToolBarView::kKeywordTag, TypeParam::kKeywordPicture},
+        Case{"topics", ZunoLiveToolBarView::kTopicTag, TypeParam::kTopicPicture}}) {
+    SCOPED_TRACE(c.panel);
+    this->openPanel(c.tool);
+    // The list as the site gives it; the keyword panel is ready for typing as it opens, the
+    // picker's custom row starts it.
+    ASSERT_TRUE(this->site_.waitFor([&] {
+      auto keywords = this->room_->keywordView();
+      auto picker = this->room_->topicView();
+      return (keywords && keywords->keywordArray().size() == 2) ||
+             (picker && !picker->topicArray().empty());
+    }));
+    if (auto picker = this->room_->topicView()) {
+      this->tap(picker->inputView());
+      this->clock_.advance(0.3);
+    }
+    this->window_->sendText("xyz");
+    this->clock_.advance(0.5);
+    EXPECT_TRUE(this->fieldInSight());
+    EXPECT_TRUE(testsupport::settlesToReference(*this->window_,
+                                                std::string("tests/room/reference/") + c.picture));
+    // The typing ends, then the panel closes.
+    for (int i = 0; i < 2; ++i) {
+      this->tap(TypeParam::kClearPart);
+      this->clock_.advance(0.5);
+    }
+    ASSERT_FALSE(this->inputPanel());
+  }
 }
 
 }  // namespace

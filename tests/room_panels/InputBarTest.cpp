@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "model/ZunoLiveConfig.h"
@@ -127,24 +128,35 @@ TEST_F(InputBarTest, EndingEditingEmptiesOnlyAnEditingField) {
 
 // On the phone the room moves the bar with the keyboard. At a desktop no keyboard comes up to
 // carry it: however its field comes to be edited (here a click at the field's left edge), the
-// bar stands where the keyboard's top edge would be and shows what is typed.
-TEST_F(InputBarTest, AtADesktopTheBarBeingTypedInStandsWhereTheKeyboardsTopWouldBe) {
+// bar stands over the row it was given, else where the keyboard's top edge would be, and shows
+// what is typed.
+TEST_F(InputBarTest, AtADesktopTheBarBeingTypedInStandsOverItsRowElseWhereTheKeyboardsTopWouldBe) {
   struct PhoneKeyboardAfterwards {
     ~PhoneKeyboardAfterwards() { ui::Keyboard::shared().setHasOnScreenKeyboard(true); }
   } phoneKeyboardAfterwards;
   struct Case {
     const char* name;
     bool onScreenKeyboard;
-    double barY;
+    bool withRow;
+    gfx::Rect barFrame;
   };
   auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
   window->makeKeyAndVisible();
   const double keyboardTop = window->bounds().height() - ui::Keyboard::kHeight;
-  for (const Case& c : {Case{"phone", true, 600}, Case{"desktop", false, keyboardTop - 44}}) {
-    SCOPED_TRACE(c.name);
+  const gfx::Rect resting{0, 600, 375, 44};
+  auto holder = ui::View::make({100, 300, 275, 200});
+  window->addSubview(holder);
+  auto row = ui::View::make({0, 20, 275, 55});
+  holder->addSubview(row);
+  for (const Case& c : {Case{"phone", true, false, resting}, Case{"phone", true, true, resting},
+                        Case{"desktop", false, false, {0, keyboardTop - 44, 375, 44}},
+                        Case{"desktop", false, true, {100, 320, 275, 55}}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.withRow ? " with a row" : ""));
     ui::Keyboard::shared().setHasOnScreenKeyboard(c.onScreenKeyboard);
     auto view = bar(ZunoLiveSearchBarView::kKeywordPlaceholder);
-    view->setFrame({0, 600, 375, 44});
+    if (c.withRow)
+      view->setDesktopRow(row);
+    view->setFrame(resting);
     window->addSubview(view);
     window->layoutIfNeeded();
     auto field = view->searchField();
@@ -152,7 +164,7 @@ TEST_F(InputBarTest, AtADesktopTheBarBeingTypedInStandsWhereTheKeyboardsTopWould
     window->sendTouch(ui::TouchPhase::Began, leftEdge);
     window->sendTouch(ui::TouchPhase::Ended, leftEdge);
     EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_EQ(view->frame(), (gfx::Rect{0, c.barY, 375, 44}));
+    EXPECT_EQ(view->frame(), c.barFrame);
     window->sendText("xyz");
     EXPECT_EQ(field->text(), "xyz");
     view->searchFieldEndEditing();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -287,6 +288,77 @@ TEST(TextLayoutTest, StrokeThenFillShowsOutlineAndFill) {
       });
   EXPECT_NEAR(countNear(*fromAttributes, Color::whiteColor(), 10), white, white / 20 + 5);
   EXPECT_NEAR(countNear(*fromAttributes, Color::redColor(), 10), red, red / 20 + 5);
+}
+
+// A title, a nickname or a comment with an emoji: the emoji comes in colour from the colour
+// emoji face, whether the text is filled (labels, fields) or outlined (the flying comments),
+// where a face without it would draw a box of hex digits in the text's own colour.
+TEST(TextLayoutTest, EmojiDrawInColourFilledOrOutlined) {
+  const std::string before = "主播", emoji = "\xF0\x9F\x8E\x89";  // U+1F389
+  const std::string title = before + emoji + "Nick的直播间";
+  FontPtr font = Font::systemFont(30);
+  TextLayout layout(title, font);
+  const double from = TextLayout::measure(before, font).width;
+  const double to = TextLayout::measure(before + emoji, font).width;
+  ASSERT_GT(to - from, 10);
+  const double scale = 2;
+  struct Case {
+    const char* name;
+    TextDrawMode mode;
+  };
+  for (const Case& c :
+       {Case{"filled", TextDrawMode::Fill}, Case{"outlined", TextDrawMode::StrokeThenFill}}) {
+    SCOPED_TRACE(c.name);
+    TextDrawOptions options;
+    options.mode = c.mode;
+    options.fillColor = Color::whiteColor();
+    options.strokeColor = Color::blackColor();
+    ImagePtr image = ImageContext::draw(layout.size(), scale, [&](Canvas& canvas) {
+      canvas.setLineWidth(2);
+      layout.draw(canvas, {0, 0}, options);
+    });
+    ASSERT_TRUE(image);
+    int inEmoji = 0, elsewhere = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        const Color p = image->pixelAt(x, y);
+        const int spread = std::max({p.red8(), p.green8(), p.blue8()}) -
+                           std::min({p.red8(), p.green8(), p.blue8()});
+        if (p.alpha8() < 200 || spread < 80)
+          continue;
+        (x >= from * scale && x < to * scale ? inEmoji : elsewhere)++;
+      }
+    EXPECT_GT(inEmoji, 200) << "coloured pixels where the emoji stands";
+    EXPECT_EQ(elsewhere, 0) << "the white and black text around it has no colour";
+  }
+}
+
+// The rounded corners kaomoji are built from ("╮(╯3╰)╭") are drawn whole: each is an arc from
+// the middle of its cell out to two of its edges, the top or the bottom among them, where broken
+// ones shrink into the middle of the line.
+TEST(TextLayoutTest, TheCornersKaomojiAreMadeOfAreDrawnWhole) {
+  FontPtr font = Font::systemFont(40);
+  for (const char* corner : {"╭", "╮", "╯", "╰"}) {
+    SCOPED_TRACE(corner);
+    TextLayout layout(std::string("呢") + corner + "呢", font);
+    const double from = TextLayout::measure("呢", font).width;
+    const double to = TextLayout::measure(std::string("呢") + corner, font).width;
+    ImagePtr image = ImageContext::draw(layout.size(), 1, [&](Canvas& canvas) {
+      layout.draw(canvas, {0, 0}, {TextDrawMode::Fill, {}, {}, Color::blackColor()});
+    });
+    ASSERT_TRUE(image);
+    int top = image->pixelHeight(), bottom = -1;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x)
+        if (image->pixelAt(x, y).alpha8() > 128) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, top) << "no ink";
+    EXPECT_GE(bottom - top + 1, 40 * 0.55) << "ink from " << top << " to " << bottom;
+    EXPECT_TRUE(top <= 2 || bottom >= image->pixelHeight() - 3)
+        << "ink from " << top << " to " << bottom << " of " << image->pixelHeight();
+  }
 }
 
 TEST(TextLayoutTest, OutlinesFollowTransformsAndWidths) {
