@@ -576,7 +576,8 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
     ASSERT_EQ(block(static_cast<int64_t>(uid)).value("code", -1), 0) << uid;
   EXPECT_EQ(block(1).value("code", -1), 0) << "already blocked";
   EXPECT_EQ(block(SiteState::kMaxBlockedUsers + 1).value("code", 0), -400);
-  const auto other = block(1, keys.newcomerKey, keys.newcomerRoom);
+  const int64_t someoneElse = SiteState::kMaxBlockedUsers + 2;
+  const auto other = block(someoneElse, keys.newcomerKey, keys.newcomerRoom);
   EXPECT_EQ(other.value("code", -1), 0) << other.dump();
   EXPECT_EQ(sim.process->interruptWithin(10), 0);
   for (const auto& line : sim.process->errorLines())
@@ -593,7 +594,8 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
   EXPECT_EQ(kept->shieldKeywords[SiteState::kDemoRoomId], std::vector<std::string>{longest});
   EXPECT_EQ(kept->rooms.at(SiteState::kDemoRoomId).blockedUsers.size(),
             SiteState::kMaxBlockedUsers);
-  EXPECT_EQ(kept->rooms.at(keys.newcomerRoom).blockedUsers, std::vector<int64_t>{1});
+  EXPECT_EQ(kept->rooms.at(keys.newcomerRoom).blockedUsers,
+            std::vector<int64_t>{SiteState::kMaxBlockedUsers + 2});
 }
 
 // The blocked lists of all rooms together are bounded too, so that the state file the site
