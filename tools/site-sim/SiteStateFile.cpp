@@ -259,15 +259,15 @@ std::string optionalText(const nlohmann::json& entry, const char* name, size_t m
 // A short text of the site's own (a figure, a remark, a link).
 constexpr size_t kMaxShortText = 512;
 
-// Far past any cover id the site gives, with room after it for every id it will give: the next
-// id follows the largest kept.
-constexpr int64_t kLastCoverId = int64_t{1} << 62;
+// Far past any id the site gives (a cover's, an uploaded image's), with room after it for every
+// id it will give: the next id follows the largest kept.
+constexpr int64_t kLastId = int64_t{1} << 62;
 
 SiteState::CoverSlot coverSlot(const nlohmann::json& kept) {
   SiteState::CoverSlot slot;
   slot.id = keptText(kept, "id", 20);
   // The id names the picture's file: only an id the site gives.
-  if (!slot.id.empty() && exactId(slot.id) > kLastCoverId)
+  if (!slot.id.empty() && exactId(slot.id) > kLastId)
     refuse("past the ids the site gives");
   slot.cover = keptText(kept, "cover", kMaxShortText);
   slot.status = kept.at("status").get<int64_t>();
@@ -372,8 +372,12 @@ bool SiteStateFile::restore(SiteState& state,
     for (const char* object : {"sessions", "uploadedImages"})
       if (!saved.at(object).is_object())
         refuse(std::string(object) + " is not an object");
-    const auto nextImageId = saved.at("nextImageId").get<int64_t>();
+    auto nextImageId = saved.at("nextImageId").get<int64_t>();
     Entries entries;
+    if (nextImageId > kLastId) {
+      entries.drop("the next image id", "past the ids the site gives");
+      nextImageId = state.nextImageId;
+    }
 
     std::vector<SiteState::Account> accounts;
     std::set<int64_t> mids;
@@ -538,7 +542,7 @@ bool SiteStateFile::restore(SiteState& state,
     if (const auto kept = saved.find("nextCoverId");
         kept != saved.end() && kept->is_number_integer()) {
       const auto next = kept->get<int64_t>();
-      if (next <= kLastCoverId)
+      if (next <= kLastId)
         nextCoverId = std::max(nextCoverId, next);
       else
         entries.drop("the next cover id", "past the ids the site gives");

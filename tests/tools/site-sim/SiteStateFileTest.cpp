@@ -584,6 +584,10 @@ TEST(SiteStateFile, ABadEntryCostsThatEntryAndIsTold) {
        [](nlohmann::json& s) { s["nextCoverId"] = INT64_MAX; },
        {"hello"},
        1},
+      {"a next image id with no id after it",
+       [](nlohmann::json& s) { s["nextImageId"] = INT64_MAX; },
+       {"hello"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -603,6 +607,7 @@ TEST(SiteStateFile, ABadEntryCostsThatEntryAndIsTold) {
     EXPECT_EQ(state->rooms.at(SiteState::kDemoRoomId).coverSlots.size(), SiteState::kCoverSlots);
     // The next cover the site takes gets an id of its own, after every kept one.
     EXPECT_LT(state->nextCoverId, INT64_MAX);
+    EXPECT_LT(state->nextImageId, INT64_MAX);
     for (const auto& [id, room] : state->rooms)
       for (const auto& slot : room.coverSlots)
         EXPECT_LT(sitesim::SiteCommon::number(slot.id).value_or(0), state->nextCoverId) << id;
