@@ -171,6 +171,9 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
           {"accounts", accounts},
           {"sessions", sessions},
           {"rooms", rooms},
+          // An older simulator reads the file only with its one list for the whole site: an
+          // empty one lets it start on a newer file instead of setting the file aside.
+          {"blockedUsers", nlohmann::json::array()},
           {"topics", state.topics},
           {"uploadedImages", images},
           {"nextImageId", state.nextImageId},
@@ -915,7 +918,7 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
   });
 }
 
-void SiteStateFile::stop() {
+bool SiteStateFile::stop() {
   {
     std::lock_guard lock(waitMutex_);
     stopping_ = true;
@@ -924,8 +927,10 @@ void SiteStateFile::stop() {
   if (thread_.joinable())
     thread_.join();
   std::string error;
-  if (!save(&error))
-    std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+  if (save(&error))
+    return true;
+  std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace sitesim

@@ -80,8 +80,9 @@ class SiteStateFile {
   // too after a load() that could not move an unreadable file aside.
   bool writeNow(std::string* error = nullptr);
   void startAutosave(double intervalSeconds = 0.5);
-  // Ends the autosave thread and saves a last time.
-  void stop();
+  // Ends the autosave thread and saves a last time: whether that save kept the state (a failure
+  // is told on standard error).
+  bool stop();
 
   // The program's comment servers' ports, kept with the state so that a restarted program can
   // listen on them again and a room's comment connection finds them on its reconnect. Both 0

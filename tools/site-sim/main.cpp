@@ -294,6 +294,6 @@ int main(int argc, char** argv) {
   crowd.stop();
   sim.stop();
   stateFile.setRunning(false);
-  stateFile.stop();
-  return 0;
+  // A run whose last state could not be written did not keep what it was told: no success.
+  return stateFile.stop() ? 0 : 1;
 }

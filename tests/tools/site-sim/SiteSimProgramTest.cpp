@@ -159,15 +159,13 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
                                {"--state", folder.str(), "--rtmp", "rtmp://127.0.0.1:19350/live/",
                                 "--crowd-rate", "0", "--command", "CUT_OFF:测试原因@0"});
   ASSERT_TRUE(sim.started());
-  ASSERT_TRUE(base::RunLoop::main().runUntil(
-      [&] {
-        return hasLine(sim.lines(), "site-sim crowd: 0 events a second while a room is live");
-      },
-      10));
+  // The schedule's line is the last the program prints on starting.
+  const std::string scheduled =
+      "site-sim will send CUT_OFF (\"测试原因\") 0 s after the room goes live";
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return hasLine(sim.lines(), scheduled); }, 10));
   const auto lines = sim.lines();
   EXPECT_TRUE(hasLine(lines, "site-sim push addresses point at rtmp://127.0.0.1:19350/live"));
-  EXPECT_TRUE(
-      hasLine(lines, "site-sim will send CUT_OFF (\"测试原因\") 0 s after the room goes live"));
+  EXPECT_TRUE(hasLine(lines, "site-sim crowd: 0 events a second while a room is live"));
   const uint16_t httpPort = portAfter(lines, "site-sim listening on http://127.0.0.1:");
   const uint16_t commentPort = portAfter(lines, "(first version) and 127.0.0.1:");
   ASSERT_NE(httpPort, 0);
@@ -596,6 +594,27 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
             SiteState::kMaxBlockedUsers);
   EXPECT_EQ(kept->rooms.at(keys.newcomerRoom).blockedUsers,
             std::vector<int64_t>{SiteState::kMaxBlockedUsers + 2});
+}
+
+// A state folder that stops taking the state while the program runs (here it is moved away and
+// a file stands in its place) loses what the site took since: the program says so and does not
+// end as a success.
+TEST(SiteSimProgramTest, AStateItCouldNotKeepAtTheEndIsNoSuccess) {
+  testsupport::TempDir folder;
+  const auto state = folder.path() / "state";
+  const std::string accessKey = loggedInStateFile(state);
+  RunningSim sim = startSim(state.string());
+  ASSERT_NE(sim.http, 0);
+  std::filesystem::rename(state, folder.path() / "moved");
+  std::ofstream(state) << "not a folder";
+  const auto reply = replyJson(signedPost(sim.http, "/live/mhand/Assistant/updateRoomInfo",
+                                          accessKey, {{"roomId", "5201"}, {"title", "新标题"}}));
+  EXPECT_EQ(reply.value("code", -1), 0) << reply.dump();
+  EXPECT_EQ(sim.process->interruptWithin(10), 1);
+  bool told = false;
+  for (const auto& line : sim.process->errorLines())
+    told |= line.starts_with("site-sim: cannot make folder " + state.string());
+  EXPECT_TRUE(told) << testing::PrintToString(sim.process->errorLines());
 }
 
 // The blocked lists of all rooms together are bounded too, so that the state file the site
