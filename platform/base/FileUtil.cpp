@@ -116,15 +116,19 @@ bool FileUtil::move(const Path& from, const Path& to, std::string* error) {
 
 std::optional<std::string> FileUtil::readFile(const Path& path,
                                               std::string* error,
-                                              uint64_t limit) {
+                                              uint64_t limit,
+                                              Links links) {
   ReadError why;
-  std::optional<std::string> out = readFile(path, why, limit);
+  std::optional<std::string> out = readFile(path, why, limit, links);
   if (!out && error)
     *error = std::move(why.text);
   return out;
 }
 
-std::optional<std::string> FileUtil::readFile(const Path& path, ReadError& error, uint64_t limit) {
+std::optional<std::string> FileUtil::readFile(const Path& path,
+                                              ReadError& error,
+                                              uint64_t limit,
+                                              Links links) {
   auto fail = [&](ReadError::Kind kind, std::string text, int code = 0) {
     error.kind = kind;
     error.text = std::move(text);
@@ -135,9 +139,12 @@ std::optional<std::string> FileUtil::readFile(const Path& path, ReadError& error
   };
   // Non-blocking, so that a FIFO (or a device) put where a file belongs is refused below
   // instead of waiting for a writer; reads of a regular file are not affected.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
   if (fd < 0) {
     const int code = errno;
+    if (code == ELOOP && links == Links::Refuse)
+      return fail(ReadError::Kind::NotRegularFile, "a link, not a file: " + path.string());
     return fail(
         code == ENOENT || code == ENOTDIR ? ReadError::Kind::Missing : ReadError::Kind::Unreadable,
         "cannot open " + path.string(), code);

@@ -42,7 +42,7 @@ class FileUtil {
   struct ReadError {
     enum class Kind {
       Missing,         // nothing there, or a part of the path is no folder
-      NotRegularFile,  // a folder, a FIFO, a device
+      NotRegularFile,  // a folder, a FIFO, a device, a refused link
       TooLarge,        // beyond the limit, or grew past it while being read
       Unreadable,      // there, but its open or read failed (permissions, a failing disk)
     };
@@ -52,14 +52,20 @@ class FileUtil {
     uint64_t size = 0;  // TooLarge: the file's size, or 0 when it grew past the limit
   };
 
+  // Whether a read goes on through a link at the path's end to the file it names. Refuse where
+  // the file's place could hold a link put there by someone else, to any file of the machine.
+  enum class Links { Follow, Refuse };
+
   // The whole content of a regular file; nullopt when missing, unreadable, not a regular
-  // file or larger than `limit`.
+  // file (with Links::Refuse, also a link) or larger than `limit`.
   static std::optional<std::string> readFile(const Path& path,
                                              std::string* error = nullptr,
-                                             uint64_t limit = kDefaultReadLimit);
+                                             uint64_t limit = kDefaultReadLimit,
+                                             Links links = Links::Follow);
   static std::optional<std::string> readFile(const Path& path,
                                              ReadError& error,
-                                             uint64_t limit = kDefaultReadLimit);
+                                             uint64_t limit = kDefaultReadLimit,
+                                             Links links = Links::Follow);
 
   // Writes `data` to a temporary file next to `path` created with `mode`, flushes it to disk
   // and renames it over `path`: a reader sees the old content or the new one, never a part.

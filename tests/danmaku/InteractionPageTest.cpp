@@ -330,13 +330,14 @@ TEST_F(InteractionPageTest, BlockingSendsOneRequestPerSenderAndNeedsASession) {
   page->blockUser(msg);  // a second tap while the first runs
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
     std::lock_guard lock(site_.state().mutex());
-    return !site_.state().blockedUsers.empty();
+    return !site_.state().rooms.at(sitesim::SiteState::kDemoRoomId).blockedUsers.empty();
   }));
   page->blockUser(msg);  // and once it is done
   base::RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_EQ(site_.http().requestsTo("/live/mhand/Assistant/roomBlockUser").size(), 1u);
   std::lock_guard lock(site_.state().mutex());
-  EXPECT_EQ(site_.state().blockedUsers, std::vector<int64_t>{4242});
+  EXPECT_EQ(site_.state().rooms.at(sitesim::SiteState::kDemoRoomId).blockedUsers,
+            std::vector<int64_t>{4242});
 }
 
 TEST_F(InteractionPageTest, ACrowdRoundMatchesTheReferencePicture) {

@@ -17,7 +17,10 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "room/ZunoVLiveViewController.h"
+#include "site-sim/CommentServerV2.h"
 #include "site-sim/JsonEnvelope.h"
+#include "site-sim/RoomLiveness.h"
+#include "site-sim/SiteSim.h"
 #include "tests/platform/media/HostileRtmpServer.h"
 #include "tests/room/RoomFixture.h"
 #include "tests/room/RoomTestEnvironment.h"
@@ -966,6 +969,35 @@ TEST_F(PortraitRoomPictureTest, RendersEachPanelInTheRoom) {
   // The list's rows come from the site: the picture waits for them.
   EXPECT_TRUE(settlesToReference(*window_, "tests/room/reference/portrait_room_tab.png"));
   media::MusicLibrary::setLibraryDirectory({});
+}
+
+// A broadcast the site ends by itself (neither heartbeat nor stream for 90 s) reaches the room
+// over its own comment connection, as the site tells it: the room says that the broadcast has
+// ended, hands on its figures and closes, instead of going on as live.
+TEST_F(PortraitRoomTest, ABroadcastTheSiteEndsReachesTheRoomOverItsCommentConnection) {
+  std::string error;
+  ASSERT_TRUE(env_.sim().startCommentServers(0, 0, &error)) << error;
+  auto& server = env_.sim().commentV2();
+  commentPort_ = server.port();
+  open();
+  if (auto bar = room_->stateView())
+    bar->updateConnectState(2);
+  ASSERT_TRUE(site_.waitFor([&] { return server.greetingCount() == 1; }));
+  {
+    // On the site the room is on the air, and its last sign of life was 90 s ago.
+    std::lock_guard lock(site_.state().mutex());
+    auto& room = site_.state().rooms.at(SiteState::kDemoRoomId);
+    room.live = true;
+    room.onAir.lastSign =
+        base::Clock::current().monotonic() - sitesim::RoomLiveness::kSilentSeconds;
+  }
+  ASSERT_EQ(sitesim::RoomLiveness::endSilentRooms(site_.state(), {&server}),
+            std::vector<int64_t>{SiteState::kDemoRoomId});
+  ASSERT_TRUE(site_.waitFor([&] { return !log_->deliveries.empty(); }));
+  EXPECT_EQ(hudText(), ZunoBaseLiveViewController::kPreparingText);
+  clock_.advance(0.5);
+  EXPECT_TRUE(room_->hasTornDown());
+  EXPECT_EQ(dismissals_, 1);
 }
 
 }  // namespace

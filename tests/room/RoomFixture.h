@@ -50,6 +50,10 @@ class RoomFixture : public ::testing::Test {
     auto item = std::make_shared<ZunoLiveItem>();
     item->room_id = std::to_string(sitesim::SiteState::kDemoRoomId);
     item->mid = std::to_string(sitesim::SiteState::kDemoMid);
+    if (commentPort_ != 0) {
+      item->cmt = "127.0.0.1";
+      item->cmtPort = std::to_string(commentPort_);
+    }
     room_->setLiveItem(item);
     room_->view()->setFrame(window_->bounds());
     window_->addSubview(room_->view());
@@ -98,4 +102,7 @@ class RoomFixture : public ::testing::Test {
   std::shared_ptr<FigureLog> log_ = std::make_shared<FigureLog>();
   std::shared_ptr<ScriptedCalls> calls_ = std::make_shared<ScriptedCalls>();
   int dismissals_ = 0;
+  // The comment server the room's meta names, as the container hands it on; 0: none, and the
+  // room opens no comment connection.
+  uint16_t commentPort_ = 0;
 };

@@ -13,6 +13,8 @@ class CommentServer::Session final : public TcpSession {
       : TcpSession(std::move(socket)), server_(server) {}
 
   std::string buffer;
+  // The room its greeting joined, 0 before it; read by senders on other threads.
+  std::atomic<int64_t> roomId{0};
 
  protected:
   void onData(std::string_view bytes) override { server_.handle(*this, bytes); }
@@ -138,6 +140,7 @@ void CommentServer::handle(Session& session, std::string_view bytes) {
     if (silent)
       continue;
     if (event.kind == ClientEvent::Kind::Greeting) {
+      session.roomId = event.roomId;
       session.send(greetingReply());
       for (const auto& [packet, text] : script) {
         if (!text.empty() && hides && hides(event.roomId, text))
@@ -165,6 +168,13 @@ std::vector<std::shared_ptr<TcpSession>> CommentServer::openSessions() const {
 void CommentServer::sendToAll(const std::string& bytes) {
   for (auto& session : openSessions())
     session->send(bytes);
+}
+
+void CommentServer::sendToRoom(int64_t roomId, const std::string& bytes) {
+  for (auto& session : openSessions()) {
+    if (static_cast<Session&>(*session).roomId.load() == roomId)
+      session->send(bytes);
+  }
 }
 
 void CommentServer::sendSplitToAll(const std::string& bytes, std::vector<size_t> offsets) {

@@ -65,6 +65,8 @@ class CommentServer {
 
   // Sending to every open connection.
   void sendToAll(const std::string& bytes);
+  // Sending to the open connections that joined the room (their greeting named it).
+  void sendToRoom(int64_t roomId, const std::string& bytes);
   // Cut at the given offsets, each piece arriving on its own.
   void sendSplitToAll(const std::string& bytes, std::vector<size_t> offsets);
   // Several packets in one write.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Text.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/LiveAssistantSite.h"
 #include "site-sim/RoomLiveness.h"
@@ -185,6 +186,8 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     const std::string title = SiteCommon::paramOr(request, "title");
     if (title.empty())
       return JsonEnvelope::error(-400, "请求有误").reply();
+    if (!base::Text::isValidUtf8(title))
+      return JsonEnvelope::error(SiteState::kRefusedCode, "房间名含有无效字符").reply();
     if (!SiteState::fitsUnits(title, SiteState::kMaxTitleUnits))
       return JsonEnvelope::error(
                  SiteState::kRefusedCode,
@@ -354,10 +357,11 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
       return JsonEnvelope::error(-400, "请求有误").reply();
     if (room->roomId != me->roomId)
       return JsonEnvelope::error(-403, "权限不足").reply();
-    auto& blocked = state->blockedUsers;
+    auto& blocked = room->blockedUsers;
     if (std::find(blocked.begin(), blocked.end(), *uid) != blocked.end())
       return JsonEnvelope::ok(json::object()).reply();
-    if (blocked.size() >= SiteState::kMaxBlockedUsers)
+    if (blocked.size() >= SiteState::kMaxBlockedUsers ||
+        state->blockedUserCount() >= SiteState::kMaxBlockedUsersOnSite)
       return JsonEnvelope::error(SiteState::kRefusedCode, "屏蔽的用户已达上限").reply();
     blocked.push_back(*uid);
     return JsonEnvelope::ok(json::object()).reply();

@@ -99,6 +99,10 @@ std::optional<RoomCommandSchedule::Kind> RoomCommandSchedule::kindForKey(char ke
   }
 }
 
+RoomCommandSchedule::Command RoomCommandSchedule::withDefaultMessage(Kind kind) {
+  return Command{kind, defaultMessage(kind), std::nullopt};
+}
+
 std::string RoomCommandSchedule::json(const Command& command) {
   return base::Json::dump(nlohmann::json{{"cmd", name(command.kind)}, {"msg", command.message}});
 }
@@ -130,7 +134,7 @@ std::vector<RoomCommandSchedule::Command> RoomCommandSchedule::tick(bool live) {
 }
 
 RoomCommandSchedule::Command RoomCommandSchedule::sendNow(Kind kind) {
-  Command command{kind, defaultMessage(kind), std::nullopt};
+  Command command = withDefaultMessage(kind);
   for (const Command& given : commands_) {
     if (given.kind == kind) {
       command.message = given.message;

@@ -36,6 +36,8 @@ class RoomCommandSchedule {
   static const char* name(Kind kind);
   // The kind a key on the simulator's terminal sends: p, l, c (either case).
   static std::optional<Kind> kindForKey(char key);
+  // A command of this kind with the site's own message for it, sent on demand.
+  static Command withDefaultMessage(Kind kind);
   // The JSON text that goes out: {"cmd":NAME,"msg":message}.
   static std::string json(const Command& command);
 

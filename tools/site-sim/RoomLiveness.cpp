@@ -4,6 +4,8 @@
 
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
+#include "site-sim/CommentServer.h"
+#include "site-sim/RoomCommandSchedule.h"
 
 namespace sitesim {
 
@@ -34,22 +36,30 @@ void RoomLiveness::streamReport(SiteState::Room& room, bool atIngest) {
   signOfLife(room);
 }
 
-std::vector<int64_t> RoomLiveness::endSilentRooms(SiteState& state) {
+std::vector<int64_t> RoomLiveness::endSilentRooms(SiteState& state,
+                                                  const std::vector<CommentServer*>& servers) {
   const double at = now();
   std::vector<int64_t> ended;
-  std::lock_guard lock(state.mutex());
-  for (auto& [id, room] : state.rooms) {
-    if (!room.live)
-      continue;
-    // A room found live at start counts its silence from the first look.
-    if (!room.onAir.lastSign)
-      room.onAir.lastSign = at;
-    if (at - *room.onAir.lastSign < kSilentSeconds)
-      continue;
-    room.live = false;
-    room.onAir = {};
-    ended.push_back(id);
+  {
+    std::lock_guard lock(state.mutex());
+    for (auto& [id, room] : state.rooms) {
+      if (!room.live)
+        continue;
+      // A room found live at start counts its silence from the first look.
+      if (!room.onAir.lastSign)
+        room.onAir.lastSign = at;
+      if (at - *room.onAir.lastSign < kSilentSeconds)
+        continue;
+      room.live = false;
+      room.onAir = {};
+      ended.push_back(id);
+    }
   }
+  const std::string command = RoomCommandSchedule::json(
+      RoomCommandSchedule::withDefaultMessage(RoomCommandSchedule::Kind::Preparing));
+  for (const int64_t roomId : ended)
+    for (CommentServer* server : servers)
+      server->sendToRoom(roomId, server->commandPacket(command));
   return ended;
 }
 

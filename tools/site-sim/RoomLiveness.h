@@ -8,6 +8,8 @@
 
 namespace sitesim {
 
+class CommentServer;
+
 // How the site tells a broadcast whose anchor has gone from one still on the air: a live room
 // shows a sign of life when it goes live, with each online heartbeat of its anchor's app (one a
 // minute), and each time the ingest reports its stream (as it starts, every so often while it
@@ -26,8 +28,11 @@ class RoomLiveness {
   static void streamReport(SiteState::Room& room, bool atIngest);
 
   // Ends every live room that has shown no sign for kSilentSeconds, and answers their ids.
+  // Each one's comment connections on `servers` are told, as the site tells a room whose
+  // broadcast it ends ("PREPARING"), so that an app still in the room learns it is off the air.
   // Takes the state's lock.
-  static std::vector<int64_t> endSilentRooms(SiteState& state);
+  static std::vector<int64_t> endSilentRooms(SiteState& state,
+                                             const std::vector<CommentServer*>& servers = {});
   // What the program says of such a room.
   static std::string endLine(int64_t roomId);
 };

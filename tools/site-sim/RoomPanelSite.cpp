@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Text.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/SiteCommon.h"
 
@@ -59,6 +60,8 @@ void RoomPanelSite::install(HttpServer& http, StatePtr state) {
     auto& keywords = state->shieldKeywords[*room];
     auto found = std::find(keywords.begin(), keywords.end(), keyword);
     if (type == "1" && found == keywords.end()) {
+      if (!base::Text::isValidUtf8(keyword))
+        return JsonEnvelope::error(SiteState::kRefusedCode, "屏蔽词含有无效字符").reply();
       if (!SiteState::fitsUnits(keyword, SiteState::kMaxKeywordUnits))
         return JsonEnvelope::error(
                    SiteState::kRefusedCode,

@@ -111,6 +111,13 @@ bool SiteState::hidesComment(int64_t roomId, const std::string& text) const {
   return false;
 }
 
+size_t SiteState::blockedUserCount() const {
+  size_t count = 0;
+  for (const auto& [id, room] : rooms)
+    count += room.blockedUsers.size();
+  return count;
+}
+
 bool SiteState::fitsUnits(const std::string& text, size_t units) {
   return base::Text::isValidUtf8(text) && base::Text::utf16Length(text) <= units;
 }

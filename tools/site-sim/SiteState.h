@@ -106,6 +106,8 @@ class SiteState {
     std::string hamster = "8848";
     std::string monthHamster = "1024";
     std::vector<IncomeMonth> incomeMonths;
+    // The users the anchor blocked in this room, oldest first: each room has a list of its own.
+    std::vector<int64_t> blockedUsers;
   };
 
   static constexpr const char* kDemoUser = "demo_anchor";
@@ -128,7 +130,10 @@ class SiteState {
   static constexpr size_t kMaxCardNumberBytes = 32;
   static constexpr size_t kMaxAccounts = 1000;
   static constexpr size_t kMaxSessionsPerAccount = 16;
-  static constexpr size_t kMaxBlockedUsers = 1000;
+  static constexpr size_t kMaxBlockedUsers = 1000;  // in one room
+  // In all rooms together: forty full rooms' lists still fit the state file beside everything
+  // else at its bounds.
+  static constexpr size_t kMaxBlockedUsersOnSite = 40000;
   static constexpr size_t kMaxUploadedImages = 200;
   static constexpr int64_t kRefusedCode = -400;
   // Whether `text` is UTF-8 of at most `units` UTF-16 units.
@@ -211,13 +216,14 @@ class SiteState {
     return rtmpIngest.empty() ? pushAddress : rtmpIngest;
   }
   std::string pushProvider = "live";  // guarded by mutex()
-  std::vector<int64_t> blockedUsers;  // guarded by mutex()
   std::vector<std::string> topics;    // the hot topics of "Assistant/TopicList"; guarded by mutex()
   // Each room's shield keywords, oldest first (what "getShieldKeyword" answers).
   std::map<int64_t, std::vector<std::string>> shieldKeywords;  // guarded by mutex()
   // Whether a comment is hidden in the room: its text holds one of the room's shield keywords
   // as they stand now. Every way the site sends comments asks this (callers hold mutex()).
   bool hidesComment(int64_t roomId, const std::string& text) const;
+  // The users blocked in all rooms together (callers hold mutex()).
+  size_t blockedUserCount() const;
   // The fan-medal ranking of "AppRoom/medalRankList": the fans, first place first. An account
   // whose name is one of theirs is told its place.
   struct MedalFan {

@@ -26,6 +26,73 @@ bool fail(std::string* error, std::string text) {
   return false;
 }
 
+// The UTF-16 unit of the escape "\uXXXX" at `at`, if one is there.
+std::optional<unsigned> escapedUnit(std::string_view text, size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+    return std::nullopt;
+  unsigned unit = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0)
+      return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return unit;
+}
+
+// The parser refuses the whole text for one string that holds half a surrogate pair ("\ud800"
+// alone), which would set every account aside for one keyword. Such a string becomes null where
+// it is a value, so that the entry holding it is dropped as any entry of another shape is, and
+// gets U+FFFD for the lone half where it is a key. Anything else stays as it is.
+std::string withoutLoneSurrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '"') {
+      out += text[i++];
+      continue;
+    }
+    std::string literal(1, '"');
+    bool lone = false;
+    for (++i; i < text.size() && text[i] != '"';) {
+      const auto unit = escapedUnit(text, i);
+      if (!unit) {
+        // Any other escape is two characters long; what follows it is read as text again.
+        const size_t length = text[i] == '\\' && i + 1 < text.size() ? 2 : 1;
+        literal.append(text.substr(i, length));
+        i += length;
+        continue;
+      }
+      const auto low = escapedUnit(text, i + 6);
+      if (*unit >= 0xD800 && *unit <= 0xDBFF && low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        literal.append(text.substr(i, 12));
+        i += 12;
+      } else if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+        literal += "\\ufffd";
+        lone = true;
+        i += 6;
+      } else {
+        literal.append(text.substr(i, 6));
+        i += 6;
+      }
+    }
+    if (i < text.size())
+      literal += text[i++];
+    size_t next = i;
+    while (next < text.size() &&
+           (text[next] == ' ' || text[next] == '\n' || text[next] == '\r' || text[next] == '\t'))
+      ++next;
+    const bool key = next < text.size() && text[next] == ':';
+    out += !lone || key ? literal : std::string("null");
+  }
+  return out;
+}
+
 }  // namespace
 
 SiteStateFile::SiteStateFile(std::shared_ptr<SiteState> state, std::filesystem::path folder)
@@ -89,7 +156,8 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
                      {"brokerage", r.brokerage},
                      {"hamster", r.hamster},
                      {"monthHamster", r.monthHamster},
-                     {"incomeMonths", months}});
+                     {"incomeMonths", months},
+                     {"blockedUsers", r.blockedUsers}});
   }
   nlohmann::json images = nlohmann::json::object();
   for (const auto& [id, url] : state.uploadedImages)
@@ -103,7 +171,9 @@ nlohmann::json SiteStateFile::snapshot(const SiteState& state) {
           {"accounts", accounts},
           {"sessions", sessions},
           {"rooms", rooms},
-          {"blockedUsers", state.blockedUsers},
+          // An older simulator reads the file only with its one list for the whole site: an
+          // empty one lets it start on a newer file instead of setting the file aside.
+          {"blockedUsers", nlohmann::json::array()},
           {"topics", state.topics},
           {"uploadedImages", images},
           {"nextImageId", state.nextImageId},
@@ -192,12 +262,16 @@ std::string optionalText(const nlohmann::json& entry, const char* name, size_t m
 // A short text of the site's own (a figure, a remark, a link).
 constexpr size_t kMaxShortText = 512;
 
+// Far past any id the site gives (a cover's, an uploaded image's), with room after it for every
+// id it will give: the next id follows the largest kept.
+constexpr int64_t kLastId = int64_t{1} << 62;
+
 SiteState::CoverSlot coverSlot(const nlohmann::json& kept) {
   SiteState::CoverSlot slot;
   slot.id = keptText(kept, "id", 20);
   // The id names the picture's file: only an id the site gives.
-  if (!slot.id.empty())
-    exactId(slot.id);
+  if (!slot.id.empty() && exactId(slot.id) > kLastId)
+    refuse("past the ids the site gives");
   slot.cover = keptText(kept, "cover", kMaxShortText);
   slot.status = kept.at("status").get<int64_t>();
   if (slot.status < -1 || slot.status > 2)
@@ -208,14 +282,27 @@ SiteState::CoverSlot coverSlot(const nlohmann::json& kept) {
   return slot;
 }
 
+// A kept blocked user of the room, as the site's block request takes one: once, and not past
+// the room's bound.
+void blockUser(SiteState::Room& room, int64_t uid) {
+  auto& blocked = room.blockedUsers;
+  if (std::find(blocked.begin(), blocked.end(), uid) != blocked.end())
+    return;
+  if (blocked.size() >= SiteState::kMaxBlockedUsers)
+    refuse("more than a room keeps");
+  blocked.push_back(uid);
+}
+
 // The room's fields a state file of this version holds, over `room` (a new room's, or the
 // demo anchor's); a field an older simulator did not keep stays as it is there. Bad fields
 // of the room's own lists cost their entry.
 void readRoom(const nlohmann::json& r, SiteState::Room& room, Entries& entries) {
   const std::string name = "room " + std::to_string(room.roomId);
-  room.title = r.at("title").get<std::string>();
-  if (!SiteState::fitsUnits(room.title, SiteState::kMaxTitleUnits)) {
-    entries.drop(name + "'s title", "longer than the site allows");
+  const auto& title = r.at("title");
+  room.title = title.is_string() ? title.get<std::string>() : std::string();
+  if (!title.is_string() || !SiteState::fitsUnits(room.title, SiteState::kMaxTitleUnits)) {
+    entries.drop(name + "'s title",
+                 title.is_string() ? "longer than the site allows" : "not a text");
     room.title.clear();
   }
   room.cover = keptText(r, "cover", kMaxShortText);
@@ -228,6 +315,12 @@ void readRoom(const nlohmann::json& r, SiteState::Room& room, Entries& entries) 
   if (room.streamKey.empty())
     room.streamKey = SiteState::newStreamKey();
   room.live = r.value("live", false);
+  // An older simulator kept one blocked list for the whole site (restore hands it on).
+  if (r.contains("blockedUsers")) {
+    room.blockedUsers.clear();
+    entries.each(r.at("blockedUsers"), name + "'s blocked user",
+                 [&](const nlohmann::json& uid) { blockUser(room, uid.get<int64_t>()); });
+  }
   if (!r.contains("coverSlots"))
     return;
   room.masterLevel = r.at("masterLevel").get<int64_t>();
@@ -276,14 +369,18 @@ bool SiteStateFile::restore(SiteState& state,
   try {
     if (!saved.is_object() || saved.value("version", 0) != kVersion)
       return fail(error, "not a state file of this version");
-    for (const char* list : {"accounts", "rooms", "blockedUsers", "topics"})
+    for (const char* list : {"accounts", "rooms", "topics"})
       if (!saved.at(list).is_array())
         refuse(std::string(list) + " is not a list");
     for (const char* object : {"sessions", "uploadedImages"})
       if (!saved.at(object).is_object())
         refuse(std::string(object) + " is not an object");
-    const auto nextImageId = saved.at("nextImageId").get<int64_t>();
+    auto nextImageId = saved.at("nextImageId").get<int64_t>();
     Entries entries;
+    if (nextImageId > kLastId) {
+      entries.drop("the next image id", "past the ids the site gives");
+      nextImageId = state.nextImageId;
+    }
 
     std::vector<SiteState::Account> accounts;
     std::set<int64_t> mids;
@@ -319,6 +416,14 @@ bool SiteStateFile::restore(SiteState& state,
       phones.insert(account.telephone);
       accounts.push_back(std::move(account));
     });
+    // The site registers no account past its bound; a file that holds more (kept by hand, or by
+    // a simulator with a larger bound) keeps the newest, which came last.
+    if (accounts.size() > SiteState::kMaxAccounts) {
+      const size_t extra = accounts.size() - SiteState::kMaxAccounts;
+      entries.drop(std::to_string(extra) + (extra == 1 ? " account" : " accounts"),
+                   "the site keeps its " + std::to_string(SiteState::kMaxAccounts) + " newest");
+      accounts.erase(accounts.begin(), accounts.begin() + static_cast<std::ptrdiff_t>(extra));
+    }
     std::set<std::string> cardNumbers;
     for (const auto& account : accounts)
       if (!account.attestationCardNumber.empty())
@@ -332,6 +437,23 @@ bool SiteStateFile::restore(SiteState& state,
           sessions[key] =
               SiteState::Session{s.at("mid").get<int64_t>(), s.at("expires").get<int64_t>()};
         });
+    // An account keeps its latest sessions, as a login makes them: those ending last.
+    std::map<int64_t, std::vector<std::pair<int64_t, std::string>>> sessionsOf;
+    for (const auto& [key, session] : sessions)
+      sessionsOf[session.mid].emplace_back(session.expires, key);
+    size_t extraSessions = 0;
+    for (auto& [mid, own] : sessionsOf) {
+      if (own.size() <= SiteState::kMaxSessionsPerAccount)
+        continue;
+      std::sort(own.begin(), own.end());
+      for (size_t i = 0; i + SiteState::kMaxSessionsPerAccount < own.size(); ++i, ++extraSessions)
+        sessions.erase(own[i].second);
+    }
+    if (extraSessions > 0) {
+      entries.drop(
+          std::to_string(extraSessions) + (extraSessions == 1 ? " session" : " sessions"),
+          "an account keeps its " + std::to_string(SiteState::kMaxSessionsPerAccount) + " latest");
+    }
 
     // A room of this state (the demo anchor's) keeps what an older file did not hold; any
     // other starts as a new room does.
@@ -349,14 +471,40 @@ bool SiteStateFile::restore(SiteState& state,
       rooms[id] = std::move(room);
     });
 
-    std::vector<int64_t> blocked;
-    entries.each(saved.at("blockedUsers"), "blocked user", [&](const nlohmann::json& uid) {
-      const auto id = uid.get<int64_t>();
-      if (blocked.size() >= SiteState::kMaxBlockedUsers)
-        refuse("more than the site keeps");
-      if (std::find(blocked.begin(), blocked.end(), id) == blocked.end())
-        blocked.push_back(id);
-    });
+    // An older simulator kept one blocked list for the whole site, without saying which of its
+    // rooms' anchors blocked whom: every room it kept keeps them all, so that no block is lost.
+    if (const auto kept = saved.find("blockedUsers"); kept != saved.end() && !kept->is_array()) {
+      entries.drop("the site's blocked users", "not a list");
+    } else if (kept != saved.end()) {
+      SiteState::Room siteWide;
+      entries.each(*kept, "blocked user",
+                   [&](const nlohmann::json& uid) { blockUser(siteWide, uid.get<int64_t>()); });
+      for (const int64_t id : keptRooms) {
+        auto& blocked = rooms[id].blockedUsers;
+        for (const int64_t uid : siteWide.blockedUsers) {
+          if (blocked.size() < SiteState::kMaxBlockedUsers &&
+              std::find(blocked.begin(), blocked.end(), uid) == blocked.end())
+            blocked.push_back(uid);
+        }
+      }
+    }
+    // The site's bound on all rooms' lists together holds too: the rooms first in order keep
+    // theirs.
+    size_t blockedBudget = SiteState::kMaxBlockedUsersOnSite;
+    size_t blockedDropped = 0;
+    for (auto& [id, room] : rooms) {
+      auto& blocked = room.blockedUsers;
+      const size_t kept = std::min(blocked.size(), blockedBudget);
+      blockedDropped += blocked.size() - kept;
+      blocked.resize(kept);
+      blockedBudget -= kept;
+    }
+    if (blockedDropped > 0) {
+      entries.drop(std::to_string(blockedDropped) +
+                       (blockedDropped == 1 ? " blocked user" : " blocked users"),
+                   "the site keeps " + std::to_string(SiteState::kMaxBlockedUsersOnSite) +
+                       " in all its rooms");
+    }
     std::vector<std::string> topics;
     entries.each(saved.at("topics"), "topic",
                  [&](const nlohmann::json& topic) { topics.push_back(topic.get<std::string>()); });
@@ -395,8 +543,13 @@ bool SiteStateFile::restore(SiteState& state,
     // A new cover's id follows every id a slot holds.
     int64_t nextCoverId = state.nextCoverId;
     if (const auto kept = saved.find("nextCoverId");
-        kept != saved.end() && kept->is_number_integer())
-      nextCoverId = std::max(nextCoverId, kept->get<int64_t>());
+        kept != saved.end() && kept->is_number_integer()) {
+      const auto next = kept->get<int64_t>();
+      if (next <= kLastId)
+        nextCoverId = std::max(nextCoverId, next);
+      else
+        entries.drop("the next cover id", "past the ids the site gives");
+    }
     for (const auto& [id, room] : rooms)
       for (const auto& slot : room.coverSlots)
         if (const auto number = SiteCommon::number(slot.id))
@@ -411,7 +564,6 @@ bool SiteStateFile::restore(SiteState& state,
     state.boundCardNumbers = std::move(cardNumbers);
     state.sessions_ = std::move(sessions);
     state.rooms = std::move(rooms);
-    state.blockedUsers = std::move(blocked);
     state.topics = std::move(topics);
     state.uploadedImages = std::move(images);
     state.shieldKeywords = std::move(shieldKeywords);
@@ -439,6 +591,8 @@ bool SiteStateFile::load(std::string* error) {
   nlohmann::json saved;
   if (raw) {
     saved = nlohmann::json::parse(*raw, nullptr, false);
+    if (saved.is_discarded())
+      saved = nlohmann::json::parse(withoutLoneSurrogates(*raw), nullptr, false);
     if (saved.is_discarded())
       why = path().string() + " is not JSON";
   }
@@ -539,8 +693,35 @@ std::filesystem::path SiteStateFile::picturePath(const std::string& id) const {
   return folder_ / kPictureFolder / (id + ".jpg");
 }
 
+std::optional<std::string> SiteStateFile::picturesFolderRefusal() const {
+  const auto pictures = folder_ / kPictureFolder;
+  struct stat st {};
+  if (::lstat(pictures.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    return std::nullopt;  // none yet (made when a picture comes), or a folder of its own
+  return pictures.string() + (S_ISLNK(st.st_mode) ? " is a link" : " is not a folder") +
+         ": the site neither follows nor removes it, and keeps no cover picture there";
+}
+
+void SiteStateFile::removeOwnPicture(const std::string& name) const {
+  // Only a file the site wrote there: a picture's name, a regular file. A link or a folder of
+  // that name is someone else's.
+  const auto id =
+      name.ends_with(".jpg") ? SiteCommon::number(name.substr(0, name.size() - 4)) : std::nullopt;
+  if (!id || *id <= 0 || std::to_string(*id) + ".jpg" != name)
+    return;
+  const auto path = folder_ / kPictureFolder / name;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    ::unlink(path.c_str());
+}
+
 void SiteStateFile::loadPictures() {
   BASE_DCHECK_HELD(saveMutex_);
+  if (auto refusal = picturesFolderRefusal()) {
+    dropped_.push_back(*refusal);
+    picturesRefusalTold_ = true;
+    return;
+  }
   std::set<std::string> ids;
   size_t maxBytes = 0;
   {
@@ -553,16 +734,28 @@ void SiteStateFile::loadPictures() {
   }
   std::map<std::string, std::string> pictures;
   for (const std::string& id : ids) {
+    // A link in a picture's place is not followed: it could name any file of the machine, which
+    // the site would then serve to anyone.
     std::string why;
-    if (auto bytes = base::FileUtil::readFile(picturePath(id), &why, maxBytes))
+    if (auto bytes = base::FileUtil::readFile(picturePath(id), &why, maxBytes,
+                                              base::FileUtil::Links::Refuse))
       pictures[id] = std::move(*bytes);
     else
       dropped_.push_back("cover picture " + id + " dropped: " + why);
   }
   // Pictures of slots that took another after the last write.
+  size_t links = 0;
   for (const std::string& name : base::FileUtil::listFolder(folder_ / kPictureFolder)) {
-    if (name.ends_with(".jpg") && !pictures.count(name.substr(0, name.size() - 4)))
-      base::FileUtil::remove(folder_ / kPictureFolder / name);
+    struct stat st {};
+    if (::lstat((folder_ / kPictureFolder / name).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      ++links;
+    else if (name.ends_with(".jpg") && !pictures.count(name.substr(0, name.size() - 4)))
+      removeOwnPicture(name);
+  }
+  if (links > 0) {
+    dropped_.push_back("left " + std::to_string(links) + (links == 1 ? " link" : " links") +
+                       " in " + (folder_ / kPictureFolder).string() +
+                       " as it stands: the site neither follows nor removes a link");
   }
   for (const auto& [id, bytes] : pictures)
     writtenPictures_.insert(id);
@@ -638,6 +831,16 @@ bool SiteStateFile::canSave() const {
   return !blocked_;
 }
 
+bool SiteStateFile::writeNow(std::string* error) {
+  {
+    std::lock_guard save(saveMutex_);
+    if (blocked_)
+      return fail(error, path().string() + " could not be moved aside, so nothing is written");
+    lastWritten_.clear();
+  }
+  return save(error);
+}
+
 bool SiteStateFile::save(std::string* error) {
   std::lock_guard save(saveMutex_);
   if (blocked_)
@@ -648,6 +851,15 @@ bool SiteStateFile::save(std::string* error) {
   bool picturesGone = false;
   for (const std::string& id : writtenPictures_)
     picturesGone |= !pictures.count(id);
+  // Pictures go only into a folder of the site's own; without one they are not kept (said once).
+  const auto refusal = picturesFolderRefusal();
+  if (refusal && (!newPictures.empty() || picturesGone)) {
+    if (!picturesRefusalTold_)
+      std::fprintf(stderr, "site-sim: %s\n", refusal->c_str());
+    picturesRefusalTold_ = true;
+    newPictures.clear();
+    picturesGone = false;
+  }
   if (text == lastWritten_ && newPictures.empty() && !picturesGone)
     return true;
   // What could not be read back is not written: the last file stays.
@@ -670,11 +882,11 @@ bool SiteStateFile::save(std::string* error) {
     return fail(error, why);
   lastWritten_ = std::move(text);
   for (auto it = writtenPictures_.begin(); it != writtenPictures_.end();) {
-    if (pictures.count(*it)) {
+    if (pictures.count(*it) || refusal) {
       ++it;
       continue;
     }
-    base::FileUtil::remove(picturePath(*it));
+    removeOwnPicture(*it + ".jpg");
     it = writtenPictures_.erase(it);
   }
   return true;
@@ -706,7 +918,7 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
   });
 }
 
-void SiteStateFile::stop() {
+bool SiteStateFile::stop() {
   {
     std::lock_guard lock(waitMutex_);
     stopping_ = true;
@@ -715,8 +927,10 @@ void SiteStateFile::stop() {
   if (thread_.joinable())
     thread_.join();
   std::string error;
-  if (!save(&error))
-    std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+  if (save(&error))
+    return true;
+  std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace sitesim

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,7 +31,9 @@ namespace sitesim {
 //
 // In-process tests do not make one: their state lives in memory only.
 //
-// The pictures of the rooms' cover slots are kept beside it, one file each in "covers".
+// The pictures of the rooms' cover slots are kept beside it, one file each in "covers". Only
+// regular files the site wrote there are read or removed: a link (in a picture's place, or in
+// the folder's own) is neither followed nor removed, and is told once.
 //
 // Only a regular file of at most kMaxBytes is read, without waiting on it (a FIFO or a device
 // put in its place is refused at once), and a state that has grown past it is not written (the
@@ -73,9 +76,13 @@ class SiteStateFile {
   bool canSave() const;
   // Writes the state when it differs from what was last read or written.
   bool save(std::string* error = nullptr);
+  // Writes the state even when it has not changed: whether the folder takes it at all. False
+  // too after a load() that could not move an unreadable file aside.
+  bool writeNow(std::string* error = nullptr);
   void startAutosave(double intervalSeconds = 0.5);
-  // Ends the autosave thread and saves a last time.
-  void stop();
+  // Ends the autosave thread and saves a last time: whether that save kept the state (a failure
+  // is told on standard error).
+  bool stop();
 
   // The program's comment servers' ports, kept with the state so that a restarted program can
   // listen on them again and a room's comment connection finds them on its reconnect. Both 0
@@ -114,6 +121,10 @@ class SiteStateFile {
   // the copies dropped for it (callers hold saveMutex_).
   std::filesystem::path keepAside(std::string* note, std::string* why);
   std::filesystem::path picturePath(const std::string& id) const;
+  // Why the pictures' folder is not one the site keeps pictures in (a link, a file), or none.
+  std::optional<std::string> picturesFolderRefusal() const;
+  // Removes the picture file `name` in the pictures' folder, when it is one the site wrote.
+  void removeOwnPicture(const std::string& name) const;
   // Takes the kept cover pictures into the state (callers hold saveMutex_).
   void loadPictures();
 
@@ -124,6 +135,8 @@ class SiteStateFile {
   // The cover pictures in the folder; guarded by saveMutex_.
   std::set<std::string> writtenPictures_;
   std::string lastWritten_;  // guarded by saveMutex_
+  // The pictures' folder was said not to be one of the site's own; guarded by saveMutex_.
+  bool picturesRefusalTold_ = false;
   // An unreadable file that could not be moved aside is there; guarded by saveMutex_.
   bool blocked_ = false;
   bool leftRunning_ = false;  // what load() found; guarded by saveMutex_

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/base/FileUtil.h"
@@ -13,15 +14,23 @@
 namespace sitesim {
 
 StateFolderLock::StateFolderLock(const std::filesystem::path& folder) {
-  std::string why;
-  if (!base::FileUtil::makeFolders(folder, 0700, &why))
+  if (!base::FileUtil::makeFolders(folder, 0700, &why_))
     return;
   const std::filesystem::path path = folder / kFileName;
+  // A link is not followed (it could lead anywhere, or nowhere), and a folder cannot be locked:
+  // either in the lock's place would leave the state to any number of simulators at once.
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0)
+  if (fd_ < 0) {
+    const int code = errno;
+    why_ = path.string() + (code == ELOOP    ? " is a link"
+                            : code == EISDIR ? " is a folder"
+                                             : std::string(": ") + std::strerror(code));
     return;
+  }
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
+    const int code = errno;
+    why_ = "cannot lock " + path.string() + ": " + std::strerror(code);
+    if (code == EWOULDBLOCK) {
       outcome_ = Outcome::InUse;
       char text[32] = {};
       if (::pread(fd_, text, sizeof text - 1, 0) > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace sitesim {
 
@@ -15,7 +16,8 @@ class StateFolderLock {
   enum class Outcome {
     Held,
     InUse,       // another process holds it
-    Unavailable  // the folder or file cannot be made or opened: the state file says why
+    Unavailable  // the folder or file cannot be made or opened (a folder or a link in the
+                 // file's place): why() says why
   };
 
   explicit StateFolderLock(const std::filesystem::path& folder);
@@ -26,11 +28,14 @@ class StateFolderLock {
   Outcome outcome() const { return outcome_; }
   // The process that holds it, as it wrote itself in the file; 0 when that cannot be read.
   long holder() const { return holder_; }
+  // Why it is Unavailable.
+  const std::string& why() const { return why_; }
 
  private:
   int fd_ = -1;
   Outcome outcome_ = Outcome::Unavailable;
   long holder_ = 0;
+  std::string why_;
 };
 
 }  // namespace sitesim

@@ -7,7 +7,7 @@
 // before it starts afresh; entries of the file the site would not have kept are left out, one
 // line each; the rooms that a run which crashed or was killed left live are ended at the start,
 // one line each. One program at a time keeps a state folder: a second one on it says which
-// process has it and stops.
+// process has it and stops; so does one that cannot lock the folder or write its state there.
 //
 // A live room that shows no sign of its app (the online heartbeat) or its stream (reported by
 // the ingest to "/ingest/report") for 90 s is ended, with a line; so is one that a stopped run
@@ -140,6 +140,14 @@ int main(int argc, char** argv) {
                  stateFolder.c_str(), stateLock.holder());
     return 1;
   }
+  if (stateLock.outcome() == sitesim::StateFolderLock::Outcome::Unavailable) {
+    std::fprintf(stderr,
+                 "site-sim: cannot lock the state in %s (%s), so another simulator could run on "
+                 "it at once; mend that, or give this one a folder of its own with --state "
+                 "FOLDER\n",
+                 stateFolder.c_str(), stateLock.why().c_str());
+    return 1;
+  }
 
   // Block the stop signals before any thread starts, so that every server thread inherits the
   // mask and only sigwait below receives them.
@@ -182,6 +190,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "site-sim: starting afresh: %s\n", error.c_str());
   for (const std::string& line : stateFile.dropped())
     std::fprintf(stderr, "site-sim: from the state file: %s\n", line.c_str());
+  // The site answers a change as done only when it keeps it: with a folder that takes no state,
+  // every registration and title would be lost at the next save.
+  if (!stateFile.writeNow(&error)) {
+    std::fprintf(stderr,
+                 "site-sim: cannot keep the state in %s (%s), so it would lose every change it "
+                 "takes; mend that, or give it a folder it can write with --state FOLDER\n",
+                 stateFolder.c_str(), error.c_str());
+    return 1;
+  }
   // The site ends a room whose stream and heartbeat stopped; those of a run that crashed or was
   // killed stopped with it.
   for (const int64_t roomId : stateFile.endBroadcastsLeftLive()) {
@@ -251,7 +268,8 @@ int main(int argc, char** argv) {
     sitesim::BroadcastWatch broadcasts;
     while (!stopping.load()) {
       const std::optional<char> key = keys.next(100);
-      for (const int64_t roomId : sitesim::RoomLiveness::endSilentRooms(*state)) {
+      for (const int64_t roomId :
+           sitesim::RoomLiveness::endSilentRooms(*state, {&sim.commentV1(), &sim.commentV2()})) {
         std::printf("%s\n", sitesim::RoomLiveness::endLine(roomId).c_str());
         std::fflush(stdout);
       }
@@ -276,6 +294,6 @@ int main(int argc, char** argv) {
   crowd.stop();
   sim.stop();
   stateFile.setRunning(false);
-  stateFile.stop();
-  return 0;
+  // A run whose last state could not be written did not keep what it was told: no success.
+  return stateFile.stop() ? 0 : 1;
 }

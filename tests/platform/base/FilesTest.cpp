@@ -196,6 +196,39 @@ TEST(FileUtilTest, AFailedReadGivesItsKind) {
   }
 }
 
+// Where someone else may put a link in a file's place (to any file of the machine, or to none),
+// a read that refuses links reads the file only when the file itself stands there, and says
+// why it refused; the plain read follows the link as before.
+TEST(FileUtilTest, AReadThatRefusesLinksReadsOnlyTheFileStandingThere) {
+  using Kind = FileUtil::ReadError::Kind;
+  using Links = FileUtil::Links;
+  testsupport::TempDir dir;
+  ASSERT_TRUE(FileUtil::writeFileAtomically(dir.path() / "file", "mine"));
+  std::filesystem::create_symlink(dir.path() / "file", dir.path() / "link");
+  std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+  struct Case {
+    const char* name;
+    const char* file;
+    Links links;
+    std::optional<std::string> content;  // none: refused
+  };
+  const Case cases[] = {
+      {"a file", "file", Links::Refuse, "mine"},
+      {"a link followed", "link", Links::Follow, "mine"},
+      {"a link refused", "link", Links::Refuse, std::nullopt},
+      {"a link to nothing refused", "dangling", Links::Refuse, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileUtil::ReadError error;
+    EXPECT_EQ(FileUtil::readFile(dir.path() / c.file, error, 99, c.links), c.content);
+    if (!c.content) {
+      EXPECT_EQ(error.kind, Kind::NotRegularFile);
+      EXPECT_EQ(error.text, "a link, not a file: " + (dir.path() / c.file).string());
+    }
+  }
+}
+
 class AppFoldersTest : public ::testing::Test {
  protected:
   void TearDown() override { AppFolders::setHome({}); }

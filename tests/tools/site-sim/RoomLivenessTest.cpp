@@ -10,6 +10,9 @@
 
 #include "RawClient.h"
 #include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "site-sim/CommentServerV1.h"
+#include "site-sim/CommentServerV2.h"
 #include "site-sim/IngestReports.h"
 #include "site-sim/RoomLiveness.h"
 #include "site-sim/ServiceSites.h"
@@ -160,6 +163,38 @@ TEST_F(RoomLivenessTest, ARoomLeftLiveByAnEarlierRunHasNinetySecondsFromTheStart
     std::lock_guard lock(state_->mutex());
     state_->rooms[kRoom].live = false;
   }
+}
+
+// The site tells a room whose broadcast it ends, as a site does: "PREPARING" on the comment
+// connections that joined that room, so that an app still there learns it is off the air. A
+// connection in another room hears nothing of it.
+TEST_F(RoomLivenessTest, ARoomTheSiteEndsIsToldOnItsOwnCommentConnections) {
+  std::string error;
+  ASSERT_TRUE(sim_.startCommentServers(0, 0, &error)) << error;
+  auto& server = sim_.commentV2();
+  sitesimtest::RawClient inRoom(server.port());
+  inRoom.write(sitesim::CommentServerV2::packet(7, R"({"roomid":5201,"uid":1})"));
+  sitesimtest::RawClient elsewhere(server.port());
+  elsewhere.write(sitesim::CommentServerV2::packet(7, R"({"roomid":5202,"uid":2})"));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server.greetingCount() == 2; }, 10));
+  ASSERT_TRUE(goLive());
+  clock_.advance(RoomLiveness::kSilentSeconds);
+  const std::vector<sitesim::CommentServer*> servers = {&sim_.commentV1(), &server};
+  EXPECT_EQ(RoomLiveness::endSilentRooms(*state_, servers), std::vector<int64_t>{kRoom});
+  // Then something for everyone, so that a read of the other room ends.
+  server.sendToAll(server.commandPacket(R"({"cmd":"WELCOME","msg":"last"})"));
+  const auto heard = [](sitesimtest::RawClient& client) {
+    std::string received;
+    std::error_code ec;
+    while (received.find("WELCOME") == std::string::npos && !ec)
+      received += client.readSome(ec);
+    return received;
+  };
+  const std::string toRoom = heard(inRoom);
+  EXPECT_NE(toRoom.find(R"({"cmd":"PREPARING","msg":"直播间已关闭"})"), std::string::npos)
+      << toRoom;
+  EXPECT_LT(toRoom.find("PREPARING"), toRoom.find("WELCOME"));
+  EXPECT_EQ(heard(elsewhere).find("PREPARING"), std::string::npos);
 }
 
 }  // namespace

@@ -159,15 +159,13 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
                                {"--state", folder.str(), "--rtmp", "rtmp://127.0.0.1:19350/live/",
                                 "--crowd-rate", "0", "--command", "CUT_OFF:测试原因@0"});
   ASSERT_TRUE(sim.started());
-  ASSERT_TRUE(base::RunLoop::main().runUntil(
-      [&] {
-        return hasLine(sim.lines(), "site-sim crowd: 0 events a second while a room is live");
-      },
-      10));
+  // The schedule's line is the last the program prints on starting.
+  const std::string scheduled =
+      "site-sim will send CUT_OFF (\"测试原因\") 0 s after the room goes live";
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return hasLine(sim.lines(), scheduled); }, 10));
   const auto lines = sim.lines();
   EXPECT_TRUE(hasLine(lines, "site-sim push addresses point at rtmp://127.0.0.1:19350/live"));
-  EXPECT_TRUE(
-      hasLine(lines, "site-sim will send CUT_OFF (\"测试原因\") 0 s after the room goes live"));
+  EXPECT_TRUE(hasLine(lines, "site-sim crowd: 0 events a second while a room is live"));
   const uint16_t httpPort = portAfter(lines, "site-sim listening on http://127.0.0.1:");
   const uint16_t commentPort = portAfter(lines, "(first version) and 127.0.0.1:");
   ASSERT_NE(httpPort, 0);
@@ -535,7 +533,11 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
       {"/live/mhand/Assistant/updateRoomInfo",
        {{"roomId", "5201"}, {"title", std::string("\xff\xfe", 2)}},
        -400,
-       "房间名不能超过20个字"},
+       "房间名含有无效字符"},
+      {"/live/mhand/Assistant/setShieldKeyword",
+       {{"roomId", "5201"}, {"keyword", std::string("ok\xc3", 3)}, {"type", "1"}},
+       -400,
+       "屏蔽词含有无效字符"},
       {"/live/mhand/Assistant/updateRoomInfo", {{"roomId", "5201"}, {"title", longest}}, 0, ""},
       {"/live/mhand/Assistant/setShieldKeyword",
        {{"roomId", "5201"}, {"keyword", huge}, {"type", "1"}},
@@ -561,15 +563,20 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
   RunningSim sim = startSim(folder.str());
   ASSERT_NE(sim.http, 0);
   // The blocked list has its bound too: a user blocked twice is there once, and one past a
-  // full list is refused.
-  const auto block = [&](int64_t uid) {
-    return replyJson(signedPost(sim.http, "/live/mhand/Assistant/roomBlockUser", keys.demoKey,
-                                {{"roomid", "5201"}, {"uid", std::to_string(uid)}}));
+  // full list is refused. Each room has a list of its own, which another room's filling
+  // leaves as it is.
+  const auto block = [&](int64_t uid, const std::string& key = {}, int64_t room = 5201) {
+    return replyJson(signedPost(sim.http, "/live/mhand/Assistant/roomBlockUser",
+                                key.empty() ? keys.demoKey : key,
+                                {{"roomid", std::to_string(room)}, {"uid", std::to_string(uid)}}));
   };
   for (size_t uid = 1; uid <= SiteState::kMaxBlockedUsers; ++uid)
     ASSERT_EQ(block(static_cast<int64_t>(uid)).value("code", -1), 0) << uid;
   EXPECT_EQ(block(1).value("code", -1), 0) << "already blocked";
   EXPECT_EQ(block(SiteState::kMaxBlockedUsers + 1).value("code", 0), -400);
+  const int64_t someoneElse = SiteState::kMaxBlockedUsers + 2;
+  const auto other = block(someoneElse, keys.newcomerKey, keys.newcomerRoom);
+  EXPECT_EQ(other.value("code", -1), 0) << other.dump();
   EXPECT_EQ(sim.process->interruptWithin(10), 0);
   for (const auto& line : sim.process->errorLines())
     EXPECT_EQ(line.find("starting afresh"), std::string::npos) << line;
@@ -583,7 +590,72 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
   EXPECT_TRUE(kept->session(keys.newcomerKey, now));
   EXPECT_EQ(kept->rooms.at(SiteState::kDemoRoomId).title, longest);
   EXPECT_EQ(kept->shieldKeywords[SiteState::kDemoRoomId], std::vector<std::string>{longest});
-  EXPECT_EQ(kept->blockedUsers.size(), SiteState::kMaxBlockedUsers);
+  EXPECT_EQ(kept->rooms.at(SiteState::kDemoRoomId).blockedUsers.size(),
+            SiteState::kMaxBlockedUsers);
+  EXPECT_EQ(kept->rooms.at(keys.newcomerRoom).blockedUsers,
+            std::vector<int64_t>{SiteState::kMaxBlockedUsers + 2});
+}
+
+// A state folder that stops taking the state while the program runs (here it is moved away and
+// a file stands in its place) loses what the site took since: the program says so and does not
+// end as a success.
+TEST(SiteSimProgramTest, AStateItCouldNotKeepAtTheEndIsNoSuccess) {
+  testsupport::TempDir folder;
+  const auto state = folder.path() / "state";
+  const std::string accessKey = loggedInStateFile(state);
+  RunningSim sim = startSim(state.string());
+  ASSERT_NE(sim.http, 0);
+  std::filesystem::rename(state, folder.path() / "moved");
+  std::ofstream(state) << "not a folder";
+  const auto reply = replyJson(signedPost(sim.http, "/live/mhand/Assistant/updateRoomInfo",
+                                          accessKey, {{"roomId", "5201"}, {"title", "新标题"}}));
+  EXPECT_EQ(reply.value("code", -1), 0) << reply.dump();
+  EXPECT_EQ(sim.process->interruptWithin(10), 1);
+  bool told = false;
+  for (const auto& line : sim.process->errorLines())
+    told |= line.starts_with("site-sim: cannot make folder " + state.string());
+  EXPECT_TRUE(told) << testing::PrintToString(sim.process->errorLines());
+}
+
+// The blocked lists of all rooms together are bounded too, so that the state file the site
+// writes stays one it reads back: with that bound reached, a room whose own list has room left
+// is refused as well, in words the app shows.
+TEST(SiteSimProgramTest, TheBlockedListsOfAllRoomsTogetherHaveABound) {
+  testsupport::TempDir folder;
+  const TwoAccounts keys = twoAccountsStateFile(folder.path());
+  const auto path = folder.path() / sitesim::SiteStateFile::kFileName;
+  auto saved = nlohmann::json::parse(std::ifstream(path));
+  // Other rooms' full lists, one user short of the bound.
+  const size_t full = SiteState::kMaxBlockedUsersOnSite / SiteState::kMaxBlockedUsers;
+  for (size_t n = 0; n < full; ++n) {
+    auto room = saved["rooms"][0];
+    room["roomId"] = 7001 + n;
+    room["streamKey"] = "key-" + std::to_string(n);
+    room["blockedUsers"] = nlohmann::json::array();
+    for (size_t uid = n == 0 ? 2 : 1; uid <= SiteState::kMaxBlockedUsers; ++uid)
+      room["blockedUsers"].push_back(uid);
+    saved["rooms"].push_back(room);
+  }
+  std::ofstream(path) << saved.dump();
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.http, 0);
+  const auto block = [&](int64_t uid) {
+    return replyJson(
+        signedPost(sim.http, "/live/mhand/Assistant/roomBlockUser", keys.newcomerKey,
+                   {{"roomid", std::to_string(keys.newcomerRoom)}, {"uid", std::to_string(uid)}}));
+  };
+  EXPECT_EQ(block(1).value("code", -1), 0);
+  const auto refused = block(2);
+  EXPECT_EQ(refused.value("code", 0), -400) << refused.dump();
+  EXPECT_EQ(refused.value("message", ""), "屏蔽的用户已达上限");
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  auto kept = std::make_shared<SiteState>();
+  sitesim::SiteStateFile file(kept, folder.path());
+  std::string error;
+  ASSERT_TRUE(file.load(&error)) << error;
+  EXPECT_TRUE(file.dropped().empty()) << file.dropped()[0];
+  std::lock_guard lock(kept->mutex());
+  EXPECT_EQ(kept->blockedUserCount(), SiteState::kMaxBlockedUsersOnSite);
 }
 
 // With a hundred copies of unreadable files beside the state (an older simulator kept that
@@ -692,6 +764,71 @@ TEST(SiteSimProgramTest, EachSmsCodeSentIsOneLine) {
       },
       10));
   EXPECT_EQ(sim.process->interruptWithin(10), 0);
+}
+
+// A state folder the program cannot keep to itself (a folder or a link in its lock's place, a
+// file where the folder belongs) or cannot write its state in (here files may not grow: a full
+// disk, as root meets it too) would have two programs on one state, or answer changes it loses:
+// the program stops before it serves and says why.
+TEST(SiteSimProgramTest, AStateFolderItCannotLockOrWriteStopsTheProgramBeforeItServes) {
+  using Make = std::string (*)(const std::filesystem::path& folder);  // the --state folder
+  struct Case {
+    const char* name;
+    Make make;
+    bool filesMayNotGrow;
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {"a folder in the lock's place",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_directories(folder / "site-state.lock");
+         return folder.string();
+       },
+       false, "site-sim: cannot lock the state in "},
+      {"a link to nothing in the lock's place",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_symlink(folder / "elsewhere.lock", folder / "site-state.lock");
+         return folder.string();
+       },
+       false, "site-sim: cannot lock the state in "},
+      {"a file where the folder belongs",
+       [](const std::filesystem::path& folder) {
+         std::ofstream(folder / "file") << "x";
+         return (folder / "file" / "state").string();
+       },
+       false, "site-sim: cannot lock the state in "},
+      {"a folder whose files may not grow",
+       [](const std::filesystem::path& folder) { return folder.string(); }, true,
+       "site-sim: cannot keep the state in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir folder;
+    const std::string state = c.make(folder.path());
+    testsupport::ToolProcessOptions options;
+    options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+    std::unique_ptr<testsupport::ToolProcess> sim;
+    if (c.filesMayNotGrow) {
+      // The shell's limit goes with the program it becomes; the signal a write past it raises is
+      // ignored, so that the write fails instead.
+      sim = std::make_unique<testsupport::ToolProcess>(
+          "/bin/sh",
+          std::vector<std::string>{"-c", "ulimit -f 0 && trap '' XFSZ && exec \"$0\" \"$@\"",
+                                   SITE_SIM_PATH, "--state", state, "--crowd-rate", "0"},
+          options);
+    } else {
+      sim = std::make_unique<testsupport::ToolProcess>(
+          SITE_SIM_PATH, std::vector<std::string>{"--state", state, "--crowd-rate", "0"}, options);
+    }
+    ASSERT_TRUE(endsWithin(sim->pid(), 10)) << "it stops by itself";
+    EXPECT_EQ(sim->exitStatus(), 1);
+    bool told = false;
+    for (const auto& line : sim->errorLines())
+      told |= line.starts_with(c.told + state + " (") && line.ends_with("--state FOLDER");
+    EXPECT_TRUE(told) << testing::PrintToString(sim->errorLines());
+    for (const auto& line : sim->lines())
+      EXPECT_FALSE(line.starts_with("site-sim listening")) << "it never served";
+  }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
+#include "site-sim/SiteCommon.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/SiteStateFile.h"
 #include "support/TestSupport.h"
@@ -44,7 +46,7 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsSettingsAndCommentPortsAcrossARest
       state->addAccount(newcomer);
       state->rooms[SiteState::kDemoRoomId].title = "改过的标题";
       state->rooms[SiteState::kDemoRoomId].live = true;
-      state->blockedUsers.push_back(777);
+      state->rooms[SiteState::kDemoRoomId].blockedUsers.push_back(777);
       state->topics.push_back("跳舞");
       state->shieldKeywords[SiteState::kDemoRoomId] = {"hello", "666"};
     }
@@ -72,7 +74,9 @@ TEST(SiteStateFile, KeepsAccountsSessionsRoomsSettingsAndCommentPortsAcrossARest
   const auto& room = restarted->rooms[SiteState::kDemoRoomId];
   EXPECT_EQ(room.title, "改过的标题");
   EXPECT_TRUE(room.live) << "the anchor's stream goes on while the site restarts";
-  EXPECT_EQ(restarted->blockedUsers, std::vector<int64_t>{777});
+  EXPECT_EQ(room.blockedUsers, std::vector<int64_t>{777});
+  EXPECT_TRUE(restarted->rooms[SiteState::kNoPhoneRoomId].blockedUsers.empty())
+      << "each room's list is its own";
   EXPECT_EQ(restarted->topics.back(), "跳舞");
   EXPECT_EQ(newcomer->attestationStatus, 0) << "its application is its own";
   EXPECT_EQ(restarted->accountByName(SiteState::kDemoUser)->attestationStatus, 3);
@@ -572,6 +576,18 @@ TEST(SiteStateFile, ABadEntryCostsThatEntryAndIsTold) {
        [](nlohmann::json& s) { s["accounts"][0]["attestationStatus"] = "under review"; },
        {"hello"},
        1},
+      {"a cover slot whose id has no id after it",
+       [](nlohmann::json& s) { s["rooms"][0]["coverSlots"][0]["id"] = std::to_string(INT64_MAX); },
+       {"hello"},
+       1},
+      {"a next cover id with no id after it",
+       [](nlohmann::json& s) { s["nextCoverId"] = INT64_MAX; },
+       {"hello"},
+       1},
+      {"a next image id with no id after it",
+       [](nlohmann::json& s) { s["nextImageId"] = INT64_MAX; },
+       {"hello"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -589,6 +605,12 @@ TEST(SiteStateFile, ABadEntryCostsThatEntryAndIsTold) {
     EXPECT_TRUE(state->accountByName(SiteState::kDemoUser));
     EXPECT_EQ(state->shieldKeywords[SiteState::kDemoRoomId], c.demoKeywords);
     EXPECT_EQ(state->rooms.at(SiteState::kDemoRoomId).coverSlots.size(), SiteState::kCoverSlots);
+    // The next cover the site takes gets an id of its own, after every kept one.
+    EXPECT_LT(state->nextCoverId, INT64_MAX);
+    EXPECT_LT(state->nextImageId, INT64_MAX);
+    for (const auto& [id, room] : state->rooms)
+      for (const auto& slot : room.coverSlots)
+        EXPECT_LT(sitesim::SiteCommon::number(slot.id).value_or(0), state->nextCoverId) << id;
   }
 }
 
@@ -622,8 +644,13 @@ TEST(SiteStateFile, AStateAtEveryBoundFitsTheFileItIsReadFrom) {
         slot.reason = "图片不符合要求";
       }
     }
-    for (size_t i = 0; i < SiteState::kMaxBlockedUsers; ++i)
-      state->blockedUsers.push_back(INT64_MAX - static_cast<int64_t>(i));
+    // Full blocked lists, in as many rooms as the site's bound for all of them allows.
+    size_t blocked = 0;
+    for (auto& [id, room] : state->rooms) {
+      while (blocked < SiteState::kMaxBlockedUsersOnSite &&
+             room.blockedUsers.size() < SiteState::kMaxBlockedUsers)
+        room.blockedUsers.push_back(INT64_MAX - static_cast<int64_t>(blocked++));
+    }
     for (size_t i = 0; i < SiteState::kMaxUploadedImages; ++i)
       state->uploadedImages[state->nextImageId++] = "http://127.0.0.1/iden/9001.jpg";
   }
@@ -702,6 +729,240 @@ TEST(SiteState, AnAccountKeepsItsLatestSessionsOnly) {
     EXPECT_EQ(state.session(keys[i], kNow).has_value(), i >= 3) << i;
   EXPECT_TRUE(state.session(other, kNow));
   EXPECT_FALSE(state.session(ended, kNow - 40 * 86400 + 1)) << "an ended session is gone";
+}
+
+// A string holding half of a UTF-16 surrogate pair ("\ud800" alone), which no site sends, costs
+// the entry that holds it and nothing more: the parser alone would set the whole state aside
+// for it. A whole pair is a character like any other.
+TEST(SiteStateFile, AStringWithHalfASurrogatePairCostsOnlyItsEntry) {
+  struct Case {
+    const char* name;
+    const char* placeholder;  // a string of the saved text, replaced whole
+    const char* written;
+    std::vector<std::string> demoKeywords;
+    std::string demoTitle;
+    size_t told;
+  };
+  const std::vector<Case> cases = {
+      {"a keyword that is a first half", R"("KEYWORD")", R"("\ud800")", {"hello"}, "TITLE", 1},
+      {"a second half among text", R"("KEYWORD")", R"("ab\uDC00c")", {"hello"}, "TITLE", 1},
+      {"a first half before text", R"("KEYWORD")", R"("\ud800abc")", {"hello"}, "TITLE", 1},
+      {"two first halves", R"("KEYWORD")", R"("\ud800\ud800\udc00")", {"hello"}, "TITLE", 1},
+      {"a room's title", R"("TITLE")", R"("\udbff")", {"hello", "KEYWORD"}, "", 1},
+      {"a room id of the keywords",
+       R"("5202")",
+       R"("52\ud80002")",
+       {"hello", "KEYWORD"},
+       "TITLE",
+       1},
+      {"a whole pair",
+       R"("KEYWORD")",
+       R"("\ud83d\ude00")",
+       {"hello", "\xF0\x9F\x98\x80"},
+       "TITLE",
+       0},
+      {"an escaped backslash before a u",
+       R"("KEYWORD")",
+       R"("\\ud800")",
+       {"hello", "\\ud800"},
+       "TITLE",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json saved = savedWithKeywords();
+    saved["shieldKeywords"]["5201"] = {"hello", "KEYWORD"};
+    saved["shieldKeywords"]["5202"] = {"x"};
+    saved["rooms"][0]["title"] = "TITLE";
+    std::string text = saved.dump();
+    const size_t at = text.find(c.placeholder);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.placeholder).size(), c.written);
+    testsupport::TempDir dir;
+    std::ofstream(dir.path() / SiteStateFile::kFileName) << text;
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    std::string error;
+    ASSERT_TRUE(file.load(&error)) << error;
+    EXPECT_EQ(file.dropped().size(), c.told) << testing::PrintToString(file.dropped());
+    std::lock_guard lock(state->mutex());
+    EXPECT_TRUE(state->accountByName("newcomer"));
+    EXPECT_EQ(state->shieldKeywords[SiteState::kDemoRoomId], c.demoKeywords);
+    EXPECT_EQ(state->rooms.at(SiteState::kDemoRoomId).title, c.demoTitle);
+  }
+}
+
+// A file that holds more than the site keeps (kept by hand, or by a simulator with larger
+// bounds) loads within the bounds, as if the site had taken it: the newest accounts, each
+// account's latest sessions, the blocked users all rooms together keep; one line says what
+// went.
+TEST(SiteStateFile, AFileBeyondTheSitesBoundsLoadsWithinThem) {
+  using Edit = void (*)(nlohmann::json&);
+  using Check = void (*)(SiteState&);
+  struct Case {
+    const char* name;
+    Edit edit;
+    Check check;
+  };
+  const std::vector<Case> cases = {
+      {"one account more than the site registers",
+       [](nlohmann::json& s) {
+         for (size_t n = s["accounts"].size(); n <= SiteState::kMaxAccounts; ++n) {
+           auto account = s["accounts"].back();
+           account["mid"] = 200000 + static_cast<int64_t>(n);
+           account["username"] = "user" + std::to_string(n);
+           account["telephone"] = std::to_string(13800000000 + n);
+           account["attestationCardNumber"] = "";
+           s["accounts"].push_back(account);
+         }
+       },
+       [](SiteState& state) {
+         EXPECT_EQ(state.accountCount(), SiteState::kMaxAccounts);
+         EXPECT_FALSE(state.accountByName(SiteState::kDemoUser)) << "the oldest goes";
+         EXPECT_TRUE(state.accountByName("user" + std::to_string(SiteState::kMaxAccounts)));
+       }},
+      {"33 sessions of one account",
+       [](nlohmann::json& s) {
+         for (int64_t i = 0; i < 33; ++i)
+           s["sessions"]["key" + std::to_string(i)] = {{"mid", SiteState::kDemoMid},
+                                                       {"expires", kNow + 1000 + i}};
+         s["sessions"]["other"] = {{"mid", SiteState::kNoPhoneMid}, {"expires", kNow + 1000}};
+       },
+       [](SiteState& state) {
+         for (int64_t i = 0; i < 33; ++i) {
+           EXPECT_EQ(state.session("key" + std::to_string(i), kNow).has_value(),
+                     i >= 33 - static_cast<int64_t>(SiteState::kMaxSessionsPerAccount))
+               << i;
+         }
+         EXPECT_TRUE(state.session("other", kNow)) << "another account's stays";
+       }},
+      {"an older file's blocked list for the whole site, with many rooms",
+       [](nlohmann::json& s) {
+         for (int64_t uid = 1; uid <= static_cast<int64_t>(SiteState::kMaxBlockedUsers); ++uid)
+           s["blockedUsers"].push_back(uid);
+         for (int64_t id = 7001; id <= 7045; ++id) {
+           auto room = s["rooms"][0];
+           room["roomId"] = id;
+           room["streamKey"] = "key-" + std::to_string(id);
+           s["rooms"].push_back(room);
+         }
+       },
+       [](SiteState& state) {
+         EXPECT_EQ(state.blockedUserCount(), SiteState::kMaxBlockedUsersOnSite);
+         const auto& demo = state.rooms.at(SiteState::kDemoRoomId).blockedUsers;
+         ASSERT_EQ(demo.size(), SiteState::kMaxBlockedUsers) << "each room keeps them";
+         EXPECT_EQ(demo.front(), 1);
+         EXPECT_EQ(demo.back(), static_cast<int64_t>(SiteState::kMaxBlockedUsers));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json saved = savedWithKeywords();
+    c.edit(saved);
+    testsupport::TempDir dir;
+    std::ofstream(dir.path() / SiteStateFile::kFileName) << saved.dump();
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    std::string error;
+    ASSERT_TRUE(file.load(&error)) << error;
+    EXPECT_EQ(file.dropped().size(), 1u) << testing::PrintToString(file.dropped());
+    std::lock_guard lock(state->mutex());
+    c.check(*state);
+  }
+}
+
+// Every entry of a folder, each with what it holds (a file's bytes, a link's target, a
+// folder's entries).
+std::map<std::string, std::string> listing(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const auto name = std::filesystem::relative(entry.path(), folder).string();
+    if (entry.is_symlink())
+      entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file())
+      entries[name] = contentOf(entry.path());
+    else
+      entries[name] = "folder";
+  }
+  return entries;
+}
+
+// The pictures' folder is the site's own: what it reads there (and serves to anyone) and what it
+// removes are only picture files it wrote. A link, in the folder's place or a picture's, is
+// neither followed nor removed and is told once; a folder or another name that merely ends in
+// ".jpg" stays, and so does all that another folder holds.
+TEST(SiteStateFile, OnlyPictureFilesTheSiteWroteAreReadOrRemoved) {
+  using Make = void (*)(const std::filesystem::path& covers, const std::filesystem::path& outside);
+  struct Case {
+    const char* name;
+    Make make;
+    std::vector<std::string> gone;  // pictures of the site's own that no slot holds
+    std::vector<std::string> told;  // what the lines say, in order
+  };
+  const std::vector<Case> cases = {
+      {"the pictures' folder a link to another folder",
+       [](const std::filesystem::path& covers, const std::filesystem::path& outside) {
+         std::ofstream(outside / "301.jpg") << "secret";
+         std::filesystem::create_symlink(outside, covers);
+       },
+       {},
+       {"covers is a link"}},
+      {"links, folders and other names in the pictures' folder",
+       [](const std::filesystem::path& covers, const std::filesystem::path&) {
+         std::filesystem::create_directories(covers / "album.jpg");
+         std::ofstream(covers / "album.jpg" / "photo.txt") << "photo";
+         std::filesystem::create_directories(covers / "888.jpg");
+         std::ofstream(covers / "888.jpg" / "photo.txt") << "photo";
+         std::ofstream(covers / "holiday.jpg") << "holiday";
+         std::ofstream(covers / "999.jpg") << "an old picture";
+         std::filesystem::create_symlink("/etc/passwd", covers / "301.jpg");
+         std::filesystem::create_symlink("/etc/hostname", covers / "998.jpg");
+       },
+       {"999.jpg"},
+       {"cover picture 301 dropped: a link, not a file", "left 2 links"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir, elsewhere;
+    const auto covers = dir.path() / SiteStateFile::kPictureFolder;
+    const auto outside = elsewhere.path();
+    std::filesystem::create_directories(outside / "holiday.jpg");
+    std::ofstream(outside / "holiday.jpg" / "beach.jpg") << "beach";
+    std::ofstream(outside / "1.jpg") << "one";
+    std::ofstream(outside / "photo.jpg") << "photo";
+    nlohmann::json saved = savedWithKeywords();
+    saved["rooms"][0]["coverSlots"][0]["id"] = "301";
+    saved["rooms"][0]["coverSlots"][0]["cover"] = SiteState::coverPath("301");
+    std::ofstream(dir.path() / SiteStateFile::kFileName) << saved.dump();
+    c.make(covers, outside);
+    const auto outsideBefore = listing(outside);
+    auto before = listing(covers);
+    for (const auto& name : c.gone)
+      before.erase(name);
+
+    // A start, a new picture in the second slot, and a stop.
+    auto state = std::make_shared<SiteState>();
+    {
+      SiteStateFile file(state, dir.path());
+      std::string error;
+      ASSERT_TRUE(file.load(&error)) << error;
+      const auto told = file.dropped();
+      ASSERT_EQ(told.size(), c.told.size()) << testing::PrintToString(told);
+      for (size_t i = 0; i < told.size(); ++i)
+        EXPECT_NE(told[i].find(c.told[i]), std::string::npos) << told[i];
+      {
+        std::lock_guard lock(state->mutex());
+        EXPECT_FALSE(state->coverPictures.count("301")) << "nothing read through a link";
+        state->rooms.at(SiteState::kDemoRoomId).coverSlots[1].id = "302";
+        state->coverPictures["302"] = "a new picture";
+      }
+      EXPECT_TRUE(file.save(&error)) << error;
+    }
+    EXPECT_EQ(listing(outside), outsideBefore);
+    auto after = listing(covers);
+    after.erase("302.jpg");
+    EXPECT_EQ(after, before);
+  }
 }
 
 }  // namespace

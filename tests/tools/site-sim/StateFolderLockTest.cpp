@@ -31,12 +31,17 @@ TEST(StateFolderLockTest, ASecondHolderIsTurnedAwayUntilTheFirstLetsGo) {
   EXPECT_EQ(StateFolderLock(state).outcome(), StateFolderLock::Outcome::Held);
 }
 
-// A folder that cannot be made is no reason to refuse: the state file says what is wrong there.
+// A folder that cannot be made, or a lock that cannot be taken, is not one held by another
+// simulator: it says why.
 TEST(StateFolderLockTest, AFolderThatCannotBeMadeIsUnavailableNotInUse) {
   testsupport::TempDir folder;
   const auto file = folder.path() / "a-file";
   { std::ofstream(file) << "x"; }
   EXPECT_EQ(StateFolderLock(file / "state").outcome(), StateFolderLock::Outcome::Unavailable);
+  std::filesystem::create_directories(folder.path() / "state" / StateFolderLock::kFileName);
+  const StateFolderLock inFolder(folder.path() / "state");
+  EXPECT_EQ(inFolder.outcome(), StateFolderLock::Outcome::Unavailable);
+  EXPECT_NE(inFolder.why().find("is a folder"), std::string::npos) << inFolder.why();
 }
 
 }  // namespace
