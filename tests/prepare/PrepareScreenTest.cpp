@@ -422,6 +422,29 @@ TEST_F(PrepareScreenTest, PushAddressRefusalsShowTheirTips) {
   EXPECT_EQ(liveRooms_, 0);
 }
 
+// A refusal whose words quote the push address, user part, key and query and all: the tip or
+// the HUD error shows it masked as a shown address is.
+TEST_F(PrepareScreenTest, APushAddressRefusalQuotingTheAddressShowsItMasked) {
+  const std::string said = "拒绝 rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=t#f";
+  const std::string shown = "拒绝 rtmp://****@127.0.0.1:1/live/****";
+  auto prepare = open();
+  for (const int64_t code : {-701, -400}) {
+    SCOPED_TRACE(code);
+    script("/live/assistant/live_status_mng", sitesim::JsonEnvelope::error(code, said).reply());
+    prepare->prepareToPlayLive();
+    if (code == -701) {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return tip() != nullptr; }));
+      EXPECT_NE(tip()->message().find(shown), std::string::npos) << tip()->message();
+      EXPECT_EQ(tip()->message().find("hunter3pw"), std::string::npos);
+      tip()->removeFromSuperview();
+    } else {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText().starts_with("拒绝"); }));
+      EXPECT_EQ(hudText(), shown);
+    }
+    ProgressHUD::dismissWithoutAnimation();
+  }
+}
+
 // The same refusals as the site gives them when the account carries them, not as scripted
 // replies: the room information's refusals and the push address's, each with its tip or screen.
 TEST_F(PrepareScreenTest, TheSitesPerAccountRefusalsReachTheirTips) {
