@@ -208,6 +208,43 @@ TEST_F(PrepareScreenTest, TitleChangesAreHeldBackOnlyByTheEmojiKeyboardAndChecke
   field->resignFirstResponder();
 }
 
+// A paste that would take the title past its twenty units is refused whole, however large,
+// with the words of a long title: nothing of it goes into the field. One that fits goes in.
+TEST_F(PrepareScreenTest, APasteBeyondTheTitlesBoundIsRefusedWhole) {
+  auto prepare = open();
+  auto field = prepare->topView()->liveTitleField();
+  ASSERT_TRUE(field->becomeFirstResponder());
+  ui::Keyboard::shared().setCurrentInputModePrimaryLanguage("en-US");
+  auto& board = ui::Pasteboard::general();
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string pasted;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"sixteen megabytes", "", std::string(16u << 20, 'x'), false},
+      {"one unit past the bound", "直播", std::string(19, 'a'), false},
+      {"up to the bound", "直播", std::string(18, 'a'), true},
+      {"a character of two units past it", std::string(19, 'a'), "\U0001F600", false},
+      {"into a title already past it", std::string(25, 'a'), "a", false},
+      {"a short title", "", "今晚见", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressHUD::dismissWithoutAnimation();
+    field->setText(c.before);
+    board.setString(c.pasted);
+    window_->sendKeyCommand(ui::KeyCommand::Paste);
+    const std::string expected = c.fits ? c.before + c.pasted : c.before;
+    EXPECT_TRUE(field->text() == expected)
+        << field->text().size() << " bytes, not " << expected.size();
+    EXPECT_EQ(hudText(), c.fits ? "" : ZunoPrepareTopView::kTitleTooLongText);
+  }
+  board.setString("");
+  field->resignFirstResponder();
+}
+
 // Escape ends a title edit whatever state it is in, a refused title included: the last
 // accepted title comes back, shown by the label, and nothing is sent.
 TEST_F(PrepareScreenTest, EscapeEndsATitleEditAndKeepsTheLastAcceptedTitle) {
