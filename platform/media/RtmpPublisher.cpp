@@ -266,6 +266,7 @@ bool RtmpPublisher::connect(const std::string& url,
   close();
   failure_ = PushFailure::None;
   serverCode_.clear();
+  underwayBytes_ = 0;
   auto fail = [&](PushFailure kind, const char* why) {
     // A refusal read from the server has set its own kind already.
     if (failure_ == PushFailure::None)
@@ -426,28 +427,131 @@ bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error,
   return true;
 }
 
-bool RtmpPublisher::connectStream(std::string* error) {
+RTMPPacket* RtmpPublisher::storedPacket(int channel) const {
+  return channel >= 0 && channel < rtmp_->m_channelsAllocatedIn ? rtmp_->m_vecChannelsIn[channel]
+                                                                : nullptr;
+}
+
+RtmpPublisher::NextChunk RtmpPublisher::screenNextChunk(int waitMs,
+                                                        bool connecting,
+                                                        std::string* error,
+                                                        const char** why) {
+  RTMPSockBuf& sb = rtmp_->m_sb;
+  for (;;) {
+    const auto* h = reinterpret_cast<const uint8_t*>(sb.sb_start);
+    const size_t have = sb.sb_size > 0 ? size_t(sb.sb_size) : 0;
+    if (have > 0) {
+      // A basic header of one to three bytes (the channel), then, where a message starts with
+      // its own size, a timestamp of three bytes and the size of three.
+      const int format = h[0] >> 6;
+      int channel = h[0] & 0x3f;
+      const size_t basic = channel == 0 ? 2 : channel == 1 ? 3 : 1;
+      const size_t need = basic + (format <= 1 ? 6 : 0);
+      if (have >= need) {
+        if (channel == 0)
+          channel = 64 + h[1];
+        else if (channel == 1)
+          channel = 64 + h[1] + (int(h[2]) << 8);
+        RTMPPacket* stored = storedPacket(channel);
+        // librtmp keeps a message's body between its chunks; a new message on a channel whose
+        // last one is unfinished abandons it (which librtmp would leak): it goes now.
+        if (format <= 1 && stored && stored->m_body) {
+          underwayBytes_ -= std::min<uint64_t>(underwayBytes_, stored->m_nBodySize);
+          RTMPPacket_Free(stored);
+        }
+        const bool continues = stored && stored->m_body;
+        readyChunkContinues_ = continues ? stored->m_nBodySize : 0;
+        if (continues)
+          return NextChunk::Ready;
+        const uint32_t size = format <= 1 ? (uint32_t(h[basic + 3]) << 16) |
+                                                (uint32_t(h[basic + 4]) << 8) | h[basic + 5]
+                                          : (stored ? stored->m_nBodySize : 0);
+        if (size > kMaxIncomingBytes || underwayBytes_ + size > kMaxIncomingBytes) {
+          failure_ = connecting ? PushFailure::Other : PushFailure::ConnectionLost;
+          if (error) {
+            *error = "the RTMP server sent a message of " + std::to_string(size) +
+                     " bytes, more than a push takes";
+          }
+          return NextChunk::TooLarge;
+        }
+        return NextChunk::Ready;
+      }
+    }
+    // More of the header is to come: into librtmp's buffer behind what it holds, which is
+    // moved to the buffer's start first so that there is room.
+    pollfd p{sb.sb_socket, POLLIN, 0};
+    const int n = poll(&p, 1, waitMs);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n == 0)
+      return NextChunk::Wait;
+    if (n < 0 || (p.revents & (POLLERR | POLLNVAL))) {
+      *why = "the RTMP connection broke";
+      return NextChunk::Broken;
+    }
+    if (have > 0 && sb.sb_start != sb.sb_buf)
+      std::memmove(sb.sb_buf, sb.sb_start, have);
+    sb.sb_start = sb.sb_buf;
+    sb.sb_timedout = 0;
+    if (RTMPSockBuf_Fill(&sb) < 1) {
+      *why = sb.sb_timedout ? "the RTMP connection broke" : "the RTMP server closed the connection";
+      return NextChunk::Broken;
+    }
+  }
+}
+
+bool RtmpPublisher::readChunk(std::string* error, bool connecting, bool* readFailed) {
   RTMPPacket packet;
   std::memset(&packet, 0, sizeof packet);
-  bool refused = false;
-  while (!rtmp_->m_bPlaying && RTMP_IsConnected(rtmp_) && RTMP_ReadPacket(rtmp_, &packet)) {
-    if (!RTMPPacket_IsReady(&packet))
-      continue;
-    if (!screenIncoming(packet, error, true)) {
-      refused = true;
+  if (!RTMP_ReadPacket(rtmp_, &packet)) {
+    // A read that failed half-way leaves its body with the caller, unless it is the body
+    // librtmp keeps for the message's next chunk.
+    if (RTMPPacket* stored = storedPacket(packet.m_nChannel);
+        stored && packet.m_body && stored->m_body == packet.m_body)
+      packet.m_body = nullptr;
+    RTMPPacket_Free(&packet);
+    *readFailed = true;
+    return false;
+  }
+  const bool ready = RTMPPacket_IsReady(&packet);
+  underwayBytes_ -= std::min<uint64_t>(underwayBytes_, readyChunkContinues_);
+  if (!ready)
+    underwayBytes_ += packet.m_nBodySize;
+  if (!ready)
+    return true;
+  bool ok = screenIncoming(packet, error, connecting);
+  // Media from the server means nothing to a publisher.
+  if (ok &&
+      !(connecting && (packet.m_nBodySize == 0 || packet.m_packetType == RTMP_PACKET_TYPE_AUDIO ||
+                       packet.m_packetType == RTMP_PACKET_TYPE_VIDEO ||
+                       packet.m_packetType == RTMP_PACKET_TYPE_INFO)))
+    RTMP_ClientPacket(rtmp_, &packet);
+  RTMPPacket_Free(&packet);
+  return ok;
+}
+
+bool RtmpPublisher::connectStream(std::string* error) {
+  const int waitMs = rtmp_->Link.timeout * 1000;
+  while (!rtmp_->m_bPlaying && RTMP_IsConnected(rtmp_)) {
+    const char* why = nullptr;
+    const NextChunk next = screenNextChunk(waitMs, true, error, &why);
+    if (next == NextChunk::TooLarge)
+      return false;
+    if (next == NextChunk::Wait)
+      break;
+    if (next == NextChunk::Broken) {
+      failure_ = PushFailure::ClosedEarly;
+      if (error)
+        *error = "the RTMP server closed the connection before the publish";
+      return false;
+    }
+    bool readFailed = false;
+    if (!readChunk(error, true, &readFailed)) {
+      if (!readFailed)
+        return false;  // refused, with its kind and reason
       break;
     }
-    // Media from the server means nothing to a publisher.
-    if (packet.m_nBodySize > 0 && packet.m_packetType != RTMP_PACKET_TYPE_AUDIO &&
-        packet.m_packetType != RTMP_PACKET_TYPE_VIDEO &&
-        packet.m_packetType != RTMP_PACKET_TYPE_INFO)
-      RTMP_ClientPacket(rtmp_, &packet);
-    RTMPPacket_Free(&packet);
   }
-  // A read that failed half-way leaves its body with the caller.
-  RTMPPacket_Free(&packet);
-  if (refused)
-    return false;
   if (rtmp_->m_bPlaying)
     return true;
   failure_ = RTMP_IsConnected(rtmp_) ? PushFailure::NoAnswer : PushFailure::ClosedEarly;
@@ -455,29 +559,6 @@ bool RtmpPublisher::connectStream(std::string* error) {
     *error = RTMP_IsConnected(rtmp_) ? "the RTMP server did not answer the publish in time"
                                      : "the RTMP server closed the connection before the publish";
   return false;
-}
-
-bool RtmpPublisher::handleIncoming(std::string* error) {
-  RTMPPacket packet;
-  std::memset(&packet, 0, sizeof packet);
-  bool ok = true;
-  while (RTMP_ReadPacket(rtmp_, &packet)) {
-    if (!RTMPPacket_IsReady(&packet))
-      continue;
-    ok = screenIncoming(packet, error, false);
-    if (ok)
-      RTMP_ClientPacket(rtmp_, &packet);
-    RTMPPacket_Free(&packet);
-    return ok;
-  }
-  RTMPPacket_Free(&packet);
-  if (!RTMP_IsConnected(rtmp_)) {
-    failure_ = PushFailure::ConnectionLost;
-    if (error)
-      *error = "the RTMP server closed the connection";
-    return false;
-  }
-  return true;
 }
 
 bool RtmpPublisher::service(std::string* error) {
@@ -488,27 +569,29 @@ bool RtmpPublisher::service(std::string* error) {
     return false;
   }
   SigpipeGuard guard;
+  // One chunk at a time, and only once its header is all there: what the server sends in
+  // pieces, or never finishes, never holds up the push.
   for (int rounds = 0; rounds < 64; ++rounds) {
-    if (rtmp_->m_sb.sb_size <= 0) {
-      pollfd fd{RTMP_Socket(rtmp_), POLLIN, 0};
-      const int n = poll(&fd, 1, 0);
-      if (n <= 0)
-        return true;
-      if (fd.revents & (POLLERR | POLLNVAL)) {
-        failure_ = PushFailure::ConnectionLost;
-        if (error)
-          *error = "the RTMP connection broke";
-        return false;
-      }
-      if (fd.revents & POLLHUP && !(fd.revents & POLLIN)) {
-        failure_ = PushFailure::ConnectionLost;
-        if (error)
-          *error = "the RTMP server closed the connection";
-        return false;
-      }
-    }
-    if (!handleIncoming(error))
+    const char* why = nullptr;
+    const NextChunk next = screenNextChunk(0, false, error, &why);
+    if (next == NextChunk::Wait)
+      return true;
+    if (next == NextChunk::TooLarge)
       return false;
+    bool readFailed = false;
+    if (next == NextChunk::Broken || !readChunk(error, false, &readFailed)) {
+      if (next != NextChunk::Broken && !readFailed)
+        return false;
+      // What is left of the connection after a read that failed half-way cannot be read on.
+      if (!why) {
+        why = RTMP_IsConnected(rtmp_) ? "the RTMP connection broke"
+                                      : "the RTMP server closed the connection";
+      }
+      failure_ = PushFailure::ConnectionLost;
+      if (error)
+        *error = why;
+      return false;
+    }
   }
   return true;
 }

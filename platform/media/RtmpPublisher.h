@@ -61,6 +61,14 @@ class RtmpPublisher {
   enum class ServerCommand { Other, Close, StreamEnded };
   static ServerCommand inspectServerCommand(const uint8_t* body, size_t size, std::string* code);
 
+  // The most a server's messages may hold: each one, and those under way together (a server
+  // may interleave several, each on a channel of its own). What an ingest says to a publisher
+  // (answers, statuses, acknowledgements) takes a few hundred bytes; librtmp would take
+  // messages of up to 16 MiB, reading each whole before handing it on, with the push stalled
+  // meanwhile, and keeps any number of them under way. A message announced beyond this is a
+  // fault of the connection, ended before its body is read.
+  static constexpr uint32_t kMaxIncomingBytes = 64 * 1024;
+
   // Chunk sizes a server may set: 1 to 2^31 - 1. librtmp takes any value, and a zero or a
   // negative one makes it keep every message unfinished (and leak it when the next one comes).
   static bool isUsableChunkSize(uint32_t size) { return size >= 1 && size <= 0x7fffffff; }
@@ -72,7 +80,19 @@ class RtmpPublisher {
   // What a packet from the server means before librtmp handles it: false (with `error`) when
   // the server ended the stream or sent what librtmp cannot survive.
   bool screenIncoming(const RTMPPacket& packet, std::string* error, bool connecting);
-  bool handleIncoming(std::string* error);
+  // Looks at the header of the next chunk before librtmp reads it, waiting at most `waitMs` for
+  // its bytes: Ready once it is there and announces what the push takes (the chunk may then be
+  // read), Wait when it is not all there yet, Broken when the connection ended or failed
+  // (`why` says how), TooLarge (failure and `error` set) for a message beyond
+  // kMaxIncomingBytes.
+  enum class NextChunk { Ready, Wait, Broken, TooLarge };
+  NextChunk screenNextChunk(int waitMs, bool connecting, std::string* error, const char** why);
+  // Reads the chunk screenNextChunk() found ready, and handles the message it completes. False
+  // with `error` when the server ended the stream, sent what librtmp cannot survive or the read
+  // failed (`readFailed` then set).
+  bool readChunk(std::string* error, bool connecting, bool* readFailed);
+  // What librtmp keeps of the message under way on `channel`, if anything.
+  RTMPPacket* storedPacket(int channel) const;
   int connectSocket(RTMP* r, int timeoutSeconds);
 
   RTMP* rtmp_ = nullptr;
@@ -85,6 +105,10 @@ class RtmpPublisher {
   std::unique_ptr<RtmpTlsTunnel> tunnel_;
   PushFailure failure_ = PushFailure::None;
   std::string serverCode_;
+  // The announced sizes of the server's messages under way, together, and what the chunk that
+  // screenNextChunk() found ready continues (its channel's message, if one was under way).
+  uint64_t underwayBytes_ = 0;
+  uint32_t readyChunkContinues_ = 0;
 };
 
 }  // namespace media

@@ -1,5 +1,7 @@
 #include "platform/net/RtmpAddress.h"
 
+#include <algorithm>
+
 namespace net {
 
 const char* rtmpAddressProblem(std::string_view url) {
@@ -69,6 +71,12 @@ bool isSchemeChar(char c) {
          c == '-' || c == '.';
 }
 
+// Where an address quoted in a text ends.
+bool endsAddress(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u <= 0x20 || u >= 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`';
+}
+
 }  // namespace
 
 std::string maskedAddress(std::string_view url, StreamKey key) {
@@ -115,6 +123,48 @@ std::string maskedAddress(std::string_view url, StreamKey key) {
     out += url[queryStart];
     out += kHidden;
   }
+  return out;
+}
+
+std::string maskedAddresses(std::string_view text) {
+  constexpr std::string_view kMark = "://";
+  constexpr std::string_view kEscapedMark = ":\\/\\/";
+  std::string out;
+  size_t copied = 0;  // text before this is in `out`
+  size_t from = 0;    // where the next mark is looked for
+  for (;;) {
+    const size_t plain = text.find(kMark, from);
+    const size_t escaped = text.find(kEscapedMark, from);
+    const size_t mark = std::min(plain, escaped);
+    if (mark == std::string_view::npos)
+      break;
+    const size_t markLength = mark == plain ? kMark.size() : kEscapedMark.size();
+    size_t start = mark;
+    while (start > copied && isSchemeChar(text[start - 1]))
+      --start;
+    if (start == mark) {
+      // No scheme before it: not an address.
+      from = mark + markLength;
+      continue;
+    }
+    size_t end = mark + markLength;
+    while (end < text.size() && !endsAddress(text[end]))
+      ++end;
+    out.append(text.substr(copied, start - copied));
+    std::string address(text.substr(start, end - start));
+    if (mark == escaped) {
+      std::string unescaped;
+      for (size_t i = 0; i < address.size(); ++i) {
+        if (address[i] == '\\' && i + 1 < address.size() && address[i + 1] == '/')
+          continue;
+        unescaped += address[i];
+      }
+      address = std::move(unescaped);
+    }
+    out += maskedAddress(address);
+    copied = from = end;
+  }
+  out.append(text.substr(copied));
   return out;
 }
 

@@ -28,6 +28,14 @@ const char* rtmpAddressProblem(std::string_view url);
 enum class StreamKey { Hidden, Shown };
 std::string maskedAddress(std::string_view url, StreamKey key = StreamKey::Hidden);
 
+// A text with every address inside it masked as maskedAddress() masks one, the key hidden: a
+// reply's message or body may quote a push address with its user part, key and query. An
+// address starts at a scheme (letters, digits, "+", "-", "." before "://", or before ":\/\/" as
+// JSON may escape it, whose slashes are then given back plain) and runs to the next blank,
+// control byte, quote, angle bracket or byte beyond ASCII, so that it ends before the words
+// around it in any language. The rest of the text stays as it is.
+std::string maskedAddresses(std::string_view text);
+
 inline constexpr size_t kMaxRtmpAddressBytes = 1024;
 inline constexpr size_t kMaxRtmpStreamBytes = 960;
 

@@ -268,13 +268,30 @@ bool TextField::handleKeyCommand(KeyCommand command) {
       return true;
     case KeyCommand::Paste: {
       auto text = Pasteboard::general().string();
-      if (text && !text->empty())
-        replaceRange({caret_, 0}, oneLine(*text));
+      if (!text || text->empty())
+        return true;
+      if (maxLength_ > 0 && !pasteFits(*text)) {
+        if (auto d = delegate())
+          d->textFieldDidRefusePaste(*this);
+        return true;
+      }
+      replaceRange({caret_, 0}, oneLine(*text));
       return true;
     }
     default:
       return false;
   }
+}
+
+bool TextField::pasteFits(const std::string& pasted) const {
+  const size_t now = base::Text::utf16Length(text_);
+  const size_t room = maxLength_ > now ? maxLength_ - now : 0;
+  // Each UTF-16 unit comes from at most three bytes (of UTF-8, four for two units, or of a
+  // broken sequence repaired to one replacement character): a text of more than three bytes a
+  // unit of room is too long without being read.
+  if (pasted.size() > room * 3)
+    return false;
+  return base::Text::utf16Length(base::Text::repairUtf8(pasted)) <= room;
 }
 
 bool TextField::insertNewline() {

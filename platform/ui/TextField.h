@@ -34,6 +34,8 @@ class TextFieldDelegate {
     return true;
   }
   virtual bool textFieldShouldClear(TextField& /*field*/) { return true; }
+  // A paste was refused whole for taking the text beyond the field's maxLength().
+  virtual void textFieldDidRefusePaste(TextField& /*field*/) {}
   virtual bool textFieldShouldReturn(TextField& /*field*/) { return true; }
 };
 
@@ -96,6 +98,12 @@ class TextField : public Control {
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
   bool isEditing() const { return editing_; }
+  // The most UTF-16 units the field's text is meant to hold (0: no bound). A paste that would
+  // take the text beyond it is refused whole, before any of it is copied into the text or laid
+  // out, and the delegate hears of it (textFieldDidRefusePaste); a paste of megabytes costs no
+  // more than a short one. Typing and setText are left to the owner to check, as it likes.
+  size_t maxLength() const { return maxLength_; }
+  void setMaxLength(size_t units) { maxLength_ = units; }
 
   // --- responder
   bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -135,6 +143,8 @@ class TextField : public Control {
 
  private:
   bool shows(TextFieldViewMode mode) const;
+  // Whether `pasted` goes in without taking the text beyond maxLength().
+  bool pasteFits(const std::string& pasted) const;
   void textDidChange();
   // The width of the laid-out text up to a UTF-16 index of the text (the whole laid-out text's
   // width at its end).
@@ -152,6 +162,7 @@ class TextField : public Control {
   std::optional<gfx::Color> placeholderColor_;
   gfx::FontPtr placeholderFont_;
   size_t caret_ = 0;
+  size_t maxLength_ = 0;
   double scroll_ = 0;
   // A text layout keeps at most gfx::TextLayout::kMaxCharacters; the text, which stays whole,
   // may be longer (a paste). The field then lays out the part of it around the caret, from

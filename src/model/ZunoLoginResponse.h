@@ -19,7 +19,17 @@ class ZunoLoginResponse : public ZunoBaseModel {
     ZUNO_FIELD(f, code);
     ZUNO_FIELD(f, mid);
     ZUNO_FIELD(f, ts);
-    ZUNO_FIELD(f, access_key);
+    // Only a text is a key: a number would be kept as its decimal text and taken for a session
+    // that every later call fails with. Anything else leaves the key empty, which is no login.
+    f.custom(
+        "access_key",
+        [this](const base::Value& v) {
+          if (v.isString())
+            return ZunoModelFields::assign(v, access_key);
+          access_key.clear();
+          return true;
+        },
+        [this] { return base::Value(access_key); });
     ZUNO_FIELD(f, message);
     ZUNO_FIELD(f, expires);
   }

@@ -119,6 +119,8 @@ void ZunoPrepareTopView::build() {
   liveTitleField_->setTextColor(gfx::Color::clearColor());
   liveTitleField_->setText("我的直播间");
   liveTitleField_->setReturnKeyType(ui::ReturnKeyType::Done);
+  // Typing past the bound is told at return; a paste past it (megabytes, say) never goes in.
+  liveTitleField_->setMaxLength(kMaxTitleUnits);
   liveTitleField_->setDelegate(weak);
   addSubview(liveTitleField_);
 
@@ -253,13 +255,17 @@ bool ZunoPrepareTopView::shouldChangeCharactersInRange(ui::TextField& /*field*/,
   return !language.empty() && language != "emoji";
 }
 
+void ZunoPrepareTopView::textFieldDidRefusePaste(ui::TextField& /*field*/) {
+  ProgressHUD::showError(kTitleTooLongText);
+}
+
 bool ZunoPrepareTopView::checkInputRoomTitle(const std::string& title) {
   if (stringContainsEmoji(title)) {
     ProgressHUD::showError("房间名不能有表情符号哦~>_<~ ");
     return false;
   }
   if (base::Text::utf16Length(title) > kMaxTitleUnits) {
-    ProgressHUD::showError("房间名不能超过20个字哦~>_<~ ");
+    ProgressHUD::showError(kTitleTooLongText);
     return false;
   }
   checkEndedEditing_ = true;

@@ -29,6 +29,7 @@ class ZunoPrepareTopViewDelegate {
 class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
  public:
   static constexpr size_t kMaxTitleUnits = 20;
+  static constexpr const char* kTitleTooLongText = "房间名不能超过20个字哦~>_<~ ";
   // The title label: one pass in 10 s, 10 pt faded ends, 30 pt before the text comes again.
   static constexpr double kTitleScrollDuration = 10;
   static constexpr double kTitleFadeLength = 10;
@@ -69,6 +70,8 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
                                      gfx::TextRange range,
                                      const std::string& replacement) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
+  // A paste that would take the title past its bound: refused with the words of a long title.
+  void textFieldDidRefusePaste(ui::TextField& field) override;
 
   std::shared_ptr<ZunoAvatar> circleView() const { return circleView_; }
   std::shared_ptr<ui::Label> probationView() const { return probationView_; }

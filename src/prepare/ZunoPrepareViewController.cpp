@@ -12,6 +12,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
+#include "platform/net/RtmpAddress.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -679,7 +680,8 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
         } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::PhoneNotBound)) {
           self.showTipsView(ZunoTipType::BindPhone);
         } else if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::RoomCutOff)) {
-          self.liveCutOffMessage_ = errorMessage(error);
+          // The site's words may quote the push address, key and all.
+          self.liveCutOffMessage_ = net::maskedAddresses(errorMessage(error));
           self.showTipsView(ZunoTipType::CutOff);
         } else {
           ProgressHUD::showError(errorMessage(error));

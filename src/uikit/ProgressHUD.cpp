@@ -8,6 +8,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/net/RtmpAddress.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -132,6 +133,9 @@ void ProgressHUD::hudMake(std::optional<std::string> text,
                           bool hide) {
   BASE_DCHECK_MAIN_THREAD();
   hudCreate();
+  // Screens show the site's own messages here, which may quote a push address with its key.
+  if (text)
+    text = net::maskedAddresses(*text);
   label_->setText(text.value_or(std::string()));
   label_->setHidden(!text.has_value());
   image_->setImage(image);

@@ -115,6 +115,11 @@ TEST_F(LoginTest, ASuccessCodeWithoutTheSessionIsAFailureWithItsReason) {
       {{"code", 0}, {"access_key", ""}, {"mid", 100001}},
       {{"code", 0}, {"access_key", "key"}, {"mid", 0}},
       {{"code", 0}, {"access_key", "key"}},
+      // A key that is no text is none, however it reads as one.
+      {{"code", 0}, {"access_key", 12345}, {"mid", 100001}},
+      {{"code", 0}, {"access_key", 9223372036854775808ull}, {"mid", 100001}},
+      {{"code", 0}, {"access_key", 1e308}, {"mid", 100001}},
+      {{"code", 0}, {"access_key", true}, {"mid", 100001}},
   };
   type("demo_anchor", "castnova-demo");
   for (const auto& reply : replies) {

@@ -208,6 +208,43 @@ TEST_F(PrepareScreenTest, TitleChangesAreHeldBackOnlyByTheEmojiKeyboardAndChecke
   field->resignFirstResponder();
 }
 
+// A paste that would take the title past its twenty units is refused whole, however large,
+// with the words of a long title: nothing of it goes into the field. One that fits goes in.
+TEST_F(PrepareScreenTest, APasteBeyondTheTitlesBoundIsRefusedWhole) {
+  auto prepare = open();
+  auto field = prepare->topView()->liveTitleField();
+  ASSERT_TRUE(field->becomeFirstResponder());
+  ui::Keyboard::shared().setCurrentInputModePrimaryLanguage("en-US");
+  auto& board = ui::Pasteboard::general();
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string pasted;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"sixteen megabytes", "", std::string(16u << 20, 'x'), false},
+      {"one unit past the bound", "直播", std::string(19, 'a'), false},
+      {"up to the bound", "直播", std::string(18, 'a'), true},
+      {"a character of two units past it", std::string(19, 'a'), "\U0001F600", false},
+      {"into a title already past it", std::string(25, 'a'), "a", false},
+      {"a short title", "", "今晚见", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressHUD::dismissWithoutAnimation();
+    field->setText(c.before);
+    board.setString(c.pasted);
+    window_->sendKeyCommand(ui::KeyCommand::Paste);
+    const std::string expected = c.fits ? c.before + c.pasted : c.before;
+    EXPECT_TRUE(field->text() == expected)
+        << field->text().size() << " bytes, not " << expected.size();
+    EXPECT_EQ(hudText(), c.fits ? "" : ZunoPrepareTopView::kTitleTooLongText);
+  }
+  board.setString("");
+  field->resignFirstResponder();
+}
+
 // Escape ends a title edit whatever state it is in, a refused title included: the last
 // accepted title comes back, shown by the label, and nothing is sent.
 TEST_F(PrepareScreenTest, EscapeEndsATitleEditAndKeepsTheLastAcceptedTitle) {
@@ -422,6 +459,29 @@ TEST_F(PrepareScreenTest, PushAddressRefusalsShowTheirTips) {
   // A refusal at the push address does not close the gate: the next start asks again.
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().needBindPhone());
   EXPECT_EQ(liveRooms_, 0);
+}
+
+// A refusal whose words quote the push address, user part, key and query and all: the tip or
+// the HUD error shows it masked as a shown address is.
+TEST_F(PrepareScreenTest, APushAddressRefusalQuotingTheAddressShowsItMasked) {
+  const std::string said = "拒绝 rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=t#f";
+  const std::string shown = "拒绝 rtmp://****@127.0.0.1:1/live/****";
+  auto prepare = open();
+  for (const int64_t code : {-701, -400}) {
+    SCOPED_TRACE(code);
+    script("/live/assistant/live_status_mng", sitesim::JsonEnvelope::error(code, said).reply());
+    prepare->prepareToPlayLive();
+    if (code == -701) {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return tip() != nullptr; }));
+      EXPECT_NE(tip()->message().find(shown), std::string::npos) << tip()->message();
+      EXPECT_EQ(tip()->message().find("hunter3pw"), std::string::npos);
+      tip()->removeFromSuperview();
+    } else {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText().starts_with("拒绝"); }));
+      EXPECT_EQ(hudText(), shown);
+    }
+    ProgressHUD::dismissWithoutAnimation();
+  }
 }
 
 // The same refusals as the site gives them when the account carries them, not as scripted

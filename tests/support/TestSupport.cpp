@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 namespace testsupport {
@@ -78,6 +79,16 @@ std::string repeated(std::string_view piece, size_t times) {
   for (size_t i = 0; i < times; ++i)
     out += piece;
   return out;
+}
+
+double residentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
 }
 
 }  // namespace testsupport

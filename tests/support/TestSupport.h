@@ -46,4 +46,8 @@ int listenOnLoopback(int backlog, int* port);
 // `piece` `times` times over: the long texts of hostile input.
 std::string repeated(std::string_view piece, size_t times);
 
+// The process's resident memory now (VmRSS), in megabytes: what benchmarks of hostile input
+// report.
+double residentMegabytes();
+
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
+#include "platform/net/RtmpAddress.h"
 
 namespace {
 
@@ -44,8 +45,9 @@ std::optional<int64_t> wholeNumber(const std::string& text) {
 }
 
 // Writes a JSON reply back as compact text with its secrets masked: session keys and tokens,
-// and a push address's stream key (a text "code" below the reply's top level; the envelope's
-// own "code" is its status), never leave the walk. Made from the parser's events with a stack
+// a push address's stream key (a text "code" below the reply's top level; the envelope's own
+// "code" is its status), and whatever an address quoted in any text carries (its user part,
+// key and query), never leave the walk. Made from the parser's events with a stack
 // of its own, so a reply nested ever so deep costs no stack; only the first `limit` bytes are
 // kept, while the rest is still read to tell whether the reply is JSON at all.
 class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
@@ -70,7 +72,7 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
     // Past the excerpt's end a text is only counted, never written out again.
     if (full())
       return value({});
-    return value(secret ? "\"***\"" : base::Json::dump(nlohmann::json(std::move(v))));
+    return value(secret ? "\"***\"" : base::Json::dump(nlohmann::json(net::maskedAddresses(v))));
   }
   bool binary(binary_t&) override { return false; }
   bool start_object(std::size_t) override { return topCode(std::nullopt) && start('{', true); }
@@ -104,7 +106,7 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
       append(",");
     container.any = true;
     if (container.object)
-      append(base::Json::dump(nlohmann::json(key_)) + ":");
+      append(base::Json::dump(nlohmann::json(net::maskedAddresses(key_))) + ":");
   }
   bool value(const std::string& text) {
     lead();
@@ -175,21 +177,42 @@ BodyFacts readBody(const std::string& raw) {
     facts.excerpt = cut(writer.text(), kExcerptBytes);
     return facts;
   }
-  // Other text on one line: each run of blanks and line breaks becomes one blank.
+  // Other text on one line: each run of blanks and line breaks becomes one blank. The word the
+  // excerpt's end falls in is read to its end first, so that an address in it is masked whole
+  // (cut before its "@", its user part would read as a host); an address longer than
+  // kWordBytes is left out.
+  constexpr size_t kWordBytes = 4096;
   std::string text;
   bool blank = false;
+  size_t wordStart = 0;
+  bool leftOut = false;
   for (char c : body) {
-    if (text.size() > kExcerptBytes)
+    const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (text.size() > kExcerptBytes && (space || text.size() - wordStart > kWordBytes)) {
+      leftOut = !space;
       break;
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+    }
+    if (space) {
       blank = !text.empty();
       continue;
     }
-    if (blank)
+    if (blank) {
       text += ' ';
+      wordStart = text.size();
+    }
     blank = false;
     text += c;
   }
+  if (leftOut) {
+    const std::string_view word = std::string_view(text).substr(wordStart);
+    leftOut = word.find("://") != std::string_view::npos ||
+              word.find(":\\/\\/") != std::string_view::npos;
+    if (leftOut)
+      text.resize(wordStart);
+  }
+  text = net::maskedAddresses(text);
+  if (leftOut && text.size() <= kExcerptBytes)
+    text += "…";
   facts.excerpt = text.empty() ? "an empty body" : cut(std::move(text), kExcerptBytes);
   return facts;
 }

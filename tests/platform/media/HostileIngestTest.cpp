@@ -83,6 +83,51 @@ TEST(HostileIngestTest, ACloseAfterThePublishEndsTheStream) {
   EXPECT_EQ(error, "the RTMP server closed the stream");
 }
 
+// What an ingest says to a publisher is small: a message announced beyond the bound, alone or
+// with others under way on other channels, ends the connection as soon as its header is read,
+// however much of it comes. Messages within it are read past, to the close that follows them.
+TEST(HostileIngestTest, AMessageBeyondTheBoundEndsTheConnectionAtItsHeader) {
+  using Message = HostileRtmpServer::Options::Message;
+  constexpr uint32_t kBound = media::RtmpPublisher::kMaxIncomingBytes;
+  struct Case {
+    const char* name;
+    std::vector<Message> messages;
+    std::string error;
+  };
+  auto tooLarge = [](uint32_t size) {
+    return "the RTMP server sent a message of " + std::to_string(size) +
+           " bytes, more than a push takes";
+  };
+  const std::string closed = "the RTMP server closed the stream";
+  const Case cases[] = {
+      {"sixteen megabytes, sent whole", {{4, 0xffffff, 0xffffff}}, tooLarge(0xffffff)},
+      {"one byte past the bound, its first chunk only",
+       {{4, kBound + 1, 128}},
+       tooLarge(kBound + 1)},
+      {"two under way together past the bound",
+       {{4, 40000, 128}, {6, 40000, 128}},
+       tooLarge(40000)},
+      {"one at the bound, sent whole", {{4, kBound, kBound}}, closed},
+      {"one abandoned for another on its channel", {{4, 40000, 128}, {4, 40000, 128}}, closed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostileRtmpServer::Options options;
+    options.messagesAfterPublish = c.messages;
+    options.afterPublish = HostileRtmpServer::AfterPublish::Close;
+    HostileRtmpServer server(options);
+    ASSERT_TRUE(server.ok());
+    media::RtmpPublisher publisher;
+    std::string error;
+    ASSERT_TRUE(publisher.connect(server.url("key"), kLongConnectTimeout, &error)) << error;
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !publisher.service(&error); },
+                                               std::chrono::duration<double>(kHangBound).count()));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(publisher.failure(), c.error == closed ? media::PushFailure::StreamEnded
+                                                     : media::PushFailure::ConnectionLost);
+  }
+}
+
 TEST(HostileIngestTest, ChunkSizesLibrtmpCannotSurviveEndTheConnectCleanly) {
   struct Case {
     uint32_t chunkSize;
@@ -166,6 +211,27 @@ std::shared_ptr<media::LiveSession> toldSession(media::LiveSessionOptions option
   auto session = media::LiveSession::make({}, video, options);
   session->setDelegate(told);
   return session;
+}
+
+// An ingest that sends a message beyond the bound on every connection: each is dropped and
+// the push goes back on the air on a new one, as after any drop, never in state 4.
+TEST(HostileIngestTest, AMessageBeyondTheBoundIsADroppedConnection) {
+  HostileRtmpServer::Options serverOptions;
+  serverOptions.messagesAfterPublish = {{4, 0xffffff, 0xffffff}};
+  HostileRtmpServer server(serverOptions);
+  ASSERT_TRUE(server.ok());
+  media::LiveSessionOptions options;
+  options.reconnectIntervalSeconds = 0.05;
+  auto told = std::make_shared<ToldStates>();
+  auto session = toldSession(options, told);
+  ASSERT_TRUE(session->setRunning(true));
+  session->startLive({server.url("key")});
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return session->publishedConnections() >= 3; },
+                                             std::chrono::duration<double>(kHangBound).count()))
+      << session->publishedConnections() << " connections";
+  EXPECT_GE(server.publishes(), 3);
+  EXPECT_FALSE(told->error) << session->lastPushFailure().reason;
+  session->setRunning(false);
 }
 
 // Each failure the kit can name reaches the main thread as its kind, with the ingest's code

@@ -146,6 +146,34 @@ HostileRtmpServer::~HostileRtmpServer() {
     ::close(listen_);
 }
 
+// The first `sent` bytes of a data message (zeros), in chunks of `chunk`, written piece by
+// piece so that sixteen megabytes take no more memory here than a piece does.
+bool HostileRtmpServer::writePartMessage(int fd, const Options::Message& m, size_t chunk) {
+  // A full header: the channel, timestamp 0, the size, a data message (0x12), on stream 1.
+  Bytes header = {m.channel, 0, 0, 0};
+  header.insert(header.end(), {uint8_t(m.size >> 16), uint8_t(m.size >> 8), uint8_t(m.size)});
+  header.insert(header.end(), {0x12, 1, 0, 0, 0});
+  if (!writeAll(fd, header))
+    return false;
+  Bytes piece;
+  for (size_t at = 0; at < m.sent; at += chunk) {
+    if (at > 0)
+      piece.push_back(uint8_t(0xC0 | m.channel));
+    piece.resize(piece.size() + std::min<size_t>(chunk, m.sent - at), 0);
+    if (piece.size() >= 64 * 1024 || at + chunk >= m.sent) {
+      if (!writeAll(fd, piece))
+        return false;
+      piece.clear();
+      for (int waited = 0; waited < options_.messagePieceDelayMs; waited += 10) {
+        if (stopping())
+          return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+  return true;
+}
+
 std::string HostileRtmpServer::url(const std::string& key) const {
   return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/" + key;
 }
@@ -162,9 +190,9 @@ void HostileRtmpServer::run() {
     // Small, so that a server that stops reading is felt by the sender soon.
     const int small = 16 * 1024;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ++connections_;
-    served.emplace_back([this, fd] {
-      serve(fd);
+    const int connection = ++connections_;
+    served.emplace_back([this, fd, connection] {
+      serve(fd, connection);
       ::close(fd);
     });
   }
@@ -172,7 +200,7 @@ void HostileRtmpServer::run() {
     t.join();
 }
 
-void HostileRtmpServer::serve(int fd) {
+void HostileRtmpServer::serve(int fd, int connection) {
   using Clock = std::chrono::steady_clock;
   Bytes in;
   // Reads what is there into `in`, waiting up to 50 ms; false once the peer is gone.
@@ -296,6 +324,12 @@ void HostileRtmpServer::serve(int fd) {
         if (refuse)
           continue;
         published = Clock::now();
+        for (const auto& m : options_.messagesAfterPublish) {
+          if (options_.messagesOnFirstConnectionOnly && connection > 1)
+            break;
+          if (!writePartMessage(fd, m, outChunk))
+            return;
+        }
         if (options_.afterPublish == AfterPublish::Close) {
           Bytes none;
           putNull(none);

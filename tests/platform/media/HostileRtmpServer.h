@@ -38,6 +38,19 @@ class HostileRtmpServer {
     // Answers the client's first handshake bytes with a few of its own and closes the
     // connection: a handshake that fails.
     bool cutHandshake = false;
+    // Sent in order once the stream is published, before what `afterPublish` says: each a
+    // data message on its own channel announcing `size` bytes, of which the first `sent`
+    // follow in chunks of the server's chunk size (the rest never comes).
+    struct Message {
+      uint8_t channel = 4;
+      uint32_t size = 0;
+      uint32_t sent = 0;
+    };
+    std::vector<Message> messagesAfterPublish;
+    // The messages go to the first connection only (a one-off), and 64 KiB at a time this many
+    // milliseconds apart (an ingest that sends them slowly).
+    bool messagesOnFirstConnectionOnly = false;
+    int messagePieceDelayMs = 0;
   };
 
   explicit HostileRtmpServer(Options options);
@@ -54,7 +67,8 @@ class HostileRtmpServer {
 
  private:
   void run();
-  void serve(int fd);
+  void serve(int fd, int connection);
+  bool writePartMessage(int fd, const Options::Message& message, size_t chunk);
   bool stopping() const { return quit_.load(); }
 
   const Options options_;

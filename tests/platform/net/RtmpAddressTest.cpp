@@ -51,6 +51,37 @@ TEST(RtmpAddressTest, AShownAddressHidesEverySecretItCarries) {
   }
 }
 
+// A reply's message or body quoting push addresses: each is masked where it stands, the words
+// around it kept.
+TEST(RtmpAddressTest, EveryAddressInsideATextIsMaskedWhereItStands) {
+  struct Case {
+    std::string text;
+    std::string masked;
+  };
+  const Case cases[] = {
+      {"push refused: rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=abc#frag (retry)",
+       "push refused: rtmp://****@127.0.0.1:1/live/**** (retry)"},
+      {R"({"addr":"rtmp://u:p@h/live/KEY?tok=t","msg":"srt://h:9/x?streamid=K2"})",
+       R"({"addr":"rtmp://****@h/live/****","msg":"srt://h:9/****"})"},
+      // As JSON may escape slashes, in a body that did not parse.
+      {R"({"addr":"rtmp:\/\/u:p@h\/live\/KEY)", R"({"addr":"rtmp://****@h/live/****)"},
+      // Words in another language end an address without a blank before them.
+      {"地址rtmp://h/live/KEY，请重试", "地址rtmp://h/live/****，请重试"},
+      {"<a href='http://u:p@site/x?access_key=k'>x</a>", "<a href='http://****@site/****'>x</a>"},
+      {"two: rtmp://a/live/K1 rtmps://b/app/K2", "two: rtmp://a/live/**** rtmps://b/app/****"},
+      {"ends with rtmp://h/live/KEY", "ends with rtmp://h/live/****"},
+      {"rtmp://u:p@h", "rtmp://****@h"},
+      // No scheme before the mark, or no mark at all: nothing to mask.
+      {"a ratio of 3:// or :// alone", "a ratio of 3:// or :// alone"},
+      {"no address here: u:p@h/live/KEY", "no address here: u:p@h/live/KEY"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(net::maskedAddresses(c.text), c.masked);
+  }
+}
+
 // An address the publisher refuses is told why, in words that never quote it.
 TEST(RtmpAddressTest, ARefusedAddressIsToldWhyWithoutQuotingIt) {
   const std::string origin = "rtmp://127.0.0.1:1935";

@@ -246,6 +246,55 @@ TEST_F(TextInputTest, APasteInsertsWhatTheDesktopHoldsNowOrNothing) {
   EXPECT_EQ(board.string(), "own");
 }
 
+// A field of five units takes a paste only whole and within its bound, counted as the text
+// would hold it; one beyond is refused whole, however large, and the delegate hears of it
+// instead of being asked about the change.
+TEST_F(TextInputTest, APasteBeyondTheFieldsBoundIsRefusedWholeAndTold) {
+  struct Told : TextFieldDelegate {
+    int asked = 0;
+    int refused = 0;
+    bool shouldChangeCharactersInRange(TextField&, gfx::TextRange, const std::string&) override {
+      ++asked;
+      return true;
+    }
+    void textFieldDidRefusePaste(TextField&) override { ++refused; }
+  };
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string pasted;
+    std::string after;  // the text after the paste (the text before: refused)
+  };
+  const Case cases[] = {
+      {"up to the bound", "ab", "cde", "abcde"},
+      {"one unit past it", "ab", "cdef", "ab"},
+      {"a character of two units past it", "abcd", "\U0001F600", "abcd"},
+      {"three bytes a unit, up to the bound", "", "直播直播直", "直播直播直"},
+      {"broken bytes, one unit each", "", "\xff\xff\xff\xff\xff\xff", ""},
+      {"a line break, as the blank it becomes", "", "a\nb", "a b"},
+      {"sixteen megabytes", "", std::string(16u << 20, 'x'), ""},
+  };
+  auto& board = Pasteboard::general();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+    field->setMaxLength(5);
+    auto told = std::make_shared<Told>();
+    field->setDelegate(told);
+    window->addSubview(field);
+    field->becomeFirstResponder();
+    field->setText(c.before);
+    board.setString(c.pasted);
+    window->sendKeyCommand(KeyCommand::Paste);
+    const bool refused = c.after == c.before;
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ(told->refused, refused ? 1 : 0);
+    EXPECT_EQ(told->asked, refused ? 0 : 1);
+    field->removeFromSuperview();
+  }
+  board.setString("");
+}
+
 TEST(Pasteboard, AGetterAnswersAValueThatALaterReadLeavesAlone) {
   auto desktop = std::make_shared<DesktopDouble>();
   auto& board = Pasteboard::general();

@@ -575,4 +575,33 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
   }
 }
 
+// A go-live refusal that quotes the push address, user part, key, query and fragment, in its
+// words and in its data: the walk's output and its report show each address masked as a shown
+// address is, and none of its secrets.
+TEST_F(WalkEndingTest, ARefusedGoLiveQuotingItsAddressIsToldWithTheAddressMasked) {
+  const std::string address = "rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=t0k3n#fr4g";
+  ZunoTestEnvironment::Options options;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  ZunoTestEnvironment env(options);
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  env.http().script("GET", "/live/assistant/live_status_mng",
+                    sitesim::Reply::json({{"code", -400},
+                                          {"msg", "推流地址被拒绝 " + address},
+                                          {"message", "推流地址被拒绝 " + address},
+                                          {"data", {{"addr", address}}}}));
+  startWalk(env.sim().origin());
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 90))
+      << joined(walk_->lines());
+  EXPECT_NE(walk_->exitStatus(), 0);
+  std::ifstream in(pictures_->path() / "report.json", std::ios::binary);
+  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string failure = nlohmann::json::parse(report, nullptr, false).value("failure", "");
+  EXPECT_NE(failure.find("rtmp://****@127.0.0.1:1/live/****"), std::string::npos) << failure;
+  const std::string output = joined(walk_->lines());
+  for (const std::string secret : {"hunter3pw", "SECRETKEY123", "t0k3n", "fr4g"}) {
+    EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in\n" << output;
+    EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+  }
+}
+
 }  // namespace

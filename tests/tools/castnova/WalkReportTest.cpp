@@ -122,8 +122,30 @@ TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
              R"({"code":0,"data":{"access_key":"k1","addr":"rtmp://h/live","code":"stream-key"}})"),
        false,
        "GET " + address +
-           " answered: {\"code\":0,\"data\":{\"access_key\":\"***\",\"addr\":\"rtmp://h/live\","
+           " answered: {\"code\":0,\"data\":{\"access_key\":\"***\",\"addr\":\"rtmp://h/****\","
            "\"code\":\"***\"}}"},
+      // A refusal quotes its push address, in any text and as a body that is no JSON: each is
+      // masked as a shown address is.
+      {"a refused push address quoted whole",
+       reply(200,
+             R"({"code":-1,"msg":"refused rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=t",)"
+             R"("data":{"addr":"rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=t#f"}})"),
+       true,
+       "GET " + address +
+           " answered code -1: {\"code\":-1,\"msg\":\"refused rtmp://****@127.0.0.1:1/live/****\","
+           "\"data\":{\"addr\":\"rtmp://****@127.0.0.1:1/live/****\"}}"},
+      {"an error page quoting the address",
+       reply(502, "<p>bad upstream rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=t</p>"),
+       true,
+       "GET " + address +
+           " answered HTTP 502: <p>bad upstream rtmp://****@127.0.0.1:1/live/****</p>"},
+      // The excerpt ends inside the address, before its "@": it is still masked whole.
+      {"an address across the excerpt's end",
+       reply(502, std::string(190, 'x') + " rtmp://user:hunter3pw@127.0.0.1:1/live/SECRETKEY123"),
+       true, "GET " + address + " answered HTTP 502: " + std::string(190, 'x') + " rtmp://**…"},
+      {"an address of 5,000 bytes across the excerpt's end",
+       reply(502, std::string(190, 'x') + " rtmp://user:" + std::string(5000, 'p') + "@h/live/K"),
+       true, "GET " + address + " answered HTTP 502: " + std::string(190, 'x') + " …"},
       // Where JSON was wanted, a reply that is none is as failed as a refusal.
       {"an empty reply", reply(200, ""), true, "GET " + address + " answered: an empty body"},
       {"a reply cut short", reply(200, "{\"code\":0,\"data\":{\"room\n"), true,

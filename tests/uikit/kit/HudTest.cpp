@@ -230,6 +230,23 @@ TEST(HudStates, PopInReplaceClearAndHide) {
   EXPECT_FALSE(shown());
 }
 
+// A site's message may quote a push address: every kind of message shows it masked, the
+// words around it as they came.
+TEST(HudText, AnAddressInAMessageIsShownMasked) {
+  const std::string said =
+      "推流失败 rtmp://u:hunter3pw@127.0.0.1:1/live/SECRETKEY123?tok=t，请重试";
+  const std::string shownText = "推流失败 rtmp://****@127.0.0.1:1/live/****，请重试";
+  const std::vector<void (*)(std::optional<std::string>)> kinds = {
+      &ProgressHUD::show, &ProgressHUD::showSuccess, &ProgressHUD::showError};
+  for (auto show : kinds) {
+    KitTestEnvironment env;
+    show(said);
+    ASSERT_TRUE(hud()->label());
+    EXPECT_EQ(hud()->label()->text(), shownText);
+    ProgressHUD::dismissWithoutAnimation();
+  }
+}
+
 TEST(HudStates, EarlierTimedHideAlsoHidesALaterMessage) {
   KitTestEnvironment env;
   ProgressHUD::showError("第一");  // hides at 1.08 s
