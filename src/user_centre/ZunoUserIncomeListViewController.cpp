@@ -56,22 +56,21 @@ void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::s
   options.params = {{"month", base::Value(month)}};
   options.resultKey = "data";
   options.resultClass = ZunoMappedClass::model<ZunoUserIncomeListModel>();
+  // The answer holds the screen until it has come; a failure is told even after the anchor has
+  // left the list, and needs no screen for it.
   ZunoNetAccessHelper::request(
       options,
-      base::bindWeak(
-          self(),
-          [month, generation](ZunoUserIncomeListViewController& s, const ZunoResultPtr& result) {
-            // A later month was asked for meanwhile: its answer decides.
-            if (generation != s.requestGeneration_)
-              return;
-            if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>() : nullptr)
-              s.showIncomeList(list, month.empty());
-          }),
+      [self = self(), month, generation](const ZunoResultPtr& result) {
+        // A later month was asked for meanwhile: its answer decides.
+        if (generation != self->requestGeneration_)
+          return;
+        if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>() : nullptr)
+          self->showIncomeList(list, month.empty());
+      },
       // Every failure is told, also that of a month passed over since: it changes nothing else.
-      base::bindWeak(self(), [](ZunoUserIncomeListViewController&, const ZunoErrorPtr& error,
-                                const ZunoResultPtr&) {
+      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
         ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
-      }));
+      });
 }
 
 void ZunoUserIncomeListViewController::showIncomeList(std::shared_ptr<ZunoUserIncomeListModel> list,
