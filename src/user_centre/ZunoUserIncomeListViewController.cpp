@@ -56,17 +56,20 @@ void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::s
   options.params = {{"month", base::Value(month)}};
   options.resultKey = "data";
   options.resultClass = ZunoMappedClass::model<ZunoUserIncomeListModel>();
-  // The answer holds the screen until it has come; a failure is told even after the anchor has
-  // left the list, and needs no screen for it.
+  // A failure is told even after the anchor has left the list, and needs no screen for it. The
+  // rows go to the screen only while it is there: the request lets go of its blocks on its own
+  // thread, and a screen must be let go on the main one.
   ZunoNetAccessHelper::request(
       options,
-      [self = self(), month, generation](const ZunoResultPtr& result) {
-        // A later month was asked for meanwhile: its answer decides.
-        if (generation != self->requestGeneration_)
-          return;
-        if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>() : nullptr)
-          self->showIncomeList(list, month.empty());
-      },
+      base::bindWeak(
+          self(),
+          [month, generation](ZunoUserIncomeListViewController& s, const ZunoResultPtr& result) {
+            // A later month was asked for meanwhile: its answer decides.
+            if (generation != s.requestGeneration_)
+              return;
+            if (auto list = result ? result->modelAs<ZunoUserIncomeListModel>() : nullptr)
+              s.showIncomeList(list, month.empty());
+          }),
       // Every failure is told, also that of a month passed over since: it changes nothing else.
       [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
         ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
