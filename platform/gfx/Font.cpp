@@ -263,6 +263,16 @@ FontPtr Font::withSize(double pointSize) const {
   return cachedFont(face, pointSize);
 }
 
+FontPtr Font::italicFont() const {
+  if (italic_)
+    return withSize(pointSize_);
+  Face face{family_, fullName_ + " Italic", postscriptName_, style_, weight_, true};
+  if (!face.postscriptName.empty())
+    face.postscriptName +=
+        face.postscriptName.find('-') == std::string::npos ? "-Italic" : "Italic";
+  return cachedFont(face, pointSize_);
+}
+
 bool Font::operator==(const Font& o) const {
   return family_ == o.family_ && fullName_ == o.fullName_ && weight_ == o.weight_ &&
          italic_ == o.italic_ && pointSize_ == o.pointSize_;

@@ -27,6 +27,9 @@ class Font {
   static FontPtr named(std::string_view name, double pointSize);
 
   FontPtr withSize(double pointSize) const;
+  // The same family, weight and size in italic: the family's own italic face where one is
+  // installed, else the upright face slanted by the text engine.
+  FontPtr italicFont() const;
 
   double pointSize() const { return pointSize_; }
   const std::string& familyName() const { return family_; }

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -23,12 +27,88 @@ namespace {
 // A music file whose header promises absurd sizes is not worth waiting on.
 constexpr int64_t kProbeSize = 1 << 20;
 
+// FFmpeg prints what it meets in a file on standard error by itself ("[mp3 @ 0x…] Format mp3
+// detected only with low score of 1…"), a line for every step, into the terminal of whoever
+// started the program. While a music file is read on a thread, what FFmpeg says there is kept
+// for that file instead, and the file is said once in the program's log with it. FFmpeg's other
+// users (the encoders, the capture devices) keep its own printing.
+constexpr size_t kMaxWordsBytes = 1024;  // a broken file can make FFmpeg complain per packet
+
+struct LibraryWords {
+  std::string text;  // what FFmpeg said, its lines joined by "; "
+  bool lineOpen = false;
+};
+thread_local LibraryWords* tWords = nullptr;
+
+void append(LibraryWords& words, const std::string& piece) {
+  if (words.text.size() >= kMaxWordsBytes)
+    return;
+  words.text += piece.substr(0, kMaxWordsBytes - words.text.size());
+}
+
+__attribute__((format(printf, 3, 0))) void libraryMessage(void* object,
+                                                          int level,
+                                                          const char* format,
+                                                          va_list args) {
+  LibraryWords* words = tWords;
+  if (!words) {
+    av_log_default_callback(object, level, format, args);
+    return;
+  }
+  if (level > AV_LOG_WARNING)
+    return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::string said = text;
+  // FFmpeg may give one line in several calls: only the first names who speaks.
+  if (!words->lineOpen && !said.empty()) {
+    if (!words->text.empty())
+      append(*words, "; ");
+    const AVClass* speaker = object ? *static_cast<const AVClass**>(object) : nullptr;
+    if (speaker && speaker->item_name)
+      append(*words, std::string(speaker->item_name(object)) + ": ");
+  }
+  words->lineOpen = !said.empty() && said.back() != '\n';
+  while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+    said.pop_back();
+  append(*words, said);
+}
+
+// Keeps what FFmpeg says on this thread while it lives, and says it for `path` at the end
+// unless logUnreadable() has already said it.
+class LibraryWordsScope {
+ public:
+  explicit LibraryWordsScope(const std::string& path) : path_(path), outer_(tWords) {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(libraryMessage); });
+    tWords = &words_;
+  }
+  ~LibraryWordsScope() {
+    tWords = outer_;
+    if (!words_.text.empty())
+      base::Log::writeOnce("music\n" + path_,
+                           "music: " + path_ + ": the media library says: " + words_.text);
+  }
+  LibraryWordsScope(const LibraryWordsScope&) = delete;
+  LibraryWordsScope& operator=(const LibraryWordsScope&) = delete;
+
+ private:
+  std::string path_;
+  LibraryWords words_;
+  LibraryWords* outer_;
+};
+
 // A song that cannot be read is said once, however often the library is listed or the song
-// is tried.
+// is tried, with what FFmpeg said about it.
 void logUnreadable(const std::string& path, int code) {
   char reason[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, reason, sizeof reason);
-  base::Log::writeOnce("music\n" + path, "music: " + path + " cannot be read: " + reason);
+  std::string line = "music: " + path + " cannot be read: " + reason;
+  if (tWords && !tWords->text.empty()) {
+    line += " (" + tWords->text + ")";
+    tWords->text.clear();
+  }
+  base::Log::writeOnce("music\n" + path, line);
 }
 
 AVFormatContext* openFormat(const std::string& path) {
@@ -60,6 +140,7 @@ AudioFileDecoder::~AudioFileDecoder() {
 }
 
 std::optional<AudioFileInfo> AudioFileDecoder::probe(const std::string& path) {
+  LibraryWordsScope words(path);
   AVFormatContext* format = openFormat(path);
   if (!format)
     return std::nullopt;
@@ -89,6 +170,8 @@ bool AudioFileDecoder::open(const std::string& path,
                             int channels,
                             std::string* error) {
   close();
+  path_ = path;
+  LibraryWordsScope words(path);
   auto fail = [&](const char* why) {
     if (error)
       *error = why;
@@ -140,6 +223,7 @@ void AudioFileDecoder::close() {
 bool AudioFileDecoder::seek(double seconds) {
   if (!isOpen())
     return false;
+  LibraryWordsScope words(path_);
   const int64_t target = int64_t(std::max(0.0, seconds) * AV_TIME_BASE);
   if (av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
     return false;
@@ -194,6 +278,7 @@ bool AudioFileDecoder::decodeMore() {
 int AudioFileDecoder::read(float* interleaved, int frames) {
   if (!isOpen() || frames <= 0)
     return 0;
+  LibraryWordsScope words(path_);
   int written = 0;
   while (written < frames) {
     const size_t available = (pending_.size() - pendingOffset_) / size_t(channels_);

@@ -19,7 +19,8 @@ struct AudioFileInfo {
 };
 
 // Decodes the audio of one file with FFmpeg into interleaved 32-bit float samples at a chosen
-// rate and channel count. Not thread-safe: one user at a time (the owner locks).
+// rate and channel count. Not thread-safe: one user at a time (the owner locks). What FFmpeg
+// says of a file goes to the program's log, once per file, not to the terminal.
 class AudioFileDecoder {
  public:
   AudioFileDecoder() = default;
@@ -43,6 +44,7 @@ class AudioFileDecoder {
  private:
   bool decodeMore();
 
+  std::string path_;  // the open file, named when FFmpeg has something to say of it
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   AVPacket* packet_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -184,7 +185,10 @@ void ZunoLiveDanmakuViewController::loadConfig(const std::shared_ptr<ZunoLiveDan
 }
 
 void ZunoLiveDanmakuViewController::loadHistory(const ZunoLiveHistoryMsg& history) {
-  for (const auto& entry : history.room) {
+  // The history is shown whole; only a reply longer than any room keeps (each shown row is
+  // measured) is cut to its newest rows.
+  const size_t skipped = history.room.size() > kQueueCap ? history.room.size() - kQueueCap : 0;
+  for (const auto& entry : std::span(history.room).subspan(skipped)) {
     if (!entry)
       continue;
     auto msg = std::make_shared<ZunoLiveDanmakuMsg>();
@@ -231,11 +235,7 @@ void ZunoLiveDanmakuViewController::loadHistory(const ZunoLiveHistoryMsg& histor
     }
   }
 
-  if (tmpArray_.size() >= kPendingCap) {
-    tmpArray_.erase(tmpArray_.begin(), tmpArray_.end() - kPendingKeep);
-  }
   danmakuArray_ = tmpArray_;
-  forgetDroppedHeights();
   tableView_->reloadData();
   scrollToLastRow();
 }

@@ -60,7 +60,8 @@ class ZunoLiveDanmakuViewController : public ZunoLiveTabBaseViewController,
   // The pending list is cut to kPendingKeep when it reaches kPendingCap.
   static constexpr size_t kPendingCap = 200;
   static constexpr size_t kPendingKeep = 100;
-  // Rows waiting to be paced in; the oldest go first when a burst overruns it.
+  // Rows waiting to be paced in; the oldest go first when a burst overruns it. A history reply
+  // is shown whole up to the same number of its newest rows.
   static constexpr size_t kQueueCap = 1000;
   static constexpr int64_t kRowViewTag = 99;
   static constexpr double kBottomBand = 32;

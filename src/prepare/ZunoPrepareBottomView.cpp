@@ -1,7 +1,6 @@
 #include "prepare/ZunoPrepareBottomView.h"
 
 #include <cmath>
-#include <optional>
 
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoPrepareDefaults.h"
@@ -11,9 +10,9 @@
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/InkRipple.h"
-#include "platform/ui/Touch.h"
 #include "service/ZunoReachability.h"
 #include "uikit/ZunoFont.h"
+#include "uikit/ZunoTouchPointButton.h"
 
 namespace {
 
@@ -32,26 +31,6 @@ std::string clearTitle() {
     return "户外";
   return {};
 }
-
-// The start button remembers where the finger lifted, so that its ripple grows from there; an
-// action sent without a touch grows it from the centre.
-class TouchPointButton : public ui::Button {
- public:
-  gfx::Point lastTouch() const {
-    const gfx::Size size = bounds().size;
-    return lastTouch_.value_or(gfx::Point{size.width / 2, size.height / 2});
-  }
-  void touchesEnded(const ui::Touches& touches, const ui::Event& event) override {
-    lastTouch_.reset();
-    if (!touches.empty() && touches.front())
-      lastTouch_ = touches.front()->locationInView(this);
-    ui::Button::touchesEnded(touches, event);
-    lastTouch_.reset();
-  }
-
- private:
-  std::optional<gfx::Point> lastTouch_;
-};
 
 }  // namespace
 
@@ -86,7 +65,7 @@ void ZunoPrepareBottomView::build() {
     bottomTipsLbl_->setHidden(true);
   addSubview(bottomTipsLbl_);
 
-  playBtn_ = std::make_shared<TouchPointButton>();
+  playBtn_ = std::make_shared<ZunoTouchPointButton>();
   playBtn_->setBackgroundColor(gfx::Color::rgb(13, 183, 246));
   playBtn_->setCornerRadius(27.5);
   playBtn_->setClipsToBounds(true);
@@ -95,7 +74,7 @@ void ZunoPrepareBottomView::build() {
   playBtn_->addAction(
       base::bindWeak(weak,
                      [](ZunoPrepareBottomView& self, ui::Control& c, uint32_t) {
-                       self.prepareToPlayClick(static_cast<TouchPointButton&>(c).lastTouch());
+                       self.prepareToPlayClick(static_cast<ZunoTouchPointButton&>(c).lastTouch());
                      }),
       ui::ControlEventTouchUpInside);
   addSubview(playBtn_);

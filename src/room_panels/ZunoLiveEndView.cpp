@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "room_panels/ZunoLiveRoomKit.h"
 #include "uikit/ZunoStringExtension.h"
+#include "uikit/ZunoTouchPointButton.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ void ZunoLiveEndView::createTimeView() {
 }
 
 void ZunoLiveEndView::createViewBackBtn() {
-  auto button = ui::Button::make();
+  auto button = std::make_shared<ZunoTouchPointButton>();
   button->setBackgroundColor(gfx::Color::whiteColor());
   button->setTitle("返回");
   button->setTitleColor(kBlue);
@@ -155,7 +156,9 @@ void ZunoLiveEndView::createViewBackBtn() {
       this,
       base::bindWeak(std::weak_ptr<ZunoLiveEndView>(
                          std::static_pointer_cast<ZunoLiveEndView>(shared_from_this())),
-                     [](ZunoLiveEndView& view, ui::Control&, uint32_t) { view.backBtnClick(); }),
+                     [](ZunoLiveEndView& view, ui::Control& control, uint32_t) {
+                       view.backBtnClick(static_cast<ZunoTouchPointButton&>(control).lastTouch());
+                     }),
       ui::ControlEventTouchUpInside);
   addSubview(button);
   backBtn_ = button;

@@ -246,8 +246,9 @@ void ZunoApi::renewToken() {
   if (!json || !json->isDictionary())
     return;
   SKVObject reply = SKVObject::of(*json);
-  if (reply["code"].integerValue() != 0 || reply["expires"].isNil())
+  if (reply["code"].integerValue() != 0)
     return;
+  // The site's word as it stands: an accepted renewal without an expiry leaves none stored.
   config.setExpiresObject(reply["expires"].value());
 }
 

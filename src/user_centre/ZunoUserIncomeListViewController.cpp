@@ -56,6 +56,9 @@ void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::s
   options.params = {{"month", base::Value(month)}};
   options.resultKey = "data";
   options.resultClass = ZunoMappedClass::model<ZunoUserIncomeListModel>();
+  // A failure is told even after the anchor has left the list, and needs no screen for it. The
+  // rows go to the screen only while it is there: the request lets go of its blocks on its own
+  // thread, and a screen must be let go on the main one.
   ZunoNetAccessHelper::request(
       options,
       base::bindWeak(
@@ -68,10 +71,9 @@ void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::s
               s.showIncomeList(list, month.empty());
           }),
       // Every failure is told, also that of a month passed over since: it changes nothing else.
-      base::bindWeak(self(), [](ZunoUserIncomeListViewController&, const ZunoErrorPtr& error,
-                                const ZunoResultPtr&) {
+      [](const ZunoErrorPtr& error, const ZunoResultPtr&) {
         ProgressHUD::showError(ZunoUserInfoKit::errorMessage(error));
-      }));
+      });
 }
 
 void ZunoUserIncomeListViewController::showIncomeList(std::shared_ptr<ZunoUserIncomeListModel> list,

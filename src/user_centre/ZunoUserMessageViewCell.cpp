@@ -90,7 +90,8 @@ void ZunoUserMessageViewCell::createViews() {
   currentLevelLbl_ = std::make_shared<ui::Label>();
   currentLevelLbl_->setTextAlignment(gfx::TextAlignment::Center);
   auto italic = gfx::Font::named("HelveticaNeue-BoldItalic", 12);
-  currentLevelLbl_->setFont(italic ? italic : gfx::Font::boldSystemFont(12));
+  // Where that face is not installed, the system font in bold, slanted.
+  currentLevelLbl_->setFont(italic ? italic : gfx::Font::boldSystemFont(12)->italicFont());
   currentLevelLbl_->setTextColor(gfx::Color::rgb(41, 195, 255));
   currentLevelLbl_->setBackgroundColor(gfx::Color::whiteColor());
   currentLevelLbl_->setCornerRadius(9);

@@ -257,6 +257,35 @@ TEST_F(InteractionPageTest, HistoryRowsAndTheOwnWelcome) {
   EXPECT_EQ(std::dynamic_pointer_cast<ZunoLiveDanmakuWelcome>(page->tmpArray()[2])->uid, 3003);
 }
 
+// A room's history is shown whole, however long; only a reply beyond what any room keeps is cut
+// to its newest rows.
+TEST_F(InteractionPageTest, TheWholeHistoryIsShown) {
+  constexpr size_t kMost = ZunoLiveDanmakuViewController::kQueueCap;
+  struct Case {
+    size_t rows;
+    size_t shown;
+  };
+  for (const Case c : {Case{199, 199}, Case{200, 200}, Case{250, 250}, Case{kMost + 500, kMost}}) {
+    nlohmann::ordered_json room = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < c.rows; ++i)
+      room.push_back({{"text", "row " + std::to_string(i)}, {"uid", 11}, {"nickname", "土豪"}});
+    site_.http().script(
+        "GET", "/live/AppRoom/msg",
+        JsonEnvelope::ok({{"room", room}, {"admin", nlohmann::ordered_json::array()}}).reply());
+    if (window_)
+      window_->setHidden(true);
+    auto page = load(nullptr, c.shown);
+    ASSERT_EQ(page->danmakuArray().size(), c.shown) << c.rows << " rows";
+    auto text = [&](size_t index) {
+      auto row = std::dynamic_pointer_cast<ZunoLiveDanmakuMsg>(page->danmakuArray()[index]);
+      return row ? row->danmaku : std::string();
+    };
+    EXPECT_EQ(text(0), "row " + std::to_string(c.rows - c.shown)) << c.rows << " rows";
+    EXPECT_EQ(text(c.shown - 1), "row " + std::to_string(c.rows - 1)) << c.rows << " rows";
+    EXPECT_EQ(page->tableView()->numberOfRows(0), static_cast<int64_t>(c.shown));
+  }
+}
+
 TEST_F(InteractionPageTest, IgnoredGiftsFlowByInsteadOfBecomingRows) {
   auto entry = std::make_shared<ZunoLiveIgnoreGift>();
   entry->gift_id = 1;

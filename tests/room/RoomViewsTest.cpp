@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "room/ZunoLiveStateView.h"
 #include "room/ZunoStopwatch.h"
 #include "room/ZunoStringCommonMethod.h"
@@ -252,6 +254,35 @@ TEST(EndViewTest, ReturnRipplesThenRemovesThePanelAndCallsBackOnce) {
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(panel->superview());
   EXPECT_TRUE(panel->backBtn()->isUserInteractionEnabled());
+}
+
+// The return ripple grows from where the finger lifted, wherever on the button that is.
+TEST(EndViewTest, TheReturnRippleGrowsFromTheTouch) {
+  RoomTestEnvironment env;
+  auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+  window->makeKeyAndVisible();
+  auto panel = ZunoLiveEndView::make(true);
+  panel->setFrame(window->bounds());
+  window->addSubview(panel);
+  window->layoutIfNeeded();
+  auto button = panel->backBtn();
+  const gfx::Size size = button->bounds().size;
+  for (const gfx::Point point :
+       {gfx::Point{20, 10}, gfx::Point{size.width - 30, size.height - 5}}) {
+    if (!panel->superview())
+      window->addSubview(panel);
+    const gfx::Point inWindow = button->convertPointTo(point, window.get());
+    const size_t before = button->subviews().size();
+    window->sendTouch(ui::TouchPhase::Began, inWindow);
+    window->sendTouch(ui::TouchPhase::Ended, inWindow);
+    ASSERT_EQ(button->subviews().size(), before + 1) << "the ripple";
+    const auto ripple = button->subviews().back();
+    EXPECT_NEAR(ripple->center().x, point.x, 1e-6);
+    EXPECT_NEAR(ripple->center().y, point.y, 1e-6);
+    env.advance(0.4);
+    EXPECT_FALSE(panel->superview());
+  }
+  window->setHidden(true);
 }
 
 void renderEndPanel(gfx::Size screen, bool vertical, const std::string& reference) {

@@ -10,10 +10,12 @@ nothing the script started may be left running.
 While the first of those runs is on the air a second run on the same state stops at once with
 one line; the terminal gives the address to watch only once the ingest has the stream, and
 shows the SMS code of the walk's registration. A run whose ingest dies before the broadcast never
-gives an address to watch. --help answers on standard output.
+gives an address to watch. --help answers on standard output; a wrong option is named. A run on a
+state whose lock is held stops before its setup and build.
 
 Usage: run_script_test.py REPO BUILD_FOLDER (the folder whose castnova and site-sim to run)."""
 
+import fcntl
 import json
 import os
 import pty
@@ -249,20 +251,73 @@ def check_ingest_gone(repo, built):
 
 
 def check_help(repo):
-    """--help answers on standard output and succeeds; a wrong option is an error."""
+    """--help answers on standard output and succeeds; a wrong option is an error that names it."""
     failures = []
-    for argv, status, out in [(["--help"], 0, "stdout"), (["-h"], 0, "stdout"),
-                              (["--no-such-option"], 2, "stderr")]:
+    for argv, status, out, first in [
+            (["--help"], 0, "stdout", ""), (["-h"], 0, "stdout", ""),
+            (["--no-such-option"], 2, "stderr", "run: no such option: --no-such-option\n"),
+            (["--headless", "--port"], 2, "stderr", "run: --port needs a value\n")]:
         answer = subprocess.run([os.path.join(repo, "scripts", "run")] + argv,
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=30)
         streams = {"stdout": answer.stdout, "stderr": answer.stderr}
         if answer.returncode != status:
             failures.append(f"{argv}: ended with {answer.returncode}, not {status}")
-        if not streams[out].startswith("usage: scripts/run "):
-            failures.append(f"{argv}: no usage on {out}: {streams}")
+        if not streams[out].startswith(first + "usage: scripts/run "):
+            failures.append(f"{argv}: not {first!r} and the usage on {out}: {streams}")
         if any(streams[name] for name in streams if name != out):
             failures.append(f"{argv}: more than the usage: {streams}")
+    return failures
+
+
+def check_state_in_use(repo):
+    """A run on a state whose lock is held stops before the setup and the build; a lock file
+    that nobody holds stops nothing. Programs that record being called stand in for the setup's
+    package check and the build, and the run's built programs are never there."""
+    failures = []
+    for case, holds, given_state, refused in [
+            ("held, --state given", True, True, True),
+            ("held, the build folder's own state", True, False, True),
+            ("left by a killed run", False, True, False)]:
+        with tempfile.TemporaryDirectory() as folder:
+            fakes = os.path.join(folder, "bin")
+            called = os.path.join(folder, "called")
+            os.makedirs(fakes)
+            for program in ["dpkg-query", "apt-get", "sudo", "cmake"]:
+                path = os.path.join(fakes, program)
+                with open(path, "w") as f:
+                    f.write(f"#!/bin/sh\necho {program} >>'{called}'\nexit 1\n")
+                os.chmod(path, 0o755)
+            built = os.path.join(folder, "build")
+            argv = [os.path.join(repo, "scripts", "run"), "--headless"]
+            state = os.path.join(built, "tools", "site-sim", "site-sim-state")
+            env = dict(os.environ)
+            env["PATH"] = fakes + os.pathsep + env["PATH"]
+            env.pop("CASTNOVA_RUN_BUILT", None)
+            if given_state:
+                state = os.path.join(folder, "state")
+                argv += ["--state", state]
+            else:
+                env["CASTNOVA_RUN_BUILT"] = built
+            os.makedirs(state)
+            lock = os.open(os.path.join(state, "site-state.lock"), os.O_RDWR | os.O_CREAT, 0o600)
+            try:
+                os.write(lock, b"4242\n")
+                if holds:
+                    fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                answer = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=60)
+            finally:
+                os.close(lock)
+            said = answer.stdout + answer.stderr
+            ran = open(called).read().split() if os.path.exists(called) else []
+            in_use = (f"run: the state in {state} is in use by another simulator (process 4242);"
+                      " stop that one, or give this one a folder of its own with --state FOLDER\n")
+            if refused and (answer.returncode, said, ran) != (1, in_use, []):
+                failures.append(f"{case}: not refused at once: ended with {answer.returncode},"
+                                f" said {said!r}, called {ran}")
+            if not refused and ("in use" in said or (given_state and not ran)):
+                failures.append(f"{case}: refused, or the setup never ran: {said!r}, {ran}")
     return failures
 
 
@@ -287,7 +342,8 @@ STOPS = [
 
 def main():
     repo, built = sys.argv[1], sys.argv[2]
-    checks = [("--help", lambda: check_help(repo))]
+    checks = [("--help", lambda: check_help(repo)),
+              ("a state in use", lambda: check_state_in_use(repo))]
     checks += [(stop["name"], lambda stop=stop: check_run(repo, built, stop)) for stop in STOPS]
     checks.append(("the ingest gone", lambda: check_ingest_gone(repo, built)))
     failed = False

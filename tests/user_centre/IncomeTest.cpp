@@ -185,6 +185,25 @@ TEST_F(IncomeTest, AnOvertakenMonthsFailureIsStillToldAndTheLaterMonthStands) {
       << " " << records.size();
 }
 
+// A month's request that fails after the anchor has left the list is still told; the list
+// is let go once its request has answered.
+TEST_F(IncomeTest, AMonthsFailureAfterTheAnchorLeftTheListIsStillTold) {
+  auto list = std::make_shared<ZunoUserIncomeListViewController>();
+  site_.show(list);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }));
+  site_.http().script("POST", "/live/mhand/Assistant/incomeList",
+                      sitesim::JsonEnvelope::error(-400, "月份不可查询").reply());
+  list->requestUserIncomeListInMonth("201612");
+  // Left before the answer: nothing of the screen stays.
+  site_.show(std::make_shared<ui::ViewController>());
+  std::weak_ptr<ZunoUserIncomeListViewController> left = list;
+  list.reset();
+  EXPECT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return UserInfoTestSite::hudText() == "月份不可查询" && left.expired();
+  })) << UserInfoTestSite::hudText()
+      << " " << left.expired();
+}
+
 TEST_F(IncomeTest, NoMonthsLeaveTheTitleEmptyAndLongListsScrollWithinTheScreen) {
   {
     std::lock_guard lock(site_.state().mutex());

@@ -208,6 +208,9 @@ void UserCenterTest::loadsAndMatchesItsPicture(
   ASSERT_TRUE(cell);
   EXPECT_NEAR(cell->progressTrackView()->frame().size.width,
               0.75 * cell->progressView()->frame().size.width, 0.01);
+  const gfx::FontPtr badge = cell->currentLevelLbl()->font();
+  EXPECT_TRUE(badge->isBold() && badge->isItalic() && badge->pointSize() == 12)
+      << "the level badge is bold italic 12: " << badge->fullName();
   EXPECT_TRUE(settlesToReference(*site_.window, "tests/user_centre/reference/user_centre.png"));
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "platform/gfx/Font.h"
 #include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/ImageContext.h"
 #include "platform/gfx/TextLayout.h"
 #include "support/TestSupport.h"
 
@@ -30,6 +32,45 @@ TEST(FontTest, SystemFontIsTheCjkFaceWithSaneMetrics) {
   FontPtr bigger = font->withSize(34);
   EXPECT_EQ(bigger->familyName(), font->familyName());
   EXPECT_NEAR(bigger->ascender(), 2 * font->ascender(), 0.01);
+}
+
+// The mean x of the drawn ink in the upper and in the lower part of the picture.
+std::pair<double, double> inkColumns(const ImagePtr& image) {
+  auto meanX = [&](int fromY, int toY) {
+    double sum = 0, weight = 0;
+    for (int y = fromY; y < toY; ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        const double ink = image->pixelAt(x, y).alpha();
+        sum += ink * x;
+        weight += ink;
+      }
+    return weight > 0 ? sum / weight : 0;
+  };
+  const int h = image->pixelHeight();
+  return {meanX(h / 8, h * 3 / 8), meanX(h * 5 / 8, h * 7 / 8)};
+}
+
+// The system font has no italic cut: its italic is the upright face slanted, keeping its weight.
+TEST(FontTest, TheItalicOfAFaceWithoutOneIsDrawnSlanted) {
+  FontPtr upright = Font::boldSystemFont(40);
+  FontPtr italic = upright->italicFont();
+  ASSERT_TRUE(italic);
+  EXPECT_TRUE(italic->isItalic());
+  EXPECT_TRUE(italic->isBold());
+  EXPECT_EQ(italic->familyName(), upright->familyName());
+  EXPECT_EQ(italic->pointSize(), 40);
+  EXPECT_EQ(italic->italicFont(), italic);
+  auto columns = [](const FontPtr& font) {
+    TextLayout layout("I", font);
+    const Size size = layout.size();
+    return inkColumns(ImageContext::draw({size.width + 20, size.height}, 1, [&](Canvas& c) {
+      layout.draw(c, {10, 0});
+    }));
+  };
+  const auto [uprightTop, uprightBottom] = columns(upright);
+  EXPECT_NEAR(uprightTop, uprightBottom, 0.5) << "the upright stroke stands straight";
+  const auto [italicTop, italicBottom] = columns(italic);
+  EXPECT_GT(italicTop - italicBottom, 3) << "the italic stroke leans right as it rises";
 }
 
 TEST(FontTest, NamedFindsExactNamesOnly) {

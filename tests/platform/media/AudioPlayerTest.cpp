@@ -1,5 +1,6 @@
-// A song played where no sound device opens: the sound library's own messages stay off the
-// terminal, and the player says once, in the log, why the song is not heard.
+// What the libraries under the music player say stays off the terminal: where no sound device
+// opens, the player says once, in the log, why the song is not heard; a song the media library
+// cannot read is said once in the log with the library's own words.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/media/AudioFileDecoder.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioPlayerItem.h"
 #include "support/TestSupport.h"
@@ -50,6 +52,26 @@ class CapturedStandardError {
   int saved_ = -1;
 };
 
+// The program's log lines, from any thread, while it lives.
+class CollectedLog {
+ public:
+  CollectedLog() {
+    base::Log::setSink([this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~CollectedLog() { base::Log::setSink(nullptr); }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 TEST(AudioPlayerTest, NoSoundDeviceIsSaidOnceInTheLogAndTheSoundLibrarySaysNothing) {
   testsupport::TempDir folder;
   const auto song = folder.path() / "song.wav";
@@ -59,12 +81,7 @@ TEST(AudioPlayerTest, NoSoundDeviceIsSaidOnceInTheLogAndTheSoundLibrarySaysNothi
   ::setenv("SDL_AUDIODRIVER", "alsa", 1);
   ::setenv("AUDIODEV", "castnova-no-such-device", 1);
   media::AudioPlayer::setOutputKind(media::AudioOutputKind::Device);
-  std::mutex mutex;
-  std::vector<std::string> log;
-  base::Log::setSink([&](const std::string& line) {
-    std::lock_guard lock(mutex);
-    log.push_back(line);
-  });
+  CollectedLog collected;
 
   std::string terminal;
   {
@@ -76,7 +93,7 @@ TEST(AudioPlayerTest, NoSoundDeviceIsSaidOnceInTheLogAndTheSoundLibrarySaysNothi
     }
     terminal = captured.text();
   }
-  base::Log::setSink(nullptr);
+  const std::vector<std::string> log = collected.lines();
   media::AudioPlayer::setOutputKind(std::nullopt);
   ::unsetenv("AUDIODEV");
   ::unsetenv("SDL_AUDIODRIVER");
@@ -86,6 +103,31 @@ TEST(AudioPlayerTest, NoSoundDeviceIsSaidOnceInTheLogAndTheSoundLibrarySaysNothi
   EXPECT_TRUE(log[0].starts_with("music: no sound device, the song is not heard here: ")) << log[0];
   EXPECT_NE(log[0].find("castnova-no-such-device"), std::string::npos)
       << "the sound library's reason is kept: " << log[0];
+}
+
+TEST(AudioPlayerTest, ASongTheMediaLibraryCannotReadIsSaidOnceInTheLogWithTheLibrarysWords) {
+  testsupport::TempDir folder;
+  const auto song = folder.path() / "broken.mp3";
+  std::ofstream(song) << "not really an mp3";
+  CollectedLog collected;
+
+  std::string terminal;
+  {
+    CapturedStandardError captured(folder.path() / "stderr.txt");
+    // As the library listing and the player meet it: listed twice, then tried.
+    EXPECT_FALSE(media::AudioFileDecoder::probe(song.string()));
+    EXPECT_FALSE(media::AudioFileDecoder::probe(song.string()));
+    media::AudioFileDecoder decoder;
+    EXPECT_FALSE(decoder.open(song.string(), 44100, 2));
+    terminal = captured.text();
+  }
+  const std::vector<std::string> log = collected.lines();
+
+  EXPECT_EQ(terminal, "") << "FFmpeg printed on the terminal";
+  ASSERT_EQ(log.size(), 1u) << testing::PrintToString(log);
+  EXPECT_TRUE(log[0].starts_with("music: " + song.string() + " cannot be read: ")) << log[0];
+  EXPECT_NE(log[0].find("mp3: Format mp3 detected only with low score"), std::string::npos)
+      << "the library's own words, named by who said them: " << log[0];
 }
 
 }  // namespace

@@ -171,6 +171,37 @@ TEST_F(SyncCallsLoopbackTest, AccessKeyCheckAndRenewal) {
   EXPECT_EQ(renewWith(-100), 1u);
 }
 
+// A renewal the site accepts stores the reply's expiry as it stands: a reply without one leaves
+// no expiry stored (and so no renewal at the next launch). Any other reply changes nothing.
+TEST_F(SyncCallsLoopbackTest, AnAcceptedRenewalStoresTheReplysExpiryAsItStands) {
+  base::ScopedManualClock clock(1'800'000'000.0);
+  const std::string kOld = std::to_string(1'800'000'000 + 1000);
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::optional<std::string> expires;
+  };
+  const Case cases[] = {
+      {"a new expiry", Reply::json({{"code", 0}, {"expires", 1'900'000'000}}), "1900000000"},
+      {"an expiry as text", Reply::json({{"code", 0}, {"expires", "1900000001"}}), "1900000001"},
+      {"accepted without an expiry", Reply::json({{"code", 0}}), std::nullopt},
+      {"accepted with a null expiry", Reply::json({{"code", 0}, {"expires", nullptr}}),
+       std::nullopt},
+      {"refused", Reply::json({{"code", -101}, {"expires", 1'900'000'000}}), kOld},
+      {"not JSON", Reply::text("<html>gateway</html>"), kOld},
+      {"a server error", Reply::withStatus(500), kOld},
+  };
+  for (const Case& c : cases) {
+    ZunoLiveConfig::sharedConfig().setExpires(kOld);
+    sim.http().script("GET", "/passport/api/login/renewToken", c.reply);
+    inBackground([] {
+      ZunoApi::renewToken();
+      return 0;
+    });
+    EXPECT_EQ(ZunoLiveConfig::sharedConfig().expires(), c.expires) << c.name;
+  }
+}
+
 TEST_F(SyncCallsLoopbackTest, RoomMetaGivesTheCommentServer) {
   {
     std::lock_guard lock(state->mutex());
