@@ -264,7 +264,7 @@ class SiteState {
 
  private:
   friend class SiteStateFile;  // keeps accounts and sessions across restarts of the program
-  void makeKeyPair();
+  void makeKeyPair() REQUIRES(mutex_);
 
   // Guards every field of the state, public or not: the site's handlers, the crowd and the
   // state file each take it from their own threads.
