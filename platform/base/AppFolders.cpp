@@ -15,8 +15,8 @@ namespace {
 
 struct State {
   CheckedMutex mutex;
-  AppFolders::Path homeOverride;              // guarded by mutex
-  std::string bundleIdentifier = "Castnova";  // guarded by mutex
+  AppFolders::Path homeOverride GUARDED_BY(mutex);
+  std::string bundleIdentifier GUARDED_BY(mutex) = "Castnova";
 };
 
 State& state() {

@@ -11,4 +11,11 @@ void lockCheckFailed(const char* mutex, const char* function, const char* file, 
   std::abort();
 }
 
+void lockTakenAgain() {
+  // Waiting here would wait for ever: the lock's holder is the thread that waits.
+  std::fputs("a thread took a lock it already holds (a call back in under the lock)\n", stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
 }  // namespace base::detail

@@ -12,9 +12,9 @@ namespace base {
 
 struct ManualClockState {
   mutable CheckedMutex mutex;
-  double monotonic = 1000.0;  // guarded by mutex
-  double wallAtStart = 0;     // guarded by mutex
-  double wallOffset = 0;      // guarded by mutex
+  double monotonic GUARDED_BY(mutex) = 1000.0;
+  double wallAtStart GUARDED_BY(mutex) = 0;
+  double wallOffset GUARDED_BY(mutex) = 0;
 };
 
 namespace {

@@ -48,9 +48,9 @@ struct DispatchQueue::State {
     bool barrier;
   };
   CheckedMutex mutex;
-  std::deque<Item> items;       // guarded by mutex
-  int running = 0;              // guarded by mutex
-  bool barrierRunning = false;  // guarded by mutex
+  std::deque<Item> items GUARDED_BY(mutex);
+  int running GUARDED_BY(mutex) = 0;
+  bool barrierRunning GUARDED_BY(mutex) = false;
 };
 
 void WorkHandle::cancel() {
@@ -274,7 +274,7 @@ void DispatchTimer::arm(double deadline) {
 struct Semaphore::Impl {
   CheckedMutex mutex;
   std::condition_variable_any cv;  // waits on mutex
-  long value;                      // guarded by mutex
+  long value GUARDED_BY(mutex);
 };
 
 Semaphore::Semaphore(long value) : impl_(std::make_unique<Impl>()) {
@@ -292,7 +292,10 @@ void Semaphore::signal() {
 
 bool Semaphore::wait(double timeoutSeconds) {
   std::unique_lock<CheckedMutex> lock(impl_->mutex);
-  auto ready = [&] { return impl_->value > 0; };
+  auto ready = [&] {
+    BASE_DCHECK_HELD(impl_->mutex);
+    return impl_->value > 0;
+  };
   if (timeoutSeconds < 0) {
     impl_->cv.wait(lock, ready);
   } else if (!impl_->cv.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), ready)) {

@@ -13,7 +13,7 @@ namespace base {
 namespace {
 struct LogState {
   CheckedMutex mutex;
-  std::function<void(const std::string&)> sink;  // guarded by mutex
+  std::function<void(const std::string&)> sink GUARDED_BY(mutex);
 };
 
 LogState& state() {
@@ -24,7 +24,7 @@ LogState& state() {
 // The keys writeOnce has written.
 struct OnceKeys {
   CheckedMutex mutex;
-  std::set<std::string> written;  // guarded by mutex
+  std::set<std::string> written GUARDED_BY(mutex);
 };
 
 OnceKeys& onceKeys() {

@@ -22,8 +22,8 @@ struct NotificationCenter::Impl {
     std::shared_ptr<std::atomic<bool>> active;
   };
   CheckedMutex mutex;
-  std::vector<Observer> observers;  // guarded by mutex
-  ObserverId nextId = 1;            // guarded by mutex
+  std::vector<Observer> observers GUARDED_BY(mutex);
+  ObserverId nextId GUARDED_BY(mutex) = 1;
 
   template <typename Pred>
   void removeIf(Pred pred) {

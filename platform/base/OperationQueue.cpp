@@ -24,17 +24,17 @@ void Operation::start() {
 
 struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl> {
   CheckedMutex mutex;
-  std::condition_variable_any idle;                // waits on mutex
-  std::deque<std::shared_ptr<Operation>> waiting;  // guarded by mutex
+  std::condition_variable_any idle;  // waits on mutex
+  std::deque<std::shared_ptr<Operation>> waiting GUARDED_BY(mutex);
   // Started and not yet finished, so that cancelling all reaches them too.
-  std::vector<std::shared_ptr<Operation>> executing;  // guarded by mutex
-  int running = 0;                                    // guarded by mutex
-  int width = -1;                                     // guarded by mutex
-  bool suspended = false;                             // guarded by mutex
+  std::vector<std::shared_ptr<Operation>> executing GUARDED_BY(mutex);
+  int running GUARDED_BY(mutex) = 0;
+  int width GUARDED_BY(mutex) = -1;
+  bool suspended GUARDED_BY(mutex) = false;
 
   // "As many as the machine likes" still has a ceiling so a flood of blocking operations
   // cannot spawn threads without end.
-  int effectiveWidth() const { return width > 0 ? width : 64; }
+  int effectiveWidth() const REQUIRES(mutex) { return width > 0 ? width : 64; }
 
   void pump() {
     std::vector<std::shared_ptr<Operation>> starting;
@@ -110,8 +110,10 @@ void OperationQueue::cancelAllOperations() {
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
   std::unique_lock<CheckedMutex> lock(impl_->mutex);
-  impl_->idle.wait(
-      lock, [&] { return (impl_->suspended || impl_->waiting.empty()) && impl_->running == 0; });
+  impl_->idle.wait(lock, [&] {
+    BASE_DCHECK_HELD(impl_->mutex);
+    return (impl_->suspended || impl_->waiting.empty()) && impl_->running == 0;
+  });
 }
 
 void OperationQueue::setSuspended(bool suspended) {

@@ -28,14 +28,14 @@ bool modeCovers(RunLoopMode wanted, RunLoopMode current) {
 struct RunLoop::Impl {
   CheckedMutex mutex;
   std::condition_variable_any wake;  // waits on mutex
-  std::deque<Task> tasks;            // guarded by mutex
+  std::deque<Task> tasks GUARDED_BY(mutex);
   // A loop made by another file's static initialiser (before kProcessMainThread is set) is
   // made on that same initial thread.
   std::atomic<std::thread::id> mainThread{
       kProcessMainThread == std::thread::id() ? std::this_thread::get_id() : kProcessMainThread};
-  RunLoopMode mode = RunLoopMode::Default;             // guarded by mutex
-  std::vector<std::pair<RunLoopMode, Task>> deferred;  // guarded by mutex
-  bool stopRequested = false;                          // guarded by mutex
+  RunLoopMode mode GUARDED_BY(mutex) = RunLoopMode::Default;
+  std::vector<std::pair<RunLoopMode, Task>> deferred GUARDED_BY(mutex);
+  bool stopRequested GUARDED_BY(mutex) = false;
 };
 
 RunLoop& RunLoop::main() {
@@ -141,7 +141,10 @@ void RunLoop::run() {
     if (impl_->stopRequested)
       break;
     if (impl_->tasks.empty()) {
-      impl_->wake.wait(lock, [&] { return !impl_->tasks.empty() || impl_->stopRequested; });
+      impl_->wake.wait(lock, [&] {
+        BASE_DCHECK_HELD(impl_->mutex);
+        return !impl_->tasks.empty() || impl_->stopRequested;
+      });
     }
     if (impl_->stopRequested)
       break;

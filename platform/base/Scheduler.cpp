@@ -23,12 +23,12 @@ struct Scheduler::Impl {
   using Key = std::pair<double, uint64_t>;  // deadline, then order of scheduling
 
   CheckedMutex mutex;
-  std::condition_variable_any wake;   // waits on mutex
-  std::map<Key, Item> items;          // guarded by mutex
-  std::unordered_map<Id, Key> index;  // guarded by mutex
-  uint64_t nextSeq = 1;               // guarded by mutex
-  Id nextId = 1;                      // guarded by mutex
-  bool stopping = false;              // guarded by mutex
+  std::condition_variable_any wake;  // waits on mutex
+  std::map<Key, Item> items GUARDED_BY(mutex);
+  std::unordered_map<Id, Key> index GUARDED_BY(mutex);
+  uint64_t nextSeq GUARDED_BY(mutex) = 1;
+  Id nextId GUARDED_BY(mutex) = 1;
+  bool stopping GUARDED_BY(mutex) = false;
   std::thread watcher;
 
   // Removes and answers the earliest item due at `now`, if any. Caller holds the mutex (checked).

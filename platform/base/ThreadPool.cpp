@@ -16,17 +16,19 @@ struct ThreadPool::Impl {
 
   CheckedMutex mutex;
   std::condition_variable_any wake;  // waits on mutex
-  std::deque<Task> tasks;            // guarded by mutex
-  int threads = 0;                   // guarded by mutex
-  int idle = 0;                      // guarded by mutex
+  std::deque<Task> tasks GUARDED_BY(mutex);
+  int threads GUARDED_BY(mutex) = 0;
+  int idle GUARDED_BY(mutex) = 0;
 
   void worker() {
     std::unique_lock<CheckedMutex> lock(mutex);
     for (;;) {
       while (tasks.empty()) {
         ++idle;
-        const bool woke =
-            wake.wait_for(lock, std::chrono::seconds(20), [&] { return !tasks.empty(); });
+        const bool woke = wake.wait_for(lock, std::chrono::seconds(20), [&] {
+          BASE_DCHECK_HELD(mutex);
+          return !tasks.empty();
+        });
         --idle;
         if (!woke && threads > kKeptIdle) {
           --threads;

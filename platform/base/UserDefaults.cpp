@@ -20,8 +20,8 @@ namespace base {
 // destructors may have started.
 struct UserDefaultsRegistry {
   CheckedMutex mutex;
-  std::map<std::string, std::unique_ptr<UserDefaults>, std::less<>> stores;  // guarded by mutex
-  std::function<void(UserDefaults&)> changeHandler;                          // guarded by mutex
+  std::map<std::string, std::unique_ptr<UserDefaults>, std::less<>> stores GUARDED_BY(mutex);
+  std::function<void(UserDefaults&)> changeHandler GUARDED_BY(mutex);
 
   static UserDefaultsRegistry& get() {
     static UserDefaultsRegistry* registry = [] {

@@ -119,14 +119,14 @@ class UserDefaults {
   // Orders file writes (synchronize() and the test reset); taken before mutex_.
   CheckedMutex writeMutex_;
   mutable CheckedMutex mutex_;
-  // Everything below is guarded by mutex_.
-  mutable bool loaded_ = false;
-  mutable std::filesystem::path path_;
-  mutable Value::Dictionary values_;
-  mutable std::string lastError_;
-  Value::Dictionary registered_;
-  bool dirty_ = false;
-  uint64_t generation_ = 0;  // counts changes, so a write knows whether it caught the last one
+  mutable bool loaded_ GUARDED_BY(mutex_) = false;
+  mutable std::filesystem::path path_ GUARDED_BY(mutex_);
+  mutable Value::Dictionary values_ GUARDED_BY(mutex_);
+  mutable std::string lastError_ GUARDED_BY(mutex_);
+  Value::Dictionary registered_ GUARDED_BY(mutex_);
+  bool dirty_ GUARDED_BY(mutex_) = false;
+  // Counts changes, so a write knows whether it caught the last one.
+  uint64_t generation_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace base

@@ -126,7 +126,7 @@ FontPtr cachedFont(const Font::Face& face, double size) {
   const std::string key = face.family + "|" + face.fullName + "|" + std::to_string(face.weight) +
                           "|" + (face.italic ? "i" : "r") + "|" + std::to_string(size);
   std::lock_guard<base::CheckedMutex> lock(cacheMutex());
-  static std::map<std::string, FontPtr> cache;  // guarded by cacheMutex()
+  static std::map<std::string, FontPtr> cache GUARDED_BY(cacheMutex());
   if (auto it = cache.find(key); it != cache.end())
     return it->second;
   if (cache.size() > 1024)
@@ -226,8 +226,8 @@ FontPtr Font::named(std::string_view name, double pointSize) {
   // Asking fontconfig walks every installed face, so answers are kept; a registration may make
   // a missing name known, so the kept answers go when the registry changes.
   static base::CheckedMutex mutex;
-  static std::map<std::string, std::optional<Face>> answers;  // guarded by mutex
-  static unsigned answersGeneration = 0;                      // guarded by mutex
+  static std::map<std::string, std::optional<Face>> answers GUARDED_BY(mutex);
+  static unsigned answersGeneration GUARDED_BY(mutex) = 0;
   std::string key(name);
   for (char& ch : key)
     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

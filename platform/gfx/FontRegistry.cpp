@@ -17,12 +17,12 @@ base::CheckedMutex& registryMutex() {
 }
 
 std::map<std::string, std::string>& registeredByPath() {
-  static std::map<std::string, std::string> m;  // guarded by registryMutex()
+  static std::map<std::string, std::string> m GUARDED_BY(registryMutex());
   return m;
 }
 
 std::vector<std::string>& registeredOrder() {
-  static std::vector<std::string> v;  // guarded by registryMutex()
+  static std::vector<std::string> v GUARDED_BY(registryMutex());
   return v;
 }
 

@@ -259,7 +259,7 @@ base::CheckedMutex& namedMutex() {
 // Decoded pictures, and null for those that failed (so that a broken one is neither read again
 // on every draw nor reported again), by resources folder, name and scale.
 std::map<std::string, ImagePtr>& namedCache() {
-  static std::map<std::string, ImagePtr> cache;  // guarded by namedMutex()
+  static std::map<std::string, ImagePtr> cache GUARDED_BY(namedMutex());
   return cache;
 }
 
@@ -272,7 +272,7 @@ void defaultMissingNamed(const MissingPicture& picture) {
 }
 
 MissingPictureHandler& missingNamedHandler() {
-  static MissingPictureHandler handler = defaultMissingNamed;  // guarded by namedMutex()
+  static MissingPictureHandler handler GUARDED_BY(namedMutex()) = defaultMissingNamed;
   return handler;
 }
 

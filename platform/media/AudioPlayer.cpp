@@ -35,7 +35,7 @@ std::optional<AudioOutputKind>& outputOverride() {
 // A decoder that several threads read in turn (the sound card's callback, the capture thread).
 struct SharedDecoder {
   base::CheckedMutex mutex;
-  AudioFileDecoder decoder;  // opened before a reader has it, then guarded by mutex
+  AudioFileDecoder decoder GUARDED_BY(mutex);  // opened before a reader has it, then
 
   int read(float* out, int frames, int channels, int rate) {
     std::lock_guard lock(mutex);
@@ -51,7 +51,7 @@ struct SharedDecoder {
 // for every step of a failed open (a machine without a sound card gives eight). Its messages
 // are kept here instead, and the player says once, in its own words, why there is no sound.
 base::CheckedMutex gSoundLibraryMutex;
-std::string gSoundLibrarySaid;  // its last message; guarded by gSoundLibraryMutex
+std::string gSoundLibrarySaid GUARDED_BY(gSoundLibraryMutex);  // its last message
 
 __attribute__((format(printf, 5, 6))) void soundLibraryMessage(const char* /*file*/,
                                                                int /*line*/,
@@ -237,6 +237,7 @@ void AudioPlayer::startOutput() {
   output_ = std::make_shared<Output>();
   const std::string url = item_->url();
   auto openAt = [&](SharedDecoder& decoder) {
+    std::lock_guard lock(decoder.mutex);
     if (decoder.decoder.open(url, kDeviceRate, kDeviceChannels) && position_ > 0)
       decoder.decoder.seek(position_);
   };

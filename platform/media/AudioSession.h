@@ -29,8 +29,8 @@ class AudioSession {
   void routeChanged(AudioRouteChangeReason reason, AudioRoute route);
 
   mutable base::CheckedMutex mutex_;
-  std::shared_ptr<AudioRouteSource> source_;  // guarded by mutex_
-  AudioRoute route_ = AudioRoute::Speaker;    // guarded by mutex_
+  std::shared_ptr<AudioRouteSource> source_ GUARDED_BY(mutex_);
+  AudioRoute route_ GUARDED_BY(mutex_) = AudioRoute::Speaker;
 };
 
 }  // namespace media

@@ -15,7 +15,7 @@ base::CheckedMutex& sourceMutex() {
 }
 
 std::shared_ptr<CallEventSource>& currentSource() {
-  static std::shared_ptr<CallEventSource> source;  // guarded by sourceMutex()
+  static std::shared_ptr<CallEventSource> source GUARDED_BY(sourceMutex());
   return source;
 }
 
@@ -23,7 +23,7 @@ std::shared_ptr<CallEventSource>& currentSource() {
 
 struct CallCenter::State {
   base::CheckedMutex mutex;
-  Handler handler;  // guarded by mutex
+  Handler handler GUARDED_BY(mutex);
 };
 
 void CallCenter::setSource(std::shared_ptr<CallEventSource> source) {

@@ -98,16 +98,16 @@ class CaptureDevice {
   const std::string path_;
 
   mutable base::CheckedMutex mutex_;
-  bool locked_ = false;                                               // guarded by mutex_
-  bool refusesLock_ = false;                                          // guarded by mutex_
-  gfx::Point focusPoint_{0.5, 0.5};                                   // guarded by mutex_
-  FocusMode focusMode_ = FocusMode::ContinuousAutoFocus;              // guarded by mutex_
-  gfx::Point exposurePoint_{0.5, 0.5};                                // guarded by mutex_
-  ExposureMode exposureMode_ = ExposureMode::ContinuousAutoExposure;  // guarded by mutex_
-  TorchMode torch_ = TorchMode::Off;                                  // guarded by mutex_
-  bool adjusting_ = false;                                            // guarded by mutex_
-  int settleFrames_ = 0;                                              // guarded by mutex_
-  std::map<const void*, ExposureObserver> observers_;                 // guarded by mutex_
+  bool locked_ GUARDED_BY(mutex_) = false;
+  bool refusesLock_ GUARDED_BY(mutex_) = false;
+  gfx::Point focusPoint_ GUARDED_BY(mutex_){0.5, 0.5};
+  FocusMode focusMode_ GUARDED_BY(mutex_) = FocusMode::ContinuousAutoFocus;
+  gfx::Point exposurePoint_ GUARDED_BY(mutex_){0.5, 0.5};
+  ExposureMode exposureMode_ GUARDED_BY(mutex_) = ExposureMode::ContinuousAutoExposure;
+  TorchMode torch_ GUARDED_BY(mutex_) = TorchMode::Off;
+  bool adjusting_ GUARDED_BY(mutex_) = false;
+  int settleFrames_ GUARDED_BY(mutex_) = 0;
+  std::map<const void*, ExposureObserver> observers_ GUARDED_BY(mutex_);
 };
 
 }  // namespace media

@@ -211,8 +211,10 @@ VideoFrame CaptureSession::latestFrame() const {
 VideoFrame CaptureSession::nextFrame(double seconds) const {
   std::unique_lock lock(mutex_);
   const uint64_t seen = frameCount_;
-  frameArrived_.wait_for(lock, std::chrono::duration<double>(seconds),
-                         [&] { return frameCount_ != seen; });
+  frameArrived_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+    BASE_DCHECK_HELD(mutex_);
+    return frameCount_ != seen;
+  });
   return frameCount_ != seen ? latest_ : VideoFrame();
 }
 

@@ -147,10 +147,10 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   // it held by its own thread and does not take it again. Taken before mutex_.
   base::CheckedMutex deliveryMutex_;
   mutable base::CheckedMutex mutex_;
-  std::vector<Preview> previews_;                     // guarded by mutex_
+  std::vector<Preview> previews_ GUARDED_BY(mutex_);
   mutable std::condition_variable_any frameArrived_;  // waits on mutex_
-  VideoFrame latest_;                                 // guarded by mutex_
-  uint64_t frameCount_ = 0;                           // guarded by mutex_
+  VideoFrame latest_ GUARDED_BY(mutex_);
+  uint64_t frameCount_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace media

@@ -45,9 +45,9 @@ class CaptureVideoPreviewLayer : public PreviewTarget,
   std::shared_ptr<CaptureConnection> connection_;
   std::string gravity_ = kLayerVideoGravityResizeAspect;
   mutable base::CheckedMutex mutex_;
-  VideoFrame latest_;               // guarded by mutex_
-  gfx::Size size_;                  // guarded by mutex_
-  std::function<void()> callback_;  // guarded by mutex_
+  VideoFrame latest_ GUARDED_BY(mutex_);
+  gfx::Size size_ GUARDED_BY(mutex_);
+  std::function<void()> callback_ GUARDED_BY(mutex_);
 };
 
 }  // namespace media

@@ -40,7 +40,7 @@ class LiveAudioCapture {
   std::atomic<bool> running_{false};
   std::atomic<bool> microphone_{false};
   base::CheckedMutex mutex_;
-  SampleHandler handler_;  // guarded by mutex_
+  SampleHandler handler_ GUARDED_BY(mutex_);
   std::thread thread_;
 };
 

@@ -94,7 +94,10 @@ LiveSession::~LiveSession() {
     // server or a stalled network, is cut off at once. Every wait of the sender gives way to
     // the abort within 50 ms, so the join below is short.
     std::unique_lock lock(mutex_);
-    if (!published || !cv_.wait_for(lock, kCleanCloseGrace, [&] { return !senderBusy_; })) {
+    if (!published || !cv_.wait_for(lock, kCleanCloseGrace, [&] {
+          BASE_DCHECK_HELD(mutex_);
+          return !senderBusy_;
+        })) {
       std::lock_guard plock(publisherMutex_);
       if (activePublisher_)
         activePublisher_->abort();
@@ -286,7 +289,10 @@ void LiveSession::senderLoop() {
   std::unique_lock lock(mutex_);
   uint64_t handled = 0;
   while (!quit_) {
-    cv_.wait(lock, [&] { return quit_ || request_ != handled; });
+    cv_.wait(lock, [&] {
+      BASE_DCHECK_HELD(mutex_);
+      return quit_ || request_ != handled;
+    });
     if (quit_)
       break;
     handled = request_;

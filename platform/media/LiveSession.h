@@ -152,7 +152,7 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   void onVideoFrame(VideoFrame& frame);
   void onAudio(const float* samples, int frames, int64_t timeMs);
 
-  // Where each field may be touched: "main" is the main thread only; "guarded by" names the
+  // Where each field may be touched: "main" is the main thread only; GUARDED_BY names the
   // lock held for every access. Locks held together are taken in the order epochMutex_,
   // mutex_, publisherMutex_; previewMutex_ is never held with another of them.
   const LiveAudioConfiguration audio_;
@@ -170,24 +170,24 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
 
   // The preview the video thread shows frames on.
   mutable base::CheckedMutex previewMutex_;
-  std::shared_ptr<PreviewTarget> preview_;  // guarded by previewMutex_
+  std::shared_ptr<PreviewTarget> preview_ GUARDED_BY(previewMutex_);
 
   // What the main thread asks of the sender thread, and the state it reports back.
   mutable base::CheckedMutex mutex_;
-  std::condition_variable_any cv_;      // waits on mutex_
-  bool quit_ = false;                   // guarded by mutex_
-  bool senderBusy_ = false;             // guarded by mutex_
-  bool wantPublish_ = false;            // guarded by mutex_
-  uint64_t request_ = 0;                // guarded by mutex_
-  std::string url_;                     // guarded by mutex_
-  LiveState state_ = LiveState::Ready;  // guarded by mutex_
+  std::condition_variable_any cv_;  // waits on mutex_
+  bool quit_ GUARDED_BY(mutex_) = false;
+  bool senderBusy_ GUARDED_BY(mutex_) = false;
+  bool wantPublish_ GUARDED_BY(mutex_) = false;
+  uint64_t request_ GUARDED_BY(mutex_) = 0;
+  std::string url_ GUARDED_BY(mutex_);
+  LiveState state_ GUARDED_BY(mutex_) = LiveState::Ready;
 
   // Publishing: the sender thread owns the connection; the release aborts it through
   // activePublisher_.
   SendQueue queue_;
   std::thread sender_;
   base::CheckedMutex publisherMutex_;
-  RtmpPublisher* activePublisher_ = nullptr;  // guarded by publisherMutex_
+  RtmpPublisher* activePublisher_ GUARDED_BY(publisherMutex_) = nullptr;
 
   // Non-zero while a stream is published: media of that epoch goes to the queue. The capture
   // threads read the atomics without the lock to skip work early, and push into the queue
@@ -198,7 +198,7 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   // Media time of the first video frame of the current epoch (-1 before it): audio starts
   // with the picture. Reset under epochMutex_, set by the video thread.
   std::atomic<int64_t> videoStartMs_{-1};
-  uint64_t nextEpoch_ = 1;  // guarded by epochMutex_
+  uint64_t nextEpoch_ GUARDED_BY(epochMutex_) = 1;
   // The figures of the current push: written by the sender thread, read anywhere.
   std::atomic<uint64_t> sentVideoFrames_{0};
   std::atomic<int64_t> sentMediaMs_{0};

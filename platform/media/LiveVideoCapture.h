@@ -69,7 +69,7 @@ class LiveVideoCapture {
   std::atomic<bool> running_{false};
   std::atomic<int> captureWidth_{0}, captureHeight_{0};
   mutable base::CheckedMutex mutex_;
-  FrameHandler handler_;  // guarded by mutex_
+  FrameHandler handler_ GUARDED_BY(mutex_);
   std::thread thread_;
   // The private token that marks our own exposure observations.
   static const char kExposureContext;

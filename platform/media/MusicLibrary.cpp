@@ -18,7 +18,7 @@ base::CheckedMutex& overrideMutex() {
 }
 
 std::filesystem::path& libraryOverride() {
-  static std::filesystem::path path;  // guarded by overrideMutex()
+  static std::filesystem::path path GUARDED_BY(overrideMutex());
   return path;
 }
 

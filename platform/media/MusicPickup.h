@@ -30,7 +30,7 @@ class MusicPickup {
 
  private:
   mutable base::CheckedMutex mutex_;
-  Feed feed_;  // guarded by mutex_
+  Feed feed_ GUARDED_BY(mutex_);
 };
 
 }  // namespace media

@@ -20,7 +20,7 @@ namespace {
 
 struct LogState {
   base::CheckedMutex mutex;
-  std::multiset<std::string> secrets;  // guarded by mutex
+  std::multiset<std::string> secrets GUARDED_BY(mutex);
 };
 
 LogState& state() {

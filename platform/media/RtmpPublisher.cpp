@@ -158,8 +158,8 @@ class Resolution {
  private:
   base::CheckedMutex mutex_;
   std::condition_variable_any cv_;  // waits on mutex_
-  bool done_ = false;               // guarded by mutex_
-  addrinfo* found_ = nullptr;       // guarded by mutex_
+  bool done_ GUARDED_BY(mutex_) = false;
+  addrinfo* found_ GUARDED_BY(mutex_) = nullptr;
 };
 
 }  // namespace

@@ -100,7 +100,7 @@ class RtmpPublisher {
   std::string key_;
   std::string bareKey_;
   base::CheckedMutex socketMutex_;
-  int socket_ = -1;                   // guarded by socketMutex_
+  int socket_ GUARDED_BY(socketMutex_) = -1;
   std::atomic<bool> aborted_{false};  // set under socketMutex_
   std::unique_ptr<RtmpTlsTunnel> tunnel_;
   PushFailure failure_ = PushFailure::None;

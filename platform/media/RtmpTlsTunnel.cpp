@@ -109,7 +109,10 @@ RtmpTlsTunnel::~RtmpTlsTunnel() {
   // ends by itself once it has passed it on. Then, or after a moment, both ends are shut.
   {
     std::unique_lock lock(mutex_);
-    finishedCv_.wait_for(lock, kDrainTime, [&] { return finished_; });
+    finishedCv_.wait_for(lock, kDrainTime, [&] {
+      BASE_DCHECK_HELD(mutex_);
+      return finished_;
+    });
   }
   shutdown(tcp_, SHUT_RDWR);
   shutdown(relayEnd_, SHUT_RDWR);

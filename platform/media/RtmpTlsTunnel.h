@@ -49,7 +49,7 @@ class RtmpTlsTunnel {
   int relayEnd_;
   base::CheckedMutex mutex_;
   std::condition_variable_any finishedCv_;  // waits on mutex_
-  bool finished_ = false;                   // guarded by mutex_
+  bool finished_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

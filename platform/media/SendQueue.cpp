@@ -64,8 +64,10 @@ void SendQueue::push(FlvTag tag) {
 
 std::optional<FlvTag> SendQueue::pop(double timeoutSeconds) {
   std::unique_lock lock(mutex_);
-  cv_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
-               [&] { return closed_ || !tags_.empty(); });
+  cv_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)), [&] {
+    BASE_DCHECK_HELD(mutex_);
+    return closed_ || !tags_.empty();
+  });
   if (closed_ || tags_.empty())
     return std::nullopt;
   FlvTag t = std::move(tags_.front());

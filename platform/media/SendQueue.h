@@ -45,13 +45,13 @@ class SendQueue {
 
   const uint32_t maxDelayMs_;
   mutable base::CheckedMutex mutex_;
-  std::condition_variable_any cv_;   // waits on mutex_
-  std::deque<FlvTag> tags_;          // guarded by mutex_
-  std::function<void(int)> onDrop_;  // guarded by mutex_
-  bool dropping_ = false;            // guarded by mutex_
-  bool closed_ = false;              // guarded by mutex_
-  uint32_t newestMs_ = 0;            // guarded by mutex_
-  uint64_t dropped_ = 0;             // guarded by mutex_
+  std::condition_variable_any cv_;  // waits on mutex_
+  std::deque<FlvTag> tags_ GUARDED_BY(mutex_);
+  std::function<void(int)> onDrop_ GUARDED_BY(mutex_);
+  bool dropping_ GUARDED_BY(mutex_) = false;
+  bool closed_ GUARDED_BY(mutex_) = false;
+  uint32_t newestMs_ GUARDED_BY(mutex_) = 0;
+  uint64_t dropped_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace media

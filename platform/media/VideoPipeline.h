@@ -47,8 +47,8 @@ class VideoPipeline {
   std::atomic<bool> beautyFace_{false};
   std::atomic<double> beautyLevel_{0.5};
   mutable base::CheckedMutex mutex_;
-  std::shared_ptr<const WatermarkImage> watermark_;  // guarded by mutex_
-  std::shared_ptr<const WatermarkImage> applied_;    // the processing thread's
+  std::shared_ptr<const WatermarkImage> watermark_ GUARDED_BY(mutex_);
+  std::shared_ptr<const WatermarkImage> applied_;  // the processing thread's
 };
 
 }  // namespace media

@@ -20,11 +20,12 @@ std::array<base::CheckedMutex, CURL_LOCK_DATA_LAST>& shareLocks() {
   return locks;
 }
 
-void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+// Taken in one call and released in another: the analysis cannot pair them, libcurl does.
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) NO_THREAD_SAFETY_ANALYSIS {
   shareLocks()[static_cast<size_t>(data) % CURL_LOCK_DATA_LAST].lock();
 }
 
-void unlockShare(CURL*, curl_lock_data data, void*) {
+void unlockShare(CURL*, curl_lock_data data, void*) NO_THREAD_SAFETY_ANALYSIS {
   shareLocks()[static_cast<size_t>(data) % CURL_LOCK_DATA_LAST].unlock();
 }
 

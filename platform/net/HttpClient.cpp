@@ -23,8 +23,8 @@ namespace net {
 namespace {
 
 base::CheckedMutex gSettingsMutex;
-std::string gCaFile;                                    // guarded by gSettingsMutex
-std::shared_ptr<const HttpClient::Observer> gObserver;  // guarded by gSettingsMutex
+std::string gCaFile GUARDED_BY(gSettingsMutex);
+std::shared_ptr<const HttpClient::Observer> gObserver GUARDED_BY(gSettingsMutex);
 std::atomic<bool> gDebug{false};
 
 bool debugEnabled() {

@@ -38,10 +38,10 @@ class Reachability : public std::enable_shared_from_this<Reachability> {
 
   std::unique_ptr<ReachabilitySource> source_;
   mutable base::CheckedMutex mutex_;
-  Callback callback_;                                             // guarded by mutex_
-  ReachabilityStatus status_ = ReachabilityStatus::Undetermined;  // guarded by mutex_
-  bool monitoring_ = false;                                       // guarded by mutex_
-  uint64_t epoch_ = 0;                                            // guarded by mutex_
+  Callback callback_ GUARDED_BY(mutex_);
+  ReachabilityStatus status_ GUARDED_BY(mutex_) = ReachabilityStatus::Undetermined;
+  bool monitoring_ GUARDED_BY(mutex_) = false;
+  uint64_t epoch_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace net

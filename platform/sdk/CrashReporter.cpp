@@ -114,7 +114,10 @@ void CrashReporter::watch(uint64_t generation) {
         lock.lock();
       }
     }
-    wake_.wait_for(lock, step, [&] { return generation_ != generation; });
+    wake_.wait_for(lock, step, [&] {
+      BASE_DCHECK_HELD(mutex_);
+      return generation_ != generation;
+    });
   }
 }
 

@@ -57,14 +57,14 @@ class CrashReporter {
 
   mutable base::CheckedMutex mutex_;
   std::condition_variable_any wake_;  // waits on mutex_
-  bool started_ = false;              // guarded by mutex_
+  bool started_ GUARDED_BY(mutex_) = false;
   // Of the current start; a stop moves it on.
-  uint64_t generation_ = 0;                    // guarded by mutex_
-  std::string appId_;                          // guarded by mutex_
-  CrashReporterConfig config_;                 // guarded by mutex_
-  std::string userId_;                         // guarded by mutex_
-  std::map<std::string, std::string> values_;  // guarded by mutex_
-  std::thread watcher_;                        // guarded by mutex_
+  uint64_t generation_ GUARDED_BY(mutex_) = 0;
+  std::string appId_ GUARDED_BY(mutex_);
+  CrashReporterConfig config_ GUARDED_BY(mutex_);
+  std::string userId_ GUARDED_BY(mutex_);
+  std::map<std::string, std::string> values_ GUARDED_BY(mutex_);
+  std::thread watcher_ GUARDED_BY(mutex_);
   std::atomic<int> stallReports_{0};
 };
 

@@ -87,9 +87,9 @@ class ShareSdk {
 
   std::string name_;
   mutable base::CheckedMutex mutex_;
-  std::string appId_;                         // guarded by mutex_
-  bool registered_ = false;                   // guarded by mutex_
-  std::shared_ptr<ShareAppBackend> backend_;  // guarded by mutex_
+  std::string appId_ GUARDED_BY(mutex_);
+  bool registered_ GUARDED_BY(mutex_) = false;
+  std::shared_ptr<ShareAppBackend> backend_ GUARDED_BY(mutex_);
 };
 
 // A fake installed app for tests: takes every message (answering a chosen result code) and the
@@ -113,9 +113,9 @@ class RecordingShareApp : public ShareAppBackend {
  private:
   std::string prefix_;
   mutable base::CheckedMutex mutex_;
-  int sendResult_ = ShareSdk::kSent;  // guarded by mutex_
-  std::vector<base::Value> sent_;     // guarded by mutex_
-  std::vector<std::string> urls_;     // guarded by mutex_
+  int sendResult_ GUARDED_BY(mutex_) = ShareSdk::kSent;
+  std::vector<base::Value> sent_ GUARDED_BY(mutex_);
+  std::vector<std::string> urls_ GUARDED_BY(mutex_);
 };
 
 }  // namespace sdk

@@ -21,8 +21,8 @@ class ZunoWindowCondition {
 
  private:
   mutable base::CheckedMutex mutex_;
-  bool signalled_ = false;      // guarded by mutex_
-  std::function<void()> then_;  // guarded by mutex_
+  bool signalled_ GUARDED_BY(mutex_) = false;
+  std::function<void()> then_ GUARDED_BY(mutex_);
 };
 
 // An operation the data block started (any object; only its presence matters).

@@ -29,7 +29,7 @@ class ZunoLivePreviewView : public ui::View, public media::PreviewTarget {
  private:
   // The capture thread hands frames in; the main thread draws the latest.
   mutable base::CheckedMutex mutex_;
-  media::VideoFrame latest_;  // guarded by mutex_
+  media::VideoFrame latest_ GUARDED_BY(mutex_);
   ZunoVideoFramePainter painter_;
   std::atomic<int> framesShown_{0};
   std::atomic<bool> redrawQueued_{false};

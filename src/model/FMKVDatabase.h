@@ -70,5 +70,5 @@ class FMKVDatabase {
   std::optional<base::Value> firstValueForKey(const std::string& key, int64_t* timeStamp);
 
   mutable base::CheckedMutex mutex_;
-  sqlite3* db_ = nullptr;  // guarded by mutex_, with every statement run on it
+  sqlite3* db_ GUARDED_BY(mutex_) = nullptr;  // with every statement run on it
 };

@@ -75,14 +75,21 @@ bool readObjectTruth(const char* key) {
 
 ZunoLiveConfig& ZunoLiveConfig::sharedConfig() {
   Globals& g = globals();
-  std::lock_guard lock(g.mutex);
-  if (!g.shared) {
-    g.shared = new ZunoLiveConfig();
-    gIsPad.store(g.padSource ? g.padSource() : false);
+  std::function<bool()> padSource;
+  ZunoLiveConfig* made = nullptr;
+  {
+    std::lock_guard lock(g.mutex);
+    if (g.shared)
+      return *g.shared;
+    made = g.shared = new ZunoLiveConfig();
+    padSource = g.padSource;
     base::UserDefaults::standardUserDefaults().registerDefaults(
         {{kFirstRunAppTime, base::Value(-1)}, {kLastReportDelayTime, base::Value(-1)}});
   }
-  return *g.shared;
+  // The idiom source is the app's hook: asked without the lock, so that one that reads the
+  // settings finds them instead of waiting on itself.
+  gIsPad.store(padSource ? padSource() : false);
+  return *made;
 }
 
 bool ZunoLiveConfig::isPadDevice() {

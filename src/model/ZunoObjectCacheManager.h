@@ -56,6 +56,6 @@ class ZunoObjectCacheManager {
 
   const std::filesystem::path diskCachePath_;
   mutable base::CheckedMutex mutex_;
-  std::list<std::string> order_;  // oldest first; guarded by mutex_
-  std::unordered_map<std::string, std::shared_ptr<ZunoBaseModel>> memory_;  // guarded by mutex_
+  std::list<std::string> order_ GUARDED_BY(mutex_);  // oldest first
+  std::unordered_map<std::string, std::shared_ptr<ZunoBaseModel>> memory_ GUARDED_BY(mutex_);
 };

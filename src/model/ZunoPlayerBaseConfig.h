@@ -132,9 +132,9 @@ class ZunoPlayerBaseConfig {
   void setObjectInternal(std::string_view key, base::Value value);
   void scheduleSync();
 
-  std::map<std::string, std::string> propertyMapping_;  // guarded by lock_
-  base::Value::Dictionary configMapping_;               // guarded by lock_
-  base::UserDefaults* userDefaults_ = nullptr;          // guarded by suiteMutex_
+  std::map<std::string, std::string> propertyMapping_ GUARDED_BY(lock_);
+  base::Value::Dictionary configMapping_ GUARDED_BY(lock_);
+  base::UserDefaults* userDefaults_ GUARDED_BY(suiteMutex_) = nullptr;
   mutable base::CheckedMutex lock_;
   base::CheckedMutex suiteMutex_;
   // 1 while a change waits for its synchronisation; shared with the delayed checks.

@@ -36,5 +36,5 @@ class ZunoApiV2Queue : public base::OperationQueue {
  private:
   ZunoApiV2Queue();
 
-  std::set<std::shared_ptr<base::Operation>> safeOpQueue_;  // guarded by classLock()
+  std::set<std::shared_ptr<base::Operation>> safeOpQueue_ GUARDED_BY(classLock());
 };

@@ -25,11 +25,17 @@ net::HttpRequest YrHTTPProtoBase::prepareRequest() const {
 }
 
 int64_t YrHTTPProtoBase::sendSynchronousRequest() {
-  checkSender();  // another thread's send still running
+  // Taking the request is one step: of two sends that start together, only one finds it free
+  // (a check of working_ followed by setting it would let both through).
+  const bool taken = working_.exchange(true);
+#if defined(CASTNOVA_DCHECKS)
+  if (taken)
+    base::detail::sequenceCheckFailed("sequence", __func__, __FILE__, __LINE__);
+#endif
+  (void)taken;
   // The request is this thread's until the send returns.
   sender_.detach();
   BASE_DCHECK_SEQUENCE(sender_);
-  working_ = true;
   net::HttpResult result = net::HttpClient::send(prepareRequest());
   retCode_ = -1;
   responseErr_ = result.error;

@@ -20,7 +20,7 @@ std::atomic<double> gTimeout{15};
 
 base::OperationQueue& backgroundQueue() {
   static base::CheckedMutex m;
-  static std::unique_ptr<base::OperationQueue> queue;  // guarded by m
+  static std::unique_ptr<base::OperationQueue> queue GUARDED_BY(m);
   std::lock_guard lock(m);
   if (!queue)
     queue = std::make_unique<base::OperationQueue>("ZunoApi.background", 3);

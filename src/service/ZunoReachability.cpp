@@ -23,9 +23,18 @@ Globals& globals() {
 
 ZunoReachability& ZunoReachability::reachability() {
   Globals& g = globals();
+  {
+    std::lock_guard lock(g.mutex);
+    if (g.shared)
+      return *g.shared;
+  }
+  // Made without the lock: its source factory and initial status are hooks, and a hook that
+  // calls back in (a setter, a question of the class) would wait on itself. Of two made at
+  // once, the first kept wins and the other stops monitoring as it goes.
+  auto made = std::make_unique<ZunoReachability>();
   std::lock_guard lock(g.mutex);
   if (!g.shared)
-    g.shared = std::make_unique<ZunoReachability>();
+    g.shared = std::move(made);
   return *g.shared;
 }
 
@@ -91,10 +100,13 @@ uint32_t ZunoReachability::statusNumber(net::ReachabilityStatus status) {
 }
 
 ZunoReachability::ZunoReachability() : observers_(std::make_shared<StatusObservers>()) {
-  // Made under the globals' lock by reachability(); the factories are read without it there.
-  BASE_DCHECK_HELD(globals().mutex);
-  SourceFactory factory = globals().sourceFactory;
-  std::function<uint32_t()> initial = globals().initialStatus;
+  SourceFactory factory;
+  std::function<uint32_t()> initial;
+  {
+    std::lock_guard lock(globals().mutex);
+    factory = globals().sourceFactory;
+    initial = globals().initialStatus;
+  }
 
   base::NotificationCenter& center = base::NotificationCenter::defaultCenter();
   observer_ = base::ObserverToken(

@@ -96,6 +96,6 @@ class ZunoReachability {
 // The observers of one instance's status, shared with the observations that remove them.
 struct ZunoReachability::StatusObservers {
   base::CheckedMutex mutex;
-  std::map<uint64_t, StatusObserver> byId;  // guarded by mutex
-  uint64_t nextId = 1;                      // guarded by mutex
+  std::map<uint64_t, StatusObserver> byId GUARDED_BY(mutex);
+  uint64_t nextId GUARDED_BY(mutex) = 1;
 };

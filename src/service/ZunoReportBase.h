@@ -80,7 +80,7 @@ class ZunoReportBase : public std::enable_shared_from_this<ZunoReportBase> {
   template <class T>
   static std::shared_ptr<T> sharedStoreOf(bool reset = false) {
     static base::CheckedMutex mutex;
-    static std::shared_ptr<T> slot;  // guarded by mutex
+    static std::shared_ptr<T> slot GUARDED_BY(mutex);
     std::lock_guard lock(mutex);
     if (reset) {
       slot.reset();

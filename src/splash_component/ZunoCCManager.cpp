@@ -2,8 +2,8 @@
 
 namespace {
 base::CheckedMutex gMutex;
-std::unique_ptr<ZunoCCManager> gShared;    // guarded by gMutex
-ZunoCCManager::InstalledBlock gInstalled;  // guarded by gMutex
+std::unique_ptr<ZunoCCManager> gShared GUARDED_BY(gMutex);
+ZunoCCManager::InstalledBlock gInstalled GUARDED_BY(gMutex);
 }  // namespace
 
 ZunoCCManager& ZunoCCManager::shared() {

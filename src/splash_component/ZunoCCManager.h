@@ -35,5 +35,5 @@ class ZunoCCManager {
 
   std::shared_ptr<base::DispatchQueue> ccQueue_;
   mutable base::CheckedMutex mutex_;
-  std::shared_ptr<ZunoCoreComponentSplash> splash_;  // guarded by mutex_
+  std::shared_ptr<ZunoCoreComponentSplash> splash_ GUARDED_BY(mutex_);
 };

@@ -81,7 +81,7 @@ class ImageCache {
 // Each cache is made on first use and lives for the process.
 ImageCache& cache(ZunoImageBuild::CacheKind kind) {
   static base::CheckedMutex mutex;
-  static std::map<ZunoImageBuild::CacheKind, ImageCache*> caches;  // guarded by mutex
+  static std::map<ZunoImageBuild::CacheKind, ImageCache*> caches GUARDED_BY(mutex);
   std::lock_guard lock(mutex);
   auto& slot = caches[kind];
   if (!slot) {

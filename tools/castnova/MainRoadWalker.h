@@ -161,7 +161,7 @@ class MainRoadWalker {
   std::shared_ptr<base::Timer> timer_;
   // Set by the missing-picture handler, on whichever thread asked for the picture.
   base::CheckedMutex pictureMutex_;
-  std::string brokenPicture_;  // guarded by pictureMutex_
+  std::string brokenPicture_ GUARDED_BY(pictureMutex_);
   gfx::MissingPictureHandler previousPictureHandler_;
   bool watchingPictures_ = false;
   Stage stage_ = Stage::Splash;

@@ -68,9 +68,9 @@ class SiteExchanges {
  private:
   static constexpr size_t kKept = 64;
   mutable base::CheckedMutex mutex_;
-  std::deque<Exchange> exchanges_;                      // guarded by mutex_
-  std::function<bool(const net::HttpRequest&)> which_;  // guarded by mutex_
-  std::vector<Exchange> watched_;                       // guarded by mutex_
-  uint64_t count_ = 0;                                  // guarded by mutex_
-  bool observing_ = false;                              // guarded by mutex_
+  std::deque<Exchange> exchanges_ GUARDED_BY(mutex_);
+  std::function<bool(const net::HttpRequest&)> which_ GUARDED_BY(mutex_);
+  std::vector<Exchange> watched_ GUARDED_BY(mutex_);
+  uint64_t count_ GUARDED_BY(mutex_) = 0;
+  bool observing_ GUARDED_BY(mutex_) = false;
 };

@@ -90,22 +90,29 @@ class LineQueue {
     std::unique_lock lock(mutex_);
     closed_ = true;
     ready_.notify_one();
-    const bool done = idle_.wait_for(lock, grace, [&] { return finished_; });
+    const bool done = idle_.wait_for(lock, grace, [&] {
+      BASE_DCHECK_HELD(mutex_);
+      return finished_;
+    });
     dropped_ += lines_.size() + (writing_ ? 1 : 0);
     lines_.clear();
+    const uint64_t dropped = dropped_;
     lock.unlock();
     if (done)
       writer_.join();
     else
       writer_.detach();
-    return {dropped_, done};
+    return {dropped, done};
   }
 
  private:
   void write() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      ready_.wait(lock, [&] { return closed_ || !lines_.empty(); });
+      ready_.wait(lock, [&] {
+        BASE_DCHECK_HELD(mutex_);
+        return closed_ || !lines_.empty();
+      });
       if (lines_.empty())
         break;  // closed and written
       std::string line = std::move(lines_.front());
@@ -133,15 +140,15 @@ class LineQueue {
   }
 
   base::CheckedMutex mutex_;
-  std::condition_variable_any ready_;                 // waits on mutex_
-  std::condition_variable_any idle_;                  // waits on mutex_
-  std::deque<std::string> lines_;                     // guarded by mutex_
-  size_t bytes_ = 0;                                  // guarded by mutex_
-  uint64_t dropped_ = 0;                              // guarded by mutex_
-  std::chrono::steady_clock::time_point lastTold_{};  // guarded by mutex_
-  bool closed_ = false;                               // guarded by mutex_
-  bool writing_ = false;                              // guarded by mutex_
-  bool finished_ = false;                             // guarded by mutex_
+  std::condition_variable_any ready_;  // waits on mutex_
+  std::condition_variable_any idle_;   // waits on mutex_
+  std::deque<std::string> lines_ GUARDED_BY(mutex_);
+  size_t bytes_ GUARDED_BY(mutex_) = 0;
+  uint64_t dropped_ GUARDED_BY(mutex_) = 0;
+  std::chrono::steady_clock::time_point lastTold_ GUARDED_BY(mutex_){};
+  bool closed_ GUARDED_BY(mutex_) = false;
+  bool writing_ GUARDED_BY(mutex_) = false;
+  bool finished_ GUARDED_BY(mutex_) = false;
   std::thread writer_;
 };
 

@@ -9,8 +9,8 @@ namespace sitesim {
 
 struct AnalyticsSink::State {
   base::CheckedMutex mutex;
-  std::vector<Batch> batches;  // guarded by mutex
-  size_t requests = 0;         // guarded by mutex
+  std::vector<Batch> batches GUARDED_BY(mutex);
+  size_t requests GUARDED_BY(mutex) = 0;
   // Scripted faults, used in order: a status, or 0 for a closed connection; guarded by mutex.
   std::deque<int> faults;
 };

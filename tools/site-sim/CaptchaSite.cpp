@@ -17,7 +17,7 @@ namespace {
 base::CheckedMutex gMutex;
 // Cookie value -> text of its latest picture; guarded by gMutex.
 std::map<std::string, std::string> gTexts;
-std::string gLatest;  // text of the latest picture for anyone; guarded by gMutex
+std::string gLatest GUARDED_BY(gMutex);  // text of the latest picture for anyone
 std::atomic<uint64_t> gPictures{0};
 std::atomic<uint64_t> gCookies{0};
 

@@ -89,7 +89,10 @@ void CommentServer::startTicker(double intervalSeconds) {
     std::unique_lock guard(tickerMutex_);
     while (tickerRunning_) {
       auto wait = std::chrono::duration<double>(intervalSeconds);
-      if (tickerWake_.wait_for(guard, wait, [this] { return !tickerRunning_; }))
+      if (tickerWake_.wait_for(guard, wait, [this] {
+            BASE_DCHECK_HELD(tickerMutex_);
+            return !tickerRunning_;
+          }))
         break;
       guard.unlock();
       ++tick;

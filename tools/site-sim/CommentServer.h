@@ -125,14 +125,14 @@ class CommentServer {
     std::string commentText;
   };
   mutable base::CheckedMutex mutex_;
-  std::vector<ScriptPacket> script_;  // guarded by mutex_
-  CommentFilter hides_;               // guarded by mutex_
-  std::vector<ClientEvent> events_;   // guarded by mutex_
+  std::vector<ScriptPacket> script_ GUARDED_BY(mutex_);
+  CommentFilter hides_ GUARDED_BY(mutex_);
+  std::vector<ClientEvent> events_ GUARDED_BY(mutex_);
 
   std::thread ticker_;
   base::CheckedMutex tickerMutex_;
   std::condition_variable_any tickerWake_;
-  bool tickerRunning_ = false;  // guarded by tickerMutex_
+  bool tickerRunning_ GUARDED_BY(tickerMutex_) = false;
 };
 
 }  // namespace sitesim

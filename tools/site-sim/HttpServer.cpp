@@ -45,11 +45,11 @@ bool methodMatches(const std::string& routeMethod, const std::string& method) {
 
 struct HttpServer::Impl {
   mutable base::CheckedMutex mutex;
-  std::vector<Route> exact;       // guarded by mutex
-  std::vector<Route> prefixes;    // guarded by mutex
-  std::deque<Script> scripts;     // guarded by mutex
-  std::deque<Delay> delays;       // guarded by mutex
-  std::vector<Request> recorded;  // guarded by mutex
+  std::vector<Route> exact GUARDED_BY(mutex);
+  std::vector<Route> prefixes GUARDED_BY(mutex);
+  std::deque<Script> scripts GUARDED_BY(mutex);
+  std::deque<Delay> delays GUARDED_BY(mutex);
+  std::vector<Request> recorded GUARDED_BY(mutex);
   std::atomic<size_t> maxBodyBytes{size_t{64} << 20};
   std::atomic<size_t> connections{0};
   std::atomic<uint16_t> port{0};

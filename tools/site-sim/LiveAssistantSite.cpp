@@ -31,7 +31,8 @@ json coverData(const SiteState::Room& room, const Request& request) {
 }
 
 // The caller's own room, or null (caller holds the lock).
-SiteState::Room* ownRoom(SiteState& state, const Request& request, const char* roomKey) {
+SiteState::Room* ownRoom(SiteState& state, const Request& request, const char* roomKey)
+    REQUIRES(state.mutex()) {
   SiteState::Account* me = SiteCommon::caller(state, request);
   if (!me)
     return nullptr;
@@ -46,7 +47,7 @@ bool isJpeg(const std::string& bytes) {
          static_cast<unsigned char>(bytes[1]) == 0xD8;
 }
 
-Reply updateCover(SiteState& state, const Request& request) {
+Reply updateCover(SiteState& state, const Request& request) REQUIRES(state.mutex()) {
   if (!SiteCommon::caller(state, request))
     return SiteCommon::notLoggedIn();
   SiteState::Room* room = ownRoom(state, request, "roomId");

@@ -17,7 +17,8 @@ namespace {
 using json = nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<SiteState>;
 
-json appRoomData(SiteState& state, const SiteState::Room& room, const Request& request) {
+json appRoomData(SiteState& state, const SiteState::Room& room, const Request& request)
+    REQUIRES(state.mutex()) {
   json recommend = json::array();
   recommend.push_back(
       {{"owner", {{"face", "http://127.0.0.1/face/7.jpg"}, {"mid", 7}, {"name", "邻居"}}},
@@ -58,7 +59,8 @@ json appRoomData(SiteState& state, const SiteState::Room& room, const Request& r
       {"meta", {{"tag", json::array({"唱歌", "聊天"})}, {"description", "欢迎来到演示直播间"}}}};
 }
 
-json roomMetaData(SiteState& state, const SiteState::Room& room, const Request& request) {
+json roomMetaData(SiteState& state, const SiteState::Room& room, const Request& request)
+    REQUIRES(state.mutex()) {
   return {{"room_id", room.roomId},
           {"title", room.title},
           {"cover", SiteCommon::linkFor(request, room.cover)},
@@ -97,7 +99,8 @@ std::string refusalText(const SiteState::Account& account, int64_t code) {
   }
 }
 
-SiteState::Room* roomOfParam(SiteState& state, const Request& request, std::string_view name) {
+SiteState::Room* roomOfParam(SiteState& state, const Request& request, std::string_view name)
+    REQUIRES(state.mutex()) {
   auto id = SiteCommon::number(SiteCommon::paramOr(request, name));
   return id ? state.roomById(*id) : nullptr;
 }

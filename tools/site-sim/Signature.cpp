@@ -14,8 +14,8 @@ namespace {
 
 struct Client {
   base::CheckedMutex mutex;
-  std::string key = Signature::kDefaultClientKey;        // guarded by mutex
-  std::string secret = Signature::kDefaultClientSecret;  // guarded by mutex
+  std::string key GUARDED_BY(mutex) = Signature::kDefaultClientKey;
+  std::string secret GUARDED_BY(mutex) = Signature::kDefaultClientSecret;
 };
 
 Client& client() {

@@ -35,7 +35,8 @@ class SiteCommon {
   }
   // The account of the request's "access_key" while its session is valid (caller holds the
   // state's lock).
-  static SiteState::Account* caller(SiteState& state, const Request& request);
+  static SiteState::Account* caller(SiteState& state, const Request& request)
+      REQUIRES(state.mutex());
   // The refusal of a call that needs a logged-in account.
   static Reply notLoggedIn();
   // A link the site keeps as a path of its own ("/live/cover/301.jpg") made whole on the host

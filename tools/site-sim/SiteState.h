@@ -142,88 +142,88 @@ class SiteState {
   // The demo anchor with its room; the login key pair is made on first use.
   SiteState();
 
-  // Guards every field of the state; each is marked "guarded by mutex()".
-  base::CheckedMutex& mutex() const { return mutex_; }
+  // Guards every field of the state; each is marked GUARDED_BY it.
+  base::CheckedMutex& mutex() const RETURN_CAPABILITY(mutex_) { return mutex_; }
 
-  // ---- Accounts and sessions (callers hold mutex()) ------------------------------------------
-  Account* accountByName(const std::string& username);
-  Account* accountByMid(int64_t mid);
-  Account* accountByPhone(const std::string& telephone);
-  Account& addAccount(Account account);
-  size_t accountCount() const { return accounts_.size(); }
+  // ---- Accounts and sessions ------------------------------------------------------------------
+  Account* accountByName(const std::string& username) REQUIRES(mutex_);
+  Account* accountByMid(int64_t mid) REQUIRES(mutex_);
+  Account* accountByPhone(const std::string& telephone) REQUIRES(mutex_);
+  Account& addAccount(Account account) REQUIRES(mutex_);
+  size_t accountCount() const REQUIRES(mutex_) { return accounts_.size(); }
   // A new session of `mid`, valid for `seconds` from `now`: its access key. Expired sessions
   // go, and an account keeps its kMaxSessionsPerAccount latest ones, as a site logs out the
   // oldest device.
-  std::string openSession(int64_t mid, int64_t now, int64_t seconds = 30 * 86400);
+  std::string openSession(int64_t mid, int64_t now, int64_t seconds = 30 * 86400) REQUIRES(mutex_);
   // The session of an access key still valid at `now`.
-  std::optional<Session> session(const std::string& accessKey, int64_t now) const;
-  bool renewSession(const std::string& accessKey, int64_t now, int64_t* expires);
+  std::optional<Session> session(const std::string& accessKey, int64_t now) const REQUIRES(mutex_);
+  bool renewSession(const std::string& accessKey, int64_t now, int64_t* expires) REQUIRES(mutex_);
 
   // ---- Login key ------------------------------------------------------------------------------
-  const std::string& publicKeyPem();
-  const std::string& privateKeyPem();
+  const std::string& publicKeyPem() REQUIRES(mutex_);
+  const std::string& privateKeyPem() REQUIRES(mutex_);
   // A fresh login hash, remembered for the next login.
-  std::string newLoginHash();
-  bool takeLoginHash(const std::string& hash);
+  std::string newLoginHash() REQUIRES(mutex_);
+  bool takeLoginHash(const std::string& hash) REQUIRES(mutex_);
 
   // ---- Picture captcha: after `captchaAfterFailures` wrong passwords, or always for SMS -------
-  std::string captchaAnswer = "k7m2";  // guarded by mutex()
-  int failedLogins = 0;                // guarded by mutex()
-  int captchaAfterFailures = 2;        // guarded by mutex()
+  std::string captchaAnswer GUARDED_BY(mutex_) = "k7m2";
+  int failedLogins GUARDED_BY(mutex_) = 0;
+  int captchaAfterFailures GUARDED_BY(mutex_) = 2;
   // The first SMS request for a phone needs the picture captcha; later ones (resends) do not.
-  bool smsNeedsCaptcha = true;             // guarded by mutex()
-  std::set<std::string> smsCaptchaPassed;  // guarded by mutex()
+  bool smsNeedsCaptcha GUARDED_BY(mutex_) = true;
+  std::set<std::string> smsCaptchaPassed GUARDED_BY(mutex_);
   // The registration and reset codes sent, by phone, until a form uses them.
-  std::map<std::string, std::string> smsCodes;  // guarded by mutex()
-  std::string nextSmsCode = "246810";           // guarded by mutex()
+  std::map<std::string, std::string> smsCodes GUARDED_BY(mutex_);
+  std::string nextSmsCode GUARDED_BY(mutex_) = "246810";
   // Every text message the site sent (registration, reset, attestation), as
   // "/passport/sms/peek" tells them: the latest code by phone, and the latest of all.
-  std::map<std::string, std::string> smsSent;  // guarded by mutex()
-  std::string lastSmsCode;                     // guarded by mutex()
-  void noteSmsSent(const std::string& telephone, const std::string& code);
+  std::map<std::string, std::string> smsSent GUARDED_BY(mutex_);
+  std::string lastSmsCode GUARDED_BY(mutex_);
+  void noteSmsSent(const std::string& telephone, const std::string& code) REQUIRES(mutex_);
   // Told of every text message as it is sent (the program shows each code on its terminal);
   // called with the lock held.
-  // Guarded by mutex().
-  std::function<void(const std::string& telephone, const std::string& code)> onSmsSent;
+  std::function<void(const std::string& telephone, const std::string& code)> onSmsSent
+      GUARDED_BY(mutex_);
 
   // ---- The anchor's room and the room's world -------------------------------------------------
-  Room* roomById(int64_t roomId);
+  Room* roomById(int64_t roomId) REQUIRES(mutex_);
   // The account's room, made (with a stream key of its own) when the account has none yet: a
   // new room has its own empty figures and income records, starting with the month it was
   // made in.
-  Room& roomOf(Account& account);
+  Room& roomOf(Account& account) REQUIRES(mutex_);
   // Such a new room.
   static Room newRoom(int64_t roomId);
   // A fresh stream key, as the site gives a room it makes.
   static std::string newStreamKey();
-  std::map<int64_t, Room> rooms;  // guarded by mutex()
+  std::map<int64_t, Room> rooms GUARDED_BY(mutex_);
   // The broadcasts started since the program started (each live room's OnAir::order).
-  int64_t broadcastsStarted = 0;  // guarded by mutex()
+  int64_t broadcastsStarted GUARDED_BY(mutex_) = 0;
   // Told as each broadcast starts, with the lock held: the site's crowd (the last one made over
   // the state), since a new broadcast has nobody watching yet, whatever the one before had.
-  std::function<void()> onBroadcastStarted;  // guarded by mutex()
-  nlohmann::ordered_json gifts;              // the gift catalogue; guarded by mutex()
-  std::string commentHost = "127.0.0.1";     // guarded by mutex()
-  int64_t commentPort = 2243;                // guarded by mutex()
+  std::function<void()> onBroadcastStarted GUARDED_BY(mutex_);
+  nlohmann::ordered_json gifts GUARDED_BY(mutex_);  // the gift catalogue
+  std::string commentHost GUARDED_BY(mutex_) = "127.0.0.1";
+  int64_t commentPort GUARDED_BY(mutex_) = 2243;
   // The RTMP ingest the push-address reply names (its "addr"; the room's stream key is the
   // "code"), and the CDN provider it names: "live" sends the client to the edge scheduler.
-  std::string pushAddress = "rtmp://127.0.0.1:1935/live";  // guarded by mutex()
+  std::string pushAddress GUARDED_BY(mutex_) = "rtmp://127.0.0.1:1935/live";
   // A real ingest to publish to (the run script's local nginx); when set, the push-address
   // reply hands it out instead of `pushAddress`.
-  std::string rtmpIngest;  // guarded by mutex()
-  // What the push-address reply hands out (callers hold mutex()).
-  const std::string& handedOutPushAddress() const {
+  std::string rtmpIngest GUARDED_BY(mutex_);
+  // What the push-address reply hands out.
+  const std::string& handedOutPushAddress() const REQUIRES(mutex_) {
     return rtmpIngest.empty() ? pushAddress : rtmpIngest;
   }
-  std::string pushProvider = "live";  // guarded by mutex()
-  std::vector<std::string> topics;    // the hot topics of "Assistant/TopicList"; guarded by mutex()
+  std::string pushProvider GUARDED_BY(mutex_) = "live";
+  std::vector<std::string> topics GUARDED_BY(mutex_);  // the hot topics of "Assistant/TopicList"
   // Each room's shield keywords, oldest first (what "getShieldKeyword" answers).
-  std::map<int64_t, std::vector<std::string>> shieldKeywords;  // guarded by mutex()
+  std::map<int64_t, std::vector<std::string>> shieldKeywords GUARDED_BY(mutex_);
   // Whether a comment is hidden in the room: its text holds one of the room's shield keywords
-  // as they stand now. Every way the site sends comments asks this (callers hold mutex()).
-  bool hidesComment(int64_t roomId, const std::string& text) const;
-  // The users blocked in all rooms together (callers hold mutex()).
-  size_t blockedUserCount() const;
+  // as they stand now. Every way the site sends comments asks this.
+  bool hidesComment(int64_t roomId, const std::string& text) const REQUIRES(mutex_);
+  // The users blocked in all rooms together.
+  size_t blockedUserCount() const REQUIRES(mutex_);
   // The fan-medal ranking of "AppRoom/medalRankList": the fans, first place first. An account
   // whose name is one of theirs is told its place.
   struct MedalFan {
@@ -232,17 +232,17 @@ class SiteState {
     std::string uname;
     int64_t color = 0x61c05a;
   };
-  std::vector<MedalFan> medalFans;  // guarded by mutex()
+  std::vector<MedalFan> medalFans GUARDED_BY(mutex_);
   static std::vector<MedalFan> defaultMedalFans();
   // The largest room cover the live site takes, and the latest covers it was sent (JPEG bytes,
   // the last kKeptUploads of them).
-  size_t maxCoverBytes = 2 * 1024 * 1024;  // guarded by mutex()
+  size_t maxCoverBytes GUARDED_BY(mutex_) = 2 * 1024 * 1024;
   static constexpr size_t kKeptUploads = 16;
-  std::vector<std::string> uploadedCovers;  // guarded by mutex()
+  std::vector<std::string> uploadedCovers GUARDED_BY(mutex_);
   // The pictures of the cover slots by cover id, served back at coverPath(id): a picture goes
   // when its slot takes another.
-  std::map<std::string, std::string> coverPictures;  // guarded by mutex()
-  int64_t nextCoverId = 301;                         // guarded by mutex()
+  std::map<std::string, std::string> coverPictures GUARDED_BY(mutex_);
+  int64_t nextCoverId GUARDED_BY(mutex_) = 301;
   // Where the site serves a cover picture; a slot keeps this path, and replies make it a link
   // on the host the request came to, so it outlives a restart on another port.
   static std::string coverPath(const std::string& id);
@@ -257,29 +257,29 @@ class SiteState {
 
   // ---- Identity attestation (each account's status is its own) ------------------------------
   // Sent to the account's phone (noteSmsSent) when the attestation form asks for it.
-  std::string attestationCode = "135790";  // guarded by mutex()
-  // Image id -> URL, the latest kMaxUploadedImages; guarded by mutex().
-  std::map<int64_t, std::string> uploadedImages;
-  int64_t nextImageId = 9001;              // guarded by mutex()
-  size_t maxImageBytes = 5 * 1024 * 1024;  // guarded by mutex()
+  std::string attestationCode GUARDED_BY(mutex_) = "135790";
+  // Image id -> URL, the latest kMaxUploadedImages.
+  std::map<int64_t, std::string> uploadedImages GUARDED_BY(mutex_);
+  int64_t nextImageId GUARDED_BY(mutex_) = 9001;
+  size_t maxImageBytes GUARDED_BY(mutex_) = 5 * 1024 * 1024;
   // The ID types the list call offers, in the order the site numbers them.
-  std::vector<std::string> idenTypes = {  // guarded by mutex()
+  std::vector<std::string> idenTypes GUARDED_BY(mutex_) = {
       "身份证", "护照", "港澳居民来往内地通行证", "台湾居民来往大陆通行证", "外籍护照", "其他"};
   // ID numbers that an accepted application has bound already.
-  std::set<std::string> boundCardNumbers;  // guarded by mutex()
+  std::set<std::string> boundCardNumbers GUARDED_BY(mutex_);
 
  private:
   friend class SiteStateFile;  // keeps accounts and sessions across restarts of the program
-  void makeKeyPair();
+  void makeKeyPair() REQUIRES(mutex_);
 
   // Guards every field of the state, public or not: the site's handlers, the crowd and the
   // state file each take it from their own threads.
   mutable base::CheckedMutex mutex_;
-  std::vector<Account> accounts_;            // guarded by mutex_
-  std::map<std::string, Session> sessions_;  // guarded by mutex_
-  std::vector<std::string> loginHashes_;     // guarded by mutex_
-  std::string publicKey_;                    // guarded by mutex_
-  std::string privateKey_;                   // guarded by mutex_
+  std::vector<Account> accounts_ GUARDED_BY(mutex_);
+  std::map<std::string, Session> sessions_ GUARDED_BY(mutex_);
+  std::vector<std::string> loginHashes_ GUARDED_BY(mutex_);
+  std::string publicKey_ GUARDED_BY(mutex_);
+  std::string privateKey_ GUARDED_BY(mutex_);
 };
 
 }  // namespace sitesim

@@ -904,8 +904,10 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
     // A failure that lasts is told once, not every interval.
     std::string told;
     while (!stopping_) {
-      wake_.wait_for(lock, std::chrono::duration<double>(intervalSeconds),
-                     [this] { return stopping_; });
+      wake_.wait_for(lock, std::chrono::duration<double>(intervalSeconds), [this] {
+        BASE_DCHECK_HELD(waitMutex_);
+        return stopping_;
+      });
       if (stopping_)
         break;
       lock.unlock();

@@ -131,21 +131,21 @@ class SiteStateFile {
   // Held through a load or a save, so that the autosave thread and the program's own calls
   // never write the file at once.
   mutable base::CheckedMutex saveMutex_;
-  std::vector<std::string> dropped_;  // guarded by saveMutex_
+  std::vector<std::string> dropped_ GUARDED_BY(saveMutex_);
   // The cover pictures in the folder; guarded by saveMutex_.
   std::set<std::string> writtenPictures_;
-  std::string lastWritten_;  // guarded by saveMutex_
-  // The pictures' folder was said not to be one of the site's own; guarded by saveMutex_.
-  bool picturesRefusalTold_ = false;
+  std::string lastWritten_ GUARDED_BY(saveMutex_);
+  // The pictures' folder was said not to be one of the site's own.
+  bool picturesRefusalTold_ GUARDED_BY(saveMutex_) = false;
   // An unreadable file that could not be moved aside is there; guarded by saveMutex_.
   bool blocked_ = false;
-  bool leftRunning_ = false;  // what load() found; guarded by saveMutex_
+  bool leftRunning_ GUARDED_BY(saveMutex_) = false;  // what load() found
   mutable base::CheckedMutex portsMutex_;
-  CommentPorts ports_;    // guarded by portsMutex_
-  bool running_ = false;  // guarded by portsMutex_
+  CommentPorts ports_ GUARDED_BY(portsMutex_);
+  bool running_ GUARDED_BY(portsMutex_) = false;
   base::CheckedMutex waitMutex_;
   std::condition_variable_any wake_;
-  bool stopping_ = false;  // guarded by waitMutex_
+  bool stopping_ GUARDED_BY(waitMutex_) = false;
   std::thread thread_;
 };
 

@@ -56,8 +56,8 @@ class TcpServer {
   std::atomic<size_t> accepted_{0};
   uint64_t nextId_ = 1;
   mutable base::CheckedMutex mutex_;
-  std::map<uint64_t, std::shared_ptr<TcpSession>> sessions_;  // guarded by mutex_
-  std::vector<std::weak_ptr<TcpSession>> everMade_;           // guarded by mutex_
+  std::map<uint64_t, std::shared_ptr<TcpSession>> sessions_ GUARDED_BY(mutex_);
+  std::vector<std::weak_ptr<TcpSession>> everMade_ GUARDED_BY(mutex_);
 };
 
 }  // namespace sitesim

@@ -254,7 +254,10 @@ void ViewerCrowd::start(double eventsPerSecond) {
   thread_ = std::thread([this, period] {
     std::unique_lock guard(mutex_);
     while (running_) {
-      if (wake_.wait_for(guard, period, [this] { return !running_; }))
+      if (wake_.wait_for(guard, period, [this] {
+            BASE_DCHECK_HELD(mutex_);
+            return !running_;
+          }))
         break;
       guard.unlock();
       sendNext(1);

@@ -76,12 +76,12 @@ class ViewerCrowd {
   std::shared_ptr<SiteState> state_;
   std::atomic<size_t> sent_{0};
   base::CheckedMutex mutex_;
-  size_t next_ = 0;              // guarded by mutex_
-  int64_t broadcastRoom_ = 0;    // guarded by mutex_
-  int64_t broadcastNumber_ = 0;  // the live room's count of broadcasts; guarded by mutex_
+  size_t next_ GUARDED_BY(mutex_) = 0;
+  int64_t broadcastRoom_ GUARDED_BY(mutex_) = 0;
+  int64_t broadcastNumber_ GUARDED_BY(mutex_) = 0;  // the live room's count of broadcasts
   std::thread thread_;
   std::condition_variable_any wake_;
-  bool running_ = false;  // guarded by mutex_
+  bool running_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace sitesim

@@ -36,6 +36,21 @@ class ZunoReachabilityTest : public ::testing::Test {
   std::shared_ptr<ScriptedReachabilitySource::Line> line;
 };
 
+// The hooks run without the class's lock: one that calls back in (here, setting the other hook,
+// as a test's set-up may) neither waits on itself nor trips the lock's check. Each is read once,
+// before either runs.
+TEST_F(ZunoReachabilityTest, HooksThatCallBackInAreAskedWithoutTheLock) {
+  ZunoReachability::setMonitorSourceFactory([l = line] {
+    ZunoReachability::setInitialStatusProvider([] { return 2u; });
+    return std::make_unique<ScriptedReachabilitySource>(l);
+  });
+  ZunoReachability::setInitialStatusProvider([] {
+    ZunoReachability::setMonitorSourceFactory(nullptr);
+    return 1u;
+  });
+  EXPECT_EQ(ZunoReachability::reachability().status(), 1u);
+}
+
 TEST_F(ZunoReachabilityTest, ClassQuestionsFollowTheStatus) {
   struct Case {
     uint32_t status;
