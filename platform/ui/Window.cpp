@@ -300,12 +300,6 @@ void Window::sendBackspace() {
     r->deleteBackward();
 }
 
-void Window::sendReturn() {
-  BASE_DCHECK_MAIN_THREAD();
-  if (Responder* r = currentFirstResponder())
-    r->insertNewline();
-}
-
 namespace {
 bool showsOnScreen(const View* view) {
   for (const View* v = view; v; v = v->superview().get()) {
@@ -337,6 +331,25 @@ std::shared_ptr<View> topLevelOf(View* view, const Window* window) {
   return nullptr;
 }
 }  // namespace
+
+void Window::sendReturn() {
+  BASE_DCHECK_MAIN_THREAD();
+  auto keep = shared_from_this();
+  Responder* focused = currentFirstResponder();
+  auto* focusedView = dynamic_cast<View*>(focused);
+  const std::shared_ptr<View> holder =
+      focusedView && focusedView->window() == this ? topLevelOf(focusedView, this) : nullptr;
+  // A dialog shown over the screen being typed in answers the key before the field under it;
+  // with nothing focused here, the topmost one that takes it does. A text input takes it only
+  // while it has the typing.
+  const auto subs = subviews();
+  for (auto it = subs.rbegin(); it != subs.rend() && *it != holder; ++it) {
+    if (showsOnScreen(it->get()) && !(*it)->canBecomeFirstResponder() && (*it)->insertNewline())
+      return;
+  }
+  if (focused)
+    focused->insertNewline();
+}
 
 bool Window::moveFocus(bool forward) {
   auto* focused = dynamic_cast<View*>(currentFirstResponder());

@@ -46,6 +46,9 @@ class Window : public View {
   // Typing from the host goes to the first responder.
   void sendText(const std::string& text);
   void sendBackspace();
+  // Return goes first to the window's subviews that lie above the screen or dialog holding the
+  // first responder (all of them, from the top, when nothing here is focused): the first whose
+  // insertNewline() takes it ends the offer. Untaken, it goes to the first responder.
   void sendReturn();
   // A mouse-wheel turn at `point`: offered to the view under it, then to its superviews.
   // Answers whether one handled it.

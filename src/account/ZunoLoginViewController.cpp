@@ -351,6 +351,17 @@ void ZunoLoginViewController::keyRequestFailed(const ZunoErrorPtr& error) {
   loggingIn_ = false;
   lastFailure_ = Failure{0, failureText(error)};
   ProgressHUD::showError(lastFailure_->text);
+  typeOnAfterFailure();
+}
+
+void ZunoLoginViewController::typeOnAfterFailure() {
+  // A phone's keyboard stays down until the anchor taps a field. At a desktop a click on "登录"
+  // (or the closed captcha) has ended the typing, and Return would do nothing until a click; a
+  // screen opened over this one, or a field anywhere that has the typing, keeps it.
+  if (ui::Keyboard::shared().hasOnScreenKeyboard() || !isViewLoaded() ||
+      presentedViewController() || ui::Responder::currentFirstResponder())
+    return;
+  passwordTextfield_->becomeFirstResponder();
 }
 
 std::string ZunoLoginViewController::failureText(const ZunoErrorPtr& error) {
@@ -457,6 +468,7 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     endEditing();
   }
   ProgressHUD::showError(text);
+  typeOnAfterFailure();
 }
 
 void ZunoLoginViewController::loginSuccess() {

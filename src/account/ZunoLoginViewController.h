@@ -123,6 +123,9 @@ class ZunoLoginViewController : public ui::ViewController,
   void turnBackToPortrait();
   void captchaSubmitFailed(const ZunoErrorPtr& error);
   void keyRequestFailed(const ZunoErrorPtr& error);
+  // At a desktop, after a failed attempt the password takes the typing unless something else
+  // has it, so that Return tries again once it is mended.
+  void typeOnAfterFailure();
   void setFormPosition(double y);
   void refill();
   std::weak_ptr<ZunoLoginViewController> weakSelf();

@@ -203,11 +203,18 @@ void ZunoPrepareTopView::updateRoomNumber(const std::string& number) {
   numberLbl_->setText(number);
 }
 
+std::string ZunoPrepareTopView::shownTitle(const ZunoLiveRoomInfo* info) {
+  if (info && !info->title.empty())
+    return info->title;
+  const std::string name = info && !info->uname.empty() ? info->uname : "我";
+  return name + "的直播间";
+}
+
 void ZunoPrepareTopView::endEditing() {
   BASE_DCHECK_MAIN_THREAD();
   if (!liveTitleField_->isFirstResponder())
     return;
-  liveTitleField_->setText(storedTitle());
+  liveTitleField_->setText(shownTitle(ZunoLiveConfig::sharedConfig().roomInfo().get()));
   liveTitleField_->resignFirstResponder();
 }
 

@@ -10,6 +10,8 @@
 #include "platform/ui/View.h"
 #include "uikit/ZunoAvatar.h"
 
+class ZunoLiveRoomInfo;
+
 // Told of what the anchor does on the prepare screen's top bar.
 class ZunoPrepareTopViewDelegate {
  public:
@@ -50,7 +52,11 @@ class ZunoPrepareTopView : public ui::View, public ui::TextFieldDelegate {
   void updateUserHeadImage(const std::string& url);
   void updateRoomTitle(const std::string& title);
   void updateRoomNumber(const std::string& number);
-  // Cancels an edit in progress: the field takes the stored title again.
+  // The title the bar shows for a room: its own, or for a room without one its owner's (else
+  // "我") "的直播间".
+  static std::string shownTitle(const ZunoLiveRoomInfo* info);
+  // Cancels an edit in progress: the field shows the stored room's title again as the bar
+  // showed it before the edit (an untitled room's included).
   void endEditing();
   // Escape while the title is edited cancels the edit as a tap on the background does, a
   // refused title included: the last accepted title comes back.

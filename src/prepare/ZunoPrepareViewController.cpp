@@ -30,13 +30,6 @@ constexpr int64_t kFrontCameraTag = 152;
 constexpr int64_t kTitleRefused = -702;
 constexpr const char* kPushAddressMissing = "直播地址获取失败，请稍后再试";
 
-std::string roomTitleOrDefault(const ZunoLiveRoomInfo* info) {
-  if (info && !info->title.empty())
-    return info->title;
-  const std::string name = info && !info->uname.empty() ? info->uname : "我";
-  return name + "的直播间";
-}
-
 std::string errorMessage(const ZunoErrorPtr& error) {
   return error && error->mMsg() ? *error->mMsg() : std::string();
 }
@@ -388,10 +381,10 @@ void ZunoPrepareViewController::prepareShareWithType(int64_t tag) {
     return;
   auto info = config.roomInfo();
   const std::string name = info && !info->uname.empty() ? info->uname : "我";
-  ZunoShareManager::sharePlatformType(kPlatforms[tag - ZunoPrepareShareView::kFirstTag],
-                                      "#祖诺祖诺直播# " + roomTitleOrDefault(info.get()),
-                                      "播主：" + name, info ? info->face : std::string(),
-                                      ZunoServiceHosts::base(ZunoSite::Live) + "/" + *roomId);
+  ZunoShareManager::sharePlatformType(
+      kPlatforms[tag - ZunoPrepareShareView::kFirstTag],
+      "#祖诺祖诺直播# " + ZunoPrepareTopView::shownTitle(info.get()), "播主：" + name,
+      info ? info->face : std::string(), ZunoServiceHosts::base(ZunoSite::Live) + "/" + *roomId);
 }
 
 // ---- Title, camera, user centre -------------------------------------------------------------
@@ -430,10 +423,9 @@ void ZunoPrepareViewController::shouldUpdateLiveRoomTitle(const std::string& tit
           return;
         }
         ProgressHUD::showError("修改失败");
-        if (top) {
-          auto info = ZunoLiveConfig::sharedConfig().roomInfo();
-          top->updateRoomTitle(info ? info->title : std::string());
-        }
+        if (top)
+          top->updateRoomTitle(
+              ZunoPrepareTopView::shownTitle(ZunoLiveConfig::sharedConfig().roomInfo().get()));
       });
 }
 
@@ -553,7 +545,7 @@ void ZunoPrepareViewController::refreshTopView() {
     return;
   top->updateLiveTry(info->istry);
   top->updateUserHeadImage(info->face);
-  top->updateRoomTitle(roomTitleOrDefault(info.get()));
+  top->updateRoomTitle(ZunoPrepareTopView::shownTitle(info.get()));
   top->updateRoomNumber(config.liveRoomId().value_or(""));
   const bool onProbation = info->istry;
   after(kTipDelay,

@@ -3,6 +3,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "room_panels/ZunoPanelTouchFilter.h"
@@ -93,6 +94,10 @@ void ZunoLiveDockedPanel::hiddenContentView(bool hidden) {
       kFadeTime, [content] { content->setAlpha(1); },
       base::bindWeak(weak,
                      [](ZunoLiveDockedPanel& panel, bool) { panel.isKeyboardShow_ = false; }));
+}
+
+bool ZunoLiveDockedPanel::outsideTouchOnlyEndsTyping() {
+  return ui::Keyboard::shared().hasOnScreenKeyboard();
 }
 
 bool ZunoLiveDockedPanel::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,

@@ -51,6 +51,11 @@ class ZunoLiveDockedPanel : public ui::View, public ui::GestureRecognizerDelegat
   void setKeyboardShow(bool show) { isKeyboardShow_ = show; }
   // A tap or swipe on the clear part.
   virtual void outsideTouched() = 0;
+  // Whether a tap or swipe on the clear part while the anchor types only ends the typing. With
+  // a keyboard on the screen the content is faded out for the typing and the touch brings it
+  // back; at a desktop the panel stayed in sight, so the one click ends the typing and closes
+  // the panel.
+  static bool outsideTouchOnlyEndsTyping();
   // The content has slid out; the panel leaves the view tree right after.
   virtual void didSlideOut() {}
 

@@ -139,7 +139,8 @@ void ZunoLiveKeywordView::tapView() {
   if (isKeyboardShow()) {
     if (auto delegate = delegate_.lock())
       delegate->endKeywordEditing();
-    return;
+    if (outsideTouchOnlyEndsTyping())
+      return;
   }
   dismiss();
 }

@@ -182,7 +182,8 @@ void ZunoLiveTopicView::outsideTouched() {
   if (isKeyboardShow()) {
     if (auto delegate = delegate_.lock())
       delegate->endKeywordEditing();
-    return;
+    if (outsideTouchOnlyEndsTyping())
+      return;
   }
   dismiss();
 }

@@ -133,5 +133,21 @@ void ZunoAlertView::closeLiveClick() {
 }
 
 void ZunoAlertView::dismissCallback(std::function<void(bool)> block) {
+  closing_ = true;
   shrinkAway(contentView(), backView(), std::move(block));
+}
+
+bool ZunoAlertView::pressOnlyButton() {
+  // The single button takes the cancel path (the bar's rule).
+  if (!closing_ && titleArray_.size() == 1)
+    closeLiveClick();
+  return true;
+}
+
+bool ZunoAlertView::insertNewline() {
+  return pressOnlyButton();
+}
+
+bool ZunoAlertView::handleKeyCommand(ui::KeyCommand command) {
+  return command == ui::KeyCommand::Escape && pressOnlyButton();
 }

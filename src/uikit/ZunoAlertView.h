@@ -41,6 +41,11 @@ class ZunoAlertView : public ZunoCardOverlay {
   void showInView();
   void optionClick() override;
   void closeLiveClick() override;
+  // At a desktop Return and Escape press the one button of a one-button alert, as Return
+  // submits a form and Escape leaves a dialog; between two buttons neither key chooses. While
+  // the alert shows, Return goes to nothing under it.
+  bool insertNewline() override;
+  bool handleKeyCommand(ui::KeyCommand command) override;
   // Shrinks the card and fades the dimming away, then runs `block` (when given) with the
   // animation's finished flag and removes the alert.
   void dismissCallback(std::function<void(bool)> block);
@@ -61,12 +66,15 @@ class ZunoAlertView : public ZunoCardOverlay {
   // The bar's one or two buttons (the single button takes the cancel path).
   void createBottomButtons();
   void createContentMessage();
+  bool pressOnlyButton();
 
   std::vector<std::string> titleArray_;
   std::string message_;
   int64_t type_ = 0;
   Block alertOptionBlock_;
   Block alertCancelBlock_;
+  // A button path has run: the alert is on its way out and answers nothing more.
+  bool closing_ = false;
   // The window holds the card while it shows; the card only refers back to it.
   std::weak_ptr<ui::Window> window_;
   std::weak_ptr<ui::View> backView_;

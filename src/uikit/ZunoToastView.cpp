@@ -108,7 +108,22 @@ void ZunoToastView::showInView() {
 }
 
 void ZunoToastView::dismiss() {
+  if (dismissing_)
+    return;
+  dismissing_ = true;
   shrinkAway(contentView(), backView());
+}
+
+bool ZunoToastView::insertNewline() {
+  dismiss();
+  return true;
+}
+
+bool ZunoToastView::handleKeyCommand(ui::KeyCommand command) {
+  if (command != ui::KeyCommand::Escape)
+    return false;
+  dismiss();
+  return true;
 }
 
 void ZunoToastView::tapView() {

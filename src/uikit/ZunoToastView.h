@@ -30,8 +30,12 @@ class ZunoToastView : public ZunoCardOverlay {
 
   // Springs the card in 0.2 s later, on the main queue.
   void showInView();
+  // Once; later calls do nothing.
   void dismiss();
   void tapView();
+  // At a desktop Return and Escape close the card as a tap outside it does.
+  bool insertNewline() override;
+  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // Figures fixed at build time from the main screen's bounds.
   gfx::Size textViewSize() const;
@@ -50,6 +54,7 @@ class ZunoToastView : public ZunoCardOverlay {
   std::string toastText_;
   std::optional<gfx::AttributedString> attributedText_;
   bool isAttributed_ = false;
+  bool dismissing_ = false;
   // The window holds the card while it shows; the card only refers back to it.
   std::weak_ptr<ui::Window> window_;
   std::weak_ptr<ui::View> backView_;

@@ -138,6 +138,9 @@ void ZunoToastFieldView::showInView() {
 }
 
 void ZunoToastFieldView::dismiss() {
+  if (dismissing_)
+    return;
+  dismissing_ = true;
   if (auto field = textField())
     field->resignFirstResponder();
   layoutIfNeeded();
@@ -181,7 +184,22 @@ bool ZunoToastFieldView::checkInputText(const std::string& text) {
   return true;
 }
 
+bool ZunoToastFieldView::insertNewline() {
+  if (auto field = textField())
+    textFieldShouldReturn(*field);
+  return true;
+}
+
+bool ZunoToastFieldView::handleKeyCommand(ui::KeyCommand command) {
+  if (command != ui::KeyCommand::Escape)
+    return false;
+  dismiss();
+  return true;
+}
+
 bool ZunoToastFieldView::textFieldShouldReturn(ui::TextField& field) {
+  if (dismissing_)
+    return true;
   std::string text = field.text();
   if (checkInputText(text)) {
     if (auto delegate = delegate_.lock())

@@ -40,6 +40,7 @@ class ZunoToastFieldView : public ui::View, public ui::TextFieldDelegate {
     delegate_ = std::move(delegate);
   }
   void showInView();
+  // Once; later calls do nothing.
   void dismiss();
 
   // The name's byte count: the non-zero bytes of its UTF-16 units (two bytes each, the
@@ -55,6 +56,10 @@ class ZunoToastFieldView : public ui::View, public ui::TextFieldDelegate {
 
   // ui::TextFieldDelegate
   bool textFieldShouldReturn(ui::TextField& field) override;
+  // At a desktop Return checks the name as the field's return key does, wherever the typing
+  // is, and Escape closes the dialog as a tap outside the card does.
+  bool insertNewline() override;
+  bool handleKeyCommand(ui::KeyCommand command) override;
 
   void layoutSubviews() override;
 
@@ -68,6 +73,8 @@ class ZunoToastFieldView : public ui::View, public ui::TextFieldDelegate {
   std::weak_ptr<ui::View> contentView_;
   std::weak_ptr<ui::TextField> textField_;
   std::weak_ptr<ui::Label> titleLabel_;
+  // On its way out: it hands on no name and takes no key any more.
+  bool dismissing_ = false;
   std::weak_ptr<ui::View> underline_;
   std::weak_ptr<ui::Label> leftView_;
   std::weak_ptr<ui::Label> rightView_;

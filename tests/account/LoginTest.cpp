@@ -236,6 +236,58 @@ TEST_F(LoginTest, EditingLiftsTheFormAndReturnMovesOnOrCloses) {
   EXPECT_EQ(site_.http().requestCount(), 0u);
 }
 
+// At a desktop a failed login leaves the typing in the password, whether the attempt came from
+// Return there or from a click on "登录" (which ends the typing): Return tries again at once.
+TEST_F(LoginTest, AfterAFailedLoginReturnInThePasswordTriesAgain) {
+  ui::Keyboard::shared().setHasOnScreenKeyboard(false);
+  struct Restore {
+    ~Restore() { ui::Keyboard::shared().setHasOnScreenKeyboard(true); }
+  } restore;
+  struct Case {
+    const char* name;
+    bool byClick;
+    std::string path;
+    sitesim::Reply reply;
+  };
+  const Case cases[] = {
+      {"Return, refused", false, "/account/api/login/v2",
+       sitesim::Reply::json({{"code", -627}, {"message", "密码错误"}})},
+      {"click, refused", true, "/account/api/login/v2",
+       sitesim::Reply::json({{"code", -627}, {"message", "密码错误"}})},
+      {"click, no reply", true, "/account/api/login/v2", sitesim::Reply::closeConnection()},
+      {"click, no login key", true, "/account/api/login/get_key", sitesim::Reply::withStatus(500)},
+  };
+  type("demo_anchor", "castnova-demo");
+  auto keys = [&] { return site_.http().requestsTo("/account/api/login/get_key").size(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.http().script("GET", c.path, c.reply);
+    const size_t before = keys();
+    if (c.byClick) {
+      window_->layoutIfNeeded();
+      auto button = login_->loginButton();
+      const gfx::Point p = button->convertPointTo(button->bounds().center(), nullptr);
+      window_->sendTouch(ui::TouchPhase::Began, p);
+      window_->sendTouch(ui::TouchPhase::Ended, p);
+    } else {
+      ASSERT_TRUE(login_->passwordTextfield()->becomeFirstResponder());
+      window_->sendReturn();
+    }
+    ASSERT_TRUE(login_->isLoggingIn()) << "the attempt did not start";
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !login_->isLoggingIn(); }));
+    EXPECT_EQ(keys(), before + 1);
+    EXPECT_FALSE(presented());
+    EXPECT_TRUE(login_->passwordTextfield()->isFirstResponder());
+    site_.http().script("GET", c.path, c.reply);
+    window_->sendReturn();
+    EXPECT_TRUE(login_->isLoggingIn()) << "Return did not log in again";
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return !login_->isLoggingIn(); }));
+    EXPECT_EQ(keys(), before + 2);
+    ProgressHUD::dismissWithoutAnimation();
+    login_->endEditing();
+  }
+}
+
 // The form rises only to clear a keyboard on the screen. A desktop window has none: there the
 // form stays where it is drawn, so a click on the password field after one on the user name
 // lands on it; the avatar and the background change as on the phone.

@@ -251,6 +251,13 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
   typeInto(*password->nickNameField(), sitesim::SiteState::kDemoUser);
   tap(*password->completeBtn());
   ASSERT_TRUE(waitFor([&] { return password->tipLab()->text() == "昵称已存在"; }));
+  // A nickname of blanks, which no screen could show: refused in the service's words too.
+  typeInto(*password->nickNameField(), "   ");
+  ASSERT_TRUE(password->completeBtn()->isEnabled());
+  tap(*password->completeBtn());
+  ASSERT_TRUE(waitFor([&] { return password->tipLab()->text() == "昵称重复或含有非法字符"; }))
+      << password->tipLab()->text();
+  EXPECT_TRUE(login_->presentedViewController());
 
   typeInto(*password->nickNameField(), "new_anchor");
   tap(*password->completeBtn());

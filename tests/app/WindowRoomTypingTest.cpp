@@ -322,13 +322,12 @@ class Driver {
           return !list.empty() && list.back() == next && fieldReads("") && typing();
         },
         {}, "Return"));
-    // A click on the clear part ends the typing; the next closes the panel.
-    s.push_back({"the keyword panel's clear part in " + o,
-                 [this]() -> ViewPtr { return keywordView(); },
-                 [this] { return keywordView() && !fieldFocused() && panelInSight(); }});
-    s.push_back({"the keyword panel's clear part again in " + o,
-                 [this]() -> ViewPtr { return keywordView(); },
-                 [this] { return !keywordView() && tool(ZunoLiveToolBarView::kKeywordTag); }});
+    // One click on the clear part ends the typing and closes the panel.
+    s.push_back(
+        {"the keyword panel's clear part in " + o, [this]() -> ViewPtr { return keywordView(); },
+         [this] {
+           return !keywordView() && !fieldFocused() && tool(ZunoLiveToolBarView::kKeywordTag);
+         }});
   }
 
   void topicSteps(std::vector<Step>& s, const Typing& t) {

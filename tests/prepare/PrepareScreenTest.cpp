@@ -286,6 +286,57 @@ TEST_F(PrepareScreenTest, EscapeEndsATitleEditAndKeepsTheLastAcceptedTitle) {
   EXPECT_FALSE(top->handleKeyCommand(ui::KeyCommand::Escape));
 }
 
+// A new account's room has no title of its own: the bar shows the owner's "…的直播间", and
+// every way out of an edit that keeps no new title brings that back, not the empty title.
+TEST_F(PrepareScreenTest, AnUntitledRoomShowsItsOwnersTitleAgainAfterAnEditIsLeft) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().roomById(sitesim::SiteState::kDemoRoomId)->title.clear();
+  }
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  const std::string shown = std::string(sitesim::SiteState::kDemoUser) + "的直播间";
+  auto top = prepare->topView();
+  auto field = top->liveTitleField();
+  ASSERT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, "");
+  ASSERT_EQ(top->titleLbl()->text(), shown);
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"Escape", [&] { EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape)); }},
+      {"a click outside",
+       [&] {
+         tapAt({ui::Screen::main().bounds().size.width / 2, 300});
+       }},
+      {"a change the site fails",
+       [&] {
+         site_.http().script("POST", "/live/mhand/Assistant/updateRoomInfo",
+                             sitesim::JsonEnvelope::error(-400, "请求有误").reply());
+         window_->sendReturn();
+         ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText() == "修改失败"; }))
+             << hudText();
+       }},
+  };
+  ui::Keyboard::shared().setCurrentInputModePrimaryLanguage("en-US");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tapOn(*top->penBtn());
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), shown) << "the edit starts from what the label showed";
+    field->setText("");
+    window_->sendText("新的标题");
+    c.leave();
+    clock.advance(1);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), shown);
+    EXPECT_EQ(top->titleLbl()->text(), shown);
+    EXPECT_FALSE(top->titleLbl()->isHidden());
+    EXPECT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, "");
+  }
+}
+
 // The title being edited starts where the label showed it: a title the label shows whole is
 // not scrolled by the caret's width, cutting its first character at the left edge.
 TEST_F(PrepareScreenTest, AnEditedTitleStartsWhereTheLabelShowedIt) {

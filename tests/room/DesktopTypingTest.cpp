@@ -179,15 +179,19 @@ TYPED_TEST(DesktopTypingTest, TheKeywordPanelStaysInSightWhileItsFieldIsTypedIn)
   this->window_->sendReturn();
   ASSERT_TRUE(this->site_.waitFor([&] { return this->siteHas("qq"); }));
 
-  // A tap on the clear part ends the typing: letters typed then go nowhere, and the next
-  // keyword holds only what is typed for it.
+  // One click on the clear part ends the typing and closes the panel: letters typed then go
+  // nowhere, and the next keyword holds only what is typed for it.
   this->tap(TypeParam::kClearPart);
-  this->clock_.advance(0.3);
+  this->clock_.advance(0.5);
   EXPECT_FALSE(field->isFirstResponder());
-  EXPECT_TRUE(this->room_->keywordView()) << "the first tap only ends the typing";
+  EXPECT_FALSE(this->room_->keywordView()) << "the click only ended the typing";
+  EXPECT_FALSE(this->room_->searchBar());
   this->window_->sendText("hello");
-  this->tap(panel->inputButton());
-  this->clock_.advance(0.3);
+  this->openPanel(ZunoLiveToolBarView::kKeywordTag);
+  panel = this->room_->keywordView();
+  ASSERT_TRUE(panel);
+  field = this->field();
+  ASSERT_TRUE(field);
   EXPECT_TRUE(field->isFirstResponder());
   EXPECT_EQ(field->text(), "");
   EXPECT_TRUE(this->fieldInSight());
@@ -195,13 +199,6 @@ TYPED_TEST(DesktopTypingTest, TheKeywordPanelStaysInSightWhileItsFieldIsTypedIn)
   this->window_->sendReturn();
   ASSERT_TRUE(this->site_.waitFor([&] { return this->siteHas("abc"); }));
   EXPECT_EQ(this->siteKeywords(), (std::vector<std::string>{"xyz", "qq", "abc"}));
-
-  this->tap(TypeParam::kClearPart);
-  this->clock_.advance(0.3);
-  this->tap(TypeParam::kClearPart);
-  this->clock_.advance(0.5);
-  EXPECT_FALSE(this->room_->keywordView());
-  EXPECT_FALSE(this->room_->searchBar());
 }
 
 TYPED_TEST(DesktopTypingTest, TheCustomTopicFieldStaysInSightWhileItsTopicIsTyped) {
@@ -246,33 +243,58 @@ TYPED_TEST(DesktopTypingTest, TheCustomTopicFieldStaysInSightWhileItsTopicIsType
 }
 
 // On the phone the keyboard carries the bar; a tap on its field keeps the typing there too.
+// A tap on the clear part then ends the typing: on the phone, where the panel faded out for
+// it, the panel comes back and a second tap closes it; at a desktop, where it stayed in sight,
+// the one click closes it too.
 TYPED_TEST(DesktopTypingTest, ATapOnTheFieldBeingTypedInKeepsTheTypingWithEitherKeyboard) {
   this->open();
-  for (bool onScreen : {true, false}) {
-    SCOPED_TRACE(onScreen ? "phone" : "desktop");
-    ui::Keyboard::shared().setHasOnScreenKeyboard(onScreen);
-    this->openPanel(ZunoLiveToolBarView::kKeywordTag);
-    auto panel = this->room_->keywordView();
-    ASSERT_TRUE(panel);
-    this->tap(panel->inputButton());
-    this->clock_.advance(0.3);
-    auto field = this->field();
-    ASSERT_TRUE(field && field->isFirstResponder());
-    this->window_->sendText("剧透");
-    // Its middle, and its very left edge (the inset before the text).
-    this->tap(field);
-    this->tap(field->convertPointTo({2, field->bounds().midY()}, this->window_.get()));
-    this->clock_.advance(0.3);
-    EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_EQ(field->text(), "剧透");
-    EXPECT_TRUE(panel->isKeyboardShow());
-    EXPECT_DOUBLE_EQ(panel->contentView()->alpha(), onScreen ? 0.0 : 1.0);
-    // Two taps on the clear part: the typing ends, then the panel closes.
-    for (int i = 0; i < 2; ++i) {
+  struct Panel {
+    const char* name;
+    int64_t tool;
+    std::function<std::shared_ptr<ZunoLiveDockedPanel>()> shown;
+    std::function<std::shared_ptr<ui::View>()> inputRow;
+  };
+  auto* room = this->room_.get();
+  const Panel panels[] = {
+      {"keywords", ZunoLiveToolBarView::kKeywordTag, [room] { return room->keywordView(); },
+       [room] { return room->keywordView()->inputButton(); }},
+      {"topics", ZunoLiveToolBarView::kTopicTag, [room] { return room->topicView(); },
+       [room] { return room->topicView()->inputView(); }},
+  };
+  for (const Panel& p : panels) {
+    for (bool onScreen : {true, false}) {
+      SCOPED_TRACE(std::string(p.name) + (onScreen ? ", phone" : ", desktop"));
+      ui::Keyboard::shared().setHasOnScreenKeyboard(onScreen);
+      this->openPanel(p.tool);
+      auto panel = p.shown();
+      ASSERT_TRUE(panel);
+      this->tap(p.inputRow());
+      this->clock_.advance(0.3);
+      auto field = this->field();
+      ASSERT_TRUE(field && field->isFirstResponder());
+      const std::string typed = field->text() + "剧透";
+      this->window_->sendText("剧透");
+      // Its middle, and its very left edge (the inset before the text).
+      this->tap(field);
+      this->tap(field->convertPointTo({2, field->bounds().midY()}, this->window_.get()));
+      this->clock_.advance(0.3);
+      EXPECT_TRUE(field->isFirstResponder());
+      EXPECT_EQ(field->text(), typed);
+      EXPECT_TRUE(panel->isKeyboardShow());
+      EXPECT_DOUBLE_EQ(panel->contentView()->alpha(), onScreen ? 0.0 : 1.0);
+
       this->tap(TypeParam::kClearPart);
       this->clock_.advance(0.5);
+      EXPECT_FALSE(field->isFirstResponder());
+      if (onScreen) {
+        ASSERT_EQ(p.shown(), panel) << "the first tap only ends the typing";
+        EXPECT_DOUBLE_EQ(panel->contentView()->alpha(), 1.0);
+        this->tap(TypeParam::kClearPart);
+        this->clock_.advance(0.5);
+      }
+      EXPECT_FALSE(p.shown());
+      EXPECT_FALSE(this->room_->searchBar());
     }
-    EXPECT_FALSE(this->room_->keywordView());
   }
 }
 

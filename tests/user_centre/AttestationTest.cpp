@@ -116,6 +116,26 @@ class AttestationTest : public ::testing::Test {
     ASSERT_TRUE(picker->pickFile(file));
   }
 
+  // A form whole but for its ID number, which the site refuses as bound to another account, so
+  // that the screen stays after a submit.
+  std::shared_ptr<ZunoUserAttestationViewController> openWholeButARefusedNumber(
+      const std::string& number) {
+    {
+      std::lock_guard lock(site_.state().mutex());
+      site_.state().boundCardNumbers.insert(number);
+    }
+    auto screen = open();
+    EXPECT_TRUE(formShown(screen));
+    type(*screen, 0, 0, "张三");
+    type(*screen, 1, 1, "135790");
+    auto file = writePicture("card.png");
+    uploadPhoto(*screen, true, file);
+    EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg1ID != 0; }));
+    uploadPhoto(*screen, false, file);
+    EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg2ID != 0; }));
+    return screen;
+  }
+
   // What the screen presented (the navigation controller presents for its screens).
   std::shared_ptr<ui::ViewController> presented() const {
     return site_.nav ? site_.nav->presentedViewController() : nullptr;
@@ -471,19 +491,8 @@ TEST_F(AttestationTest, EveryFieldKeepsItsTextThroughAScrollThatTakesItOffScreen
 }
 
 TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {
-  {
-    std::lock_guard lock(site_.state().mutex());
-    site_.state().boundCardNumbers.insert("110101199001011234");
-  }
-  auto screen = open();
-  ASSERT_TRUE(formShown(screen));
-  type(*screen, 0, 0, "张三");
-  type(*screen, 1, 1, "135790");
-  auto file = writePicture("card.png");
-  uploadPhoto(*screen, true, file);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg1ID != 0; }));
-  uploadPhoto(*screen, false, file);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg2ID != 0; }));
+  auto screen = openWholeButARefusedNumber("110101199001011234");
+  ASSERT_NE(screen->attestation().idenImg2ID, 0);
   // The ID number is typed but its field still has the focus.
   auto number = cell<ZunoUserAttestationBaseCell>(*screen, 2, 1);
   ASSERT_TRUE(number->contentTextField()->becomeFirstResponder());
@@ -498,6 +507,48 @@ TEST_F(AttestationTest, SubmitSendsTheTextOfTheFieldStillBeingEdited) {
   auto sent = site_.http().requestsTo("/account/api/identify/applyIden");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].queryValue("card_number"), "110101199001011234");
+}
+
+// Return in any field of the form does what "提交" does once the form is whole with that
+// field's text, and sends one form however often it comes while that one is on its way; with
+// the form not whole it sends nothing and the typing stays. (The site refuses the number, so
+// the screen stays for the next try.)
+TEST_F(AttestationTest, ReturnInAnyFieldSubmitsTheWholeFormOnce) {
+  const std::string number = "110101199001011234";
+  auto screen = openWholeButARefusedNumber(number);
+  ASSERT_NE(screen->attestation().idenImg2ID, 0);
+  auto field = [&](const FormField& f) {
+    auto c = cell<ZunoUserAttestationBaseCell>(*screen, f.row.section, f.row.row);
+    return c ? c->contentTextField() : nullptr;
+  };
+  auto sent = [&] { return site_.http().requestsTo("/account/api/identify/applyIden").size(); };
+
+  auto numberField = field(kFields[2]);
+  ASSERT_TRUE(numberField && numberField->becomeFirstResponder());
+  site_.window->sendReturn();
+  EXPECT_TRUE(numberField->isFirstResponder()) << "the form is not whole: the typing stays";
+  EXPECT_EQ(sent(), 0u);
+  numberField->setText(number);
+
+  size_t expected = 0;
+  for (const FormField& f : kFields) {
+    SCOPED_TRACE(f.name);
+    auto typedIn = field(f);
+    ASSERT_TRUE(typedIn);
+    if (!typedIn->isFirstResponder()) {
+      ASSERT_TRUE(typedIn->becomeFirstResponder());
+    }
+    site_.window->sendReturn();
+    site_.window->sendReturn();
+    ++expected;
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "证件号已经绑定"; }))
+        << site_.hudText();
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(
+        site_.http().requestsTo("/account/api/identify/applyIden").back().queryValue("card_number"),
+        number);
+    ProgressHUD::dismissWithoutAnimation();
+  }
 }
 
 TEST_F(AttestationTest, AChosenPhotoShowsWholeInItsSlotWhateverItsSize) {

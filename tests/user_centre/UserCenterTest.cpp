@@ -307,6 +307,51 @@ TEST_F(UserCenterTest, AnAcceptedMedalNameIsAppliedForWithoutFreezingTheScreen) 
       ZunoUserCenterViewController::kMedalRejectedKey));
 }
 
+// The medal-name dialog at a desktop: Return hands the typed name on once, however often it
+// comes and wherever the typing is, and closes the dialog; Escape closes it as a tap outside
+// does, without a name.
+TEST_F(UserCenterTest, TheMedalNameDialogTakesReturnOnceAndEscapeClosesIt) {
+  struct Names : ZunoToastFieldViewDelegate {
+    void toastFieldEndEditing(const std::string& text) override { heard.push_back(text); }
+    std::vector<std::string> heard;
+  };
+  struct Case {
+    const char* name;
+    bool focused;
+    bool escape;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"Return in the field", true, false, {"主播"}},
+      {"Return with the typing elsewhere", false, false, {"主播"}},
+      {"Escape", true, true, {}},
+  };
+  base::ScopedManualClock clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto names = std::make_shared<Names>();
+    auto dialog = ZunoToastFieldView::make("粉丝勋章", "设置后不可更改", "最多输入4个字节", "");
+    dialog->setDelegate(names);
+    dialog->showInView();
+    clock.advance(1);
+    auto field = dialog->textField();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->setText("主播");
+    if (!c.focused)
+      field->resignFirstResponder();
+    for (int i = 0; i < 2; ++i) {
+      if (c.escape)
+        site_.window->sendKeyCommand(ui::KeyCommand::Escape);
+      else
+        site_.window->sendReturn();
+    }
+    clock.advance(1);
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(names->heard, c.heard);
+    EXPECT_FALSE(dialog->superview());
+  }
+}
+
 TEST_F(UserCenterTest, TheAttestationRowOpensTheFormAndLogOutTellsThePresenterAfterLeaving) {
   auto centre = open();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return centre->tableView() != nullptr; }));

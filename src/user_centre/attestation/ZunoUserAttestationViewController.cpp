@@ -316,6 +316,7 @@ std::shared_ptr<ui::TableViewCell> ZunoUserAttestationViewController::cellForRow
     case RowType::kCardNumber: {
       auto cell = dequeue.operator()<ZunoUserAttestationBaseCell>("ZunoUserAttestationBaseCell");
       cell->contentTextField()->setTag(type);
+      cell->contentTextField()->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self()));
       cell->renderCellWithModel(std::get<ZunoUserAttestationModel>(*row));
       return cell;
     }
@@ -324,6 +325,7 @@ std::shared_ptr<ui::TableViewCell> ZunoUserAttestationViewController::cellForRow
           dequeue.operator()<ZunoUserAttestationVerifyCell>("ZunoUserAttestationVerifyCell");
       cell->contentTextField()->setTag(RowType::kCapture);
       cell->contentTextField()->setKeyboardType(ui::KeyboardType::NumberPad);
+      cell->contentTextField()->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self()));
       cell->renderCellWithModel(
           std::get<ZunoUserAttestationModel>(*row),
           base::bindWeak(self(), [](ZunoUserAttestationViewController& s,
@@ -433,19 +435,7 @@ void ZunoUserAttestationViewController::textEndedEditing(const base::Notificatio
     editingField_.reset();
   if (!field)
     return;
-  switch (field->tag()) {
-    case RowType::kCapture:
-      attestation_.capture = field->text();
-      break;
-    case RowType::kCardNumber:
-      attestation_.cardNumber = field->text();
-      break;
-    case RowType::kRealName:
-      attestation_.realname = field->text();
-      break;
-    default:
-      break;
-  }
+  storeFieldText(*field);
   if (shown) {
     setupData();
   } else {
@@ -454,6 +444,29 @@ void ZunoUserAttestationViewController::textEndedEditing(const base::Notificatio
     buildRows();
   }
   verifyCommitCondition();
+}
+
+void ZunoUserAttestationViewController::storeFieldText(const ui::TextField& field) {
+  switch (field.tag()) {
+    case RowType::kCapture:
+      attestation_.capture = field.text();
+      break;
+    case RowType::kCardNumber:
+      attestation_.cardNumber = field.text();
+      break;
+    case RowType::kRealName:
+      attestation_.realname = field.text();
+      break;
+    default:
+      break;
+  }
+}
+
+bool ZunoUserAttestationViewController::textFieldShouldReturn(ui::TextField& field) {
+  storeFieldText(field);
+  if (verifyCommitCondition())
+    pressedFinish();
+  return false;
 }
 
 // ---- SMS code --------------------------------------------------------------------------------
@@ -588,19 +601,20 @@ void ZunoUserAttestationViewController::uploadPhoto(gfx::ImagePtr image) {
 void ZunoUserAttestationViewController::pressedFinish() {
   BASE_DCHECK_MAIN_THREAD();
   // The field being edited hands its text to the form first, and the form is checked again.
+  if (submitting_)
+    return;
   view()->endEditing(true);
   if (!verifyCommitCondition())
     return;
+  submitting_ = true;
   ProgressHUD::show("提交审核中", false);
   std::weak_ptr<ZunoUserAttestationViewController> weak = self();
   ZunoUserAttestationApi::commitAttestationAppleIden(
       attestation_, [weak](bool ok, const ZunoErrorPtr& error) {
-        if (error) {
-          ProgressHUD::showError(error->showErrorDescription());
-          return;
-        }
-        if (!ok) {
-          ProgressHUD::showError("提交失败");
+        if (error || !ok) {
+          if (auto s = weak.lock())
+            s->submitting_ = false;
+          ProgressHUD::showError(error ? error->showErrorDescription() : "提交失败");
           return;
         }
         ProgressHUD::showSuccess("提交成功", false);

@@ -38,6 +38,7 @@
 class ZunoUserAttestationViewController : public ui::ViewController,
                                           public ui::TableViewDataSource,
                                           public ui::TableViewDelegate,
+                                          public ui::TextFieldDelegate,
                                           public ui::ImagePickerControllerDelegate {
  public:
   using Row = std::variant<ZunoUserAttestationModel, ZunoUserAttestationNormalModel>;
@@ -92,6 +93,10 @@ class ZunoUserAttestationViewController : public ui::ViewController,
   void didSelectRow(ui::TableView& table, ui::IndexPath indexPath) override;
   void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
 
+  // ui::TextFieldDelegate of the form's fields: Return in any of them does what "提交" does
+  // once the form is whole with the field's text, and keeps the typing otherwise.
+  bool textFieldShouldReturn(ui::TextField& field) override;
+
   // ui::ImagePickerControllerDelegate
   void didFinishPicking(ui::ImagePickerController& picker,
                         const ui::ImagePickerResult& result) override;
@@ -120,11 +125,15 @@ class ZunoUserAttestationViewController : public ui::ViewController,
   std::shared_ptr<ui::TextField> shownFormField(const void* object) const;
   void textBeganEditing(const base::Notification& notification);
   void textEndedEditing(const base::Notification& notification);
+  // The form takes the text of one of its fields.
+  void storeFieldText(const ui::TextField& field);
   void uploadPhoto(gfx::ImagePtr image);
   void showError(const ZunoErrorPtr& error);
 
   bool isPresent_ = false;
   bool isGotoSecurity_ = false;
+  // The form is on its way: "提交" and Return send no second one until it is answered.
+  bool submitting_ = false;
   std::shared_ptr<ui::TableView> tableView_;
   std::vector<std::vector<Row>> dataArray_;
   ZunoUserAttestation attestation_;

@@ -179,6 +179,69 @@ TEST_F(TextInputTest, TypingAsksTheDelegateWithUtf16Ranges) {
   EXPECT_FALSE(field->isFirstResponder());
 }
 
+// A view standing for a dialog that answers Return (or lets it pass).
+class ReturnTakingView : public View {
+ public:
+  explicit ReturnTakingView(bool takes) : takes_(takes) {}
+  bool insertNewline() override {
+    ++asked;
+    return takes_;
+  }
+  int asked = 0;
+
+ private:
+  bool takes_;
+};
+
+// Return goes to a dialog shown over the screen being typed in before the field under it, and
+// with nothing focused to the topmost dialog that takes it; a view under the typing, hidden, or
+// one that lets the key pass leaves it to the field.
+TEST_F(TextInputTest, ReturnGoesToADialogAboveTheTypingBeforeTheField) {
+  struct Case {
+    const char* name;
+    bool dialogTakes;
+    bool dialogAbove;
+    bool dialogHidden;
+    bool fieldFocused;
+    int dialogAsked;
+    int fieldReturns;
+  };
+  const Case cases[] = {
+      {"over the typing", true, true, false, true, 1, 0},
+      {"over the typing, letting it pass", false, true, false, true, 1, 1},
+      {"under the typing", true, false, false, true, 0, 1},
+      {"hidden over the typing", true, true, true, true, 0, 1},
+      {"nothing focused", true, false, false, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = std::make_shared<View>(gfx::Rect{0, 0, 320, 480});
+    auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+    auto delegate = std::make_shared<LimitingDelegate>();
+    field->setDelegate(delegate);
+    screen->addSubview(field);
+    auto dialog = std::make_shared<ReturnTakingView>(c.dialogTakes);
+    dialog->setFrame({0, 0, 320, 480});
+    dialog->setHidden(c.dialogHidden);
+    if (c.dialogAbove) {
+      window->addSubview(screen);
+      window->addSubview(dialog);
+    } else {
+      window->addSubview(dialog);
+      window->addSubview(screen);
+    }
+    if (c.fieldFocused) {
+      ASSERT_TRUE(field->becomeFirstResponder());
+    }
+    window->sendReturn();
+    EXPECT_EQ(dialog->asked, c.dialogAsked);
+    EXPECT_EQ(delegate->returns, c.fieldReturns);
+    field->resignFirstResponder();
+    screen->removeFromSuperview();
+    dialog->removeFromSuperview();
+  }
+}
+
 TEST_F(TextInputTest, ClearButtonEmptiesTheField) {
   auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
   field->setClearButtonMode(TextFieldViewMode::WhileEditing);

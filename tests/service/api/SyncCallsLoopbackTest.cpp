@@ -109,6 +109,54 @@ TEST_F(SyncCallsLoopbackTest, RegistrationByPhoneWithCaptchaAndSmsCode) {
   EXPECT_EQ(badReset.allmsg, "(>д<) api错误：错误码（-105）验证码错误 验证码错误");
 }
 
+// A nickname is what every screen names the anchor by: one made of blanks alone, or holding a
+// control character, is refused in the site's words (the screen shows them as they come);
+// inner blanks and emoji are kept as typed.
+TEST_F(SyncCallsLoopbackTest, ANicknameOfBlanksOrControlCharactersIsRefusedInTheSitesWords) {
+  struct Case {
+    const char* name;
+    std::string nickname;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"spaces", "   ", false},
+      {"ideographic spaces", "\u3000\u3000\u3000", false},
+      {"no-break spaces and a tab", "\u00A0\t\u00A0", false},
+      {"zero-width characters", "\u200B\u200B\uFEFF", false},
+      {"a line break inside", "主播\n一号", false},
+      {"a tab inside", "主播\t一号", false},
+      {"an escape character", "ab\x1B[2Jc", false},
+      {"a C1 control", "ab\u0085c", false},
+      {"inner blanks", "小 白 兔", true},
+      {"emoji", "主播\U0001F600", true},
+      {"blanks around", " 主播 ", true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tel = "139000055" + std::to_string(10 + index++);
+    ASSERT_EQ(inBackground([&] {
+                return ZunoApi::sendCaptcha(tel, 86, 0, state->captchaAnswer);
+              }).errorType,
+              0);
+    ZunoStatus reg = inBackground([&] {
+      return ZunoApi::registerByTel(tel, c.nickname, "secret-pass", 86, state->nextSmsCode);
+    });
+    std::lock_guard lock(state->mutex());
+    const auto* account = state->accountByPhone(tel);
+    if (c.kept) {
+      EXPECT_EQ(reg.errorType, 0) << reg.allmsg.value_or("");
+      ASSERT_TRUE(account);
+      EXPECT_EQ(account->username, c.nickname);
+    } else {
+      EXPECT_EQ(reg.errorType, 3);
+      EXPECT_EQ(reg.apiCode, -618);
+      EXPECT_EQ(reg.allmsg, "昵称重复或含有非法字符");
+      EXPECT_FALSE(account);
+    }
+  }
+}
+
 // The simulator sends no text message: its peek tells the code of each one it "sent", the
 // attestation's (to the anchor's bound phone) as well as the registration's, by phone or the
 // latest of all.

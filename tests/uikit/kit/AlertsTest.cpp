@@ -4,6 +4,7 @@
 
 #include "model/ZunoPrepareDefaults.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "tests/uikit/kit/KitTestEnvironment.h"
 #include "uikit/ZunoAlertView.h"
 #include "uikit/ZunoImageAlertView.h"
@@ -395,6 +396,68 @@ TEST(ToastCard, AttributedTextIsMeasuredFromItsPlainString) {
   EXPECT_FALSE(plain->isAttributed());
   EXPECT_EQ(rich->textViewSize(), plain->textViewSize());
   EXPECT_DOUBLE_EQ(rich->contentViewHeight(), plain->contentViewHeight());
+}
+
+// ---- Keys at a desktop
+
+// Return and Escape close a card that one tap answers, as the tap does, once however often
+// they come; between the two buttons of an alert neither key chooses, and the card keeps Return
+// from what lies under it.
+TEST(CardKeys, ReturnAndEscapeCloseACardThatOneTapAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> titles;  // empty: the toast card
+    bool escape;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"one-button alert, Return", {"确定"}, false, true},
+      {"one-button alert, Escape", {"确定"}, true, true},
+      {"toast card, Return", {}, false, true},
+      {"toast card, Escape", {}, true, true},
+      {"two-button alert, Return", {"取消", "绑定手机"}, false, false},
+      {"two-button alert, Escape", {"取消", "绑定手机"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitTestEnvironment env;
+    // A screen under the card whose focused field would take Return.
+    auto field = std::make_shared<ui::TextField>(gfx::Rect{10, 100, 200, 30});
+    env.window()->addSubview(field);
+    int returnsUnder = 0;
+    field->addAction([&](ui::Control&, uint32_t) { ++returnsUnder; },
+                     ui::ControlEventEditingDidEndOnExit);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    int option = 0, cancel = 0;
+    std::shared_ptr<ui::View> card;
+    if (c.titles.empty()) {
+      auto toast = ZunoToastView::makeWithText("收益按天结算");
+      toast->showInView();
+      card = toast;
+    } else {
+      auto alert = ZunoAlertView::make(c.titles, "群号已复制到剪贴板", 1);
+      alert->setAlertOptionBlock([&](int64_t) { ++option; });
+      alert->setAlertCancelBlock([&](int64_t) { ++cancel; });
+      alert->showInView();
+      card = alert;
+    }
+    env.advance(1);
+    for (int i = 0; i < 2; ++i) {
+      if (c.escape)
+        env.window()->sendKeyCommand(ui::KeyCommand::Escape);
+      else
+        env.window()->sendReturn();
+      env.advance(0.1);
+    }
+    env.advance(1);
+    env.drain();
+    EXPECT_EQ(card->superview() == nullptr, c.closes);
+    EXPECT_EQ(returnsUnder, 0);
+    EXPECT_EQ(option, 0);
+    EXPECT_EQ(cancel, !c.titles.empty() && c.closes ? 1 : 0);
+    field->resignFirstResponder();
+    card->removeFromSuperview();
+  }
 }
 
 }  // namespace
