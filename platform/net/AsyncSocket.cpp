@@ -489,7 +489,7 @@ base::Scheduler::Id AsyncSocket::armTimeoutLocked(double timeout, uint64_t id, b
   return base::Scheduler::shared().scheduleAfter(
       timeout, queue_, base::bindWeak(weak, [generation, id, isRead](AsyncSocket& self) {
         std::lock_guard lock(self.mutex_);
-        const auto& connection = self.connection_;
+        const std::shared_ptr<Connection> connection = self.connection_;
         if (!connection || connection->generation != generation || self.state_ != State::Connected)
           return;
         // Only the operation that armed the time-out may fail the connection: once it is done, a

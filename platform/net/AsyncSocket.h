@@ -103,18 +103,18 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
 
   void enqueueRead(bool toLength, size_t length, double timeoutSeconds, long tag);
   void startConnect(std::shared_ptr<Connection> connection, std::string host, uint16_t port);
-  // The *Locked functions are called with mutex_ held (checked: BASE_DCHECK_HELD). pumpLocked()
+  // The *Locked functions are called with mutex_ held (the compiler checks it). pumpLocked()
   // runs on the I/O thread only (checked too): it serves queued reads from the buffer and issues
   // transport reads and writes as needed.
-  void schedulePumpLocked();
-  void pumpLocked();
-  void serveReadsLocked();
+  void schedulePumpLocked() REQUIRES(mutex_);
+  void pumpLocked() REQUIRES(mutex_);
+  void serveReadsLocked() REQUIRES(mutex_);
   // After the peer's close: serves what was received before it, then reports the close.
-  void drainLocked();
-  void startReadTimerLocked();
-  void startWriteTimerLocked();
-  base::Scheduler::Id armTimeoutLocked(double timeout, uint64_t id, bool isRead);
-  void failLocked(uint64_t generation, std::optional<SocketError> error);
+  void drainLocked() REQUIRES(mutex_);
+  void startReadTimerLocked() REQUIRES(mutex_);
+  void startWriteTimerLocked() REQUIRES(mutex_);
+  base::Scheduler::Id armTimeoutLocked(double timeout, uint64_t id, bool isRead) REQUIRES(mutex_);
+  void failLocked(uint64_t generation, std::optional<SocketError> error) REQUIRES(mutex_);
   void deliver(uint64_t generation,
                bool isDisconnect,
                std::function<void(AsyncSocketDelegate&, AsyncSocket&)> event);
@@ -123,12 +123,12 @@ class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
   std::shared_ptr<base::DispatchQueue> queue_;
 
   mutable base::CheckedMutex mutex_;
-  State state_ = State::Idle;
-  uint64_t generation_ = 0;
-  uint64_t locallyEnded_ = 0;  // the generation that disconnect() ended
-  std::shared_ptr<Connection> connection_;
-  std::string host_;
-  uint16_t port_ = 0;
+  State state_ GUARDED_BY(mutex_) = State::Idle;
+  uint64_t generation_ GUARDED_BY(mutex_) = 0;
+  uint64_t locallyEnded_ GUARDED_BY(mutex_) = 0;  // the generation that disconnect() ended
+  std::shared_ptr<Connection> connection_ GUARDED_BY(mutex_);
+  std::string host_ GUARDED_BY(mutex_);
+  uint16_t port_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace net

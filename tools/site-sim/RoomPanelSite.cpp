@@ -14,7 +14,7 @@ using json = nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<SiteState>;
 
 // The caller's room id when "roomId" names it; nullopt for a room not the caller's own.
-std::optional<int64_t> ownRoomId(SiteState& state, const Request& request) {
+std::optional<int64_t> ownRoomId(SiteState& state, const Request& request) REQUIRES(state.mutex()) {
   SiteState::Account* me = SiteCommon::caller(state, request);
   auto id = SiteCommon::number(SiteCommon::paramOr(request, "roomId"));
   if (!me || !id || *id != me->roomId || me->roomId == 0)
