@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/base/AppFolders.h"
@@ -256,10 +257,19 @@ base::CheckedMutex& namedMutex() {
   return m;
 }
 
-// Decoded pictures, and null for those that failed (so that a broken one is neither read again
-// on every draw nor reported again), by resources folder, name and scale.
-std::map<std::string, ImagePtr>& namedCache() {
-  static std::map<std::string, ImagePtr> cache GUARDED_BY(namedMutex());
+// The named pictures that something still draws, by resources folder, name and scale: a
+// picture is shared while it is held and let go with its last holder, so the pictures of a
+// closed screen do not stay in memory for the rest of the run. Names that failed are kept (so
+// that a broken one is neither read again on every draw nor reported again).
+struct NamedCache {
+  std::map<std::string, std::weak_ptr<const Image>> alive;
+  std::set<std::string> failed;
+  // Entries whose picture is gone are swept now and then rather than on every look-up.
+  size_t sweepAt = 64;
+};
+
+NamedCache& namedCache() {
+  static NamedCache cache GUARDED_BY(namedMutex());
   return cache;
 }
 
@@ -292,19 +302,37 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
                           std::to_string(preferredScale);
   {
     std::lock_guard<base::CheckedMutex> lock(namedMutex());
-    if (auto it = namedCache().find(key); it != namedCache().end())
-      return it->second;
+    NamedCache& cache = namedCache();
+    if (cache.failed.count(key))
+      return nullptr;
+    if (auto it = cache.alive.find(key); it != cache.alive.end()) {
+      if (ImagePtr image = it->second.lock())
+        return image;
+    }
   }
   MissingPicture failure{name, {}, {}};
   ImagePtr image = findNamed(name, preferredScale, failure);
   MissingPictureHandler handler;
   {
     std::lock_guard<base::CheckedMutex> lock(namedMutex());
-    if (namedCache().size() >= 256)
-      namedCache().clear();
-    namedCache().emplace(key, image);
-    if (!image)
+    NamedCache& cache = namedCache();
+    if (image) {
+      // Two threads that decoded the same picture at once share the first one kept.
+      auto& slot = cache.alive[key];
+      if (ImagePtr kept = slot.lock())
+        image = kept;
+      else
+        slot = image;
+      if (cache.alive.size() >= cache.sweepAt) {
+        std::erase_if(cache.alive, [](const auto& entry) { return entry.second.expired(); });
+        cache.sweepAt = std::max<size_t>(64, cache.alive.size() * 2);
+      }
+    } else {
+      if (cache.failed.size() >= 256)
+        cache.failed.clear();
+      cache.failed.insert(key);
       handler = missingNamedHandler();
+    }
   }
   if (handler)
     handler(failure);
@@ -313,7 +341,8 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
 
 void Image::purgeNamedCache() {
   std::lock_guard<base::CheckedMutex> lock(namedMutex());
-  namedCache().clear();
+  namedCache().alive.clear();
+  namedCache().failed.clear();
 }
 
 ImagePtr Image::fromRGBA(int pixelWidth,

@@ -67,10 +67,11 @@ class Image : public std::enable_shared_from_this<Image> {
   // cannot be read or decoded, and then reports it (MissingPicture.h) instead of failing.
   // `preferredScale` (the screen's) chooses which variant is tried first. Shipped pictures are
   // at most screen-sized, so a file above 4096x4096 pixels (16 Mi pixels) or 16 MiB is refused
-  // as broken. Named images are kept (a bounded number of them) and shared between calls; so are
-  // the failures.
+  // as broken. A named image is shared between calls while something holds it and let go with
+  // its last holder (as a phone's image cache lets go under memory pressure), so the pictures of
+  // a closed screen leave memory with it; the failures are remembered.
   static ImagePtr named(std::string_view name, double preferredScale = 2.0);
-  // Forgets the kept named images (on memory pressure).
+  // Forgets the shared named images and the failures: the next call reads its file afresh.
   static void purgeNamedCache();
   // The resources folder: $CASTNOVA_RESOURCES, else <source dir>/resources.
   static std::filesystem::path resourcesDirectory();

@@ -58,9 +58,10 @@ std::optional<base::Value> ZunoDanmakuCommandTranslator::parseCommand(const uint
 }
 
 std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::command(Version version,
-                                                                 const base::Value& message,
+                                                                 const base::SharedValue& shared,
                                                                  int64_t roomId) {
   std::vector<ZunoRoomEvent> out;
+  const base::Value& message = shared.get();
   if (!message.isDictionary() || !message["cmd"].isString())
     return out;
   const std::string& cmd = message["cmd"].string();
@@ -71,7 +72,7 @@ std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::command(Version version
       return out;
     out.push_back(ZunoOverlayComment{roomId, std::move(*text)});
     if (version == Version::Second)
-      out.push_back(ZunoCommentMessage{message});
+      out.push_back(ZunoCommentMessage{shared});
     return out;
   }
 
@@ -85,17 +86,17 @@ std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::command(Version version
   }
 
   if (cmd == "SEND_GIFT") {
-    out.push_back(ZunoGiftMessage{message});
+    out.push_back(ZunoGiftMessage{shared});
   } else if (cmd == "WELCOME") {
-    out.push_back(ZunoWelcomeMessage{message});
+    out.push_back(ZunoWelcomeMessage{shared});
   } else if (cmd == "END" || cmd == "CLOSE" || cmd == "BLOCK") {
-    out.push_back(ZunoPlayingEnd{{message}});
+    out.push_back(ZunoPlayingEnd{{shared}});
   } else if (cmd == "PREPARING") {
-    out.push_back(ZunoWebLiveRoomCutOff{{message}});
+    out.push_back(ZunoWebLiveRoomCutOff{{shared}});
   } else if (cmd == "CUT_OFF") {
-    out.push_back(ZunoCuttingOff{{message}});
+    out.push_back(ZunoCuttingOff{{shared}});
   } else if (cmd == "ROOM_LOCK") {
-    out.push_back(ZunoLockingRoom{{message}});
+    out.push_back(ZunoLockingRoom{{shared}});
   }
   return out;
 }
@@ -144,7 +145,7 @@ std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::secondVersionFrame(int3
       out.push_back(ZunoViewerCount{ZunoDanmakuBytes::readBE32(body)});
   } else if (operation == ZunoDanmakuV2Decoder::kOpCommand) {
     if (auto message = parseCommand(body, length)) {
-      out = command(Version::Second, *message, roomId);
+      out = command(Version::Second, base::SharedValue(std::move(*message)), roomId);
     }
   }
   return out;

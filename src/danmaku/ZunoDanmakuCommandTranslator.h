@@ -8,6 +8,7 @@
 
 #include "danmaku/ZunoDanmakuV1Decoder.h"
 #include "danmaku/ZunoRoomEvent.h"
+#include "platform/base/SharedValue.h"
 #include "platform/base/Value.h"
 
 // Turns what the comment server sends (viewer counts, plain comments, JSON commands) into the
@@ -31,9 +32,10 @@ class ZunoDanmakuCommandTranslator {
 
   // A command body: UTF-8 JSON whose top level is an object with a text under "cmd".
   static std::optional<base::Value> parseCommand(const uint8_t* data, size_t size);
-  // The events of one parsed command; an unknown or malformed command gives none.
+  // The events of one parsed command; an unknown or malformed command gives none. The events
+  // that carry the whole message share it.
   static std::vector<ZunoRoomEvent> command(Version version,
-                                            const base::Value& message,
+                                            const base::SharedValue& message,
                                             int64_t roomId);
 
   // The comment array text the overlay reads from a "DANMU_MSG" message's "info": element 0

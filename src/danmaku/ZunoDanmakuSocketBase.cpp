@@ -326,7 +326,7 @@ void ZunoDanmakuSocketBase::post(std::vector<ZunoRoomEvent> events) {
           for (const auto& notice : ZunoRoomEventNotices(event)) {
             if (closed->load())
               return;
-            center.post(notice.name, nullptr, notice.userInfo);
+            center.post(notice.name, nullptr, notice.userInfo.get());
           }
           // A room that ends on this event closes the socket: what follows is not told.
           if (closed->load())

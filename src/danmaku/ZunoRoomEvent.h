@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/base/Value.h"
+#include "platform/base/SharedValue.h"
 
 // What a room's comment connection hears, typed from the decoders to the room. The translator
 // (ZunoDanmakuCommandTranslator) turns each packet or command into events in the order they
@@ -31,22 +31,23 @@ struct ZunoOverlayComment {
 };
 
 // The whole message of a "SEND_GIFT", a "WELCOME" and a second-version "DANMU_MSG", as the
-// server sent it (a dictionary holding "cmd" and the "data" or "info" the pages read). Each is
-// its own type, so that one kind cannot be handed where another is expected.
+// server sent it (a dictionary holding "cmd" and the "data" or "info" the pages read), shared
+// with the notices made of it rather than copied. Each is its own type, so that one kind cannot
+// be handed where another is expected.
 struct ZunoGiftMessage {
-  base::Value message;
+  base::SharedValue message;
 
   bool operator==(const ZunoGiftMessage&) const = default;
 };
 
 struct ZunoWelcomeMessage {
-  base::Value message;
+  base::SharedValue message;
 
   bool operator==(const ZunoWelcomeMessage&) const = default;
 };
 
 struct ZunoCommentMessage {
-  base::Value message;
+  base::SharedValue message;
 
   bool operator==(const ZunoCommentMessage&) const = default;
 };
@@ -54,7 +55,7 @@ struct ZunoCommentMessage {
 // What the four commands that change the room carry: the whole message (null for the first
 // version's end, which carries none) and, for the room, the server's text for the command.
 struct ZunoRoomCommandMessage {
-  base::Value message;
+  base::SharedValue message;
 
   // The "msg" entry in its text form; empty when the message has none.
   std::string msg() const { return message["msg"].stringValue(); }

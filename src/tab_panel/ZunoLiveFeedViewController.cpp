@@ -27,18 +27,27 @@ void ZunoLiveFeedViewController::viewDidLoad() {
 }
 
 void ZunoLiveFeedViewController::requestFeed() {
-  ++inFlight_;
+  // A burst of gifts would otherwise send a burst of full rankings; the gifts that come while
+  // one is under way are all counted by the single reload sent after it.
+  if (inFlight_) {
+    reloadQueued_ = true;
+    return;
+  }
+  inFlight_ = true;
   std::weak_ptr<ZunoLiveFeedViewController> weak =
       std::dynamic_pointer_cast<ZunoLiveFeedViewController>(shared_from_this());
   ZunoLiveTabApi::getLiveFeedWithRoomId(
       roomId(), base::bindWeak(
                     weak, [](ZunoLiveFeedViewController& page,
                              const std::shared_ptr<ZunoLiveFeed>& feed, const ZunoErrorPtr& error) {
-                      if (page.inFlight_ > 0)
-                        --page.inFlight_;
+                      page.inFlight_ = false;
                       if (!error && feed) {
                         page.feed_ = feed;
                         page.resultArrived();
+                      }
+                      if (page.reloadQueued_) {
+                        page.reloadQueued_ = false;
+                        page.requestFeed();
                       }
                     }));
 }

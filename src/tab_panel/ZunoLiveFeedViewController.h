@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -8,9 +7,10 @@
 #include "platform/base/NotificationCenter.h"
 #include "tab_panel/ZunoLiveRankPage.h"
 
-// The seven-day gift ranking ("七日榜"). It reloads on every gift that the comment connection
-// reports, one request per gift; each reply replaces the result, so the table shows the reply
-// that arrived last.
+// The seven-day gift ranking ("七日榜"). It reloads on the gifts that the comment connection
+// reports: at most one reload is under way, and the gifts that come meanwhile queue one more,
+// sent when it is answered. Each reply replaces the result, so the table ends with a ranking
+// asked for after the latest gift.
 class ZunoLiveFeedViewController : public ZunoLiveRankPage {
  public:
   static constexpr const char* kEmptyText = "您还未投喂道具呢，赶紧投喂就可以查看自己的排名哦~";
@@ -23,7 +23,7 @@ class ZunoLiveFeedViewController : public ZunoLiveRankPage {
   void requestFeed();
   const std::shared_ptr<ZunoLiveFeed>& feed() const { return feed_; }
   // Whether a request has not been answered yet.
-  bool requestInFlight() const { return inFlight_ > 0; }
+  bool requestInFlight() const { return inFlight_; }
 
   int64_t numberOfRows(ui::TableView& table, int64_t section) override;
 
@@ -37,5 +37,6 @@ class ZunoLiveFeedViewController : public ZunoLiveRankPage {
  private:
   std::shared_ptr<ZunoLiveFeed> feed_;
   base::ObserverToken giftObserver_;
-  size_t inFlight_ = 0;
+  bool inFlight_ = false;
+  bool reloadQueued_ = false;
 };

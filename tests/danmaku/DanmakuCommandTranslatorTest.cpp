@@ -8,6 +8,7 @@
 
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
+#include "danmaku/ZunoDanmakuV2Decoder.h"
 #include "danmaku/ZunoRoomEventNotices.h"
 #include "platform/base/Json.h"
 
@@ -90,6 +91,37 @@ TEST(DanmakuCommandTranslatorTest, SecondVersionCommandsInTableOrder) {
   }
 }
 
+// The whole message an event carries, if it carries one for the pages.
+struct MessageOf {
+  const base::SharedValue* operator()(const ZunoGiftMessage& e) const { return &e.message; }
+  const base::SharedValue* operator()(const ZunoWelcomeMessage& e) const { return &e.message; }
+  const base::SharedValue* operator()(const ZunoCommentMessage& e) const { return &e.message; }
+  const base::SharedValue* operator()(const auto&) const { return nullptr; }
+};
+
+// A gift, a welcome or a comment goes to the room and into two notices: all three read the one
+// parsed message instead of a copy each.
+TEST(DanmakuCommandTranslatorTest, AMessageIsParsedOnceAndSharedByItsEventAndNotices) {
+  const std::string bodies[] = {
+      R"({"cmd":"SEND_GIFT","data":{"giftName":"flower","num":3,"uname":"fan"}})",
+      R"({"cmd":"WELCOME","data":{"uid":3003,"uname":"lord","vip":1}})",
+      kDanmu,
+  };
+  for (const auto& body : bodies) {
+    const auto events =
+        T::secondVersionFrame(ZunoDanmakuV2Decoder::kOpCommand,
+                              reinterpret_cast<const uint8_t*>(body.data()), body.size(), 7);
+    ASSERT_FALSE(events.empty()) << body;
+    const base::SharedValue* message = std::visit(MessageOf{}, events.back());
+    ASSERT_TRUE(message && message->shared()) << body;
+    EXPECT_EQ(message->get(), parse(body));
+    const auto posted = ZunoRoomEventNotices(events.back());
+    ASSERT_EQ(posted.size(), 2u) << body;
+    for (const auto& notice : posted)
+      EXPECT_EQ(notice.userInfo.shared(), message->shared()) << body << " " << notice.name;
+  }
+}
+
 TEST(DanmakuCommandTranslatorTest, RoomCommandsCarryTheServersTextForTheRoom) {
   const std::pair<Value, std::string> cases[] = {
       {Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "违规"}}), "违规"},
@@ -119,7 +151,7 @@ TEST(DanmakuCommandTranslatorTest, FirstVersionCommands) {
       auto posted = notices(events);
       ASSERT_EQ(posted.size(), 1u) << c.cmd;
       EXPECT_EQ(posted[0].name, ZunoMediaPlayerEndLiveNotification);
-      EXPECT_TRUE(posted[0].userInfo.isNull());
+      EXPECT_TRUE(posted[0].userInfo->isNull());
     } else {
       EXPECT_TRUE(events.empty()) << c.cmd;
     }

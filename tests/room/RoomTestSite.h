@@ -34,7 +34,7 @@
 // connection does.
 inline void roomConnectionReceives(ZunoBaseLiveViewController& room, const ZunoRoomEvent& event) {
   for (const auto& notice : ZunoRoomEventNotices(event))
-    base::NotificationCenter::defaultCenter().post(notice.name, nullptr, notice.userInfo);
+    base::NotificationCenter::defaultCenter().post(notice.name, nullptr, notice.userInfo.get());
   if (room.liveCore())
     room.liveCore()->onRoomEvent(event);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "gift/ZunoLiveGiftManager.h"
 #include "model/ZunoLiveConfig.h"
@@ -333,25 +335,81 @@ TEST_F(RankingPageTest, PlaceholdersByPageAndResult) {
   EXPECT_EQ(ZunoEmptyTablePlaceholder::imageNameForScreen(), "live_fansempty_ico");
 }
 
-TEST_F(RankingPageTest, EachGiftSendsItsOwnSevenDayRequest) {
-  auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
-      std::to_string(SiteState::kDemoRoomId)));
-  ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr && !page->requestInFlight(); }));
-  ASSERT_NE(page->feed()->list.size(), 4u);
-  env_.http().clearRequests();
-  env_.http().script("GET", "/live/AppRoom/getGiftTop",
-                     JsonEnvelope::ok({{"rank", 1}, {"list", feedList(4)}}).reply(), 3);
-  // Three gifts in a row, all before the first reply.
-  for (int i = 0; i < 3; ++i)
-    base::NotificationCenter::defaultCenter().post(ZunoLiveDidReceiveGiftNotification, nullptr,
-                                                   base::Value::dictionary());
-  ASSERT_TRUE(waitFor([&] {
-    return env_.http().requestsTo("/live/AppRoom/getGiftTop").size() >= 3 &&
-           !page->requestInFlight();
-  }));
-  EXPECT_EQ(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 3u);
-  EXPECT_EQ(page->feed()->list.size(), 4u);
-  EXPECT_EQ(page->tableView()->numberOfRows(0), 4);
+// Gifts come in bursts and every reload is a large reply: one reload at a time, and the gifts
+// that come while it is under way share the one reload queued behind it, which is sent after
+// the latest of them, so the table still ends with a ranking that counts every gift.
+TEST_F(RankingPageTest, OneSevenDayReloadInFlightAndOneQueuedBehindIt) {
+  struct Case {
+    const char* name;
+    int gifts;                     // at once, while the page is idle
+    std::vector<int> giftsDuring;  // while the n-th reload is being answered
+    size_t reloads;
+  };
+  const Case cases[] = {
+      {"one gift", 1, {}, 1},
+      {"three gifts at once", 3, {}, 2},
+      {"gifts during each reply", 1, {2, 1, 0}, 3},
+      {"gifts during the queued reload", 2, {0, 3}, 3},
+  };
+  auto postGifts = [](int count) {
+    for (int i = 0; i < count; ++i)
+      base::NotificationCenter::defaultCenter().post(ZunoLiveDidReceiveGiftNotification, nullptr,
+                                                     base::Value::dictionary());
+  };
+  // Once counting, the n-th reload is answered with n rows, after the gifts that come while it
+  // is answered (posted on the server's thread, they reach the page before the reply does).
+  struct Served {
+    std::mutex mutex;
+    bool counting = false;
+    int answered = 0;
+    std::vector<int> giftsDuring;
+  } served;
+  auto answered = [&] {
+    std::lock_guard lock(served.mutex);
+    return served.answered;
+  };
+  const std::string path = "/live/AppRoom/getGiftTop";
+  env_.http().route("GET", path, [&](const sitesim::Request&) {
+    int n = 0, gifts = 0;
+    {
+      std::lock_guard lock(served.mutex);
+      if (served.counting) {
+        n = ++served.answered;
+        if (size_t(n) <= served.giftsDuring.size())
+          gifts = served.giftsDuring[size_t(n) - 1];
+      }
+    }
+    postGifts(gifts);
+    return JsonEnvelope::ok({{"rank", 1}, {"list", feedList(n)}}).reply();
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(served.mutex);
+      served.counting = false;
+      served.answered = 0;
+    }
+    auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
+        std::to_string(SiteState::kDemoRoomId)));
+    ASSERT_TRUE(waitFor([&] { return page->feed() != nullptr && !page->requestInFlight(); }));
+    {
+      std::lock_guard lock(served.mutex);
+      served.counting = true;
+      served.giftsDuring = c.giftsDuring;
+    }
+    postGifts(c.gifts);
+    ASSERT_TRUE(waitFor([&] {
+      return answered() >= int(c.reloads) && !page->requestInFlight() &&
+             page->feed()->list.size() == size_t(answered());
+    }));
+    EXPECT_EQ(answered(), int(c.reloads));
+    EXPECT_EQ(page->tableView()->numberOfRows(0), int64_t(c.reloads));
+    host_->view()->removeFromSuperview();
+    host_.reset();
+  }
+  env_.http().route("GET", path, [](const sitesim::Request&) {
+    return JsonEnvelope::ok({{"rank", 1}, {"list", feedList(0)}}).reply();
+  });
 }
 
 // A gift while the network is down makes a request that is never sent; once the network is

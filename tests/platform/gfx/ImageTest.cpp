@@ -315,6 +315,21 @@ TEST(ImageTest, NamedImagesPickScaleVariantsFromResources) {
   unsetenv("CASTNOVA_RESOURCES");
 }
 
+TEST(ImageTest, ANamedPictureIsSharedWhileHeldAndLetGoWithItsLastHolder) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "images");
+  ASSERT_TRUE(gradientImage(8, 6)->writePNG(dir.path() / "images" / "icon@2x.png"));
+  setenv("CASTNOVA_RESOURCES", dir.str().c_str(), 1);
+  ImagePtr shown = Image::named("icon", 2.0);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Image::named("icon", 2.0), shown);
+  std::weak_ptr<const Image> kept = shown;
+  shown.reset();
+  EXPECT_TRUE(kept.expired());
+  EXPECT_TRUE(Image::named("icon", 2.0)) << "read again when asked again";
+  unsetenv("CASTNOVA_RESOURCES");
+}
+
 // Picture files are input: a named one that is missing or broken draws as nothing in every
 // build, and says once, in the log, which file it is and what is wrong with it.
 TEST(ImageTest, BrokenNamedPicturesAreLoggedOnceAndDrawAsNothing) {
