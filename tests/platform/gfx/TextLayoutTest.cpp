@@ -289,6 +289,35 @@ TEST(TextLayoutTest, StrokeThenFillShowsOutlineAndFill) {
   EXPECT_NEAR(countNear(*fromAttributes, Color::redColor(), 10), red, red / 20 + 5);
 }
 
+// Outlined text that stays where it is (a gift row's name, frame after frame) widens its outline
+// once; drawn anywhere else it is widened for that place.
+TEST(TextLayoutTest, AnOutlineDrawnAgainWhereItWasIsWidenedOnce) {
+  TextDrawOptions outlined;
+  outlined.mode = TextDrawMode::StrokeThenFill;
+  outlined.fillColor = Color::whiteColor();
+  outlined.strokeColor = Color::redColor();
+  outlined.strokeWidth = 2;
+  auto draw = [&](const TextLayout& layout, Point at) {
+    return ImageContext::draw({80, 40}, 2, [&](Canvas& c) { layout.draw(c, at, outlined); });
+  };
+  auto same = [](const Image& a, const Image& b) {
+    for (int y = 0; y < a.pixelHeight(); ++y)
+      for (int x = 0; x < a.pixelWidth(); ++x)
+        if (!(a.pixelAt(x, y) == b.pixelAt(x, y)))
+          return false;
+    return true;
+  };
+  TextLayout layout("礼物 Hi", Font::boldSystemFont(16));
+  ImagePtr first = draw(layout, {4, 4});
+  const uint64_t widened = TextLayout::outlinesWidenedOnThisThread();
+  ImagePtr again = draw(layout, {4, 4});
+  EXPECT_EQ(TextLayout::outlinesWidenedOnThisThread(), widened);
+  EXPECT_TRUE(same(*again, *first));
+  ImagePtr moved = draw(layout, {10.25, 6});
+  EXPECT_EQ(TextLayout::outlinesWidenedOnThisThread(), widened + 1);
+  EXPECT_TRUE(same(*moved, *draw(TextLayout("礼物 Hi", Font::boldSystemFont(16)), {10.25, 6})));
+}
+
 TEST(TextLayoutTest, OutlinesFollowTransformsAndWidths) {
   TextLayout layout("弹幕", Font::boldSystemFont(30));
   TextDrawOptions outlined;
