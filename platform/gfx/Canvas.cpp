@@ -297,6 +297,11 @@ class LayerSurfaces {
   }
 
   void giveBack(Slot* slot, int x0, int y0, int x1, int y1) {
+    if (static_cast<int64_t>(slot->width) * slot->height > kLargestKept) {
+      cairo_surface_destroy(slot->surface);
+      *slot = Slot{};
+      return;
+    }
     slot->x0 = std::clamp(x0, 0, slot->width);
     slot->y0 = std::clamp(y0, 0, slot->height);
     slot->x1 = std::clamp(x1, slot->x0, slot->width);
@@ -309,6 +314,8 @@ class LayerSurfaces {
  private:
   // Surfaces kept while idle: enough for a layer inside a layer inside a layer.
   static constexpr size_t kKept = 3;
+  // Pixels of the largest surface kept: a phone screen's at 3x, not a large picture's.
+  static constexpr int64_t kLargestKept = 1242 * 2688;
 
   static void clearDrawn(Slot& slot) {
     if (slot.x1 <= slot.x0 || slot.y1 <= slot.y0)
@@ -1006,12 +1013,17 @@ void Canvas::beginTransparencyLayer(double alpha) {
 void Canvas::endTransparencyLayer() {
   if (layers_.empty())
     return;
-  const Layer layer = layers_.back();
+  Layer layer = layers_.back();
   // Undo saves left open inside the layer.
   while (saveDepth() > layer.depth) {
     cairo_restore(cr_);
     states_.pop_back();
   }
+  // Whole pixels: a clip on pixel edges composites straight, one between them through a mask.
+  layer.x0 = std::floor(layer.x0);
+  layer.y0 = std::floor(layer.y0);
+  layer.x1 = std::ceil(layer.x1);
+  layer.y1 = std::ceil(layer.y1);
   cairo_pattern_t* group = nullptr;
   std::function<void(cairo_t*)> shape;
   std::vector<std::pair<double, double>> drawn;  // the drawn box's corners in user space
@@ -1029,10 +1041,8 @@ void Canvas::endTransparencyLayer() {
     cairo_surface_flush(slot->surface);
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(slot->surface, &ox, &oy);
-    layerSurfaces().giveBack(slot, static_cast<int>(std::floor(layer.x0 + ox)),
-                             static_cast<int>(std::floor(layer.y0 + oy)),
-                             static_cast<int>(std::ceil(layer.x1 + ox)),
-                             static_cast<int>(std::ceil(layer.y1 + oy)));
+    layerSurfaces().giveBack(slot, static_cast<int>(layer.x0 + ox), static_cast<int>(layer.y0 + oy),
+                             static_cast<int>(layer.x1 + ox), static_cast<int>(layer.y1 + oy));
     // In the normal blend mode the clear rest of the surface changes nothing; other modes
     // composite all of it, as Cairo's group does.
     const bool restrict = layer.blend == BlendMode::Normal;
