@@ -2,7 +2,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/gfx/DeviceSpace.h"
 
@@ -246,17 +250,127 @@ struct SavedPath {
   cairo_path_t* path;
 };
 
+// Surfaces for transparency layers, kept by the drawing thread from one layer to the next. A
+// view at partial opacity draws through a layer the size of its clip every frame; a new surface
+// each time costs an allocation of that size and clearing all of it. A kept surface remembers
+// the box its last layer drew in, and only that box is cleared for the next one.
+class LayerSurfaces {
+ public:
+  struct Slot {
+    cairo_surface_t* surface = nullptr;
+    int width = 0, height = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels drawn by the last layer
+    bool inUse = false;
+    uint64_t lastUse = 0;
+  };
+
+  ~LayerSurfaces() {
+    for (auto& slot : slots_)
+      cairo_surface_destroy(slot->surface);
+  }
+
+  // A clear surface of `width` x `height`, or null when none can be made.
+  Slot* take(int width, int height) {
+    Slot* pick = nullptr;
+    for (auto& slot : slots_) {
+      if (!slot->inUse && slot->width == width && slot->height == height) {
+        pick = slot.get();
+        break;
+      }
+    }
+    if (pick) {
+      clearDrawn(*pick);
+    } else {
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+      if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+      }
+      ++made_;
+      pick = replaceableSlot();
+      cairo_surface_destroy(pick->surface);
+      *pick = Slot{surface, width, height};
+    }
+    pick->inUse = true;
+    pick->lastUse = ++uses_;
+    return pick;
+  }
+
+  void giveBack(Slot* slot, int x0, int y0, int x1, int y1) {
+    if (static_cast<int64_t>(slot->width) * slot->height > kLargestKept) {
+      cairo_surface_destroy(slot->surface);
+      *slot = Slot{};
+      return;
+    }
+    slot->x0 = std::clamp(x0, 0, slot->width);
+    slot->y0 = std::clamp(y0, 0, slot->height);
+    slot->x1 = std::clamp(x1, slot->x0, slot->width);
+    slot->y1 = std::clamp(y1, slot->y0, slot->height);
+    slot->inUse = false;
+  }
+
+  uint64_t made() const { return made_; }
+
+ private:
+  // Surfaces kept while idle: enough for a layer inside a layer inside a layer.
+  static constexpr size_t kKept = 3;
+  // Pixels of the largest surface kept: a phone screen's at 3x, not a large picture's.
+  static constexpr int64_t kLargestKept = 1242 * 2688;
+
+  static void clearDrawn(Slot& slot) {
+    if (slot.x1 <= slot.x0 || slot.y1 <= slot.y0)
+      return;
+    cairo_surface_flush(slot.surface);
+    unsigned char* data = cairo_image_surface_get_data(slot.surface);
+    const int stride = cairo_image_surface_get_stride(slot.surface);
+    for (int y = slot.y0; y < slot.y1; ++y)
+      std::memset(data + static_cast<size_t>(y) * stride + static_cast<size_t>(slot.x0) * 4, 0,
+                  static_cast<size_t>(slot.x1 - slot.x0) * 4);
+    cairo_surface_mark_dirty(slot.surface);
+    slot.x0 = slot.y0 = slot.x1 = slot.y1 = 0;
+  }
+
+  // An idle slot to put a new surface in: a new slot while fewer are kept, else the idle one
+  // used longest ago (layers open on top of each other all hold theirs).
+  Slot* replaceableSlot() {
+    Slot* oldest = nullptr;
+    size_t idle = 0;
+    for (auto& slot : slots_) {
+      if (slot->inUse)
+        continue;
+      ++idle;
+      if (!oldest || slot->lastUse < oldest->lastUse)
+        oldest = slot.get();
+    }
+    if (oldest && idle >= kKept)
+      return oldest;
+    slots_.push_back(std::make_unique<Slot>());
+    return slots_.back().get();
+  }
+
+  std::vector<std::unique_ptr<Slot>> slots_;
+  uint64_t uses_ = 0;
+  uint64_t made_ = 0;
+};
+
+LayerSurfaces& layerSurfaces() {
+  thread_local LayerSurfaces surfaces;
+  return surfaces;
+}
+
 }  // namespace
 
 Canvas::Canvas(cairo_surface_t* surface, double scale)
-    : cr_(cairo_create(surface)), scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
+    : cr_(cairo_create(surface)),
+      base_(cr_),
+      scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
   cairo_scale(cr_, scale_, scale_);
   cairo_set_line_width(cr_, 1.0);
   states_.push_back(std::make_unique<State>());
 }
 
 Canvas::Canvas(cairo_t* cr, double scale)
-    : cr_(cairo_reference(cr)), scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
+    : cr_(cairo_reference(cr)), base_(cr_), scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
   cairo_scale(cr_, scale_, scale_);
   cairo_set_line_width(cr_, 1.0);
   states_.push_back(std::make_unique<State>());
@@ -267,7 +381,7 @@ Canvas::~Canvas() {
     endTransparencyLayer();
   while (states_.size() > 1)
     restore();
-  cairo_destroy(cr_);
+  cairo_destroy(base_);
 }
 
 Canvas::State& Canvas::state() {
@@ -279,14 +393,14 @@ const Canvas::State& Canvas::state() const {
 }
 
 Size Canvas::size() const {
-  cairo_surface_t* s = cairo_get_target(cr_);
+  cairo_surface_t* s = cairo_get_target(base_);
   if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE)
     return {};
   return {cairo_image_surface_get_width(s) / scale_, cairo_image_surface_get_height(s) / scale_};
 }
 
 cairo_surface_t* Canvas::targetSurface() const {
-  return cairo_get_target(cr_);
+  return cairo_get_target(base_);
 }
 
 void Canvas::save() {
@@ -615,9 +729,48 @@ void Canvas::drawShadow(const std::function<void(cairo_t*, double)>& draw,
   cairo_surface_destroy(mask);
 }
 
+void Canvas::noteDrawn(const std::function<void(cairo_t*)>& shape) {
+  Layer& layer = layers_.back();
+  Rect area = DeviceSpace::clipBounds(cr_);
+  if (shape) {
+    // The path's box holds every point of the shape; strokes give their extents as their shape.
+    cairo_new_path(cr_);
+    shape(cr_);
+    double ux0, uy0, ux1, uy1;
+    cairo_path_extents(cr_, &ux0, &uy0, &ux1, &uy1);
+    cairo_new_path(cr_);
+    area = area.intersection(DeviceSpace::bounds(cr_, {ux0, uy0, ux1 - ux0, uy1 - uy0}));
+  }
+  const State& s = state();
+  if (!s.shadow.color.isClear() && s.blend != BlendMode::Clear) {
+    const double grow = s.shadow.blur * scale_ * 2 + 1;
+    const Rect cast = area.offsetBy(s.shadow.offset.width * scale_, s.shadow.offset.height * scale_)
+                          .insetBy(-grow, -grow)
+                          .intersection(DeviceSpace::clipBounds(cr_));
+    area = area.isEmpty() ? cast : cast.isEmpty() ? area : area.unionWith(cast);
+  }
+  if (area.isEmpty())
+    return;
+  // A pixel of slack for antialiasing and for images put at the nearest pixel.
+  area = area.insetBy(-2, -2);
+  if (layer.x1 <= layer.x0) {
+    layer.x0 = area.minX();
+    layer.y0 = area.minY();
+    layer.x1 = area.maxX();
+    layer.y1 = area.maxY();
+    return;
+  }
+  layer.x0 = std::min(layer.x0, area.minX());
+  layer.y0 = std::min(layer.y0, area.minY());
+  layer.x1 = std::max(layer.x1, area.maxX());
+  layer.y1 = std::max(layer.y1, area.maxY());
+}
+
 void Canvas::paintOp(const std::function<void(cairo_t*, double)>& draw,
                      const std::function<void(cairo_t*)>& shape) {
   const State& s = state();
+  if (!layers_.empty() && layers_.back().slot)
+    noteDrawn(shape);
   if (!s.shadow.color.isClear() && s.blend != BlendMode::Clear)
     drawShadow(draw, shape);
   const cairo_operator_t op = toCairo(s.blend);
@@ -793,11 +946,64 @@ Rect Canvas::clipBounds() const {
 
 // ---------------------------------------------------------------- layers
 
+uint64_t Canvas::layerSurfacesMadeOnThisThread() {
+  return layerSurfaces().made();
+}
+
+bool Canvas::beginKeptLayer() {
+  cairo_surface_t* target = cairo_get_target(cr_);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || sx != 1 || sy != 1)
+    return false;
+  // The layer covers the clip, in device pixels.
+  const Rect box = DeviceSpace::clipBounds(cr_).integral();
+  if (box.isEmpty() || box.width() > 8192 || box.height() > 8192)
+    return false;
+  // The clip goes into the layer's context as rectangles; other clips stay with Cairo's group.
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr_);
+  if (clip->status != CAIRO_STATUS_SUCCESS || clip->num_rectangles == 0) {
+    cairo_rectangle_list_destroy(clip);
+    return false;
+  }
+  LayerSurfaces::Slot* slot =
+      layerSurfaces().take(static_cast<int>(box.width()), static_cast<int>(box.height()));
+  if (!slot) {
+    cairo_rectangle_list_destroy(clip);
+    return false;
+  }
+  // Device space stays the parent's: the surface's offset puts the box's corner at its origin.
+  cairo_surface_set_device_offset(slot->surface, -box.x(), -box.y());
+  cairo_t* layer = cairo_create(slot->surface);
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr_, &ctm);
+  cairo_set_matrix(layer, &ctm);
+  for (int i = 0; i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = clip->rectangles[i];
+    cairo_rectangle(layer, r.x, r.y, r.width, r.height);
+  }
+  cairo_rectangle_list_destroy(clip);
+  cairo_clip(layer);
+  copySettings(cr_, layer);
+  cairo_set_tolerance(layer, cairo_get_tolerance(cr_));
+  // A path begun before the layer is still there inside it, as with Cairo's group.
+  cairo_path_t* path = cairo_copy_path(cr_);
+  if (path->status == CAIRO_STATUS_SUCCESS)
+    cairo_append_path(layer, path);
+  cairo_path_destroy(path);
+  Layer& top = layers_.back();
+  top.parent = cr_;
+  top.slot = slot;
+  cr_ = layer;
+  return true;
+}
+
 void Canvas::beginTransparencyLayer(double alpha) {
   save();
   layers_.push_back(Layer{saveDepth(), std::clamp(alpha, 0.0, 1.0) * state().alpha, state().blend,
                           state().shadow});
-  cairo_push_group(cr_);
+  if (!beginKeptLayer())
+    cairo_push_group(cr_);
   // Inside the layer drawing starts plain; the layer's effects apply once, at the end.
   state().alpha = 1;
   state().blend = BlendMode::Normal;
@@ -807,28 +1013,83 @@ void Canvas::beginTransparencyLayer(double alpha) {
 void Canvas::endTransparencyLayer() {
   if (layers_.empty())
     return;
-  const Layer layer = layers_.back();
+  Layer layer = layers_.back();
   // Undo saves left open inside the layer.
   while (saveDepth() > layer.depth) {
     cairo_restore(cr_);
     states_.pop_back();
   }
-  cairo_pattern_t* group = cairo_pop_group(cr_);
+  // Whole pixels: a clip on pixel edges composites straight, one between them through a mask.
+  layer.x0 = std::floor(layer.x0);
+  layer.y0 = std::floor(layer.y0);
+  layer.x1 = std::ceil(layer.x1);
+  layer.y1 = std::ceil(layer.y1);
+  cairo_pattern_t* group = nullptr;
+  std::function<void(cairo_t*)> shape;
+  std::vector<std::pair<double, double>> drawn;  // the drawn box's corners in user space
+  auto* slot = static_cast<LayerSurfaces::Slot*>(layer.slot);
+  if (slot) {
+    cairo_t* inner = cr_;
+    cr_ = layer.parent;
+    // The path goes back to the parent as it stands, as Cairo's group hands it back.
+    cairo_path_t* path = cairo_copy_path(inner);
+    cairo_new_path(cr_);
+    if (path->status == CAIRO_STATUS_SUCCESS)
+      cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+    cairo_destroy(inner);
+    cairo_surface_flush(slot->surface);
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(slot->surface, &ox, &oy);
+    layerSurfaces().giveBack(slot, static_cast<int>(layer.x0 + ox), static_cast<int>(layer.y0 + oy),
+                             static_cast<int>(layer.x1 + ox), static_cast<int>(layer.y1 + oy));
+    // In the normal blend mode the clear rest of the surface changes nothing; other modes
+    // composite all of it, as Cairo's group does.
+    const bool restrict = layer.blend == BlendMode::Normal;
+    if (!restrict || layer.x1 > layer.x0) {
+      group = cairo_pattern_create_for_surface(slot->surface);
+      cairo_matrix_t ctm;
+      cairo_get_matrix(cr_, &ctm);
+      cairo_pattern_set_matrix(group, &ctm);
+    }
+    if (restrict && group) {
+      for (const auto& [dx, dy] : {std::pair{layer.x0, layer.y0}, std::pair{layer.x1, layer.y0},
+                                   std::pair{layer.x1, layer.y1}, std::pair{layer.x0, layer.y1}}) {
+        double ux = dx, uy = dy;
+        cairo_device_to_user(cr_, &ux, &uy);
+        drawn.emplace_back(ux, uy);
+      }
+      shape = [&drawn](cairo_t* cr) {
+        cairo_move_to(cr, drawn[0].first, drawn[0].second);
+        for (size_t i = 1; i < drawn.size(); ++i)
+          cairo_line_to(cr, drawn[i].first, drawn[i].second);
+        cairo_close_path(cr);
+      };
+    }
+  } else {
+    group = cairo_pop_group(cr_);
+  }
   layers_.pop_back();
   state().alpha = layer.alpha;
   state().blend = layer.blend;
   state().shadow = layer.shadow;
-  {
+  if (group) {
     SavedPath keep(cr_);
-    // The group's pattern follows user space, so it lines up on scratch contexts too.
+    // The group's pattern follows user space, so it lines up on scratch contexts too. A kept
+    // surface is composited over the box its layer drew in, the rest of it being clear.
     paintOp(
         [&](cairo_t* cr, double alpha) {
+          if (shape) {
+            cairo_new_path(cr);
+            shape(cr);
+            cairo_clip(cr);
+          }
           cairo_set_source(cr, group);
           cairo_paint_with_alpha(cr, alpha);
         },
-        nullptr);
+        shape);
+    cairo_pattern_destroy(group);
   }
-  cairo_pattern_destroy(group);
   cairo_restore(cr_);
   states_.pop_back();
 }
@@ -1002,7 +1263,7 @@ void Canvas::fillMask(const Image& mask, const Rect& rect) {
 }
 
 void Canvas::flush() {
-  cairo_surface_flush(cairo_get_target(cr_));
+  cairo_surface_flush(cairo_get_target(base_));
 }
 
 }  // namespace gfx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -162,9 +163,14 @@ class Canvas {
   Rect clipBounds() const;
 
   // Everything drawn until the matching end is composited as one group, with the alpha, blend
-  // mode and shadow in force at begin.
+  // mode and shadow in force at begin. The layer's pixels live in a surface that the drawing
+  // thread keeps for the next layer of the same size (a view at partial opacity draws through
+  // one every frame); only what the layer drew is cleared again and composited.
   void beginTransparencyLayer(double alpha = 1.0);
   void endTransparencyLayer();
+  // Layer surfaces made on the calling thread so far, kept ones reused not counted: for tests
+  // and benchmarks.
+  static uint64_t layerSurfacesMadeOnThisThread();
 
   // Fills the clip with a linear gradient along start -> end. Extending continues the end
   // colours beyond the ends; without it nothing is drawn there.
@@ -206,8 +212,16 @@ class Canvas {
                   const std::function<void(cairo_t*)>& shape);
   void fillCurrent(FillRule rule, bool preserve);
   void strokeCurrent(bool preserve);
+  // Widens the innermost kept-surface layer's drawn area by what an operation bounded by
+  // `shape` (none: the whole clip) may touch, its shadow included.
+  void noteDrawn(const std::function<void(cairo_t*)>& shape);
+  // Opens a layer on a kept surface; false when the clip or target need Cairo's own group.
+  bool beginKeptLayer();
 
+  // The context drawn on: the canvas's own, or that of the innermost kept-surface layer.
   cairo_t* cr_ = nullptr;
+  // The canvas's own context.
+  cairo_t* base_ = nullptr;
   double scale_ = 1;
   std::vector<std::unique_ptr<State>> states_;
   struct Layer {
@@ -215,6 +229,11 @@ class Canvas {
     double alpha;
     BlendMode blend;
     Shadow shadow;
+    // A kept surface (else a Cairo group): the context drawn on before the layer, the surface's
+    // slot, and the device-pixel box drawn so far, empty when x1 <= x0.
+    cairo_t* parent = nullptr;
+    void* slot = nullptr;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
   std::vector<Layer> layers_;
 };

@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -187,10 +188,20 @@ struct TextLayout::Impl {
   bool truncated = false;
   Size size;
   double clipWidth = 0;  // > 0: drawing is cut at this width (single-line clipping)
+  // Widened coverage of outlined runs, by where it was drawn: a label that stays where it is
+  // draws the same outline every frame, and widening is most of what outlined text costs.
+  struct Outline {
+    std::array<double, 13> key{};
+    cairo_surface_t* mask = nullptr;
+  };
+  static constexpr size_t kKeptOutlines = 4;
+  std::vector<Outline> outlines;  // newest last
 
   ~Impl() {
     if (layout)
       g_object_unref(layout);
+    for (Outline& o : outlines)
+      cairo_surface_destroy(o.mask);
   }
 };
 
@@ -260,9 +271,23 @@ void TextLayout::setLineSpacing(double spacing) {
   invalidate();
 }
 
+namespace {
+thread_local uint64_t tLayoutPasses = 0;
+thread_local uint64_t tOutlinesWidened = 0;
+}  // namespace
+
+uint64_t TextLayout::layoutPassesOnThisThread() {
+  return tLayoutPasses;
+}
+
+uint64_t TextLayout::outlinesWidenedOnThisThread() {
+  return tOutlinesWidened;
+}
+
 TextLayout::Impl& TextLayout::laidOut() const {
   if (impl_)
     return *impl_;
+  ++tLayoutPasses;
   auto impl = std::make_unique<Impl>();
   PangoLayout* layout = pango_layout_new(TextEngine::context());
   impl->layout = layout;
@@ -621,6 +646,32 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
         return;
       const double bx0 = box.x(), by0 = box.y();
       const int w = static_cast<int>(box.width()), h = static_cast<int>(box.height());
+      auto maskWith = [&](cairo_surface_t* widened) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        setColor(cr, color);
+        cairo_mask_surface(cr, widened, bx0, by0);
+        cairo_restore(cr);
+      };
+      const std::array<double, 13> key{ctm.xx,
+                                       ctm.yx,
+                                       ctm.xy,
+                                       ctm.yy,
+                                       ctm.x0,
+                                       ctm.y0,
+                                       bx0,
+                                       by0,
+                                       box.width(),
+                                       box.height(),
+                                       radius,
+                                       static_cast<double>(group.front() - runs.data()),
+                                       static_cast<double>(group.size())};
+      for (const Impl::Outline& kept : im.outlines) {
+        if (kept.key == key) {
+          maskWith(kept.mask);
+          return;
+        }
+      }
       cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
       cairo_surface_t* widened = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
       if (cairo_surface_status(coverage) == CAIRO_STATUS_SUCCESS &&
@@ -642,11 +693,13 @@ void TextLayout::draw(Canvas& canvas, Point origin, const TextDrawOptions& optio
         dilate(cairo_image_surface_get_data(coverage), cairo_image_surface_get_data(widened), w, h,
                stride, radius);
         cairo_surface_mark_dirty(widened);
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        setColor(cr, color);
-        cairo_mask_surface(cr, widened, bx0, by0);
-        cairo_restore(cr);
+        ++tOutlinesWidened;
+        maskWith(widened);
+        if (im.outlines.size() >= Impl::kKeptOutlines) {
+          cairo_surface_destroy(im.outlines.front().mask);
+          im.outlines.erase(im.outlines.begin());
+        }
+        im.outlines.push_back({key, cairo_surface_reference(widened)});
       }
       cairo_surface_destroy(coverage);
       cairo_surface_destroy(widened);

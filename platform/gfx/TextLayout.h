@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -133,6 +134,13 @@ class TextLayout {
                       Size maxSize = {},
                       LineBreakMode mode = LineBreakMode::WordWrap,
                       int maxLines = 0);
+
+  // How many times layouts on the calling thread have laid their text out (one Pango pass
+  // each): for tests and benchmarks that check that text is not laid out again for nothing.
+  static uint64_t layoutPassesOnThisThread();
+  // How many outlines drawn under their fill the calling thread has widened from the glyphs'
+  // coverage; an outline drawn again in the same place reuses the widened one.
+  static uint64_t outlinesWidenedOnThisThread();
 
  private:
   struct Impl;

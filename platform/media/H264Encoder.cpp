@@ -30,12 +30,14 @@ bool H264Encoder::open(const Settings& s, std::string* error) {
     return false;
   };
   if (s.width <= 0 || s.height <= 0 || (s.width & 1) || (s.height & 1) || s.frameRate <= 0 ||
-      s.bitRate <= 0 || s.keyframeInterval <= 0)
+      s.bitRate <= 0 || s.keyframeInterval <= 0 || s.threads < 0 || s.threads > 64)
     return fail("invalid H.264 settings");
   x264_param_t p;
   if (x264_param_default_preset(&p, s.preset.c_str(), "zerolatency") < 0)
     return fail("unknown x264 preset");
   p.i_log_level = X264_LOG_NONE;
+  if (s.threads > 0)
+    p.i_threads = s.threads;
   p.i_csp = X264_CSP_I420;
   p.i_width = s.width;
   p.i_height = s.height;

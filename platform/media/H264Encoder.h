@@ -22,6 +22,10 @@ class H264Encoder {
     int64_t bitRate = 1228800;  // bits per second
     int keyframeInterval = 50;  // frames
     std::string preset = "veryfast";
+    // Threads, each encoding one slice of every frame. x264 would start one and a half per
+    // core; for a phone-sized picture at 25 fps two keep up with time to spare, and each
+    // thread more costs CPU in hand-offs between them (about a fifth more on 8 cores).
+    int threads = 2;
   };
   struct Packet {
     std::vector<uint8_t> data;  // AVCC NAL units

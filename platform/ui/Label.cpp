@@ -17,6 +17,11 @@ Label::Label(const gfx::Rect& frame) : View(frame), font_(gfx::Font::systemFont(
 
 void Label::textChanged() {
   invalidateIntrinsicContentSize();
+  layoutChanged();
+}
+
+void Label::layoutChanged() {
+  drawn_.reset();
   setNeedsDisplay();
 }
 
@@ -43,31 +48,31 @@ void Label::setFont(gfx::FontPtr font) {
 void Label::setTextColor(gfx::Color color) {
   BASE_DCHECK_MAIN_THREAD();
   textColor_ = color;
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 void Label::setHighlightedTextColor(std::optional<gfx::Color> color) {
   BASE_DCHECK_MAIN_THREAD();
   highlightedColor_ = color;
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 void Label::setHighlighted(bool highlighted) {
   BASE_DCHECK_MAIN_THREAD();
   highlighted_ = highlighted;
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 void Label::setEnabled(bool enabled) {
   BASE_DCHECK_MAIN_THREAD();
   enabled_ = enabled;
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 void Label::setTextAlignment(gfx::TextAlignment alignment) {
   BASE_DCHECK_MAIN_THREAD();
   alignment_ = alignment;
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 void Label::setNumberOfLines(int lines) {
@@ -85,13 +90,13 @@ void Label::setLineBreakMode(gfx::LineBreakMode mode) {
 void Label::setAdjustsFontSizeToFitWidth(bool on) {
   BASE_DCHECK_MAIN_THREAD();
   adjustsFont_ = on;
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 void Label::setMinimumScaleFactor(double scale) {
   BASE_DCHECK_MAIN_THREAD();
   minimumScale_ = std::clamp(scale, 0.0, 1.0);
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 void Label::setDrawOptions(const gfx::TextDrawOptions& options) {
@@ -103,7 +108,7 @@ void Label::setDrawOptions(const gfx::TextDrawOptions& options) {
 void Label::setShadow(std::optional<gfx::Shadow> shadow) {
   BASE_DCHECK_MAIN_THREAD();
   shadow_ = shadow;
-  setNeedsDisplay();
+  layoutChanged();
 }
 
 gfx::AttributedString Label::displayText() const {
@@ -152,8 +157,10 @@ gfx::Size Label::intrinsicContentSize() const {
   return sizeThatFits({lines_ == 1 ? 0 : width, 0});
 }
 
-gfx::TextLayout Label::drawnLayout() const {
+gfx::TextLayout& Label::drawnLayout() const {
   const gfx::Rect b = bounds();
+  if (drawn_ && drawnFor_ == b.size)
+    return *drawn_;
   gfx::AttributedString shown = displayText();
   if (adjustsFont_ && lines_ == 1 && !attributed_ && b.width() > 0) {
     const double natural = sizeThatFits({0, 0}).width;
@@ -162,12 +169,13 @@ gfx::TextLayout Label::drawnLayout() const {
       shown.setFont(font_->withSize(font_->pointSize() * scale));
     }
   }
-  gfx::TextLayout layout(shown);
+  gfx::TextLayout& layout = drawn_.emplace(std::move(shown));
   layout.setDefaultFont(font_);
   layout.setMaxSize({b.width(), b.height()});
   layout.setMaxLines(lines_);
   layout.setAlignment(alignment_);
   layout.setLineBreakMode(breakMode_);
+  drawnFor_ = b.size;
   return layout;
 }
 
@@ -181,10 +189,15 @@ void Label::draw(gfx::Canvas& canvas) {
   if (text_.empty())
     return;
   const gfx::Rect b = bounds();
-  gfx::TextLayout layout = drawnLayout();
+  const gfx::TextLayout& layout = drawnLayout();
   const double textHeight = std::min(layout.size().height, b.height());
   const double y = b.y() + std::max(0.0, (b.height() - textHeight) / 2);
-  layout.drawInRect(canvas, {b.x(), y, b.width(), b.maxY() - y}, drawOptions_);
+  // Drawn as laid out for the whole bounds, under the bounds' lower part: the lines that show
+  // are the same, and the kept layout stays as it is.
+  canvas.save();
+  canvas.clipToRect({b.x(), y, b.width(), b.maxY() - y});
+  layout.draw(canvas, {b.x(), y}, drawOptions_);
+  canvas.restore();
 }
 
 }  // namespace ui

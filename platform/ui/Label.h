@@ -11,7 +11,9 @@
 namespace ui {
 
 // One or more lines of text, centred vertically in its bounds. Measuring and drawing share one
-// text layout.
+// text layout. The layout drawn is kept from frame to frame: the text is laid out again only
+// when something that shapes it changes (text, font, colours, lines, alignment, shrinking, or
+// the bounds' size), since laying it out costs far more than drawing it.
 class Label : public View {
  public:
   explicit Label(const gfx::Rect& frame = {});
@@ -66,8 +68,11 @@ class Label : public View {
 
  private:
   void textChanged();
-  // The layout draw() draws: in the bounds, with the font shrunk to fit where asked.
-  gfx::TextLayout drawnLayout() const;
+  // Something the drawn layout depends on changed: it is made again at the next draw.
+  void layoutChanged();
+  // The layout draw() draws: in the bounds, with the font shrunk to fit where asked. Kept until
+  // layoutChanged() or a new bounds size.
+  gfx::TextLayout& drawnLayout() const;
 
   std::string text_;
   std::optional<gfx::AttributedString> attributed_;
@@ -84,6 +89,8 @@ class Label : public View {
   double preferredMaxWidth_ = 0;
   bool adjustsFont_ = false;
   double minimumScale_ = 0;
+  mutable std::optional<gfx::TextLayout> drawn_;
+  mutable gfx::Size drawnFor_;
 };
 
 }  // namespace ui

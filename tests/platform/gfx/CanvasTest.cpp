@@ -138,6 +138,30 @@ TEST(CanvasTest, StrokesWithWidthAndDashes) {
   EXPECT_TRUE(out->pixelAt(3, 15).isClear());
 }
 
+// A view at partial opacity draws through a layer every frame: the next frame's layer of the
+// same size reuses the surface, and shows nothing of what the last one drew.
+TEST(CanvasTest, ALayerKeepsItsSurfaceForTheNextFrameAndLeavesNothingBehind) {
+  auto frame = [](const Rect& square, BlendMode blend) {
+    return render({20, 10}, 2, [&](Canvas& c) {
+      c.setBlendMode(blend);
+      c.beginTransparencyLayer(0.5);
+      c.setFillColor(Color::redColor());
+      c.fillRect(square);
+      c.endTransparencyLayer();
+    });
+  };
+  frame({0, 0, 10, 10}, BlendMode::Normal);
+  const uint64_t made = Canvas::layerSurfacesMadeOnThisThread();
+  ImagePtr moved = frame({10, 0, 10, 10}, BlendMode::Normal);
+  EXPECT_EQ(Canvas::layerSurfacesMadeOnThisThread(), made) << "the surface is made once";
+  EXPECT_TRUE(moved->colorAtPoint({5, 5}).isClear()) << "nothing left of the last frame";
+  EXPECT_TRUE(near(moved->colorAtPoint({15, 5}), Color::redColor().withAlpha(0.5)));
+  // Another blend mode composites the whole layer, as the group it stands for.
+  ImagePtr copied = frame({10, 0, 10, 10}, BlendMode::Copy);
+  EXPECT_TRUE(copied->colorAtPoint({5, 5}).isClear());
+  EXPECT_TRUE(near(copied->colorAtPoint({15, 5}), Color::redColor().withAlpha(0.5)));
+}
+
 TEST(CanvasTest, LayersGroupAlphaWhilePlainAlphaStacks) {
   auto overlapping = [](Canvas& c) {
     c.setFillColor(Color::redColor());

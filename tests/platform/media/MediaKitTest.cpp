@@ -460,6 +460,31 @@ TEST(VideoPipelineTest, InPlaceAtThePushedSizeMatchesTheCopyingPath) {
   EXPECT_TRUE(std::equal(larger.y(), larger.y() + 720 * 1280 * 3 / 2, before.y()));
 }
 
+// The encoder's threads each encode one slice of a frame: two, however many cores the machine
+// has (the slices of a frame show how many threads shared it).
+TEST(EncodersTest, AFrameIsEncodedInTwoSlicesWhateverTheCores) {
+  media::H264Encoder h264;
+  media::H264Encoder::Settings s;
+  s.width = 720;
+  s.height = 1280;
+  ASSERT_TRUE(h264.open(s));
+  media::SyntheticPicture picture;
+  media::VideoFrame frame(720, 1280);
+  picture.render(frame, 0, false, false);
+  media::H264Encoder::Packet p;
+  ASSERT_TRUE(h264.encode(frame, p));
+  // Length-prefixed units; slices of pictures are types 1 and 5.
+  int slices = 0;
+  for (size_t at = 0; at + 4 < p.data.size();) {
+    const size_t length = size_t(p.data[at]) << 24 | size_t(p.data[at + 1]) << 16 |
+                          size_t(p.data[at + 2]) << 8 | p.data[at + 3];
+    const int type = p.data[at + 4] & 0x1F;
+    slices += type == 1 || type == 5;
+    at += 4 + length;
+  }
+  EXPECT_EQ(slices, 2);
+}
+
 // Encodes synthetic audio and video into an FLV file, with the clock starting just below the
 // 24-bit limit so that the extended timestamp byte is exercised, and reads it back.
 TEST(EncodersTest, ProduceAnFlvThatFfprobeReadsAcrossThe24BitTimestampLimit) {

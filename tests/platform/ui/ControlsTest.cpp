@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -99,6 +100,59 @@ TEST_F(ControlsTest, LabelDrawsItsWholeTextWhereItHasTheRoom) {
   EXPECT_FALSE(label->drawsWholeText()) << "not below the smallest scale";
   label->setText("");
   EXPECT_TRUE(label->drawsWholeText());
+}
+
+// A label drawn again lays its text out again only when something that shapes it changed; a
+// new place or a new outline keeps the layout it drew with.
+TEST_F(ControlsTest, LabelLaysItsTextOutAgainOnlyWhenWhatShapesItChanges) {
+  struct Case {
+    const char* change;
+    std::function<void(Label&)> apply;
+    bool laysOut;
+  };
+  const Case cases[] = {
+      {"nothing", [](Label&) {}, false},
+      {"a new place",
+       [](Label& l) {
+         l.setFrame({30, 40, 200, 40});
+       },
+       false},
+      {"an outline",
+       [](Label& l) {
+         gfx::TextDrawOptions outlined;
+         outlined.mode = gfx::TextDrawMode::StrokeThenFill;
+         l.setDrawOptions(outlined);
+       },
+       false},
+      {"the text", [](Label& l) { l.setText("另一段文字"); }, true},
+      {"the font", [](Label& l) { l.setFont(gfx::Font::systemFont(20)); }, true},
+      {"the width",
+       [](Label& l) {
+         l.setFrame({10, 10, 120, 40});
+       },
+       true},
+      {"the height",
+       [](Label& l) {
+         l.setFrame({10, 10, 200, 30});
+       },
+       true},
+      {"the colour", [](Label& l) { l.setTextColor(gfx::Color::redColor()); }, true},
+      {"the lines", [](Label& l) { l.setNumberOfLines(2); }, true},
+      {"the alignment", [](Label& l) { l.setTextAlignment(gfx::TextAlignment::Center); }, true},
+  };
+  gfx::ImageContext context({240, 100}, 2.0, true);
+  for (const Case& c : cases) {
+    auto label = std::make_shared<Label>(gfx::Rect{10, 10, 200, 40});
+    label->setText("直播开始了 live");
+    label->render(context.canvas());
+    label->render(context.canvas());
+    const uint64_t before = gfx::TextLayout::layoutPassesOnThisThread();
+    c.apply(*label);
+    label->render(context.canvas());
+    label->render(context.canvas());
+    EXPECT_EQ(gfx::TextLayout::layoutPassesOnThisThread() - before, c.laysOut ? 1u : 0u)
+        << c.change;
+  }
 }
 
 TEST_F(ControlsTest, ButtonStatesFallBackToNormalAndInsetsPlaceContent) {
