@@ -359,166 +359,166 @@ TEST(TextLayoutTest, TheCornersKaomojiAreMadeOfAreDrawnWhole) {
     EXPECT_TRUE(top <= 2 || bottom >= image->pixelHeight() - 3)
         << "ink from " << top << " to " << bottom << " of " << image->pixelHeight();
   }
+}
 
-  // Outlined text that stays where it is (a gift row's name, frame after frame) widens its outline
-  // once; drawn anywhere else it is widened for that place.
-  TEST(TextLayoutTest, AnOutlineDrawnAgainWhereItWasIsWidenedOnce) {
-    TextDrawOptions outlined;
-    outlined.mode = TextDrawMode::StrokeThenFill;
-    outlined.fillColor = Color::whiteColor();
-    outlined.strokeColor = Color::redColor();
-    outlined.strokeWidth = 2;
-    auto draw = [&](const TextLayout& layout, Point at) {
-      return ImageContext::draw({80, 40}, 2, [&](Canvas& c) { layout.draw(c, at, outlined); });
-    };
-    auto same = [](const Image& a, const Image& b) {
-      for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth(); ++x)
-          if (!(a.pixelAt(x, y) == b.pixelAt(x, y)))
-            return false;
-      return true;
-    };
-    TextLayout layout("礼物 Hi", Font::boldSystemFont(16));
-    ImagePtr first = draw(layout, {4, 4});
-    const uint64_t widened = TextLayout::outlinesWidenedOnThisThread();
-    ImagePtr again = draw(layout, {4, 4});
-    EXPECT_EQ(TextLayout::outlinesWidenedOnThisThread(), widened);
-    EXPECT_TRUE(same(*again, *first));
-    ImagePtr moved = draw(layout, {10.25, 6});
-    EXPECT_EQ(TextLayout::outlinesWidenedOnThisThread(), widened + 1);
-    EXPECT_TRUE(same(*moved, *draw(TextLayout("礼物 Hi", Font::boldSystemFont(16)), {10.25, 6})));
-  }
+// Outlined text that stays where it is (a gift row's name, frame after frame) widens its outline
+// once; drawn anywhere else it is widened for that place.
+TEST(TextLayoutTest, AnOutlineDrawnAgainWhereItWasIsWidenedOnce) {
+  TextDrawOptions outlined;
+  outlined.mode = TextDrawMode::StrokeThenFill;
+  outlined.fillColor = Color::whiteColor();
+  outlined.strokeColor = Color::redColor();
+  outlined.strokeWidth = 2;
+  auto draw = [&](const TextLayout& layout, Point at) {
+    return ImageContext::draw({80, 40}, 2, [&](Canvas& c) { layout.draw(c, at, outlined); });
+  };
+  auto same = [](const Image& a, const Image& b) {
+    for (int y = 0; y < a.pixelHeight(); ++y)
+      for (int x = 0; x < a.pixelWidth(); ++x)
+        if (!(a.pixelAt(x, y) == b.pixelAt(x, y)))
+          return false;
+    return true;
+  };
+  TextLayout layout("礼物 Hi", Font::boldSystemFont(16));
+  ImagePtr first = draw(layout, {4, 4});
+  const uint64_t widened = TextLayout::outlinesWidenedOnThisThread();
+  ImagePtr again = draw(layout, {4, 4});
+  EXPECT_EQ(TextLayout::outlinesWidenedOnThisThread(), widened);
+  EXPECT_TRUE(same(*again, *first));
+  ImagePtr moved = draw(layout, {10.25, 6});
+  EXPECT_EQ(TextLayout::outlinesWidenedOnThisThread(), widened + 1);
+  EXPECT_TRUE(same(*moved, *draw(TextLayout("礼物 Hi", Font::boldSystemFont(16)), {10.25, 6})));
+}
 
-  TEST(TextLayoutTest, OutlinesFollowTransformsAndWidths) {
-    TextLayout layout("弹幕", Font::boldSystemFont(30));
-    TextDrawOptions outlined;
-    outlined.mode = TextDrawMode::StrokeThenFill;
-    outlined.fillColor = Color::whiteColor();
-    outlined.strokeColor = Color::redColor();
-    auto reds = [&](double width, double angle, double scale) {
-      ImagePtr image = ImageContext::draw({120, 120}, scale, [&](Canvas& c) {
-        c.translate(60, 60);
-        c.rotate(angle);
-        outlined.strokeWidth = width;
-        layout.draw(c, {-30, -20}, outlined);
-      });
-      // Area in square points of red, counting partly red pixels in part.
-      double area = 0;
-      for (int y = 0; y < image->pixelHeight(); ++y)
-        for (int x = 0; x < image->pixelWidth(); ++x) {
-          const Color p = image->pixelAt(x, y);
-          area += std::max(0.0, p.red() - std::max(p.green(), p.blue())) * p.alpha();
-        }
-      return area / (scale * scale);
-    };
-    const double thin = reds(2, 0, 1);
-    EXPECT_GT(thin, 100);
-    // Turned a quarter, the outline keeps its size; drawn at 2x it covers the same points.
-    EXPECT_NEAR(reds(2, std::numbers::pi / 2, 1), thin, thin * 0.15);
-    EXPECT_NEAR(reds(2, 0, 2), thin, thin * 0.15);
-    // Wider outlines (stroked as paths) cover more.
-    EXPECT_GT(reds(16, 0, 1), thin * 2);
-  }
-
-  TEST(TextLayoutTest, ColoursUnderlinesAndShadowsDraw) {
-    AttributedString text("AB", withFont(Font::systemFont(30), Color::blueColor()));
-    text.setForegroundColor({1, 1}, Color::greenColor());
-    text.setUnderline({0, 2}, UnderlineStyle::Single, Color::redColor());
-    TextLayout layout(text);
-    ImagePtr image = ImageContext::draw({80, 50}, 1, [&](Canvas& c) { layout.draw(c, {0, 0}); });
-    EXPECT_GT(countNear(*image, Color::blueColor(), 10), 20);
-    EXPECT_GT(countNear(*image, Color::greenColor(), 10), 20);
-    EXPECT_GT(countNear(*image, Color::redColor(), 10), 20);
-
-    TextLayout shadowed("AB", Font::systemFont(30), Color::whiteColor());
-    ImagePtr withShadow = ImageContext::draw({80, 50}, 1, [&](Canvas& c) {
-      c.setShadow({3, 3}, 0, Color::blackColor());
-      shadowed.draw(c, {0, 0});
+TEST(TextLayoutTest, OutlinesFollowTransformsAndWidths) {
+  TextLayout layout("弹幕", Font::boldSystemFont(30));
+  TextDrawOptions outlined;
+  outlined.mode = TextDrawMode::StrokeThenFill;
+  outlined.fillColor = Color::whiteColor();
+  outlined.strokeColor = Color::redColor();
+  auto reds = [&](double width, double angle, double scale) {
+    ImagePtr image = ImageContext::draw({120, 120}, scale, [&](Canvas& c) {
+      c.translate(60, 60);
+      c.rotate(angle);
+      outlined.strokeWidth = width;
+      layout.draw(c, {-30, -20}, outlined);
     });
-    EXPECT_GT(countNear(*withShadow, Color::blackColor(), 10), 20);
-    EXPECT_GT(countNear(*withShadow, Color::whiteColor(), 10), 20);
+    // Area in square points of red, counting partly red pixels in part.
+    double area = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        const Color p = image->pixelAt(x, y);
+        area += std::max(0.0, p.red() - std::max(p.green(), p.blue())) * p.alpha();
+      }
+    return area / (scale * scale);
+  };
+  const double thin = reds(2, 0, 1);
+  EXPECT_GT(thin, 100);
+  // Turned a quarter, the outline keeps its size; drawn at 2x it covers the same points.
+  EXPECT_NEAR(reds(2, std::numbers::pi / 2, 1), thin, thin * 0.15);
+  EXPECT_NEAR(reds(2, 0, 2), thin, thin * 0.15);
+  // Wider outlines (stroked as paths) cover more.
+  EXPECT_GT(reds(16, 0, 1), thin * 2);
+}
+
+TEST(TextLayoutTest, ColoursUnderlinesAndShadowsDraw) {
+  AttributedString text("AB", withFont(Font::systemFont(30), Color::blueColor()));
+  text.setForegroundColor({1, 1}, Color::greenColor());
+  text.setUnderline({0, 2}, UnderlineStyle::Single, Color::redColor());
+  TextLayout layout(text);
+  ImagePtr image = ImageContext::draw({80, 50}, 1, [&](Canvas& c) { layout.draw(c, {0, 0}); });
+  EXPECT_GT(countNear(*image, Color::blueColor(), 10), 20);
+  EXPECT_GT(countNear(*image, Color::greenColor(), 10), 20);
+  EXPECT_GT(countNear(*image, Color::redColor(), 10), 20);
+
+  TextLayout shadowed("AB", Font::systemFont(30), Color::whiteColor());
+  ImagePtr withShadow = ImageContext::draw({80, 50}, 1, [&](Canvas& c) {
+    c.setShadow({3, 3}, 0, Color::blackColor());
+    shadowed.draw(c, {0, 0});
+  });
+  EXPECT_GT(countNear(*withShadow, Color::blackColor(), 10), 20);
+  EXPECT_GT(countNear(*withShadow, Color::whiteColor(), 10), 20);
+}
+
+TEST(TextLayoutTest, HitTestingAndCarets) {
+  TextLayout layout("ab😀cd", Font::systemFont(20));
+  EXPECT_EQ(layout.indexAtPoint({-5, 5}), 0u);
+  EXPECT_EQ(layout.indexAtPoint({1000, 5}), 6u);
+  const Rect caret = layout.caretRect(4);  // after the emoji
+  EXPECT_GT(caret.x(), 0);
+  EXPECT_GT(caret.height(), 10);
+  EXPECT_EQ(layout.indexAtPoint({caret.x() + 0.5, 5}), 4u);
+}
+
+using testsupport::repeated;
+
+TEST(TextLayoutTest, TextsOverTheBoundAreLaidOutCutBetweenGraphemesWithAnEllipsis) {
+  constexpr size_t kMax = TextLayout::kMaxCharacters;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string laidOut;  // empty: the text whole
+  };
+  const std::string a = repeated("a", kMax - 2);
+  const Case cases[] = {
+      {"ASCII at the bound", repeated("a", kMax), ""},
+      {"ASCII one over", repeated("a", kMax + 1), repeated("a", kMax - 1) + "…"},
+      {"Chinese at the bound (three times as many bytes)", repeated("直", kMax), ""},
+      {"Chinese one over", repeated("播", kMax + 1), repeated("播", kMax - 1) + "…"},
+      {"emoji of four bytes one over", repeated("😀", kMax + 1), repeated("😀", kMax - 1) + "…"},
+      {"a line break counts", repeated("a\n", kMax / 2) + "b",
+       repeated("a\n", kMax / 2 - 1) + "a…"},
+      // Cuts that would split a grapheme fall before it.
+      {"skin tone modifier at the cut", a + "👍🏽b", a + "…"},
+      {"combining accent at the cut", a + "e\u0301b", a + "…"},
+      {"emoji joined by ZWJ across the cut", repeated("a", kMax - 4) + "👨\u200d👩\u200d👧",
+       repeated("a", kMax - 4) + "…"},
+      {"flag (two regional indicators) at the cut", a + "🇨🇳b", a + "…"},
+  };
+  for (const Case& c : cases) {
+    TextLayout layout(c.text, Font::systemFont(12));
+    const std::string expected = c.laidOut.empty() ? c.text : c.laidOut;
+    EXPECT_EQ(layout.laidOutText().string(), expected) << c.name;
+    EXPECT_LE(base::Text::codePointCount(layout.laidOutText().string()), kMax) << c.name;
+    EXPECT_EQ(layout.isTruncated(), !c.laidOut.empty()) << c.name;
+    EXPECT_EQ(layout.text().string(), c.text) << c.name << ": the text itself stays whole";
   }
+}
 
-  TEST(TextLayoutTest, HitTestingAndCarets) {
-    TextLayout layout("ab😀cd", Font::systemFont(20));
-    EXPECT_EQ(layout.indexAtPoint({-5, 5}), 0u);
-    EXPECT_EQ(layout.indexAtPoint({1000, 5}), 6u);
-    const Rect caret = layout.caretRect(4);  // after the emoji
-    EXPECT_GT(caret.x(), 0);
-    EXPECT_GT(caret.height(), 10);
-    EXPECT_EQ(layout.indexAtPoint({caret.x() + 0.5, 5}), 4u);
-  }
+TEST(TextLayoutTest, TheEllipsisOfACutTextTakesTheAttributesBeforeIt) {
+  AttributedString text(repeated("a", TextLayout::kMaxCharacters), withFont(Font::systemFont(12)));
+  text.append(repeated("b", 10), withFont(Font::systemFont(30), Color::rgb(255, 0, 0)));
+  const AttributedString cut = TextLayout::boundedText(text);
+  ASSERT_EQ(cut.string(), repeated("a", TextLayout::kMaxCharacters - 1) + "…");
+  EXPECT_EQ(cut.attributesAt(cut.length() - 1), text.attributesAt(0));
+  EXPECT_EQ(TextLayout::boundedText(text, 3).string(), "aa…");
+}
 
-  using testsupport::repeated;
-
-  TEST(TextLayoutTest, TextsOverTheBoundAreLaidOutCutBetweenGraphemesWithAnEllipsis) {
-    constexpr size_t kMax = TextLayout::kMaxCharacters;
-    struct Case {
-      const char* name;
-      std::string text;
-      std::string laidOut;  // empty: the text whole
-    };
-    const std::string a = repeated("a", kMax - 2);
-    const Case cases[] = {
-        {"ASCII at the bound", repeated("a", kMax), ""},
-        {"ASCII one over", repeated("a", kMax + 1), repeated("a", kMax - 1) + "…"},
-        {"Chinese at the bound (three times as many bytes)", repeated("直", kMax), ""},
-        {"Chinese one over", repeated("播", kMax + 1), repeated("播", kMax - 1) + "…"},
-        {"emoji of four bytes one over", repeated("😀", kMax + 1), repeated("😀", kMax - 1) + "…"},
-        {"a line break counts", repeated("a\n", kMax / 2) + "b",
-         repeated("a\n", kMax / 2 - 1) + "a…"},
-        // Cuts that would split a grapheme fall before it.
-        {"skin tone modifier at the cut", a + "👍🏽b", a + "…"},
-        {"combining accent at the cut", a + "e\u0301b", a + "…"},
-        {"emoji joined by ZWJ across the cut", repeated("a", kMax - 4) + "👨\u200d👩\u200d👧",
-         repeated("a", kMax - 4) + "…"},
-        {"flag (two regional indicators) at the cut", a + "🇨🇳b", a + "…"},
-    };
-    for (const Case& c : cases) {
-      TextLayout layout(c.text, Font::systemFont(12));
-      const std::string expected = c.laidOut.empty() ? c.text : c.laidOut;
-      EXPECT_EQ(layout.laidOutText().string(), expected) << c.name;
-      EXPECT_LE(base::Text::codePointCount(layout.laidOutText().string()), kMax) << c.name;
-      EXPECT_EQ(layout.isTruncated(), !c.laidOut.empty()) << c.name;
-      EXPECT_EQ(layout.text().string(), c.text) << c.name << ": the text itself stays whole";
-    }
-  }
-
-  TEST(TextLayoutTest, TheEllipsisOfACutTextTakesTheAttributesBeforeIt) {
-    AttributedString text(repeated("a", TextLayout::kMaxCharacters),
-                          withFont(Font::systemFont(12)));
-    text.append(repeated("b", 10), withFont(Font::systemFont(30), Color::rgb(255, 0, 0)));
-    const AttributedString cut = TextLayout::boundedText(text);
-    ASSERT_EQ(cut.string(), repeated("a", TextLayout::kMaxCharacters - 1) + "…");
-    EXPECT_EQ(cut.attributesAt(cut.length() - 1), text.attributesAt(0));
-    EXPECT_EQ(TextLayout::boundedText(text, 3).string(), "aa…");
-  }
-
-  // One line of a text from outside, laid out unwrapped as a marquee or a text field does: its
-  // start draws as the start of a short text does, and it is as wide as the bounded text.
-  TEST(TextLayoutTest, AHugeSingleLineDrawsItsStartCorrectly) {
-    const std::string piece = "Live 直播 ";
-    const std::string huge = repeated(piece, 300000 / 8);
-    auto drawn = [](const std::string& text) {
-      TextLayout layout(text, Font::systemFont(17), Color::whiteColor());
-      layout.setMaxLines(1);
-      layout.setLineBreakMode(LineBreakMode::Clip);
-      return ImageContext::draw({200, 30}, 2.0, [&](Canvas& canvas) {
-        canvas.setFillColor(Color::blackColor());
-        canvas.fillRect({0, 0, 200, 30});
-        layout.draw(canvas, {0, 4});
-      });
-    };
-    const auto result = ImageCompare::compare(*drawn(huge), *drawn(repeated(piece, 10)));
-    EXPECT_TRUE(result) << result.message;
-    TextLayout layout(huge, Font::systemFont(17));
+// One line of a text from outside, laid out unwrapped as a marquee or a text field does: its
+// start draws as the start of a short text does, and it is as wide as the bounded text.
+TEST(TextLayoutTest, AHugeSingleLineDrawsItsStartCorrectly) {
+  const std::string piece = "Live 直播 ";
+  const std::string huge = repeated(piece, 300000 / 8);
+  auto drawn = [](const std::string& text) {
+    TextLayout layout(text, Font::systemFont(17), Color::whiteColor());
     layout.setMaxLines(1);
     layout.setLineBreakMode(LineBreakMode::Clip);
-    EXPECT_DOUBLE_EQ(layout.size().width,
-                     TextLayout::measure(TextLayout::boundedText(AttributedString(huge)).string(),
-                                         Font::systemFont(17), {}, LineBreakMode::Clip, 1)
-                         .width);
-  }
+    return ImageContext::draw({200, 30}, 2.0, [&](Canvas& canvas) {
+      canvas.setFillColor(Color::blackColor());
+      canvas.fillRect({0, 0, 200, 30});
+      layout.draw(canvas, {0, 4});
+    });
+  };
+  const auto result = ImageCompare::compare(*drawn(huge), *drawn(repeated(piece, 10)));
+  EXPECT_TRUE(result) << result.message;
+  TextLayout layout(huge, Font::systemFont(17));
+  layout.setMaxLines(1);
+  layout.setLineBreakMode(LineBreakMode::Clip);
+  EXPECT_DOUBLE_EQ(layout.size().width,
+                   TextLayout::measure(TextLayout::boundedText(AttributedString(huge)).string(),
+                                       Font::systemFont(17), {}, LineBreakMode::Clip, 1)
+                       .width);
+}
 
 }  // namespace
 }  // namespace gfx
