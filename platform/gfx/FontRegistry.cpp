@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -76,6 +77,34 @@ std::vector<std::string> FontRegistry::registeredNames() {
 
 unsigned FontRegistry::generation() {
   return gGeneration.load();
+}
+
+void FontRegistry::forgetFilesUnderForTesting(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const std::string prefix = (std::filesystem::weakly_canonical(folder, ec) / "").string();
+  if (ec)
+    return;
+  std::lock_guard<base::CheckedMutex> lock(registryMutex());
+  auto& byPath = registeredByPath();
+  auto& order = registeredOrder();
+  bool forgot = false;
+  for (auto it = byPath.begin(); it != byPath.end();) {
+    if (!it->first.starts_with(prefix)) {
+      ++it;
+      continue;
+    }
+    if (auto named = std::find(order.begin(), order.end(), it->second); named != order.end())
+      order.erase(named);
+    it = byPath.erase(it);
+    forgot = true;
+  }
+  if (!forgot)
+    return;
+  // Fontconfig forgets only all of a process's own files at once: the others are added again.
+  FcConfigAppFontClear(nullptr);
+  for (const auto& entry : byPath)
+    FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(entry.first.c_str()));
+  gGeneration.fetch_add(1);
 }
 
 }  // namespace gfx

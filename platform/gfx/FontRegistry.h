@@ -17,8 +17,12 @@ class FontRegistry {
   static std::optional<std::string> registerFile(const std::filesystem::path& path);
   // Full names registered so far, in order.
   static std::vector<std::string> registeredNames();
-  // Bumped on every successful registration; layout caches compare it.
+  // Bumped on every successful registration (and on a forgetting); layout caches compare it.
   static unsigned generation();
+  // Forgets the files registered from inside `folder`, as if they never were: a test's app home
+  // goes with the test, and a face whose file is gone would be drawn as nothing by the next
+  // test that asks for its name.
+  static void forgetFilesUnderForTesting(const std::filesystem::path& folder);
 };
 
 }  // namespace gfx

@@ -9,6 +9,7 @@
 
 #include "account/ZunoLoginViewController.h"
 #include "model/ZunoError.h"
+#include "platform/base/Clock.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "request/ZunoApiV2Base.h"
 #include "service/ZunoLoginApi.h"
@@ -96,6 +97,9 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
   const Broken replies[] = {{500, "电波无法到达哟 code:500"},
                             {200, ZunoError::kNetworkErrorText},
                             {200, ZunoApiV2Base::kBrokeOffText, true}};
+  // A message's timed hide runs on the clock and is never cancelled: on the real clock the last
+  // case's hide could take this case's message away before the wait looks.
+  base::ScopedManualClock clock;
   for (const Case& c : cases) {
     for (const Broken& broken : replies) {
       SCOPED_TRACE(testing::Message()

@@ -148,10 +148,11 @@ void WindowHand::clickPixel(std::pair<int, int> pixel, int button, int repeat) {
               "30", std::to_string(button)});
 }
 
-bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn, int times) {
+std::optional<std::pair<int, int>> WindowHand::aim(const std::shared_ptr<ui::View>& view,
+                                                   std::string* drawn, bool* reaches) {
   auto window = ZunoWindow::current();
   if (!view || !window)
-    return false;
+    return std::nullopt;
   const gfx::Point p =
       view->convertPointTo({view->bounds().midX(), view->bounds().midY()}, window.get());
   const auto pixel = pixelOf(p);
@@ -161,14 +162,27 @@ bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn
                                                    ui::Screen::main().scale());
   auto key = ui::Window::keyWindow();
   auto hit = key ? key->hitTest(landed, nullptr) : nullptr;
-  const bool reaches = hit && (hit == view || hit->isDescendantOf(view.get()));
+  *reaches = hit && (hit == view || hit->isDescendantOf(view.get()));
   if (drawn) {
     *drawn = hit ? hit->className() : "nothing";
     if (hit && hit->superview())
       *drawn += " in " + hit->superview()->className();
   }
-  clickPixel(pixel, 1, times);
+  return pixel;
+}
+
+bool WindowHand::click(const std::shared_ptr<ui::View>& view, std::string* drawn, int times) {
+  bool reaches = false;
+  const auto pixel = aim(view, drawn, &reaches);
+  if (!pixel)
+    return false;
+  clickPixel(*pixel, 1, times);
   return reaches;
+}
+
+bool WindowHand::reaches(const std::shared_ptr<ui::View>& view, std::string* drawn) {
+  bool reaches = false;
+  return aim(view, drawn, &reaches) && reaches;
 }
 
 void WindowHand::clickAt(gfx::Point point) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,8 @@ class WindowHand {
   // `drawn`, when given, is told the class of the view drawn there. `times` clicks follow each
   // other 30 ms apart, as fast as a hand clicks again and again.
   bool click(const std::shared_ptr<ui::View>& view, std::string* drawn = nullptr, int times = 1);
+  // Whether a click on the view's centre now would reach it (as click answers), without clicking.
+  bool reaches(const std::shared_ptr<ui::View>& view, std::string* drawn = nullptr);
   // Clicks the pixel that shows `point` (in the screen's points).
   void clickAt(gfx::Point point);
   // Turns the mouse wheel over the view's centre: `steps` notches towards the user (positive,
@@ -77,6 +80,9 @@ class WindowHand {
  private:
   // The window pixel that shows `point` (in the screen's points).
   std::pair<int, int> pixelOf(gfx::Point point);
+  // The pixel of the view's centre, and whether what is drawn there is the view (see click).
+  std::optional<std::pair<int, int>> aim(const std::shared_ptr<ui::View>& view, std::string* drawn,
+                                         bool* reaches);
   void clickPixel(std::pair<int, int> pixel, int button, int repeat = 1);
 
   unsigned long xid_ = 0;

@@ -85,7 +85,18 @@ class Driver {
     return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
   }
 
+  // A click on a view something else covers (the HUD's box over the middle of the screen, a
+  // view still sliding in) would land on that instead: as a person does, the walk waits until
+  // the view is in sight; the step is taken again on a later tick.
   void click(const std::shared_ptr<ui::View>& view, const std::string& what) {
+    std::string drawn;
+    if (!hand_.reaches(view, &drawn)) {
+      const std::string waiting = "wait for " + what + " (under " + drawn + ")";
+      if (log_.empty() || log_.back() != waiting)
+        log_.push_back(waiting);
+      held_ = true;
+      return;
+    }
     log_.push_back("click " + what);
     hand_.click(view);
   }
@@ -109,8 +120,10 @@ class Driver {
     }
     size_t& step = steps_[screen];
     if (step < steps.size()) {
+      held_ = false;
       steps[step]();
-      ++step;
+      if (!held_)
+        ++step;
       ticks_ = 0;
     }
   }
@@ -251,6 +264,7 @@ class Driver {
   std::string screen_;
   std::map<std::string, size_t> steps_;
   int ticks_ = 0;
+  bool held_ = false;  // the step just tried waits for its view to come in sight
   bool walked_ = false;
   bool sawDone_ = false;
   bool loggedIn_ = false;

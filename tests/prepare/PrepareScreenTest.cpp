@@ -375,6 +375,9 @@ TEST_F(PrepareScreenTest, AnEditedTitleStartsWhereTheLabelShowedIt) {
 
 TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
   auto prepare = open();
+  // Each message's timed hide would run on the real clock: a loaded machine could hide it before
+  // the wait looks, or an earlier message's hide could take the next one away.
+  base::ScopedManualClock clock;
   prepare->shouldUpdateLiveRoomTitle("新的标题");
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText() == "修改成功"; })) << hudText();
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, "新的标题");
@@ -392,6 +395,7 @@ TEST_F(PrepareScreenTest, ATitleUpdateIsStoredAndARefusalEmptiesTheField) {
 // it) is refused by the site: the app says the change failed and shows the stored title again.
 TEST_F(PrepareScreenTest, ATitleTheSiteWillNotKeepFailsAndTheStoredTitleStays) {
   auto prepare = open();
+  base::ScopedManualClock clock;  // the message stays until the test moves time
   const std::string stored = ZunoLiveConfig::sharedConfig().roomInfo()->title;
   const std::string tooLong(sitesim::SiteState::kMaxTitleUnits + 1, 't');
   prepare->topView()->updateRoomTitle(tooLong);
@@ -577,6 +581,7 @@ TEST_F(PrepareScreenTest, TheSitesPerAccountRefusalsReachTheirTips) {
 
 TEST_F(PrepareScreenTest, AReplyWithoutTheStreamKeyOpensNoBroadcast) {
   auto prepare = open();
+  base::ScopedManualClock clock;  // the message stays until the test moves time
   script("/live/assistant/live_status_mng",
          sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"provider", "x"}}).reply());
   ZunoLiveConfig::sharedConfig().setRtmpUrl(std::nullopt);
@@ -667,6 +672,7 @@ TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise)
       {"failed", sitesim::Reply::withStatus(500), site, false},
   };
   auto prepare = open();
+  base::ScopedManualClock clock;  // the message stays until the test moves time
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site_.http().clearScripts();
@@ -687,6 +693,7 @@ TEST_F(PrepareScreenTest, TheCdnSwitchTakesAGoodNodeAndKeepsTheAddressOtherwise)
 
 TEST_F(PrepareScreenTest, OtherProvidersStartAtOnceAndTheGiftTableIsStored) {
   auto prepare = open();
+  base::ScopedManualClock clock;  // the message stays until the test moves time
   script("/live/assistant/live_status_mng",
          sitesim::JsonEnvelope::ok(
              {{"addr", "rtmp://127.0.0.1/live"}, {"code", "key1"}, {"provider", "Live"}})

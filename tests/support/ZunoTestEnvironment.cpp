@@ -7,6 +7,7 @@
 #include "platform/base/AppFolders.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Color.h"
+#include "platform/gfx/FontRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "service/ZunoReachability.h"
@@ -62,6 +63,8 @@ ZunoTestEnvironment::~ZunoTestEnvironment() {
     window_.reset();
   }
   resetShared();
+  // The app's font converted into this home goes with it.
+  gfx::FontRegistry::forgetFilesUnderForTesting(home_.path());
   base::AppFolders::setHome({});
 }
 
