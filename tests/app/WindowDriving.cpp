@@ -149,7 +149,8 @@ void WindowHand::clickPixel(std::pair<int, int> pixel, int button, int repeat) {
 }
 
 std::optional<std::pair<int, int>> WindowHand::aim(const std::shared_ptr<ui::View>& view,
-                                                   std::string* drawn, bool* reaches) {
+                                                   std::string* drawn,
+                                                   bool* reaches) {
   auto window = ZunoWindow::current();
   if (!view || !window)
     return std::nullopt;

@@ -81,7 +81,8 @@ class WindowHand {
   // The window pixel that shows `point` (in the screen's points).
   std::pair<int, int> pixelOf(gfx::Point point);
   // The pixel of the view's centre, and whether what is drawn there is the view (see click).
-  std::optional<std::pair<int, int>> aim(const std::shared_ptr<ui::View>& view, std::string* drawn,
+  std::optional<std::pair<int, int>> aim(const std::shared_ptr<ui::View>& view,
+                                         std::string* drawn,
                                          bool* reaches);
   void clickPixel(std::pair<int, int> pixel, int button, int repeat = 1);
 
