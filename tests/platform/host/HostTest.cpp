@@ -408,8 +408,9 @@ TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
 }
 
 // While the window is open the app's pasteboard is the desktop's clipboard, both ways: what
-// the app copies another program pastes, and what another program copied the app pastes. The
-// desktop here is SDL's dummy one, whose clipboard SDL keeps itself.
+// the app copies another program pastes, and what another program copied the app pastes once
+// the desktop has said its clipboard changed. The desktop here is SDL's dummy one, whose
+// clipboard SDL keeps itself and which says nothing of a change: the test says it for it.
 class ClipboardShell : public Shell {
  public:
   std::optional<std::string> copiedSeenByTheDesktop;
@@ -424,12 +425,19 @@ class ClipboardShell : public Shell {
         SDL_free(text);
       }
       SDL_SetClipboardText("copied elsewhere");
-      desktopSeenByTheApp = pasteboard.string();
-      pushQuit();
+      SDL_Event changed{};
+      changed.type = SDL_CLIPBOARDUPDATE;
+      SDL_PushEvent(&changed);
+      // The host takes the event in before the next turn of the run loop.
+      next = base::Timer::scheduled(0.1, false, [this](base::Timer&) {
+        desktopSeenByTheApp = ui::Pasteboard::general().string();
+        pushQuit();
+      });
     });
     return true;
   }
   std::shared_ptr<base::Timer> step;
+  std::shared_ptr<base::Timer> next;
 };
 
 TEST(Host, ThePasteboardIsTheDesktopClipboardWhileTheWindowIsOpen) {
