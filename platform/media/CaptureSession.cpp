@@ -202,9 +202,11 @@ void CaptureSession::onFrame(VideoFrame& frame) {
   for (PreviewTarget* t : targets) {
     {
       std::lock_guard lock(mutex_);
-      // One that left during this delivery (from an earlier preview's callback) is not called.
-      const bool listed = std::any_of(previews_.begin(), previews_.end(),
-                                      [&](const Preview& p) { return p.target == t; });
+      // One that left during this delivery (from an earlier preview's callback, or its owner
+      // on another thread) is not called.
+      const bool listed = std::any_of(previews_.begin(), previews_.end(), [&](const Preview& p) {
+        return p.target == t && !p.weak.expired();
+      });
       if (!listed)
         continue;
       calling_ = t;

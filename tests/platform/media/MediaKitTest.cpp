@@ -885,7 +885,7 @@ TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
 }
 
 // A preview whose frame callback takes it out of the session, on the capture thread, while the
-// session delivers that very frame: the delivery lock is already this thread's.
+// session delivers that very frame: it waits for no delivery, being part of it.
 class LeavingPreview : public media::PreviewTarget {
  public:
   explicit LeavingPreview(std::shared_ptr<media::CaptureSession> session)
