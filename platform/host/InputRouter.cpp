@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyCommand.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -109,6 +110,9 @@ bool InputRouter::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       return handleKey(e.key);
+    case SDL_CLIPBOARDUPDATE:
+      ui::Pasteboard::general().takeDesktopChange();
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -16,6 +16,7 @@ namespace host {
 //  - Tab and Shift+Tab move the focus; Left, Right, Home and End move the caret; Ctrl+V and
 //    Shift+Insert paste the pasteboard's text (the desktop clipboard's, while the host has put
 //    it behind the pasteboard); Escape goes to whatever is shown modally;
+//  - a change of the desktop's clipboard is taken into the pasteboard;
 //  - F2 turns the screen (as turning the phone does); a resize of the window updates the
 //    viewport;
 //  - focus and minimise changes become the application's activity changes.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/LiveVideoCapture.h"
 
@@ -53,21 +54,31 @@ std::shared_ptr<CaptureSession> CaptureSession::make() {
 }
 
 CaptureSession::~CaptureSession() {
+  // Not checked: the last owner may be a still picture's queue, and nothing else can reach
+  // the session by then.
   if (capture_)
     capture_->setRunning(false);
 }
 
+const std::string& CaptureSession::sessionPreset() const {
+  BASE_DCHECK_MAIN_THREAD();
+  return preset_;
+}
+
 void CaptureSession::setSessionPreset(const std::string& preset) {
+  BASE_DCHECK_MAIN_THREAD();
   preset_ = preset;
   commitConfiguration();
 }
 
 bool CaptureSession::canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const {
+  BASE_DCHECK_MAIN_THREAD();
   // One camera at a time.
   return input && input->device() && inputs_.empty();
 }
 
 void CaptureSession::addInput(std::shared_ptr<CaptureDeviceInput> input) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!canAddInput(input))
     return;
   inputs_.push_back(std::move(input));
@@ -82,17 +93,25 @@ void CaptureSession::addInput(std::shared_ptr<CaptureDeviceInput> input) {
     restartCapture();
 }
 
+const std::vector<std::shared_ptr<CaptureDeviceInput>>& CaptureSession::inputs() const {
+  BASE_DCHECK_MAIN_THREAD();
+  return inputs_;
+}
+
 void CaptureSession::removeInput(const std::shared_ptr<CaptureDeviceInput>& input) {
+  BASE_DCHECK_MAIN_THREAD();
   inputs_.erase(std::remove(inputs_.begin(), inputs_.end(), input), inputs_.end());
   if (!configuring_)
     restartCapture();
 }
 
 bool CaptureSession::canAddOutput(const std::shared_ptr<CaptureStillImageOutput>& output) const {
+  BASE_DCHECK_MAIN_THREAD();
   return output && std::find(outputs_.begin(), outputs_.end(), output) == outputs_.end();
 }
 
 void CaptureSession::addOutput(std::shared_ptr<CaptureStillImageOutput> output) {
+  BASE_DCHECK_MAIN_THREAD();
   if (!canAddOutput(output))
     return;
   output->session_ = weak_from_this();
@@ -106,10 +125,12 @@ void CaptureSession::addOutput(std::shared_ptr<CaptureStillImageOutput> output) 
 }
 
 void CaptureSession::beginConfiguration() {
+  BASE_DCHECK_MAIN_THREAD();
   ++configuring_;
 }
 
 void CaptureSession::commitConfiguration() {
+  BASE_DCHECK_MAIN_THREAD();
   if (configuring_ > 0)
     --configuring_;
   if (!configuring_)
@@ -117,6 +138,7 @@ void CaptureSession::commitConfiguration() {
 }
 
 void CaptureSession::startRunning() {
+  BASE_DCHECK_MAIN_THREAD();
   if (running_)
     return;
   running_ = true;
@@ -124,6 +146,7 @@ void CaptureSession::startRunning() {
 }
 
 void CaptureSession::stopRunning() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!running_)
     return;
   running_ = false;
@@ -141,6 +164,7 @@ bool CaptureSession::landscape() const {
 }
 
 void CaptureSession::restartCapture() {
+  BASE_DCHECK_MAIN_THREAD();
   if (capture_)
     capture_->setRunning(false);
   capture_.reset();
@@ -162,9 +186,8 @@ void CaptureSession::restartCapture() {
 void CaptureSession::onFrame(VideoFrame& frame) {
   // The capture thread never owns a preview: were it to hold the last reference, the preview
   // and then this session would be released on the very thread the session stops and joins.
-  // A preview leaves through removePreviewTarget(), which waits for a delivery under way, so
-  // the plain pointers stay valid while frames go out.
-  std::lock_guard delivering(deliveryMutex_);
+  // A preview leaves through removePreviewTarget(), which waits while another thread calls it,
+  // so the plain pointers stay valid while frames go out.
   std::vector<PreviewTarget*> targets;
   {
     std::lock_guard lock(mutex_);
@@ -173,14 +196,35 @@ void CaptureSession::onFrame(VideoFrame& frame) {
     for (const Preview& preview : previews_)
       if (!preview.weak.expired())
         targets.push_back(preview.target);
+    deliveringThread_ = std::this_thread::get_id();
   }
   frameArrived_.notify_all();
-  for (PreviewTarget* t : targets)
+  for (PreviewTarget* t : targets) {
+    {
+      std::lock_guard lock(mutex_);
+      // One that left during this delivery (from an earlier preview's callback, or its owner
+      // on another thread) is not called.
+      const bool listed = std::any_of(previews_.begin(), previews_.end(), [&](const Preview& p) {
+        return p.target == t && !p.weak.expired();
+      });
+      if (!listed)
+        continue;
+      calling_ = t;
+    }
     t->displayFrame(frame);
+    {
+      std::lock_guard lock(mutex_);
+      calling_ = nullptr;
+    }
+    callDone_.notify_all();
+  }
+  std::lock_guard lock(mutex_);
+  deliveringThread_ = std::thread::id();
 }
 
 void CaptureSession::addPreviewTarget(std::weak_ptr<PreviewTarget> target,
                                       std::shared_ptr<CaptureConnection> connection) {
+  BASE_DCHECK_MAIN_THREAD();
   connection->session_ = weak_from_this();
   {
     std::lock_guard lock(mutex_);
@@ -193,14 +237,17 @@ void CaptureSession::addPreviewTarget(std::weak_ptr<PreviewTarget> target,
 }
 
 void CaptureSession::removePreviewTarget(const PreviewTarget* target) {
-  std::unique_lock delivering(deliveryMutex_, std::defer_lock);
-  if (!deliveryMutex_.heldByCurrentThread())
-    delivering.lock();
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   previews_.erase(
       std::remove_if(previews_.begin(), previews_.end(),
                      [&](const Preview& p) { return p.weak.expired() || p.target == target; }),
       previews_.end());
+  // A preview leaving from its own frame callback is the delivery itself: it has nothing to
+  // wait for.
+  callDone_.wait(lock, [&] {
+    BASE_DCHECK_HELD(mutex_);
+    return calling_ != target || deliveringThread_ == std::this_thread::get_id();
+  });
 }
 
 VideoFrame CaptureSession::latestFrame() const {

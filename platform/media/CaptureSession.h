@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
@@ -88,20 +89,22 @@ class CaptureStillImageOutput {
 
 // A camera capture session in the phone platform's model: one video input at a time, outputs,
 // preview targets, a preset, configuration changes applied together. Running means frames flow
-// on its own thread. Methods are called on the main thread.
+// on its own thread. Methods are called on the main thread (checked in debug builds), except
+// isRunning(), latestFrame() and nextFrame(), which any thread may call, and
+// removePreviewTarget(), which a preview may also call from its own frame callback.
 class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
  public:
   static std::shared_ptr<CaptureSession> make();
   ~CaptureSession();
 
   // "iFrame960x540" (the default), "1280x720", "640x480" and the like: WxH in landscape.
-  const std::string& sessionPreset() const { return preset_; }
+  const std::string& sessionPreset() const;
   void setSessionPreset(const std::string& preset);
 
   bool canAddInput(const std::shared_ptr<CaptureDeviceInput>& input) const;
   void addInput(std::shared_ptr<CaptureDeviceInput> input);
   void removeInput(const std::shared_ptr<CaptureDeviceInput>& input);
-  const std::vector<std::shared_ptr<CaptureDeviceInput>>& inputs() const { return inputs_; }
+  const std::vector<std::shared_ptr<CaptureDeviceInput>>& inputs() const;
 
   bool canAddOutput(const std::shared_ptr<CaptureStillImageOutput>& output) const;
   void addOutput(std::shared_ptr<CaptureStillImageOutput> output);
@@ -114,10 +117,11 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   bool isRunning() const { return running_.load(); }
 
   // Preview layers: they get every frame (on the capture thread) in their connection's
-  // orientation.
+  // orientation. Once removePreviewTarget() returns, the session is not calling the target and
+  // never calls it again: a removal from another thread waits for a delivery to it under way.
   void addPreviewTarget(std::weak_ptr<PreviewTarget> target,
                         std::shared_ptr<CaptureConnection> connection);
-  void removePreviewTarget(const PreviewTarget* target);
+  void removePreviewTarget(const PreviewTarget* target) EXCLUDES(mutex_);
 
   // The newest picture (empty before the first).
   VideoFrame latestFrame() const;
@@ -131,23 +135,26 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   void onFrame(VideoFrame& frame);
   bool landscape() const;
 
+  // Main-thread state (each method that touches it checks the thread).
   std::string preset_ = "iFrame960x540";
   std::vector<std::shared_ptr<CaptureDeviceInput>> inputs_;
   std::vector<std::shared_ptr<CaptureStillImageOutput>> outputs_;
   int configuring_ = 0;
-  std::atomic<bool> running_{false};
   std::unique_ptr<LiveVideoCapture> capture_;
+
+  std::atomic<bool> running_{false};
   struct Preview {
     std::weak_ptr<PreviewTarget> weak;
     PreviewTarget* target;  // valid while listed: a preview unlists itself before it goes
     std::shared_ptr<CaptureConnection> connection;
   };
-  // Held while frames go out, and by removePreviewTarget(): a preview never goes mid-delivery.
-  // A preview's frame callback may itself leave the session: removePreviewTarget() then finds
-  // it held by its own thread and does not take it again. Taken before mutex_.
-  base::CheckedMutex deliveryMutex_;
   mutable base::CheckedMutex mutex_;
   std::vector<Preview> previews_ GUARDED_BY(mutex_);
+  // The delivery under way: the thread that delivers, and the preview it is calling now (null
+  // between calls). A preview that leaves is waited for only while another thread calls it.
+  std::thread::id deliveringThread_ GUARDED_BY(mutex_);
+  const PreviewTarget* calling_ GUARDED_BY(mutex_) = nullptr;
+  std::condition_variable_any callDone_;              // waits on mutex_
   mutable std::condition_variable_any frameArrived_;  // waits on mutex_
   VideoFrame latest_ GUARDED_BY(mutex_);
   uint64_t frameCount_ GUARDED_BY(mutex_) = 0;

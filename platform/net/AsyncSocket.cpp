@@ -71,29 +71,33 @@ struct AsyncSocket::Write {
   base::Scheduler::Id timer = 0;
 };
 
+// One connection's transport and bookkeeping. The transport (socket, resolver, chunk) is the
+// I/O thread's; the rest is guarded by the socket's lock, which `lock` names.
 struct AsyncSocket::Connection {
-  explicit Connection(asio::io_context& io) : socket(io), resolver(io), chunk(kChunkSize) {}
+  Connection(asio::io_context& io, base::CheckedMutex& socketLock, uint64_t generation)
+      : socket(io), resolver(io), chunk(kChunkSize), lock(socketLock), generation(generation) {}
 
   asio::ip::tcp::socket socket;
   asio::ip::tcp::resolver resolver;
-  uint64_t generation = 0;
-  std::deque<Read> reads;
-  std::deque<Write> writes;
-  // Received bytes not yet handed to a read live in buffer[bufferStart, end).
-  std::vector<uint8_t> buffer;
-  size_t bufferStart = 0;
   std::vector<uint8_t> chunk;
-  bool reading = false;
-  bool writing = false;
+  base::CheckedMutex& lock;
+  const uint64_t generation;
+  std::deque<Read> reads GUARDED_BY(lock);
+  std::deque<Write> writes GUARDED_BY(lock);
+  // Received bytes not yet handed to a read live in buffer[bufferStart, end).
+  std::vector<uint8_t> buffer GUARDED_BY(lock);
+  size_t bufferStart GUARDED_BY(lock) = 0;
+  bool reading GUARDED_BY(lock) = false;
+  bool writing GUARDED_BY(lock) = false;
   // The peer's close, once the transport has seen it. Bytes received before it are still
   // served to reads; the close is reported once nothing more can be read.
-  std::optional<SocketError> closedByPeer;
-  uint64_t drainCheck = 0;  // the latest look posted behind the deliveries
-  uint64_t nextId = 1;
-  base::Scheduler::Id connectTimer = 0;
+  std::optional<SocketError> closedByPeer GUARDED_BY(lock);
+  uint64_t drainCheck GUARDED_BY(lock) = 0;  // the latest look posted behind the deliveries
+  uint64_t nextId GUARDED_BY(lock) = 1;
+  base::Scheduler::Id connectTimer GUARDED_BY(lock) = 0;
 
-  size_t buffered() const { return buffer.size() - bufferStart; }
-  std::vector<uint8_t> take(size_t n) {
+  size_t buffered() const REQUIRES(lock) { return buffer.size() - bufferStart; }
+  std::vector<uint8_t> take(size_t n) REQUIRES(lock) {
     std::vector<uint8_t> out(buffer.begin() + static_cast<std::ptrdiff_t>(bufferStart),
                              buffer.begin() + static_cast<std::ptrdiff_t>(bufferStart + n));
     bufferStart += n;
@@ -106,7 +110,7 @@ struct AsyncSocket::Connection {
     }
     return out;
   }
-  void cancelTimers() {
+  void cancelTimers() REQUIRES(lock) {
     auto& scheduler = base::Scheduler::shared();
     if (connectTimer)
       scheduler.cancel(connectTimer);
@@ -139,8 +143,10 @@ AsyncSocket::~AsyncSocket() {
   {
     std::lock_guard lock(mutex_);
     connection = std::move(connection_);
-    if (connection)
+    if (connection) {
+      BASE_DCHECK_HELD(connection->lock);
       connection->cancelTimers();
+    }
   }
   if (connection) {
     asio::post(IoThread::context(), [connection] {
@@ -191,9 +197,9 @@ bool AsyncSocket::connect(const std::string& host, uint16_t port, double timeout
     state_ = State::Connecting;
     host_ = host;
     port_ = port;
-    connection = std::make_shared<Connection>(IoThread::context());
-    connection->generation = generation_;
+    connection = std::make_shared<Connection>(IoThread::context(), mutex_, generation_);
     connection_ = connection;
+    BASE_DCHECK_HELD(connection->lock);
     if (timeoutSeconds >= 0) {
       uint64_t generation = generation_;
       std::weak_ptr<AsyncSocket> weak = weak_from_this();
@@ -238,6 +244,7 @@ void AsyncSocket::startConnect(std::shared_ptr<Connection> connection,
                 if (inner.connection_ != connection || inner.state_ != State::Connecting) {
                   return;
                 }
+                BASE_DCHECK_HELD(connection->lock);
                 if (connectError) {
                   inner.failLocked(connection->generation,
                                    SocketError{SocketError::Code::ConnectFailed,
@@ -277,6 +284,7 @@ void AsyncSocket::enqueueRead(bool toLength, size_t length, double timeoutSecond
   std::lock_guard lock(mutex_);
   if (!connection_ || (state_ != State::Connecting && state_ != State::Connected))
     return;
+  BASE_DCHECK_HELD(connection_->lock);
   Read read;
   read.id = connection_->nextId++;
   read.toLength = toLength;
@@ -297,6 +305,7 @@ void AsyncSocket::write(std::vector<uint8_t> bytes, double timeoutSeconds, long 
   std::lock_guard lock(mutex_);
   if (!connection_ || (state_ != State::Connecting && state_ != State::Connected))
     return;
+  BASE_DCHECK_HELD(connection_->lock);
   Write write;
   write.id = connection_->nextId++;
   write.bytes = std::move(bytes);
@@ -346,6 +355,7 @@ void AsyncSocket::pumpLocked() {
   if (state_ != State::Connected || !connection_)
     return;
   std::shared_ptr<Connection> connection = connection_;
+  BASE_DCHECK_HELD(connection->lock);
   if (connection->closedByPeer) {
     drainLocked();
     return;
@@ -365,6 +375,7 @@ void AsyncSocket::pumpLocked() {
           std::lock_guard lock(self.mutex_);
           if (self.connection_ != connection || self.state_ != State::Connected)
             return;
+          BASE_DCHECK_HELD(connection->lock);
           connection->reading = false;
           if (error) {
             bool eof = error == asio::error::eof || error == asio::error::connection_reset;
@@ -392,6 +403,7 @@ void AsyncSocket::pumpLocked() {
           std::lock_guard lock(self.mutex_);
           if (self.connection_ != connection || self.state_ != State::Connected)
             return;
+          BASE_DCHECK_HELD(connection->lock);
           connection->writing = false;
           if (error) {
             self.failLocked(
@@ -414,6 +426,7 @@ void AsyncSocket::pumpLocked() {
 void AsyncSocket::serveReadsLocked() {
   BASE_DCHECK_HELD(mutex_);
   Connection& connection = *connection_;
+  BASE_DCHECK_HELD(connection.lock);
   while (!connection.reads.empty()) {
     Read& read = connection.reads.front();
     size_t available = connection.buffered();
@@ -438,6 +451,7 @@ void AsyncSocket::serveReadsLocked() {
 void AsyncSocket::drainLocked() {
   BASE_DCHECK_HELD(mutex_);
   std::shared_ptr<Connection> connection = connection_;
+  BASE_DCHECK_HELD(connection->lock);
   serveReadsLocked();
   if (connection_ != connection || state_ != State::Connected)
     return;
@@ -454,8 +468,10 @@ void AsyncSocket::drainLocked() {
   std::weak_ptr<AsyncSocket> weak = weak_from_this();
   queue_->async(base::bindWeak(weak, [connection, check](AsyncSocket& self) {
     std::lock_guard lock(self.mutex_);
-    if (self.connection_ != connection || self.state_ != State::Connected ||
-        connection->drainCheck != check)
+    if (self.connection_ != connection || self.state_ != State::Connected)
+      return;
+    BASE_DCHECK_HELD(connection->lock);
+    if (connection->drainCheck != check)
       return;
     if (connection->reads.empty()) {
       self.failLocked(connection->generation, *connection->closedByPeer);
@@ -467,6 +483,7 @@ void AsyncSocket::drainLocked() {
 
 void AsyncSocket::startReadTimerLocked() {
   BASE_DCHECK_HELD(mutex_);
+  BASE_DCHECK_HELD(connection_->lock);
   Read& read = connection_->reads.front();
   if (read.timerStarted || read.timeout < 0)
     return;
@@ -476,6 +493,7 @@ void AsyncSocket::startReadTimerLocked() {
 
 void AsyncSocket::startWriteTimerLocked() {
   BASE_DCHECK_HELD(mutex_);
+  BASE_DCHECK_HELD(connection_->lock);
   Write& write = connection_->writes.front();
   if (write.timer || write.timeout < 0)
     return;
@@ -492,6 +510,7 @@ base::Scheduler::Id AsyncSocket::armTimeoutLocked(double timeout, uint64_t id, b
         const std::shared_ptr<Connection> connection = self.connection_;
         if (!connection || connection->generation != generation || self.state_ != State::Connected)
           return;
+        BASE_DCHECK_HELD(connection->lock);
         // Only the operation that armed the time-out may fail the connection: once it is done, a
         // later one at the front of the queue has a time-out of its own.
         const bool stillFront =
@@ -515,6 +534,7 @@ void AsyncSocket::failLocked(uint64_t generation, std::optional<SocketError> err
     locallyEnded_ = generation;
   std::shared_ptr<Connection> connection = std::move(connection_);
   if (connection) {
+    BASE_DCHECK_HELD(connection->lock);
     connection->cancelTimers();
     asio::post(IoThread::context(), [connection] {
       asio::error_code ignored;

@@ -9,7 +9,8 @@ Pasteboard& Pasteboard::general() {
   return *board;
 }
 
-void Pasteboard::takeDesktopContent() {
+void Pasteboard::takeDesktopChange() {
+  BASE_DCHECK_MAIN_THREAD();
   if (!desktop_)
     return;
   std::string now = desktop_->text().value_or(std::string());
@@ -32,35 +33,30 @@ void Pasteboard::tellDesktop() {
   desktopSeen_ = desktop_->text().value_or(std::string());
 }
 
-std::optional<std::string> Pasteboard::string() {
+std::optional<std::string> Pasteboard::string() const {
   BASE_DCHECK_MAIN_THREAD();
-  takeDesktopContent();
   if (strings_.empty())
     return std::nullopt;
   return strings_.front();
 }
 
-std::vector<std::string> Pasteboard::strings() {
+std::vector<std::string> Pasteboard::strings() const {
   BASE_DCHECK_MAIN_THREAD();
-  takeDesktopContent();
   return strings_;
 }
 
-bool Pasteboard::hasStrings() {
+bool Pasteboard::hasStrings() const {
   BASE_DCHECK_MAIN_THREAD();
-  takeDesktopContent();
   return !strings_.empty();
 }
 
-gfx::ImagePtr Pasteboard::image() {
+gfx::ImagePtr Pasteboard::image() const {
   BASE_DCHECK_MAIN_THREAD();
-  takeDesktopContent();
   return image_;
 }
 
-int64_t Pasteboard::changeCount() {
+int64_t Pasteboard::changeCount() const {
   BASE_DCHECK_MAIN_THREAD();
-  takeDesktopContent();
   return changeCount_;
 }
 
@@ -98,9 +94,10 @@ void Pasteboard::clear() {
 
 void Pasteboard::setDesktopClipboard(std::shared_ptr<DesktopClipboard> clipboard) {
   BASE_DCHECK_MAIN_THREAD();
-  // What the desktop holds at the start is what a paste inserts: the first read takes it.
+  // What the desktop holds at the start is what a paste inserts.
   desktop_ = std::move(clipboard);
   desktopSeen_.clear();
+  takeDesktopChange();
 }
 
 }  // namespace ui

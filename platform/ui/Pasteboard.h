@@ -28,29 +28,33 @@ class DesktopClipboard {
 // With a desktop clipboard behind it, it is that clipboard both ways: what the app copies goes
 // there, and once another program has put something there since, the pasteboard holds that:
 // its text, or nothing when it is not text (the app's earlier copy is gone, as it is from the
-// desktop). So the getters read the desktop and may take in its change (the change count goes
-// up): they are not const, and they answer values, never a reference a later read may change.
+// desktop). It reads the desktop when it is put behind it, when the desktop says its clipboard
+// changed and when a paste begins (takeDesktopChange()); the getters only answer what it holds,
+// so asking twice answers the same and counts no change. They answer values, never a reference
+// a later change may alter.
 class Pasteboard {
  public:
   static Pasteboard& general();
 
-  std::optional<std::string> string();
+  std::optional<std::string> string() const;
   void setString(std::string text);
-  std::vector<std::string> strings();
+  std::vector<std::string> strings() const;
   void setStrings(std::vector<std::string> strings);
-  gfx::ImagePtr image();
+  gfx::ImagePtr image() const;
   void setImage(gfx::ImagePtr image);
-  bool hasStrings();
+  bool hasStrings() const;
   // Goes up by one on every change, the desktop clipboard's taken in included.
-  int64_t changeCount();
+  int64_t changeCount() const;
   void clear();
 
-  // Null: the pasteboard is the process's own.
+  // Null: the pasteboard is the process's own. What the desktop holds now is taken in at once.
   void setDesktopClipboard(std::shared_ptr<DesktopClipboard> clipboard);
+  // Takes in what another program put on the desktop clipboard since the app last wrote there
+  // or last looked: called by the host when the desktop says its clipboard changed, and as a
+  // paste begins, so that a paste inserts what the desktop holds now.
+  void takeDesktopChange();
 
  private:
-  // Takes in what another program put on the desktop clipboard since the app last wrote there.
-  void takeDesktopContent();
   void tellDesktop();
 
   std::vector<std::string> strings_;

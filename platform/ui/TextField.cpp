@@ -267,7 +267,9 @@ bool TextField::handleKeyCommand(KeyCommand command) {
       setCaretPosition(base::Text::utf16Length(text_));
       return true;
     case KeyCommand::Paste: {
-      auto text = Pasteboard::general().string();
+      Pasteboard& board = Pasteboard::general();
+      board.takeDesktopChange();
+      auto text = board.string();
       if (!text || text->empty())
         return true;
       if (maxLength_ > 0 && !pasteFits(*text)) {

@@ -494,23 +494,29 @@ void ZunoApiV2Base::deliver(std::function<void()> call) {
 }
 
 void ZunoApiV2Base::setWaitCount(uint64_t count) {
-  std::lock_guard lock(ZunoApiV2Queue::classLock());
-  waitCount_.store(count);
-  if (count != 0)
-    ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
-  else
-    ZunoApiV2Queue::shared().safeRemoveOperation(this);
+  {
+    std::lock_guard lock(ZunoApiV2Queue::classLock());
+    waitCount_.store(count);
+    if (count != 0)
+      ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
+    else
+      ZunoApiV2Queue::shared().safeRemoveOperation(this);
+  }
+  ZunoApiV2Queue::tellNetworkActivity();
 }
 
 void ZunoApiV2Base::changeWaitCount(int delta) {
-  std::lock_guard lock(ZunoApiV2Queue::classLock());
-  uint64_t count = waitCount_.load();
-  if (delta < 0 && count == 0)
-    return;
-  count = delta < 0 ? count - 1 : count + 1;
-  waitCount_.store(count);
-  if (count != 0)
-    ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
-  else
-    ZunoApiV2Queue::shared().safeRemoveOperation(this);
+  {
+    std::lock_guard lock(ZunoApiV2Queue::classLock());
+    uint64_t count = waitCount_.load();
+    if (delta < 0 && count == 0)
+      return;
+    count = delta < 0 ? count - 1 : count + 1;
+    waitCount_.store(count);
+    if (count != 0)
+      ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
+    else
+      ZunoApiV2Queue::shared().safeRemoveOperation(this);
+  }
+  ZunoApiV2Queue::tellNetworkActivity();
 }

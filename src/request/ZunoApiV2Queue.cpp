@@ -2,10 +2,13 @@
 
 namespace {
 
-// Guarded by ZunoApiV2Queue::classLock().
 struct IndicatorState {
-  std::function<void(bool)> handler;
-  bool visible = false;
+  std::function<void(bool)> handler GUARDED_BY(ZunoApiV2Queue::classLock());
+  bool visible GUARDED_BY(ZunoApiV2Queue::classLock()) = false;
+  // What the handler was last told, and whether a thread is telling it now: one thread at a
+  // time tells it, until it has caught up with `visible`.
+  bool told GUARDED_BY(ZunoApiV2Queue::classLock()) = false;
+  bool telling GUARDED_BY(ZunoApiV2Queue::classLock()) = false;
 };
 
 IndicatorState& indicator() {
@@ -33,12 +36,7 @@ void ZunoApiV2Queue::safeAddOperation(std::shared_ptr<base::Operation> operation
   if (!operation)
     return;
   safeOpQueue_.insert(std::move(operation));
-  IndicatorState& state = indicator();
-  if (!state.visible) {
-    state.visible = true;
-    if (state.handler)
-      state.handler(true);
-  }
+  indicator().visible = true;
 }
 
 void ZunoApiV2Queue::safeRemoveOperation(const base::Operation* operation) {
@@ -49,12 +47,8 @@ void ZunoApiV2Queue::safeRemoveOperation(const base::Operation* operation) {
       break;
     }
   }
-  IndicatorState& state = indicator();
-  if (safeOpQueue_.empty() && state.visible) {
-    state.visible = false;
-    if (state.handler)
-      state.handler(false);
-  }
+  if (safeOpQueue_.empty())
+    indicator().visible = false;
 }
 
 size_t ZunoApiV2Queue::getSafeOperationCount() {
@@ -71,6 +65,34 @@ bool ZunoApiV2Queue::hasWorkInFlight() {
 void ZunoApiV2Queue::setNetworkActivityIndicatorHandler(std::function<void(bool)> handler) {
   std::lock_guard lock(classLock());
   indicator().handler = std::move(handler);
+}
+
+void ZunoApiV2Queue::tellNetworkActivity() {
+  IndicatorState& state = indicator();
+  {
+    std::lock_guard lock(classLock());
+    // The thread telling now looks again before it stops, and finds this change.
+    if (state.telling)
+      return;
+    state.telling = true;
+  }
+  for (;;) {
+    std::function<void(bool)> handler;
+    bool visible = false;
+    {
+      std::lock_guard lock(classLock());
+      if (state.told == state.visible) {
+        state.telling = false;
+        return;
+      }
+      visible = state.told = state.visible;
+      handler = state.handler;
+    }
+    // Without the lock: a handler that asks the queue, or starts a request, would otherwise
+    // wait on itself.
+    if (handler)
+      handler(visible);
+  }
 }
 
 bool ZunoApiV2Queue::networkActivityIndicatorVisible() {

@@ -396,6 +396,42 @@ TEST(ZunoApiV2BaseTest, WaitCountIsSafeAcrossThreads) {
   EXPECT_FALSE(ZunoApiV2Queue::networkActivityIndicatorVisible());
 }
 
+// The indicator's handler runs without the queue's lock: one that asks the queue, or starts
+// another request when the last one is done, neither waits on itself nor trips the lock's
+// check, and hears every change in order, the last one being what holds now.
+TEST(ZunoApiV2BaseTest, TheIndicatorHandlerMayCallBackIntoTheQueue) {
+  struct Told {
+    bool visible;
+    size_t waiting;
+  };
+  std::vector<Told> told;
+  auto again = std::make_shared<FedApi>();
+  again->setCompletionHandler([](const ZunoResultPtr&) {});
+  bool startedAgain = false;
+  ZunoApiV2Queue::setNetworkActivityIndicatorHandler([&](bool) {
+    told.push_back({ZunoApiV2Queue::networkActivityIndicatorVisible(),
+                    ZunoApiV2Queue::shared().getSafeOperationCount()});
+    if (!startedAgain && told.size() == 2) {
+      startedAgain = true;
+      again->deliverCompletion(ZunoResult::dictionary(base::Value()));
+    }
+  });
+  auto first = std::make_shared<FedApi>();
+  first->setCompletionHandler([](const ZunoResultPtr&) {});
+  first->deliverCompletion(ZunoResult::dictionary(base::Value()));
+  base::RunLoop::main().runUntil(
+      [&] { return ZunoApiV2Queue::shared().getSafeOperationCount() == 0 && told.size() >= 4; }, 5);
+  ZunoApiV2Queue::setNetworkActivityIndicatorHandler(nullptr);
+  ASSERT_EQ(told.size(), 4u);
+  const bool visible[] = {true, false, true, false};
+  const size_t waiting[] = {1, 0, 1, 0};
+  for (size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].visible, visible[i]) << i;
+    EXPECT_EQ(told[i].waiting, waiting[i]) << i;
+  }
+  EXPECT_FALSE(ZunoApiV2Queue::networkActivityIndicatorVisible());
+}
+
 TEST(ZunoApiV2BaseTest, CancelledOperationDeliversNothing) {
   auto api = std::make_shared<FedApi>();
   bool called = false;

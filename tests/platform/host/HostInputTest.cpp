@@ -240,6 +240,27 @@ TEST_F(RouterTest, PasteTakesTheDesktopClipboardOrThePasteboard) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Asking the pasteboard reads nothing from the desktop: another program's copy is taken in
+// when the desktop says its clipboard changed, and counted once.
+TEST_F(RouterTest, TheDesktopsCopyIsTakenInWhenTheDesktopSaysItChanged) {
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  auto& board = ui::Pasteboard::general();
+  board.setDesktopClipboard(std::make_shared<host::SdlClipboard>());
+  board.setString("own");
+  const int64_t count = board.changeCount();
+  ASSERT_EQ(SDL_SetClipboardText("elsewhere"), 0) << SDL_GetError();
+  EXPECT_EQ(board.string(), "own");
+  EXPECT_EQ(board.changeCount(), count);
+  SDL_Event changed{};
+  changed.type = SDL_CLIPBOARDUPDATE;
+  feed({changed, changed});
+  EXPECT_EQ(board.string(), "elsewhere");
+  EXPECT_EQ(board.changeCount(), count + 1);
+  board.setDesktopClipboard(nullptr);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(RouterTest, LongTextScrollsSoTheCaretStaysVisible) {
   first->becomeFirstResponder();
   feed({text("a fairly long line of text "), text("that is wider than the field")});

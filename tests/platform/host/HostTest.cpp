@@ -15,6 +15,7 @@
 #include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
@@ -413,7 +414,7 @@ TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
 class ClipboardShell : public Shell {
  public:
   std::optional<std::string> copiedSeenByTheDesktop;
-  std::optional<std::string> desktopSeenByTheApp;
+  std::string desktopPastedInTheApp;
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override {
     Shell::didFinishLaunching(app, options);
     step = base::Timer::scheduled(0.1, false, [this](base::Timer&) {
@@ -424,7 +425,12 @@ class ClipboardShell : public Shell {
         SDL_free(text);
       }
       SDL_SetClipboardText("copied elsewhere");
-      desktopSeenByTheApp = pasteboard.string();
+      auto field = std::make_shared<ui::TextField>(gfx::Rect{10, 100, 200, 30});
+      main->addSubview(field);
+      field->becomeFirstResponder();
+      main->sendKeyCommand(ui::KeyCommand::Paste);
+      desktopPastedInTheApp = field->text();
+      field->removeFromSuperview();
       pushQuit();
     });
     return true;
@@ -441,7 +447,7 @@ TEST(Host, ThePasteboardIsTheDesktopClipboardWhileTheWindowIsOpen) {
   options.maxSeconds = 5.0;  // a safety net: the pushed quit ends the run long before
   EXPECT_EQ(host::run(app, options), 0);
   EXPECT_EQ(shell->copiedSeenByTheDesktop, "群号453212874");
-  EXPECT_EQ(shell->desktopSeenByTheApp, "copied elsewhere");
+  EXPECT_EQ(shell->desktopPastedInTheApp, "copied elsewhere");
   // The window closed, the pasteboard is the app's own again.
   ui::Pasteboard::general().setString("own");
   EXPECT_EQ(ui::Pasteboard::general().string(), "own");

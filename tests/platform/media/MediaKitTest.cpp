@@ -19,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "NginxRtmpServer.h"
 #include "platform/base/Log.h"
@@ -884,7 +885,7 @@ TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
 }
 
 // A preview whose frame callback takes it out of the session, on the capture thread, while the
-// session delivers that very frame: the delivery lock is already this thread's.
+// session delivers that very frame: it waits for no delivery, being part of it.
 class LeavingPreview : public media::PreviewTarget {
  public:
   explicit LeavingPreview(std::shared_ptr<media::CaptureSession> session)
@@ -913,6 +914,48 @@ TEST(CaptureSessionTest, APreviewLeavesFromItsOwnFrameCallback) {
     ASSERT_FALSE(session->nextFrame(30).empty()) << "frame " << i;
   session->stopRunning();
   EXPECT_EQ(preview->frames.load(), 1);
+}
+
+// A preview whose frame callback takes another out of the session while the session delivers
+// that frame: the other is not called with it, nor after.
+class CountingPreview : public media::PreviewTarget {
+ public:
+  gfx::Size previewSize() const override { return {360, 640}; }
+  void displayFrame(const media::VideoFrame&) override { ++frames; }
+  std::atomic<int> frames{0};
+};
+
+class RemovingPreview : public CountingPreview {
+ public:
+  RemovingPreview(std::shared_ptr<media::CaptureSession> session, const PreviewTarget* other)
+      : session_(std::move(session)), other_(other) {}
+  void displayFrame(const media::VideoFrame& frame) override {
+    CountingPreview::displayFrame(frame);
+    if (other_)
+      session_->removePreviewTarget(std::exchange(other_, nullptr));
+  }
+
+ private:
+  std::shared_ptr<media::CaptureSession> session_;
+  const PreviewTarget* other_;  // touched on the capture thread only
+};
+
+TEST(CaptureSessionTest, APreviewTakenOutByAnotherMidDeliveryIsNotCalled) {
+  auto session = media::CaptureSession::make();
+  session->addInput(
+      media::CaptureDeviceInput::make(media::CaptureDevice::videoDevices(false).front()));
+  auto second = std::make_shared<CountingPreview>();
+  auto first = std::make_shared<RemovingPreview>(session, second.get());
+  session->addPreviewTarget(first, std::make_shared<media::CaptureConnection>());
+  session->addPreviewTarget(second, std::make_shared<media::CaptureConnection>());
+  session->startRunning();
+  // By the third frame the first two deliveries are over.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_FALSE(session->nextFrame(30).empty()) << "frame " << i;
+  session->stopRunning();
+  EXPECT_GE(first->frames.load(), 2);
+  EXPECT_EQ(second->frames.load(), 0);
+  session->removePreviewTarget(first.get());
 }
 
 }  // namespace

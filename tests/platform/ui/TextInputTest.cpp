@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,54 @@ TEST_F(TextInputTest, APasteBeyondTheFieldsBoundIsRefusedWholeAndTold) {
   board.setString("");
 }
 
+// Asking the pasteboard changes nothing, even once another program has copied something:
+// what the app holds stays, uncounted, until a paste begins and takes the desktop's copy in.
+TEST_F(TextInputTest, ThePasteboardsGettersChangeNothingUntilAPaste) {
+  auto picture = gfx::Image::filled(gfx::Color::redColor(), {2, 2});
+  struct Case {
+    const char* name;
+    std::function<void(Pasteboard&)> copy;  // what the app copied
+    std::vector<std::string> strings;
+    bool picture;
+  };
+  const Case cases[] = {
+      {"texts",
+       [](Pasteboard& b) {
+         b.setStrings({"one", "two"});
+       },
+       {"one", "two"},
+       false},
+      {"a picture", [&](Pasteboard& b) { b.setImage(picture); }, {}, true},
+  };
+  auto& board = Pasteboard::general();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto desktop = std::make_shared<DesktopDouble>();
+    board.setDesktopClipboard(desktop);
+    c.copy(board);
+    const int64_t count = board.changeCount();
+    desktop->held = "elsewhere";
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(board.changeCount(), count);
+      EXPECT_EQ(board.strings(), c.strings);
+      EXPECT_EQ(board.hasStrings(), !c.strings.empty());
+      EXPECT_EQ(board.string(),
+                c.strings.empty() ? std::nullopt : std::optional<std::string>(c.strings[0]));
+      EXPECT_EQ(board.image() != nullptr, c.picture);
+    }
+    auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+    window->addSubview(field);
+    field->becomeFirstResponder();
+    window->sendKeyCommand(KeyCommand::Paste);
+    EXPECT_EQ(field->text(), "elsewhere");
+    EXPECT_EQ(board.strings(), std::vector<std::string>{"elsewhere"});
+    EXPECT_EQ(board.image(), nullptr);
+    EXPECT_EQ(board.changeCount(), count + 1);
+    field->removeFromSuperview();
+  }
+  board.setDesktopClipboard(nullptr);
+}
+
 TEST(Pasteboard, AGetterAnswersAValueThatALaterReadLeavesAlone) {
   auto desktop = std::make_shared<DesktopDouble>();
   auto& board = Pasteboard::general();
@@ -365,6 +415,7 @@ TEST(Pasteboard, AGetterAnswersAValueThatALaterReadLeavesAlone) {
   board.setStrings({"one", "two"});
   const auto& held = board.strings();
   desktop->held = "elsewhere";
+  board.takeDesktopChange();
   EXPECT_EQ(board.string(), "elsewhere");
   EXPECT_EQ(held, (std::vector<std::string>{"one", "two"}));
   board.setDesktopClipboard(nullptr);
