@@ -6,8 +6,6 @@
 
 #include "platform/base/CheckedMutex.h"
 
-#include "platform/base/CheckedMutex.h"
-
 namespace base {
 
 namespace {
@@ -61,6 +59,17 @@ bool Log::writeOnce(const std::string& key, const std::string& line) {
   }
   write(line);
   return true;
+}
+
+void Log::fatal(const std::string& line) {
+  std::string flat = line;
+  for (char& c : flat) {
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  }
+  flat += '\n';
+  std::fputs(flat.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 void Log::setSink(std::function<void(const std::string&)> sink) {
