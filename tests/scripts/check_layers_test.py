@@ -73,6 +73,15 @@ class CheckLayersTest(unittest.TestCase):
             done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
             return done.returncode, done.stdout
 
+    def assert_each_fails(self, cases):
+        """Each (name, files, expected lines) case fails the check with every expected line."""
+        for name, files, expected in cases:
+            with self.subTest(name):
+                code, out = self.run_check(files)
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn(text, out)
+
     def test_clean_tree_passes(self):
         # Checked locks, mutexes named in comments or texts, a member called `mutex` beside a
         # using of the standard namespace, the one mutex the checked lock wraps and mutexes
@@ -130,12 +139,7 @@ class CheckLayersTest(unittest.TestCase):
               'src/app/main.cpp': 'int main() { std::fprintf(stderr, "x"); }\n'},
              ['tools/probe/sub/main.cpp:1: stderr is a write', 'src/app/main.cpp:1: stderr is']),
         ]
-        for name, files, expected in cases:
-            with self.subTest(name):
-                code, out = self.run_check(files)
-                self.assertEqual(code, 1, out)
-                for text in expected:
-                    self.assertIn(text, out)
+        self.assert_each_fails(cases)
 
     def test_bare_mutexes_in_every_tree_fail_however_spelt(self):
         cases = [
@@ -196,12 +200,7 @@ class CheckLayersTest(unittest.TestCase):
              ['tools/probe/main.cpp:2: pthread_mutex_t is a bare POSIX mutex',
               'tools/probe/main.cpp:3: pthread_rwlock_t is a bare POSIX mutex']),
         ]
-        for name, files, expected in cases:
-            with self.subTest(name):
-                code, out = self.run_check(files)
-                self.assertEqual(code, 1, out)
-                for text in expected:
-                    self.assertIn(text, out)
+        self.assert_each_fails(cases)
 
     def test_each_fault_fails_and_is_named(self):
         cases = [
@@ -254,12 +253,7 @@ class CheckLayersTest(unittest.TestCase):
              ['src/service/Api.cpp:1: std::recursive_mutex is a bare',
               'src/service/Api.cpp:2: std::mutex is a bare']),
         ]
-        for name, files, expected in cases:
-            with self.subTest(name):
-                code, out = self.run_check(files)
-                self.assertEqual(code, 1, out)
-                for text in expected:
-                    self.assertIn(text, out)
+        self.assert_each_fails(cases)
 
     def test_includes_of_platform_and_own_headers_are_not_edges(self):
         code, out = self.run_check({'src/account/Login.h': '#pragma once\n#include "Own.h"\n',
