@@ -1,20 +1,21 @@
 #include "platform/base/CheckedMutex.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/base/Log.h"
 
 namespace base::detail {
 
 void lockCheckFailed(const char* mutex, const char* function, const char* file, int line) {
-  std::fprintf(stderr, "%s:%d: %s called without holding %s\n", file, line, function, mutex);
-  std::fflush(stderr);
+  Log::fatal(std::string(file) + ":" + std::to_string(line) + ": " + function +
+             " called without holding " + mutex);
   std::abort();
 }
 
 void lockTakenAgain() {
   // Waiting here would wait for ever: the lock's holder is the thread that waits.
-  std::fputs("a thread took a lock it already holds (a call back in under the lock)\n", stderr);
-  std::fflush(stderr);
+  Log::fatal("a thread took a lock it already holds (a call back in under the lock)");
   std::abort();
 }
 

@@ -6,8 +6,6 @@
 
 #include "platform/base/CheckedMutex.h"
 
-#include "platform/base/CheckedMutex.h"
-
 namespace base {
 
 namespace {
@@ -31,26 +29,32 @@ OnceKeys& onceKeys() {
   static auto* keys = new OnceKeys;  // as state(): a line may come at exit
   return *keys;
 }
-}  // namespace
-
-void Log::write(const std::string& line) {
-  std::string flat = line;
-  for (char& c : flat) {
+// Line breaks inside a line become spaces.
+std::string oneLine(std::string line) {
+  for (char& c : line) {
     if (c == '\n' || c == '\r')
       c = ' ';
   }
+  return line;
+}
+
+void toTerminal(const std::string& flat) {
+  std::fputs((flat + '\n').c_str(), stderr);
+  std::fflush(stderr);
+}
+}  // namespace
+
+void Log::write(const std::string& line) {
+  const std::string flat = oneLine(line);
   std::function<void(const std::string&)> sink;
   {
     std::lock_guard lock(state().mutex);
     sink = state().sink;
   }
-  if (sink) {
+  if (sink)
     sink(flat);
-    return;
-  }
-  flat += '\n';
-  std::fputs(flat.c_str(), stderr);
-  std::fflush(stderr);
+  else
+    toTerminal(flat);
 }
 
 bool Log::writeOnce(const std::string& key, const std::string& line) {
@@ -61,6 +65,10 @@ bool Log::writeOnce(const std::string& key, const std::string& line) {
   }
   write(line);
   return true;
+}
+
+void Log::fatal(const std::string& line) {
+  toTerminal(oneLine(line));
 }
 
 void Log::setSink(std::function<void(const std::string&)> sink) {

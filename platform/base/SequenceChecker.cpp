@@ -1,8 +1,9 @@
 #include "platform/base/SequenceChecker.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 
 namespace base {
@@ -10,8 +11,8 @@ namespace base {
 namespace detail {
 
 void sequenceCheckFailed(const char* what, const char* function, const char* file, int line) {
-  std::fprintf(stderr, "%s:%d: %s called off its %s\n", file, line, function, what);
-  std::fflush(stderr);
+  Log::fatal(std::string(file) + ":" + std::to_string(line) + ": " + function + " called off its " +
+             what);
   std::abort();
 }
 

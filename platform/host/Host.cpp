@@ -8,13 +8,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/host/InputRouter.h"
@@ -97,7 +97,7 @@ void writeSnapshot(const std::string& path) {
     return;
   auto image = window->snapshotImage();
   if (!image || !image->writePNG(path))
-    std::fprintf(stderr, "host: cannot write %s\n", path.c_str());
+    base::Log::write("host: cannot write " + path);
 }
 
 // Runs the loop for `seconds` (or until stop()), in slices so stop() is seen.
@@ -193,7 +193,7 @@ int runWindowed(const Options& options) {
   // event that a second signal cannot hurry.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "host: no display (%s); running headless\n", SDL_GetError());
+    base::Log::write(std::string("host: no display (") + SDL_GetError() + "); running headless");
     runHeadless(options.maxSeconds);
     return 0;
   }
@@ -225,7 +225,8 @@ int runWindowed(const Options& options) {
   if (sdl.window)
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
   if (!sdl.window || !sdl.renderer) {
-    std::fprintf(stderr, "host: cannot open a window (%s); running headless\n", SDL_GetError());
+    base::Log::write(std::string("host: cannot open a window (") + SDL_GetError() +
+                     "); running headless");
     runHeadless(options.maxSeconds);
     return 0;
   }

@@ -33,7 +33,11 @@ bool H264Encoder::open(const Settings& s, std::string* error) {
       s.bitRate <= 0 || s.keyframeInterval <= 0 || s.threads < 0 || s.threads > 64)
     return fail("invalid H.264 settings");
   x264_param_t p;
-  if (x264_param_default_preset(&p, s.preset.c_str(), "zerolatency") < 0)
+  // x264 writes its refusal of a preset to the terminal itself: an unknown name stops here.
+  bool known = false;
+  for (const char* const* name = x264_preset_names; *name; ++name)
+    known |= s.preset == *name;
+  if (!known || x264_param_default_preset(&p, s.preset.c_str(), "zerolatency") < 0)
     return fail("unknown x264 preset");
   p.i_log_level = X264_LOG_NONE;
   if (s.threads > 0)

@@ -1,10 +1,10 @@
 #include "platform/media/LiveSession.h"
 
 #include <chrono>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
@@ -33,10 +33,14 @@ struct LiveSession::EncoderState {
   base::SequenceChecker videoSequence;
   H264Encoder h264;
   uint64_t videoEpoch = 0;
+  // An encoder that cannot open is tried again with each frame (or each block of sound), and
+  // said once a session.
+  bool videoOpenFailureTold = false;
   std::atomic<bool> wantKeyframe{false};  // also set by the send queue's drop handler
   base::SequenceChecker audioSequence;
   AacEncoder aac;
   uint64_t audioEpoch = 0;
+  bool audioOpenFailureTold = false;
   int64_t audioStartMs = 0;
   int64_t audioPackets = 0;
   std::vector<float> silence;
@@ -466,7 +470,8 @@ void LiveSession::onVideoFrame(VideoFrame& captured) {
     s.preset = options_.x264Preset;
     std::string error;
     if (!e.h264.open(s, &error)) {
-      std::fprintf(stderr, "media: %s\n", error.c_str());
+      if (!std::exchange(e.videoOpenFailureTold, true))
+        base::Log::write("media: " + error);
       return;
     }
     e.videoEpoch = epoch;
@@ -502,7 +507,8 @@ void LiveSession::onAudio(const float* samples, int frames, int64_t timeMs) {
   if (e.audioEpoch != epoch) {
     std::string error;
     if (!e.aac.open(audio_.audioSampleRate, audio_.numberOfChannels, audio_.audioBitRate, &error)) {
-      std::fprintf(stderr, "media: %s\n", error.c_str());
+      if (!std::exchange(e.audioOpenFailureTold, true))
+        base::Log::write("media: " + error);
       return;
     }
     e.audioEpoch = epoch;

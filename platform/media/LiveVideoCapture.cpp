@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/CameraReader.h"
 #include "platform/media/SyntheticPicture.h"
@@ -146,8 +146,8 @@ void LiveVideoCapture::run() {
         graph = openPath.rfind("lavfi:", 0) == 0;
         if (!camera.open(graph ? openPath.substr(6) : openPath, sizes, config_.videoFrameRate,
                          &error, graph ? "lavfi" : "video4linux2"))
-          std::fprintf(stderr, "media: camera %s unusable (%s); using a synthetic picture\n",
-                       openPath.c_str(), error.c_str());
+          base::Log::write("media: camera " + openPath + " unusable (" + error +
+                           "); using a synthetic picture");
       }
       // A filter graph has no clock of its own and would hand out frames as fast as it can
       // draw them: it is paced to the frame rate as a camera paces itself.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/Log.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/CurlGlobal.h"
 
@@ -140,7 +141,6 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
   if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
     return 0;
   std::string text(data, size);
-  std::string out;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -170,9 +170,8 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
       }
     }
     const char* prefix = type == CURLINFO_TEXT ? "* " : (type == CURLINFO_HEADER_IN ? "< " : "> ");
-    out += prefix + line + "\n";
+    base::Log::write(std::string("http: ") + prefix + line);
   }
-  std::fputs(out.c_str(), stderr);
   return 0;
 }
 

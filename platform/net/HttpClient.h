@@ -86,9 +86,10 @@ class HttpClient {
   using Observer = std::function<void(const HttpRequest&, const HttpResult&)>;
   static void setObserver(Observer observer);
 
-  // Protocol tracing to stderr for debugging: connection notes and header fields, with the
-  // query part of request lines and cookie values masked; bodies are never written. Off by
-  // default; the environment setting CASTNOVA_HTTP_DEBUG=1 also turns it on.
+  // Protocol tracing to the log ("http: ..." lines) for debugging: connection notes and header
+  // fields, one a line, with the query part of request lines and cookie values masked; bodies
+  // are never written. Off by default; the environment setting CASTNOVA_HTTP_DEBUG=1 also turns
+  // it on.
   static void setDebugLogging(bool on);
 
  private:

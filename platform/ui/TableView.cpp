@@ -1,9 +1,9 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/ui/Label.h"
@@ -621,8 +621,7 @@ void TableView::applyUpdates(const TableViewBatchUpdate& updates) {
       [&](int64_t section) { return ds->numberOfRows(*this, section); });
   if (!plan) {
     // The data source and the updates disagree: show the data as it is now rather than fail.
-    std::fprintf(stderr,
-                 "TableView: row or section updates do not match the data source; reloading\n");
+    base::Log::write("TableView: row or section updates do not match the data source; reloading");
     reloadData();
     if (completion)
       completion(false);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -193,8 +192,8 @@ void ZunoAppDelegate::installProcessServices() {
     if (auto server = parseHostPort(v1))
       ZunoDanmakuSocket::setDefaultCommentServer(server->first, server->second);
     else
-      std::fprintf(stderr, "castnova: ignoring %s=\"%s\": not host:port\n", kCommentServerV1Env,
-                   v1);
+      base::Log::write(std::string("castnova: ignoring ") + kCommentServerV1Env + "=\"" + v1 +
+                       "\": not host:port");
   }
 
   // Web views load http(s) pages through the network layer, off the main thread.

@@ -9,6 +9,7 @@
 #include "broadcast/ZunoLivePreviewView.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Log.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/ImageContext.h"
@@ -162,7 +163,7 @@ bool ZunoLiveVideoCore::LiveInit(const std::string& rtmpUrl,
   rtmpUrl_ = rtmpUrl;
   if (!session->setRunning(true)) {
     lastError_ = session->lastError();
-    std::fprintf(stderr, "live: %s\n", lastError_.c_str());
+    base::Log::write("live: " + lastError_);
     return false;
   }
   session_ = std::move(session);

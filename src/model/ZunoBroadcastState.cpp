@@ -1,7 +1,9 @@
 #include "model/ZunoBroadcastState.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/base/Log.h"
 
 bool ZunoBroadcastState::isLegal(Phase from, Phase to) {
   switch (to) {
@@ -51,8 +53,8 @@ const char* ZunoBroadcastState::name(Phase phase) {
 bool ZunoBroadcastState::moveTo(Phase next) {
   if (!isLegal(phase_, next)) {
 #if defined(CASTNOVA_DCHECKS)
-    std::fprintf(stderr, "broadcast: illegal move from %s to %s\n", name(phase_), name(next));
-    std::fflush(stderr);
+    base::Log::fatal(std::string("broadcast: illegal move from ") + name(phase_) + " to " +
+                     name(next));
     std::abort();
 #else
     return false;

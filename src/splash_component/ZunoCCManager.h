@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -8,8 +9,10 @@
 #include "splash_component/ZunoCoreComponentSplash.h"
 
 // Owns the remotely updated components; the splash is the one. Made once, building the splash
-// from the installed files on the caller's thread.
-class ZunoCCManager {
+// from the installed files on the caller's thread. Updates run one at a time on the manager's
+// serial queue; work queued there (an update, a retry's answer) holds the manager weakly and
+// is dropped once the manager is gone.
+class ZunoCCManager : public std::enable_shared_from_this<ZunoCCManager> {
  public:
   using SplashBlock = std::function<void(std::shared_ptr<ZunoCoreComponentSplash>, ZunoErrorPtr)>;
   using InstalledBlock = std::function<void(const std::shared_ptr<ZunoCoreComponentSplash>&)>;
@@ -23,7 +26,8 @@ class ZunoCCManager {
   static void setSplashInstalledHandler(InstalledBlock handler);
 
   std::shared_ptr<ZunoCoreComponentSplash> getSplashCoreComponent() const;
-  // Network update on the manager's serial queue; `block` runs on the main queue either way.
+  // Network update on the manager's serial queue (after any update already under way);
+  // `block` runs on the main queue either way.
   void updateSplashCoreComponent(SplashBlock block);
   // `home` on the main queue only after a success, `finish` on the main queue always.
   void updateCoreComponentWithHomeCallback(SplashBlock home, std::function<void()> finish);
@@ -31,9 +35,25 @@ class ZunoCCManager {
   ZunoCCManager();
 
  private:
-  void update(SplashBlock always, SplashBlock onSuccess, std::function<void()> finish);
+  struct Update {
+    SplashBlock always;
+    SplashBlock onSuccess;
+    std::function<void()> finish;
+  };
+  void update(Update request);
+  // On ccQueue_: starts the first waiting update unless one is under way.
+  void startNext();
+  // On ccQueue_: an update's last attempt answered.
+  void finishUpdate(const Update& request,
+                    const std::shared_ptr<ZunoCoreComponent>& result,
+                    bool ok,
+                    const ZunoErrorPtr& error);
 
   std::shared_ptr<base::DispatchQueue> ccQueue_;
+  // Updates asked for while one is under way (waiting for its retry), in order; and whether
+  // one is. Touched on ccQueue_ only.
+  std::deque<Update> waiting_;
+  bool updating_ = false;
   mutable base::CheckedMutex mutex_;
   std::shared_ptr<ZunoCoreComponentSplash> splash_ GUARDED_BY(mutex_);
 };

@@ -1,10 +1,10 @@
 #include "splash_component/ZunoCoreComponent.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "platform/base/AppFolders.h"
+#include "platform/base/QueueCheck.h"
+#include "platform/base/WeakBind.h"
 
 namespace {
 std::atomic<double> gRetryDelay{1.0};
@@ -27,28 +27,29 @@ bool ZunoCoreComponent::installFromIPA() {
   return buildFromIPA();
 }
 
-std::shared_ptr<ZunoCoreComponent> ZunoCoreComponent::updateAndRetryWithResponseIsSuccess(
-    bool* success,
-    ZunoErrorPtr* error,
-    const std::optional<std::string>& cacheData) {
-  for (;;) {
-    bool ok = false;
-    ZunoErrorPtr err;
-    auto result = updateWithResponseIsSuccess(&ok, &err, cacheData);
-    if (!ok && err && !err->isDomainName(ZunoCoreComponentErrorDomain)) {
-      failCount += 1;
-      if (failCount < 5) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(retryDelay()));
-        continue;
-      }
+void ZunoCoreComponent::updateAndRetryWithResponseIsSuccess(
+    std::shared_ptr<base::DispatchQueue> queue,
+    std::optional<std::string> cacheData,
+    RetryBlock done) {
+  BASE_DCHECK_ON_QUEUE(queue);
+  bool ok = false;
+  ZunoErrorPtr err;
+  auto result = updateWithResponseIsSuccess(&ok, &err, cacheData);
+  if (!ok && err && !err->isDomainName(ZunoCoreComponentErrorDomain)) {
+    failCount += 1;
+    if (failCount < 5) {
+      queue->after(retryDelay(),
+                   base::bindWeak(weak_from_this(),
+                                  [queue, cacheData = std::move(cacheData),
+                                   done = std::move(done)](ZunoCoreComponent& self) mutable {
+                                    self.updateAndRetryWithResponseIsSuccess(
+                                        std::move(queue), std::move(cacheData), std::move(done));
+                                  }));
+      return;
     }
-    failCount = 0;
-    if (success)
-      *success = ok;
-    if (error)
-      *error = err;
-    return result;
   }
+  failCount = 0;
+  done(std::move(result), ok, std::move(err));
 }
 
 std::optional<std::filesystem::path> ZunoCoreComponent::componentDiskRootPathIsTemp(

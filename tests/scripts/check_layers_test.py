@@ -2,7 +2,8 @@
 """Runs scripts/check-layers on small trees made for each case: a clean tree passes, and each
 kind of fault (an include or a DEPS entry going up or sideways, two libraries including each
 other, a library missing from the table), in src/ and in platform/, fails with a line naming it;
-so does a bare mutex in src/, platform/ or tools/, however it is spelt."""
+so does a bare mutex in src/, platform/ or tools/, however it is spelt, and a write to standard
+error there anywhere but in the log's own source and a tool's main."""
 import os
 import subprocess
 import sys
@@ -72,6 +73,15 @@ class CheckLayersTest(unittest.TestCase):
             done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
             return done.returncode, done.stdout
 
+    def assert_each_fails(self, cases):
+        """Each (name, files, expected lines) case fails the check with every expected line."""
+        for name, files, expected in cases:
+            with self.subTest(name):
+                code, out = self.run_check(files)
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn(text, out)
+
     def test_clean_tree_passes(self):
         # Checked locks, mutexes named in comments or texts, a member called `mutex` beside a
         # using of the standard namespace, the one mutex the checked lock wraps and mutexes
@@ -91,6 +101,45 @@ class CheckLayersTest(unittest.TestCase):
             'tests/model/CacheTest.cpp': '#include <mutex>\nstd::mutex gLock;\n',
         })
         self.assertEqual(code, 0, out)
+
+    def test_the_log_and_tool_mains_may_write_to_the_terminal(self):
+        # The log's own source, a tool's main (its usage), stderr named in comments and texts,
+        # standard output, and tests are no fault.
+        code, out = self.run_check({
+            'platform/base/Log.cpp': 'void w(const char* l) { std::fputs(l, stderr); }\n',
+            'tools/probe/main.cpp': 'int main() { std::fprintf(stderr, "usage: probe\\n"); }\n',
+            'src/model/Model.cpp': '// Not to stderr or std::cerr: through the log.\n'
+                                   'const char* kWhere = "stderr";\n'
+                                   'void f() { std::printf("out\\n"); std::cout << 1; }\n'
+                                   'int g(Foo& f) { return f.stderr_lines + write(fd, b, 2); }\n',
+            'tests/model/ModelTest.cpp': 'void f() { std::cerr << 1; }\n',
+        })
+        self.assertEqual(code, 0, out)
+
+    def test_terminal_writes_around_the_log_fail(self):
+        cases = [
+            ('fprintf to stderr in platform',
+             {'platform/media/Session.cpp': 'void f() {\n  std::fprintf(stderr, "media: %s\\n", e);\n}\n'},
+             ['platform/media/Session.cpp:2: stderr is a write to the terminal around the log']),
+            ('fputs and a stream in src',
+             {'src/model/Model.cpp': 'void f() { fputs(s, stderr); }\nvoid g() { std :: cerr << 1; }\n'
+                                     'void h() { std::clog << 2; }\n'},
+             ['src/model/Model.cpp:1: stderr is a write', 'src/model/Model.cpp:2: std :: cerr is',
+              'src/model/Model.cpp:3: std::clog is']),
+            ('the stream named after a using of std, in a header',
+             {'src/service/Api.h': '#pragma once\nusing namespace std;\ninline void f() { cerr << 1; }\n'},
+             ['src/service/Api.h:3: cerr is a write']),
+            ('perror and descriptor 2 in a tool\'s library',
+             {'tools/probe/Probe.cpp': 'void f() {\n  perror("open");\n  write(2, b, n);\n'
+                                       '  ::write(STDERR_FILENO, b, n);\n  dprintf( 2, "x");\n}\n'},
+             ['tools/probe/Probe.cpp:2: perror( is a write', 'tools/probe/Probe.cpp:3: write(2, is',
+              'tools/probe/Probe.cpp:4: STDERR_FILENO is', 'tools/probe/Probe.cpp:5: dprintf( 2, is']),
+            ('a file called main.cpp outside a tool\'s own folder',
+             {'tools/probe/sub/main.cpp': 'void f() { std::fprintf(stderr, "x"); }\n',
+              'src/app/main.cpp': 'int main() { std::fprintf(stderr, "x"); }\n'},
+             ['tools/probe/sub/main.cpp:1: stderr is a write', 'src/app/main.cpp:1: stderr is']),
+        ]
+        self.assert_each_fails(cases)
 
     def test_bare_mutexes_in_every_tree_fail_however_spelt(self):
         cases = [
@@ -151,12 +200,7 @@ class CheckLayersTest(unittest.TestCase):
              ['tools/probe/main.cpp:2: pthread_mutex_t is a bare POSIX mutex',
               'tools/probe/main.cpp:3: pthread_rwlock_t is a bare POSIX mutex']),
         ]
-        for name, files, expected in cases:
-            with self.subTest(name):
-                code, out = self.run_check(files)
-                self.assertEqual(code, 1, out)
-                for text in expected:
-                    self.assertIn(text, out)
+        self.assert_each_fails(cases)
 
     def test_each_fault_fails_and_is_named(self):
         cases = [
@@ -209,12 +253,7 @@ class CheckLayersTest(unittest.TestCase):
              ['src/service/Api.cpp:1: std::recursive_mutex is a bare',
               'src/service/Api.cpp:2: std::mutex is a bare']),
         ]
-        for name, files, expected in cases:
-            with self.subTest(name):
-                code, out = self.run_check(files)
-                self.assertEqual(code, 1, out)
-                for text in expected:
-                    self.assertIn(text, out)
+        self.assert_each_fails(cases)
 
     def test_includes_of_platform_and_own_headers_are_not_edges(self):
         code, out = self.run_check({'src/account/Login.h': '#pragma once\n#include "Own.h"\n',

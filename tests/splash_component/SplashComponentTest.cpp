@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Json.h"
+#include "platform/base/RunLoop.h"
 #include "splash_component/FileMD5Hash.h"
 #include "splash_component/ZunoCCHelper.h"
 #include "splash_component/ZunoCCManager.h"
@@ -55,16 +59,45 @@ class SplashComponentTest : public ::testing::Test {
     return base::Json::write(base::Value::dictionary({{"version", version}, {"data", data}}), true);
   }
 
-  // One update attempt off the main thread (images are only fetched there).
+  // One update with its retries, run on a queue of its own (off the main thread: images are
+  // only fetched there); waits for its answer.
   std::shared_ptr<ZunoCoreComponent> update(ZunoCoreComponentSplash& current,
                                             const std::optional<std::string>& data,
                                             bool* ok,
                                             ZunoErrorPtr* error) {
+    auto answer = std::make_shared<Answer>();
+    auto queue = base::DispatchQueue::makeSerial("test.update");
+    startUpdate(queue, current, data, answer);
+    // A bound only a hang can miss.
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return answer->done.load(); }, 60));
+    *ok = answer->ok;
+    *error = answer->error;
+    return answer->result;
+  }
+
+  struct Answer {
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
     std::shared_ptr<ZunoCoreComponent> result;
-    std::thread worker(
-        [&] { result = current.updateAndRetryWithResponseIsSuccess(ok, error, data); });
-    worker.join();
-    return result;
+    bool ok = false;
+    ZunoErrorPtr error;
+  };
+
+  static void startUpdate(const std::shared_ptr<base::DispatchQueue>& queue,
+                          ZunoCoreComponent& current,
+                          const std::optional<std::string>& data,
+                          const std::shared_ptr<Answer>& answer) {
+    queue->async([queue, self = current.shared_from_this(), data, answer] {
+      self->updateAndRetryWithResponseIsSuccess(
+          queue, data,
+          [answer](std::shared_ptr<ZunoCoreComponent> result, bool ok, ZunoErrorPtr error) {
+            answer->result = std::move(result);
+            answer->ok = ok;
+            answer->error = std::move(error);
+            ++answer->calls;
+            answer->done = true;
+          });
+    });
   }
 
   std::vector<std::string> installedFiles() { return base::FileUtil::listFolder(installed_); }
@@ -109,11 +142,11 @@ TEST_F(SplashComponentTest, BuildReadsTheInstalledConfigurationAndMapsItsItems) 
 TEST_F(SplashComponentTest, UpdateInstallsANewerPackageWholeAndDropsOldImages) {
   auto a = serveImage("/img/a.png", "first picture");
   auto b = serveImage("/img/b.png", "second picture");
-  ZunoCoreComponentSplash current;
+  auto current = std::make_shared<ZunoCoreComponentSplash>();
   bool ok = false;
   ZunoErrorPtr error;
   auto first = std::dynamic_pointer_cast<ZunoCoreComponentSplash>(
-      update(current, config(2, {a}), &ok, &error));
+      update(*current, config(2, {a}), &ok, &error));
   ASSERT_TRUE(ok && first);
   EXPECT_EQ(first->ver, "2");
   ASSERT_EQ(first->splashItems.size(), 1u);
@@ -141,10 +174,10 @@ TEST_F(SplashComponentTest, UpdateInstallsANewerPackageWholeAndDropsOldImages) {
 
 TEST_F(SplashComponentTest, AFailedImageLeavesTheInstalledSplashAsItWas) {
   auto good = serveImage("/img/good.png", "good picture");
-  ZunoCoreComponentSplash current;
+  auto current = std::make_shared<ZunoCoreComponentSplash>();
   bool ok = false;
   ZunoErrorPtr error;
-  auto installed = update(current, config(1, {good}), &ok, &error);
+  auto installed = update(*current, config(1, {good}), &ok, &error);
   ASSERT_TRUE(ok && installed);
   auto before = installedFiles();
 
@@ -170,19 +203,77 @@ TEST_F(SplashComponentTest, AFailedImageLeavesTheInstalledSplashAsItWas) {
 
 TEST_F(SplashComponentTest, TransportFailuresAreTriedFiveTimes) {
   ZunoServiceHosts::setSiteOriginForTesting("http://127.0.0.1:1");
-  ZunoCoreComponentSplash current;
+  auto current = std::make_shared<ZunoCoreComponentSplash>();
   bool ok = true;
   ZunoErrorPtr error;
-  EXPECT_FALSE(update(current, std::nullopt, &ok, &error));
+  EXPECT_FALSE(update(*current, std::nullopt, &ok, &error));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->domain(), ZunoHttpErrorDomain);
   EXPECT_EQ(error->code(), 159);
-  EXPECT_EQ(current.failCount, 0);
+  EXPECT_EQ(current->failCount, 0);
   ZunoServiceHosts::setSiteOriginForTesting(site_.http().origin());
   site_.http().script("GET", "/app-config/x/splash", sitesim::Reply::text("not json"), 5);
-  EXPECT_FALSE(update(current, std::nullopt, &ok, &error));
+  EXPECT_FALSE(update(*current, std::nullopt, &ok, &error));
   EXPECT_EQ(site_.http().requestsTo("/app-config/x/splash").size(), 5u);
   EXPECT_EQ(error->domain(), ZunoOrmErrorDomain);
+}
+
+// The pause between attempts is a timer of the clock on the update's queue: the queue is free
+// meanwhile, and the next attempt comes when the clock has moved a second, not before.
+TEST_F(SplashComponentTest, ARetryComesWhenTheClockHasMovedASecond) {
+  base::ScopedManualClock clock;
+  ZunoCoreComponent::setRetryDelay(1);
+  site_.http().script("GET", "/app-config/x/splash", sitesim::Reply::text("not json"), 5);
+  auto requests = [&] { return site_.http().requestsTo("/app-config/x/splash").size(); };
+  auto current = std::make_shared<ZunoCoreComponentSplash>();
+  auto queue = base::DispatchQueue::makeSerial("test.update");
+  auto answer = std::make_shared<Answer>();
+  startUpdate(queue, *current, std::nullopt, answer);
+  queue->sync([] {});  // the first attempt is over, and the queue takes other work
+  EXPECT_EQ(requests(), 1u);
+  for (int attempt = 2; attempt <= 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    clock.advance(0.9);
+    EXPECT_EQ(requests(), size_t(attempt - 1));
+    clock.advance(0.1);
+    EXPECT_EQ(requests(), size_t(attempt));
+  }
+  ASSERT_TRUE(answer->done.load());
+  EXPECT_EQ(answer->calls.load(), 1);
+  EXPECT_FALSE(answer->ok);
+  ASSERT_TRUE(answer->error);
+  EXPECT_EQ(answer->error->domain(), ZunoOrmErrorDomain);
+  clock.advance(5);
+  EXPECT_EQ(requests(), 5u);
+  EXPECT_EQ(answer->calls.load(), 1);
+}
+
+// A test lets the shared manager go while its update waits for a retry (a screen still holds
+// the component, so the retries go on): what comes back after is dropped, not handed to a
+// manager that is gone.
+TEST_F(SplashComponentTest, AnUpdateOfAManagerLetGoAnswersNoOne) {
+  base::ScopedManualClock clock;
+  ZunoCoreComponent::setRetryDelay(1);
+  site_.http().script("GET", "/app-config/x/splash", sitesim::Reply::text("not json"), 5);
+  auto requests = [&] { return site_.http().requestsTo("/app-config/x/splash").size(); };
+  ZunoCCManager::resetSharedForTesting();
+  auto component = ZunoCCManager::shared().getSplashCoreComponent();
+  std::atomic<int> answers{0};
+  ZunoCCManager::shared().updateSplashCoreComponent(
+      [&](std::shared_ptr<ZunoCoreComponentSplash>, ZunoErrorPtr) { ++answers; });
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return requests() == 1; }, 60));
+  ZunoCCManager::resetSharedForTesting();
+  // The first attempt may still be finishing on the queue: move the clock until every
+  // attempt has been made (each due one runs, and is waited for, inside advance).
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        clock.advance(1);
+        return requests() == 5;
+      },
+      60));
+  clock.advance(1);
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(answers.load(), 0);
 }
 
 TEST_F(SplashComponentTest, UpdateLinkCarriesTheScreenInPixels) {

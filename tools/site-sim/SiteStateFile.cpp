@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 
 #include "platform/base/FileUtil.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "site-sim/SiteCommon.h"
 
@@ -855,7 +855,7 @@ bool SiteStateFile::save(std::string* error) {
   const auto refusal = picturesFolderRefusal();
   if (refusal && (!newPictures.empty() || picturesGone)) {
     if (!picturesRefusalTold_)
-      std::fprintf(stderr, "site-sim: %s\n", refusal->c_str());
+      base::Log::write("site-sim: " + *refusal);
     picturesRefusalTold_ = true;
     newPictures.clear();
     picturesGone = false;
@@ -913,7 +913,7 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
       lock.unlock();
       std::string error;
       if (!save(&error) && error != told)
-        std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+        base::Log::write("site-sim: " + error);
       told = error;
       lock.lock();
     }
@@ -931,7 +931,7 @@ bool SiteStateFile::stop() {
   std::string error;
   if (save(&error))
     return true;
-  std::fprintf(stderr, "site-sim: %s\n", error.c_str());
+  base::Log::write("site-sim: " + error);
   return false;
 }
 

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <utility>
 
+#include "HostileRtmpServer.h"
 #include "NginxRtmpServer.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -882,6 +883,54 @@ TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
   s->stopLive();
   base::RunLoop::main().runPending();
   EXPECT_EQ(s->state(), media::LiveState::Ready);
+}
+
+// Counts the frames shown on it once armed.
+class CountingPreview : public media::PreviewTarget {
+ public:
+  gfx::Size previewSize() const override { return {360, 640}; }
+  void displayFrame(const media::VideoFrame&) override {
+    if (armed.load())
+      ++frames;
+  }
+  std::atomic<bool> armed{false};
+  std::atomic<int> frames{0};
+};
+
+// An encoder that cannot open (here a preset x264 does not know) is tried again with each frame
+// of the stream; the log hears of it once, not once a frame, and nothing else reaches the
+// terminal.
+TEST(LiveSessionTest, AnEncoderThatCannotOpenIsToldOnce) {
+  testsupport::HostileRtmpServer server({});
+  ASSERT_TRUE(server.ok());
+  ::testing::internal::CaptureStderr();
+  std::atomic<int> told{0};
+  base::Log::setSink([&](const std::string& line) {
+    if (line.find("unknown x264 preset") != std::string::npos)
+      ++told;
+  });
+  auto log = std::make_shared<StateLog>();
+  auto preview = std::make_shared<CountingPreview>();
+  media::LiveSessionOptions options;
+  options.useCaptureDevices = false;
+  options.x264Preset = "no-such-preset";
+  auto s = media::LiveSession::make({}, {}, options);
+  s->setDelegate(log);
+  s->setPreView(preview);
+  ASSERT_TRUE(s->setRunning(true));
+  s->startLive({server.url("k")});
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return !log->states.empty() && log->states.back() == 2; }, 30));
+  // Published: from here every frame shown goes on to the encoder, each after the one before
+  // it, so by the fourth shown at least three have tried to open it.
+  preview->armed = true;
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return preview->frames.load() >= 4; }, 30));
+  s->stopLive();
+  s.reset();
+  base::Log::setSink(nullptr);
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_EQ(terminal, "");
 }
 
 // A preview whose frame callback takes it out of the session, on the capture thread, while the
