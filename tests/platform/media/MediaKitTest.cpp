@@ -886,14 +886,16 @@ TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
 }
 
 // Counts the frames shown on it once armed.
+// Counts the frames it is shown; only once armed, when `armed` starts false.
 class CountingPreview : public media::PreviewTarget {
  public:
+  explicit CountingPreview(bool armedNow = true) : armed(armedNow) {}
   gfx::Size previewSize() const override { return {360, 640}; }
   void displayFrame(const media::VideoFrame&) override {
     if (armed.load())
       ++frames;
   }
-  std::atomic<bool> armed{false};
+  std::atomic<bool> armed;
   std::atomic<int> frames{0};
 };
 
@@ -910,7 +912,7 @@ TEST(LiveSessionTest, AnEncoderThatCannotOpenIsToldOnce) {
       ++told;
   });
   auto log = std::make_shared<StateLog>();
-  auto preview = std::make_shared<CountingPreview>();
+  auto preview = std::make_shared<CountingPreview>(false);
   media::LiveSessionOptions options;
   options.useCaptureDevices = false;
   options.x264Preset = "no-such-preset";
@@ -967,13 +969,6 @@ TEST(CaptureSessionTest, APreviewLeavesFromItsOwnFrameCallback) {
 
 // A preview whose frame callback takes another out of the session while the session delivers
 // that frame: the other is not called with it, nor after.
-class CountingPreview : public media::PreviewTarget {
- public:
-  gfx::Size previewSize() const override { return {360, 640}; }
-  void displayFrame(const media::VideoFrame&) override { ++frames; }
-  std::atomic<int> frames{0};
-};
-
 class RemovingPreview : public CountingPreview {
  public:
   RemovingPreview(std::shared_ptr<media::CaptureSession> session, const PreviewTarget* other)
