@@ -29,6 +29,7 @@ struct Scheduler::Impl {
   uint64_t nextSeq GUARDED_BY(mutex) = 1;
   Id nextId GUARDED_BY(mutex) = 1;
   bool stopping GUARDED_BY(mutex) = false;
+  uint64_t wakeups GUARDED_BY(mutex) = 0;
   std::thread watcher;
 
   // Removes and answers the earliest item due at `now`, if any. Caller holds the mutex (checked).
@@ -86,14 +87,22 @@ Scheduler::~Scheduler() {
 
 Scheduler::Id Scheduler::schedule(double deadline, std::shared_ptr<Executor> target, Task work) {
   Id id;
+  bool earliest;
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
     id = impl_->nextId++;
     Impl::Key key{deadline, impl_->nextSeq++};
-    impl_->items.emplace(key, Impl::Item{id, std::move(target), std::move(work)});
+    auto it = impl_->items.emplace(key, Impl::Item{id, std::move(target), std::move(work)}).first;
     impl_->index.emplace(id, key);
+    // The watcher sleeps until the earliest deadline; a later one changes nothing for it. The
+    // check is made under the lock the watcher holds from reading the earliest until it waits,
+    // so it can never be against an earliest the watcher has not seen.
+    earliest = it == impl_->items.begin();
+    if (earliest)
+      ++impl_->wakeups;
   }
-  impl_->wake.notify_all();
+  if (earliest)
+    impl_->wake.notify_all();
   return id;
 }
 
@@ -113,6 +122,11 @@ bool Scheduler::cancel(Id id) {
   impl_->items.erase(it->second);
   impl_->index.erase(it);
   return true;
+}
+
+uint64_t Scheduler::wakeups() const {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  return impl_->wakeups;
 }
 
 bool Scheduler::isPending(Id id) const {

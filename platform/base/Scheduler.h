@@ -25,6 +25,9 @@ class Scheduler {
   // Answers true when the item was still waiting (it will not run).
   bool cancel(Id id);
   bool isPending(Id id) const;
+  // How many times scheduling has woken the watcher: only an item that becomes the earliest
+  // does, as the watcher sleeps until the earliest deadline and no later.
+  uint64_t wakeups() const;
   // Wakes the watcher after the clock was swapped.
   void clockChanged();
 

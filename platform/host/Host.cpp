@@ -100,10 +100,13 @@ void writeSnapshot(const std::string& path) {
     base::Log::write("host: cannot write " + path);
 }
 
-// Runs the loop for `seconds` (or until stop()), in slices so stop() is seen.
+// Runs the loop for `seconds` (or until stop()). The loop sleeps until work comes; it looks up
+// between slices only to see whether stop() or a signal asked the run to end, which a signal
+// handler cannot tell it directly. A quarter of a second is soon enough for a person and leaves
+// an idle app asleep; a frame's worth woke it sixty times a second for nothing.
 void runHeadless(double seconds) {
   auto& loop = base::RunLoop::main();
-  const double slice = 1.0 / 60;
+  const double slice = 0.25;
   double ran = 0;
   while (!ending() && (seconds <= 0 || ran < seconds)) {
     const double step = seconds > 0 ? std::min(slice, seconds - ran) : slice;

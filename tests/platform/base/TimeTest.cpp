@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Scheduler.h"
 #include "platform/base/Timer.h"
 
 namespace base {
@@ -171,6 +173,71 @@ TEST(DelayedCallTest, DestroyingTheOwnerCancels) {
   }
   clock.advance(2);
   EXPECT_EQ(runs, 0);
+}
+
+// Each case has a scheduler of its own, so that timed work elsewhere in the process does not
+// count, and a manual clock that never moves, so that nothing falls due while it is counted.
+TEST(SchedulerTest, WakesItsWatcherOnlyForANewEarliestDeadline) {
+  struct Case {
+    const char* name;
+    std::vector<double> deadlines;
+    uint64_t wakeups;
+  };
+  const Case cases[] = {
+      {"each later than the first", {10, 20, 30}, 1},
+      {"each earlier than the one before", {30, 20, 10}, 3},
+      {"the same deadline twice", {10, 10}, 1},
+      {"earlier and later mixed", {20, 30, 10, 15, 5}, 3},
+  };
+  ScopedManualClock clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scheduler scheduler;
+    const double now = Clock::current().monotonic();
+    for (double deadline : c.deadlines)
+      scheduler.schedule(now + deadline, RunLoop::mainShared(), [] {});
+    EXPECT_EQ(scheduler.wakeups(), c.wakeups);
+  }
+}
+
+TEST(SchedulerTest, WhatIsLeftAfterTheEarliestDecidesTheNextWakeup) {
+  ScopedManualClock clock;
+  Scheduler scheduler;
+  const double now = Clock::current().monotonic();
+  auto nothing = [] {};
+  const Scheduler::Id first = scheduler.schedule(now + 10, RunLoop::mainShared(), nothing);
+  scheduler.schedule(now + 30, RunLoop::mainShared(), nothing);
+  ASSERT_TRUE(scheduler.cancel(first));
+  // Earlier than what is left, though later than the one cancelled.
+  scheduler.schedule(now + 20, RunLoop::mainShared(), nothing);
+  scheduler.schedule(now + 25, RunLoop::mainShared(), nothing);
+  EXPECT_EQ(scheduler.wakeups(), 2u);
+}
+
+// On the system clock the watcher thread sleeps towards the earliest deadline: work that falls
+// due sooner than that must wake it, whether it sleeps towards later work or, having run all it
+// had, towards nothing.
+TEST(SchedulerTest, SystemClockWorkIsNotLeftWaitingBehindWhatTheWatcherSleepsTowards) {
+  struct Case {
+    const char* name;
+    bool idleFirst;  // the watcher has run all it had before the work comes
+  };
+  const Case cases[] = {{"behind work an hour away", false}, {"after running all it had", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scheduler scheduler;
+    std::atomic<int> ran{0};
+    auto count = [&ran] { ++ran; };
+    int before = 0;
+    if (c.idleFirst) {
+      scheduler.scheduleAfter(0, RunLoop::mainShared(), count);
+      ASSERT_TRUE(RunLoop::main().runUntil([&] { return ran == 1; }));
+      before = 1;
+    }
+    scheduler.scheduleAfter(3600, RunLoop::mainShared(), count);
+    scheduler.scheduleAfter(0.001, RunLoop::mainShared(), count);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran == before + 1; }));
+  }
 }
 
 TEST(RunLoopTest, RunForAdvancesTheManualClockAndRunUntilWaitsForThreads) {
