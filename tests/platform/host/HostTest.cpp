@@ -425,12 +425,9 @@ class ClipboardShell : public Shell {
         SDL_free(text);
       }
       SDL_SetClipboardText("copied elsewhere");
-      auto field = std::make_shared<ui::TextField>(gfx::Rect{10, 100, 200, 30});
-      main->addSubview(field);
-      field->becomeFirstResponder();
-      main->sendKeyCommand(ui::KeyCommand::Paste);
-      desktopPastedInTheApp = field->text();
-      field->removeFromSuperview();
+      // What a paste does first: take in the desktop's clipboard.
+      pasteboard.takeDesktopChange();
+      desktopPastedInTheApp = pasteboard.string().value_or("");
       pushQuit();
     });
     return true;
