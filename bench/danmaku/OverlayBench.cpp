@@ -3,7 +3,8 @@
 // - drawing the overlay with 80 comments at 2x into the frame's canvas (budget 2 ms);
 // - a flood of 5,000 comments a second for a minute, ticked every 0.5 s: the counters show that
 //   what waits, what is on screen and the process's memory stay bounded, and the manual time is
-//   the tick alone (budget 1 ms; max_tick_ms is the slowest of the 120).
+//   the tick alone (budget 1 ms; max_tick_ms is the slowest of the 120). offer_ms is the mean
+//   time of taking each 0.5 s of the flood in, between the ticks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -146,12 +147,14 @@ void BM_FloodOf5000CommentsASecondForAMinute(benchmark::State& state) {
   room.tick();
   room.clock.advance(10);
   room.tick();
-  double maxTick = 0;
+  double maxTick = 0, offerSeconds = 0;
   size_t maxWaiting = 0, maxLabels = 0, maxNotes = 0;
   const long startKb = residentKilobytes();
   long maxKb = startKb;
   for (auto _ : state) {
+    const double offerBegin = threadSeconds();
     room.offer(2500);  // 0.5 s of the flood
+    offerSeconds += threadSeconds() - offerBegin;
     maxWaiting = std::max(maxWaiting, room.overlay->pendingCount());
     room.clock.advance(0.5);
     const double begin = threadSeconds();
@@ -164,6 +167,7 @@ void BM_FloodOf5000CommentsASecondForAMinute(benchmark::State& state) {
     maxKb = std::max(maxKb, residentKilobytes());
   }
   state.counters["max_tick_ms"] = maxTick * 1000;
+  state.counters["offer_ms"] = offerSeconds * 1000 / static_cast<double>(state.iterations());
   state.counters["max_waiting"] = static_cast<double>(maxWaiting);
   state.counters["max_labels"] = static_cast<double>(maxLabels);
   state.counters["max_frames_up"] = static_cast<double>(maxNotes);

@@ -123,6 +123,7 @@ void ZunoDanmakuCanvasView::loadByCID(int64_t cid,
 
 void ZunoDanmakuCanvasView::onDanmakuLoadComplete() {
   list_.reset();
+  measured_.clear();
   listAdd_ = std::make_unique<ZunoDanmakuList>();
   tunnels_.clear();
   seekPos_ = 0;
@@ -158,8 +159,15 @@ void ZunoDanmakuCanvasView::acceptDanmaku(const std::string& json) {
   }
   liveDanmakuTimeGroup_ += kTimeGroupStep;
   danmaku->setTime(danmaku->timeInSeconds() + liveDanmakuTimeGroup_);
-  if (list_)
+  if (list_) {
     list_->addDanmaku(danmaku);
+    // Laid out now, between frames: a frame in a flood would otherwise lay out every comment it
+    // tries, shown or not, before it can tell whether a lane fits it.
+    if (!filteredOut(*danmaku)) {
+      if (auto measurement = ZunoDanmakuLabel::measure(*danmaku))
+        measured_.emplace(danmaku.get(), std::move(*measurement));
+    }
+  }
   lastAddedDanmaku_ = std::move(danmaku);
 }
 
@@ -205,6 +213,13 @@ void ZunoDanmakuCanvasView::playFrame(double frameNumber) {
   layOut(list_.get());
   listAdd_ = std::make_unique<ZunoDanmakuList>();
   list_ = std::make_unique<ZunoDanmakuList>();
+  // What the frame did not show was laid out for nothing; letting it go costs about as much as
+  // a frame, so it goes on a later turn of the main loop.
+  if (!measured_.empty()) {
+    base::DispatchQueue::main()->async(
+        [unused = std::make_shared<decltype(measured_)>(std::move(measured_))] {});
+    measured_.clear();
+  }
 }
 
 bool ZunoDanmakuCanvasView::shouldDrop(const ZunoDanmaku& danmaku) const {
@@ -219,11 +234,18 @@ bool ZunoDanmakuCanvasView::shouldDrop(const ZunoDanmaku& danmaku) const {
   if (&danmaku != lastAddedDanmaku_.get() && visibleCount_ + visibleTopAndBottomCount_ > areaCap)
     return true;
   const int64_t mode = danmaku.type();
+  if ((mode == 5 || mode == 4) && visibleTopAndBottomCount_ > kLargeAreaCap)
+    return true;
+  return filteredOut(danmaku);
+}
+
+bool ZunoDanmakuCanvasView::filteredOut(const ZunoDanmaku& danmaku) const {
+  const int64_t mode = danmaku.type();
   if (mode == 1 && !gDanmakuShowScroll)
     return true;
-  if (mode == 5 && (!gDanmakuShowTop || visibleTopAndBottomCount_ > kLargeAreaCap))
+  if (mode == 5 && !gDanmakuShowTop)
     return true;
-  if (mode == 4 && (!gDanmakuShowBottom || visibleTopAndBottomCount_ > kLargeAreaCap))
+  if (mode == 4 && !gDanmakuShowBottom)
     return true;
   if (danmaku.isColor() && !gDanmakuShowColored)
     return true;
@@ -249,7 +271,9 @@ void ZunoDanmakuCanvasView::layOut(const ZunoDanmakuList* list) {
   for (const std::shared_ptr<ZunoDanmaku>& danmaku : *danmakus) {
     if (shouldDrop(*danmaku))
       continue;
-    std::shared_ptr<ZunoDanmakuLabel> label = ZunoViewDanmaku::labelWithDanmaku(danmaku);
+    const auto measurement = measured_.find(danmaku.get());
+    std::shared_ptr<ZunoDanmakuLabel> label = ZunoViewDanmaku::labelWithDanmaku(
+        danmaku, measurement != measured_.end() ? &measurement->second : nullptr);
     if (!label)
       continue;
     const std::optional<int64_t> offset = place(*label, danmaku->type());

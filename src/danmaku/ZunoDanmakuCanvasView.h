@@ -6,14 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "danmaku/ZunoDanmakuLabel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/ui/View.h"
 
 class ZunoDanmaku;
-class ZunoDanmakuLabel;
 class ZunoDanmakuList;
 class ZunoDanmakuRoomObserver;
 class ZunoDanmakuSocketProtocol;
@@ -43,16 +44,18 @@ class ZunoDanmakuCanvasViewDelegate {
 //   per comment:  overlay->addDanmakuWithJson(commentArrayText); // at most 12 per batch
 //   at the end:   overlay->stop();                              // closes the socket
 //
-// Accepted comments wait for the next frame (at most kMaxWaiting); a frame lays them out in time
-// order and forgets whatever it did not show. A comment is dropped when the overlay already shows
-// more than the loaded maximum of scrolling comments (with one spare), when the overlay is crowded
-// for its area (10 labels up to 160,000 square points, 30 above; the comment accepted last is
-// exempt), when its display switch is off, when its text holds a block word (Documents/block.plist,
-// read once when the overlay is made) or when no label can show it. Each comment shown gets a
-// new label, a lane of its mode (scrolling and top comments fill upwards from the bottom edge,
-// bottom comments downwards from the top edge) and joins the frame's one animation, which lasts
-// the loaded speed; the frame's labels are removed together at the first frame at least
-// speed + 1 s later. While not playing, frames only put that removal off by one frame each.
+// Accepted comments wait for the next frame (at most kMaxWaiting), their texts laid out as they
+// arrive so that a frame in a flood need not lay out the many it tries and cannot place; a frame
+// lays them out in time order and forgets whatever it did not show. A comment is dropped when the
+// overlay already shows more than the loaded maximum of scrolling comments (with one spare), when
+// the overlay is crowded for its area (10 labels up to 160,000 square points, 30 above; the comment
+// accepted last is exempt), when its display switch is off, when its text holds a block word
+// (Documents/block.plist, read once when the overlay is made) or when no label can show it. Each
+// comment shown gets a new label, a lane of its mode (scrolling and top comments fill upwards from
+// the bottom edge, bottom comments downwards from the top edge) and joins the frame's one
+// animation, which lasts the loaded speed; the frame's labels are removed together at the first
+// frame at least speed + 1 s later. While not playing, frames only put that removal off by one
+// frame each.
 //
 // Lanes: no two comments of one mode overlap on screen. A scrolling comment takes a lane only
 // once the last comment in it is wholly in and will have left before the new one's faster head
@@ -133,6 +136,8 @@ class ZunoDanmakuCanvasView : public ui::View {
   void acceptDanmaku(const std::string& json);
   void layOut(const ZunoDanmakuList* list);
   bool shouldDrop(const ZunoDanmaku& danmaku) const;
+  // The switches and the block words: what drops a comment whatever is on screen.
+  bool filteredOut(const ZunoDanmaku& danmaku) const;
   // The label's offset, or none when its mode has no free lane for it.
   std::optional<int64_t> place(ZunoDanmakuLabel& label, int64_t mode);
   void retire(DeathNote& note);
@@ -147,6 +152,8 @@ class ZunoDanmakuCanvasView : public ui::View {
   std::unique_ptr<ZunoDanmakuList> listAdd_;
   double liveDanmakuTimeGroup_ = 0;
   std::shared_ptr<ZunoDanmaku> lastAddedDanmaku_;
+  // The texts of waiting comments, laid out as they were accepted.
+  std::unordered_map<const ZunoDanmaku*, ZunoDanmakuLabel::Measurement> measured_;
   std::map<int64_t, std::shared_ptr<ZunoDanmakuTunnel>> tunnels_;
   uint64_t visibleCount_ = 0;
   uint64_t shownCount_ = 0;

@@ -40,32 +40,59 @@ ZunoDanmakuLabel::ZunoDanmakuLabel() {
   setOpaque(false);
 }
 
-bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku) {
+// static
+std::optional<ZunoDanmakuLabel::Measurement> ZunoDanmakuLabel::measure(const ZunoDanmaku& danmaku) {
+  if (!animationForMode(danmaku.type()))
+    return std::nullopt;
+  const std::string& full = danmaku.text();
+  // Bytes that are not UTF-8 would be drawn as replacement boxes, not as what was sent.
+  if (!base::Text::isValidUtf8(full))
+    return std::nullopt;
+  const std::optional<int64_t> fontSize = fontSizeFor(danmaku);
+  if (!fontSize)
+    return std::nullopt;
+  Measurement m;
+  m.fontSize = *fontSize;
+  m.text = base::Text::utf16Length(full) > kMaxTextLength
+               ? std::string(base::Text::prefixUtf16(full, kMaxTextLength))
+               : full;
+  m.font = ZunoViewDanmaku::getDanmakuFont(*fontSize);
+  if (m.font) {
+    m.layout.emplace(m.text, m.font, danmaku.textColor());
+    m.size = m.layout->size();
+  }
+  return m;
+}
+
+// static
+std::optional<int64_t> ZunoDanmakuLabel::fontSizeFor(const ZunoDanmaku& danmaku) {
+  const double factor = ZunoPlayerCommonDanmakuConfig::sharedConfig().danmakuFontSize();
+  const double scaled = static_cast<double>(danmaku.windowSize()) * factor;
+  // A factor that is not a number gives no size to draw at. A finite size is kept inside the
+  // integer range on its way to the font, which draws no larger than its own bound anyway.
+  if (!std::isfinite(scaled))
+    return std::nullopt;
+  return static_cast<int64_t>(std::clamp(scaled, -1e9, 1e9));
+}
+
+bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku, Measurement* ahead) {
   danmakuObj_ = std::move(danmaku);
   if (!danmakuObj_)
     return false;
   const ZunoDanmakuAnimationBase* animation = animationForMode(danmakuObj_->type());
   if (!animation)
     return false;
-  const std::string& full = danmakuObj_->text();
-  // Bytes that are not UTF-8 would be drawn as replacement boxes, not as what was sent.
-  if (!base::Text::isValidUtf8(full))
+  std::optional<Measurement> fresh;
+  if (!ahead || !ahead->layout || fontSizeFor(*danmakuObj_) != ahead->fontSize) {
+    fresh = measure(*danmakuObj_);
+    if (!fresh)
+      return false;
+    ahead = &*fresh;
+  }
+  Measurement& m = *ahead;
+  if (!m.font)
     return false;
-  std::string text = base::Text::utf16Length(full) > kMaxTextLength
-                         ? std::string(base::Text::prefixUtf16(full, kMaxTextLength))
-                         : full;
-  const double factor = ZunoPlayerCommonDanmakuConfig::sharedConfig().danmakuFontSize();
-  const double scaled = static_cast<double>(danmakuObj_->windowSize()) * factor;
-  // A factor that is not a number gives no size to draw at. A finite size is kept inside the
-  // integer range on its way to the font, which draws no larger than its own bound anyway.
-  if (!std::isfinite(scaled))
-    return false;
-  gfx::FontPtr font =
-      ZunoViewDanmaku::getDanmakuFont(static_cast<int64_t>(std::clamp(scaled, -1e9, 1e9)));
-  if (!font)
-    return false;
-  gfx::TextLayout layout(text, font, danmakuObj_->textColor());
-  const gfx::Size measured = layout.size();
+  const gfx::Size measured = m.size;
   if (!(measured.width > 0) || !(measured.height > 0) || !std::isfinite(measured.width) ||
       !std::isfinite(measured.height))
     return false;
@@ -77,13 +104,13 @@ bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku) {
     return false;
 
   animationClass_ = animation;
-  text_ = std::move(text);
+  text_ = std::move(m.text);
   textColor_ = danmakuObj_->textColor();
   strokeColor_ = danmakuObj_->strokeColor();
   hasBorder_ = false;
-  font_ = std::move(font);
+  font_ = std::move(m.font);
   strokeSize_ = stroke;
-  layout_.emplace(std::move(layout));
+  layout_ = std::move(m.layout);
   rendered_.reset();
   renderedScale_ = 0;
   setFrame(gfx::Rect({0, 0}, frameSize));

@@ -31,14 +31,34 @@ class ZunoDanmakuLabel : public ui::View {
   // Fixed comments animate from this opacity to 1, which keeps them still for the animation.
   static constexpr double kFixedStartAlpha = 0.999999;
 
+  // A comment's text cut and laid out in the comment font that the settings give at the time:
+  // the costly part of taking the comment, which can be done while the comment waits so that
+  // the frame that shows it need not lay text out.
+  struct Measurement {
+    // The size asked of the font cache (before the phone's cut); the measurement serves while
+    // the settings still give this size.
+    int64_t fontSize = 0;
+    std::string text;
+    gfx::FontPtr font;
+    std::optional<gfx::TextLayout> layout;
+    gfx::Size size;
+  };
+
   ZunoDanmakuLabel();
   std::string className() const override { return "ZunoDanmakuLabel"; }
+
+  // What setDanmaku would measure of the comment with the settings of now; none when no label
+  // would take it at any size (a mode without an animation, a text that is not UTF-8) or the
+  // settings give no size.
+  static std::optional<Measurement> measure(const ZunoDanmaku& danmaku);
 
   // Takes the comment: answers false, and shows nothing, for a mode without an animation, a
   // text that cannot be laid out (not UTF-8, or nothing to draw) or one too large for a bitmap
   // at the screen's scale (gfx::ImageContext::canHold). The frame becomes the text's
   // size plus the stroke size on every side and one point, at origin (0, 0).
-  bool setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku);
+  // `ahead`, when given, is the comment's measurement made earlier; it is used (and emptied)
+  // when its font size is still the one the settings give, else the text is measured anew.
+  bool setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku, Measurement* ahead = nullptr);
 
   const std::shared_ptr<ZunoDanmaku>& danmakuObj() const { return danmakuObj_; }
   const ZunoDanmakuAnimationBase* animationClass() const { return animationClass_; }
@@ -66,6 +86,9 @@ class ZunoDanmakuLabel : public ui::View {
   void draw(gfx::Canvas& canvas) override;
 
  private:
+  // The size the comment's font is asked for with the settings of now; none when they give no
+  // number.
+  static std::optional<int64_t> fontSizeFor(const ZunoDanmaku& danmaku);
   gfx::ImagePtr renderedText(double scale);
 
   std::shared_ptr<ZunoDanmaku> danmakuObj_;

@@ -16,9 +16,10 @@ std::map<int64_t, gfx::FontPtr>& fontCache() {
 }  // namespace
 
 std::shared_ptr<ZunoDanmakuLabel> ZunoViewDanmaku::labelWithDanmaku(
-    std::shared_ptr<ZunoDanmaku> danmaku) {
+    std::shared_ptr<ZunoDanmaku> danmaku,
+    ZunoDanmakuLabel::Measurement* ahead) {
   auto label = std::make_shared<ZunoDanmakuLabel>();
-  if (!label->setDanmaku(std::move(danmaku)))
+  if (!label->setDanmaku(std::move(danmaku), ahead))
     return nullptr;
   label->setBackgroundColor(std::nullopt);
   label->setUserInteractionEnabled(false);

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "danmaku/ZunoDanmakuLabel.h"
 #include "platform/gfx/Font.h"
 
 class ZunoDanmaku;
-class ZunoDanmakuLabel;
 
 // Makes the overlay's comment labels and keeps their fonts.
 //
@@ -30,8 +30,10 @@ class ZunoViewDanmaku {
   static constexpr int64_t kMaxFontSize = 1024;
 
   // A label showing the comment, with a clear background and no user interaction; null when
-  // the label does not take it (see ZunoDanmakuLabel::setDanmaku).
-  static std::shared_ptr<ZunoDanmakuLabel> labelWithDanmaku(std::shared_ptr<ZunoDanmaku> danmaku);
+  // the label does not take it (see ZunoDanmakuLabel::setDanmaku, which is given `ahead`).
+  static std::shared_ptr<ZunoDanmakuLabel> labelWithDanmaku(
+      std::shared_ptr<ZunoDanmaku> danmaku,
+      ZunoDanmakuLabel::Measurement* ahead = nullptr);
 
   static gfx::FontPtr getDanmakuFont(int64_t size);
   static size_t fontCacheCount();

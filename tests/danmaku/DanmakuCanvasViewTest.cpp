@@ -481,6 +481,42 @@ TEST_F(DanmakuCanvasViewTest, CommentsOfEqualTimeKeepTheirArrivalOrder) {
     EXPECT_EQ(shown[i]->danmakuObj()->text(), "n" + std::to_string(i));
 }
 
+// In a flood a frame tries far more comments than it has lanes for, and a comment's fit is
+// known only from its size: the texts are laid out while they wait, not by the frame.
+TEST_F(DanmakuCanvasViewTest, AFrameLaysOutNoTextThatWasLaidOutWhileWaiting) {
+  start();
+  // More than the lanes of one mode hold, and more than the crowd cap lets through.
+  const auto flood = many(60);
+  for (const auto& json : flood)
+    overlay_->addDanmakuWithJson(json);
+  env_.drain();
+  const uint64_t before = gfx::TextLayout::layoutPassesOnThisThread();
+  frame();
+  EXPECT_EQ(gfx::TextLayout::layoutPassesOnThisThread() - before, 0u);
+  ASSERT_FALSE(overlay_->subviews().empty());
+  const double heightBefore = overlay_->subviews().front()->frame().height();
+
+  // A font size changed while they waited: the frame measures them again, at the new size.
+  for (int i = 0; i < 40; ++i) {
+    env_.advance(ZunoDanmakuCanvasView::kFrameInterval);
+    frame();
+  }
+  ASSERT_TRUE(overlay_->subviews().empty());
+  for (const auto& json : flood)
+    overlay_->addDanmakuWithJson(json);
+  env_.drain();
+  ZunoPlayerCommonDanmakuConfig::sharedConfig().setDanmakuFontSize(2.0);
+  const uint64_t again = gfx::TextLayout::layoutPassesOnThisThread();
+  frame();
+  EXPECT_GT(gfx::TextLayout::layoutPassesOnThisThread() - again, 0u);
+  ASSERT_FALSE(overlay_->subviews().empty());
+  auto first = std::static_pointer_cast<ZunoDanmakuLabel>(overlay_->subviews().front());
+  auto probe = ZunoViewDanmaku::labelWithDanmaku(first->danmakuObj());
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(first->frame().size, probe->frame().size);
+  EXPECT_GT(first->frame().height(), heightBefore);
+}
+
 }  // namespace
 
 namespace {
