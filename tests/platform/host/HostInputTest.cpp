@@ -299,6 +299,10 @@ TEST_F(RouterTest, EscapeReachesTheDialogOnTopEvenWithoutFocus) {
 // with the phone's shape, and a click computed for that size hits the button.
 class FitShell : public ui::ApplicationDelegate {
  public:
+  ~FitShell() override {
+    if (timer)
+      timer->invalidate();
+  }
   std::shared_ptr<ui::Window> main;
   std::shared_ptr<base::Timer> timer;
   int taps = 0, step = 0;

@@ -35,6 +35,12 @@ using hosttest::text;
 
 class Shell : public ui::ApplicationDelegate {
  public:
+  // The run loop keeps a scheduled timer until it is invalidated; this one calls into the
+  // shell, so it goes with the shell rather than firing into a later test.
+  ~Shell() override {
+    if (timer)
+      timer->invalidate();
+  }
   std::vector<std::string> calls;
   std::shared_ptr<ui::Window> main;
   int ticks = 0;
@@ -223,6 +229,10 @@ class TurningController : public ui::ViewController {
 
 class InputShell : public ui::ApplicationDelegate {
  public:
+  ~InputShell() override {
+    if (timer)
+      timer->invalidate();
+  }
   std::shared_ptr<ui::Window> main;
   std::shared_ptr<ui::TextField> field;
   std::shared_ptr<base::Timer> timer;
@@ -298,6 +308,10 @@ class InputShell : public ui::ApplicationDelegate {
 // its screen.
 class TurnShell : public ui::ApplicationDelegate {
  public:
+  ~TurnShell() override {
+    if (timer)
+      timer->invalidate();
+  }
   std::shared_ptr<ui::Window> main;
   std::shared_ptr<ui::Button> button;
   std::shared_ptr<base::Timer> timer;
@@ -413,6 +427,10 @@ TEST(Host, WindowDrawsAndTurnsMouseAndKeysIntoTouchesAndTyping) {
 // desktop here is SDL's dummy one, whose clipboard SDL keeps itself.
 class ClipboardShell : public Shell {
  public:
+  ~ClipboardShell() override {
+    if (step)
+      step->invalidate();
+  }
   std::optional<std::string> copiedSeenByTheDesktop;
   std::string desktopPastedInTheApp;
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override {
