@@ -443,9 +443,12 @@ class ClipboardShell : public Shell {
         SDL_free(text);
       }
       SDL_SetClipboardText("copied elsewhere");
-      // What a paste does first: take in the desktop's clipboard.
-      pasteboard.takeDesktopChange();
-      desktopPastedInTheApp = pasteboard.string().value_or("");
+      auto field = std::make_shared<ui::TextField>(gfx::Rect{10, 100, 200, 30});
+      main->addSubview(field);
+      field->becomeFirstResponder();
+      main->sendKeyCommand(ui::KeyCommand::Paste);
+      desktopPastedInTheApp = field->text();
+      field->removeFromSuperview();
       pushQuit();
     });
     return true;
