@@ -34,6 +34,11 @@ int64_t sentMediaMs() {
   return session ? session->sentMediaMs() : 0;
 }
 
+uint64_t sentVideoFrames() {
+  auto session = ZunoLiveVideoCore::sharedinstance()->session();
+  return session ? session->sentVideoFrames() : 0;
+}
+
 TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   const std::string why = testsupport::NginxRtmpServer::unavailableReason();
   if (!why.empty())
@@ -89,13 +94,15 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
   picker->tableView()->layoutIfNeeded();
   picker->didSelectRow(*picker->tableView(), {0, 0});
   const int64_t topicAtMs = sentMediaMs();
+  const uint64_t framesAtTopic = sentVideoFrames();
   auto mark = room->waterMarkView();
   ASSERT_TRUE(mark);
   EXPECT_EQ(mark->topicStr(), "户外直播");
   const gfx::Rect markFrame = mark->frame();
-  // Frames captured before the topic may still be queued for sending when it is chosen (a
-  // loaded machine queues more): look at the picture well after it.
-  ASSERT_TRUE(waitFor([&] { return sentMediaMs() >= topicAtMs + 3000; }, 20));
+  // Pictures worked on before the topic may still be queued for sending when it is chosen (the
+  // queue holds at most a second of them): three seconds of pictures sent after it hold two
+  // that were worked on after it, however long a loaded machine takes to send them.
+  ASSERT_TRUE(waitFor([&] { return sentVideoFrames() >= framesAtTopic + 3 * 25; }, 30));
   roomConnectionReceives(
       *room, ZunoCuttingOff{{base::Value::dictionary({{"cmd", "CUT_OFF"}, {"msg", "测试切断"}})}});
   ASSERT_TRUE(waitFor([&] { return log->deliveries.size() >= 2; }, 10));
@@ -135,8 +142,7 @@ TEST(LandscapeBroadcastE2ETest, ViewersGiftsAndACutOffEndTheBroadcastOnce) {
     before.push_back(testsupport::decodeFrameI420(files[0], at));
     ASSERT_EQ(before.back().size(), size_t(860 * 480 * 3 / 2)) << at;
   }
-  const auto after = testsupport::decodeFrameI420(files[0], (topicAtMs + 2500) / 1000.0);
-  ASSERT_EQ(after.size(), before[0].size());
+  const auto after = testsupport::decodeFramesI420(files[0], topicAtMs / 1000.0, 5, 860, 480);
   roomtest::expectWatermarkOnlyAfter(before, after, 860, markFrame);
 }
 

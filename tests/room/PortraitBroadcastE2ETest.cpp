@@ -160,7 +160,11 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   ASSERT_EQ(ZunoLiveVideoCore::sharedinstance()->waterMarkView(), mark);
   const gfx::Rect markFrame = mark->frame();
   const double topicAt = session->sentMediaMs() / 1000.0;
-  ASSERT_TRUE(waitFor([&] { return session->sentMediaMs() / 1000.0 >= topicAt + 3.0; }, 20));
+  // Pictures worked on before the topic may still be queued for sending when it is chosen (the
+  // queue holds at most a second of them): three seconds of pictures sent after it hold two
+  // that were worked on after it, however long a loaded machine takes to send them.
+  const uint64_t framesAtTopic = session->sentVideoFrames();
+  ASSERT_TRUE(waitFor([&] { return session->sentVideoFrames() >= framesAtTopic + 3 * 25; }, 30));
 
   ASSERT_TRUE(broadcast.stop());
   ASSERT_TRUE(waitFor([&] { return prepare->deliveries.size() >= 2; }, 10));
@@ -179,16 +183,13 @@ TEST(PortraitBroadcastE2ETest, PanelsATopicInThePictureAndBothFigureDeliveries) 
   const auto facts = testsupport::probeStream(files[0]);
   ASSERT_EQ(facts.width, 480);
   ASSERT_EQ(facts.height, 860);
-  // Frames captured before the topic may still be queued for sending when it is chosen (a
-  // loaded machine queues more): look at the picture well after it.
   const double lastBefore = topicAt - 1.0;
   std::vector<std::vector<uint8_t>> before;
   for (double at : {0.3, (0.3 + lastBefore) / 2, lastBefore}) {
     before.push_back(testsupport::decodeFrameI420(files[0], at));
     ASSERT_EQ(before.back().size(), size_t(480 * 860 * 3 / 2)) << at;
   }
-  const auto after = testsupport::decodeFrameI420(files[0], topicAt + 2.5);
-  ASSERT_EQ(after.size(), before[0].size());
+  const auto after = testsupport::decodeFramesI420(files[0], topicAt, 5, 480, 860);
   roomtest::expectWatermarkOnlyAfter(before, after, 480, markFrame);
   ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
 }

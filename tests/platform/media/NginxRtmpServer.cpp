@@ -232,6 +232,21 @@ std::vector<uint8_t> decodeFrameI420(const std::filesystem::path& file, double s
   return std::vector<uint8_t>(out.begin(), out.end());
 }
 
+std::vector<std::vector<uint8_t>> decodeFramesI420(const std::filesystem::path& file,
+                                                   double seconds,
+                                                   int perSecond,
+                                                   int width,
+                                                   int height) {
+  const std::string out = runCapture(
+      "ffmpeg -v error -ss " + std::to_string(std::max(seconds, 0.0)) + " -i '" + file.string() +
+      "' -vf fps=" + std::to_string(perSecond) + " -f rawvideo -pix_fmt yuv420p -");
+  const size_t frameBytes = size_t(width) * height * 3 / 2;
+  std::vector<std::vector<uint8_t>> pictures;
+  for (size_t at = 0; frameBytes && at + frameBytes <= out.size(); at += frameBytes)
+    pictures.emplace_back(out.begin() + long(at), out.begin() + long(at + frameBytes));
+  return pictures;
+}
+
 double audioMaxVolumeDb(const std::filesystem::path& file) {
   const std::string out = runCapture("ffmpeg -nostdin -v info -i '" + file.string() +
                                      "' -map 0:a -af volumedetect -f null - 2>&1");

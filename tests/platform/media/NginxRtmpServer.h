@@ -58,6 +58,13 @@ std::string ffprobeJson(const std::filesystem::path& file);
 // One decoded picture (I420 bytes) of `file` at `seconds`, scaled to nothing: the stream's own
 // size. Empty when ffmpeg failed.
 std::vector<uint8_t> decodeFrameI420(const std::filesystem::path& file, double seconds);
+// The pictures of `file` from `seconds` to its end, `perSecond` of them a second of media, each
+// as I420 bytes of `width` x `height` (the stream's own size). Empty when ffmpeg failed.
+std::vector<std::vector<uint8_t>> decodeFramesI420(const std::filesystem::path& file,
+                                                   double seconds,
+                                                   int perSecond,
+                                                   int width,
+                                                   int height);
 
 // The loudest audio sample of `file` in dBFS (about -91 for digital silence); NaN on failure.
 double audioMaxVolumeDb(const std::filesystem::path& file);
