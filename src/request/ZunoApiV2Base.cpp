@@ -496,11 +496,7 @@ void ZunoApiV2Base::deliver(std::function<void()> call) {
 void ZunoApiV2Base::setWaitCount(uint64_t count) {
   {
     std::lock_guard lock(ZunoApiV2Queue::classLock());
-    waitCount_.store(count);
-    if (count != 0)
-      ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
-    else
-      ZunoApiV2Queue::shared().safeRemoveOperation(this);
+    storeWaitCount(count);
   }
   ZunoApiV2Queue::tellNetworkActivity();
 }
@@ -511,12 +507,15 @@ void ZunoApiV2Base::changeWaitCount(int delta) {
     uint64_t count = waitCount_.load();
     if (delta < 0 && count == 0)
       return;
-    count = delta < 0 ? count - 1 : count + 1;
-    waitCount_.store(count);
-    if (count != 0)
-      ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
-    else
-      ZunoApiV2Queue::shared().safeRemoveOperation(this);
+    storeWaitCount(delta < 0 ? count - 1 : count + 1);
   }
   ZunoApiV2Queue::tellNetworkActivity();
+}
+
+void ZunoApiV2Base::storeWaitCount(uint64_t count) {
+  waitCount_.store(count);
+  if (count != 0)
+    ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
+  else
+    ZunoApiV2Queue::shared().safeRemoveOperation(this);
 }
