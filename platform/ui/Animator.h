@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/AnimationOptions.h"
@@ -70,6 +71,7 @@ class Animator {
   struct Context;
 
   Context* current();
+  Track* modelTrack(const View& view, AnimatableProperty property) const;
   void addTrack(std::unique_ptr<Track> track);
   void endTrack(Track& track, bool finished, bool deferCompletion);
   AnimationValue evaluate(const Track& track, double now, bool* done) const;
@@ -77,6 +79,10 @@ class Animator {
   void refreshPresentation(View* view);
 
   std::vector<std::unique_ptr<Track>> tracks_;
+  // The tracks still running on each view, in the order they began (a later one paints over an
+  // earlier one on the same property). A change or a frame looks up its own view's few tracks
+  // instead of every animated view's: a screen with hundreds of moving views stays linear.
+  std::unordered_map<const View*, std::vector<Track*>> live_;
   std::vector<Context> contexts_;
   std::shared_ptr<DisplayLink> link_;
   std::vector<std::pair<std::function<void(bool)>, bool>> dueCompletions_;
