@@ -3,8 +3,8 @@
 // - one animation block that sends 40 of the moving views somewhere else, replacing their
 //   running animations;
 // - one display frame that brings every running animation's presentation value up to date.
-// Both should grow with the work they do, not with the number of views that happen to be
-// moving: compare the rows for 64, 512 and 2,048 views.
+// Compare the rows for 64, 512 and 2,048 views: the block should cost about the same whatever
+// else is moving, and the frame should grow in step with the moving views, not faster.
 #include <benchmark/benchmark.h>
 
 #include <memory>
