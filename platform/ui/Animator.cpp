@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -144,13 +145,7 @@ void Animator::propertyChanged(View& view,
                                const AnimationValue& oldModel) {
   BASE_DCHECK_MAIN_THREAD();
   Context* context = current();
-  // A model animation already running on this property.
-  Track* existing = nullptr;
-  for (auto& track : tracks_) {
-    if (!track->dead && track->view == &view && track->property == property && track->key.empty()) {
-      existing = track.get();
-    }
-  }
+  Track* existing = modelTrack(view, property);
   if (!context || context->disabled) {
     // A plain change ends the animation that was heading elsewhere.
     if (existing) {
@@ -245,9 +240,12 @@ void Animator::addLayerAnimation(View& view,
 
 void Animator::removeLayerAnimation(View& view, const std::string& key) {
   BASE_DCHECK_MAIN_THREAD();
-  for (auto& track : tracks_) {
-    if (!track->dead && track->view == &view && !track->key.empty() && track->key == key) {
-      endTrack(*track, false, true);
+  if (auto it = live_.find(&view); it != live_.end()) {
+    // Ending a track takes it out of the list, so go over a copy.
+    const std::vector<Track*> tracks = it->second;
+    for (Track* track : tracks) {
+      if (!track->key.empty() && track->key == key)
+        endTrack(*track, false, true);
     }
   }
   refreshPresentation(&view);
@@ -255,8 +253,10 @@ void Animator::removeLayerAnimation(View& view, const std::string& key) {
 
 void Animator::removeAll(View& view) {
   BASE_DCHECK_MAIN_THREAD();
-  for (auto& track : tracks_) {
-    if (!track->dead && track->view == &view)
+  if (auto it = live_.find(&view); it != live_.end()) {
+    const std::vector<Track*> tracks = std::move(it->second);
+    live_.erase(it);
+    for (Track* track : tracks)
       endTrack(*track, false, true);
   }
   refreshPresentation(&view);
@@ -264,26 +264,31 @@ void Animator::removeAll(View& view) {
 
 void Animator::viewDestroyed(View* view) {
   BASE_DCHECK_MAIN_THREAD();
-  for (auto& track : tracks_) {
-    if (!track->dead && track->view == view) {
-      track->view = nullptr;
-      endTrack(*track, false, true);
-    }
+  auto it = live_.find(view);
+  if (it == live_.end())
+    return;
+  // Gone from the list before anything else: a view made later at the same address starts clean.
+  const std::vector<Track*> tracks = std::move(it->second);
+  live_.erase(it);
+  for (Track* track : tracks) {
+    track->view = nullptr;
+    endTrack(*track, false, true);
   }
 }
 
 bool Animator::isAnimating(const View& view) const {
   BASE_DCHECK_MAIN_THREAD();
-  return std::any_of(tracks_.begin(), tracks_.end(),
-                     [&](const auto& t) { return !t->dead && t->view == &view; });
+  return live_.count(&view) != 0;
 }
 
 std::vector<std::string> Animator::keys(const View& view) const {
   BASE_DCHECK_MAIN_THREAD();
   std::vector<std::string> out;
-  for (const auto& track : tracks_) {
-    if (!track->dead && track->view == &view && !track->key.empty())
-      out.push_back(track->key);
+  if (auto it = live_.find(&view); it != live_.end()) {
+    for (const Track* track : it->second) {
+      if (!track->key.empty())
+        out.push_back(track->key);
+    }
   }
   return out;
 }
@@ -299,6 +304,18 @@ bool Animator::isDisplayLinkRunning() const {
   return link_ && !link_->isPaused();
 }
 
+Animator::Track* Animator::modelTrack(const View& view, AnimatableProperty property) const {
+  auto it = live_.find(&view);
+  if (it == live_.end())
+    return nullptr;
+  // At most one: a new model animation of a property ends the one before it.
+  for (Track* track : it->second) {
+    if (track->property == property && track->key.empty())
+      return track;
+  }
+  return nullptr;
+}
+
 void Animator::addTrack(std::unique_ptr<Track> track) {
   if (track->blocksInteraction && track->view)
     track->view->animationsBlockingInteraction()++;
@@ -312,6 +329,7 @@ void Animator::addTrack(std::unique_ptr<Track> track) {
     scheduleEndTick(first + cycle * (track->repeatCount + 1));
   }
   View* view = track->view;
+  live_[view].push_back(track.get());
   tracks_.push_back(std::move(track));
   refreshPresentation(view);
   if (!link_) {
@@ -324,6 +342,13 @@ void Animator::endTrack(Track& track, bool finished, bool deferCompletion) {
   if (track.dead)
     return;
   track.dead = true;
+  if (auto it = live_.find(track.view); it != live_.end()) {
+    auto& tracks = it->second;
+    // Erase, not swap with the last: the order decides which track paints over which.
+    tracks.erase(std::find(tracks.begin(), tracks.end(), &track));
+    if (tracks.empty())
+      live_.erase(it);
+  }
   if (track.blocksInteraction && track.view)
     track.view->animationsBlockingInteraction()--;
   auto group = track.group;
@@ -387,8 +412,13 @@ AnimationValue Animator::evaluate(const Track& track, double at, bool* done) con
 }
 
 void Animator::scheduleEndTick(double at) {
+  // The tracks of one block end together: one tick at that moment ends them all, where a tick
+  // for each would go over every running track again and again.
+  if (auto booked = lastEndTick_.lock(); booked && booked->isValid() && lastEndTickAt_ == at)
+    return;
   const double delay = std::max(0.0, at - now());
-  base::Timer::scheduled(
+  lastEndTickAt_ = at;
+  lastEndTick_ = base::Timer::scheduled(
       delay, false, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
 }
 
@@ -397,12 +427,12 @@ void Animator::refreshPresentation(View* view) {
     return;
   std::array<bool, kAnimatablePropertyCount> seen{};
   const double t = now();
-  for (const auto& track : tracks_) {
-    if (track->dead || track->view != view)
-      continue;
-    bool done = false;
-    view->setPresentationOverride(track->property, evaluate(*track, t, &done));
-    seen[static_cast<size_t>(track->property)] = true;
+  if (auto it = live_.find(view); it != live_.end()) {
+    for (const Track* track : it->second) {
+      bool done = false;
+      view->setPresentationOverride(track->property, evaluate(*track, t, &done));
+      seen[static_cast<size_t>(track->property)] = true;
+    }
   }
   for (size_t i = 0; i < kAnimatablePropertyCount; ++i) {
     if (!seen[i])
@@ -415,6 +445,7 @@ void Animator::tick() {
   BASE_DCHECK_MAIN_THREAD();
   const double t = now();
   std::vector<View*> views;
+  std::unordered_set<const View*> listed;
   // Index loop: a view released while we work removes nothing, it only marks tracks dead.
   for (size_t i = 0; i < tracks_.size(); ++i) {
     Track& track = *tracks_[i];
@@ -428,9 +459,8 @@ void Animator::tick() {
     evaluate(track, t, &done);
     if (done)
       endTrack(track, true, false);
-    if (std::find(views.begin(), views.end(), track.view) == views.end()) {
+    if (listed.insert(track.view).second)
       views.push_back(track.view);
-    }
   }
   for (View* view : views)
     refreshPresentation(view);

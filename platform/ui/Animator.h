@@ -3,12 +3,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/AnimationOptions.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/TimingFunction.h"
 #include "platform/ui/View.h"
+
+namespace base {
+class Timer;
+}
 
 namespace ui {
 
@@ -70,6 +75,7 @@ class Animator {
   struct Context;
 
   Context* current();
+  Track* modelTrack(const View& view, AnimatableProperty property) const;
   void addTrack(std::unique_ptr<Track> track);
   void endTrack(Track& track, bool finished, bool deferCompletion);
   AnimationValue evaluate(const Track& track, double now, bool* done) const;
@@ -77,6 +83,13 @@ class Animator {
   void refreshPresentation(View* view);
 
   std::vector<std::unique_ptr<Track>> tracks_;
+  // The tracks still running on each view, in the order they began (a later one paints over an
+  // earlier one on the same property). A change or a frame looks up its own view's few tracks
+  // instead of every animated view's: a screen with hundreds of moving views stays linear.
+  std::unordered_map<const View*, std::vector<Track*>> live_;
+  // The end tick booked last and its moment.
+  std::weak_ptr<base::Timer> lastEndTick_;
+  double lastEndTickAt_ = 0;
   std::vector<Context> contexts_;
   std::shared_ptr<DisplayLink> link_;
   std::vector<std::pair<std::function<void(bool)>, bool>> dueCompletions_;

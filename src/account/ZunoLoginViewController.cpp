@@ -410,9 +410,7 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
           message = m->stringValue();
       } else if (result->kind() == ZunoResult::Kind::Object) {
         code = result->object()["code"].integerValue();
-        auto m = result->object()["message"];
-        if (m)
-          message = m.stringValue();
+        message = result->object()["message"].scalarText().value_or("");
       }
     }
   }

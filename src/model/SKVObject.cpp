@@ -225,6 +225,12 @@ std::string SKVObject::stringValue() const {
   return description();
 }
 
+std::optional<std::string> SKVObject::scalarText() const {
+  if (value_ && (value_->isNumber() || value_->isString()))
+    return value_->stringValue();
+  return std::nullopt;
+}
+
 const base::Value::Array* SKVObject::arrayValue() const {
   return value_ && value_->isArray() ? &value_->arrayItems() : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,9 @@ class SKVObject {
   uint64_t unsignedIntegerValue() const;
   // A number's decimal text, a text itself, else description(); "" for no wrapper.
   std::string stringValue() const;
+  // The words a person may be shown: a text itself, a number its decimal text; nothing for a
+  // list, a dictionary or no wrapper (their description is the reply's shape, not words).
+  std::optional<std::string> scalarText() const;
 
   // The value when it is an array (dictionary), else null.
   const base::Value::Array* arrayValue() const;

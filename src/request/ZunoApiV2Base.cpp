@@ -185,11 +185,10 @@ std::string ZunoApiV2Base::failureMMsg(const ZunoError& error) const {
   // Screens show an error's "m_msg" as it stands, so it always holds words: the reply's "msg";
   // without one the failure's own text where it has any for a person (an HTTP failure's, or the
   // server's message with its refusal); for a reply that cannot be read, the network error.
+  // A "msg" that is a list or a dictionary holds no words: it counts as none.
   if (response_.dictionaryValue()) {
-    if (SKVObject msg = response_["msg"]; !msg.isNil()) {
-      if (std::string text = msg.description(); !text.empty())
-        return text;
-    }
+    if (auto text = response_["msg"].scalarText(); text && !text->empty())
+      return *text;
   }
   const bool refused = error.isDomainName(ZunoApiErrorDomain) && response_.dictionaryValue() &&
                        response_["code"].integerValue() != 0;
@@ -338,9 +337,8 @@ bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
   SKVObject message = response_["message"];
   if (message.isNil())
     message = response_["error"]["message"];
-  std::optional<std::string> description;
-  if (!message.isNil())
-    description = message.stringValue();
+  // Only words make a description; a list or a dictionary there leaves the refusal without one.
+  std::optional<std::string> description = message.scalarText();
   if (error)
     *error = ZunoError::getErrorWithDomain(ZunoApiErrorDomain, code, std::move(description),
                                            std::nullopt, ZUNO_ERROR_TRACKER());
@@ -350,8 +348,7 @@ bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
 std::string ZunoApiV2Base::currentMMsg() const {
   if (!response_.dictionaryValue())
     return "(null)";
-  SKVObject msg = response_["msg"];
-  return msg.isNil() ? std::string("(null)") : msg.description();
+  return response_["msg"].scalarText().value_or("(null)");
 }
 
 ZunoResultPtr ZunoApiV2Base::mappedResponse(ZunoErrorPtr* error) {
@@ -496,11 +493,7 @@ void ZunoApiV2Base::deliver(std::function<void()> call) {
 void ZunoApiV2Base::setWaitCount(uint64_t count) {
   {
     std::lock_guard lock(ZunoApiV2Queue::classLock());
-    waitCount_.store(count);
-    if (count != 0)
-      ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
-    else
-      ZunoApiV2Queue::shared().safeRemoveOperation(this);
+    storeWaitCount(count);
   }
   ZunoApiV2Queue::tellNetworkActivity();
 }
@@ -511,12 +504,15 @@ void ZunoApiV2Base::changeWaitCount(int delta) {
     uint64_t count = waitCount_.load();
     if (delta < 0 && count == 0)
       return;
-    count = delta < 0 ? count - 1 : count + 1;
-    waitCount_.store(count);
-    if (count != 0)
-      ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
-    else
-      ZunoApiV2Queue::shared().safeRemoveOperation(this);
+    storeWaitCount(delta < 0 ? count - 1 : count + 1);
   }
   ZunoApiV2Queue::tellNetworkActivity();
+}
+
+void ZunoApiV2Base::storeWaitCount(uint64_t count) {
+  waitCount_.store(count);
+  if (count != 0)
+    ZunoApiV2Queue::shared().safeAddOperation(shared_from_this());
+  else
+    ZunoApiV2Queue::shared().safeRemoveOperation(this);
 }

@@ -16,6 +16,7 @@
 #include "platform/base/OperationQueue.h"
 #include "platform/base/Value.h"
 #include "platform/net/HttpClient.h"
+#include "request/ZunoApiV2Queue.h"
 
 // Request methods; the values are the method codes the requests have always carried.
 enum class ZunoRequestMethod : int {
@@ -189,6 +190,8 @@ class ZunoApiV2Base : public base::Operation {
   SKVObject resultObject() const;
   // Raises or lowers waitCount under the queue's lock, keeping safeOpQueue in step.
   void changeWaitCount(int delta);
+  // Sets waitCount and puts the request in safeOpQueue while it is above zero.
+  void storeWaitCount(uint64_t count) REQUIRES(ZunoApiV2Queue::classLock());
 
   std::optional<std::string> rawData_;
   // How the last transfer failed, when it timed out or broke off after its status line.

@@ -24,12 +24,16 @@ net::HttpRequest YrHTTPProtoBase::prepareRequest() const {
   return request;
 }
 
+bool YrHTTPProtoBase::takeForSending() {
+  // One step: of two sends that start together, only one finds the request free (a check of
+  // working_ followed by setting it would let both through).
+  return !working_.exchange(true);
+}
+
 int64_t YrHTTPProtoBase::sendSynchronousRequest() {
-  // Taking the request is one step: of two sends that start together, only one finds it free
-  // (a check of working_ followed by setting it would let both through).
-  const bool taken = working_.exchange(true);
+  const bool taken = takeForSending();
 #if defined(CASTNOVA_DCHECKS)
-  if (taken)
+  if (!taken)
     base::detail::sequenceCheckFailed("sequence", __func__, __FILE__, __LINE__);
 #endif
   (void)taken;

@@ -102,6 +102,9 @@ class YrHTTPProtoBase {
   // The names sorted ignoring case (the signing order).
   std::vector<std::string> sortedNames() const;
 
+  // Marks the request as sending, as a send starts; false when a send already holds it.
+  bool takeForSendingForTesting() { return takeForSending(); }
+
  protected:
   // While a send runs, only its thread may touch the request (see the class comment); the
   // members subclasses add are checked alike.
@@ -113,6 +116,9 @@ class YrHTTPProtoBase {
   std::map<std::string, std::string> params_;
 
  private:
+  // Marks the request as sending; false when it already was.
+  bool takeForSending();
+
   std::string urlBase_;
   std::string customUserAgent_;
   double timeoutInterval_ = 15;

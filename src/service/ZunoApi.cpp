@@ -152,11 +152,11 @@ ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
     return status;
   }
   // The code, then the reply's "msg" and the table's text for the code, each where there is
-  // one: a piece that is missing is left out rather than shown as a placeholder.
-  SKVObject msg = reply["msg"];
+  // one: a piece that is missing (or a "msg" that is a list or dictionary, which holds no
+  // words) is left out rather than shown as a placeholder.
   const auto& table = getErrorDictionary();
   auto entry = table.find(std::to_string(code));
-  std::string words = msg.isNil() ? std::string() : msg.description();
+  std::string words = reply["msg"].scalarText().value_or("");
   if (entry != table.end())
     words += (words.empty() ? "" : " ") + entry->second;
   status.allmsg = "(>д<) api错误：错误码（" + formatCode(code) + "）" + words;

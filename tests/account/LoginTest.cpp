@@ -108,6 +108,40 @@ TEST_F(LoginTest, EachRefusalCodeShowsItsText) {
   EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
 }
 
+// The site's "message" gives the words only when it is a text or a number; a list or a
+// dictionary there is told as a refusal without a message.
+TEST_F(LoginTest, ARefusalsMessageIsWordsOnlyWhenItIsATextOrANumber) {
+  struct Case {
+    const char* message;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"([["x"]])", ""},
+      {R"({"why":"x"})", ""},
+      {"null", ""},
+      {"7", "7"},
+      {R"("服务器自己的话")", "服务器自己的话"},
+  };
+  type("demo_anchor", "castnova-demo");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    site_.http().script(
+        "GET", "/account/api/login/v2",
+        sitesim::Reply::text(std::string(R"({"code":-400,"message":)") + c.message + "}", 200,
+                             "application/json"));
+    const size_t before = site_.http().requestsTo("/account/api/login/v2").size();
+    login_->loginBtn();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+      return site_.http().requestsTo("/account/api/login/v2").size() > before &&
+             !login_->isLoggingIn();
+    }));
+    ASSERT_TRUE(login_->lastFailure());
+    EXPECT_EQ(login_->lastFailure()->code, -400);
+    EXPECT_EQ(login_->lastFailure()->text, c.expected);
+    ProgressHUD::dismissWithoutAnimation();
+  }
+}
+
 TEST_F(LoginTest, ASuccessCodeWithoutTheSessionIsAFailureWithItsReason) {
   const std::vector<nlohmann::json> replies = {
       {{"code", 0}},

@@ -127,6 +127,47 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
   }
 }
 
+// A refusal whose "msg" is a list or a dictionary carries no words of the site's: the pop-up says
+// what it says for a refusal without any, never the reply's shape.
+TEST_F(ErrorWordsTest, ARefusalsMessageThatIsAListOrDictionaryNeverShowsAsWords) {
+  struct Case {
+    const char* screen;
+    const char* path;
+    std::function<void(ErrorWordsTest&)> ask;
+  };
+  const Case cases[] = {
+      {"go live", "/live/assistant/live_status_mng",
+       [](ErrorWordsTest& t) { t.prepare_->prepareToPlayLive(); }},
+      {"login key", "/account/api/login/get_key", [](ErrorWordsTest& t) { t.logIn(); }},
+      {"income", "/live/mhand/Assistant/income",
+       [](ErrorWordsTest& t) { t.push(std::make_shared<ZunoUserIncomeDetailViewController>()); }},
+  };
+  const char* const bodies[] = {R"({"code":-1,"msg":[[[]]]})", R"({"code":-1,"msg":{"a":[]}})"};
+  base::ScopedManualClock clock;
+  for (const Case& c : cases) {
+    for (const char* body : bodies) {
+      SCOPED_TRACE(testing::Message() << c.screen << ", " << body);
+      if (std::string(c.path) == "/live/assistant/live_status_mng")
+        showPrepare(true);
+      ProgressHUD::dismissWithoutAnimation();
+      const std::string method =
+          std::string(c.path) == "/live/mhand/Assistant/income" ? "POST" : "GET";
+      site_.http().script(method, c.path, sitesim::Reply::text(body, 200, "application/json"));
+      const size_t before = site_.http().requestsTo(c.path).size();
+      c.ask(*this);
+      std::string said;
+      EXPECT_TRUE(ZunoShellTestSite::waitFor([&] {
+        if (std::string text = UserInfoTestSite::hudText(); !text.empty())
+          said = text;
+        return site_.http().requestsTo(c.path).size() > before &&
+               said == ZunoError::kNetworkErrorText;
+      })) << "the pop-up said \""
+          << said << "\"";
+      site_.http().clearScripts();
+    }
+  }
+}
+
 // A login whose reply is held back (its headers never come) is given up at the login's
 // deadline, and the screen says it timed out. The bound only a hang can miss; the reply itself
 // would come a minute later.

@@ -178,6 +178,45 @@ TEST_F(ZunoApiV2LoopbackTest, FailuresReachTheErrorBlockWithAnError) {
   }
 }
 
+// A refusal's "msg" (and "message") are words only when they are a text or a number: a list or a
+// dictionary there is the reply's shape, and the screen gets what it gets for a refusal without
+// words.
+TEST_F(ZunoApiV2LoopbackTest, ARefusalsMessageThatIsAListOrDictionaryIsNoMessage) {
+  struct Case {
+    const char* body;
+    std::optional<std::string> description;
+    std::string mMsg;
+  };
+  const std::string none = ZunoError::kNetworkErrorText;
+  const Case cases[] = {
+      {R"({"code":-1,"msg":[[[]]]})", std::nullopt, none},
+      {R"({"code":-1,"msg":{"why":["x"]}})", std::nullopt, none},
+      {R"({"code":-1,"msg":[[[]]],"message":"房间已关闭"})", "房间已关闭", "房间已关闭"},
+      {R"({"code":-1,"message":[["x"]]})", std::nullopt, none},
+      {R"({"code":-1,"error":{"message":{"a":"b"}}})", std::nullopt, none},
+      {R"({"code":-1,"msg":null})", std::nullopt, none},
+      {R"({"code":-1,"msg":7})", std::nullopt, "7"},
+      {R"({"code":-1,"msg":true})", std::nullopt, "1"},
+      {R"({"code":-1,"msg":"停播中"})", std::nullopt, "停播中"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    site.setReply(Reply::text(c.body, 200, "application/json"));
+    Calls calls = runAsync(std::make_shared<LiveApi>("room/info"));
+    ASSERT_EQ(calls.errors, 1);
+    ASSERT_TRUE(calls.error);
+    EXPECT_EQ(calls.error->code(), -1);
+    EXPECT_EQ(calls.error->descriptionEntry(), c.description);
+    EXPECT_EQ(calls.error->mMsg(), c.mMsg);
+  }
+  // A success's "m_msg" has no words to give either.
+  site.setReply(Reply::text(R"({"code":0,"msg":[1],"data":{"room_id":7,"title":"t"}})", 200,
+                            "application/json"));
+  Calls calls = runAsync(std::make_shared<LiveApi>("room/info"));
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.result->mMsg(), "(null)");
+}
+
 // A transfer that breaks after the status line reports that status: 160 for 2xx, 161 and 162
 // for client and server errors, 165 for any other.
 TEST_F(ZunoApiV2LoopbackTest, ATransferCutAfterTheStatusLineKeepsItsStatusInTheError) {

@@ -242,5 +242,85 @@ TEST_F(AnimationTest, BackgroundColourInterpolates) {
   EXPECT_NEAR(view->presentationBackgroundColor()->red(), 0.5, 0.02);
 }
 
+// A crowd of views, each moving and fading in its own block with a pulse on top: a change to one
+// view ends exactly the tracks it should, and every other view goes on as before.
+struct CrowdCase {
+  const char* name;
+  std::function<void(std::shared_ptr<View>&)> change;
+  size_t tracksLeft;  // of the changed view
+  bool blockEndsAtOnce;
+  bool blockFinished;  // what its block's completion says
+  double alpha;        // what it shows halfway
+  double centerX;
+};
+
+TEST_F(AnimationTest, AChangeInACrowdEndsOnlyItsOwnTracks) {
+  const std::vector<CrowdCase> cases = {
+      {"plain alpha change ends the block's fade, not the pulse", [](auto& v) { v->setAlpha(0.9); },
+       2, false, false, 0.3, 50},
+      {"plain centre change keeps the later pulse above the fade",
+       [](auto& v) {
+         v->setCenter(gfx::Point{7, 0});
+       },
+       2, false, false, 0.3, 7},
+      {"removing the pulse uncovers the fade", [](auto& v) { v->removeAnimation("pulse"); }, 2,
+       false, true, 0.5, 50},
+      {"removing all shows the model", [](auto& v) { v->removeAllAnimations(); }, 0, true, false, 0,
+       100},
+      {"destroying the view ends its tracks (a new one takes its slot)",
+       [](auto& v) {
+         v.reset();
+         v = View::make({-50, -50, 100, 100});
+       },
+       0, true, false, 1, 0},
+  };
+  constexpr size_t kViews = 40, kChanged = 17;
+  for (const CrowdCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::shared_ptr<View>> views;
+    std::vector<std::optional<bool>> done(kViews);
+    for (size_t i = 0; i < kViews; ++i) {
+      views.push_back(View::make({-50, -50, 100, 100}));
+      View::animate(
+          1.0, 0, AnimationOptions::CurveLinear,
+          [&] {
+            views[i]->setCenter({100, 0});
+            views[i]->setAlpha(0);
+          },
+          [&done, i](bool f) { done[i] = f; });
+      views[i]->addAnimation("pulse", LayerAnimation::opacity(0.2, 0.4, 1.0));
+    }
+    ASSERT_EQ(Animator::shared().runningCount(), 3 * kViews);
+
+    c.change(views[kChanged]);
+    EXPECT_EQ(Animator::shared().runningCount(), 3 * (kViews - 1) + c.tracksLeft);
+    base::RunLoop::main().runPending();
+    for (size_t i = 0; i < kViews; ++i) {
+      const std::optional<bool> expected =
+          i == kChanged && c.blockEndsAtOnce ? std::optional<bool>(c.blockFinished) : std::nullopt;
+      EXPECT_EQ(done[i], expected) << i;
+    }
+
+    clock.advance(0.5);
+    for (size_t i = 0; i < kViews; ++i) {
+      if (i == kChanged) {
+        EXPECT_EQ(views[i]->isAnimating(), c.tracksLeft > 0);
+        EXPECT_NEAR(views[i]->presentationAlpha(), c.alpha, 0.02);
+        EXPECT_NEAR(views[i]->presentationCenter().x, c.centerX, 1);
+        continue;
+      }
+      EXPECT_NEAR(views[i]->presentationAlpha(), 0.3, 0.02) << i;
+      EXPECT_NEAR(views[i]->presentationCenter().x, 50, 1) << i;
+    }
+
+    clock.advance(0.6);
+    for (size_t i = 0; i < kViews; ++i)
+      EXPECT_EQ(done[i], std::optional<bool>(i != kChanged || c.blockFinished)) << i;
+    EXPECT_EQ(Animator::shared().runningCount(), 0u);
+    // Likely where a destroyed view was: nothing of that view's may carry over.
+    EXPECT_FALSE(View::make({-50, -50, 100, 100})->isAnimating());
+  }
+}
+
 }  // namespace
 }  // namespace ui

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "model/ZunoUserAttestation.h"
 #include "platform/base/DispatchQueue.h"
@@ -33,6 +35,47 @@ TEST(RequestObjectsTest, UnsignedGetKeepsUrlCharacters) {
   EXPECT_EQ(get.prepareURLString(), "http://h/p");
   get.setValue("a&b=c/d e", "q");
   EXPECT_EQ(get.prepareURLString(), "http://h/p?q=a&b=c/d%20e");
+}
+
+// Two sends that start together on one request: exactly one of them may take it. Threads walk
+// the same row of fresh requests in step, each trying to take every one; a thread that finds a
+// request taken skips ahead cheaply and catches up, so the walkers keep meeting on the same
+// request. A take that checks first and sets after lets both through in some of those meetings.
+TEST(RequestObjectsTest, OfSendsStartingTogetherOnlyOneTakesTheRequest) {
+  constexpr size_t kRequests = 20000;
+  constexpr size_t kPasses = 10;
+  constexpr size_t kThreads = 2;
+  size_t bothTook = 0;
+  size_t noneTook = 0;
+  for (size_t pass = 0; pass < kPasses; ++pass) {
+    std::vector<std::unique_ptr<YrHTTPProtoGet>> requests;
+    requests.reserve(kRequests);
+    for (size_t i = 0; i < kRequests; ++i)
+      requests.push_back(std::make_unique<YrHTTPProtoGet>("http://h/p"));
+    std::vector<std::vector<char>> took(kThreads, std::vector<char>(kRequests, 0));
+    std::atomic<size_t> ready{0};
+    std::vector<std::thread> walkers;
+    for (size_t t = 0; t < kThreads; ++t) {
+      walkers.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads)
+          std::this_thread::yield();
+        for (size_t i = 0; i < kRequests; ++i)
+          took[t][i] = requests[i]->takeForSendingForTesting() ? 1 : 0;
+      });
+    }
+    for (auto& walker : walkers)
+      walker.join();
+    for (size_t i = 0; i < kRequests; ++i) {
+      size_t takers = 0;
+      for (size_t t = 0; t < kThreads; ++t)
+        takers += took[t][i];
+      bothTook += takers > 1;
+      noneTook += takers == 0;
+    }
+  }
+  EXPECT_EQ(bothTook, 0u) << "of " << kRequests * kPasses << " requests";
+  EXPECT_EQ(noneTook, 0u);
 }
 
 #if defined(CASTNOVA_DCHECKS)
