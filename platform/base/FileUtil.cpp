@@ -26,6 +26,15 @@ void setError(std::string* error,
     *error = what + " " + path.string() + ": " + ec.message();
 }
 
+// Makes the names in `folder` (a rename into it) durable.
+void syncFolder(const FileUtil::Path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 bool writeAll(int fd, std::string_view data) {
   const char* p = data.data();
   size_t left = data.size();
@@ -189,7 +198,8 @@ std::optional<std::string> FileUtil::readFile(const Path& path,
 bool FileUtil::writeFileAtomically(const Path& path,
                                    std::string_view data,
                                    mode_t mode,
-                                   std::string* error) {
+                                   std::string* error,
+                                   Flush flush) {
   if (path.filename().empty()) {
     if (error)
       *error = "not a file path: " + path.string();
@@ -215,7 +225,7 @@ bool FileUtil::writeFileAtomically(const Path& path,
     return fail("cannot set the mode of", errno);
   if (!writeAll(fd, data))
     return fail("cannot write", errno);
-  if (::fsync(fd) != 0)
+  if (flush == Flush::Now && ::fsync(fd) != 0)
     return fail("cannot flush", errno);
   if (::close(fd) != 0) {
     const int code = errno;
@@ -230,11 +240,28 @@ bool FileUtil::writeFileAtomically(const Path& path,
     return false;
   }
   // Make the rename itself durable.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  if (flush == Flush::Now)
+    syncFolder(folder);
+  return true;
+}
+
+bool FileUtil::flushToDisk(const Path& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT)
+      return true;
+    setError(error, "cannot open", path, errno);
+    return false;
   }
+  if (::fsync(fd) != 0) {
+    const int code = errno;
+    ::close(fd);
+    setError(error, "cannot flush", path, code);
+    return false;
+  }
+  ::close(fd);
+  Path folder = path.parent_path();
+  syncFolder(folder.empty() ? Path(".") : folder);
   return true;
 }
 

@@ -67,13 +67,22 @@ class FileUtil {
                                              uint64_t limit = kDefaultReadLimit,
                                              Links links = Links::Follow);
 
+  // Whether a write waits until the disk has it (Now), or leaves that to the system's own
+  // write-back, or to a later flushToDisk of the file (Later): a write that must not wait long,
+  // whose file need not outlive a crash of the machine straight after.
+  enum class Flush { Now, Later };
+
   // Writes `data` to a temporary file next to `path` created with `mode`, flushes it to disk
-  // and renames it over `path`: a reader sees the old content or the new one, never a part.
-  // The final file has exactly `mode`, whatever the umask.
+  // (with Flush::Now) and renames it over `path`: a reader sees the old content or the new one,
+  // never a part. The final file has exactly `mode`, whatever the umask.
   static bool writeFileAtomically(const Path& path,
                                   std::string_view data,
                                   mode_t mode = 0600,
-                                  std::string* error = nullptr);
+                                  std::string* error = nullptr,
+                                  Flush flush = Flush::Now);
+  // Flushes a file written with Flush::Later, and the folder that holds its name, to disk. A
+  // file that is gone by now is no error.
+  static bool flushToDisk(const Path& path, std::string* error = nullptr);
 
   // Names (not paths) of the entries of a folder, sorted; empty when it cannot be read.
   static std::vector<std::string> listFolder(const Path& path, std::string* error = nullptr);

@@ -49,6 +49,7 @@ struct HttpServer::Impl {
   std::vector<Route> prefixes GUARDED_BY(mutex);
   std::deque<Script> scripts GUARDED_BY(mutex);
   std::deque<Delay> delays GUARDED_BY(mutex);
+  HttpServer::Around around GUARDED_BY(mutex);
   std::vector<Request> recorded GUARDED_BY(mutex);
   std::atomic<size_t> maxBodyBytes{size_t{64} << 20};
   std::atomic<size_t> connections{0};
@@ -105,9 +106,11 @@ void HttpServer::Impl::record(const Request& request) {
 
 Reply HttpServer::Impl::dispatch(const Request& request) {
   Handler handler;
+  Around throughAround;
   double delay = 0;
   {
     std::lock_guard<base::CheckedMutex> lock(mutex);
+    throughAround = around;
     for (auto it = scripts.begin(); it != scripts.end(); ++it) {
       if (it->path == request.path && methodMatches(it->method, request.method)) {
         Reply reply = it->reply;
@@ -143,7 +146,7 @@ Reply HttpServer::Impl::dispatch(const Request& request) {
   }
   if (!handler)
     return Reply::text("not found", 404);
-  Reply reply = handler(request);
+  Reply reply = throughAround ? throughAround(request, handler) : handler(request);
   reply.delaySeconds += delay;
   return reply;
 }
@@ -259,6 +262,11 @@ size_t HttpServer::requestCount() const {
 void HttpServer::clearRequests() {
   std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   impl_->recorded.clear();
+}
+
+void HttpServer::setAround(Around around) {
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
+  impl_->around = std::move(around);
 }
 
 size_t HttpServer::connectionCount() const {

@@ -48,6 +48,11 @@ class HttpServer {
   void delayNext(std::string method, std::string path, double seconds, int times = 1);
   // Forgets the scripts and the delays not used yet.
   void clearScripts();
+  // Every route's handler runs inside `around` from now on: given the request and the route's
+  // handler, it answers the reply (the site-sim program keeps what a request changed there before
+  // its answer goes out). Scripted replies do not go through it.
+  using Around = std::function<Reply(const Request&, const Handler&)>;
+  void setAround(Around around);
 
   std::vector<Request> requests() const;
   std::vector<Request> requestsTo(std::string_view path) const;

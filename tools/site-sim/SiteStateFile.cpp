@@ -848,6 +848,22 @@ bool SiteStateFile::save(std::string* error) {
   std::map<std::string, std::string> newPictures;
   std::set<std::string> pictures;
   std::string text = this->text(&newPictures, &pictures);
+  if (!write(text, std::move(newPictures), pictures, error))
+    return false;
+  // What the requests wrote goes to disk here, off their way.
+  for (auto it = unflushed_.begin(); it != unflushed_.end(); it = unflushed_.erase(it)) {
+    if (!base::FileUtil::flushToDisk(*it, error))
+      return false;
+  }
+  return true;
+}
+
+bool SiteStateFile::write(const std::string& text,
+                          std::map<std::string, std::string> newPictures,
+                          const std::set<std::string>& pictures,
+                          std::string* error,
+                          base::FileUtil::Flush flush) {
+  BASE_DCHECK_HELD(saveMutex_);
   bool picturesGone = false;
   for (const std::string& id : writtenPictures_)
     picturesGone |= !pictures.count(id);
@@ -874,13 +890,18 @@ bool SiteStateFile::save(std::string* error) {
   if (!newPictures.empty() && !base::FileUtil::makeFolders(folder_ / kPictureFolder, 0700, &why))
     return fail(error, why);
   for (const auto& [id, bytes] : newPictures) {
-    if (!base::FileUtil::writeFileAtomically(picturePath(id), bytes, 0600, &why))
+    if (!base::FileUtil::writeFileAtomically(picturePath(id), bytes, 0600, &why, flush))
       return fail(error, why);
     writtenPictures_.insert(id);
+    if (flush == base::FileUtil::Flush::Later)
+      unflushed_.insert(picturePath(id));
   }
-  if (!base::FileUtil::writeFileAtomically(path(), text, 0600, &why))
+  if (!base::FileUtil::writeFileAtomically(path(), text, 0600, &why, flush))
     return fail(error, why);
-  lastWritten_ = std::move(text);
+  if (flush == base::FileUtil::Flush::Later)
+    unflushed_.insert(path());
+  lastWritten_ = text;
+  toldFailure_.clear();
   for (auto it = writtenPictures_.begin(); it != writtenPictures_.end();) {
     if (pictures.count(*it) || refusal) {
       ++it;
@@ -892,6 +913,81 @@ bool SiteStateFile::save(std::string* error) {
   return true;
 }
 
+void SiteStateFile::tell(const std::string& error) {
+  BASE_DCHECK_HELD(saveMutex_);
+  if (error != toldFailure_)
+    base::Log::write("site-sim: " + error);
+  toldFailure_ = error;
+}
+
+// Everything a request may change of what is kept, and the SMS codes a registration or a reset
+// uses up, so that a change undone can be asked again as it was.
+struct SiteStateFile::Undo {
+  std::vector<SiteState::Account> accounts;
+  std::map<std::string, SiteState::Session> sessions;
+  std::map<int64_t, SiteState::Room> rooms;
+  std::vector<std::string> topics;
+  std::map<int64_t, std::string> uploadedImages;
+  int64_t nextImageId = 0;
+  int64_t nextCoverId = 0;
+  std::map<int64_t, std::vector<std::string>> shieldKeywords;
+  std::set<std::string> boundCardNumbers;
+  std::map<std::string, std::string> coverPictures;
+  std::map<std::string, std::string> smsCodes;
+};
+
+SiteStateFile::Undo SiteStateFile::undoOf() const {
+  std::lock_guard lock(state_->mutex());
+  const SiteState& s = *state_;
+  return {s.accounts_,        s.sessions_,     s.rooms,       s.topics,
+          s.uploadedImages,   s.nextImageId,   s.nextCoverId, s.shieldKeywords,
+          s.boundCardNumbers, s.coverPictures, s.smsCodes};
+}
+
+void SiteStateFile::putBack(Undo undo) {
+  std::lock_guard lock(state_->mutex());
+  SiteState& s = *state_;
+  s.accounts_ = std::move(undo.accounts);
+  s.sessions_ = std::move(undo.sessions);
+  s.rooms = std::move(undo.rooms);
+  s.topics = std::move(undo.topics);
+  s.uploadedImages = std::move(undo.uploadedImages);
+  s.nextImageId = undo.nextImageId;
+  s.nextCoverId = undo.nextCoverId;
+  s.shieldKeywords = std::move(undo.shieldKeywords);
+  s.boundCardNumbers = std::move(undo.boundCardNumbers);
+  s.coverPictures = std::move(undo.coverPictures);
+  s.smsCodes = std::move(undo.smsCodes);
+}
+
+bool SiteStateFile::keepChange(const std::function<void()>& change, std::string* error) {
+  std::lock_guard save(saveMutex_);
+  if (blocked_) {
+    change();
+    return true;  // as save(): load() said nothing is written
+  }
+  Undo undo = undoOf();
+  change();
+  std::map<std::string, std::string> newPictures;
+  std::set<std::string> pictures;
+  const std::string after = text(&newPictures, &pictures);
+  // Written at once, so that a folder that does not take it is known before the answer; the
+  // wait for the disk is the autosave's, so that a change is not answered a disk's flush late.
+  std::string why;
+  if (write(after, std::move(newPictures), pictures, &why, base::FileUtil::Flush::Later))
+    return true;
+  tell(why);
+  // What failed may be only what the crowd changed before: a request that changed nothing kept
+  // keeps what it did.
+  Undo done = undoOf();
+  putBack(std::move(undo));
+  if (text() == after) {
+    putBack(std::move(done));
+    return true;
+  }
+  return fail(error, why);
+}
+
 void SiteStateFile::startAutosave(double intervalSeconds) {
   if (thread_.joinable())
     return;
@@ -901,8 +997,6 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
   }
   thread_ = std::thread([this, intervalSeconds] {
     std::unique_lock lock(waitMutex_);
-    // A failure that lasts is told once, not every interval.
-    std::string told;
     while (!stopping_) {
       wake_.wait_for(lock, std::chrono::duration<double>(intervalSeconds), [this] {
         BASE_DCHECK_HELD(waitMutex_);
@@ -912,9 +1006,11 @@ void SiteStateFile::startAutosave(double intervalSeconds) {
         break;
       lock.unlock();
       std::string error;
-      if (!save(&error) && error != told)
-        base::Log::write("site-sim: " + error);
-      told = error;
+      if (!save(&error)) {
+        // A failure that lasts is told once, not every interval.
+        std::lock_guard save(saveMutex_);
+        tell(error);
+      }
       lock.lock();
     }
   });

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/FileUtil.h"
 #include "site-sim/SiteState.h"
 
 namespace sitesim {
@@ -25,7 +27,8 @@ namespace sitesim {
 // settings the anchor changed (blocked users, shield keywords, topics, uploaded pictures) and
 // the program's comment ports. The file "site-state.json" in the given
 // folder is read once at start (load) and written whenever what it keeps has changed: checked every
-// `interval` seconds by a thread of its own, and once more at stop(). Writes are atomic (a
+// `interval` seconds by a thread of its own, at once for a request that changed it (keepChange),
+// and once more at stop(). Writes are atomic (a
 // temporary file renamed over the old one), the folder is 0700 and the file 0600, since it holds
 // passwords and access keys.
 //
@@ -58,6 +61,10 @@ class SiteStateFile {
   // Unreadable files kept aside at most: the oldest goes for a new one.
   static constexpr int kMaxKeptAside = 10;
   static constexpr const char* kPictureFolder = "covers";
+  // How the program answers a change it could not keep: the site's "internal error", with words
+  // that say the change was not made and can be asked again later.
+  static constexpr int64_t kCannotKeepCode = -500;
+  static constexpr const char* kCannotKeepMessage = "服务器暂时无法保存修改，请稍后再试";
 
   SiteStateFile(std::shared_ptr<SiteState> state, std::filesystem::path folder);
   ~SiteStateFile();
@@ -79,6 +86,12 @@ class SiteStateFile {
   // Writes the state even when it has not changed: whether the folder takes it at all. False
   // too after a load() that could not move an unreadable file aside.
   bool writeNow(std::string* error = nullptr);
+  // Runs `change` (a request the site answers) and writes what it changed of the kept state
+  // before the answer goes out, so that the site answers nothing as done that it does not keep:
+  // true when it changed nothing kept, or the change is written. When the state cannot be
+  // written, the change is undone as if it had never been asked (an SMS code it used stays
+  // usable), the failure is told on standard error once, and false with `error` saying why.
+  bool keepChange(const std::function<void()>& change, std::string* error = nullptr);
   void startAutosave(double intervalSeconds = 0.5);
   // Ends the autosave thread and saves a last time: whether that save kept the state (a failure
   // is told on standard error).
@@ -127,6 +140,20 @@ class SiteStateFile {
   void removeOwnPicture(const std::string& name) const;
   // Takes the kept cover pictures into the state (callers hold saveMutex_).
   void loadPictures();
+  // Writes `text` with the pictures that changed, unless it is what was written last (callers
+  // hold saveMutex_). What is written with Flush::Later is flushed by the next save().
+  bool write(const std::string& text,
+             std::map<std::string, std::string> newPictures,
+             const std::set<std::string>& pictures,
+             std::string* error,
+             base::FileUtil::Flush flush = base::FileUtil::Flush::Now);
+  // Says a failure to write on standard error, once until a write succeeds or it changes
+  // (callers hold saveMutex_).
+  void tell(const std::string& error);
+  // What keepChange() puts back of the state when a change cannot be kept.
+  struct Undo;
+  Undo undoOf() const;
+  void putBack(Undo undo);
 
   // Held through a load or a save, so that the autosave thread and the program's own calls
   // never write the file at once.
@@ -135,6 +162,9 @@ class SiteStateFile {
   // The cover pictures in the folder; guarded by saveMutex_.
   std::set<std::string> writtenPictures_;
   std::string lastWritten_ GUARDED_BY(saveMutex_);
+  std::string toldFailure_ GUARDED_BY(saveMutex_);
+  // Files keepChange() wrote without waiting for the disk.
+  std::set<std::filesystem::path> unflushed_ GUARDED_BY(saveMutex_);
   // The pictures' folder was said not to be one of the site's own.
   bool picturesRefusalTold_ GUARDED_BY(saveMutex_) = false;
   // An unreadable file that could not be moved aside is there; guarded by saveMutex_.

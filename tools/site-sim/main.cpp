@@ -44,6 +44,7 @@
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/IngestReports.h"
+#include "site-sim/JsonEnvelope.h"
 #include "site-sim/RoomCommandSchedule.h"
 #include "site-sim/RoomLiveness.h"
 #include "site-sim/ServiceSites.h"
@@ -234,6 +235,17 @@ int main(int argc, char** argv) {
   }
   // From here on a state file that says "running" was left by a run that did not stop cleanly.
   stateFile.setRunning(true);
+  // A change is answered as done only once it is written: one the folder does not take is
+  // undone and refused, in words the app shows, until the folder takes the state again.
+  sim.http().setAround(
+      [&stateFile](const sitesim::Request& request, const sitesim::HttpServer::Handler& handler) {
+        sitesim::Reply reply;
+        if (stateFile.keepChange([&] { reply = handler(request); }))
+          return reply;
+        return sitesim::JsonEnvelope::error(sitesim::SiteStateFile::kCannotKeepCode,
+                                            sitesim::SiteStateFile::kCannotKeepMessage)
+            .reply();
+      });
   stateFile.startAutosave();
   // While a room is live its viewers comment, arrive and send gifts, on both servers.
   sitesim::ViewerCrowd crowd({&sim.commentV1(), &sim.commentV2()}, state);

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,20 @@ std::string goLive(uint16_t httpPort,
                    const std::string& status = "1") {
   return signedRequest(httpPort, "GET", "/live/assistant/live_status_mng", accessKey,
                        {{"roomId", "5201"}, {"status", status}});
+}
+
+// The site's text message with a registration code to `tel`, after the picture captcha a
+// number's first code needs (drawn and read back): the reply.
+std::string sendSmsCode(uint16_t httpPort, const std::string& tel) {
+  RawClient picture(httpPort);
+  picture.write("GET /account/captcha HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  picture.readReply();
+  RawClient peek(httpPort);
+  peek.write("GET /account/captcha/peek HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string peeked = peek.readReply();
+  const std::string answer = peeked.substr(peeked.find("\r\n\r\n") + 4);
+  return signedRequest(httpPort, "GET", "/passport/api/sms/sendCaptcha", "",
+                       {{"tel", tel}, {"captcha", answer}, {"country_id", "1"}});
 }
 
 // The program on a state folder, once it serves: its HTTP and second-version comment ports.
@@ -430,15 +445,20 @@ TwoAccounts twoAccountsStateFile(const std::filesystem::path& folder) {
   return keys;
 }
 
-// The newcomer's cover upload, as the app sends it: the signed query in the address and the
-// same fields, with the picture, in a multipart form.
-std::string uploadCover(uint16_t httpPort, const TwoAccounts& keys, const std::string& picture) {
-  const std::string room = std::to_string(keys.newcomerRoom);
-  const std::string query =
-      signedQuery(keys.newcomerKey, {{"roomId", room}, {"pic_id", ""}, {"action", "new"}});
+// A cover upload into an empty slot of the room (or with `picId` over that slot's picture), as
+// the app sends it: the signed query in the address and the same fields, with the picture, in a
+// multipart form.
+std::string uploadCover(uint16_t httpPort,
+                        const std::string& accessKey,
+                        int64_t roomId,
+                        const std::string& picture,
+                        const std::string& picId = "") {
+  const std::string room = std::to_string(roomId);
+  const std::string action = picId.empty() ? "new" : "replace";
+  const sitesim::Request::Pairs fields = {{"roomId", room}, {"pic_id", picId}, {"action", action}};
+  const std::string query = signedQuery(accessKey, fields);
   std::string body;
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"roomId", room}, {"pic_id", ""}, {"action", "new"}}) {
+  for (const auto& [name, value] : fields) {
     body +=
         "--b0\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
   }
@@ -473,7 +493,8 @@ TEST(SiteSimProgramTest, AnAccountsCoversSlotsAndIncomeRecordsOutliveARestart) {
   {
     RunningSim sim = startSim(folder.str());
     ASSERT_NE(sim.http, 0);
-    const std::string uploaded = uploadCover(sim.http, keys, picture);
+    const std::string uploaded =
+        uploadCover(sim.http, keys.newcomerKey, keys.newcomerRoom, picture);
     ASSERT_EQ(replyJson(uploaded).value("code", -1), 0) << uploaded;
     before = covers(sim.http);
     recordsBefore = records(sim.http);
@@ -597,8 +618,8 @@ TEST(SiteSimProgramTest, ATitleOrKeywordLongerThanTheSiteKeepsIsRefusedAndNoAcco
 }
 
 // A state folder that stops taking the state while the program runs (here it is moved away and
-// a file stands in its place) loses what the site took since: the program says so and does not
-// end as a success.
+// a file stands in its place) cannot keep what the site is asked to change: the change is
+// refused, the program says why, and it does not end as a success.
 TEST(SiteSimProgramTest, AStateItCouldNotKeepAtTheEndIsNoSuccess) {
   testsupport::TempDir folder;
   const auto state = folder.path() / "state";
@@ -609,12 +630,135 @@ TEST(SiteSimProgramTest, AStateItCouldNotKeepAtTheEndIsNoSuccess) {
   std::ofstream(state) << "not a folder";
   const auto reply = replyJson(signedPost(sim.http, "/live/mhand/Assistant/updateRoomInfo",
                                           accessKey, {{"roomId", "5201"}, {"title", "新标题"}}));
-  EXPECT_EQ(reply.value("code", -1), 0) << reply.dump();
+  EXPECT_EQ(reply.value("code", 0), -500) << reply.dump();
   EXPECT_EQ(sim.process->interruptWithin(10), 1);
   bool told = false;
   for (const auto& line : sim.process->errorLines())
     told |= line.starts_with("site-sim: cannot make folder " + state.string());
   EXPECT_TRUE(told) << testing::PrintToString(sim.process->errorLines());
+}
+
+// While the state folder does not take the state, every change the site keeps is refused with
+// a failing code and words the app shows, and undone: reads still answer, and show none of it.
+// Once the folder takes the state again the same requests are taken (the registration with the
+// SMS code the refused one had used) and outlive the run.
+TEST(SiteSimProgramTest, AChangeTheStateFolderDoesNotTakeIsRefusedUntilItTakesItAgain) {
+  testsupport::TempDir folder;
+  const auto state = folder.path() / "state";
+  const auto moved = folder.path() / "moved";
+  const std::string accessKey = loggedInStateFile(state);
+  RunningSim sim = startSim(state.string());
+  ASSERT_NE(sim.http, 0);
+  const std::string sms = sendSmsCode(sim.http, "13912345678");
+  ASSERT_NE(sms.find(R"("code":0)"), std::string::npos) << sms;
+  const auto shieldWords = [&] {
+    return replyJson(signedPost(sim.http, "/live/mhand/Assistant/getShieldKeyword", accessKey,
+                                {{"roomId", "5201"}}));
+  };
+  const auto setShieldWord = [&](const std::string& word) {
+    return replyJson(signedRequest(sim.http, "POST", "/live/mhand/Assistant/setShieldKeyword",
+                                   accessKey,
+                                   {{"roomId", "5201"}, {"keyword", word}, {"type", "1"}}));
+  };
+  // Taken while the folder takes the state: nothing is left for the autosave to write when the
+  // folder goes.
+  ASSERT_EQ(setShieldWord("first").value("code", -1), 0);
+  const std::string jpeg(std::string("\xff\xd8\xff\xe0", 4));
+  const std::string firstCover = jpeg + std::string(3000, 'f');
+  ASSERT_EQ(replyJson(uploadCover(sim.http, accessKey, SiteState::kDemoRoomId, firstCover))
+                .value("code", -1),
+            0);
+  const auto covers = [&] {
+    return replyJson(signedPost(sim.http, "/live/mhand/assistant/getCover", accessKey,
+                                {{"roomId", "5201"}}))["data"]["cover_list"];
+  };
+  const std::string firstCoverId = covers()[0].value("id", "");
+  ASSERT_FALSE(firstCoverId.empty());
+  const auto servedCover = [&](const std::string& id) {
+    RawClient http(sim.http);
+    http.write("GET " + SiteState::coverPath(id) +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::string reply = http.readReply();
+    return reply.substr(std::min(reply.size(), reply.find("\r\n\r\n") + 4));
+  };
+
+  struct Change {
+    const char* name;
+    std::function<nlohmann::json()> ask;
+  };
+  const std::vector<Change> changes = {
+      {"a registration",
+       [&] {
+         return replyJson(signedRequest(sim.http, "GET", "/passport/api/reg/byTel", "",
+                                        {{"tel", "13912345678"},
+                                         {"captcha", "246810"},
+                                         {"uname", "newcomer"},
+                                         {"userpwd", "secret-1"}}));
+       }},
+      {"a title",
+       [&] {
+         return replyJson(signedPost(sim.http, "/live/mhand/Assistant/updateRoomInfo", accessKey,
+                                     {{"roomId", "5201"}, {"title", "新标题"}}));
+       }},
+      {"a shield word", [&] { return setShieldWord("second"); }},
+      {"a blocked user",
+       [&] {
+         return replyJson(signedPost(sim.http, "/live/mhand/Assistant/roomBlockUser", accessKey,
+                                     {{"roomid", "5201"}, {"uid", "77"}}));
+       }},
+      {"going live", [&] { return replyJson(goLive(sim.http, accessKey)); }},
+      {"another cover picture",
+       [&] {
+         return replyJson(uploadCover(sim.http, accessKey, SiteState::kDemoRoomId,
+                                      jpeg + std::string(3000, 's'), firstCoverId));
+       }},
+  };
+
+  std::filesystem::rename(state, moved);
+  std::ofstream(state) << "not a folder";
+  for (const auto& change : changes) {
+    const auto reply = change.ask();
+    EXPECT_EQ(reply.value("code", 0), -500) << change.name << ": " << reply.dump();
+    EXPECT_EQ(reply.value("msg", ""), "服务器暂时无法保存修改，请稍后再试") << change.name;
+  }
+  const auto words = shieldWords();
+  EXPECT_EQ(words.value("code", -1), 0) << words.dump();
+  EXPECT_EQ(words["data"], nlohmann::json({"first"})) << words.dump();
+  const std::string liveStatus = signedRequest(
+      sim.http, "GET", "/live/mhand/Assistant/getRoomLiveStatus", "", {{"roomId", "5201"}});
+  EXPECT_NE(liveStatus.find(R"("status":0)"), std::string::npos) << liveStatus;
+  EXPECT_EQ(covers()[0].value("id", ""), firstCoverId);
+  EXPECT_TRUE(servedCover(firstCoverId) == firstCover)
+      << "the picture the slot held is still there";
+
+  std::filesystem::remove(state);
+  std::filesystem::rename(moved, state);
+  for (const auto& change : changes) {
+    const auto reply = change.ask();
+    EXPECT_EQ(reply.value("code", -1), 0) << change.name << ": " << reply.dump();
+  }
+  EXPECT_EQ(sim.process->interruptWithin(10), 0);
+  int told = 0;
+  for (const auto& line : sim.process->errorLines())
+    told += line.starts_with("site-sim: cannot make folder " + state.string());
+  EXPECT_EQ(told, 1) << testing::PrintToString(sim.process->errorLines());
+
+  auto kept = std::make_shared<SiteState>();
+  sitesim::SiteStateFile file(kept, state);
+  std::string error;
+  ASSERT_TRUE(file.load(&error)) << error;
+  std::lock_guard lock(kept->mutex());
+  EXPECT_TRUE(kept->accountByName("newcomer"));
+  const auto& room = kept->rooms.at(SiteState::kDemoRoomId);
+  EXPECT_EQ(room.title, "新标题");
+  EXPECT_EQ(room.blockedUsers, std::vector<int64_t>{77});
+  EXPECT_TRUE(room.live);
+  EXPECT_EQ(kept->shieldKeywords[SiteState::kDemoRoomId],
+            (std::vector<std::string>{"first", "second"}));
+  ASSERT_FALSE(room.coverSlots.empty());
+  const std::string secondCoverId = room.coverSlots[0].id;
+  EXPECT_NE(secondCoverId, firstCoverId);
+  EXPECT_EQ(kept->coverPictures[secondCoverId], jpeg + std::string(3000, 's'));
 }
 
 // The blocked lists of all rooms together are bounded too, so that the state file the site
@@ -746,17 +890,7 @@ TEST(SiteSimProgramTest, EachSmsCodeSentIsOneLine) {
   testsupport::TempDir folder;
   RunningSim sim = startSim(folder.str());
   ASSERT_NE(sim.http, 0);
-  // The picture captcha comes first for a number's first code: draw one and read it back.
-  RawClient picture(sim.http);
-  picture.write("GET /account/captcha HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  picture.readReply();
-  RawClient peek(sim.http);
-  peek.write("GET /account/captcha/peek HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  const std::string peeked = peek.readReply();
-  const std::string answer = peeked.substr(peeked.find("\r\n\r\n") + 4);
-  const std::string reply =
-      signedRequest(sim.http, "GET", "/passport/api/sms/sendCaptcha", "",
-                    {{"tel", "13912345678"}, {"captcha", answer}, {"country_id", "1"}});
+  const std::string reply = sendSmsCode(sim.http, "13912345678");
   EXPECT_NE(reply.find(R"("code":0)"), std::string::npos) << reply;
   EXPECT_TRUE(base::RunLoop::main().runUntil(
       [&] {
