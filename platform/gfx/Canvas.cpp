@@ -1,6 +1,7 @@
 #include "platform/gfx/Canvas.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +251,40 @@ struct SavedPath {
   cairo_path_t* path;
 };
 
+// A clear ARGB surface whose pixels are pages of their own, given back to the system with the
+// surface. A layer is the size of its clip, often the whole screen, while what draws in it may
+// cover a strip: untouched pages of such a surface take no memory, where the allocator's would
+// be cleared (and so all taken) at once. Null when no memory can be had.
+cairo_surface_t* newPagedSurface(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (stride <= 0 || height <= 0)
+    return nullptr;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pixels == MAP_FAILED)
+    return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, stride);
+  static const cairo_user_data_key_t kPagesKey{};
+  struct Pages {
+    void* start;
+    size_t bytes;
+  };
+  auto* pages = new Pages{pixels, bytes};
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kPagesKey, pages, [](void* p) {
+        auto* owned = static_cast<Pages*>(p);
+        munmap(owned->start, owned->bytes);
+        delete owned;
+      }) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    munmap(pixels, bytes);
+    delete pages;
+    return nullptr;
+  }
+  return surface;
+}
+
 // Surfaces for transparency layers, kept by the drawing thread from one layer to the next. A
 // view at partial opacity draws through a layer the size of its clip every frame; a new surface
 // each time costs an allocation of that size and clearing all of it. A kept surface remembers
@@ -281,11 +316,9 @@ class LayerSurfaces {
     if (pick) {
       clearDrawn(*pick);
     } else {
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-      if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+      cairo_surface_t* surface = newPagedSurface(width, height);
+      if (!surface)
         return nullptr;
-      }
       ++made_;
       pick = replaceableSlot();
       cairo_surface_destroy(pick->surface);

@@ -85,6 +85,19 @@ ImagePtr ImageContext::makeImage() const {
   return image;
 }
 
+ImagePtr ImageContext::takeImage() {
+  if (!valid_)
+    return nullptr;
+  // The canvas goes first, so that nothing drawn later reaches the image's pixels.
+  canvas_.reset();
+  ImagePtr image = Image::fromSurface(surface_, scale_, !opaque_);
+  cairo_surface_destroy(surface_);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  valid_ = false;
+  canvas_ = std::make_unique<Canvas>(surface_, scale_);
+  return image;
+}
+
 ImagePtr ImageContext::draw(Size size,
                             double scale,
                             const std::function<void(Canvas&)>& draw,
@@ -93,7 +106,7 @@ ImagePtr ImageContext::draw(Size size,
   if (!context.isValid())
     return nullptr;
   draw(context.canvas());
-  return context.makeImage();
+  return context.takeImage();
 }
 
 }  // namespace gfx

@@ -34,6 +34,10 @@ class ImageContext {
   double scale() const { return scale_; }
   // The image of what was drawn so far; drawing may go on (later images are separate copies).
   ImagePtr makeImage() const;
+  // The image of what was drawn, made of the context's own pixels rather than a copy of them:
+  // for a context that is done, as a screen-sized one is. The context is not valid afterwards
+  // (its canvas draws nowhere and it makes no more images).
+  ImagePtr takeImage();
 
   // Opens a context, runs `draw`, answers the image.
   static ImagePtr draw(Size size,

@@ -491,15 +491,22 @@ void View::layoutSubviews() {
 void View::setNeedsLayout() {
   BASE_DCHECK_MAIN_THREAD();
   needsLayout_ = true;
+  // The whole chain, even past a view already marked: one marked during a pass may have been
+  // passed over already.
+  for (View* v = this; v; v = v->superview_)
+    v->subtreeNeedsLayout_ = true;
   if (Window* w = window())
     w->scheduleLayout();
 }
 
 void View::layoutIfNeeded() {
   BASE_DCHECK_MAIN_THREAD();
-  if (weak_from_this().expired())
+  // A live room has hundreds of views and lays out many times a second, mostly for a few of
+  // them: the subtrees that need nothing are not walked.
+  if (!subtreeNeedsLayout_ || weak_from_this().expired())
     return;
   auto keep = shared_from_this();
+  subtreeNeedsLayout_ = false;
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSubviews();

@@ -364,6 +364,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool multipleTouchEnabled_ = false;
   bool exclusiveTouch_ = false;
   bool needsLayout_ = true;
+  // This view or one below it needs layout: a layout pass leaves a subtree alone without it.
+  // Set along the whole chain of superviews, so it is never missing above a view that needs it.
+  bool subtreeNeedsLayout_ = true;
   ViewController* viewController_ = nullptr;
   std::vector<std::shared_ptr<Constraint>> constraints_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;

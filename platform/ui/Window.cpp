@@ -477,7 +477,7 @@ gfx::ImagePtr Window::snapshotImage(double scale) {
   if (!context.isValid())
     return nullptr;
   renderContent(context.canvas());
-  return context.makeImage();
+  return context.takeImage();
 }
 
 std::vector<uint8_t> Window::snapshot(double scale) {

@@ -455,6 +455,26 @@ TEST(ImageTest, CapInsetsStretchOnlyTheMiddle) {
   EXPECT_EQ(out->pixelAt(2, 2), Color::greenColor());
 }
 
+TEST(ImageTest, ADoneContextHandsOverItsOwnPixelsAndDrawsNowhereAfter) {
+  ImageContext context({4, 2}, 1);
+  ASSERT_TRUE(context.isValid());
+  context.canvas().setFillColor(Color::redColor());
+  context.canvas().fillRect({0, 0, 2, 2});
+  ImagePtr taken = context.takeImage();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->pixelWidth(), 4);
+  EXPECT_EQ(taken->pixelAt(1, 1), Color::redColor());
+  EXPECT_TRUE(taken->pixelAt(3, 1).isClear());
+  // What is drawn afterwards reaches neither the image nor a later one.
+  context.canvas().setFillColor(Color::blueColor());
+  context.canvas().fillRect({0, 0, 4, 2});
+  EXPECT_EQ(taken->pixelAt(1, 1), Color::redColor());
+  EXPECT_TRUE(taken->pixelAt(3, 1).isClear());
+  EXPECT_FALSE(context.isValid());
+  EXPECT_FALSE(context.makeImage());
+  EXPECT_FALSE(context.takeImage());
+}
+
 TEST(ImageTest, ImageContextsAndComparison) {
   ImagePtr dot = ImageContext::draw({2, 2}, 3, [](Canvas& c) {
     c.setFillColor(Color::redColor());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Image.h"
@@ -233,6 +235,92 @@ TEST(ViewLayout, NeedsLayoutIsCoalescedAndSizeChangesTriggerIt) {
   v->setFrame({0, 0, 120, 100});
   v->layoutIfNeeded();
   EXPECT_EQ(v->layouts, 3);
+}
+
+// A tree root > {a > a1, b > b1 > b2}, every view counting its layouts; `during` runs inside
+// a's or b's layoutSubviews when set.
+struct LayoutTree {
+  struct Node : CountingView {
+    using CountingView::CountingView;
+    std::function<void()> during;
+    void layoutSubviews() override {
+      CountingView::layoutSubviews();
+      if (auto f = std::exchange(during, nullptr))
+        f();
+    }
+  };
+  std::shared_ptr<Node> root = make(), a = make(), a1 = make(), b = make(), b1 = make(),
+                        b2 = make();
+  LayoutTree() {
+    a->addSubview(a1);
+    b1->addSubview(b2);
+    b->addSubview(b1);
+    root->addSubview(a);
+    root->addSubview(b);
+    root->layoutIfNeeded();
+  }
+  static std::shared_ptr<Node> make() { return std::make_shared<Node>(gfx::Rect{0, 0, 10, 10}); }
+};
+
+TEST(ViewLayout, APassFromTheTopReachesEveryViewThatNeedsLayoutHoweverItWasMarked) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<CountingView>(LayoutTree&)> mark;
+    int passes;  // passes from the top until it is laid out again
+  };
+  const Case cases[] = {
+      {"marked deep in a laid-out tree",
+       [](LayoutTree& t) {
+         t.b2->setNeedsLayout();
+         return t.b2;
+       },
+       1},
+      {"a detached subtree marked, then attached",
+       [](LayoutTree& t) {
+         auto leaf = LayoutTree::make();
+         auto branch = LayoutTree::make();
+         branch->addSubview(leaf);
+         branch->layoutIfNeeded();
+         leaf->setNeedsLayout();
+         t.b1->addSubview(branch);
+         return leaf;
+       },
+       1},
+      {"marked by a view laid out before it in the same pass",
+       [](LayoutTree& t) {
+         t.a->setNeedsLayout();
+         t.a->during = [&t] { t.b2->setNeedsLayout(); };
+         return t.b2;
+       },
+       1},
+      {"marked by a view laid out after it in the same pass",
+       [](LayoutTree& t) {
+         t.b->setNeedsLayout();
+         t.b->during = [&t] { t.a1->setNeedsLayout(); };
+         return t.a1;
+       },
+       2},
+      {"its own subtree laid out alone first, then marked again",
+       [](LayoutTree& t) {
+         t.b2->setNeedsLayout();
+         t.b1->layoutIfNeeded();
+         t.b2->setNeedsLayout();
+         return t.b2;
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutTree tree;
+    auto view = c.mark(tree);
+    const int before = view->layouts;
+    for (int pass = 0; pass < c.passes; ++pass)
+      tree.root->layoutIfNeeded();
+    EXPECT_EQ(view->layouts, before + 1);
+    EXPECT_FALSE(view->needsLayout());
+    tree.root->layoutIfNeeded();
+    EXPECT_EQ(view->layouts, before + 1) << "laid out again with nothing asked";
+  }
 }
 
 TEST(ViewLayout, AutoresizingFollowsTheSuperview) {
