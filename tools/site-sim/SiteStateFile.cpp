@@ -937,16 +937,16 @@ struct SiteStateFile::Undo {
 };
 
 SiteStateFile::Undo SiteStateFile::undoOf() const {
-  std::lock_guard lock(state_->mutex());
   const SiteState& s = *state_;
+  std::lock_guard lock(s.mutex());
   return {s.accounts_,        s.sessions_,     s.rooms,       s.topics,
           s.uploadedImages,   s.nextImageId,   s.nextCoverId, s.shieldKeywords,
           s.boundCardNumbers, s.coverPictures, s.smsCodes};
 }
 
 void SiteStateFile::putBack(Undo undo) {
-  std::lock_guard lock(state_->mutex());
   SiteState& s = *state_;
+  std::lock_guard lock(s.mutex());
   s.accounts_ = std::move(undo.accounts);
   s.sessions_ = std::move(undo.sessions);
   s.rooms = std::move(undo.rooms);
