@@ -412,13 +412,8 @@ AnimationValue Animator::evaluate(const Track& track, double at, bool* done) con
 }
 
 void Animator::scheduleEndTick(double at) {
-  // The tracks of one block end together: one tick at that moment ends them all, where a tick
-  // for each would go over every running track again and again.
-  if (auto booked = lastEndTick_.lock(); booked && booked->isValid() && lastEndTickAt_ == at)
-    return;
   const double delay = std::max(0.0, at - now());
-  lastEndTickAt_ = at;
-  lastEndTick_ = base::Timer::scheduled(
+  base::Timer::scheduled(
       delay, false, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
 }
 

@@ -11,10 +11,6 @@
 #include "platform/ui/TimingFunction.h"
 #include "platform/ui/View.h"
 
-namespace base {
-class Timer;
-}
-
 namespace ui {
 
 class DisplayLink;
@@ -87,9 +83,6 @@ class Animator {
   // earlier one on the same property). A change or a frame looks up its own view's few tracks
   // instead of every animated view's: a screen with hundreds of moving views stays linear.
   std::unordered_map<const View*, std::vector<Track*>> live_;
-  // The end tick booked last and its moment.
-  std::weak_ptr<base::Timer> lastEndTick_;
-  double lastEndTickAt_ = 0;
   std::vector<Context> contexts_;
   std::shared_ptr<DisplayLink> link_;
   std::vector<std::pair<std::function<void(bool)>, bool>> dueCompletions_;
