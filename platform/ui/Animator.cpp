@@ -345,7 +345,8 @@ void Animator::endTrack(Track& track, bool finished, bool deferCompletion) {
   if (auto it = live_.find(track.view); it != live_.end()) {
     auto& tracks = it->second;
     // Erase, not swap with the last: the order decides which track paints over which.
-    tracks.erase(std::find(tracks.begin(), tracks.end(), &track));
+    if (auto at = std::find(tracks.begin(), tracks.end(), &track); at != tracks.end())
+      tracks.erase(at);
     if (tracks.empty())
       live_.erase(it);
   }

@@ -885,7 +885,6 @@ TEST(LiveSessionTest, SwitchesStartAsTheKitDefinesAndStopWithoutAPushIsQuiet) {
   EXPECT_EQ(s->state(), media::LiveState::Ready);
 }
 
-// Counts the frames shown on it once armed.
 // Counts the frames it is shown; only once armed, when `armed` starts false.
 class CountingPreview : public media::PreviewTarget {
  public:
