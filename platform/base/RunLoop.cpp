@@ -1,5 +1,6 @@
 #include "platform/base/RunLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Scheduler.h"
 
 namespace base {
 
@@ -18,6 +20,14 @@ namespace {
 // Static initialisation runs on the process's main thread: it is the main thread unless a
 // test or the host binds another.
 const std::thread::id kProcessMainThread = std::this_thread::get_id();
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Rounded up: a sleep that ends a hair before a deadline finds nothing due and sleeps again.
+SteadyTime steadyAfter(double seconds) {
+  return std::chrono::steady_clock::now() + std::chrono::ceil<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(seconds));
+}
 
 bool modeCovers(RunLoopMode wanted, RunLoopMode current) {
   return wanted == RunLoopMode::Common || wanted == current;
@@ -36,6 +46,34 @@ struct RunLoop::Impl {
   RunLoopMode mode GUARDED_BY(mutex) = RunLoopMode::Default;
   std::vector<std::pair<RunLoopMode, Task>> deferred GUARDED_BY(mutex);
   bool stopRequested GUARDED_BY(mutex) = false;
+  bool timersChanged GUARDED_BY(mutex) = false;
+
+  // Sleeps until a task is posted, the earliest timed work of the loop falls due, stop() is
+  // asked for, or `until`. The earliest deadline is read after clearing `timersChanged` and
+  // the wait checks the flag, so work scheduled earlier meanwhile is never slept past.
+  void sleep(SteadyTime until) {
+    std::unique_lock<CheckedMutex> lock(mutex);
+    if (!tasks.empty() || stopRequested)
+      return;
+    timersChanged = false;
+    lock.unlock();
+    Clock& clock = Clock::current();
+    if (!clock.asManual()) {
+      // An hour at most keeps the sum in range; the loop simply looks again.
+      const double delay =
+          std::clamp(Scheduler::shared().nextMainLoopDeadline() - clock.monotonic(), 0.0, 3600.0);
+      // Rounded up: waking a hair early would find nothing due and sleep again at once.
+      const auto due =
+          std::chrono::steady_clock::now() + std::chrono::ceil<std::chrono::steady_clock::duration>(
+                                                 std::chrono::duration<double>(delay));
+      until = std::min(until, due);
+    }
+    lock.lock();
+    wake.wait_until(lock, until, [&] {
+      BASE_DCHECK_HELD(mutex);
+      return !tasks.empty() || stopRequested || timersChanged;
+    });
+  }
 };
 
 RunLoop& RunLoop::main() {
@@ -82,14 +120,20 @@ int RunLoop::runPending() {
     Task task;
     {
       std::lock_guard<CheckedMutex> lock(impl_->mutex);
-      if (impl_->tasks.empty())
-        break;
-      task = std::move(impl_->tasks.front());
-      impl_->tasks.pop_front();
+      if (!impl_->tasks.empty()) {
+        task = std::move(impl_->tasks.front());
+        impl_->tasks.pop_front();
+      }
     }
-    if (task)
+    if (task) {
       task();
-    ++ran;
+      ++ran;
+      continue;
+    }
+    const int timed = Scheduler::shared().runDueMainLoopWork();
+    if (timed == 0)
+      break;
+    ran += timed;
   }
   return ran;
 }
@@ -99,23 +143,16 @@ void RunLoop::runFor(double seconds) {
     manual->advance(seconds);
     return;
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(seconds, 0.0));
-  for (;;) {
+  const SteadyTime deadline = steadyAfter(std::max(seconds, 0.0));
+  while (std::chrono::steady_clock::now() < deadline) {
     runPending();
-    std::unique_lock<CheckedMutex> lock(impl_->mutex);
-    if (!impl_->tasks.empty())
-      continue;
-    if (impl_->wake.wait_until(lock, deadline) == std::cv_status::timeout && impl_->tasks.empty()) {
-      break;
-    }
+    impl_->sleep(deadline);
   }
   runPending();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(std::max(timeoutSeconds, 0.0));
+  const SteadyTime deadline = steadyAfter(std::max(timeoutSeconds, 0.0));
   for (;;) {
     runPending();
     if (predicate())
@@ -124,9 +161,8 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
       return predicate();
     // The predicate may turn true without a task being posted (state set by another
     // thread), so wake up now and then even when nothing arrives.
-    std::unique_lock<CheckedMutex> lock(impl_->mutex);
-    if (impl_->tasks.empty())
-      impl_->wake.wait_for(lock, std::chrono::milliseconds(1));
+    impl_->sleep(
+        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
   }
 }
 
@@ -137,18 +173,20 @@ void RunLoop::run() {
   }
   for (;;) {
     runPending();
-    std::unique_lock<CheckedMutex> lock(impl_->mutex);
-    if (impl_->stopRequested)
-      break;
-    if (impl_->tasks.empty()) {
-      impl_->wake.wait(lock, [&] {
-        BASE_DCHECK_HELD(impl_->mutex);
-        return !impl_->tasks.empty() || impl_->stopRequested;
-      });
-    }
+    // No deadline of its own: an hour is a bound that cannot overflow, and the loop looks again.
+    impl_->sleep(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
     if (impl_->stopRequested)
       break;
   }
+}
+
+void RunLoop::wakeForTimers() {
+  {
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
+    impl_->timersChanged = true;
+  }
+  impl_->wake.notify_all();
 }
 
 void RunLoop::stop() {

@@ -28,8 +28,8 @@ class RunLoop final : public Executor {
   bool runsOnCurrentThread() const override;
   bool isMain() const override { return true; }
 
-  // Runs the tasks posted so far (and the ones they post) until none are left. Main thread.
-  // Answers how many ran.
+  // Runs the tasks posted so far (and the ones they post), and the timed work now due, until
+  // none are left. Main thread. Answers how many ran.
   int runPending();
   // Runs the loop for `seconds`: with the system clock, real time; with a manual clock this
   // advances the clock by `seconds`.
@@ -46,6 +46,10 @@ class RunLoop final : public Executor {
   void setMode(RunLoopMode mode);
   // Runs `task` now if the loop is in a mode `mode` covers, else when it is.
   void postForMode(RunLoopMode mode, Task task);
+
+  // The scheduler calls this when another thread gave the loop an earlier deadline than the
+  // one it may be sleeping towards.
+  void wakeForTimers();
 
   RunLoop();
   ~RunLoop() override;

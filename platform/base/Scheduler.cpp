@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -21,27 +22,49 @@ struct Scheduler::Impl {
     Task work;
   };
   using Key = std::pair<double, uint64_t>;  // deadline, then order of scheduling
+  using Queue = std::map<Key, Item>;
+  struct Place {
+    Key key;
+    bool onMainLoop;
+  };
 
+  explicit Impl(bool servesMainLoop) : servesMainLoop(servesMainLoop) {}
+
+  // Work for the main loop is kept apart when the main loop runs it itself: the loop sleeps
+  // until its own earliest deadline, so a due timer costs it one wakeup and the watcher none,
+  // where handing each one over cost two threads a wakeup apiece.
+  const bool servesMainLoop;
   CheckedMutex mutex;
-  std::condition_variable_any wake;  // waits on mutex
-  std::map<Key, Item> items GUARDED_BY(mutex);
-  std::unordered_map<Id, Key> index GUARDED_BY(mutex);
+  std::condition_variable_any wake;   // waits on mutex
+  Queue items GUARDED_BY(mutex);      // posted to their executor by the watcher
+  Queue mainItems GUARDED_BY(mutex);  // run by the main loop when due
+  std::unordered_map<Id, Place> index GUARDED_BY(mutex);
   uint64_t nextSeq GUARDED_BY(mutex) = 1;
   Id nextId GUARDED_BY(mutex) = 1;
   bool stopping GUARDED_BY(mutex) = false;
   uint64_t wakeups GUARDED_BY(mutex) = 0;
   std::thread watcher;
 
-  // Removes and answers the earliest item due at `now`, if any. Caller holds the mutex (checked).
-  bool takeDue(double now, Item& out) {
-    BASE_DCHECK_HELD(mutex);
-    auto it = items.begin();
-    if (it == items.end() || it->first.first > now)
+  Queue& queueFor(bool onMainLoop) REQUIRES(mutex) { return onMainLoop ? mainItems : items; }
+
+  // Removes and answers the earliest item of `queue` due at `now`, if any.
+  bool takeDue(Queue& queue, double now, Item& out) REQUIRES(mutex) {
+    auto it = queue.begin();
+    if (it == queue.end() || it->first.first > now)
       return false;
     out = std::move(it->second);
     index.erase(out.id);
-    items.erase(it);
+    queue.erase(it);
     return true;
+  }
+
+  // The queue whose first item is the earliest of all, for the manual clock, which moves both.
+  Queue* earliestQueue() REQUIRES(mutex) {
+    if (items.empty())
+      return mainItems.empty() ? nullptr : &mainItems;
+    if (mainItems.empty() || items.begin()->first < mainItems.begin()->first)
+      return &items;
+    return &mainItems;
   }
 
   void watch() {
@@ -53,7 +76,7 @@ struct Scheduler::Impl {
         continue;
       }
       Item item;
-      if (takeDue(clock.monotonic(), item)) {
+      if (takeDue(items, clock.monotonic(), item)) {
         lock.unlock();
         item.target->post(std::move(item.work));
         lock.lock();
@@ -67,11 +90,12 @@ struct Scheduler::Impl {
 
 Scheduler& Scheduler::shared() {
   // Never destroyed: queues on other threads may schedule work while the process exits.
-  static Scheduler* instance = new Scheduler();
+  static Scheduler* instance = new Scheduler(MainLoopWork::RunByTheMainLoop);
   return *instance;
 }
 
-Scheduler::Scheduler() : impl_(std::make_unique<Impl>()) {
+Scheduler::Scheduler(MainLoopWork mainLoopWork)
+    : impl_(std::make_unique<Impl>(mainLoopWork == MainLoopWork::RunByTheMainLoop)) {
   impl_->watcher = std::thread([impl = impl_.get()] { impl->watch(); });
 }
 
@@ -86,23 +110,32 @@ Scheduler::~Scheduler() {
 }
 
 Scheduler::Id Scheduler::schedule(double deadline, std::shared_ptr<Executor> target, Task work) {
+  const bool onMainLoop = impl_->servesMainLoop && target.get() == &RunLoop::main();
   Id id;
-  bool earliest;
+  bool wakeWatcher = false;
+  bool wakeMainLoop = false;
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
     id = impl_->nextId++;
     Impl::Key key{deadline, impl_->nextSeq++};
-    auto it = impl_->items.emplace(key, Impl::Item{id, std::move(target), std::move(work)}).first;
-    impl_->index.emplace(id, key);
-    // The watcher sleeps until the earliest deadline; a later one changes nothing for it. The
-    // check is made under the lock the watcher holds from reading the earliest until it waits,
-    // so it can never be against an earliest the watcher has not seen.
-    earliest = it == impl_->items.begin();
-    if (earliest)
-      ++impl_->wakeups;
+    Impl::Queue& queue = impl_->queueFor(onMainLoop);
+    auto it = queue.emplace(key, Impl::Item{id, std::move(target), std::move(work)}).first;
+    impl_->index.emplace(id, Impl::Place{key, onMainLoop});
+    // Each sleeper sleeps until the earliest deadline of its own queue; a later one changes
+    // nothing for it. The watcher reads its earliest under this lock and holds it until it
+    // waits, so the check can never be against an earliest it has not seen; the main loop is
+    // told through its own lock. The main loop is not asleep while its own thread schedules.
+    if (it == queue.begin()) {
+      wakeWatcher = !onMainLoop;
+      wakeMainLoop = onMainLoop && !RunLoop::isMainThread();
+      if (wakeWatcher || wakeMainLoop)
+        ++impl_->wakeups;
+    }
   }
-  if (earliest)
+  if (wakeWatcher)
     impl_->wake.notify_all();
+  if (wakeMainLoop)
+    RunLoop::main().wakeForTimers();
   return id;
 }
 
@@ -119,7 +152,7 @@ bool Scheduler::cancel(Id id) {
   auto it = impl_->index.find(id);
   if (it == impl_->index.end())
     return false;
-  impl_->items.erase(it->second);
+  impl_->queueFor(it->second.onMainLoop).erase(it->second.key);
   impl_->index.erase(it);
   return true;
 }
@@ -140,6 +173,35 @@ void Scheduler::clockChanged() {
   // watcher would sleep on with work due under the new clock.
   { std::lock_guard<CheckedMutex> lock(impl_->mutex); }
   impl_->wake.notify_all();
+  if (impl_->servesMainLoop)
+    RunLoop::main().wakeForTimers();
+}
+
+double Scheduler::nextMainLoopDeadline() const {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  if (impl_->mainItems.empty())
+    return std::numeric_limits<double>::infinity();
+  return impl_->mainItems.begin()->first.first;
+}
+
+int Scheduler::runDueMainLoopWork() {
+  if (!RunLoop::isMainThread() || Clock::current().asManual())
+    return 0;
+  // Only what is due when the call begins: a repeating timer re-armed by its own run waits for
+  // the next call, so this always ends.
+  const double now = Clock::current().monotonic();
+  int ran = 0;
+  for (;;) {
+    Impl::Item item;
+    {
+      std::lock_guard<CheckedMutex> lock(impl_->mutex);
+      if (!impl_->takeDue(impl_->mainItems, now, item))
+        break;
+    }
+    item.work();
+    ++ran;
+  }
+  return ran;
 }
 
 void Scheduler::advanceManual(ManualClock& clock, double target) {
@@ -153,11 +215,11 @@ void Scheduler::advanceManual(ManualClock& clock, double target) {
     double deadline = 0;
     {
       std::lock_guard<CheckedMutex> lock(impl_->mutex);
-      auto it = impl_->items.begin();
-      if (it == impl_->items.end() || it->first.first > target)
+      Impl::Queue* queue = impl_->earliestQueue();
+      if (!queue || queue->begin()->first.first > target)
         break;
-      deadline = it->first.first;
-      impl_->takeDue(deadline, item);
+      deadline = queue->begin()->first.first;
+      impl_->takeDue(*queue, deadline, item);
     }
     clock.setMonotonic(deadline);
     if (item.target->isMain() && onMain) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -238,6 +239,72 @@ TEST(SchedulerTest, SystemClockWorkIsNotLeftWaitingBehindWhatTheWatcherSleepsTow
     scheduler.scheduleAfter(0.001, RunLoop::mainShared(), count);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran == before + 1; }));
   }
+}
+
+// The shared scheduler leaves the main loop's timed work to the main loop, which sleeps until
+// its earliest deadline: nothing needs waking when the main thread schedules (the loop is
+// running that very code), and another thread wakes it only with a new earliest deadline. The
+// deadlines lie before anything else the process may have pending, so each case decides alone.
+TEST(SchedulerTest, TheMainLoopIsWokenOnlyByAnotherThreadWithANewEarliestDeadline) {
+  struct Case {
+    const char* name;
+    bool fromAnotherThread;
+    std::vector<double> deadlines;  // before now, so that nothing else pending is earlier
+    uint64_t wakeups;
+  };
+  const Case cases[] = {
+      {"main thread, each earlier than the one before", false, {-10, -20, -30}, 0},
+      {"main thread, each later than the first", false, {-30, -20, -10}, 0},
+      {"another thread, each earlier than the one before", true, {-10, -20, -30}, 3},
+      {"another thread, each later than the first", true, {-30, -20, -10}, 1},
+      {"another thread, earlier and later mixed", true, {-20, -10, -30, -25, -40}, 3},
+  };
+  ScopedManualClock clock;
+  Scheduler& scheduler = Scheduler::shared();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double base = Clock::current().monotonic() - 1e6;
+    std::vector<Scheduler::Id> ids;
+    const uint64_t before = scheduler.wakeups();
+    auto scheduleAll = [&] {
+      for (double deadline : c.deadlines)
+        ids.push_back(scheduler.schedule(base + deadline, RunLoop::mainShared(),
+                                         [] { ADD_FAILURE() << "cancelled work ran"; }));
+    };
+    if (c.fromAnotherThread)
+      std::thread(scheduleAll).join();
+    else
+      scheduleAll();
+    EXPECT_EQ(scheduler.wakeups() - before, c.wakeups);
+    for (Scheduler::Id id : ids)
+      EXPECT_TRUE(scheduler.cancel(id));
+  }
+}
+
+// The main loop sleeps towards its own earliest deadline (an hour away here); work for it that
+// another thread schedules sooner must end that sleep. If it did not, the hour-long sleep would
+// end only at the guard's stop, twenty seconds on.
+TEST(RunLoopTest, MainLoopWorkScheduledFromAnotherThreadEndsTheLoopsSleep) {
+  Scheduler& scheduler = Scheduler::shared();
+  std::atomic<bool> stoppedByWork{false};
+  std::atomic<bool> stoppedByGuard{false};
+  const Scheduler::Id far = scheduler.scheduleAfter(3600, RunLoop::mainShared(), [] {});
+  // Scheduled from the watcher's thread once the loop has (most likely) gone to sleep.
+  scheduler.scheduleAfter(0.05, DispatchQueue::global(), [&] {
+    Scheduler::shared().scheduleAfter(0, RunLoop::mainShared(), [&] {
+      stoppedByWork = true;
+      RunLoop::main().stop();
+    });
+  });
+  const Scheduler::Id guard = scheduler.scheduleAfter(20, DispatchQueue::global(), [&] {
+    stoppedByGuard = true;
+    RunLoop::main().stop();
+  });
+  RunLoop::main().run();
+  scheduler.cancel(far);
+  scheduler.cancel(guard);
+  EXPECT_TRUE(stoppedByWork.load());
+  EXPECT_FALSE(stoppedByGuard.load());
 }
 
 TEST(RunLoopTest, RunForAdvancesTheManualClockAndRunUntilWaitsForThreads) {
