@@ -332,10 +332,46 @@ void Animator::addTrack(std::unique_ptr<Track> track) {
   live_[view].push_back(track.get());
   tracks_.push_back(std::move(track));
   refreshPresentation(view);
+  if (!screenRefreshes_)
+    return;
   if (!link_) {
     link_ = DisplayLink::make([this](DisplayLink&) { tick(); });
   }
   link_->start();
+}
+
+void Animator::setScreenRefreshes(bool refreshes) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (screenRefreshes_ == refreshes)
+    return;
+  screenRefreshes_ = refreshes;
+  if (!refreshes) {
+    if (link_)
+      link_->setPaused(true);
+    return;
+  }
+  // What ran unticked is brought to the present before frames take over.
+  tick();
+  if (!tracks_.empty()) {
+    if (!link_)
+      link_ = DisplayLink::make([this](DisplayLink&) { tick(); });
+    link_->start();
+  }
+}
+
+void Animator::catchUp() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (screenRefreshes_)
+    return;
+  // Presentation values only: ending tracks and running completions stay with the end ticks,
+  // so a picture drawn in the middle of other work never runs a completion inside it.
+  std::unordered_set<const View*> listed;
+  for (const auto& track : tracks_) {
+    if (track->dead || track->weak.expired() || !track->view)
+      continue;
+    if (listed.insert(track->view).second)
+      refreshPresentation(track->view);
+  }
 }
 
 void Animator::endTrack(Track& track, bool finished, bool deferCompletion) {

@@ -691,6 +691,7 @@ void View::render(gfx::Canvas& canvas) {
 
 void View::renderContent(gfx::Canvas& canvas) {
   BASE_DCHECK_MAIN_THREAD();
+  Animator::shared().catchUp();
   const gfx::Rect b = presentationBounds();
   canvas.save();
   canvas.translate(-b.x(), -b.y());

@@ -4,6 +4,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/ImageContext.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/View.h"
@@ -46,6 +47,49 @@ TEST_F(AnimationTest, ModelChangesAtOnceAndPresentationFollowsTheClock) {
   EXPECT_EQ(view->presentationAlpha(), 1);
   EXPECT_FALSE(view->isAnimating());
   EXPECT_FALSE(Animator::shared().isDisplayLinkRunning());  // the tick stops with the last one
+}
+
+// A headless run has no screen refresh: nothing ticks sixty times a second, yet a picture drawn
+// shows the animation where the clock has it, completions keep their moment, and a screen that
+// starts refreshing mid-way takes the animation over from the present.
+TEST_F(AnimationTest, WithoutScreenRefreshesPicturesAndEndsStillFollowTheClock) {
+  Animator& animator = Animator::shared();
+  struct Refreshes {
+    ~Refreshes() { Animator::shared().setScreenRefreshes(true); }
+  } restore;
+  auto draw = [&] {
+    gfx::ImageContext context({100, 100}, 1.0, true);
+    view->renderContent(context.canvas());
+  };
+
+  animator.setScreenRefreshes(false);
+  view->setAlpha(0);
+  View::animate(
+      1.0, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(1); }, record());
+  EXPECT_FALSE(animator.isDisplayLinkRunning());
+  clock.advance(0.5);
+  EXPECT_NEAR(view->presentationAlpha(), 0, 1e-9);  // no frame has looked since the start
+  draw();
+  EXPECT_NEAR(view->presentationAlpha(), 0.5, 1e-6);
+  EXPECT_FALSE(finished);
+  clock.advance(0.5);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(*finished);
+  EXPECT_EQ(view->presentationAlpha(), 1);
+  EXPECT_FALSE(view->isAnimating());
+
+  finished.reset();
+  View::animate(
+      1.0, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(0); }, record());
+  clock.advance(0.25);
+  animator.setScreenRefreshes(true);
+  EXPECT_TRUE(animator.isDisplayLinkRunning());
+  EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-6);
+  clock.advance(0.25);
+  EXPECT_NEAR(view->presentationAlpha(), 0.5, 0.02);  // ticked by frames again
+  clock.advance(0.5);
+  ASSERT_TRUE(finished);
+  EXPECT_FALSE(animator.isDisplayLinkRunning());
 }
 
 TEST_F(AnimationTest, FrameAnimatesCenterAndBoundsTogetherWithDelay) {
