@@ -71,7 +71,10 @@ Animator& Animator::shared() {
 }
 
 Animator::Animator() = default;
-Animator::~Animator() = default;
+Animator::~Animator() {
+  if (endTick_)
+    endTick_->invalidate();
+}
 
 Animator::Context* Animator::current() {
   return contexts_.empty() ? nullptr : &contexts_.back();
@@ -319,15 +322,8 @@ Animator::Track* Animator::modelTrack(const View& view, AnimatableProperty prope
 void Animator::addTrack(std::unique_ptr<Track> track) {
   if (track->blocksInteraction && track->view)
     track->view->animationsBlockingInteraction()++;
-  double end = 0;
-  for (const auto& s : track->segments)
-    end = std::max(end, s.end);
-  const bool finite = track->repeatCount >= 0;
-  if (finite) {
-    const double first = track->segments.front().start;
-    const double cycle = (end - first) * (track->autoreverses ? 2 : 1);
-    scheduleEndTick(first + cycle * (track->repeatCount + 1));
-  }
+  if (const double end = endOf(*track); std::isfinite(end))
+    scheduleEndTick(end);
   View* view = track->view;
   live_[view].push_back(track.get());
   tracks_.push_back(std::move(track));
@@ -449,9 +445,28 @@ AnimationValue Animator::evaluate(const Track& track, double at, bool* done) con
 }
 
 void Animator::scheduleEndTick(double at) {
-  const double delay = std::max(0.0, at - now());
-  base::Timer::scheduled(
-      delay, false, [this](base::Timer&) { tick(); }, base::RunLoopMode::Common);
+  // One end tick is booked at a time, at the earliest end in flight; each tick books the next.
+  // A crowd of animations ending at scattered moments then wakes the loop once per end still
+  // to come, not once per track booked. A booking made on another clock counts for nothing.
+  const bool booked = endTick_ && endTick_->isValid() && endTickClock_ == &base::Clock::current();
+  if (booked && endTick_->fireTime() <= at)
+    return;
+  if (endTick_)
+    endTick_->invalidate();
+  endTickClock_ = &base::Clock::current();
+  endTick_ = base::Timer::scheduled(
+      std::max(0.0, at - now()), false, [this](base::Timer&) { tick(); },
+      base::RunLoopMode::Common);
+}
+
+double Animator::endOf(const Track& track) {
+  if (track.repeatCount < 0)
+    return std::numeric_limits<double>::infinity();
+  const double first = track.segments.front().start;
+  double last = first;
+  for (const auto& s : track.segments)
+    last = std::max(last, s.end);
+  return first + (last - first) * (track.autoreverses ? 2 : 1) * (track.repeatCount + 1);
 }
 
 void Animator::refreshPresentation(View* view) {
@@ -489,7 +504,9 @@ void Animator::tick() {
     }
     bool done = false;
     evaluate(track, t, &done);
-    if (done)
+    // Ended by the same measure the end tick is booked with, so a booked tick always ends
+    // what it was booked for and never books itself again for the same moment.
+    if (done || t >= endOf(track) - 1e-9)
       endTrack(track, true, false);
     if (listed.insert(track.view).second)
       views.push_back(track.view);
@@ -499,6 +516,11 @@ void Animator::tick() {
   tracks_.erase(
       std::remove_if(tracks_.begin(), tracks_.end(), [](const auto& track) { return track->dead; }),
       tracks_.end());
+  double nextEnd = std::numeric_limits<double>::infinity();
+  for (const auto& track : tracks_)
+    nextEnd = std::min(nextEnd, endOf(*track));
+  if (std::isfinite(nextEnd))
+    scheduleEndTick(nextEnd);
   if (tracks_.empty() && link_)
     link_->setPaused(true);
   auto completions = std::move(dueCompletions_);

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Clock.h"
+#include "platform/base/Timer.h"
 #include "platform/ui/AnimationOptions.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/TimingFunction.h"
@@ -83,6 +85,7 @@ class Animator {
   void endTrack(Track& track, bool finished, bool deferCompletion);
   AnimationValue evaluate(const Track& track, double now, bool* done) const;
   void scheduleEndTick(double at);
+  static double endOf(const Track& track);
   void refreshPresentation(View* view);
 
   std::vector<std::unique_ptr<Track>> tracks_;
@@ -93,6 +96,8 @@ class Animator {
   std::vector<Context> contexts_;
   std::shared_ptr<DisplayLink> link_;
   bool screenRefreshes_ = true;
+  std::shared_ptr<base::Timer> endTick_;
+  const base::Clock* endTickClock_ = nullptr;
   std::vector<std::pair<std::function<void(bool)>, bool>> dueCompletions_;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -90,6 +91,59 @@ TEST_F(AnimationTest, WithoutScreenRefreshesPicturesAndEndsStillFollowTheClock) 
   clock.advance(0.5);
   ASSERT_TRUE(finished);
   EXPECT_FALSE(animator.isDisplayLinkRunning());
+}
+
+// Without frames only the end ticks end animations, and one is booked at a time: each booking
+// must still end every animation at its own moment, in whatever order they were started.
+TEST_F(AnimationTest, WithoutScreenRefreshesEachAnimationEndsAtItsOwnMoment) {
+  struct Case {
+    const char* name;
+    std::vector<double> durations;
+    int interrupted;  // index ended by a plain change at 0.05, or -1
+  };
+  const Case cases[] = {
+      {"later ends first", {0.3, 0.2, 0.1}, -1},
+      {"earlier ends first", {0.1, 0.2, 0.3}, -1},
+      {"the same end twice", {0.2, 0.2, 0.1}, -1},
+      {"the earliest interrupted", {0.3, 0.1, 0.2}, 1},
+  };
+  Animator& animator = Animator::shared();
+  struct Refreshes {
+    ~Refreshes() { Animator::shared().setScreenRefreshes(true); }
+  } restore;
+  animator.setScreenRefreshes(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double start = base::Clock::current().monotonic();
+    std::vector<std::shared_ptr<View>> views;
+    std::vector<std::optional<std::pair<double, bool>>> ended(c.durations.size());
+    for (size_t i = 0; i < c.durations.size(); ++i) {
+      views.push_back(View::make({0, 0, 10, 10}));
+      views[i]->setAlpha(0);
+      View::animate(
+          c.durations[i], 0, AnimationOptions::CurveLinear, [&] { views[i]->setAlpha(1); },
+          [&, i](bool finished) {
+            ended[i] = {base::Clock::current().monotonic() - start, finished};
+          });
+    }
+    for (int step = 1; step <= 50; ++step) {
+      clock.advance(0.01);
+      if (step == 5 && c.interrupted >= 0)
+        views[c.interrupted]->setAlpha(0.5);
+    }
+    for (size_t i = 0; i < c.durations.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(ended[i]);
+      if (static_cast<int>(i) == c.interrupted) {
+        EXPECT_FALSE(ended[i]->second);
+        EXPECT_NEAR(ended[i]->first, 0.05, 1e-9);
+        continue;
+      }
+      EXPECT_TRUE(ended[i]->second);
+      EXPECT_NEAR(ended[i]->first, c.durations[i], 1e-9);
+      EXPECT_FALSE(views[i]->isAnimating());
+    }
+  }
 }
 
 TEST_F(AnimationTest, FrameAnimatesCenterAndBoundsTogetherWithDelay) {
