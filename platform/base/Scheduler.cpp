@@ -110,7 +110,8 @@ Scheduler::~Scheduler() {
 }
 
 Scheduler::Id Scheduler::schedule(double deadline, std::shared_ptr<Executor> target, Task work) {
-  const bool onMainLoop = impl_->servesMainLoop && target.get() == &RunLoop::main();
+  // The run loop and the main dispatch queue both run on the main loop.
+  const bool onMainLoop = impl_->servesMainLoop && target->isMain();
   Id id;
   bool wakeWatcher = false;
   bool wakeMainLoop = false;
@@ -198,7 +199,12 @@ int Scheduler::runDueMainLoopWork() {
       if (!impl_->takeDue(impl_->mainItems, now, item))
         break;
     }
-    item.work();
+    // The main dispatch queue's work goes through the queue, which marks it as its own; posted
+    // from the main thread it wakes nothing and runs in the same pass of the loop.
+    if (item.target.get() == &RunLoop::main())
+      item.work();
+    else
+      item.target->post(std::move(item.work));
     ++ran;
   }
   return ran;

@@ -251,6 +251,7 @@ TEST(SchedulerTest, TheMainLoopIsWokenOnlyByAnotherThreadWithANewEarliestDeadlin
     bool fromAnotherThread;
     std::vector<double> deadlines;  // before now, so that nothing else pending is earlier
     uint64_t wakeups;
+    bool mainQueue = false;  // the main dispatch queue's work rather than the run loop's
   };
   const Case cases[] = {
       {"main thread, each earlier than the one before", false, {-10, -20, -30}, 0},
@@ -258,6 +259,8 @@ TEST(SchedulerTest, TheMainLoopIsWokenOnlyByAnotherThreadWithANewEarliestDeadlin
       {"another thread, each earlier than the one before", true, {-10, -20, -30}, 3},
       {"another thread, each later than the first", true, {-30, -20, -10}, 1},
       {"another thread, earlier and later mixed", true, {-20, -10, -30, -25, -40}, 3},
+      {"main dispatch queue, main thread", false, {-10, -20, -30}, 0, true},
+      {"main dispatch queue, another thread", true, {-10, -20, -30}, 3, true},
   };
   ScopedManualClock clock;
   Scheduler& scheduler = Scheduler::shared();
@@ -266,9 +269,11 @@ TEST(SchedulerTest, TheMainLoopIsWokenOnlyByAnotherThreadWithANewEarliestDeadlin
     const double base = Clock::current().monotonic() - 1e6;
     std::vector<Scheduler::Id> ids;
     const uint64_t before = scheduler.wakeups();
+    const std::shared_ptr<Executor> target =
+        c.mainQueue ? std::shared_ptr<Executor>(DispatchQueue::main()) : RunLoop::mainShared();
     auto scheduleAll = [&] {
       for (double deadline : c.deadlines)
-        ids.push_back(scheduler.schedule(base + deadline, RunLoop::mainShared(),
+        ids.push_back(scheduler.schedule(base + deadline, target,
                                          [] { ADD_FAILURE() << "cancelled work ran"; }));
     };
     if (c.fromAnotherThread)
