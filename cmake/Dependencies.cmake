@@ -31,6 +31,11 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 # The window tests play another program of the desktop (one that owns the clipboard).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
-  libavdevice libavformat libavcodec libavutil libswscale libswresample)
+  libavformat libavcodec libavutil libswscale libswresample)
+# The capture devices' library is loaded by the kit when a device first opens (it brings in
+# libavfilter and some fifty libraries more); only its headers are used at build time.
+pkg_check_modules(AVDEVICE REQUIRED libavdevice)
+add_library(avdevice_headers INTERFACE)
+target_include_directories(avdevice_headers SYSTEM INTERFACE ${AVDEVICE_INCLUDE_DIRS})
 pkg_check_modules(X264 REQUIRED IMPORTED_TARGET x264)
 pkg_check_modules(RTMP REQUIRED IMPORTED_TARGET librtmp)

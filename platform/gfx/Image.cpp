@@ -312,6 +312,12 @@ ImagePtr Image::named(std::string_view name, double preferredScale) {
   }
   MissingPicture failure{name, {}, {}};
   ImagePtr image = findNamed(name, preferredScale, failure);
+  if (image) {
+    // Made here and not yet shared: this is its only holder.
+    auto made = std::const_pointer_cast<Image>(image);
+    made->namedAs_ = name;
+    made->namedScale_ = preferredScale;
+  }
   MissingPictureHandler handler;
   {
     std::lock_guard<base::CheckedMutex> lock(namedMutex());

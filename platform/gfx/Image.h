@@ -73,6 +73,11 @@ class Image : public std::enable_shared_from_this<Image> {
   static ImagePtr named(std::string_view name, double preferredScale = 2.0);
   // Forgets the shared named images and the failures: the next call reads its file afresh.
   static void purgeNamedCache();
+  // For an image made by named(): the name and screen scale it was asked with, which give it
+  // again (a holder may let go of a large picture while it is not shown and take it back after).
+  // Empty for any other image, including the ones derived from a named image.
+  const std::string& namedAs() const { return namedAs_; }
+  double namedScale() const { return namedScale_; }
   // The resources folder: $CASTNOVA_RESOURCES, else <source dir>/resources.
   static std::filesystem::path resourcesDirectory();
   // Pixels given as straight-alpha RGBA bytes, row after row (stride = 4 * width).
@@ -140,6 +145,8 @@ class Image : public std::enable_shared_from_this<Image> {
   double scale_;
   EdgeInsets capInsets_;
   bool hasAlpha_;
+  std::string namedAs_;
+  double namedScale_ = 0;
 };
 
 }  // namespace gfx

@@ -1,14 +1,47 @@
 #include "platform/media/AvDeviceInput.h"
 
+#include <dlfcn.h>
+
 #include <mutex>
+
+#include "platform/base/Log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
 }
 
 namespace media {
+
+namespace {
+
+// The device library brings libavfilter and some fifty libraries more with it (speech synthesis,
+// Vulkan, LAPACK...): 8 MB of a run's memory that a broadcast without a camera or microphone
+// never uses. It is loaded when a device first opens, and stays: the inputs it registers live in
+// it. Answers why when it cannot be loaded.
+bool loadDeviceLibrary(std::string* why) {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* registerAll = library ? dlsym(library, "avdevice_register_all") : nullptr;
+    if (!registerAll) {
+      const char* detail = dlerror();
+      failure = "the capture device library " + name + " could not be loaded" +
+                (detail ? std::string(": ") + detail : std::string());
+      base::Log::write("media: " + failure);
+      return;
+    }
+    reinterpret_cast<void (*)()>(registerAll)();
+  });
+  if (why)
+    *why = failure;
+  return failure.empty();
+}
+
+}  // namespace
 
 AvDeviceInput::~AvDeviceInput() {
   close();
@@ -29,14 +62,14 @@ bool AvDeviceInput::open(const char* format,
                          bool video,
                          std::string* error) {
   close();
-  static std::once_flag once;
-  std::call_once(once, [] { avdevice_register_all(); });
-  auto fail = [&](const char* why) {
+  auto fail = [&](const std::string& why) {
     if (error)
       *error = why;
     close();
     return false;
   };
+  if (std::string why; !loadDeviceLibrary(&why))
+    return fail(why);
   const AVInputFormat* input = av_find_input_format(format);
   if (!input)
     return fail("libavdevice lacks this input");

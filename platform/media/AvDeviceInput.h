@@ -11,7 +11,7 @@ struct AVDictionary;
 namespace media {
 
 // One capture device opened through libavdevice (a camera or a microphone) with a decoder for
-// its first stream of the wanted kind.
+// its first stream of the wanted kind. The library is loaded when the first device opens.
 class AvDeviceInput {
  public:
   AvDeviceInput() = default;

@@ -23,9 +23,28 @@ ImageView::~ImageView() {
     timer_->invalidate();
 }
 
+namespace {
+
+// Screen-sized backgrounds are worth decoding again when their screen comes back; a cell's icon
+// is cheaper kept than decoded each time its cell returns.
+constexpr int64_t kLetGoPixels = 256 * 256;
+
+}  // namespace
+
+gfx::ImagePtr ImageView::image() const {
+  BASE_DCHECK_MAIN_THREAD();
+  if (image_ || !letGo_)
+    return image_;
+  // Asked for while let go (a picture of a view out of a window): shared with whoever holds it
+  // meanwhile, and not kept.
+  return gfx::Image::named(letGo_->name, letGo_->scale);
+}
+
 void ImageView::setImage(gfx::ImagePtr image) {
   BASE_DCHECK_MAIN_THREAD();
-  if (image == image_)
+  const bool wasLetGo = letGo_.has_value();
+  letGo_.reset();
+  if (image == image_ && !wasLetGo)
     return;
   image_ = std::move(image);
   invalidateIntrinsicContentSize();
@@ -98,11 +117,13 @@ gfx::ImagePtr ImageView::displayedImage() const {
     return animationImages_[frame_ % animationImages_.size()];
   if (highlighted_ && highlightedImage_)
     return highlightedImage_;
-  return image_;
+  return image();
 }
 
 gfx::Size ImageView::intrinsicContentSize() const {
   BASE_DCHECK_MAIN_THREAD();
+  if (letGo_)
+    return letGo_->size;
   if (!image_)
     return {-1, -1};
   return image_->size();
@@ -110,13 +131,29 @@ gfx::Size ImageView::intrinsicContentSize() const {
 
 gfx::Size ImageView::sizeThatFits(gfx::Size) const {
   BASE_DCHECK_MAIN_THREAD();
+  if (letGo_)
+    return letGo_->size;
   return image_ ? image_->size() : bounds().size;
 }
 
 void ImageView::didMoveToWindow() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!window())
-    stopAnimating();
+  if (window()) {
+    if (letGo_) {
+      image_ = gfx::Image::named(letGo_->name, letGo_->scale);
+      const gfx::Size size = letGo_->size;
+      letGo_.reset();
+      if (!image_ || image_->size() != size)
+        invalidateIntrinsicContentSize();
+    }
+    return;
+  }
+  stopAnimating();
+  if (image_ && !image_->namedAs().empty() &&
+      int64_t(image_->pixelWidth()) * image_->pixelHeight() >= kLetGoPixels) {
+    letGo_ = LetGo{image_->namedAs(), image_->namedScale(), image_->size()};
+    image_.reset();
+  }
 }
 
 gfx::Rect ImageView::rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& b) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Image.h"
@@ -20,7 +22,9 @@ class ImageView : public View {
   ~ImageView() override;
   std::string className() const override { return "ImageView"; }
 
-  gfx::ImagePtr image() const { return image_; }
+  // A large named picture is let go while the view is out of a window (a screen covered by
+  // another, a closed one kept for later) and taken again when it comes back or is asked for.
+  gfx::ImagePtr image() const;
   void setImage(gfx::ImagePtr image);
   gfx::ImagePtr highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(gfx::ImagePtr image);
@@ -59,6 +63,13 @@ class ImageView : public View {
   size_t frame_ = 0;
   int runs_ = 0;
   std::shared_ptr<base::Timer> timer_;
+  // The named picture let go while out of a window, and its size for layout meanwhile.
+  struct LetGo {
+    std::string name;
+    double scale = 0;
+    gfx::Size size;
+  };
+  std::optional<LetGo> letGo_;
 };
 
 }  // namespace ui

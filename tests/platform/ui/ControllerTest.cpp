@@ -6,7 +6,9 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -106,6 +108,47 @@ TEST_F(ControllerTest, PresentAndDismissWithTransitions) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(modal->view()->superview(), nullptr);
   }
+}
+
+// A screen covered by a full-screen one lets its large pictures go (a background is as big as the
+// screen) and takes them again when it comes back; a small icon stays.
+TEST_F(ControllerTest, ACoveredScreensLargePicturesLetGoAndComeBack) {
+  auto root = std::make_shared<LoggingController>("root");
+  auto background = std::make_shared<ImageView>(gfx::Image::named("login_background", 2));
+  auto icon = std::make_shared<ImageView>(gfx::Image::named("login_avatar", 2));
+  ASSERT_TRUE(background->image() && icon->image());
+  const gfx::Size size = background->image()->size();
+  EXPECT_EQ(background->image()->namedAs(), "login_background");
+  EXPECT_TRUE(background->image()->withScale(1)->namedAs().empty());
+  root->view()->addSubview(background);
+  root->view()->addSubview(icon);
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  std::weak_ptr<const gfx::Image> shown = background->image();
+  const gfx::ImagePtr iconImage = icon->image();
+
+  auto modal = std::make_shared<LoggingController>("modal");
+  root->presentViewController(modal, false);
+  ASSERT_EQ(root->view()->window(), nullptr);
+  EXPECT_TRUE(shown.expired()) << "the covered screen's background stays decoded";
+  EXPECT_EQ(icon->image(), iconImage);
+  EXPECT_EQ(background->intrinsicContentSize(), size);
+  // Asked for meanwhile, it is there (and let go again after).
+  ASSERT_TRUE(background->image());
+  EXPECT_EQ(background->image()->size(), size);
+  EXPECT_TRUE(shown.expired());
+
+  modal->dismissViewController(false);
+  ASSERT_EQ(root->view()->window(), window.get());
+  const gfx::ImagePtr back = background->image();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), size);
+  EXPECT_EQ(background->image(), back) << "kept again while on screen";
+  // A picture set while it was away is the one kept.
+  root->presentViewController(modal, false);
+  background->setImage(nullptr);
+  modal->dismissViewController(false);
+  EXPECT_EQ(background->image(), nullptr);
 }
 
 TEST_F(ControllerTest, DismissingBeforeTheSlideInEndsKeepsThePresenterOnScreen) {
