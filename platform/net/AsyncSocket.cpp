@@ -298,7 +298,10 @@ void AsyncSocket::enqueueRead(bool toLength, size_t length, double timeoutSecond
   }
   if (state_ == State::Connected)
     serveReadsLocked();
-  schedulePumpLocked();
+  // A transport read under way pumps again when it completes, and that serves this read too:
+  // waking the I/O thread now would find nothing to start.
+  if (!connection_->reading)
+    schedulePumpLocked();
 }
 
 void AsyncSocket::write(std::vector<uint8_t> bytes, double timeoutSeconds, long tag) {
@@ -312,7 +315,9 @@ void AsyncSocket::write(std::vector<uint8_t> bytes, double timeoutSeconds, long 
   write.timeout = timeoutSeconds;
   write.tag = tag;
   connection_->writes.push_back(std::move(write));
-  schedulePumpLocked();
+  // A write under way pumps again when it completes and starts the next one.
+  if (!connection_->writing)
+    schedulePumpLocked();
 }
 
 void AsyncSocket::disconnect() {

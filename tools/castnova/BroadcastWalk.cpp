@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <typeinfo>
 #include <vector>
 
 #include "broadcast/ZunoLiveVideoCore.h"
@@ -273,16 +274,44 @@ BroadcastWalk::Outcome BroadcastWalk::fail(const std::string& why) {
   return Outcome::Failed;
 }
 
-void BroadcastWalk::sample(ui::View& root) {
-  auto top = root.shared_from_this();
+uint8_t BroadcastWalk::kindOf(ui::View& view) {
+  auto [kind, fresh] = kinds_.try_emplace(&typeid(view), 0);
+  if (fresh) {
+    kind->second =
+        static_cast<uint8_t>((dynamic_cast<ZunoDanmakuCanvasView*>(&view) ? kOverlay : 0) |
+                             (dynamic_cast<ZunoGiftTableView*>(&view) ? kGiftRows : 0) |
+                             (dynamic_cast<ZunoAutoScrollVView*>(&view) ? kGiftStrip : 0) |
+                             // The class itself, as a search by its class name finds it.
+                             (typeid(view) == typeid(ZunoLiveToolBarView) ? kToolBar : 0));
+  }
+  return kind->second;
+}
+
+std::shared_ptr<ZunoLiveToolBarView> BroadcastWalk::sample(ui::View& root) {
+  // One pass over the room's tree a tick, for the counters and the tool bar alike.
   uint64_t comments = 0;
-  for (const auto& overlay : viewsOf<ZunoDanmakuCanvasView>(top))
-    comments += overlay->shownCount();
   uint64_t gifts = 0;
-  for (const auto& rows : viewsOf<ZunoGiftTableView>(top))
-    gifts += rows->shownGifts();
-  for (const auto& strip : viewsOf<ZunoAutoScrollVView>(top))
-    gifts += strip->placedCount();
+  ui::View* toolBar = nullptr;
+  walkviews::forEachView(root, [&](ui::View& view) {
+    const uint8_t kind = kindOf(view);
+    if (!kind)
+      return;
+    if (kind & kOverlay)
+      comments += static_cast<ZunoDanmakuCanvasView&>(view).shownCount();
+    if (kind & kGiftRows)
+      gifts += static_cast<ZunoGiftTableView&>(view).shownGifts();
+    if (kind & kGiftStrip)
+      gifts += static_cast<ZunoAutoScrollVView&>(view).placedCount();
+    if (!toolBar && (kind & kToolBar))
+      toolBar = &view;
+  });
+  auto bar = toolBar ? std::static_pointer_cast<ZunoLiveToolBarView>(toolBar->shared_from_this())
+                     : nullptr;
+  recordCounts(comments, gifts);
+  return bar;
+}
+
+void BroadcastWalk::recordCounts(uint64_t comments, uint64_t gifts) {
   // The views go with the room: what they counted last stays.
   figures_.commentsShown = std::max(figures_.commentsShown, comments);
   figures_.giftsShown = std::max(figures_.giftsShown, gifts);
@@ -333,9 +362,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
     return idle > kLongestWait ? fail("the container embedded no room") : Outcome::Running;
   }
   auto roomView = room->view();
-  sample(*roomView);
-  auto toolBar =
-      std::dynamic_pointer_cast<ZunoLiveToolBarView>(viewNamed(roomView, "ZunoLiveToolBarView"));
+  auto toolBar = sample(*roomView);
 
   switch (step_) {
     case Step::Room:

@@ -4,11 +4,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "SiteExchanges.h"
 #include "WalkReport.h"
 #include "platform/base/NotificationCenter.h"
 
+class ZunoLiveToolBarView;
 class ZunoLiveViewController;
 namespace ui {
 class View;
@@ -71,7 +74,16 @@ class BroadcastWalk {
     Closed
   };
 
-  void sample(ui::View& root);
+  // The views a tick looks for, as bits of a kind.
+  enum : uint8_t { kOverlay = 1, kGiftRows = 2, kGiftStrip = 4, kToolBar = 8 };
+  // Which of them `view` is. A cast answers the same for every view of a class, so each class
+  // is cast once: the room holds many views of few classes, and the casts through their
+  // hierarchies were most of a tick.
+  uint8_t kindOf(ui::View& view);
+  // Keeps the counters of the room's views in the report; answers the room's tool bar.
+  std::shared_ptr<ZunoLiveToolBarView> sample(ui::View& root);
+  // The rest of the report's figures, the counters of the views among them.
+  void recordCounts(uint64_t comments, uint64_t gifts);
   Outcome fail(const std::string& why);
   void next(Step step, double now);
   // After the tool bar: the slide-in tab panel when the room has one, else the time on the air.
@@ -99,4 +111,5 @@ class BroadcastWalk {
   std::string endedBySite_;
   double endedBySiteAt_ = -1;
   base::ObserverToken siteCommands_;
+  std::unordered_map<const std::type_info*, uint8_t> kinds_;  // kindOf's answers by class
 };

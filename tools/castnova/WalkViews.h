@@ -11,31 +11,50 @@
 // Main thread only.
 namespace walkviews {
 
+// Calls `visit` with every view of the tree under `root` (itself included), in tree order. It
+// copies nothing on the way, so `visit` must not add or remove views.
+template <class Visit>
+void forEachView(ui::View& root, const Visit& visit) {
+  visit(root);
+  for (const auto& subview : root.subviews())
+    if (subview)
+      forEachView(*subview, visit);
+}
+
+// The first view of the tree under `root` (itself included), in tree order, that `match`
+// accepts; the walk stops there.
+template <class Match>
+ui::View* firstView(ui::View& root, const Match& match) {
+  if (match(root))
+    return &root;
+  for (const auto& subview : root.subviews())
+    if (subview)
+      if (auto* found = firstView(*subview, match))
+        return found;
+  return nullptr;
+}
+
 // Every view of the tree under `root` (itself included) that is a T, in tree order.
 template <class T>
 std::vector<std::shared_ptr<T>> viewsOf(const std::shared_ptr<ui::View>& root) {
   std::vector<std::shared_ptr<T>> found;
-  std::vector<std::shared_ptr<ui::View>> stack{root};
-  while (!stack.empty()) {
-    auto view = stack.back();
-    stack.pop_back();
-    if (!view)
-      continue;
-    if (auto match = std::dynamic_pointer_cast<T>(view))
-      found.push_back(match);
-    const auto& subviews = view->subviews();
-    stack.insert(stack.end(), subviews.rbegin(), subviews.rend());
-  }
+  if (!root)
+    return found;
+  forEachView(*root, [&found](ui::View& view) {
+    if (auto* match = dynamic_cast<T*>(&view))
+      found.push_back(std::shared_ptr<T>(view.shared_from_this(), match));
+  });
   return found;
 }
 
 // The first view of the tree under `root` whose class is named `name`.
 inline std::shared_ptr<ui::View> viewNamed(const std::shared_ptr<ui::View>& root,
                                            const std::string& name) {
-  for (const auto& view : viewsOf<ui::View>(root))
-    if (view->className() == name)
-      return view;
-  return nullptr;
+  if (!root)
+    return nullptr;
+  auto* found =
+      firstView(*root, [&name](const ui::View& view) { return view.className() == name; });
+  return found ? found->shared_from_this() : nullptr;
 }
 
 // Seen by the anchor: in a window, and neither it nor a superview hidden or transparent.
