@@ -7,7 +7,7 @@ const ZunoDanmakuAnimation& ZunoDanmakuAnimation::shared() {
   return animation;
 }
 
-double ZunoDanmakuAnimation::blockTunnelDuration(const ZunoDanmakuLabel&, const gfx::Rect&) const {
+double ZunoDanmakuAnimation::blockTunnelDuration(const gfx::Size&, const gfx::Rect&) const {
   return ZunoDanmaku::loadedConfig().speed;
 }
 

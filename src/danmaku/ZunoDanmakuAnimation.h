@@ -8,7 +8,7 @@ class ZunoDanmakuAnimation : public ZunoDanmakuAnimationBase {
  public:
   static const ZunoDanmakuAnimation& shared();
 
-  double blockTunnelDuration(const ZunoDanmakuLabel& label,
+  double blockTunnelDuration(const gfx::Size& labelSize,
                              const gfx::Rect& canvasRect) const override;
   void prepareDanmakuAnimation(ZunoDanmakuLabel& label,
                                const gfx::Rect& canvasRect,

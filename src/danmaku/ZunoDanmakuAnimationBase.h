@@ -10,21 +10,22 @@ class ZunoDanmakuLabel;
 // How the comments of one display mode enter the overlay, move, and how long they hold their
 // lane. Implementations are stateless singletons; the label holds one without owning it and
 // forwards to it. `canvasRect` is the overlay's bounds; `offset` the vertical place the
-// overlay chose (see ZunoDanmakuCanvasView).
+// overlay chose (see ZunoDanmakuCanvasView). The lane's durations need only the label's size,
+// so the overlay can find a lane before it makes a label.
 class ZunoDanmakuAnimationBase {
  public:
   virtual ~ZunoDanmakuAnimationBase() = default;
   // Seconds for which the label's lane stays taken.
-  virtual double blockTunnelDuration(const ZunoDanmakuLabel& label,
+  virtual double blockTunnelDuration(const gfx::Size& labelSize,
                                      const gfx::Rect& canvasRect) const = 0;
   // Seconds after its start at which the label's leading edge reaches the far end of its lane,
   // and at which the whole label has left it. A label that does not move never reaches the far
   // end, so it can never catch the label before it in its lane.
-  virtual double laneReachDuration(const ZunoDanmakuLabel& /*label*/,
+  virtual double laneReachDuration(const gfx::Size& /*labelSize*/,
                                    const gfx::Rect& /*canvasRect*/) const {
     return std::numeric_limits<double>::infinity();
   }
-  virtual double laneLeaveDuration(const ZunoDanmakuLabel& /*label*/,
+  virtual double laneLeaveDuration(const gfx::Size& /*labelSize*/,
                                    const gfx::Rect& /*canvasRect*/) const {
     return 0;
   }

@@ -10,22 +10,21 @@ const ZunoDanmakuAnimation_FlyToLeft& ZunoDanmakuAnimation_FlyToLeft::shared() {
   return animation;
 }
 
-double ZunoDanmakuAnimation_FlyToLeft::blockTunnelDuration(const ZunoDanmakuLabel& label,
+double ZunoDanmakuAnimation_FlyToLeft::blockTunnelDuration(const gfx::Size& labelSize,
                                                            const gfx::Rect& canvasRect) const {
   const double speed = ZunoDanmaku::loadedConfig().speed;
-  const double w = label.frame().width();
+  const double w = labelSize.width;
   return std::min(speed * w / (canvasRect.width() + w) + 0.5, speed);
 }
 
-double ZunoDanmakuAnimation_FlyToLeft::laneReachDuration(const ZunoDanmakuLabel& label,
+double ZunoDanmakuAnimation_FlyToLeft::laneReachDuration(const gfx::Size& labelSize,
                                                          const gfx::Rect& canvasRect) const {
-  const double w = label.frame().width();
+  const double w = labelSize.width;
   const double travel = canvasRect.width() + w;
   return travel > 0 ? ZunoDanmaku::loadedConfig().speed * canvasRect.width() / travel : 0;
 }
 
-double ZunoDanmakuAnimation_FlyToLeft::laneLeaveDuration(const ZunoDanmakuLabel&,
-                                                         const gfx::Rect&) const {
+double ZunoDanmakuAnimation_FlyToLeft::laneLeaveDuration(const gfx::Size&, const gfx::Rect&) const {
   return ZunoDanmaku::loadedConfig().speed;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "danmaku/ZunoDanmaku.h"
+#include "danmaku/ZunoDanmakuAnimationBase.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuHelper.h"
 #include "danmaku/ZunoDanmakuLabel.h"
@@ -204,22 +205,34 @@ void ZunoDanmakuCanvasView::playFrame(double frameNumber) {
   auto expired =
       std::stable_partition(deathDanmakuNote_.begin(), deathDanmakuNote_.end(),
                             [now](const DeathNote& n) { return !(n.dismissTime < now); });
-  for (auto it = expired; it != deathDanmakuNote_.end(); ++it)
+  for (auto it = expired; it != deathDanmakuNote_.end(); ++it) {
     retire(*it);
+    if (it->dmset.capacity() > spareDmset_.capacity())
+      spareDmset_.swap(it->dmset);
+  }
   deathDanmakuNote_.erase(expired, deathDanmakuNote_.end());
 
   seekPos_ = frameNumber * kFrameInterval;
+  ZunoDanmaku::loadConfig();
+  setAlpha(ZunoDanmaku::loadedConfig().alpha);
+  for (auto& [mode, tunnel] : tunnels_)
+    tunnel->unblock(seekPos_);
   layOut(listAdd_.get());
   layOut(list_.get());
-  listAdd_ = std::make_unique<ZunoDanmakuList>();
-  list_ = std::make_unique<ZunoDanmakuList>();
-  // What the frame did not show was laid out for nothing; letting it go costs about as much as
-  // a frame, so it goes on a later turn of the main loop.
-  if (!measured_.empty()) {
-    base::DispatchQueue::main()->async(
-        [unused = std::make_shared<decltype(measured_)>(std::move(measured_))] {});
+  // The comments the frame did not show, and their texts laid out for nothing: letting them go
+  // costs about as much as a frame, so they go on a later turn of the main loop.
+  struct Unshown {
+    std::unique_ptr<ZunoDanmakuList> list, listAdd;
+    std::unordered_map<const ZunoDanmaku*, ZunoDanmakuLabel::Measurement> measured;
+  };
+  if (pendingCount() > 0 || !measured_.empty()) {
+    auto unshown = std::make_shared<Unshown>(
+        Unshown{std::move(list_), std::move(listAdd_), std::move(measured_)});
+    base::DispatchQueue::main()->async([unshown = std::move(unshown)] {});
     measured_.clear();
   }
+  listAdd_ = std::make_unique<ZunoDanmakuList>();
+  list_ = std::make_unique<ZunoDanmakuList>();
 }
 
 bool ZunoDanmakuCanvasView::shouldDrop(const ZunoDanmaku& danmaku) const {
@@ -257,34 +270,35 @@ bool ZunoDanmakuCanvasView::filteredOut(const ZunoDanmaku& danmaku) const {
 }
 
 void ZunoDanmakuCanvasView::layOut(const ZunoDanmakuList* list) {
-  ZunoDanmaku::loadConfig();
-  const ZunoDanmaku::LoadedConfig& config = ZunoDanmaku::loadedConfig();
-  setAlpha(config.alpha);
-  for (auto& [mode, tunnel] : tunnels_)
-    tunnel->unblock(seekPos_);
   const ZunoDanmakuList::Danmakus* danmakus = list ? list->getDanmakuList() : nullptr;
   if (!danmakus)
     return;
 
   DeathNote note;
+  note.dmset.swap(spareDmset_);
   const gfx::Rect canvas = bounds();
   for (const std::shared_ptr<ZunoDanmaku>& danmaku : *danmakus) {
     if (shouldDrop(*danmaku))
       continue;
     const auto measurement = measured_.find(danmaku.get());
-    std::shared_ptr<ZunoDanmakuLabel> label = ZunoViewDanmaku::labelWithDanmaku(
-        danmaku, measurement != measured_.end() ? &measurement->second : nullptr);
-    if (!label)
+    std::optional<ZunoDanmakuLabel::Measurement> fresh;
+    const std::optional<ZunoDanmakuLabel::Fit> fit = ZunoDanmakuLabel::fit(
+        *danmaku, measurement != measured_.end() ? &measurement->second : nullptr, fresh);
+    if (!fit)
       continue;
-    const std::optional<int64_t> offset = place(*label, danmaku->type());
-    if (!offset)
+    // The lane is found before a label is made, so a comment that finds none costs no label.
+    const std::optional<Lane> lane = place(*fit, danmaku->type());
+    if (!lane)
       continue;
+    std::shared_ptr<ZunoDanmakuLabel> label = ZunoViewDanmaku::labelWithDanmaku(danmaku, *fit);
+    if (lane->tunnel)
+      label->setTunnel(lane->tunnel);
     if (danmaku == lastAddedDanmaku_)
       lastAddedDanmaku_.reset();
     addSubview(label);
     ++shownCount_;
-    note.dmset.emplace_back(label, *offset);
-    label->prepareDanmakuAnimation(canvas, *offset);
+    note.dmset.emplace_back(label, lane->offset);
+    label->prepareDanmakuAnimation(canvas, lane->offset);
     switch (kindOf(danmaku->type())) {
       case Kind::Scrolling:
         ++visibleCount_;
@@ -296,8 +310,11 @@ void ZunoDanmakuCanvasView::layOut(const ZunoDanmakuList* list) {
         break;
     }
   }
-  if (note.dmset.empty())
+  if (note.dmset.empty()) {
+    spareDmset_.swap(note.dmset);
     return;
+  }
+  const ZunoDanmaku::LoadedConfig& config = ZunoDanmaku::loadedConfig();
   ui::View::animate(config.speed, 0, ui::AnimationOptions::CurveLinear, [&] {
     for (auto& [label, offset] : note.dmset)
       label->doDanmakuAnimation(canvas, offset);
@@ -306,14 +323,16 @@ void ZunoDanmakuCanvasView::layOut(const ZunoDanmakuList* list) {
   deathDanmakuNote_.push_back(std::move(note));
 }
 
-std::optional<int64_t> ZunoDanmakuCanvasView::place(ZunoDanmakuLabel& label, int64_t mode) {
+std::optional<ZunoDanmakuCanvasView::Lane> ZunoDanmakuCanvasView::place(
+    const ZunoDanmakuLabel::Fit& fit,
+    int64_t mode) {
   const gfx::Rect canvas = bounds();
   const double height = canvas.height();
-  const int64_t h = static_cast<int64_t>(label.frame().height());
+  const int64_t h = static_cast<int64_t>(fit.frameSize.height);
   const int64_t base = static_cast<int64_t>(height - static_cast<double>(h));
   if (!(static_cast<double>(h) < height / 2))
-    return base;
-  double hold = label.blockTunnelDuration(canvas);
+    return Lane{base, nullptr};
+  double hold = fit.animation->blockTunnelDuration(fit.frameSize, canvas);
   // A fixed label stays up until its frame's labels are removed, which is later than its
   // animation ends; the lane is its own until then.
   if (kindOf(mode) == Kind::Fixed)
@@ -322,14 +341,14 @@ std::optional<int64_t> ZunoDanmakuCanvasView::place(ZunoDanmakuLabel& label, int
   std::shared_ptr<ZunoDanmakuTunnel>& tunnel = tunnels_[mode];
   if (!tunnel)
     tunnel = std::make_shared<ZunoDanmakuTunnel>(rows);
-  const int64_t row = tunnel->block(static_cast<uint64_t>(h), seekPos_ + hold,
-                                    seekPos_ + label.laneReachDuration(canvas),
-                                    seekPos_ + label.laneLeaveDuration(canvas));
+  const int64_t row =
+      tunnel->block(static_cast<uint64_t>(h), seekPos_ + hold,
+                    seekPos_ + fit.animation->laneReachDuration(fit.frameSize, canvas),
+                    seekPos_ + fit.animation->laneLeaveDuration(fit.frameSize, canvas));
   // With every lane taken the comment is not shown: anywhere it went, it would cover another.
   if (row < 0)
     return std::nullopt;
-  label.setTunnel(tunnel);
-  return base - row;
+  return Lane{base - row, tunnel};
 }
 
 void ZunoDanmakuCanvasView::retire(DeathNote& note) {

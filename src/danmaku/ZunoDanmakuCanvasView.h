@@ -138,8 +138,14 @@ class ZunoDanmakuCanvasView : public ui::View {
   bool shouldDrop(const ZunoDanmaku& danmaku) const;
   // The switches and the block words: what drops a comment whatever is on screen.
   bool filteredOut(const ZunoDanmaku& danmaku) const;
-  // The label's offset, or none when its mode has no free lane for it.
-  std::optional<int64_t> place(ZunoDanmakuLabel& label, int64_t mode);
+  // Where a label goes: its offset, and the lanes that hold it (none for a label too tall to
+  // share the height).
+  struct Lane {
+    int64_t offset = 0;
+    std::shared_ptr<ZunoDanmakuTunnel> tunnel;
+  };
+  // The lane of a label the comment fits, or none when its mode has no free lane for it.
+  std::optional<Lane> place(const ZunoDanmakuLabel::Fit& fit, int64_t mode);
   void retire(DeathNote& note);
   void readBlockWords();
 
@@ -160,6 +166,9 @@ class ZunoDanmakuCanvasView : public ui::View {
   uint64_t visibleTopAndBottomCount_ = 0;
   double seekPos_ = 0;
   std::vector<DeathNote> deathDanmakuNote_;
+  // The emptied list of a retired frame, whose storage the next frame's labels reuse: a list of
+  // more than a few dozen labels is a large request for the allocator (see the label's layout_).
+  std::vector<std::pair<std::shared_ptr<ZunoDanmakuLabel>, int64_t>> spareDmset_;
   std::vector<std::string> danmakuBlockArray_;
   bool playing_ = false;
   bool isStop_ = false;

@@ -58,7 +58,7 @@ std::optional<ZunoDanmakuLabel::Measurement> ZunoDanmakuLabel::measure(const Zun
                : full;
   m.font = ZunoViewDanmaku::getDanmakuFont(*fontSize);
   if (m.font) {
-    m.layout.emplace(m.text, m.font, danmaku.textColor());
+    m.layout = std::make_unique<gfx::TextLayout>(m.text, m.font, danmaku.textColor());
     m.size = m.layout->size();
   }
   return m;
@@ -75,47 +75,61 @@ std::optional<int64_t> ZunoDanmakuLabel::fontSizeFor(const ZunoDanmaku& danmaku)
   return static_cast<int64_t>(std::clamp(scaled, -1e9, 1e9));
 }
 
-bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku, Measurement* ahead) {
-  danmakuObj_ = std::move(danmaku);
-  if (!danmakuObj_)
-    return false;
-  const ZunoDanmakuAnimationBase* animation = animationForMode(danmakuObj_->type());
+// static
+std::optional<ZunoDanmakuLabel::Fit> ZunoDanmakuLabel::fit(const ZunoDanmaku& danmaku,
+                                                           Measurement* ahead,
+                                                           std::optional<Measurement>& fresh) {
+  const ZunoDanmakuAnimationBase* animation = animationForMode(danmaku.type());
   if (!animation)
-    return false;
-  std::optional<Measurement> fresh;
-  if (!ahead || !ahead->layout || fontSizeFor(*danmakuObj_) != ahead->fontSize) {
-    fresh = measure(*danmakuObj_);
+    return std::nullopt;
+  if (!ahead || !ahead->layout || fontSizeFor(danmaku) != ahead->fontSize) {
+    fresh = measure(danmaku);
     if (!fresh)
-      return false;
+      return std::nullopt;
     ahead = &*fresh;
   }
-  Measurement& m = *ahead;
-  if (!m.font)
-    return false;
-  const gfx::Size measured = m.size;
+  if (!ahead->font)
+    return std::nullopt;
+  const gfx::Size measured = ahead->size;
   if (!(measured.width > 0) || !(measured.height > 0) || !std::isfinite(measured.width) ||
       !std::isfinite(measured.height))
-    return false;
+    return std::nullopt;
   // The label is drawn once into a bitmap at the screen's scale: a comment too large for one
   // (a long text at a large size) could never show, yet would hold a lane.
   const double stroke = ZunoDanmaku::loadedConfig().strokeSize;
   const gfx::Size frameSize{measured.width + 2 * stroke + 1, measured.height + 2 * stroke + 1};
   if (!gfx::ImageContext::canHold(frameSize, ui::Screen::main().scale()))
-    return false;
+    return std::nullopt;
+  return Fit{animation, ahead, stroke, frameSize};
+}
 
-  animationClass_ = animation;
+bool ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku, Measurement* ahead) {
+  danmakuObj_ = std::move(danmaku);
+  if (!danmakuObj_)
+    return false;
+  std::optional<Measurement> fresh;
+  const std::optional<Fit> found = fit(*danmakuObj_, ahead, fresh);
+  if (!found)
+    return false;
+  setDanmaku(danmakuObj_, *found);
+  return true;
+}
+
+void ZunoDanmakuLabel::setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku, const Fit& fit) {
+  danmakuObj_ = std::move(danmaku);
+  Measurement& m = *fit.measurement;
+  animationClass_ = fit.animation;
   text_ = std::move(m.text);
   textColor_ = danmakuObj_->textColor();
   strokeColor_ = danmakuObj_->strokeColor();
   hasBorder_ = false;
   font_ = std::move(m.font);
-  strokeSize_ = stroke;
+  strokeSize_ = fit.strokeSize;
   layout_ = std::move(m.layout);
   rendered_.reset();
   renderedScale_ = 0;
-  setFrame(gfx::Rect({0, 0}, frameSize));
+  setFrame(gfx::Rect({0, 0}, fit.frameSize));
   setNeedsDisplay();
-  return true;
 }
 
 void ZunoDanmakuLabel::setHasBorder(bool hasBorder) {
@@ -125,18 +139,20 @@ void ZunoDanmakuLabel::setHasBorder(bool hasBorder) {
 }
 
 double ZunoDanmakuLabel::blockTunnelDuration(const gfx::Rect& canvasRect) const {
-  return animationClass_ ? animationClass_->blockTunnelDuration(*this, canvasRect)
+  return animationClass_ ? animationClass_->blockTunnelDuration(frame().size, canvasRect)
                          : ZunoDanmaku::loadedConfig().speed;
 }
 
 double ZunoDanmakuLabel::laneReachDuration(const gfx::Rect& canvasRect) const {
-  return animationClass_ ? animationClass_->laneReachDuration(*this, canvasRect)
-                         : ZunoDanmakuAnimation::shared().laneReachDuration(*this, canvasRect);
+  return animationClass_
+             ? animationClass_->laneReachDuration(frame().size, canvasRect)
+             : ZunoDanmakuAnimation::shared().laneReachDuration(frame().size, canvasRect);
 }
 
 double ZunoDanmakuLabel::laneLeaveDuration(const gfx::Rect& canvasRect) const {
-  return animationClass_ ? animationClass_->laneLeaveDuration(*this, canvasRect)
-                         : ZunoDanmakuAnimation::shared().laneLeaveDuration(*this, canvasRect);
+  return animationClass_
+             ? animationClass_->laneLeaveDuration(frame().size, canvasRect)
+             : ZunoDanmakuAnimation::shared().laneLeaveDuration(frame().size, canvasRect);
 }
 
 void ZunoDanmakuLabel::prepareDanmakuAnimation(const gfx::Rect& canvasRect, int64_t offset) {
@@ -158,7 +174,7 @@ gfx::ImagePtr ZunoDanmakuLabel::renderedText(double scale) {
   if (rendered_ && renderedScale_ == scale)
     return rendered_;
   if (!layout_)
-    layout_.emplace(text_, font_, textColor_);
+    layout_ = std::make_unique<gfx::TextLayout>(text_, font_, textColor_);
   const double s = strokeSize_;
   const gfx::Rect area = bounds();
   rendered_ = gfx::ImageContext::draw(area.size, scale, [&](gfx::Canvas& canvas) {

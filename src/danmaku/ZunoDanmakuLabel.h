@@ -40,7 +40,8 @@ class ZunoDanmakuLabel : public ui::View {
     int64_t fontSize = 0;
     std::string text;
     gfx::FontPtr font;
-    std::optional<gfx::TextLayout> layout;
+    // Made with the measurement and handed to the label (see layout_).
+    std::unique_ptr<gfx::TextLayout> layout;
     gfx::Size size;
   };
 
@@ -52,13 +53,30 @@ class ZunoDanmakuLabel : public ui::View {
   // settings give no size.
   static std::optional<Measurement> measure(const ZunoDanmaku& danmaku);
 
+  // What a label would be for a comment, found without making the label.
+  struct Fit {
+    const ZunoDanmakuAnimationBase* animation = nullptr;
+    // `ahead`, or the one made anew into `fresh` (see fit()).
+    Measurement* measurement = nullptr;
+    double strokeSize = 0;
+    gfx::Size frameSize;
+  };
+
+  // What setDanmaku would make of the comment; none when it would refuse it. `ahead`, when
+  // given, is the comment's measurement made earlier; it is used when its font size is still
+  // the one the settings give, else the text is measured anew into `fresh`.
+  static std::optional<Fit> fit(const ZunoDanmaku& danmaku,
+                                Measurement* ahead,
+                                std::optional<Measurement>& fresh);
+
   // Takes the comment: answers false, and shows nothing, for a mode without an animation, a
   // text that cannot be laid out (not UTF-8, or nothing to draw) or one too large for a bitmap
   // at the screen's scale (gfx::ImageContext::canHold). The frame becomes the text's
   // size plus the stroke size on every side and one point, at origin (0, 0).
-  // `ahead`, when given, is the comment's measurement made earlier; it is used (and emptied)
-  // when its font size is still the one the settings give, else the text is measured anew.
+  // `ahead` is as for fit(); the measurement used is emptied.
   bool setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku, Measurement* ahead = nullptr);
+  // Takes the comment as fit() found it (for this comment, with the settings of now).
+  void setDanmaku(std::shared_ptr<ZunoDanmaku> danmaku, const Fit& fit);
 
   const std::shared_ptr<ZunoDanmaku>& danmakuObj() const { return danmakuObj_; }
   const ZunoDanmakuAnimationBase* animationClass() const { return animationClass_; }
@@ -100,8 +118,11 @@ class ZunoDanmakuLabel : public ui::View {
   bool hasBorder_ = false;
   double strokeSize_ = 0;
   std::shared_ptr<ZunoDanmakuTunnel> tunnel_;
-  // The layout that measured the text, kept to draw it once.
-  std::optional<gfx::TextLayout> layout_;
+  // The layout that measured the text, kept to draw it once. Held apart so that a label stays
+  // below glibc's large-request size (about 1 KB): the first large request after many small
+  // frees merges them all first, and a frame's labels come right after the thousands of small
+  // frees of a flood's comments.
+  std::unique_ptr<gfx::TextLayout> layout_;
   gfx::ImagePtr rendered_;
   double renderedScale_ = 0;
 };

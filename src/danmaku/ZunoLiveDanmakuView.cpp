@@ -138,48 +138,68 @@ gfx::AttributedString ZunoLiveDanmakuView::welcomeText(const ZunoLiveDanmakuWelc
   return out;
 }
 
-gfx::Size ZunoLiveDanmakuView::sizeForRowWithDanmaku(const ZunoBaseModel& danmaku) {
-  BASE_DCHECK_MAIN_THREAD();
-  const double width = labelWidth();
-  if (const auto* msg = dynamic_cast<const ZunoLiveDanmakuMsg*>(&danmaku)) {
-    size_t prefixLength = 0;
-    gfx::AttributedString text = commentText(*msg, &prefixLength);
-    danmakuLabel_->setAttributedText(text);
-    const gfx::Size size = gfx::TextLayout::measure(text, {width, 0});
-    const gfx::AttributedString prefix = text.substring({0, prefixLength});
-    blackListSize_ = gfx::TextLayout::measure(prefix, {width, 0});
-    tapSizeX_ = gfx::TextLayout::measure(prefix, {0, 30}).width;
-    return size;
-  }
-  if (const auto* gift = dynamic_cast<const ZunoLiveDanmakuGift*>(&danmaku))
-    return fittingSize(giftText(*gift));
-  if (const auto* welcome = dynamic_cast<const ZunoLiveDanmakuWelcome*>(&danmaku))
-    return fittingSize(welcomeText(*welcome));
-  return {};
+bool ZunoLiveDanmakuView::isRow(const ZunoBaseModel& danmaku) {
+  return dynamic_cast<const ZunoLiveDanmakuMsg*>(&danmaku) ||
+         dynamic_cast<const ZunoLiveDanmakuGift*>(&danmaku) ||
+         dynamic_cast<const ZunoLiveDanmakuWelcome*>(&danmaku);
 }
 
-void ZunoLiveDanmakuView::updateData(const std::shared_ptr<ZunoBaseModel>& danmaku) {
+gfx::AttributedString ZunoLiveDanmakuView::rowText(const ZunoBaseModel& danmaku) {
+  if (const auto* msg = dynamic_cast<const ZunoLiveDanmakuMsg*>(&danmaku))
+    return commentText(*msg, nullptr);
+  if (const auto* gift = dynamic_cast<const ZunoLiveDanmakuGift*>(&danmaku))
+    return giftText(*gift);
+  if (const auto* welcome = dynamic_cast<const ZunoLiveDanmakuWelcome*>(&danmaku))
+    return welcomeText(*welcome);
+  return gfx::AttributedString();
+}
+
+gfx::Size ZunoLiveDanmakuView::sizeForRowWithDanmaku(const ZunoBaseModel& danmaku) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (!isRow(danmaku))
+    return {};
+  gfx::AttributedString text = rowText(danmaku);
+  if (dynamic_cast<const ZunoLiveDanmakuMsg*>(&danmaku)) {
+    danmakuLabel_->setAttributedText(text);
+    return gfx::TextLayout::measure(text, {labelWidth(), 0});
+  }
+  return fittingSize(text);
+}
+
+std::optional<gfx::AttributedString> ZunoLiveDanmakuView::namePrefix() const {
+  const auto* msg = dynamic_cast<const ZunoLiveDanmakuMsg*>(danmaku_.get());
+  if (!msg)
+    return std::nullopt;
+  size_t prefixLength = 0;
+  const gfx::AttributedString text = commentText(*msg, &prefixLength);
+  return text.substring({0, prefixLength});
+}
+
+double ZunoLiveDanmakuView::tapSizeX() const {
+  const std::optional<gfx::AttributedString> prefix = namePrefix();
+  return prefix ? gfx::TextLayout::measure(*prefix, {0, 30}).width : 0;
+}
+
+gfx::Size ZunoLiveDanmakuView::blackListSize() const {
+  const std::optional<gfx::AttributedString> prefix = namePrefix();
+  return prefix ? gfx::TextLayout::measure(*prefix, {labelWidth(), 0}) : gfx::Size();
+}
+
+void ZunoLiveDanmakuView::updateData(const std::shared_ptr<ZunoBaseModel>& danmaku,
+                                     std::optional<gfx::Size> measured) {
   BASE_DCHECK_MAIN_THREAD();
   danmaku_ = danmaku;
-  if (!danmaku)
+  if (!danmaku || !isRow(*danmaku))
     return;
-  const bool known = dynamic_cast<ZunoLiveDanmakuMsg*>(danmaku.get()) ||
-                     dynamic_cast<ZunoLiveDanmakuGift*>(danmaku.get()) ||
-                     dynamic_cast<ZunoLiveDanmakuWelcome*>(danmaku.get());
-  if (!known)
-    return;
-  const gfx::Size size = sizeForRowWithDanmaku(*danmaku);
+  if (measured)
+    danmakuLabel_->setAttributedText(rowText(*danmaku));
+  const gfx::Size size = measured ? *measured : sizeForRowWithDanmaku(*danmaku);
   danmakuLabel_->setFrame({kInset, 8, labelWidth(), size.height});
 }
 
 double ZunoLiveDanmakuView::heightForRowWithDanmaku(const std::shared_ptr<ZunoBaseModel>& danmaku) {
   BASE_DCHECK_MAIN_THREAD();
-  if (!danmaku)
-    return 0;
-  const bool known = dynamic_cast<ZunoLiveDanmakuMsg*>(danmaku.get()) ||
-                     dynamic_cast<ZunoLiveDanmakuGift*>(danmaku.get()) ||
-                     dynamic_cast<ZunoLiveDanmakuWelcome*>(danmaku.get());
-  if (!known)
+  if (!danmaku || !isRow(*danmaku))
     return 0;
   return sizeForRowWithDanmaku(*danmaku).height + 8;
 }
@@ -203,14 +223,16 @@ void ZunoLiveDanmakuView::clickAction(gfx::Point point) {
   auto msg = std::dynamic_pointer_cast<ZunoLiveDanmakuMsg>(danmaku_);
   if (!msg)
     return;
+  const double tapSizeX = this->tapSizeX();
+  const gfx::Size blackListSize = this->blackListSize();
   bool hit = false;
-  if (tapSizeX_ <= blackListSize_.width) {
+  if (tapSizeX <= blackListSize.width) {
     // The prefix fits on the first line.
-    hit = point.y < kFirstLine && point.x < blackListSize_.width;
+    hit = point.y < kFirstLine && point.x < blackListSize.width;
   } else {
     // The prefix wraps: the whole first line, and the part of the second line it takes.
     hit = point.y < kFirstLine || (point.y > kFirstLine && point.y < kSecondLine &&
-                                   point.x < tapSizeX_ - blackListSize_.width + 2 * kInset);
+                                   point.x < tapSizeX - blackListSize.width + 2 * kInset);
   }
   if (!hit)
     return;

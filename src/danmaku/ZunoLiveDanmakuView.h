@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "danmaku/ZunoLiveDanmakuViewDelegate.h"
 #include "model/ZunoBaseModel.h"
@@ -36,12 +37,19 @@ class ZunoLiveDanmakuView : public ui::View {
   void setDelegate(std::weak_ptr<ZunoLiveDanmakuViewDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
-  double tapSizeX() const { return tapSizeX_; }
-  gfx::Size blackListSize() const { return blackListSize_; }
+  // For a comment shown: the width of everything before ": " laid out on one line, and its size
+  // wrapped at the label's width (what a tap on the name is tested against); zero otherwise.
+  // Measured when asked, as only a tap needs them.
+  double tapSizeX() const;
+  gfx::Size blackListSize() const;
 
+  // Whether the model is one a row shows: a comment, gift or welcome.
+  static bool isRow(const ZunoBaseModel& danmaku);
   // Stores the model; a comment, gift or welcome is composed and the label placed at (16, 8)
-  // with the measured height.
-  void updateData(const std::shared_ptr<ZunoBaseModel>& danmaku);
+  // with the measured height. `measured`, when given, is what sizeForRowWithDanmaku answered
+  // for the same model in a view as wide as this one; the text is not measured again.
+  void updateData(const std::shared_ptr<ZunoBaseModel>& danmaku,
+                  std::optional<gfx::Size> measured = std::nullopt);
   // The measured height + 8 for a comment, gift or welcome; 0 for anything else.
   double heightForRowWithDanmaku(const std::shared_ptr<ZunoBaseModel>& danmaku);
   // The gift's line at (16, 0), for the flowing strip; the stored model stays as it was.
@@ -62,10 +70,12 @@ class ZunoLiveDanmakuView : public ui::View {
  private:
   double labelWidth() const;
   gfx::Size fittingSize(const gfx::AttributedString& text) const;
+  // The text of a comment, gift or welcome as the row shows it.
+  static gfx::AttributedString rowText(const ZunoBaseModel& danmaku);
+  // The comment's text before ": " (see commentText), or none for another model.
+  std::optional<gfx::AttributedString> namePrefix() const;
 
   std::shared_ptr<ui::Label> danmakuLabel_;
   std::shared_ptr<ZunoBaseModel> danmaku_;
   std::weak_ptr<ZunoLiveDanmakuViewDelegate> delegate_;
-  double tapSizeX_ = 0;
-  gfx::Size blackListSize_;
 };

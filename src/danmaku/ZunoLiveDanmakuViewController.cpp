@@ -445,14 +445,20 @@ std::optional<double> ZunoLiveDanmakuViewController::heightForRow(ui::TableView&
   if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= danmakuArray_.size())
     return 0.0;
   const auto& row = danmakuArray_[static_cast<size_t>(indexPath.row)];
+  if (!danmakuView_ || !row)
+    return 0.0;
+  const double width = danmakuView_->bounds().width();
   auto cached = danmakuDic_.find(row.get());
-  if (cached != danmakuDic_.end())
-    return static_cast<double>(cached->second);
-  const double height = danmakuView_ ? danmakuView_->heightForRowWithDanmaku(row) : 0;
+  if (cached != danmakuDic_.end() && cached->second.width == width)
+    return static_cast<double>(cached->second.height);
+  if (!ZunoLiveDanmakuView::isRow(*row))
+    return 0.0;
+  const gfx::Size text = danmakuView_->sizeForRowWithDanmaku(*row);
+  const double height = text.height + 8;
   if (!(height > 0))
     return 0.0;
   const float stored = static_cast<float>(height);
-  danmakuDic_[row.get()] = stored;
+  danmakuDic_[row.get()] = {width, text, stored};
   return static_cast<double>(stored);
 }
 
@@ -474,8 +480,15 @@ std::shared_ptr<ui::TableViewCell> ZunoLiveDanmakuViewController::cellForRow(
     rowView->setFrame({0, 0, view()->bounds().width(), height});
   }
   rowView->setDelegate(self());
-  if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < danmakuArray_.size())
-    rowView->updateData(danmakuArray_[static_cast<size_t>(indexPath.row)]);
+  if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < danmakuArray_.size()) {
+    const auto& row = danmakuArray_[static_cast<size_t>(indexPath.row)];
+    // The row was measured for its height; the cell takes that measure when it is as wide.
+    std::optional<gfx::Size> measured;
+    if (auto found = danmakuDic_.find(row.get());
+        found != danmakuDic_.end() && found->second.width == rowView->bounds().width())
+      measured = found->second.text;
+    rowView->updateData(row, measured);
+  }
   return cell;
 }
 

@@ -146,8 +146,15 @@ class ZunoLiveDanmakuViewController : public ZunoLiveTabBaseViewController,
   std::deque<std::shared_ptr<ZunoBaseModel>> danmakuQueue_;
   std::vector<std::shared_ptr<ZunoBaseModel>> tmpArray_;
   std::vector<std::shared_ptr<ZunoBaseModel>> danmakuArray_;
-  // Measured heights by row; a row's entry goes when the row leaves both lists.
-  std::unordered_map<const ZunoBaseModel*, float> danmakuDic_;
+  // What a row's text measured, at the width it was measured for; a row's text and font never
+  // change once it is a row, so it is measured again only at another width.
+  struct MeasuredRow {
+    double width = 0;
+    gfx::Size text;
+    float height = 0;
+  };
+  // Measured rows; a row's entry goes when the row leaves both lists.
+  std::unordered_map<const ZunoBaseModel*, MeasuredRow> danmakuDic_;
   std::optional<double> latestReloadTime_;  // monotonic seconds
   std::shared_ptr<ZunoLiveDanmakuWelcome> welcome_;
   ZunoLiveDanmuConfig danmaConfig_ = ZunoLiveDanmuConfig::defaultConfig();

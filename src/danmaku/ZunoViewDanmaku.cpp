@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "danmaku/ZunoDanmakuLabel.h"
 #include "platform/ui/Screen.h"
@@ -18,9 +19,20 @@ std::map<int64_t, gfx::FontPtr>& fontCache() {
 std::shared_ptr<ZunoDanmakuLabel> ZunoViewDanmaku::labelWithDanmaku(
     std::shared_ptr<ZunoDanmaku> danmaku,
     ZunoDanmakuLabel::Measurement* ahead) {
-  auto label = std::make_shared<ZunoDanmakuLabel>();
-  if (!label->setDanmaku(std::move(danmaku), ahead))
+  if (!danmaku)
     return nullptr;
+  std::optional<ZunoDanmakuLabel::Measurement> fresh;
+  const std::optional<ZunoDanmakuLabel::Fit> fit = ZunoDanmakuLabel::fit(*danmaku, ahead, fresh);
+  if (!fit)
+    return nullptr;
+  return labelWithDanmaku(std::move(danmaku), *fit);
+}
+
+std::shared_ptr<ZunoDanmakuLabel> ZunoViewDanmaku::labelWithDanmaku(
+    std::shared_ptr<ZunoDanmaku> danmaku,
+    const ZunoDanmakuLabel::Fit& fit) {
+  auto label = std::make_shared<ZunoDanmakuLabel>();
+  label->setDanmaku(std::move(danmaku), fit);
   label->setBackgroundColor(std::nullopt);
   label->setUserInteractionEnabled(false);
   return label;

@@ -34,6 +34,9 @@ class ZunoViewDanmaku {
   static std::shared_ptr<ZunoDanmakuLabel> labelWithDanmaku(
       std::shared_ptr<ZunoDanmaku> danmaku,
       ZunoDanmakuLabel::Measurement* ahead = nullptr);
+  // The same, for a comment the label takes as ZunoDanmakuLabel::fit found it; never null.
+  static std::shared_ptr<ZunoDanmakuLabel> labelWithDanmaku(std::shared_ptr<ZunoDanmaku> danmaku,
+                                                            const ZunoDanmakuLabel::Fit& fit);
 
   static gfx::FontPtr getDanmakuFont(int64_t size);
   static size_t fontCacheCount();

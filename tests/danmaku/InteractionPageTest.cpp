@@ -12,6 +12,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoLiveRoomInfo.h"
 #include "platform/base/Json.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Screen.h"
 #include "site-sim/CrowdPictures.h"
@@ -175,6 +176,42 @@ TEST_F(InteractionPageTest, FullScreenCollectsIntoABoundedPendingList) {
   EXPECT_EQ(page->tableView()->numberOfRows(0), 50);
   EXPECT_GT(page->heightCacheSize(), 0u);
   EXPECT_LE(page->heightCacheSize(), 50u) << "heights of dropped rows are forgotten";
+}
+
+// Laying text out is the costly part of a row: a new row is laid out once, to measure it for
+// its height, and the cell that shows it and every later pass over the table (more rows
+// arriving, the shown list cut and the table reloaded) reuse that measure. Nothing draws here,
+// so drawing adds no layout.
+TEST_F(InteractionPageTest, EachRowIsMeasuredOnceHoweverOftenTheTableShowsIt) {
+  pacing({{"refresh_row_factor", 1}, {"refresh_rate", 100}, {"max_delay", 4900}}, 4900);
+  auto page = load();
+  int sent = 0;
+  const auto send = [&](int comments) {
+    for (int i = 0; i < comments; ++i, ++sent)
+      post(comment("viewer", "row " + std::to_string(sent), now()));
+    for (int tenths = 0; tenths < 11; ++tenths)
+      advance(0.1);
+  };
+  // The first comment's badges are rendered once into a strip that later rows of the same
+  // badges share; that is not the rows' cost.
+  send(1);
+  ASSERT_EQ(page->danmakuArray().size(), 2u);
+  const struct {
+    const char* what;
+    int comments;
+    size_t shown;
+  } steps[] = {{"the first rows", 7, 9},
+               {"rows below the screen's", 30, 39},
+               {"rows up to the shown list's cap", 60, 99},
+               {"the list cut to its newest and reloaded", 1, 50}};
+  for (const auto& step : steps) {
+    const uint64_t passes = gfx::TextLayout::layoutPassesOnThisThread();
+    send(step.comments);
+    ASSERT_EQ(page->danmakuArray().size(), step.shown) << step.what;
+    EXPECT_EQ(gfx::TextLayout::layoutPassesOnThisThread() - passes,
+              static_cast<uint64_t>(step.comments))
+        << step.what;
+  }
 }
 
 TEST_F(InteractionPageTest, ABurstCannotGrowTheQueueWithoutBound) {
