@@ -20,7 +20,6 @@
 #include "platform/host/InputRouter.h"
 #include "platform/host/SdlClipboard.h"
 #include "platform/host/Viewport.h"
-#include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -106,11 +105,11 @@ void writeSnapshot(const std::string& path) {
 // handler cannot tell it directly. A quarter of a second is soon enough for a person and leaves
 // an idle app asleep; a frame's worth woke it sixty times a second for nothing.
 void runHeadless(double seconds) {
-  // No screen refreshes here: animations are not ticked sixty times a second for pictures that
-  // are never drawn; a picture taken brings them up to date.
-  auto& animator = ui::Animator::shared();
-  const bool refreshed = animator.screenRefreshes();
-  animator.setScreenRefreshes(false);
+  // No screen refreshes here: animations are not ticked sixty times a second, nor redraws asked
+  // for, for pictures that are never drawn; a picture taken draws what is current.
+  auto& screen = ui::Screen::main();
+  const bool refreshed = screen.refreshes();
+  screen.setRefreshes(false);
   auto& loop = base::RunLoop::main();
   const double slice = 0.25;
   double ran = 0;
@@ -119,7 +118,7 @@ void runHeadless(double seconds) {
     loop.runFor(step);
     ran += step;
   }
-  animator.setScreenRefreshes(refreshed);
+  screen.setRefreshes(refreshed);
 }
 
 struct Sdl {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -69,6 +71,14 @@ void Screen::reset() {
   scale_ = 2;
   idiom_ = UserInterfaceIdiom::Phone;
   orientation_ = InterfaceOrientation::Portrait;
+  if (!refreshes())
+    setRefreshes(true);
+}
+
+void Screen::setRefreshes(bool refreshes) {
+  BASE_DCHECK_MAIN_THREAD();
+  refreshes_.store(refreshes, std::memory_order_relaxed);
+  Animator::shared().setScreenRefreshes(refreshes);
 }
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <string>
 
@@ -68,11 +70,18 @@ class Screen {
   // Back to the defaults (tests).
   void reset();
 
+  // Whether anything presents the screen's frames: true unless the host runs headless. Without
+  // it nothing ticks animations frame by frame and nothing needs to ask for a redraw; a picture
+  // taken draws what is current. Read from any thread; set on the main thread.
+  bool refreshes() const { return refreshes_.load(std::memory_order_relaxed); }
+  void setRefreshes(bool refreshes);
+
  private:
   gfx::Size size_{375, 667};
   double scale_ = 2;
   UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
   InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
+  std::atomic<bool> refreshes_{true};
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "broadcast/ZunoLivePreviewView.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 std::shared_ptr<ZunoLivePreviewView> ZunoLivePreviewView::make(const gfx::Rect& frame) {
   return std::make_shared<ZunoLivePreviewView>(frame);
@@ -19,6 +20,10 @@ void ZunoLivePreviewView::displayFrame(const media::VideoFrame& frame) {
     latest_ = frame;
   }
   ++framesShown_;
+  // Where nothing presents frames (a headless run) a picture taken draws the newest anyway;
+  // asking the main thread for a redraw would only wake it 25 times a second.
+  if (!ui::Screen::main().refreshes())
+    return;
   if (redrawQueued_.exchange(true))
     return;  // one redraw request at a time
   std::weak_ptr<ui::View> weak = weak_from_this();

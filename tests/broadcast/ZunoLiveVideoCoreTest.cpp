@@ -5,6 +5,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/gfx/Color.h"
 #include "platform/media/LiveVideoCapture.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/service/ZunoTestHome.h"
 
@@ -183,6 +184,34 @@ TEST_F(VideoCoreTest, PreviewViewGetsThePictureAtItsBackAndTapsUseItsBounds) {
   EXPECT_GT(shot->pixelAt(295, 595).alpha(), 0.99);
   core->LiveRelease();
   EXPECT_EQ(room->subviews().size(), 1u);  // the picture goes with the session
+}
+
+// Each frame asks the main thread for a redraw only where something presents the screen; a
+// headless run draws the newest frame all the same when it takes a picture.
+TEST(ZunoLivePreviewViewTest, AFrameAsksForARedrawOnlyWhereTheScreenRefreshes) {
+  struct Refreshes {
+    ~Refreshes() { ui::Screen::main().setRefreshes(true); }
+  } restore;
+  for (const bool refreshes : {true, false}) {
+    SCOPED_TRACE(refreshes ? "a refreshing screen" : "headless");
+    ui::Screen::main().setRefreshes(refreshes);
+    auto window = std::make_shared<ui::Window>(gfx::Rect(0, 0, 40, 40));
+    auto view = ZunoLivePreviewView::make({0, 0, 40, 40});
+    window->addSubview(view);
+    base::RunLoop::main().runPending();
+    window->takeNeedsDisplay();
+    media::VideoFrame frame(64, 64);
+    frame.fill(76, 84, 255);  // red
+    view->displayFrame(frame);
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(window->takeNeedsDisplay(), refreshes);
+    EXPECT_EQ(view->framesShown(), 1);
+    auto shot = window->snapshotImage(1.0);
+    ASSERT_TRUE(shot);
+    const gfx::Color middle = shot->pixelAt(20, 20);
+    EXPECT_GT(middle.red(), 0.8);
+    EXPECT_LT(middle.green(), 0.2);
+  }
 }
 
 TEST_F(VideoCoreTest, WatermarkViewIsRenderedAtItsFrameAndFollowsIt) {
