@@ -66,7 +66,6 @@ class Animator {
   // is no frame to tick for: the display link stays off, a picture drawn brings presentation
   // values up to date first (catchUp), and each animation still ends exactly at its end.
   void setScreenRefreshes(bool refreshes);
-  bool screenRefreshes() const { return screenRefreshes_; }
   // Before drawing: brings presentation values to the present when no screen refresh has.
   void catchUp();
 
