@@ -69,9 +69,13 @@ class RtmpPublisher {
   // fault of the connection, ended before its body is read.
   static constexpr uint32_t kMaxIncomingBytes = 64 * 1024;
 
-  // Chunk sizes a server may set: 1 to 2^31 - 1. librtmp takes any value, and a zero or a
-  // negative one makes it keep every message unfinished (and leak it when the next one comes).
-  static bool isUsableChunkSize(uint32_t size) { return size >= 1 && size <= 0x7fffffff; }
+  // Chunk sizes a server may set: 1 to the largest message a chunk header can announce
+  // (2^24 - 1 bytes). librtmp takes any value: a zero or a negative one makes it keep every
+  // message unfinished (and leak it when the next one comes), and one beyond any message says
+  // nothing a real ingest needs, while a server that announces it and goes on sending smaller
+  // chunks has librtmp read chunk headers as bodies (commands it cannot decode, leaked).
+  static constexpr uint32_t kMaxChunkSize = 0xffffff;
+  static bool isUsableChunkSize(uint32_t size) { return size >= 1 && size <= kMaxChunkSize; }
 
  private:
   // Waits for the stream to be published (what RTMP_ConnectStream does), failing at once, with

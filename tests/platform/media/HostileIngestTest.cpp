@@ -131,17 +131,27 @@ TEST(HostileIngestTest, AMessageBeyondTheBoundEndsTheConnectionAtItsHeader) {
 TEST(HostileIngestTest, ChunkSizesLibrtmpCannotSurviveEndTheConnectCleanly) {
   struct Case {
     uint32_t chunkSize;
+    bool keepsChunksOf128;  // the ingest only says the size
     bool connects;
   };
   const Case cases[] = {
-      {0, false},         {0x80000000u, false}, {0xffffffffu, false},
-      {0x7fffffff, true},  // the largest the protocol allows
-      {1, true},
+      {0, false, false},
+      {0x80000000u, false, false},
+      {0xffffffffu, false, false},
+      // Beyond any message: refused before librtmp reads a chunk with it, whether the ingest
+      // then sends chunks of that size or goes on with small ones.
+      {0x7fffffff, false, false},
+      {0x7fffffff, true, false},
+      {0x1000000, true, false},
+      {0xffffff, false, true},  // the largest message there is
+      {4096, false, true},
+      {1, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.chunkSize);
+    SCOPED_TRACE(std::to_string(c.chunkSize) + (c.keepsChunksOf128 ? " said only" : ""));
     HostileRtmpServer::Options options;
     options.chunkSize = c.chunkSize;
+    options.keepsChunksOf128 = c.keepsChunksOf128;
     HostileRtmpServer server(options);
     ASSERT_TRUE(server.ok());
     const ConnectResult r = connectTo(server.url("key"));
@@ -275,6 +285,11 @@ TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
        "", media::PushFailure::StreamRefused, "NetStream.Publish.BadName"},
       {"a chunk size the kit cannot take", serverWith([](auto& o) { o.chunkSize = 0; }), "",
        media::PushFailure::UnusableChunkSize, ""},
+      {"a chunk size beyond any message, said and not kept", serverWith([](auto& o) {
+         o.chunkSize = 0x7fffffff;
+         o.keepsChunksOf128 = true;
+       }),
+       "", media::PushFailure::UnusableChunkSize, ""},
       // A code is any bytes the server likes: it is handed on printable and bounded.
       {"the publish refused with a code of any bytes", serverWith([](auto& o) {
          o.refuse = HostileRtmpServer::Refuse::Publish;

@@ -284,7 +284,7 @@ void HostileRtmpServer::serve(int fd, int connection) {
                               uint8_t(size)};
           if (!writeAll(fd, message(0x01, 2, 0, body)))
             return;
-          if (size >= 1 && size <= 0x7fffffff)
+          if (size >= 1 && size <= 0x7fffffff && !options_.keepsChunksOf128)
             outChunk = size;
         }
         if (options_.refuse == Refuse::Connect) {

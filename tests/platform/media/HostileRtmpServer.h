@@ -35,6 +35,9 @@ class HostileRtmpServer {
     int refusalDelayMs = 0;
     // Sent as a Set Chunk Size message before the connect's answer, when set.
     std::optional<uint32_t> chunkSize;
+    // Goes on sending in chunks of 128 bytes whatever chunk size it announced, as an ingest
+    // that only says a size does.
+    bool keepsChunksOf128 = false;
     // Answers the client's first handshake bytes with a few of its own and closes the
     // connection: a handshake that fails.
     bool cutHandshake = false;
