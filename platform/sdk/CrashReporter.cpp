@@ -92,25 +92,41 @@ void CrashReporter::watch(uint64_t generation) {
     timeout = config_.blockMonitorTimeout;
   }
   auto step = duration<double>(timeout / 5);
-  auto answered = std::make_shared<std::atomic<int64_t>>(0);
+  // The last ping the main thread answered, and when (steady-clock ticks): a stall lasts
+  // until that answer, however late the watcher itself gets to look at it.
+  struct Answer {
+    std::atomic<int64_t> ping{0};
+    std::atomic<steady_clock::rep> at{0};
+  };
+  auto answer = std::make_shared<Answer>();
   int64_t asked = 0;
   auto askedAt = steady_clock::now();
-  bool reported = false;
+  std::filesystem::path report;  // of the stall under way, once it passed the time-out
+  auto seconds = [](steady_clock::duration d) { return duration<double>(d).count(); };
   std::unique_lock lock(mutex_);
   while (generation_ == generation) {
-    if (answered->load() == asked) {
+    if (answer->ping.load() == asked) {
+      if (!report.empty()) {
+        const auto answeredAt = steady_clock::time_point(steady_clock::duration(answer->at));
+        lock.unlock();
+        writeStallReport(report, seconds(answeredAt - askedAt), true);
+        lock.lock();
+        report.clear();
+      }
       // The main thread answered the last ping: ask again.
       ++asked;
       askedAt = steady_clock::now();
-      reported = false;
       int64_t ping = asked;
-      base::RunLoop::main().post([answered, ping] { answered->store(ping); });
+      base::RunLoop::main().post([answer, ping] {
+        answer->at.store(steady_clock::now().time_since_epoch().count());
+        answer->ping.store(ping);
+      });
     } else {
-      double waited = duration<double>(steady_clock::now() - askedAt).count();
-      if (waited > timeout && !reported) {
-        reported = true;
+      const double waited = seconds(steady_clock::now() - askedAt);
+      if (waited > timeout && report.empty()) {
+        report = newStallReportPath();
         lock.unlock();
-        writeStallReport(waited);
+        writeStallReport(report, waited, false);
         lock.lock();
       }
     }
@@ -119,24 +135,39 @@ void CrashReporter::watch(uint64_t generation) {
       return generation_ != generation;
     });
   }
+  // Stopped in the middle of a stall: the report says how long it had lasted by then.
+  if (!report.empty()) {
+    lock.unlock();
+    writeStallReport(report, seconds(steady_clock::now() - askedAt), false);
+  }
 }
 
-void CrashReporter::writeStallReport(double seconds) {
-  std::error_code ec;
-  auto folder = reportFolder();
-  std::filesystem::create_directories(folder, ec);
+std::filesystem::path CrashReporter::newStallReportPath() {
   int n = ++stallReports_;
   auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  auto path = folder / ("stall-" + std::to_string(now) + "-" + std::to_string(n) + ".txt");
-  std::ofstream out(path);
-  std::lock_guard lock(mutex_);
-  out << "kind: main thread stall\n"
-      << "app: " << appId_ << "\n"
-      << "channel: " << config_.channel << "\n"
-      << "user: " << userId_ << "\n";
-  for (const auto& [key, value] : values_)
-    out << "value " << key << ": " << value << "\n";
-  out << "seconds without an answer: " << seconds << "\n";
+  return reportFolder() / ("stall-" + std::to_string(now) + "-" + std::to_string(n) + ".txt");
+}
+
+void CrashReporter::writeStallReport(const std::filesystem::path& path,
+                                     double seconds,
+                                     bool ended) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  auto partial = path;
+  partial += ".partial";
+  {
+    std::ofstream out(partial);
+    std::lock_guard lock(mutex_);
+    out << "kind: main thread stall\n"
+        << "app: " << appId_ << "\n"
+        << "channel: " << config_.channel << "\n"
+        << "user: " << userId_ << "\n";
+    for (const auto& [key, value] : values_)
+      out << "value " << key << ": " << value << "\n";
+    out << "seconds without an answer: " << seconds << "\n"
+        << "stall: " << (ended ? "ended" : "under way") << "\n";
+  }
+  std::filesystem::rename(partial, path, ec);
 }
 
 }  // namespace sdk

@@ -26,8 +26,11 @@ struct CrashReporterConfig {
 // The crash reporter's local stand-in. Once started with stall monitoring on, a watcher thread
 // asks the main run loop for a sign of life every fraction of the time-out; when the main
 // thread gives none for longer than the time-out, a report file is written under the app
-// folder's Library/CrashReports (one per stall, not one per check). Real time, not the
-// process clock: a stall is something a person waits through.
+// folder's Library/CrashReports (one per stall, not one per check). The report is written as
+// the stall passes the time-out, so that a main thread that never comes back still leaves one,
+// and written again when the stall ends (or the reporter stops), with how long it lasted: the
+// moment it passed the time-out says nothing of that. Real time, not the process clock: a
+// stall is something a person waits through.
 class CrashReporter {
  public:
   static CrashReporter& shared();
@@ -53,7 +56,11 @@ class CrashReporter {
 
  private:
   void watch(uint64_t generation);
-  void writeStallReport(double seconds);
+  // Writes the report of a stall `seconds` long so far into `path` (through a temporary file,
+  // so that a reader never sees half of one); `ended` once the main thread answered again.
+  void writeStallReport(const std::filesystem::path& path, double seconds, bool ended);
+  // A new report's file name.
+  std::filesystem::path newStallReportPath();
 
   mutable base::CheckedMutex mutex_;
   std::condition_variable_any wake_;  // waits on mutex_
