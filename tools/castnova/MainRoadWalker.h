@@ -109,10 +109,19 @@ class MainRoadWalker {
   // The error the screen shows now ("" for none): the HUD's error message, a red tip on the
   // phone forms or the captcha dialog. Steps whose screens expect one are not asked.
   std::string shownError(const std::shared_ptr<ui::ViewController>& root) const;
+  // The words of an alert card over the screen ("" for none), which waits for a tap the walk
+  // has no step for: a step stops at it at once, whenever it came.
+  static std::string shownAlert(ui::Window& window);
+  // Where a stop that the screen explains is said to be: the screen, where the step's name
+  // would depend on how far the walk had got when it came (an alert over the prepare screen
+  // comes as the walk leaves the login, or looks at the room, or at its guides).
+  std::string screenName(const std::shared_ptr<ui::ViewController>& root) const;
   bool watchesErrors() const;
   // What the site did in the step that failed: "; " and the stage's failed request (else its
-  // latest) with what came back, or where the site is when none came back.
-  std::string siteCause() const;
+  // reply with nothing in it, else its latest, leaving out the app's own timed requests) with
+  // what came back, or where the site is when none came back. `orLatest` false: only a failed
+  // or empty reply, for a stop that the screen's own words explain.
+  std::string siteCause(bool orLatest = true) const;
   // Notes whether the app is still waiting on the site (see busyAt_), `ended` exchanges having
   // ended so far.
   void noteBusy(double now, uint64_t ended);

@@ -54,7 +54,13 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit MaskedWriter(size_t limit) : limit_(limit) {}
 
-  bool null() override { return topCode(std::nullopt) && value("null"); }
+  bool null() override {
+    if (open_.size() == 1 && open_.back().object) {
+      ++topNulls_;
+      dataNull_ = dataNull_ || key_ == "data";
+    }
+    return topCode(std::nullopt) && value("null");
+  }
   bool boolean(bool v) override { return topCode(std::nullopt) && value(v ? "true" : "false"); }
   bool number_integer(number_integer_t v) override {
     return topCode(v) && value(std::to_string(v));
@@ -90,6 +96,8 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
   const std::string& text() const { return out_; }
   // The reply's own "code" (its top level's) when it is a whole number, as a number or text.
   const std::optional<int64_t>& code() const { return code_; }
+  // An object whose "data" is null, or whose every member is: a reply with nothing in it.
+  bool hollow() const { return dataNull_ || (topMembers_ > 0 && topNulls_ == topMembers_); }
 
  private:
   struct Open {
@@ -102,6 +110,8 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
     if (open_.empty())
       return;
     Open& container = open_.back();
+    if (open_.size() == 1 && container.object)
+      ++topMembers_;
     if (container.any)
       append(",");
     container.any = true;
@@ -143,6 +153,9 @@ class MaskedWriter final : public nlohmann::json_sax<nlohmann::json> {
   std::string key_;
   std::string out_;
   std::optional<int64_t> code_;
+  size_t topMembers_ = 0;
+  size_t topNulls_ = 0;
+  bool dataNull_ = false;
 };
 
 // At most `bytes` of `text`, cut between characters, with "…" when cut.
@@ -159,6 +172,7 @@ std::string cut(std::string text, size_t bytes) {
 // (the JSON with its secrets masked, other text on one line), at most kExcerptBytes.
 struct BodyFacts {
   bool json = false;
+  bool hollow = false;
   std::optional<int64_t> code;
   std::string excerpt;
 };
@@ -173,6 +187,7 @@ BodyFacts readBody(const std::string& raw) {
   MaskedWriter writer(kExcerptBytes);
   if (nlohmann::json::sax_parse(body, &writer, nlohmann::json::input_format_t::json, true)) {
     facts.json = true;
+    facts.hollow = writer.hollow();
     facts.code = writer.code();
     facts.excerpt = cut(writer.text(), kExcerptBytes);
     return facts;
@@ -291,7 +306,8 @@ void SiteExchanges::record(const net::HttpRequest& request, const net::HttpResul
   Exchange exchange{0, request.method, std::move(address), std::move(kept), wantsJson};
   const BodyFacts facts = readBody(result.response.body);
   exchange.read = Exchange::Read{failedBy(result, facts, wantsJson),
-                                 describedBy(exchange.method, exchange.address, result, facts)};
+                                 describedBy(exchange.method, exchange.address, result, facts),
+                                 facts.hollow && result.ok() && result.status() < 400};
   std::lock_guard lock(mutex_);
   exchange.number = ++count_;
   if (which_ && which_(request) && watched_.size() < kKept)
@@ -317,10 +333,11 @@ uint64_t SiteExchanges::count() const {
 }
 
 std::optional<SiteExchanges::Exchange> SiteExchanges::lastSince(uint64_t mark,
-                                                                const std::string& prefix) const {
+                                                                const std::string& prefix,
+                                                                const char* except) const {
   std::lock_guard lock(mutex_);
   for (auto it = exchanges_.rbegin(); it != exchanges_.rend() && it->number > mark; ++it)
-    if (it->address.rfind(prefix, 0) == 0)
+    if (it->address.rfind(prefix, 0) == 0 && !(except && it->address.ends_with(except)))
       return *it;
   return std::nullopt;
 }
@@ -329,6 +346,14 @@ std::optional<SiteExchanges::Exchange> SiteExchanges::lastFailedSince(uint64_t m
   std::lock_guard lock(mutex_);
   for (auto it = exchanges_.rbegin(); it != exchanges_.rend() && it->number > mark; ++it)
     if (failed(*it))
+      return *it;
+  return std::nullopt;
+}
+
+std::optional<SiteExchanges::Exchange> SiteExchanges::lastHollowSince(uint64_t mark) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = exchanges_.rbegin(); it != exchanges_.rend() && it->number > mark; ++it)
+    if (it->read && it->read->hollow)
       return *it;
   return std::nullopt;
 }

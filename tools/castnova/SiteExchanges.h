@@ -31,6 +31,8 @@ class SiteExchanges {
     struct Read {
       bool failed = false;
       std::string described;
+      // A reply that came back whole and says nothing: its "data", or every member of it, null.
+      bool hollow = false;
     };
     std::optional<Read> read;
   };
@@ -42,10 +44,18 @@ class SiteExchanges {
 
   // How many exchanges have ended so far: a mark for the *Since questions.
   uint64_t count() const;
-  // The latest exchange that ended after `mark` (of those whose address starts with `prefix`),
-  // and the latest of those that failed.
-  std::optional<Exchange> lastSince(uint64_t mark, const std::string& prefix = {}) const;
+  // The address ending of the request the app sends on its own timer (the online heartbeat,
+  // every minute, on the air or between broadcasts): no step waits for it.
+  static constexpr const char* kTimedRequest = "/mobile/userOnlineHeart";
+  // The latest exchange that ended after `mark` (of those whose address starts with `prefix`,
+  // leaving out those that end with `except` when given), and the latest of those that failed.
+  std::optional<Exchange> lastSince(uint64_t mark,
+                                    const std::string& prefix = {},
+                                    const char* except = nullptr) const;
   std::optional<Exchange> lastFailedSince(uint64_t mark) const;
+  // The latest exchange after `mark` whose reply came back with nothing in it (Read::hollow):
+  // no failure by its status or code, yet a screen waiting on it has nothing to show.
+  std::optional<Exchange> lastHollowSince(uint64_t mark) const;
 
   // Exchanges whose request `which` picks out (the room's close, told by its query), kept
   // apart from the window of the *Since questions, oldest first, at most kKept of them. Set

@@ -119,6 +119,65 @@ class WalkEndingTest : public ::testing::Test {
     ASSERT_TRUE(walk_->started());
   }
 
+  // A walk against a site that gives `c.path` the scripted reply (or sends the room
+  // `c.command` once it is live), until it stops: its report and last line name what
+  // `c.named` lists and none of `c.notNamed`.
+  struct StopCase {
+    const char* name;
+    // A scripted reply for the path, or a server command (its JSON) sent once the room is live.
+    const char* path;
+    std::optional<sitesim::Reply> reply;
+    std::optional<std::string> command;
+    std::vector<std::string> named;
+    std::vector<std::string> notNamed;
+    // Seconds on the air: a short broadcast for a failure met after it.
+    const char* liveSeconds = "600";
+  };
+  void walkUntilStopped(const StopCase& c) {
+    SCOPED_TRACE(c.name);
+    ZunoTestEnvironment::Options options;
+    options.site = ZunoTestEnvironment::Options::Site::Services;
+    ZunoTestEnvironment env(options);
+    ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    std::string error;
+    ASSERT_TRUE(env.sim().startCommentServers(0, 0, &error)) << error;
+    auto state = env.siteState();
+    {
+      std::lock_guard lock(state->mutex());
+      state->commentPort = env.sim().commentV2().port();
+    }
+    // The room's commands come while its push is on: without an ingest the push would fail
+    // first and end the walk before them.
+    testsupport::HostileRtmpServer ingest({});
+    ASSERT_TRUE(ingest.ok());
+    pushTo(*state, ingest);
+    if (c.reply)
+      env.http().script("GET", c.path, *c.reply);
+    startWalk(env.sim().origin(), c.liveSeconds);
+    if (c.command) {
+      // Once the room's comment connection has joined, the site sends its command.
+      ASSERT_TRUE(base::RunLoop::main().runUntil(
+          [&] { return env.sim().commentV2().greetingCount() > 0; }, 90))
+          << joined(walk_->lines());
+      env.sim().commentV2().sendToAll(env.sim().commentV2().commandPacket(*c.command));
+    }
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 300))
+        << joined(walk_->lines());
+    EXPECT_NE(walk_->exitStatus(), 0);
+    const std::string failure = readReport(pictures_->path()).value("failure", "");
+    std::string lastLine;
+    for (const auto& line : walk_->lines())
+      if (line.find("main road stopped: ") != std::string::npos)
+        lastLine = line;
+    for (const auto& text : c.named) {
+      EXPECT_NE(failure.find(text), std::string::npos) << "names \"" << text << "\": " << failure;
+      EXPECT_NE(lastLine.find(text), std::string::npos) << "says \"" << text << "\": " << lastLine;
+    }
+    for (const auto& text : c.notNamed)
+      EXPECT_EQ(failure.find(text), std::string::npos) << "not \"" << text << "\": " << failure;
+  }
+
   std::unique_ptr<testsupport::TempDir> home_, pictures_;
   std::unique_ptr<testsupport::ToolProcess> walk_;
 };
@@ -446,18 +505,7 @@ TEST_F(WalkEndingTest, AStepWaitsForItsRequestsOutcomeHoweverLateItComes) {
 TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
   using sitesim::Reply;
   using sitesim::RoomCommandSchedule;
-  struct Case {
-    const char* name;
-    // A scripted reply for the path, or a server command (its JSON) sent once the room is live.
-    const char* path;
-    std::optional<Reply> reply;
-    std::optional<std::string> command;
-    std::vector<std::string> named;
-    std::vector<std::string> notNamed;
-    // Seconds on the air: a short broadcast for a failure met after it.
-    const char* liveSeconds = "600";
-  };
-  const std::vector<Case> cases = {
+  const std::vector<StopCase> cases = {
       {"a login answered with an error page",
        "/account/api/login/v2",
        Reply::text("<html><body>Internal Server Error</body></html>", 500, "text/html"),
@@ -536,50 +584,53 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
        {"did not end within"},
        "1"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ZunoTestEnvironment::Options options;
-    options.site = ZunoTestEnvironment::Options::Site::Services;
-    ZunoTestEnvironment env(options);
-    ASSERT_TRUE(env.siteStarted()) << env.siteError();
-    std::string error;
-    ASSERT_TRUE(env.sim().startCommentServers(0, 0, &error)) << error;
-    auto state = env.siteState();
-    {
-      std::lock_guard lock(state->mutex());
-      state->commentPort = env.sim().commentV2().port();
-    }
-    // The room's commands come while its push is on: without an ingest the push would fail
-    // first and end the walk before them.
-    testsupport::HostileRtmpServer ingest({});
-    ASSERT_TRUE(ingest.ok());
-    pushTo(*state, ingest);
-    if (c.reply)
-      env.http().script("GET", c.path, *c.reply);
-    startWalk(env.sim().origin(), c.liveSeconds);
-    if (c.command) {
-      // Once the room's comment connection has joined, the site sends its command.
-      ASSERT_TRUE(base::RunLoop::main().runUntil(
-          [&] { return env.sim().commentV2().greetingCount() > 0; }, 90))
-          << joined(walk_->lines());
-      env.sim().commentV2().sendToAll(env.sim().commentV2().commandPacket(*c.command));
-    }
-    ASSERT_TRUE(
-        base::RunLoop::main().runUntil([&] { return said(*walk_, "main road stopped"); }, 300))
-        << joined(walk_->lines());
-    EXPECT_NE(walk_->exitStatus(), 0);
-    const std::string failure = readReport(pictures_->path()).value("failure", "");
-    std::string lastLine;
-    for (const auto& line : walk_->lines())
-      if (line.find("main road stopped: ") != std::string::npos)
-        lastLine = line;
-    for (const auto& text : c.named) {
-      EXPECT_NE(failure.find(text), std::string::npos) << "names \"" << text << "\": " << failure;
-      EXPECT_NE(lastLine.find(text), std::string::npos) << "says \"" << text << "\": " << lastLine;
-    }
-    for (const auto& text : c.notNamed)
-      EXPECT_EQ(failure.find(text), std::string::npos) << "not \"" << text << "\": " << failure;
-  }
+  for (const StopCase& c : cases)
+    walkUntilStopped(c);
+}
+
+// A stop with no refusal behind it names the reply that left its screen with nothing (not the
+// heartbeat the app sent meanwhile), or the words on the screen that stopped it, the same in
+// every run.
+TEST_F(WalkEndingTest, AStopNamesTheReplyOrTheWordsOnScreenThatStoppedIt) {
+  using sitesim::Reply;
+  // A reply of nulls, and a room whose every value is -1 (on probation, -1 days left: frozen).
+  const auto nulls = Reply::json({{"code", nullptr}, {"message", nullptr}, {"data", nullptr}});
+  nlohmann::ordered_json minusOnes = nlohmann::ordered_json::object();
+  for (const char* key :
+       {"roomId", "online", "status", "fansNum", "master_level", "master_next_level",
+        "master_score", "master_level_current", "max_level", "istry", "try_time", "end_day",
+        "title", "face", "uname", "rcost", "is_medal", "medal_name", "medal_status"})
+    minusOnes[key] = -1;
+  const std::vector<StopCase> cases = {
+      // A reply of nulls is named, not the heartbeat the app sends meanwhile.
+      {"an attestation status answered with nulls",
+       "/account/api/identify/checkStatus",
+       nulls,
+       std::nullopt,
+       {"the user centre's pages: the screen shows",
+        "a reply with nothing in it: GET http://127.0.0.1",
+        "/account/api/identify/checkStatus answered: {\"code\":null"},
+       {"userOnlineHeart"},
+       "1"},
+      {"the account's information answered with nulls",
+       "/account/api/myinfo",
+       nulls,
+       std::nullopt,
+       {"the user centre's pages: the screen shows the alert \"实名认证",
+        "/account/api/myinfo answered: {\"code\":null"},
+       {"userOnlineHeart"},
+       "1"},
+      // The frozen room's alert comes as the walk leaves the login, or looks at the room or its
+      // guides: it is named as the screen that shows it, the same whenever it came.
+      {"a room whose every value is -1",
+       "/live/assistant/getRoomInfo",
+       Reply::json({{"code", 0}, {"message", "ok"}, {"data", minusOnes}}),
+       std::nullopt,
+       {"the prepare screen: the screen shows the alert \"试用期已过,直播间被冻结"},
+       {"guides", "the login", "the screen after login"}},
+  };
+  for (const StopCase& c : cases)
+    walkUntilStopped(c);
 }
 
 // A go-live refusal that quotes the push address, user part, key, query and fragment, in its

@@ -255,4 +255,47 @@ TEST(WalkReportTest, AnExchangeIsKeptWithoutItsBodyButStillTold) {
   }
 }
 
+// A reply with nothing in it fails by neither status nor code, yet leaves the screen that asked
+// for it waiting: the walk names it over whatever came later, and never names the heartbeat,
+// which the app sends by itself, as a step's last request.
+TEST(WalkReportTest, AReplyWithNothingInItIsToldOverTheHeartbeatThatCameAfterIt) {
+  struct Case {
+    const char* body;
+    bool hollow;
+  };
+  const Case cases[] = {
+      {R"({"code":null,"message":null,"data":null})", true},
+      {R"({"code":0,"message":"ok","data":null})", true},
+      {R"({"code":null})", true},
+      {R"({"code":0,"data":{"status":null}})", false},  // a value left out is the screen's to judge
+      {R"({"code":0,"data":[]})", false},
+      {R"({"code":0})", false},
+      {R"([null])", false},
+      {"null", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    SiteExchanges exchanges;
+    auto send = [&](const std::string& url, const std::string& body) {
+      net::HttpRequest request;
+      request.url = url;
+      net::HttpResult result;
+      result.response.status = 200;
+      result.response.body = body;
+      exchanges.record(request, result);
+    };
+    send("http://s/account/api/identify/checkStatus?access_key=k", c.body);
+    send("http://s/live/mobile/userOnlineHeart?access_key=k", R"({"code":0,"data":[]})");
+    EXPECT_FALSE(exchanges.lastFailedSince(0));
+    const auto hollow = exchanges.lastHollowSince(0);
+    EXPECT_EQ(hollow.has_value(), c.hollow);
+    if (hollow) {
+      EXPECT_EQ(hollow->address, "http://s/account/api/identify/checkStatus");
+    }
+    const auto last = exchanges.lastSince(0, {}, SiteExchanges::kTimedRequest);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->address, "http://s/account/api/identify/checkStatus");
+  }
+}
+
 }  // namespace
