@@ -11,6 +11,7 @@
 #include "SiteExchanges.h"
 #include "WalkReport.h"
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/MissingPicture.h"
 #include "platform/ui/ViewController.h"
@@ -168,6 +169,9 @@ class MainRoadWalker {
   double lastTick_ = 0;
   double waitedOnSite_ = 0;  // seconds of the walk spent waiting on the site
   std::shared_ptr<base::Timer> timer_;
+  // Encodes and writes the screens' pictures in the order they were taken.
+  std::shared_ptr<base::DispatchQueue> pictureWriter_ =
+      base::DispatchQueue::makeSerial("castnova.pictures");
   // Set by the missing-picture handler, on whichever thread asked for the picture.
   base::CheckedMutex pictureMutex_;
   std::string brokenPicture_ GUARDED_BY(pictureMutex_);
