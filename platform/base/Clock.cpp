@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Scheduler.h"
 
 namespace base {
@@ -63,6 +64,12 @@ void Clock::install(std::shared_ptr<Clock> clock) {
     currentRaw().store(clock.get(), std::memory_order_release);
   }
   Scheduler::shared().clockChanged();
+  RunLoop::main().clockChanged();
+}
+
+uint64_t nextTimedWorkOrder() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 double SystemClock::monotonic() const {

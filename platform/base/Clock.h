@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace base {
@@ -30,6 +31,10 @@ class Clock {
   // Installs `clock` for the whole process; null puts the system clock back.
   static void install(std::shared_ptr<Clock> clock);
 };
+
+// The order of scheduling shared by every queue of timed work, so that work falling due at
+// one deadline runs in the order it was scheduled, whichever queue holds it.
+uint64_t nextTimedWorkOrder();
 
 class SystemClock final : public Clock {
  public:

@@ -37,6 +37,31 @@ struct NotificationCenter::Impl {
       }
     }
   }
+
+  void post(const Notification& notification) {
+    std::vector<Impl::Observer> matching;
+    {
+      std::lock_guard<CheckedMutex> lock(mutex);
+      for (const auto& o : observers) {
+        if ((o.name.empty() || o.name == notification.name) &&
+            (!o.object || o.object == notification.object)) {
+          matching.push_back(o);
+        }
+      }
+    }
+    for (const auto& o : matching) {
+      if (!o.active->load())
+        continue;
+      if (o.queue) {
+        o.queue->async([o, notification] {
+          if (o.active->load())
+            (*o.callback)(notification);
+        });
+      } else {
+        (*o.callback)(notification);
+      }
+    }
+  }
 };
 
 NotificationCenter& NotificationCenter::defaultCenter() {
@@ -79,28 +104,7 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
 }
 
 void NotificationCenter::post(const Notification& notification) {
-  std::vector<Impl::Observer> matching;
-  {
-    std::lock_guard<CheckedMutex> lock(impl_->mutex);
-    for (const auto& o : impl_->observers) {
-      if ((o.name.empty() || o.name == notification.name) &&
-          (!o.object || o.object == notification.object)) {
-        matching.push_back(o);
-      }
-    }
-  }
-  for (const auto& o : matching) {
-    if (!o.active->load())
-      continue;
-    if (o.queue) {
-      o.queue->async([o, notification] {
-        if (o.active->load())
-          (*o.callback)(notification);
-      });
-    } else {
-      (*o.callback)(notification);
-    }
-  }
+  impl_->post(notification);
 }
 
 void NotificationCenter::post(std::string name, const void* object, Value userInfo) {
@@ -113,10 +117,12 @@ void NotificationCenter::postOnMainQueue(std::string name, const void* object, V
     post(note);
     return;
   }
+  // The post reaches the observers through the registry it holds, not through the center: a
+  // center gone by then has nothing to tell, and one going meanwhile lasts until it is done.
   std::weak_ptr<Impl> alive = impl_;
-  RunLoop::main().post([this, alive, note = std::move(note)] {
-    if (alive.lock())
-      post(note);
+  RunLoop::main().post([alive, note = std::move(note)] {
+    if (auto impl = alive.lock())
+      impl->post(note);
   });
 }
 

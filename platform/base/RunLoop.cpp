@@ -5,13 +5,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
-#include "platform/base/Scheduler.h"
+#include "platform/base/SequenceChecker.h"
 
 namespace base {
 
@@ -36,6 +39,8 @@ bool modeCovers(RunLoopMode wanted, RunLoopMode current) {
 }  // namespace
 
 struct RunLoop::Impl {
+  using Key = std::pair<double, TimedId>;  // deadline, then order of scheduling
+
   CheckedMutex mutex;
   std::condition_variable_any wake;  // waits on mutex
   std::deque<Task> tasks GUARDED_BY(mutex);
@@ -47,28 +52,70 @@ struct RunLoop::Impl {
   std::vector<std::pair<RunLoopMode, Task>> deferred GUARDED_BY(mutex);
   bool stopRequested GUARDED_BY(mutex) = false;
   bool timersChanged GUARDED_BY(mutex) = false;
+  std::map<Key, Task> timed GUARDED_BY(mutex);
+  std::unordered_map<TimedId, double> timedDeadlines GUARDED_BY(mutex);
+  uint64_t timedWakeups GUARDED_BY(mutex) = 0;
+  std::shared_ptr<const std::function<void()>> wakeHook GUARDED_BY(mutex);
+
+  double nextDeadline() REQUIRES(mutex) {
+    return timed.empty() ? std::numeric_limits<double>::infinity() : timed.begin()->first.first;
+  }
+
+  Task takeFirstTimed() REQUIRES(mutex) {
+    auto first = timed.begin();
+    Task task = std::move(first->second);
+    timedDeadlines.erase(first->first.second);
+    timed.erase(first);
+    return task;
+  }
+
+  // Runs the timed work due when the call begins: a repeating timer re-armed by its own run
+  // waits for the next call, so this always ends. Not with a manual clock, whose advance() runs
+  // it. Answers how many ran.
+  int runDueTimed() {
+    Clock& clock = Clock::current();
+    if (clock.asManual())
+      return 0;
+    const double now = clock.monotonic();
+    int ran = 0;
+    for (;;) {
+      Task task;
+      {
+        std::lock_guard<CheckedMutex> lock(mutex);
+        if (timed.empty() || timed.begin()->first.first > now)
+          break;
+        task = takeFirstTimed();
+      }
+      task();
+      ++ran;
+    }
+    return ran;
+  }
+
+  using Hook = std::shared_ptr<const std::function<void()>>;
+
+  // Wakes the loop, asleep here or in the host's wait; `hook` was read under the lock, which is
+  // released by now.
+  void wakeUp(const Hook& hook) {
+    wake.notify_all();
+    if (hook)
+      (*hook)();
+  }
 
   // Sleeps until a task is posted, the earliest timed work of the loop falls due, stop() is
-  // asked for, or `until`. The earliest deadline is read after clearing `timersChanged` and
-  // the wait checks the flag, so work scheduled earlier meanwhile is never slept past.
+  // asked for, or `until`. The earliest deadline is read under the lock that scheduling takes
+  // and the wait checks `timersChanged`, so work scheduled earlier meanwhile is never slept past.
   void sleep(SteadyTime until) {
     std::unique_lock<CheckedMutex> lock(mutex);
     if (!tasks.empty() || stopRequested)
       return;
     timersChanged = false;
-    lock.unlock();
     Clock& clock = Clock::current();
     if (!clock.asManual()) {
       // An hour at most keeps the sum in range; the loop simply looks again.
-      const double delay =
-          std::clamp(Scheduler::shared().nextMainLoopDeadline() - clock.monotonic(), 0.0, 3600.0);
-      // Rounded up: waking a hair early would find nothing due and sleep again at once.
-      const auto due =
-          std::chrono::steady_clock::now() + std::chrono::ceil<std::chrono::steady_clock::duration>(
-                                                 std::chrono::duration<double>(delay));
-      until = std::min(until, due);
+      until =
+          std::min(until, steadyAfter(std::clamp(nextDeadline() - clock.monotonic(), 0.0, 3600.0)));
     }
-    lock.lock();
     wake.wait_until(lock, until, [&] {
       BASE_DCHECK_HELD(mutex);
       return !tasks.empty() || stopRequested || timersChanged;
@@ -101,11 +148,16 @@ void RunLoop::bindToCurrentThread() {
 }
 
 void RunLoop::post(Task task) {
+  Impl::Hook hook;
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->tasks.push_back(std::move(task));
+    // The loop is not asleep while its own thread posts.
+    if (runsOnCurrentThread())
+      return;
+    hook = impl_->wakeHook;
   }
-  impl_->wake.notify_all();
+  impl_->wakeUp(hook);
 }
 
 bool RunLoop::runsOnCurrentThread() const {
@@ -130,7 +182,7 @@ int RunLoop::runPending() {
       ++ran;
       continue;
     }
-    const int timed = Scheduler::shared().runDueMainLoopWork();
+    const int timed = impl_->runDueTimed();
     if (timed == 0)
       break;
     ran += timed;
@@ -181,20 +233,90 @@ void RunLoop::run() {
   }
 }
 
-void RunLoop::wakeForTimers() {
-  {
-    std::lock_guard<CheckedMutex> lock(impl_->mutex);
-    impl_->timersChanged = true;
-  }
-  impl_->wake.notify_all();
-}
-
 void RunLoop::stop() {
+  Impl::Hook hook;
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
     impl_->stopRequested = true;
+    hook = impl_->wakeHook;
   }
-  impl_->wake.notify_all();
+  impl_->wakeUp(hook);
+}
+
+RunLoop::TimedId RunLoop::postAt(double deadline, Task task) {
+  const TimedId id = nextTimedWorkOrder();
+  Impl::Hook hook;
+  {
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
+    auto it = impl_->timed.emplace(Impl::Key{deadline, id}, std::move(task)).first;
+    impl_->timedDeadlines.emplace(id, deadline);
+    // Only a new earliest deadline changes what a sleeping loop waits for, and the loop is not
+    // asleep while its own thread schedules.
+    if (it != impl_->timed.begin() || runsOnCurrentThread())
+      return id;
+    impl_->timersChanged = true;
+    ++impl_->timedWakeups;
+    hook = impl_->wakeHook;
+  }
+  impl_->wakeUp(hook);
+  return id;
+}
+
+bool RunLoop::cancelTimed(TimedId id) {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  auto it = impl_->timedDeadlines.find(id);
+  if (it == impl_->timedDeadlines.end())
+    return false;
+  impl_->timed.erase(Impl::Key{it->second, id});
+  impl_->timedDeadlines.erase(it);
+  return true;
+}
+
+bool RunLoop::isTimedPending(TimedId id) const {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  return impl_->timedDeadlines.count(id) != 0;
+}
+
+double RunLoop::nextDeadline() const {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  return impl_->nextDeadline();
+}
+
+uint64_t RunLoop::timedWakeups() const {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  return impl_->timedWakeups;
+}
+
+bool RunLoop::earliestTimed(double& deadline, uint64_t& order) const {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  if (impl_->timed.empty())
+    return false;
+  deadline = impl_->timed.begin()->first.first;
+  order = impl_->timed.begin()->first.second;
+  return true;
+}
+
+Task RunLoop::takeEarliestTimed() {
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  if (impl_->timed.empty())
+    return {};
+  return impl_->takeFirstTimed();
+}
+
+void RunLoop::setWakeHook(std::function<void()> hook) {
+  BASE_DCHECK_MAIN_THREAD();
+  std::lock_guard<CheckedMutex> lock(impl_->mutex);
+  impl_->wakeHook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+}
+
+void RunLoop::clockChanged() {
+  Impl::Hook hook;
+  {
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
+    impl_->timersChanged = true;
+    hook = impl_->wakeHook;
+  }
+  impl_->wakeUp(hook);
 }
 
 RunLoopMode RunLoop::currentMode() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,9 +48,32 @@ class RunLoop final : public Executor {
   // Runs `task` now if the loop is in a mode `mode` covers, else when it is.
   void postForMode(RunLoopMode mode, Task task);
 
-  // The scheduler calls this when another thread gave the loop an earlier deadline than the
-  // one it may be sleeping towards.
-  void wakeForTimers();
+  // --- timed work
+  // The loop's own timed work: `task` runs on the loop once the clock's monotonic time reaches
+  // `deadline` (with a manual clock, when ManualClock::advance moves time there), in deadline
+  // order, ties in the order scheduled. From any thread: another thread wakes a sleeping loop
+  // only with a new earliest deadline, as the loop sleeps until its earliest and no later.
+  using TimedId = uint64_t;  // never 0
+  TimedId postAt(double deadline, Task task);
+  // Answers true when the work was still waiting (it will not run).
+  bool cancelTimed(TimedId id);
+  bool isTimedPending(TimedId id) const;
+  // The earliest deadline of the timed work; infinity for none.
+  double nextDeadline() const;
+  // How many times timed work scheduled from another thread has woken the loop.
+  uint64_t timedWakeups() const;
+
+  // Used by ManualClock::advance, which moves time to each deadline in turn: the earliest timed
+  // work's deadline and order of scheduling (false for none), and taking it out to run it.
+  bool earliestTimed(double& deadline, uint64_t& order) const;
+  Task takeEarliestTimed();
+
+  // Called on the waking thread whenever another thread gives the loop something to do (a
+  // task, an earlier deadline, stop()) or the clock is swapped: a host that sleeps elsewhere
+  // (in the window system's event wait) wakes itself with it. Null for none. Main thread.
+  void setWakeHook(std::function<void()> hook);
+  // The clock was swapped: deadlines are to be read again.
+  void clockChanged();
 
   RunLoop();
   ~RunLoop() override;

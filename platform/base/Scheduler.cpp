@@ -1,9 +1,7 @@
 #include "platform/base/Scheduler.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,6 +13,46 @@
 
 namespace base {
 
+namespace {
+
+// Ids of work handed to the main loop carry this bit over the loop's own id; the watcher's own
+// ids never reach it.
+constexpr Scheduler::Id kMainLoopBit = Scheduler::Id(1) << 63;
+
+// How long advancing a manual clock waits for the work of another queue before moving on: that
+// queue may be stuck behind the caller.
+constexpr auto kOtherQueueWait = std::chrono::seconds(10);
+
+// Set once by the thread that ran a piece of work; waited for by the thread advancing the clock.
+class Completion {
+ public:
+  void set() {
+    {
+      std::lock_guard<CheckedMutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool isSet() {
+    std::lock_guard<CheckedMutex> lock(mutex_);
+    return done_;
+  }
+  void waitFor(std::chrono::steady_clock::duration limit) {
+    std::unique_lock<CheckedMutex> lock(mutex_);
+    changed_.wait_for(lock, limit, [&] {
+      BASE_DCHECK_HELD(mutex_);
+      return done_;
+    });
+  }
+
+ private:
+  CheckedMutex mutex_;
+  std::condition_variable_any changed_;  // waits on mutex_
+  bool done_ GUARDED_BY(mutex_) = false;
+};
+
+}  // namespace
+
 struct Scheduler::Impl {
   struct Item {
     Id id;
@@ -23,48 +61,25 @@ struct Scheduler::Impl {
   };
   using Key = std::pair<double, uint64_t>;  // deadline, then order of scheduling
   using Queue = std::map<Key, Item>;
-  struct Place {
-    Key key;
-    bool onMainLoop;
-  };
 
-  explicit Impl(bool servesMainLoop) : servesMainLoop(servesMainLoop) {}
-
-  // Work for the main loop is kept apart when the main loop runs it itself: the loop sleeps
-  // until its own earliest deadline, so a due timer costs it one wakeup and the watcher none,
-  // where handing each one over cost two threads a wakeup apiece.
-  const bool servesMainLoop;
   CheckedMutex mutex;
-  std::condition_variable_any wake;   // waits on mutex
-  Queue items GUARDED_BY(mutex);      // posted to their executor by the watcher
-  Queue mainItems GUARDED_BY(mutex);  // run by the main loop when due
-  std::unordered_map<Id, Place> index GUARDED_BY(mutex);
-  uint64_t nextSeq GUARDED_BY(mutex) = 1;
+  std::condition_variable_any wake;  // waits on mutex
+  Queue items GUARDED_BY(mutex);
+  std::unordered_map<Id, Key> index GUARDED_BY(mutex);
   Id nextId GUARDED_BY(mutex) = 1;
   bool stopping GUARDED_BY(mutex) = false;
   uint64_t wakeups GUARDED_BY(mutex) = 0;
   std::thread watcher;
 
-  Queue& queueFor(bool onMainLoop) REQUIRES(mutex) { return onMainLoop ? mainItems : items; }
-
-  // Removes and answers the earliest item of `queue` due at `now`, if any.
-  bool takeDue(Queue& queue, double now, Item& out) REQUIRES(mutex) {
-    auto it = queue.begin();
-    if (it == queue.end() || it->first.first > now)
+  // Removes and answers the earliest item if it is due at `now`.
+  bool takeDue(double now, Item& out) REQUIRES(mutex) {
+    auto it = items.begin();
+    if (it == items.end() || it->first.first > now)
       return false;
     out = std::move(it->second);
     index.erase(out.id);
-    queue.erase(it);
+    items.erase(it);
     return true;
-  }
-
-  // The queue whose first item is the earliest of all, for the manual clock, which moves both.
-  Queue* earliestQueue() REQUIRES(mutex) {
-    if (items.empty())
-      return mainItems.empty() ? nullptr : &mainItems;
-    if (mainItems.empty() || items.begin()->first < mainItems.begin()->first)
-      return &items;
-    return &mainItems;
   }
 
   void watch() {
@@ -76,7 +91,7 @@ struct Scheduler::Impl {
         continue;
       }
       Item item;
-      if (takeDue(items, clock.monotonic(), item)) {
+      if (takeDue(clock.monotonic(), item)) {
         lock.unlock();
         item.target->post(std::move(item.work));
         lock.lock();
@@ -90,12 +105,11 @@ struct Scheduler::Impl {
 
 Scheduler& Scheduler::shared() {
   // Never destroyed: queues on other threads may schedule work while the process exits.
-  static Scheduler* instance = new Scheduler(MainLoopWork::RunByTheMainLoop);
+  static Scheduler* instance = new Scheduler();
   return *instance;
 }
 
-Scheduler::Scheduler(MainLoopWork mainLoopWork)
-    : impl_(std::make_unique<Impl>(mainLoopWork == MainLoopWork::RunByTheMainLoop)) {
+Scheduler::Scheduler() : impl_(std::make_unique<Impl>()) {
   impl_->watcher = std::thread([impl = impl_.get()] { impl->watch(); });
 }
 
@@ -110,33 +124,32 @@ Scheduler::~Scheduler() {
 }
 
 Scheduler::Id Scheduler::schedule(double deadline, std::shared_ptr<Executor> target, Task work) {
-  // The run loop and the main dispatch queue both run on the main loop.
-  const bool onMainLoop = impl_->servesMainLoop && target->isMain();
+  // The run loop and the main dispatch queue both run on the main loop, which keeps the time
+  // itself; posting through the target keeps the main queue's work its own.
+  if (target->isMain()) {
+    return kMainLoopBit | RunLoop::main().postAt(deadline, [target = std::move(target),
+                                                            work = std::move(work)]() mutable {
+      target->post(std::move(work));
+    });
+  }
+  const uint64_t order = nextTimedWorkOrder();
   Id id;
   bool wakeWatcher = false;
-  bool wakeMainLoop = false;
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
     id = impl_->nextId++;
-    Impl::Key key{deadline, impl_->nextSeq++};
-    Impl::Queue& queue = impl_->queueFor(onMainLoop);
-    auto it = queue.emplace(key, Impl::Item{id, std::move(target), std::move(work)}).first;
-    impl_->index.emplace(id, Impl::Place{key, onMainLoop});
-    // Each sleeper sleeps until the earliest deadline of its own queue; a later one changes
-    // nothing for it. The watcher reads its earliest under this lock and holds it until it
-    // waits, so the check can never be against an earliest it has not seen; the main loop is
-    // told through its own lock. The main loop is not asleep while its own thread schedules.
-    if (it == queue.begin()) {
-      wakeWatcher = !onMainLoop;
-      wakeMainLoop = onMainLoop && !RunLoop::isMainThread();
-      if (wakeWatcher || wakeMainLoop)
-        ++impl_->wakeups;
-    }
+    const Impl::Key key{deadline, order};
+    auto it = impl_->items.emplace(key, Impl::Item{id, std::move(target), std::move(work)}).first;
+    impl_->index.emplace(id, key);
+    // The watcher sleeps until the earliest deadline; a later one changes nothing for it. It
+    // reads its earliest under this lock and holds it until it waits, so the check can never be
+    // against an earliest it has not seen.
+    wakeWatcher = it == impl_->items.begin();
+    if (wakeWatcher)
+      ++impl_->wakeups;
   }
   if (wakeWatcher)
     impl_->wake.notify_all();
-  if (wakeMainLoop)
-    RunLoop::main().wakeForTimers();
   return id;
 }
 
@@ -149,11 +162,13 @@ Scheduler::Id Scheduler::scheduleAfter(double seconds,
 }
 
 bool Scheduler::cancel(Id id) {
+  if (id & kMainLoopBit)
+    return RunLoop::main().cancelTimed(id & ~kMainLoopBit);
   std::lock_guard<CheckedMutex> lock(impl_->mutex);
   auto it = impl_->index.find(id);
   if (it == impl_->index.end())
     return false;
-  impl_->queueFor(it->second.onMainLoop).erase(it->second.key);
+  impl_->items.erase(it->second);
   impl_->index.erase(it);
   return true;
 }
@@ -164,6 +179,8 @@ uint64_t Scheduler::wakeups() const {
 }
 
 bool Scheduler::isPending(Id id) const {
+  if (id & kMainLoopBit)
+    return RunLoop::main().isTimedPending(id & ~kMainLoopBit);
   std::lock_guard<CheckedMutex> lock(impl_->mutex);
   return impl_->index.count(id) != 0;
 }
@@ -174,40 +191,6 @@ void Scheduler::clockChanged() {
   // watcher would sleep on with work due under the new clock.
   { std::lock_guard<CheckedMutex> lock(impl_->mutex); }
   impl_->wake.notify_all();
-  if (impl_->servesMainLoop)
-    RunLoop::main().wakeForTimers();
-}
-
-double Scheduler::nextMainLoopDeadline() const {
-  std::lock_guard<CheckedMutex> lock(impl_->mutex);
-  if (impl_->mainItems.empty())
-    return std::numeric_limits<double>::infinity();
-  return impl_->mainItems.begin()->first.first;
-}
-
-int Scheduler::runDueMainLoopWork() {
-  if (!RunLoop::isMainThread() || Clock::current().asManual())
-    return 0;
-  // Only what is due when the call begins: a repeating timer re-armed by its own run waits for
-  // the next call, so this always ends.
-  const double now = Clock::current().monotonic();
-  int ran = 0;
-  for (;;) {
-    Impl::Item item;
-    {
-      std::lock_guard<CheckedMutex> lock(impl_->mutex);
-      if (!impl_->takeDue(impl_->mainItems, now, item))
-        break;
-    }
-    // The main dispatch queue's work goes through the queue, which marks it as its own; posted
-    // from the main thread it wakes nothing and runs in the same pass of the loop.
-    if (item.target.get() == &RunLoop::main())
-      item.work();
-    else
-      item.target->post(std::move(item.work));
-    ++ran;
-  }
-  return ran;
 }
 
 void Scheduler::advanceManual(ManualClock& clock, double target) {
@@ -217,15 +200,34 @@ void Scheduler::advanceManual(ManualClock& clock, double target) {
   if (onMain)
     mainLoop.runPending();
   for (;;) {
+    double mainDeadline = 0;
+    uint64_t mainOrder = 0;
+    const bool mainHasWork = mainLoop.earliestTimed(mainDeadline, mainOrder);
     Impl::Item item;
     double deadline = 0;
+    bool mainLoopWork = false;
     {
       std::lock_guard<CheckedMutex> lock(impl_->mutex);
-      Impl::Queue* queue = impl_->earliestQueue();
-      if (!queue || queue->begin()->first.first > target)
-        break;
-      deadline = queue->begin()->first.first;
-      impl_->takeDue(*queue, deadline, item);
+      auto first = impl_->items.begin();
+      const bool ownFirst = first != impl_->items.end() &&
+                            (!mainHasWork || first->first < Impl::Key{mainDeadline, mainOrder});
+      if (ownFirst) {
+        deadline = first->first.first;
+        if (deadline > target)
+          break;
+        impl_->takeDue(deadline, item);
+      } else {
+        if (!mainHasWork || mainDeadline > target)
+          break;
+        deadline = mainDeadline;
+        mainLoopWork = true;
+      }
+    }
+    if (mainLoopWork) {
+      item.work = mainLoop.takeEarliestTimed();
+      item.target = RunLoop::mainShared();
+      if (!item.work)
+        continue;
     }
     clock.setMonotonic(deadline);
     if (item.target->isMain() && onMain) {
@@ -234,20 +236,23 @@ void Scheduler::advanceManual(ManualClock& clock, double target) {
       continue;
     }
     // Work of another queue runs there; wait for it (pumping the main queue, which it may
-    // need) so that time moves on only once its effects are in place.
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    item.target->post([work = std::move(item.work), done] {
+    // need) so that time moves on only once its effects are in place. The main loop's work may
+    // post on to the main loop: the completion follows it there, in order.
+    auto done = std::make_shared<Completion>();
+    const bool isMain = item.target->isMain();
+    item.target->post([work = std::move(item.work), done, isMain, &mainLoop] {
       work();
-      done->store(true);
+      if (isMain)
+        mainLoop.post([done] { done->set(); });
+      else
+        done->set();
     });
     if (onMain) {
-      mainLoop.runUntil([&] { return done->load(); }, 10.0);
+      mainLoop.runUntil([&] { return done->isSet(); },
+                        std::chrono::duration<double>(kOtherQueueWait).count());
       mainLoop.runPending();
     } else {
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done->load() && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
+      done->waitFor(kOtherQueueWait);
     }
   }
   clock.setMonotonic(target);

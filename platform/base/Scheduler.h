@@ -10,14 +10,14 @@ namespace base {
 class ManualClock;
 
 // All timed work of every queue goes through here: an item becomes due when the current
-// clock's monotonic time reaches its deadline, and is then posted to its executor. With the
-// system clock a background thread watches deadlines, but the shared scheduler leaves the main
-// loop's work to the main loop, which sleeps until its earliest deadline and runs it there;
-// with a manual clock nothing is due until ManualClock::advance() moves time.
+// clock's monotonic time reaches its deadline. Work for the main loop (the run loop itself or
+// the main dispatch queue) becomes the main loop's own timed work, which the loop runs itself,
+// sleeping until its earliest deadline; the rest waits with a watcher thread, which posts each
+// item to its executor when due. With a manual clock nothing is due until
+// ManualClock::advance() moves time.
 class Scheduler {
  public:
   using Id = uint64_t;
-  enum class MainLoopWork { PostedByTheWatcher, RunByTheMainLoop };
 
   static Scheduler& shared();
 
@@ -27,23 +27,17 @@ class Scheduler {
   // Answers true when the item was still waiting (it will not run).
   bool cancel(Id id);
   bool isPending(Id id) const;
-  // How many times scheduling has woken a sleeper, the watcher or the main loop: only an item
-  // that becomes the earliest of what that sleeper waits for does, as each sleeps until its
-  // earliest deadline and no later, and the main loop is not woken by its own thread.
+  // How many times scheduling has woken the watcher: only an item that becomes its earliest
+  // does, as it sleeps until its earliest deadline and no later.
   uint64_t wakeups() const;
   // Wakes the watcher after the clock was swapped.
   void clockChanged();
 
-  // Used by ManualClock::advance.
+  // Used by ManualClock::advance: runs what falls due up to `target`, the main loop's timed
+  // work included, in deadline order.
   void advanceManual(ManualClock& clock, double target);
 
-  // Used by the main loop: the earliest deadline of its work (infinity for none), and running,
-  // on the main thread and the system clock, the work due now. Answers how many ran.
-  double nextMainLoopDeadline() const;
-  int runDueMainLoopWork();
-
-  // A scheduler of one's own (tests) leaves every item, the main loop's too, to its watcher.
-  explicit Scheduler(MainLoopWork mainLoopWork = MainLoopWork::PostedByTheWatcher);
+  Scheduler();
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;

@@ -30,15 +30,14 @@ Timer::Timer(double interval, bool repeats, Callback callback, RunLoopMode mode)
 
 Timer::~Timer() {
   if (pending_)
-    Scheduler::shared().cancel(pending_);
+    RunLoop::main().cancelTimed(pending_);
 }
 
 void Timer::arm(double deadline) {
   if (pending_)
-    Scheduler::shared().cancel(pending_);
+    RunLoop::main().cancelTimed(pending_);
   fireTime_ = deadline;
-  pending_ = Scheduler::shared().schedule(deadline, RunLoop::mainShared(),
-                                          bindWeak(weak_from_this(), &Timer::onDue));
+  pending_ = RunLoop::main().postAt(deadline, bindWeak(weak_from_this(), &Timer::onDue));
 }
 
 void Timer::onDue() {
@@ -71,7 +70,7 @@ void Timer::onDue() {
 void Timer::invalidate() {
   valid_ = false;
   if (pending_) {
-    Scheduler::shared().cancel(pending_);
+    RunLoop::main().cancelTimed(pending_);
     pending_ = 0;
   }
   // Releasing the run loop's hold may free this timer: touch nothing after it.
@@ -89,7 +88,7 @@ void Timer::fire() {
   if (!repeats_) {
     valid_ = false;
     if (pending_)
-      Scheduler::shared().cancel(pending_);
+      RunLoop::main().cancelTimed(pending_);
     pending_ = 0;
     auto retained = std::move(selfRetain_);
     callback_(*this);
@@ -109,7 +108,7 @@ void Timer::setFireAfter(double seconds) {
 }
 
 struct DelayedCallState {
-  Scheduler::Id id = 0;
+  RunLoop::TimedId id = 0;
   uint64_t generation = 0;
   bool pending = false;
 };
@@ -133,8 +132,9 @@ void DelayedCall::schedule(double delaySeconds, Task task, RunLoopMode mode) {
     state->id = 0;
     task();
   };
-  state_->id = Scheduler::shared().scheduleAfter(
-      delaySeconds, RunLoop::mainShared(),
+  const double delay = delaySeconds > 0 ? delaySeconds : 0;
+  state_->id = RunLoop::main().postAt(
+      Clock::current().monotonic() + delay,
       [mode, run = std::move(run)] { RunLoop::main().postForMode(mode, run); });
 }
 
@@ -142,7 +142,7 @@ void DelayedCall::cancel() {
   if (!state_)
     return;
   if (state_->id)
-    Scheduler::shared().cancel(state_->id);
+    RunLoop::main().cancelTimed(state_->id);
   state_->id = 0;
   state_->pending = false;
   ++state_->generation;

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "platform/base/RunLoop.h"
-#include "platform/base/Scheduler.h"
 
 namespace base {
 
@@ -48,7 +47,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   Callback callback_;
   bool valid_ = true;
   double fireTime_ = 0;
-  Scheduler::Id pending_ = 0;
+  RunLoop::TimedId pending_ = 0;
   std::shared_ptr<Timer> selfRetain_;
 };
 

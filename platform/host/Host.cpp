@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/host/FramePacer.h"
 #include "platform/host/InputRouter.h"
 #include "platform/host/SdlClipboard.h"
 #include "platform/host/Viewport.h"
@@ -197,6 +199,103 @@ void present(Sdl& sdl, const Viewport& viewport) {
   SDL_RenderPresent(sdl.renderer);
 }
 
+// The display's refresh period, for the window's cadence (60 a second where it is unknown).
+double displayFrameInterval(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+    return FramePacer::kDefaultFrameInterval;
+  return 1.0 / mode.refresh_rate;
+}
+
+// While the window is open, work given to the main loop from another thread (a task, an
+// earlier deadline, stop()) wakes the window's wait with an event of its own. One such event
+// is in the queue at a time: a burst of posts costs one wakeup.
+class WindowWaker {
+ public:
+  WindowWaker() : state_(std::make_shared<State>()) {
+    if (state_->type == kNoType)
+      return;
+    // The hook may still be running on another thread after this is gone: it holds what it uses.
+    base::RunLoop::main().setWakeHook([state = state_] {
+      if (state->queued.exchange(true))
+        return;
+      SDL_Event e{};
+      e.type = state->type;
+      if (SDL_PushEvent(&e) != 1)
+        state->queued = false;
+    });
+  }
+  ~WindowWaker() { base::RunLoop::main().setWakeHook(nullptr); }
+  WindowWaker(const WindowWaker&) = delete;
+  WindowWaker& operator=(const WindowWaker&) = delete;
+
+  // Whether `e` is the wakeup; taking it lets the next post queue another.
+  bool take(const SDL_Event& e) {
+    if (state_->type == kNoType || e.type != state_->type)
+      return false;
+    state_->queued = false;
+    return true;
+  }
+
+ private:
+  static constexpr Uint32 kNoType = static_cast<Uint32>(-1);
+  struct State {
+    const Uint32 type = SDL_RegisterEvents(1);
+    std::atomic<bool> queued{false};
+  };
+  std::shared_ptr<State> state_;
+};
+
+// The window's loop: takes the desktop's events, runs the main loop's work as it falls due,
+// presents on the display's cadence when something asked for display, and otherwise sleeps in
+// the window system's wait until an event, the next deadline or the next frame slot. On the
+// manual clock the sleep moves the clock instead, a frame at most, so that tests see events
+// and timers interleave as time passes.
+void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
+  // How long one wait lasts at most: a signal cannot end it, so the loop looks up now and then.
+  constexpr double kLongestSleep = 0.25;
+  auto& loop = base::RunLoop::main();
+  WindowWaker waker;
+  FramePacer pacer(displayFrameInterval(sdl.window));
+  const double start = base::Clock::current().monotonic();
+  auto handle = [&](const SDL_Event& e) { return waker.take(e) || router.handle(e); };
+  while (!ending()) {
+    SDL_Event e;
+    bool quit = false;
+    while (SDL_PollEvent(&e)) {
+      if (!handle(e))
+        quit = true;
+    }
+    if (quit)
+      break;
+    loop.runPending();
+    router.followScreen();
+    base::Clock& clock = base::Clock::current();
+    const double now = clock.monotonic();
+    if (maxSeconds > 0 && now - start >= maxSeconds)
+      break;
+    auto window = ui::Window::keyWindow();
+    const double longest =
+        maxSeconds > 0 ? std::min(kLongestSleep, start + maxSeconds - now) : kLongestSleep;
+    const FramePacer::Step step =
+        pacer.next(now, loop.nextDeadline(), window && window->needsDisplay(), longest);
+    if (step.present) {
+      present(sdl, router.viewport());
+      pacer.presented(now);
+      continue;
+    }
+    if (clock.asManual()) {
+      loop.runFor(std::min(step.sleep, pacer.frameInterval()));
+      continue;
+    }
+    // Whole milliseconds, rounded up: waking a hair early would find nothing due.
+    const int ms = static_cast<int>(std::ceil(step.sleep * 1000));
+    if (ms > 0 && SDL_WaitEventTimeout(&e, ms) == 1 && !handle(e))
+      break;
+  }
+}
+
 int runWindowed(const Options& options) {
   // The host's own handlers take SIGINT, SIGTERM and SIGHUP; SDL's would turn them into a quit
   // event that a second signal cannot hurry.
@@ -259,23 +358,7 @@ int runWindowed(const Options& options) {
       key->setNeedsDisplay();
   });
   SDL_StartTextInput();
-  auto& loop = base::RunLoop::main();
-  const double start = base::Clock::current().monotonic();
-  while (!ending()) {
-    SDL_Event e;
-    bool quit = false;
-    while (SDL_PollEvent(&e)) {
-      if (!router.handle(e))
-        quit = true;
-    }
-    if (quit)
-      break;
-    loop.runFor(1.0 / 60);
-    router.followScreen();
-    present(sdl, router.viewport());
-    if (options.maxSeconds > 0 && base::Clock::current().monotonic() - start >= options.maxSeconds)
-      break;
-  }
+  runWindowLoop(sdl, router, options.maxSeconds);
   ui::Application::shared().setIdleTimerObserver(nullptr);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/Screen.h"
 
 namespace ui {
 
@@ -328,7 +329,7 @@ void Animator::addTrack(std::unique_ptr<Track> track) {
   live_[view].push_back(track.get());
   tracks_.push_back(std::move(track));
   refreshPresentation(view);
-  if (!screenRefreshes_)
+  if (!Screen::main().refreshes())
     return;
   if (!link_) {
     link_ = DisplayLink::make([this](DisplayLink&) { tick(); });
@@ -336,12 +337,9 @@ void Animator::addTrack(std::unique_ptr<Track> track) {
   link_->start();
 }
 
-void Animator::setScreenRefreshes(bool refreshes) {
+void Animator::screenRefreshesChanged() {
   BASE_DCHECK_MAIN_THREAD();
-  if (screenRefreshes_ == refreshes)
-    return;
-  screenRefreshes_ = refreshes;
-  if (!refreshes) {
+  if (!Screen::main().refreshes()) {
     if (link_)
       link_->setPaused(true);
     return;
@@ -357,7 +355,7 @@ void Animator::setScreenRefreshes(bool refreshes) {
 
 void Animator::catchUp() {
   BASE_DCHECK_MAIN_THREAD();
-  if (screenRefreshes_)
+  if (Screen::main().refreshes())
     return;
   // Presentation values only: ending tracks and running completions stay with the end ticks,
   // so a picture drawn in the middle of other work never runs a completion inside it.

@@ -62,10 +62,11 @@ class Animator {
   bool isDisplayLinkRunning() const;
   // Brings every presentation value up to the clock's present.
   void tick();
-  // Whether a screen refreshes frames (true unless the host runs headless). Without one there
-  // is no frame to tick for: the display link stays off, a picture drawn brings presentation
-  // values up to date first (catchUp), and each animation still ends exactly at its end.
-  void setScreenRefreshes(bool refreshes);
+  // The screen started or stopped refreshing frames (Screen::refreshes(), true unless the host
+  // runs headless). Without refreshes there is no frame to tick for: the display link stays
+  // off, a picture drawn brings presentation values up to date first (catchUp), and each
+  // animation still ends exactly at its end.
+  void screenRefreshesChanged();
   // Before drawing: brings presentation values to the present when no screen refresh has.
   void catchUp();
 
@@ -94,7 +95,6 @@ class Animator {
   std::unordered_map<const View*, std::vector<Track*>> live_;
   std::vector<Context> contexts_;
   std::shared_ptr<DisplayLink> link_;
-  bool screenRefreshes_ = true;
   std::shared_ptr<base::Timer> endTick_;
   const base::Clock* endTickClock_ = nullptr;
   std::vector<std::pair<std::function<void(bool)>, bool>> dueCompletions_;

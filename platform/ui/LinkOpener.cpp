@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -83,21 +85,25 @@ void watch(pid_t pid,
   char buffer[1024];
   bool eof = false;
   int status = 0;
+  // The command's end is a readable process descriptor, so one wait covers both it and the
+  // output. A kernel without process descriptors leaves only looking now and then.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  const int timeoutMs = ended >= 0 ? -1 : 100;
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (!eof && ::poll(&p, 1, 100) > 0) {
+    std::array<pollfd, 2> watched{{{eof ? -1 : fd, POLLIN, 0}, {ended, POLLIN, 0}}};
+    if (::poll(watched.data(), watched.size(), timeoutMs) > 0 && watched[0].revents != 0) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n > 0)
         keepTail(output, buffer, static_cast<size_t>(n));
       else if (n == 0 || errno != EINTR)
         eof = true;
-    } else if (eof) {
-      ::usleep(100 * 1000);
     }
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR))
       break;
   }
+  if (ended >= 0)
+    ::close(ended);
   // What it wrote just before it ended.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   for (ssize_t n; !eof && (n = ::read(fd, buffer, sizeof buffer)) > 0;)

@@ -77,8 +77,8 @@ void Screen::reset() {
 
 void Screen::setRefreshes(bool refreshes) {
   BASE_DCHECK_MAIN_THREAD();
-  refreshes_.store(refreshes, std::memory_order_relaxed);
-  Animator::shared().setScreenRefreshes(refreshes);
+  if (refreshes_.exchange(refreshes, std::memory_order_relaxed) != refreshes)
+    Animator::shared().screenRefreshesChanged();
 }
 
 }  // namespace ui

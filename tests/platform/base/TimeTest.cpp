@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -178,6 +180,7 @@ TEST(DelayedCallTest, DestroyingTheOwnerCancels) {
 
 // Each case has a scheduler of its own, so that timed work elsewhere in the process does not
 // count, and a manual clock that never moves, so that nothing falls due while it is counted.
+// The work is a background queue's: the main loop's is the main loop's own.
 TEST(SchedulerTest, WakesItsWatcherOnlyForANewEarliestDeadline) {
   struct Case {
     const char* name;
@@ -196,7 +199,7 @@ TEST(SchedulerTest, WakesItsWatcherOnlyForANewEarliestDeadline) {
     Scheduler scheduler;
     const double now = Clock::current().monotonic();
     for (double deadline : c.deadlines)
-      scheduler.schedule(now + deadline, RunLoop::mainShared(), [] {});
+      scheduler.schedule(now + deadline, DispatchQueue::global(), [] {});
     EXPECT_EQ(scheduler.wakeups(), c.wakeups);
   }
 }
@@ -206,12 +209,13 @@ TEST(SchedulerTest, WhatIsLeftAfterTheEarliestDecidesTheNextWakeup) {
   Scheduler scheduler;
   const double now = Clock::current().monotonic();
   auto nothing = [] {};
-  const Scheduler::Id first = scheduler.schedule(now + 10, RunLoop::mainShared(), nothing);
-  scheduler.schedule(now + 30, RunLoop::mainShared(), nothing);
+  const auto queue = DispatchQueue::global();
+  const Scheduler::Id first = scheduler.schedule(now + 10, queue, nothing);
+  scheduler.schedule(now + 30, queue, nothing);
   ASSERT_TRUE(scheduler.cancel(first));
   // Earlier than what is left, though later than the one cancelled.
-  scheduler.schedule(now + 20, RunLoop::mainShared(), nothing);
-  scheduler.schedule(now + 25, RunLoop::mainShared(), nothing);
+  scheduler.schedule(now + 20, queue, nothing);
+  scheduler.schedule(now + 25, queue, nothing);
   EXPECT_EQ(scheduler.wakeups(), 2u);
 }
 
@@ -229,29 +233,32 @@ TEST(SchedulerTest, SystemClockWorkIsNotLeftWaitingBehindWhatTheWatcherSleepsTow
     Scheduler scheduler;
     std::atomic<int> ran{0};
     auto count = [&ran] { ++ran; };
+    const auto queue = DispatchQueue::global();
     int before = 0;
     if (c.idleFirst) {
-      scheduler.scheduleAfter(0, RunLoop::mainShared(), count);
+      scheduler.scheduleAfter(0, queue, count);
       ASSERT_TRUE(RunLoop::main().runUntil([&] { return ran == 1; }));
       before = 1;
     }
-    scheduler.scheduleAfter(3600, RunLoop::mainShared(), count);
-    scheduler.scheduleAfter(0.001, RunLoop::mainShared(), count);
+    const Scheduler::Id far = scheduler.scheduleAfter(3600, queue, count);
+    scheduler.scheduleAfter(0.001, queue, count);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran == before + 1; }));
+    EXPECT_TRUE(scheduler.cancel(far));
   }
 }
 
-// The shared scheduler leaves the main loop's timed work to the main loop, which sleeps until
-// its earliest deadline: nothing needs waking when the main thread schedules (the loop is
-// running that very code), and another thread wakes it only with a new earliest deadline. The
-// deadlines lie before anything else the process may have pending, so each case decides alone.
-TEST(SchedulerTest, TheMainLoopIsWokenOnlyByAnotherThreadWithANewEarliestDeadline) {
+// The main loop keeps its own timed work and sleeps until its earliest deadline: nothing needs
+// waking when the main thread schedules (the loop is running that very code), and another
+// thread wakes it only with a new earliest deadline, whether it schedules on the loop itself or
+// through the scheduler for the main dispatch queue. The deadlines lie before anything else the
+// process may have pending, so each case decides alone.
+TEST(RunLoopTest, TimedWorkWakesTheLoopOnlyFromAnotherThreadWithANewEarliestDeadline) {
   struct Case {
     const char* name;
     bool fromAnotherThread;
     std::vector<double> deadlines;  // before now, so that nothing else pending is earlier
     uint64_t wakeups;
-    bool mainQueue = false;  // the main dispatch queue's work rather than the run loop's
+    bool throughScheduler = false;  // the main dispatch queue's work, handed over
   };
   const Case cases[] = {
       {"main thread, each earlier than the one before", false, {-10, -20, -30}, 0},
@@ -263,27 +270,152 @@ TEST(SchedulerTest, TheMainLoopIsWokenOnlyByAnotherThreadWithANewEarliestDeadlin
       {"main dispatch queue, another thread", true, {-10, -20, -30}, 3, true},
   };
   ScopedManualClock clock;
-  Scheduler& scheduler = Scheduler::shared();
+  RunLoop& loop = RunLoop::main();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const double base = Clock::current().monotonic() - 1e6;
-    std::vector<Scheduler::Id> ids;
-    const uint64_t before = scheduler.wakeups();
-    const std::shared_ptr<Executor> target =
-        c.mainQueue ? std::shared_ptr<Executor>(DispatchQueue::main()) : RunLoop::mainShared();
+    std::vector<std::function<bool()>> cancels;
+    const uint64_t before = loop.timedWakeups();
     auto scheduleAll = [&] {
-      for (double deadline : c.deadlines)
-        ids.push_back(scheduler.schedule(base + deadline, target,
-                                         [] { ADD_FAILURE() << "cancelled work ran"; }));
+      auto fail = [] { ADD_FAILURE() << "cancelled work ran"; };
+      for (double deadline : c.deadlines) {
+        if (c.throughScheduler) {
+          const Scheduler::Id id =
+              Scheduler::shared().schedule(base + deadline, DispatchQueue::main(), fail);
+          cancels.push_back([id] { return Scheduler::shared().cancel(id); });
+        } else {
+          const RunLoop::TimedId id = loop.postAt(base + deadline, fail);
+          cancels.push_back([&loop, id] { return loop.cancelTimed(id); });
+        }
+      }
     };
     if (c.fromAnotherThread)
       std::thread(scheduleAll).join();
     else
       scheduleAll();
-    EXPECT_EQ(scheduler.wakeups() - before, c.wakeups);
-    for (Scheduler::Id id : ids)
-      EXPECT_TRUE(scheduler.cancel(id));
+    EXPECT_EQ(loop.timedWakeups() - before, c.wakeups);
+    for (const auto& cancel : cancels)
+      EXPECT_TRUE(cancel());
   }
+}
+
+// A host that sleeps in the window system's wait rather than in the loop is woken through the
+// hook, for what would end the loop's own sleep and nothing else.
+TEST(RunLoopTest, WhatWouldEndTheLoopsSleepCallsTheWakeHook) {
+  struct Case {
+    const char* name;
+    bool earlierFirst;  // timed work sooner than the case's is already waiting
+    bool fromAnotherThread;
+    bool timed;
+    int calls;
+  };
+  const Case cases[] = {
+      {"a task from another thread", false, true, false, 1},
+      {"a task from the main thread", false, false, false, 0},
+      {"the earliest timed work from another thread", false, true, true, 1},
+      {"timed work from the main thread", false, false, true, 0},
+      {"timed work behind the earliest from another thread", true, true, true, 0},
+  };
+  ScopedManualClock clock;
+  RunLoop& loop = RunLoop::main();
+  std::atomic<int> calls{0};
+  loop.setWakeHook([&calls] { ++calls; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double base = Clock::current().monotonic() - 1e6;
+    std::vector<RunLoop::TimedId> timed;
+    if (c.earlierFirst)
+      timed.push_back(loop.postAt(base - 1, [] {}));
+    const int before = calls;
+    auto give = [&] {
+      if (c.timed)
+        timed.push_back(loop.postAt(base, [] {}));
+      else
+        loop.post([] {});
+    };
+    if (c.fromAnotherThread)
+      std::thread(give).join();
+    else
+      give();
+    EXPECT_EQ(calls - before, c.calls);
+    loop.runPending();
+    for (RunLoop::TimedId id : timed)
+      EXPECT_TRUE(loop.cancelTimed(id));
+  }
+  loop.setWakeHook(nullptr);
+  std::thread([&loop] { loop.post([] {}); }).join();
+  loop.runPending();
+  EXPECT_EQ(calls, 2) << "a hook taken away is not called";
+}
+
+// Under the manual clock the loop's timed work runs as time reaches it, in deadline order and
+// ties in the order scheduled, whichever queue holds the other half of a tie; work scheduled
+// while time moves runs in the same advance when due by its end.
+TEST(RunLoopTest, TimedWorkRunsInDeadlineOrderAsTheManualClockMoves) {
+  ScopedManualClock clock;
+  RunLoop& loop = RunLoop::main();
+  Trace trace;
+  const double now = Clock::current().monotonic();
+  loop.postAt(now + 3, [&] { trace.add("c@3"); });
+  loop.postAt(now + 1, [&] {
+    trace.add("a@1");
+    loop.postAt(now + 2, [&] { trace.add("b@2, from a"); });
+    loop.postAt(now + 0.5, [&] { trace.add("past, from a"); });
+  });
+  const RunLoop::TimedId cancelled = loop.postAt(now + 2, [&] { trace.add("cancelled"); });
+  loop.postAt(now + 3, [&] { trace.add("d@3"); });
+  DispatchQueue::global()->after(3, [&] { trace.add("global@3"); });
+  loop.postAt(now + 3, [&] { trace.add("e@3"); });
+  const RunLoop::TimedId last = loop.postAt(now + 4, [&] { trace.add("f@4"); });
+
+  EXPECT_TRUE(loop.cancelTimed(cancelled));
+  EXPECT_FALSE(loop.cancelTimed(cancelled));
+  EXPECT_FALSE(loop.isTimedPending(cancelled));
+  clock.advance(2.5);
+  EXPECT_EQ(trace.events(), (std::vector<std::string>{"a@1", "past, from a", "b@2, from a"}));
+  clock.advance(1);
+  EXPECT_EQ(trace.events(), (std::vector<std::string>{"a@1", "past, from a", "b@2, from a", "c@3",
+                                                      "d@3", "global@3", "e@3"}));
+  EXPECT_TRUE(loop.isTimedPending(last));
+  clock.advance(1);
+  EXPECT_EQ(trace.events().back(), "f@4");
+  EXPECT_FALSE(loop.isTimedPending(last));
+}
+
+TEST(RunLoopTest, KnowsItsNextDeadline) {
+  RunLoop loop;
+  EXPECT_EQ(loop.nextDeadline(), std::numeric_limits<double>::infinity());
+  const RunLoop::TimedId later = loop.postAt(5, [] {});
+  EXPECT_EQ(loop.nextDeadline(), 5);
+  const RunLoop::TimedId sooner = loop.postAt(3, [] {});
+  EXPECT_EQ(loop.nextDeadline(), 3);
+  EXPECT_TRUE(loop.cancelTimed(sooner));
+  EXPECT_EQ(loop.nextDeadline(), 5);
+  EXPECT_TRUE(loop.cancelTimed(later));
+  EXPECT_EQ(loop.nextDeadline(), std::numeric_limits<double>::infinity());
+}
+
+// The loop sleeps towards no deadline at all here: a task another thread posts must end that
+// sleep. If it did not, the sleep would end only at the guard's stop, twenty seconds on.
+TEST(RunLoopTest, ATaskFromAnotherThreadEndsTheLoopsSleep) {
+  std::atomic<bool> stoppedByWork{false};
+  std::atomic<bool> stoppedByGuard{false};
+  // Posted from a queue's thread once the loop has (most likely) gone to sleep.
+  WorkHandle work = DispatchQueue::global()->after(0.05, [&] {
+    RunLoop::main().post([&] {
+      if (!stoppedByGuard)
+        stoppedByWork = true;
+      RunLoop::main().stop();
+    });
+  });
+  WorkHandle guard = DispatchQueue::global()->after(20, [&] {
+    stoppedByGuard = true;
+    RunLoop::main().stop();
+  });
+  RunLoop::main().run();
+  guard.cancel();
+  EXPECT_TRUE(stoppedByWork.load());
+  EXPECT_FALSE(stoppedByGuard.load());
 }
 
 // The main loop sleeps towards its own earliest deadline (an hour away here); work for it that

@@ -8,6 +8,7 @@
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/LayerAnimation.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -56,14 +57,14 @@ TEST_F(AnimationTest, ModelChangesAtOnceAndPresentationFollowsTheClock) {
 TEST_F(AnimationTest, WithoutScreenRefreshesPicturesAndEndsStillFollowTheClock) {
   Animator& animator = Animator::shared();
   struct Refreshes {
-    ~Refreshes() { Animator::shared().setScreenRefreshes(true); }
+    ~Refreshes() { Screen::main().setRefreshes(true); }
   } restore;
   auto draw = [&] {
     gfx::ImageContext context({100, 100}, 1.0, true);
     view->renderContent(context.canvas());
   };
 
-  animator.setScreenRefreshes(false);
+  Screen::main().setRefreshes(false);
   view->setAlpha(0);
   View::animate(
       1.0, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(1); }, record());
@@ -83,7 +84,7 @@ TEST_F(AnimationTest, WithoutScreenRefreshesPicturesAndEndsStillFollowTheClock) 
   View::animate(
       1.0, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(0); }, record());
   clock.advance(0.25);
-  animator.setScreenRefreshes(true);
+  Screen::main().setRefreshes(true);
   EXPECT_TRUE(animator.isDisplayLinkRunning());
   EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-6);
   clock.advance(0.25);
@@ -107,11 +108,10 @@ TEST_F(AnimationTest, WithoutScreenRefreshesEachAnimationEndsAtItsOwnMoment) {
       {"the same end twice", {0.2, 0.2, 0.1}, -1},
       {"the earliest interrupted", {0.3, 0.1, 0.2}, 1},
   };
-  Animator& animator = Animator::shared();
   struct Refreshes {
-    ~Refreshes() { Animator::shared().setScreenRefreshes(true); }
+    ~Refreshes() { Screen::main().setRefreshes(true); }
   } restore;
-  animator.setScreenRefreshes(false);
+  Screen::main().setRefreshes(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const double start = base::Clock::current().monotonic();

@@ -39,6 +39,16 @@ TEST(LinkOpenerTest, TheCommandsEndDecidesAndItsWordsReachOnlyTheLog) {
        false, "打开链接的程序出错了",
        "browser: could not open https://example.com/app/id42?…: sh ended with status 4 "
        "(\"gio: Operation not supported\")"},
+      // The end is seen whether the output closes first or stays open after it.
+      {"the output closed before the end",
+       command("echo 'gio: Operation not supported'; exec >&- 2>&-; sleep 0.2; exit 4"), false,
+       "打开链接的程序出错了",
+       "browser: could not open https://example.com/app/id42?…: sh ended with status 4 "
+       "(\"gio: Operation not supported\")"},
+      {"the output kept open past the end by a program it started",
+       command("sleep 0.3 & echo 'no method'; exit 3"), false, "系统中没有可以打开链接的程序",
+       "browser: could not open https://example.com/app/id42?…: sh ended with status 3 "
+       "(\"no method\")"},
       {"no such command",
        {"/nonexistent/xdg-open"},
        false,
