@@ -135,6 +135,7 @@ struct Sdl : CompositorTarget {
   std::vector<Video> videos;
   // Where the picture goes in the window, in window pixels (set before each composing).
   gfx::Rect picture;
+  SDL_BlendMode layerBlend = SDL_BLENDMODE_BLEND;
   std::unique_ptr<Compositor> compositor;
 
   ~Sdl() override {
@@ -166,10 +167,11 @@ struct Sdl : CompositorTarget {
     const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    layerBlend = premultiplied;
     if (SDL_SetTextureBlendMode(layer, premultiplied) != 0) {
       // A renderer without custom blending: the plain blend is close (dark fringes on
       // translucent edges) and better than no window.
-      SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_BLEND);
+      layerBlend = SDL_BLENDMODE_BLEND;
     }
     return true;
   }
@@ -218,6 +220,8 @@ struct Sdl : CompositorTarget {
       SDL_RenderCopyF(renderer, videos[q.slot].texture, nullptr, &destination);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+    // Over black alone a premultiplied layer is its own picture: copied, not blended.
+    SDL_SetTextureBlendMode(layer, quads.empty() ? SDL_BLENDMODE_NONE : layerBlend);
     const SDL_FRect all = toWindow(gfx::Rect(0, 0, width, height));
     SDL_RenderCopyF(renderer, layer, nullptr, &all);
     SDL_RenderPresent(renderer);
