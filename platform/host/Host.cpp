@@ -17,7 +17,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
-#include "platform/gfx/ImageContext.h"
+#include "platform/host/Compositor.h"
 #include "platform/host/FramePacer.h"
 #include "platform/host/InputRouter.h"
 #include "platform/host/SdlClipboard.h"
@@ -123,35 +123,110 @@ void runHeadless(double seconds) {
   screen.setRefreshes(refreshed);
 }
 
-struct Sdl {
+// The window's display: the composed layer and the videos' pictures as textures, scaled by the
+// renderer into the picture's place in the window.
+struct Sdl : CompositorTarget {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* layer = nullptr;
   int width = 0, height = 0;
+  struct Video {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+  };
+  std::vector<Video> videos;
+  // Where the picture goes in the window, in window pixels (set before each composing).
+  gfx::Rect picture;
+  SDL_BlendMode layerBlend = SDL_BLENDMODE_BLEND;
+  std::unique_ptr<Compositor> compositor;
 
-  ~Sdl() {
-    if (texture)
-      SDL_DestroyTexture(texture);
+  ~Sdl() override {
+    compositor.reset();
+    for (auto& v : videos) {
+      if (v.texture)
+        SDL_DestroyTexture(v.texture);
+    }
+    if (layer)
+      SDL_DestroyTexture(layer);
     if (renderer)
       SDL_DestroyRenderer(renderer);
     if (window)
       SDL_DestroyWindow(window);
     SDL_Quit();
   }
-  // The streaming texture holds the screen's picture at its full pixel size; the renderer
-  // scales it into the window.
-  bool fitTexture() {
-    const gfx::Size px = ui::Screen::main().pixelSize();
-    const int w = static_cast<int>(px.width), h = static_cast<int>(px.height);
-    if (w == width && h == height && texture)
-      return true;
+
+  bool resizeLayer(int w, int h) override {
+    if (layer)
+      SDL_DestroyTexture(layer);
     width = w;
     height = h;
-    if (texture)
-      SDL_DestroyTexture(texture);
-    texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    return texture != nullptr;
+    // Cairo's ARGB32 is SDL's ARGB8888 (both a 32-bit word in the machine's order), already
+    // premultiplied: blended as such, no pixel is touched on the way.
+    layer =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!layer)
+      return false;
+    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    layerBlend = premultiplied;
+    if (SDL_SetTextureBlendMode(layer, premultiplied) != 0) {
+      // A renderer without custom blending: the plain blend is close (dark fringes on
+      // translucent edges) and better than no window.
+      layerBlend = SDL_BLENDMODE_BLEND;
+    }
+    return true;
+  }
+
+  void updateLayer(const PixelRect& r, const uint8_t* pixels, int stride) override {
+    const SDL_Rect rect{r.x, r.y, r.width, r.height};
+    SDL_UpdateTexture(layer, &rect, pixels, stride);
+  }
+
+  bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override {
+    if (slot >= videos.size())
+      videos.resize(slot + 1);
+    Video& v = videos[slot];
+    if (!v.texture || v.width != planes.width || v.height != planes.height) {
+      if (v.texture)
+        SDL_DestroyTexture(v.texture);
+      v.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
+                                    planes.width, planes.height);
+      v.width = planes.width;
+      v.height = planes.height;
+      if (!v.texture)
+        return false;
+    }
+    return SDL_UpdateYUVTexture(v.texture, nullptr, planes.y, planes.strideY, planes.u,
+                                planes.strideUV, planes.v, planes.strideUV) == 0;
+  }
+
+  void show(const std::vector<VideoQuad>& quads) override {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const double sx = picture.width() / std::max(1, width);
+    const double sy = picture.height() / std::max(1, height);
+    const auto toWindow = [&](const gfx::Rect& r) {
+      return SDL_FRect{float(picture.x() + r.x() * sx), float(picture.y() + r.y() * sy),
+                       float(r.width() * sx), float(r.height() * sy)};
+    };
+    for (const auto& q : quads) {
+      if (q.slot >= videos.size() || !videos[q.slot].texture)
+        continue;
+      const SDL_FRect clip = toWindow(q.clip);
+      const int x0 = int(std::lround(clip.x)), y0 = int(std::lround(clip.y));
+      const SDL_Rect clipRect{x0, y0, int(std::lround(clip.x + clip.w)) - x0,
+                              int(std::lround(clip.y + clip.h)) - y0};
+      const SDL_FRect destination = toWindow(q.destination);
+      SDL_RenderSetClipRect(renderer, &clipRect);
+      SDL_RenderCopyF(renderer, videos[q.slot].texture, nullptr, &destination);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    // Over black alone a premultiplied layer is its own picture: copied, not blended.
+    SDL_SetTextureBlendMode(layer, quads.empty() ? SDL_BLENDMODE_NONE : layerBlend);
+    const SDL_FRect all = toWindow(gfx::Rect(0, 0, width, height));
+    SDL_RenderCopyF(renderer, layer, nullptr, &all);
+    SDL_RenderPresent(renderer);
   }
 };
 
@@ -180,23 +255,10 @@ gfx::Size scaledSize(gfx::Size content, double scale) {
 
 void present(Sdl& sdl, const Viewport& viewport) {
   auto window = ui::Window::keyWindow();
-  if (!window || !window->takeNeedsDisplay())
+  if (!window)
     return;
-  if (!sdl.fitTexture())
-    return;
-  auto image = window->snapshotImage();
-  if (!image || image->pixelWidth() != sdl.width || image->pixelHeight() != sdl.height)
-    return;
-  const std::vector<uint8_t> rgba = image->rgbaPixels();
-  SDL_UpdateTexture(sdl.texture, nullptr, rgba.data(), sdl.width * 4);
-  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(sdl.renderer);
-  const gfx::Rect r = viewport.pictureRect();
-  const SDL_Rect dst{static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y())),
-                     static_cast<int>(std::lround(r.width())),
-                     static_cast<int>(std::lround(r.height()))};
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dst);
-  SDL_RenderPresent(sdl.renderer);
+  sdl.picture = viewport.pictureRect();
+  sdl.compositor->compose(*window, ui::Screen::main().scale());
 }
 
 // The display's refresh period, for the window's cadence (60 a second where it is unknown).
@@ -332,6 +394,9 @@ int runWindowed(const Options& options) {
                                 static_cast<int>(size.height), SDL_WINDOW_RESIZABLE);
   if (sdl.window)
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+  // The camera's pictures are converted as the kit converts them for pictures taken.
+  SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_BT601);
+  sdl.compositor = std::make_unique<Compositor>(sdl);
   if (!sdl.window || !sdl.renderer) {
     base::Log::write(std::string("host: cannot open a window (") + SDL_GetError() +
                      "); running headless");

@@ -36,6 +36,15 @@ VideoFrame CaptureVideoPreviewLayer::latestFrame() const {
   return latest_;
 }
 
+bool CaptureVideoPreviewLayer::withLatestFrame(
+    const std::function<void(const VideoFrame&)>& use) const {
+  std::lock_guard lock(mutex_);
+  if (latest_.empty())
+    return false;
+  use(latest_);
+  return true;
+}
+
 void CaptureVideoPreviewLayer::setBoundsSize(gfx::Size size) {
   std::lock_guard lock(mutex_);
   size_ = size;

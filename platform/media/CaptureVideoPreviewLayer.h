@@ -33,6 +33,9 @@ class CaptureVideoPreviewLayer : public PreviewTarget,
   void setFrameCallback(std::function<void()> callback);
 
   VideoFrame latestFrame() const;
+  // Hands the newest frame to `use` without copying it, the capture thread waiting meanwhile;
+  // answers false (calling nothing) before the first frame.
+  bool withLatestFrame(const std::function<void(const VideoFrame&)>& use) const;
   void setBoundsSize(gfx::Size size);
 
   // PreviewTarget

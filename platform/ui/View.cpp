@@ -107,6 +107,7 @@ void View::setBounds(const gfx::Rect& bounds) {
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Bounds);
   const gfx::Size oldSize = bounds_.size;
+  setNeedsDisplay();  // where it was
   bounds_ = bounds;
   changeProperty(AnimatableProperty::Bounds, old);
   if (oldSize != bounds_.size) {
@@ -123,10 +124,10 @@ void View::setCenter(gfx::Point center) {
   if (center == center_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Center);
+  setNeedsDisplay();  // where it was
   center_ = center;
   changeProperty(AnimatableProperty::Center, old);
-  if (auto parent = superview())
-    parent->setNeedsDisplay();
+  setNeedsDisplay();
 }
 
 void View::setTransform(const gfx::AffineTransform& transform) {
@@ -134,6 +135,7 @@ void View::setTransform(const gfx::AffineTransform& transform) {
   if (transform == transform_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Transform);
+  setNeedsDisplay();  // where it was
   transform_ = transform;
   changeProperty(AnimatableProperty::Transform, old);
   setNeedsDisplay();
@@ -141,6 +143,7 @@ void View::setTransform(const gfx::AffineTransform& transform) {
 
 void View::setAnchorPoint(gfx::Point anchor) {
   BASE_DCHECK_MAIN_THREAD();
+  setNeedsDisplay();  // where it was
   anchorPoint_ = anchor;
   setNeedsDisplay();
 }
@@ -160,6 +163,7 @@ void View::setHidden(bool hidden) {
   BASE_DCHECK_MAIN_THREAD();
   if (hidden == hidden_)
     return;
+  setNeedsDisplay();  // while it can still be seen
   hidden_ = hidden;
   if (hidden) {
     // A hidden text field cannot keep typing focus.
@@ -382,7 +386,7 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     subviews_.erase(it);
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-    setNeedsDisplay();
+    view->setNeedsDisplay();
     return;
   }
   Window* oldWindow = view->window();
@@ -400,7 +404,9 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
     view->propagateWindowChange(newWindow, false);
   view->setNeedsLayout();
   setNeedsLayout();
-  setNeedsDisplay();
+  // Only the newcomer's place changes: a comment flying in over a full-screen container does not
+  // redraw the container.
+  view->setNeedsDisplay();
 }
 
 void View::propagateWindowChange(Window* newWindow, bool before) {
@@ -423,10 +429,10 @@ void View::detachFromSuperview(bool notify) {
     return;
   auto keep = shared_from_this();
   parent->willRemoveSubview(this);
+  setNeedsDisplay();  // where it leaves a gap
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
   superview_ = nullptr;
-  parent->setNeedsDisplay();
   if (notify)
     didMoveToSuperview();
 }
@@ -612,8 +618,56 @@ void View::draw(gfx::Canvas& /*canvas*/) {
 
 void View::setNeedsDisplay() {
   BASE_DCHECK_MAIN_THREAD();
-  if (Window* w = window())
+  Window* w = window();
+  if (!w)
+    return;
+  if (w == this || w->isWhollyDirty()) {
     w->setNeedsDisplay();
+    return;
+  }
+  // In window points: the window's own bounds origin is where its drawing starts.
+  gfx::AffineTransform toWindow;
+  const View* v = this;
+  for (; v->superview_; v = v->superview_) {
+    if (v->hidden_)
+      return;  // nothing of it is drawn
+    toWindow = toWindow.concat(v->presentationToSuperview());
+  }
+  const gfx::Rect wb = v->presentationBounds();
+  toWindow = toWindow.concat(gfx::AffineTransform::translation(-wb.x(), -wb.y()));
+  w->setNeedsDisplayInRect(toWindow.apply(drawnExtent()));
+}
+
+gfx::AffineTransform View::presentationToSuperview() const {
+  const gfx::Rect b = presentationBounds();
+  const gfx::Point c = presentationCenter();
+  const double ox = b.x() + anchorPoint_.x * b.width();
+  const double oy = b.y() + anchorPoint_.y * b.height();
+  return gfx::AffineTransform::translation(-ox, -oy)
+      .concat(presentationTransform())
+      .concat(gfx::AffineTransform::translation(c.x, c.y));
+}
+
+gfx::Rect View::drawnExtent() const {
+  gfx::Rect r = presentationBounds();
+  if (!clipsToBounds_) {
+    for (const auto& sub : subviews_) {
+      if (!sub->hidden_)
+        r = r.unionWith(sub->presentationToSuperview().apply(sub->drawnExtent()));
+    }
+  }
+  const double spill = drawSpill();
+  return r.insetBy(-spill, -spill);
+}
+
+double View::drawSpill() const {
+  // Drawing may spill a little past the bounds (antialiased edges, a stroke's outer half).
+  constexpr double kSpill = 2;
+  double spill = kSpill + borderWidth_;
+  if (shadowOpacity_ > 0 && !shadowColor_.isClear())
+    spill +=
+        3 * shadowRadius_ + std::max(std::abs(shadowOffset_.width), std::abs(shadowOffset_.height));
+  return spill;
 }
 
 void View::drawBackgroundAndBorder(gfx::Canvas& canvas,
@@ -652,14 +706,16 @@ void View::render(gfx::Canvas& canvas) {
   if (alpha <= 0.001)
     return;
   const gfx::Rect b = presentationBounds();
-  const gfx::Point c = presentationCenter();
-  const double ox = b.x() + anchorPoint_.x * b.width();
-  const double oy = b.y() + anchorPoint_.y * b.height();
-  const gfx::AffineTransform t = gfx::AffineTransform::translation(-ox, -oy)
-                                     .concat(presentationTransform())
-                                     .concat(gfx::AffineTransform::translation(c.x, c.y));
   canvas.save();
-  canvas.concat(t);
+  canvas.concat(presentationToSuperview());
+  // Redrawing a few places of a kept layer: a view that draws nowhere near them is passed by.
+  if (cullsToClip_ && (clipsToBounds_ || subviews_.empty())) {
+    const double spill = drawSpill();
+    if (!canvas.clipBounds().intersects(b.insetBy(-spill, -spill))) {
+      canvas.restore();
+      return;
+    }
+  }
   const bool shadow = shadowOpacity_ > 0 && !shadowColor_.isClear();
   const bool group = alpha < 0.999 || shadow;
   // The group is composited once, with the shadow of everything in it.
@@ -1011,14 +1067,7 @@ gfx::AffineTransform View::presentationTransform() const {
 
 gfx::Rect View::presentationFrame() const {
   BASE_DCHECK_MAIN_THREAD();
-  const gfx::Rect b = presentationBounds();
-  const gfx::Point c = presentationCenter();
-  const double ox = b.x() + anchorPoint_.x * b.width();
-  const double oy = b.y() + anchorPoint_.y * b.height();
-  return gfx::AffineTransform::translation(-ox, -oy)
-      .concat(presentationTransform())
-      .concat(gfx::AffineTransform::translation(c.x, c.y))
-      .apply(b);
+  return presentationToSuperview().apply(presentationBounds());
 }
 
 double View::presentationAlpha() const {
@@ -1057,7 +1106,12 @@ AnimationValue View::animationValue(AnimatableProperty property) const {
 void View::setPresentationOverride(AnimatableProperty property,
                                    std::optional<AnimationValue> value) {
   BASE_DCHECK_MAIN_THREAD();
-  presentation_[size_t(property)] = std::move(value);
+  auto& slot = presentation_[size_t(property)];
+  if (slot == value)
+    return;
+  // Where it is drawn now is drawn again: the animator asks for where it goes next.
+  setNeedsDisplay();
+  slot = std::move(value);
 }
 
 }  // namespace ui

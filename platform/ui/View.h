@@ -232,6 +232,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   gfx::Rect convertRectFrom(const gfx::Rect& rect, const View* view) const;
   // Maps this view's coordinates to its superview's (model values).
   gfx::AffineTransform toSuperviewTransform() const;
+  // The same with presentation values (as drawn now).
+  gfx::AffineTransform presentationToSuperview() const;
 
   // --- gestures
   void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
@@ -329,6 +331,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void changeProperty(AnimatableProperty property, const AnimationValue& oldValue);
   void applyAutoresizing(gfx::Size oldSize);
   void resolveConstraints();
+  // Where this view and its subviews draw (presentation values, own coordinates).
+  gfx::Rect drawnExtent() const;
+  // How far past its bounds the view's own drawing may reach.
+  double drawSpill() const;
+  // Set while a window redraws places of its kept layer: views outside the clip are not drawn.
+  static inline bool cullsToClip_ = false;
   void drawBackgroundAndBorder(gfx::Canvas& canvas,
                                const gfx::Rect& bounds,
                                double alpha,

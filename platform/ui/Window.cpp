@@ -13,6 +13,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/VideoView.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -28,6 +29,97 @@ std::weak_ptr<Window>& keyWindowSlot() {
 }
 constexpr double kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 20;
+// More places than this are merged: each costs an upload of its own, and two far apart cost
+// less than the span between them only while they are few.
+constexpr size_t kMaxDirtyRects = 6;
+
+bool holds(const gfx::Rect& outer, const gfx::Rect& inner) {
+  return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() &&
+         outer.maxX() >= inner.maxX() && outer.maxY() >= inner.maxY();
+}
+
+double area(const gfx::Rect& r) {
+  return r.isEmpty() ? 0 : r.width() * r.height();
+}
+
+// Adds `rect` to `rects`, taking in the ones it overlaps, and merges the two that cost least
+// to merge while there are too many.
+void addPlace(std::vector<gfx::Rect>& rects, gfx::Rect rect) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      if (rects[i].intersects(rect) || holds(rects[i], rect)) {
+        rect = rect.unionWith(rects[i]);
+        rects.erase(rects.begin() + std::ptrdiff_t(i));
+        merged = true;
+        break;
+      }
+    }
+  }
+  rects.push_back(rect);
+  while (rects.size() > kMaxDirtyRects) {
+    size_t bestA = 0, bestB = 1;
+    double bestCost = -1;
+    for (size_t a = 0; a < rects.size(); ++a) {
+      for (size_t b = a + 1; b < rects.size(); ++b) {
+        const double cost = area(rects[a].unionWith(rects[b])) - area(rects[a]) - area(rects[b]);
+        if (bestCost < 0 || cost < bestCost) {
+          bestCost = cost;
+          bestA = a;
+          bestB = b;
+        }
+      }
+    }
+    const gfx::Rect joined = rects[bestA].unionWith(rects[bestB]);
+    rects.erase(rects.begin() + std::ptrdiff_t(bestB));
+    rects.erase(rects.begin() + std::ptrdiff_t(bestA));
+    addPlace(rects, joined);
+  }
+}
+
+struct FoundVideo {
+  std::shared_ptr<VideoView> view;
+  gfx::Rect frame;
+  gfx::Rect seen;
+  bool covered = false;
+};
+
+// Walks the tree in drawing order with presentation values: `toWindow` maps `view`'s bounds
+// to window points, `alpha` is what its superviews leave of its own, `clip` what they let
+// through.
+void findVideos(View& view,
+                const gfx::AffineTransform& toWindow,
+                double alpha,
+                const gfx::Rect& clip,
+                bool visible,
+                std::vector<FoundVideo>& found) {
+  const gfx::Rect b = view.presentationBounds();
+  alpha *= view.presentationAlpha();
+  visible = visible && !view.isHidden() && alpha > 0.001;
+  const gfx::Rect rect = toWindow.apply(b);
+  if (auto* video = dynamic_cast<VideoView*>(&view)) {
+    const gfx::Rect seen = rect.intersection(clip);
+    if (visible && !seen.isEmpty())
+      found.push_back({std::static_pointer_cast<VideoView>(video->shared_from_this()), rect, seen});
+    else
+      video->setShown(false);
+  } else if (visible && !found.empty()) {
+    const auto bg = view.presentationBackgroundColor();
+    const bool square = toWindow.b == 0 && toWindow.c == 0;
+    if (square && alpha >= 0.999 && bg && bg->alpha() >= 0.999 && view.cornerRadius() <= 0 &&
+        !view.mask()) {
+      const gfx::Rect cover = rect.intersection(clip);
+      for (auto& f : found) {
+        if (holds(cover, f.seen))
+          f.covered = true;
+      }
+    }
+  }
+  const gfx::Rect inner = view.clipsToBounds() ? clip.intersection(rect) : clip;
+  auto subs = view.subviews();
+  for (auto& sub : subs)
+    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), alpha, inner, visible, found);
+}
 }  // namespace
 
 struct Window::TouchSession {
@@ -439,6 +531,35 @@ void Window::didAddSubview(View* subview) {
 
 void Window::setNeedsDisplay() {
   BASE_DCHECK_MAIN_THREAD();
+  dirtyAll_ = true;
+  dirty_.clear();
+  setNeedsComposite();
+}
+
+bool Window::isWhollyDirty() const {
+  return dirtyAll_ || !Screen::main().refreshes();
+}
+
+void Window::setNeedsDisplayInRect(const gfx::Rect& rect) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (isWhollyDirty()) {
+    setNeedsDisplay();
+    return;
+  }
+  const gfx::Rect whole(0, 0, bounds().width(), bounds().height());
+  const gfx::Rect r = rect.standardized().intersection(whole);
+  if (r.isEmpty())
+    return;  // nothing of it can be seen
+  if (holds(r, whole)) {
+    setNeedsDisplay();
+    return;
+  }
+  addPlace(dirty_, r);
+  setNeedsComposite();
+}
+
+void Window::setNeedsComposite() {
+  BASE_DCHECK_MAIN_THREAD();
   needsDisplay_ = true;
   if (displayObserver_)
     displayObserver_();
@@ -449,6 +570,47 @@ bool Window::takeNeedsDisplay() {
   const bool needed = needsDisplay_;
   needsDisplay_ = false;
   return needed;
+}
+
+std::vector<gfx::Rect> Window::takeDirtyRects() {
+  BASE_DCHECK_MAIN_THREAD();
+  std::vector<gfx::Rect> out;
+  if (dirtyAll_)
+    out.push_back(gfx::Rect(0, 0, bounds().width(), bounds().height()));
+  else
+    out.swap(dirty_);
+  dirty_.clear();
+  dirtyAll_ = false;
+  return out;
+}
+
+std::vector<Window::VideoPlacement> Window::placeVideos() {
+  BASE_DCHECK_MAIN_THREAD();
+  const gfx::Rect b = presentationBounds();
+  const gfx::Rect whole(0, 0, b.width(), b.height());
+  const auto toWindow = gfx::AffineTransform::translation(-b.x(), -b.y());
+  std::vector<FoundVideo> found;
+  // The window itself starts hidden until made visible; what it holds is drawn all the same.
+  auto subs = subviews();
+  for (auto& sub : subs)
+    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), presentationAlpha(), whole,
+               true, found);
+  std::vector<VideoPlacement> out;
+  for (auto& f : found) {
+    f.view->setShown(!f.covered);
+    if (!f.covered)
+      out.push_back({f.view, f.frame, f.seen});
+  }
+  return out;
+}
+
+void Window::renderLayer(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
+  composing_ = true;
+  cullsToClip_ = true;
+  renderContent(canvas);
+  cullsToClip_ = false;
+  composing_ = false;
 }
 
 void Window::scheduleLayout() {
@@ -464,7 +626,8 @@ void Window::scheduleLayout() {
                    self.layoutScheduled_ = false;
                    self.layoutIfNeeded();
                  });
-  setNeedsDisplay();
+  // Only a wake-up: what the layout moves marks its own places.
+  setNeedsComposite();
 }
 
 gfx::ImagePtr Window::snapshotImage(double scale) {

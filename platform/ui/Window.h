@@ -12,6 +12,7 @@
 namespace ui {
 
 class GestureRecognizer;
+class VideoView;
 class ViewController;
 
 // The root of a view tree on the screen. Touches enter here (the host and tests call
@@ -67,10 +68,22 @@ class Window : public View {
   void keepOnTop(const std::shared_ptr<View>& view);
 
   // --- drawing
+  // The whole window is to be drawn again.
   void setNeedsDisplay();
+  // Only `rect` (window points) is to be drawn again: views mark where they were and where
+  // they are (View::setNeedsDisplay). Where nothing presents the screen, the window keeps no
+  // account of the places and is drawn whole.
+  void setNeedsDisplayInRect(const gfx::Rect& rect);
+  // A video view has a new picture to show: something to present, nothing to redraw.
+  void setNeedsComposite();
   bool needsDisplay() const { return needsDisplay_; }
   // Answers needsDisplay and clears it (the host's redraw check).
   bool takeNeedsDisplay();
+  // The places to draw again since the last call (window points, a few rectangles that do not
+  // overlap much; empty: none), and forgets them.
+  std::vector<gfx::Rect> takeDirtyRects();
+  // Whether the next drawing is of the whole window anyway (no places are kept then).
+  bool isWhollyDirty() const;
   // Called whenever the window needs to be drawn again.
   void setDisplayObserver(std::function<void()> observer) {
     displayObserver_ = std::move(observer);
@@ -79,6 +92,24 @@ class Window : public View {
   gfx::ImagePtr snapshotImage(double scale = 0);
   // The same as PNG bytes.
   std::vector<uint8_t> snapshot(double scale = 0);
+
+  // --- composing (the host's window shows the views over the video views' pictures)
+  // A video view that can be seen, and its frame in window points.
+  struct VideoPlacement {
+    std::shared_ptr<VideoView> view;
+    gfx::Rect frame;
+    // The part of the frame its superviews let through.
+    gfx::Rect visible;
+  };
+  // The video views that can be seen, bottom to top: in the window, not hidden, not fully
+  // transparent, in the window's bounds and under no opaque view (one of full alpha with an
+  // opaque square background, untransformed or only moved and scaled, that holds the
+  // picture's whole frame). Each video view of the window learns whether it is shown.
+  std::vector<VideoPlacement> placeVideos();
+  // Draws the views as snapshotImage does, into `canvas` (the window's bounds at its origin),
+  // except that video views leave their area clear: their pictures go under the drawing.
+  void renderLayer(gfx::Canvas& canvas);
+  bool isComposing() const { return composing_; }
 
   // Called by views; runs a layout pass on the main run loop soon.
   void scheduleLayout();
@@ -99,6 +130,10 @@ class Window : public View {
   std::shared_ptr<ViewController> root_;
   double level_ = 0;
   bool needsDisplay_ = true;
+  // Places to draw again; `dirtyAll_` stands for the whole window.
+  std::vector<gfx::Rect> dirty_;
+  bool dirtyAll_ = true;
+  bool composing_ = false;
   bool layoutScheduled_ = false;
   std::function<void()> displayObserver_;
   std::unique_ptr<TouchSession> session_;

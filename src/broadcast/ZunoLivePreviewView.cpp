@@ -1,8 +1,5 @@
 #include "broadcast/ZunoLivePreviewView.h"
 
-#include "platform/base/RunLoop.h"
-#include "platform/ui/Screen.h"
-
 std::shared_ptr<ZunoLivePreviewView> ZunoLivePreviewView::make(const gfx::Rect& frame) {
   return std::make_shared<ZunoLivePreviewView>(frame);
 }
@@ -20,23 +17,19 @@ void ZunoLivePreviewView::displayFrame(const media::VideoFrame& frame) {
     latest_ = frame;
   }
   ++framesShown_;
-  // Where nothing presents frames (a headless run) a picture taken draws the newest anyway;
-  // asking the main thread for a redraw would only wake it 25 times a second.
-  if (!ui::Screen::main().refreshes())
-    return;
-  if (redrawQueued_.exchange(true))
-    return;  // one redraw request at a time
-  std::weak_ptr<ui::View> weak = weak_from_this();
-  base::RunLoop::main().post([weak] {
-    auto self = std::static_pointer_cast<ZunoLivePreviewView>(weak.lock());
-    if (!self)
-      return;
-    self->redrawQueued_ = false;
-    self->setNeedsDisplay();
-  });
+  pictureArrived();
 }
 
-void ZunoLivePreviewView::draw(gfx::Canvas& canvas) {
+bool ZunoLivePreviewView::withPicture(
+    const std::function<void(const ui::VideoPlanes&)>& use) const {
+  std::lock_guard lock(mutex_);
+  if (latest_.empty())
+    return false;
+  use(ZunoVideoFramePainter::planesOf(latest_));
+  return true;
+}
+
+void ZunoLivePreviewView::drawPicture(gfx::Canvas& canvas) {
   media::VideoFrame frame;
   {
     std::lock_guard lock(mutex_);

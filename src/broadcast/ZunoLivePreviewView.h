@@ -7,18 +7,20 @@
 #include "broadcast/ZunoVideoFramePainter.h"
 #include "platform/base/CheckedMutex.h"
 #include "platform/media/PreviewTarget.h"
-#include "platform/ui/View.h"
+#include "platform/ui/VideoView.h"
 
 // The picture of a broadcast on screen: the kit hands it each processed frame on its capture
-// thread; the view keeps the newest and draws it filling its bounds (cropped, not stretched).
+// thread; the view keeps the newest and shows it filling its bounds (cropped, not stretched).
 // The video core puts one at the back of the preview view it is given, sized with it.
-class ZunoLivePreviewView : public ui::View, public media::PreviewTarget {
+class ZunoLivePreviewView : public ui::VideoView, public media::PreviewTarget {
  public:
   static std::shared_ptr<ZunoLivePreviewView> make(const gfx::Rect& frame);
-  explicit ZunoLivePreviewView(const gfx::Rect& frame) : ui::View(frame) {}
+  explicit ZunoLivePreviewView(const gfx::Rect& frame) : ui::VideoView(frame) {}
 
   std::string className() const override { return "ZunoLivePreviewView"; }
-  void draw(gfx::Canvas& canvas) override;
+
+  // ui::VideoView
+  bool withPicture(const std::function<void(const ui::VideoPlanes&)>& use) const override;
 
   // media::PreviewTarget
   gfx::Size previewSize() const override;
@@ -26,11 +28,13 @@ class ZunoLivePreviewView : public ui::View, public media::PreviewTarget {
 
   int framesShown() const { return framesShown_.load(); }
 
+ protected:
+  void drawPicture(gfx::Canvas& canvas) override;
+
  private:
-  // The capture thread hands frames in; the main thread draws the latest.
+  // The capture thread hands frames in; the main thread shows the latest.
   mutable base::CheckedMutex mutex_;
   media::VideoFrame latest_ GUARDED_BY(mutex_);
   ZunoVideoFramePainter painter_;
   std::atomic<int> framesShown_{0};
-  std::atomic<bool> redrawQueued_{false};
 };

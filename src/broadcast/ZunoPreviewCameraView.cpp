@@ -1,7 +1,5 @@
 #include "broadcast/ZunoPreviewCameraView.h"
 
-#include "platform/base/RunLoop.h"
-
 std::shared_ptr<ZunoPreviewCameraView> ZunoPreviewCameraView::make(const gfx::Rect& frame) {
   auto view = std::make_shared<ZunoPreviewCameraView>(frame);
   view->setUp();
@@ -9,24 +7,17 @@ std::shared_ptr<ZunoPreviewCameraView> ZunoPreviewCameraView::make(const gfx::Re
 }
 
 ZunoPreviewCameraView::ZunoPreviewCameraView(const gfx::Rect& frame)
-    : ui::View(frame), layer_(media::CaptureVideoPreviewLayer::make()) {
+    : ui::VideoView(frame), layer_(media::CaptureVideoPreviewLayer::make()) {
   layer_->setVideoGravity(media::kLayerVideoGravityResizeAspectFill);
   layer_->connection()->setVideoOrientation(media::CaptureVideoOrientation::Portrait);
   layer_->setBoundsSize(frame.size);
 }
 
 void ZunoPreviewCameraView::setUp() {
-  // Each new picture asks for a redraw on the main queue, one request at a time.
   std::weak_ptr<ui::View> weak = weak_from_this();
-  auto queued = redrawQueued_;
-  layer_->setFrameCallback([weak, queued] {
-    if (queued->exchange(true))
-      return;
-    base::RunLoop::main().post([weak, queued] {
-      queued->store(false);
-      if (auto self = weak.lock())
-        self->setNeedsDisplay();
-    });
+  layer_->setFrameCallback([weak] {
+    if (auto self = std::static_pointer_cast<ZunoPreviewCameraView>(weak.lock()))
+      self->pictureArrived();
   });
 }
 
@@ -43,7 +34,16 @@ void ZunoPreviewCameraView::setCameraOrientation(media::CaptureVideoOrientation 
   layer_->connection()->setVideoOrientation(orientation);
 }
 
-void ZunoPreviewCameraView::draw(gfx::Canvas& canvas) {
-  painter_.paint(canvas, layer_->latestFrame(), bounds(),
-                 layer_->videoGravity() == media::kLayerVideoGravityResizeAspectFill);
+bool ZunoPreviewCameraView::fillsBounds() const {
+  return layer_->videoGravity() == media::kLayerVideoGravityResizeAspectFill;
+}
+
+bool ZunoPreviewCameraView::withPicture(
+    const std::function<void(const ui::VideoPlanes&)>& use) const {
+  return layer_->withLatestFrame(
+      [&](const media::VideoFrame& frame) { use(ZunoVideoFramePainter::planesOf(frame)); });
+}
+
+void ZunoPreviewCameraView::drawPicture(gfx::Canvas& canvas) {
+  painter_.paint(canvas, layer_->latestFrame(), bounds(), fillsBounds());
 }

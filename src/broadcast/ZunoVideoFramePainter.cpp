@@ -23,3 +23,8 @@ void ZunoVideoFramePainter::paint(gfx::Canvas& canvas,
                    gfx::Rect(b.x() + (b.width() - dw) / 2, b.y() + (b.height() - dh) / 2, dw, dh));
   canvas.restore();
 }
+
+ui::VideoPlanes ZunoVideoFramePainter::planesOf(const media::VideoFrame& frame) {
+  return {frame.width(), frame.height(),  frame.y(),       frame.u(),
+          frame.v(),     frame.strideY(), frame.strideUV()};
+}

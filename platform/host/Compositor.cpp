@@ -1,0 +1,157 @@
+#include "platform/host/Compositor.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/SequenceChecker.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/VideoView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace host {
+
+namespace {
+// A place in window points as whole pixels of a layer, within it.
+PixelRect toPixels(const gfx::Rect& r, double scale, int width, int height) {
+  const int x0 = std::clamp(static_cast<int>(std::floor(r.minX() * scale)), 0, width);
+  const int y0 = std::clamp(static_cast<int>(std::floor(r.minY() * scale)), 0, height);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(r.maxX() * scale)), 0, width);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(r.maxY() * scale)), 0, height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+gfx::Rect scaled(const gfx::Rect& r, double scale) {
+  return {r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale};
+}
+}  // namespace
+
+Compositor::Compositor(CompositorTarget& target) : target_(target) {}
+
+Compositor::~Compositor() {
+  canvas_.reset();
+  if (layer_)
+    cairo_surface_destroy(layer_);
+}
+
+bool Compositor::fitLayer(int width, int height) {
+  if (layer_ && width == width_ && height == height_)
+    return false;
+  canvas_.reset();
+  if (layer_)
+    cairo_surface_destroy(layer_);
+  layer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  width_ = width;
+  height_ = height;
+  ++layersMade_;
+  return true;
+}
+
+void Compositor::drawLayer(ui::Window& window, const std::vector<PixelRect>& places, double scale) {
+  if (!canvas_)
+    canvas_ = std::make_unique<gfx::Canvas>(layer_, scale);
+  cairo_t* cr = canvas_->native();
+  cairo_save(cr);
+  cairo_matrix_t points;
+  cairo_get_matrix(cr, &points);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  for (const auto& p : places)
+    cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_matrix(cr, &points);
+  window.renderLayer(*canvas_);
+  cairo_restore(cr);
+  cairo_surface_flush(layer_);
+  const uint8_t* data = cairo_image_surface_get_data(layer_);
+  const int stride = cairo_image_surface_get_stride(layer_);
+  for (const auto& p : places) {
+    target_.updateLayer(p, data + size_t(p.y) * size_t(stride) + size_t(p.x) * 4, stride);
+    ++layerUpdates_;
+  }
+}
+
+bool Compositor::compose(ui::Window& window, double scale) {
+  BASE_DCHECK_MAIN_THREAD();
+  // Everything moves to where it is now before anything is measured or drawn: drawing then
+  // marks nothing more.
+  ui::Animator::shared().catchUp();
+  window.layoutIfNeeded();
+  const gfx::Size size = window.bounds().size;
+  const int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+  if (fitLayer(width, height)) {
+    if (cairo_surface_status(layer_) != CAIRO_STATUS_SUCCESS ||
+        !target_.resizeLayer(width, height)) {
+      // Tried again on the next showing.
+      canvas_.reset();
+      cairo_surface_destroy(layer_);
+      layer_ = nullptr;
+      return false;
+    }
+    window.setNeedsDisplay();
+  }
+  if (window_.lock().get() != &window) {
+    window_ = window.weak_from_this();
+    window.setNeedsDisplay();
+  }
+
+  const auto placements = window.placeVideos();
+  // A picture that came first since its view was last drawn needs the view's hole in the
+  // layer.
+  for (const auto& p : placements) {
+    if (p.view->pictureSerial() > 0 && !p.view->hasLeftHole())
+      window.setNeedsDisplayInRect(p.visible);
+  }
+  const bool asked = window.takeNeedsDisplay();
+  std::vector<PixelRect> places;
+  for (const auto& r : window.takeDirtyRects()) {
+    const PixelRect p = toPixels(r, scale, width_, height_);
+    if (p.width > 0 && p.height > 0)
+      places.push_back(p);
+  }
+  if (!places.empty())
+    drawLayer(window, places, scale);
+
+  bool videosChanged = slots_.size() != placements.size();
+  slots_.resize(placements.size());
+  std::vector<VideoQuad> quads;
+  for (size_t i = 0; i < placements.size(); ++i) {
+    const auto& p = placements[i];
+    Slot& slot = slots_[i];
+    const uint64_t serial = p.view->pictureSerial();
+    if (slot.view.lock() != p.view || slot.serial != serial) {
+      gfx::Size pictureSize;
+      bool taken = false;
+      p.view->withPicture([&](const ui::VideoPlanes& planes) {
+        pictureSize = {double(planes.width), double(planes.height)};
+        taken = target_.updateVideo(i, planes);
+      });
+      ++videoUpdates_;
+      slot.view = p.view;
+      slot.serial = serial;
+      slot.pictureSize = taken ? pictureSize : gfx::Size{};
+      videosChanged = true;
+    }
+    if (slot.pictureSize.isEmpty())
+      continue;
+    const auto placed = ui::VideoView::place(slot.pictureSize, p.frame, p.view->fillsBounds());
+    const gfx::Rect source(0, 0, slot.pictureSize.width, slot.pictureSize.height);
+    quads.push_back({i, source, scaled(placed.whole, scale),
+                     scaled(p.visible.intersection(placed.destination), scale)});
+  }
+  if (everShown_ && !asked && places.empty() && !videosChanged && quads == shown_)
+    return false;
+  target_.show(quads);
+  shown_ = std::move(quads);
+  everShown_ = true;
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/host/CompositorTarget.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace gfx {
+class Canvas;
+}
+namespace ui {
+class VideoView;
+class View;
+class Window;
+}  // namespace ui
+
+namespace host {
+
+// Brings a target up to date with a window, doing only what changed: the views are drawn into a
+// layer kept from one showing to the next, again only where the window was marked for
+// redrawing (Window::takeDirtyRects), and only those places are handed to the target; video
+// views' pictures go to it as the source's planes, only when a new one came and only for views
+// that can be seen (Window::placeVideos). Nothing is shown when nothing changed.
+//
+// Main thread only. The window may change between calls in any way; a layer of a new size is
+// drawn whole.
+class Compositor {
+ public:
+  explicit Compositor(CompositorTarget& target);
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // Composes `window` at `scale` pixels a point; answers whether anything was shown.
+  bool compose(ui::Window& window, double scale);
+
+  // What the work came to, for tests and benchmarks: layers made, places of the layer drawn and
+  // handed over, and pictures handed over.
+  uint64_t layersMade() const { return layersMade_; }
+  uint64_t layerUpdates() const { return layerUpdates_; }
+  uint64_t videoUpdates() const { return videoUpdates_; }
+
+ private:
+  struct Slot {
+    std::weak_ptr<ui::VideoView> view;
+    uint64_t serial = 0;
+    gfx::Size pictureSize;
+  };
+  bool fitLayer(int width, int height);
+  void drawLayer(ui::Window& window, const std::vector<PixelRect>& places, double scale);
+
+  CompositorTarget& target_;
+  // The window the layer holds.
+  std::weak_ptr<const ui::View> window_;
+  cairo_surface_t* layer_ = nullptr;
+  std::unique_ptr<gfx::Canvas> canvas_;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<VideoQuad> shown_;
+  bool everShown_ = false;
+  uint64_t layersMade_ = 0;
+  uint64_t layerUpdates_ = 0;
+  uint64_t videoUpdates_ = 0;
+};
+
+}  // namespace host

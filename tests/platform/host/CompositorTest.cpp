@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Image.h"
+#include "platform/host/Compositor.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/VideoView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// Limited-range BT.601, as the display converts the camera's pictures.
+Rgb toRgb(int y, int u, int v) {
+  const double c = 1.164 * (y - 16);
+  const auto clamp = [](double x) { return std::clamp(static_cast<int>(std::lround(x)), 0, 255); };
+  return {clamp(c + 1.596 * (v - 128)), clamp(c - 0.392 * (u - 128) - 0.813 * (v - 128)),
+          clamp(c + 2.017 * (u - 128))};
+}
+
+// A display in memory: keeps what it is handed and composes it as the window's renderer does
+// (black, the videos sampled at pixel centres, the layer blended as premultiplied). The layer
+// starts as noise, so a place never handed over shows.
+class MemoryDisplay : public host::CompositorTarget {
+ public:
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> y, u, v;
+  };
+  int width = 0, height = 0;
+  std::vector<uint32_t> layer;
+  std::vector<Picture> pictures;
+  std::vector<Rgb> screen;
+  std::vector<host::PixelRect> places;
+  int videoUpdates = 0;
+  int shows = 0;
+
+  bool resizeLayer(int w, int h) override {
+    width = w;
+    height = h;
+    layer.assign(size_t(w) * size_t(h), 0xff00ff00u);
+    return true;
+  }
+  void updateLayer(const host::PixelRect& r, const uint8_t* pixels, int stride) override {
+    places.push_back(r);
+    for (int row = 0; row < r.height; ++row)
+      std::memcpy(&layer[size_t(r.y + row) * size_t(width) + size_t(r.x)],
+                  pixels + size_t(row) * size_t(stride), size_t(r.width) * 4);
+  }
+  bool updateVideo(size_t slot, const ui::VideoPlanes& p) override {
+    ++videoUpdates;
+    if (pictures.size() <= slot)
+      pictures.resize(slot + 1);
+    Picture& pic = pictures[slot];
+    pic.width = p.width;
+    pic.height = p.height;
+    pic.y.resize(size_t(p.width) * size_t(p.height));
+    pic.u.resize(size_t(p.width / 2) * size_t(p.height / 2));
+    pic.v.resize(pic.u.size());
+    for (int row = 0; row < p.height; ++row)
+      std::memcpy(&pic.y[size_t(row) * size_t(p.width)], p.y + size_t(row) * size_t(p.strideY),
+                  size_t(p.width));
+    for (int row = 0; row < p.height / 2; ++row) {
+      std::memcpy(&pic.u[size_t(row) * size_t(p.width / 2)], p.u + size_t(row) * size_t(p.strideUV),
+                  size_t(p.width / 2));
+      std::memcpy(&pic.v[size_t(row) * size_t(p.width / 2)], p.v + size_t(row) * size_t(p.strideUV),
+                  size_t(p.width / 2));
+    }
+    return true;
+  }
+  void show(const std::vector<host::VideoQuad>& quads) override {
+    ++shows;
+    screen.assign(layer.size(), Rgb{});
+    for (const auto& q : quads) {
+      const Picture& pic = pictures.at(q.slot);
+      const gfx::Rect area = q.destination.intersection(q.clip);
+      for (int y = int(std::floor(area.minY())); y < int(std::ceil(area.maxY())); ++y) {
+        for (int x = int(std::floor(area.minX())); x < int(std::ceil(area.maxX())); ++x) {
+          if (!area.contains({x + 0.5, y + 0.5}) || x < 0 || y < 0 || x >= width || y >= height)
+            continue;
+          const double px = q.source.x() + (x + 0.5 - q.destination.x()) * q.source.width() /
+                                               q.destination.width();
+          const double py = q.source.y() + (y + 0.5 - q.destination.y()) * q.source.height() /
+                                               q.destination.height();
+          const int sx = std::clamp(int(px), 0, pic.width - 1);
+          const int sy = std::clamp(int(py), 0, pic.height - 1);
+          const size_t c = size_t(sy / 2) * size_t(pic.width / 2) + size_t(sx / 2);
+          screen[size_t(y) * size_t(width) + size_t(x)] =
+              toRgb(pic.y[size_t(sy) * size_t(pic.width) + size_t(sx)], pic.u[c], pic.v[c]);
+        }
+      }
+    }
+    for (size_t i = 0; i < layer.size(); ++i) {
+      const uint32_t p = layer[i];
+      const int a = int(p >> 24);
+      Rgb& s = screen[i];
+      s.r = int((p >> 16) & 0xff) + (s.r * (255 - a) + 127) / 255;
+      s.g = int((p >> 8) & 0xff) + (s.g * (255 - a) + 127) / 255;
+      s.b = int(p & 0xff) + (s.b * (255 - a) + 127) / 255;
+    }
+  }
+  int placesArea(size_t from) const {
+    int a = 0;
+    for (size_t i = from; i < places.size(); ++i)
+      a += places[i].width * places[i].height;
+    return a;
+  }
+};
+
+// A camera stand-in: a picture whose left half is one colour and right half another, and that
+// counts how often its planes were asked for.
+class HalvesVideo : public ui::VideoView {
+ public:
+  using ui::VideoView::VideoView;
+  static constexpr int kWidth = 64, kHeight = 32;
+  mutable int planesAsked = 0;
+
+  void arrive(uint8_t leftY, uint8_t rightY) {
+    y_.assign(kWidth * kHeight, 0);
+    for (int row = 0; row < kHeight; ++row) {
+      std::fill_n(&y_[size_t(row * kWidth)], kWidth / 2, leftY);
+      std::fill_n(&y_[size_t(row * kWidth + kWidth / 2)], kWidth / 2, rightY);
+    }
+    u_.assign((kWidth / 2) * (kHeight / 2), 90);
+    v_.assign(u_.size(), 200);
+    pictureArrived();
+  }
+  bool withPicture(const std::function<void(const ui::VideoPlanes&)>& use) const override {
+    ++planesAsked;
+    if (y_.empty())
+      return false;
+    use({kWidth, kHeight, y_.data(), u_.data(), v_.data(), kWidth, kWidth / 2});
+    return true;
+  }
+
+ protected:
+  // Pictures taken draw the same colours, each picture pixel a square block.
+  void drawPicture(gfx::Canvas& canvas) override {
+    if (y_.empty())
+      return;
+    const auto placed = place({kWidth, kHeight}, bounds(), fillsBounds());
+    const double s = placed.destination.width() / placed.source.width();
+    canvas.save();
+    canvas.clipToRect(placed.destination);
+    for (int half = 0; half < 2; ++half) {
+      const Rgb c = toRgb(y_[size_t(half * kWidth / 2)], u_[0], v_[0]);
+      canvas.setFillColor(gfx::Color(c.r / 255.0, c.g / 255.0, c.b / 255.0));
+      const double x0 = placed.destination.x() + (half * kWidth / 2 - placed.source.x()) * s;
+      canvas.fillRect(
+          {x0, placed.destination.y() - placed.source.y() * s, kWidth / 2 * s, kHeight * s});
+    }
+    canvas.restore();
+  }
+
+ private:
+  std::vector<uint8_t> y_, u_, v_;
+};
+
+class CompositorTest : public ::testing::Test {
+ protected:
+  base::ScopedManualClock clock;
+  MemoryDisplay display;
+  host::Compositor compositor{display};
+  std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(gfx::Rect(0, 0, 100, 80));
+  std::shared_ptr<ui::View> root = ui::View::make({0, 0, 100, 80});
+  std::shared_ptr<HalvesVideo> video = std::make_shared<HalvesVideo>(gfx::Rect(10, 10, 60, 40));
+  static constexpr double kScale = 2;
+
+  void SetUp() override {
+    ui::Screen::main().setRefreshes(true);
+    root->setBackgroundColor(gfx::Color(0.2, 0.3, 0.4));
+    root->addSubview(video);
+    window->addSubview(root);
+    video->arrive(60, 180);
+    compose();
+  }
+  bool compose() {
+    base::RunLoop::main().runPending();
+    return compositor.compose(*window, kScale);
+  }
+  // Pixels of the composed picture whose colour is off that of a picture taken.
+  int pixelsOffTheSnapshot() {
+    auto shot = window->snapshotImage(kScale);
+    EXPECT_TRUE(shot);
+    if (!shot)
+      return -1;
+    EXPECT_EQ(shot->pixelWidth(), display.width);
+    EXPECT_EQ(shot->pixelHeight(), display.height);
+    int off = 0;
+    for (int y = 0; y < display.height; ++y) {
+      for (int x = 0; x < display.width; ++x) {
+        const gfx::Color c = shot->pixelAt(x, y);
+        const Rgb& s = display.screen[size_t(y) * size_t(display.width) + size_t(x)];
+        const double d = std::max({std::abs(c.red() * 255 - s.r), std::abs(c.green() * 255 - s.g),
+                                   std::abs(c.blue() * 255 - s.b)});
+        if (d > 3)
+          ++off;
+      }
+    }
+    return off;
+  }
+};
+
+TEST_F(CompositorTest, TheComposedPictureIsThePictureTaken) {
+  // Over the picture: a translucent card with a rounded border, half on it; an opaque badge
+  // wholly on it; and, cut by a clipping view, the picture's right edge.
+  auto card = ui::View::make({40, 30, 50, 40});
+  card->setBackgroundColor(gfx::Color(1, 0, 0, 0.5));
+  card->setCornerRadius(6);
+  card->setBorderWidth(2);
+  card->setBorderColor(gfx::Color::whiteColor());
+  root->addSubview(card);
+  auto badge = ui::View::make({15, 15, 10, 8});
+  badge->setBackgroundColor(gfx::Color::greenColor());
+  root->addSubview(badge);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // After changes drawn only where they happened, and a new picture.
+  card->setCenter({30, 60});
+  badge->setAlpha(0.4);
+  video->arrive(200, 30);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // Cut by a view that clips, and filling a taller place (the picture cropped at its sides).
+  auto clip = ui::View::make({0, 0, 50, 80});
+  clip->setClipsToBounds(true);
+  root->addSubview(clip);
+  clip->addSubview(video);
+  video->setFrame({5, 5, 60, 70});
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+TEST_F(CompositorTest, APictureIsHandedOverAsItIsAndRedrawsNoView) {
+  const size_t placesBefore = display.places.size();
+  const int uploads = display.videoUpdates;
+  for (int frame = 0; frame < 25; ++frame) {
+    video->arrive(uint8_t(60 + frame), 180);
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(window->needsDisplay());
+    ASSERT_TRUE(compose());
+  }
+  EXPECT_EQ(display.places.size(), placesBefore) << "no view drawn for a picture";
+  EXPECT_EQ(display.videoUpdates, uploads + 25);
+  EXPECT_EQ(compositor.layersMade(), 1u) << "the layer is kept from frame to frame";
+  EXPECT_FALSE(compose()) << "nothing new, nothing shown";
+  EXPECT_EQ(display.videoUpdates, uploads + 25);
+}
+
+TEST_F(CompositorTest, AChangeHandsOverOnlyItsPlace) {
+  auto label = ui::View::make({70, 60, 20, 10});
+  root->addSubview(label);
+  ASSERT_TRUE(compose());
+  const size_t from = display.places.size();
+  label->setBackgroundColor(gfx::Color::redColor());
+  ASSERT_TRUE(compose());
+  ASSERT_GT(display.places.size(), from);
+  // (20 + margins) x (10 + margins) points at two pixels a point, far below the whole layer.
+  EXPECT_LE(display.placesArea(from), (24 * 2 + 2) * (14 * 2 + 2));
+  EXPECT_EQ(compositor.layersMade(), 1u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+TEST_F(CompositorTest, APictureUnderAnOpaqueScreenIsNeitherAskedForNorShown) {
+  auto cover = ui::View::make({0, 0, 100, 80});
+  cover->setBackgroundColor(gfx::Color::whiteColor());
+  window->addSubview(cover);
+  ASSERT_TRUE(compose());
+  const int asked = video->planesAsked;
+  const int uploads = display.videoUpdates;
+  for (int frame = 0; frame < 10; ++frame) {
+    video->arrive(uint8_t(100 + frame), 30);
+    base::RunLoop::main().runPending();
+    EXPECT_FALSE(window->needsDisplay()) << "a covered picture wakes nothing";
+    EXPECT_FALSE(compose());
+  }
+  EXPECT_EQ(video->planesAsked, asked);
+  EXPECT_EQ(display.videoUpdates, uploads);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // Uncovered, the newest picture shows at once.
+  cover->removeFromSuperview();
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.videoUpdates, uploads + 1);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+TEST_F(CompositorTest, AnotherWindowOrSizeIsDrawnWhole) {
+  auto other = std::make_shared<ui::Window>(gfx::Rect(0, 0, 100, 80));
+  other->setBackgroundColor(gfx::Color::blueColor());
+  compose();
+  other->takeDirtyRects();  // as though it had been drawn elsewhere
+  const size_t from = display.places.size();
+  ASSERT_TRUE(compositor.compose(*other, kScale));
+  EXPECT_EQ(display.placesArea(from), 200 * 160);
+  window->setFrame({0, 0, 80, 100});
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(compositor.layersMade(), 2u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/VideoView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+bool holds(const gfx::Rect& outer, const gfx::Rect& inner) {
+  return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() &&
+         outer.maxX() >= inner.maxX() && outer.maxY() >= inner.maxY();
+}
+
+gfx::Rect unionOf(const std::vector<gfx::Rect>& rects) {
+  gfx::Rect u;
+  for (const auto& r : rects)
+    u = u.unionWith(r);
+  return u;
+}
+
+double areaOf(const std::vector<gfx::Rect>& rects) {
+  double a = 0;
+  for (const auto& r : rects)
+    a += r.width() * r.height();
+  return a;
+}
+
+std::string describe(const std::vector<gfx::Rect>& rects) {
+  std::string out;
+  for (const auto& r : rects)
+    out += "(" + std::to_string(r.x()) + " " + std::to_string(r.y()) + "; " +
+           std::to_string(r.width()) + " " + std::to_string(r.height()) + ") ";
+  return out;
+}
+
+// A window of 300 x 300 points on a screen that refreshes, with a still view in it; each test
+// starts once everything so far was drawn.
+class WindowDirtyRectTest : public ::testing::Test {
+ protected:
+  base::ScopedManualClock clock;
+  std::shared_ptr<Window> window = std::make_shared<Window>(gfx::Rect(0, 0, 300, 300));
+  std::shared_ptr<View> box = View::make({20, 30, 40, 50});
+
+  void SetUp() override {
+    Screen::main().setRefreshes(true);
+    window->addSubview(box);
+    settle();
+  }
+  void TearDown() override {
+    box->removeAllAnimations();
+    clock.advance(10);
+  }
+  void settle() {
+    base::RunLoop::main().runPending();
+    window->layoutIfNeeded();
+    window->takeNeedsDisplay();
+    window->takeDirtyRects();
+  }
+};
+
+// What a change marks: where the view was and where it is, a little margin for antialiased
+// edges, and nothing far from them.
+TEST_F(WindowDirtyRectTest, AChangeRedrawsOnlyWhereTheViewWasAndIs) {
+  struct Case {
+    const char* name;
+    std::function<void(View&)> change;
+    std::vector<gfx::Rect> mustHold;
+  };
+  const std::vector<Case> cases = {
+      {"a colour",
+       [](View& v) { v.setBackgroundColor(gfx::Color::redColor()); },
+       {{20, 30, 40, 50}}},
+      {"a move",
+       [](View& v) {
+         v.setCenter({200, 200});
+       },
+       {{20, 30, 40, 50}, {180, 175, 40, 50}}},
+      {"a new size",
+       [](View& v) {
+         v.setFrame({20, 30, 10, 10});
+       },
+       {{20, 30, 40, 50}}},
+      {"hidden", [](View& v) { v.setHidden(true); }, {{20, 30, 40, 50}}},
+      {"a fade", [](View& v) { v.setAlpha(0.5); }, {{20, 30, 40, 50}}},
+      {"a turn",
+       [](View& v) { v.setTransform(gfx::AffineTransform::rotation(0.5)); },
+       {{20, 30, 40, 50}}},
+      {"removed", [](View& v) { v.removeFromSuperview(); }, {{20, 30, 40, 50}}},
+      {"a subview added",
+       [](View& v) {
+         v.addSubview(View::make({5, 5, 10, 10}));
+       },
+       {{25, 35, 10, 10}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = View::make({20, 30, 40, 50});
+    window->addSubview(view);
+    settle();
+    c.change(*view);
+    EXPECT_TRUE(window->takeNeedsDisplay());
+    const auto dirty = window->takeDirtyRects();
+    for (const auto& r : c.mustHold) {
+      bool held = false;
+      for (const auto& d : dirty)
+        held = held || holds(d, r);
+      EXPECT_TRUE(held) << describe(dirty);
+    }
+    // Generous for margins, far below the 90,000 points of the window.
+    EXPECT_LT(areaOf(dirty), 2 * (60 * 70 + 60 * 70)) << describe(dirty);
+    EXPECT_TRUE(window->takeDirtyRects().empty()) << "taken once";
+    view->removeFromSuperview();
+    settle();
+  }
+}
+
+TEST_F(WindowDirtyRectTest, AnAnimationRedrawsWhereItsViewPassesNotTheWindow) {
+  View::animate(1.0, [&] { box->setCenter({240, 55}); });
+  settle();
+  for (int step = 1; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    clock.advance(0.25);
+    const auto dirty = window->takeDirtyRects();
+    ASSERT_FALSE(dirty.empty());
+    // Each frame marks the last place and the next: a strip along the path, not the window.
+    EXPECT_LT(areaOf(dirty), 2 * 64 * 54 + 5000) << describe(dirty);
+    EXPECT_TRUE(holds(unionOf(dirty), box->presentationFrame())) << describe(dirty);
+  }
+}
+
+TEST_F(WindowDirtyRectTest, PlacesApartStayApartAndManyAreMergedIntoFew) {
+  box->setBackgroundColor(gfx::Color::redColor());
+  auto far = View::make({250, 250, 20, 20});
+  window->addSubview(far);
+  settle();
+  box->setBackgroundColor(gfx::Color::blueColor());
+  far->setBackgroundColor(gfx::Color::blueColor());
+  const auto two = window->takeDirtyRects();
+  EXPECT_EQ(two.size(), 2u) << "one place spanning both would redraw most of the window";
+
+  std::vector<std::shared_ptr<View>> crowd;
+  for (int i = 0; i < 20; ++i) {
+    crowd.push_back(View::make({double(i * 14), double(i * 14), 8, 8}));
+    window->addSubview(crowd.back());
+  }
+  settle();
+  for (auto& v : crowd)
+    v->setBackgroundColor(gfx::Color::greenColor());
+  const auto merged = window->takeDirtyRects();
+  EXPECT_LE(merged.size(), 6u);
+  for (auto& v : crowd)
+    EXPECT_TRUE(holds(unionOf(merged), v->frame()));
+}
+
+TEST_F(WindowDirtyRectTest, TheWholeWindowIsDrawnWhereNothingPresentsItOrWhenAskedForAll) {
+  for (const bool refreshes : {false, true}) {
+    SCOPED_TRACE(refreshes ? "asked for all" : "headless");
+    Screen::main().setRefreshes(refreshes);
+    if (refreshes)
+      window->setNeedsDisplay();
+    box->setBackgroundColor(refreshes ? gfx::Color::redColor() : gfx::Color::blueColor());
+    const auto dirty = window->takeDirtyRects();
+    ASSERT_EQ(dirty.size(), 1u);
+    EXPECT_EQ(dirty[0], gfx::Rect(0, 0, 300, 300));
+  }
+}
+
+TEST_F(WindowDirtyRectTest, ChangesInsideAHiddenViewOrOutsideTheWindowRedrawNothing) {
+  auto hidden = View::make({0, 0, 100, 100});
+  auto inside = View::make({10, 10, 10, 10});
+  hidden->addSubview(inside);
+  hidden->setHidden(true);
+  auto outside = View::make({400, 400, 10, 10});
+  window->addSubview(hidden);
+  window->addSubview(outside);
+  settle();
+  inside->setBackgroundColor(gfx::Color::redColor());
+  outside->setBackgroundColor(gfx::Color::redColor());
+  EXPECT_FALSE(window->needsDisplay());
+  EXPECT_TRUE(window->takeDirtyRects().empty());
+}
+
+// A picture source that counts nothing but is there.
+class StillVideo : public VideoView {
+ public:
+  using VideoView::VideoView;
+  bool withPicture(const std::function<void(const VideoPlanes&)>&) const override { return false; }
+  void arrive() { pictureArrived(); }
+
+ protected:
+  void drawPicture(gfx::Canvas&) override {}
+};
+
+TEST_F(WindowDirtyRectTest, AVideoIsPlacedOnlyWhereItCanBeSeen) {
+  struct Case {
+    const char* name;
+    std::function<void(View& root, View& video)> arrange;
+    bool placed;
+  };
+  const auto cover = [](gfx::Rect frame, std::function<void(View&)> tweak = nullptr) {
+    return [frame, tweak](View& root, View&) {
+      auto c = View::make(frame);
+      c->setBackgroundColor(gfx::Color::whiteColor());
+      if (tweak)
+        tweak(*c);
+      root.addSubview(c);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"alone", [](View&, View&) {}, true},
+      {"hidden", [](View&, View& v) { v.setHidden(true); }, false},
+      {"in a hidden view", [](View& root, View&) { root.setHidden(true); }, false},
+      {"transparent", [](View& root, View&) { root.setAlpha(0); }, false},
+      {"out of the window",
+       [](View&, View& v) {
+         v.setFrame({400, 0, 50, 50});
+       },
+       false},
+      {"under an opaque screen", cover({0, 0, 300, 300}), false},
+      {"under an opaque view just its size", cover({10, 10, 100, 100}), false},
+      {"under a translucent screen", cover({0, 0, 300, 300}, [](View& c) { c.setAlpha(0.5); }),
+       true},
+      {"under a clear screen",
+       cover({0, 0, 300, 300}, [](View& c) { c.setBackgroundColor(gfx::Color::clearColor()); }),
+       true},
+      {"under a rounded card", cover({0, 0, 300, 300}, [](View& c) { c.setCornerRadius(8); }),
+       true},
+      {"half covered", cover({0, 0, 60, 300}), true},
+      {"under a turned card",
+       cover({0, 0, 300, 300},
+             [](View& c) { c.setTransform(gfx::AffineTransform::rotation(0.3)); }),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = View::make({0, 0, 300, 300});
+    auto video = std::make_shared<StillVideo>(gfx::Rect(10, 10, 100, 100));
+    root->addSubview(video);
+    window->addSubview(root);
+    c.arrange(*root, *video);
+    settle();
+    const auto placed = window->placeVideos();
+    ASSERT_EQ(placed.size(), c.placed ? 1u : 0u);
+    EXPECT_EQ(video->isShown(), c.placed);
+    if (c.placed) {
+      EXPECT_EQ(placed[0].view, video);
+      EXPECT_EQ(placed[0].frame, gfx::Rect(10, 10, 100, 100));
+    }
+    // A picture of a view that cannot be seen wakes nothing.
+    video->arrive();
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(window->takeNeedsDisplay(), c.placed);
+    EXPECT_TRUE(window->takeDirtyRects().empty()) << "a picture redraws no view";
+    root->removeFromSuperview();
+    settle();
+  }
+}
+
+TEST_F(WindowDirtyRectTest, AVideoIsCutToTheViewsThatClipIt) {
+  auto clip = View::make({50, 50, 100, 100});
+  clip->setClipsToBounds(true);
+  auto video = std::make_shared<StillVideo>(gfx::Rect(-20, 40, 200, 100));
+  clip->addSubview(video);
+  window->addSubview(clip);
+  settle();
+  const auto placed = window->placeVideos();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].frame, gfx::Rect(30, 90, 200, 100));
+  EXPECT_EQ(placed[0].visible, gfx::Rect(50, 90, 100, 60));
+}
+
+TEST(VideoViewPlace, APictureFillsOrFitsTheBoundsAboutTheirMiddle) {
+  struct Case {
+    const char* name;
+    gfx::Size picture;
+    gfx::Rect bounds;
+    bool fill;
+    gfx::Rect source;
+    gfx::Rect destination;
+  };
+  const std::vector<Case> cases = {
+      {"fill, wider picture",
+       {200, 100},
+       {0, 0, 100, 100},
+       true,
+       {50, 0, 100, 100},
+       {0, 0, 100, 100}},
+      {"fill, taller picture",
+       {100, 400},
+       {10, 10, 100, 200},
+       true,
+       {0, 100, 100, 200},
+       {10, 10, 100, 200}},
+      {"fit, wider picture",
+       {200, 100},
+       {0, 0, 100, 100},
+       false,
+       {0, 0, 200, 100},
+       {0, 25, 100, 50}},
+      {"same shape", {50, 100}, {0, 0, 100, 200}, true, {0, 0, 50, 100}, {0, 0, 100, 200}},
+      {"no picture", {0, 0}, {0, 0, 100, 100}, true, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = VideoView::place(c.picture, c.bounds, c.fill);
+    EXPECT_EQ(p.source, c.source);
+    EXPECT_EQ(p.destination, c.destination);
+  }
+}
+
+}  // namespace
+}  // namespace ui
