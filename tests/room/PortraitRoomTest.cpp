@@ -145,6 +145,40 @@ TEST_F(PortraitRoomTest, TheTopicTipShowsOnceAndGoesWithTheFirstTopicTap) {
   EXPECT_TRUE(room_->topicView());
 }
 
+// Escape at a desktop closes whichever panel of the room is open, as a tap beside it does, and
+// the room's bars come back; with no panel open it is the room's no more.
+TEST_F(PortraitRoomTest, EscapeClosesTheOpenPanel) {
+  open();
+  struct Case {
+    const char* name;
+    int64_t tool;
+    std::function<bool(PortraitRoomTest&)> open;
+  };
+  const Case cases[] = {
+      {"beauty", ZunoLiveToolBarView::kBeautyTag,
+       [](PortraitRoomTest& t) { return !t.room_->closeDanmuSettingBtn()->isHidden(); }},
+      {"comment display", ZunoLiveToolBarView::kDanmuTag,
+       [](PortraitRoomTest& t) { return !t.room_->closeDanmuSettingBtn()->isHidden(); }},
+      {"shield keywords", ZunoLiveToolBarView::kKeywordTag,
+       [](PortraitRoomTest& t) { return t.room_->keywordView() != nullptr; }},
+      {"topics", ZunoLiveToolBarView::kTopicTag,
+       [](PortraitRoomTest& t) { return t.room_->topicView() != nullptr; }},
+      {"music", ZunoLiveToolBarView::kMusicTag,
+       [](PortraitRoomTest& t) { return t.room_->musicPlayer()->superview() != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tapTool(c.tool);
+    clock_.advance(0.5);
+    ASSERT_TRUE(c.open(*this));
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock_.advance(0.5);
+    EXPECT_FALSE(c.open(*this));
+    EXPECT_TRUE(controlsShown());
+    EXPECT_FALSE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  }
+}
+
 // Every end path: the first figures at once, then the room's own way out, the second figures
 // when the site answers, and one close request and one end report whatever follows.
 TEST_F(PortraitRoomTest, EndPathTable) {
