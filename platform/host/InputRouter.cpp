@@ -95,7 +95,9 @@ bool InputRouter::handle(const SDL_Event& e) {
   };
   switch (e.type) {
     case SDL_QUIT:
-      return false;
+      // The window's close button (signals do not come this way): the application may keep
+      // the window open to ask first.
+      return !ui::Application::shared().shouldCloseWindow();
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && window &&
           viewport_.pictureRect().contains({double(e.button.x), double(e.button.y)})) {

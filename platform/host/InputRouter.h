@@ -22,7 +22,8 @@ namespace host {
 //  - F2 turns the screen (as turning the phone does); a resize of the window updates the
 //    viewport;
 //  - focus and minimise changes become the application's activity changes.
-// Answers false from handle() when the run should end (the window was closed).
+// Answers false from handle() when the run should end: the window's close button was pressed
+// and the application let it close (ui::Application::shouldCloseWindow()).
 class InputRouter {
  public:
   explicit InputRouter(Viewport viewport) : viewport_(viewport) {}

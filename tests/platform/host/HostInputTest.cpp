@@ -382,6 +382,27 @@ TEST_F(RouterTest, LongTextScrollsSoTheCaretStaysVisible) {
   EXPECT_LE(first->caretRect().maxX(), room.maxX() + kEps);
 }
 
+// The window's close button ends the run unless the application keeps the window open to ask
+// first; what it answers is asked at every press.
+TEST_F(RouterTest, TheCloseButtonEndsTheRunOnlyWhereTheApplicationLetsIt) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  EXPECT_FALSE(router.handle(quit)) << "no handler: the window closes";
+  int asked = 0;
+  bool letClose = false;
+  ui::Application::shared().setCloseRequestHandler([&] {
+    ++asked;
+    return letClose;
+  });
+  EXPECT_TRUE(router.handle(quit)) << "kept open";
+  letClose = true;
+  EXPECT_FALSE(router.handle(quit)) << "let close";
+  EXPECT_EQ(asked, 2);
+  ui::Application::shared().setCloseRequestHandler(nullptr);
+  EXPECT_FALSE(router.handle(quit));
+  EXPECT_EQ(asked, 2);
+}
+
 TEST_F(RouterTest, EscapeReachesTheDialogOnTopEvenWithoutFocus) {
   auto dialog = std::make_shared<Dialog>(window->bounds());
   window->addSubview(dialog);
