@@ -27,16 +27,31 @@ bool InputRouter::handleKey(const SDL_KeyboardEvent& key) {
       window->sendKeyCommand(shift ? ui::KeyCommand::BackTab : ui::KeyCommand::Tab);
       break;
     case SDLK_LEFT:
-      window->sendKeyCommand(ui::KeyCommand::Left);
+      window->sendKeyCommand(shift ? ui::KeyCommand::SelectLeft : ui::KeyCommand::Left);
       break;
     case SDLK_RIGHT:
-      window->sendKeyCommand(ui::KeyCommand::Right);
+      window->sendKeyCommand(shift ? ui::KeyCommand::SelectRight : ui::KeyCommand::Right);
       break;
     case SDLK_HOME:
-      window->sendKeyCommand(ui::KeyCommand::Home);
+      window->sendKeyCommand(shift ? ui::KeyCommand::SelectHome : ui::KeyCommand::Home);
       break;
     case SDLK_END:
-      window->sendKeyCommand(ui::KeyCommand::End);
+      window->sendKeyCommand(shift ? ui::KeyCommand::SelectEnd : ui::KeyCommand::End);
+      break;
+    case SDLK_DELETE:
+      window->sendKeyCommand(shift ? ui::KeyCommand::Cut : ui::KeyCommand::DeleteForward);
+      break;
+    case SDLK_a:
+      if (ctrl)
+        window->sendKeyCommand(ui::KeyCommand::SelectAll);
+      break;
+    case SDLK_c:
+      if (ctrl)
+        window->sendKeyCommand(ui::KeyCommand::Copy);
+      break;
+    case SDLK_x:
+      if (ctrl)
+        window->sendKeyCommand(ui::KeyCommand::Cut);
       break;
     case SDLK_ESCAPE:
       window->sendKeyCommand(ui::KeyCommand::Escape);
@@ -48,6 +63,8 @@ bool InputRouter::handleKey(const SDL_KeyboardEvent& key) {
     case SDLK_INSERT:
       if (shift)
         window->sendKeyCommand(ui::KeyCommand::Paste);
+      else if (ctrl)
+        window->sendKeyCommand(ui::KeyCommand::Copy);
       break;
     case SDLK_F2:
       ui::Screen::main().rotate();
@@ -78,7 +95,9 @@ bool InputRouter::handle(const SDL_Event& e) {
   };
   switch (e.type) {
     case SDL_QUIT:
-      return false;
+      // The window's close button (signals do not come this way): the application may keep
+      // the window open to ask first.
+      return !ui::Application::shared().shouldCloseWindow();
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && window &&
           viewport_.pictureRect().contains({double(e.button.x), double(e.button.y)})) {

@@ -13,14 +13,17 @@ namespace host {
 //    click lands on what it points at at any window size; a press on the bars beside the
 //    picture is no touch);
 //  - typed text, Backspace and Return become typing for the first responder;
-//  - Tab and Shift+Tab move the focus; Left, Right, Home and End move the caret; Ctrl+V and
-//    Shift+Insert paste the pasteboard's text (the desktop clipboard's, while the host has put
-//    it behind the pasteboard); Escape goes to whatever is shown modally;
+//  - Tab and Shift+Tab move the focus; Left, Right, Home and End move the caret, and with Shift
+//    extend the selection; Ctrl+A selects all; Delete removes forward; Ctrl+C (Ctrl+Insert)
+//    copies, Ctrl+X (Shift+Delete) cuts, Ctrl+V (Shift+Insert) pastes, through the pasteboard
+//    (the desktop clipboard, while the host has put it behind the pasteboard); Escape goes to
+//    whatever is shown modally;
 //  - a change of the desktop's clipboard is taken into the pasteboard;
 //  - F2 turns the screen (as turning the phone does); a resize of the window updates the
 //    viewport;
 //  - focus and minimise changes become the application's activity changes.
-// Answers false from handle() when the run should end (the window was closed).
+// Answers false from handle() when the run should end: the window's close button was pressed
+// and the application let it close (ui::Application::shouldCloseWindow()).
 class InputRouter {
  public:
   explicit InputRouter(Viewport viewport) : viewport_(viewport) {}

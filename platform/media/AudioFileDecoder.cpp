@@ -30,8 +30,9 @@ constexpr int64_t kProbeSize = 1 << 20;
 // FFmpeg prints what it meets in a file on standard error by itself ("[mp3 @ 0x…] Format mp3
 // detected only with low score of 1…"), a line for every step, into the terminal of whoever
 // started the program. While a music file is read on a thread, what FFmpeg says there is kept
-// for that file instead, and the file is said once in the program's log with it. FFmpeg's other
-// users (the encoders, the capture devices) keep its own printing.
+// for that file instead: a file that cannot be read is said once in the program's log with it;
+// for one that plays, it is kept once in the app's log file only. FFmpeg's other users (the
+// encoders, the capture devices) keep its own printing.
 constexpr size_t kMaxWordsBytes = 1024;  // a broken file can make FFmpeg complain per packet
 
 struct LibraryWords {
@@ -85,9 +86,10 @@ class LibraryWordsScope {
   }
   ~LibraryWordsScope() {
     tWords = outer_;
+    // The song plays: the library's remarks on it are no news for the terminal.
     if (!words_.text.empty())
-      base::Log::writeOnce("music\n" + path_,
-                           "music: " + path_ + ": the media library says: " + words_.text);
+      base::Log::detailOnce("music words\n" + path_,
+                            "music: " + path_ + ": the media library says: " + words_.text);
   }
   LibraryWordsScope(const LibraryWordsScope&) = delete;
   LibraryWordsScope& operator=(const LibraryWordsScope&) = delete;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/Log.h"
@@ -21,6 +22,8 @@ namespace {
 struct LogState {
   base::CheckedMutex mutex;
   std::multiset<std::string> secrets GUARDED_BY(mutex);
+  // The terminal has been told of the outage since the last publish began.
+  bool told GUARDED_BY(mutex) = false;
 };
 
 LogState& state() {
@@ -137,11 +140,25 @@ std::string RtmpLog::explain(const std::string& line) {
 }
 
 void RtmpLog::emit(int level, const std::string& line) {
+  const std::string masked = redact(line);
   std::string safe =
-      "rtmp" + std::string(level <= RTMP_LOGERROR ? " error: " : ": ") + explain(redact(line));
+      "rtmp" + std::string(level <= RTMP_LOGERROR ? " error: " : ": ") + explain(masked);
   if (safe.size() > kMaxLineBytes)
     safe.resize(kMaxLineBytes);
-  base::Log::write(safe);
+  bool first = false;
+  {
+    std::lock_guard lock(state().mutex);
+    first = !std::exchange(state().told, true);
+  }
+  if (first)
+    base::Log::write(safe);
+  else
+    base::Log::detail(safe);
+}
+
+void RtmpLog::publishing() {
+  std::lock_guard lock(state().mutex);
+  state().told = false;
 }
 
 }  // namespace media

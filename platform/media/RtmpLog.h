@@ -9,6 +9,11 @@ namespace media {
 // may reach a log with an address or a registered secret in it. install() sets librtmp to
 // errors only and routes its lines through redact() and explain() into the program's log
 // (base::Log).
+//
+// An outage is one line in the terminal: an ingest that stops fails every write queued for it,
+// then the reads and the reconnects fail, and each failure is a line of librtmp's. The first
+// line since the last publish began goes to the terminal, the rest to the app's log only
+// (base::Log::detail).
 class RtmpLog {
  public:
   // Idempotent; called by every publisher before it touches librtmp.
@@ -25,6 +30,8 @@ class RtmpLog {
   // Masks, explains, cuts to kMaxLineBytes and logs one librtmp line (what librtmp's callback
   // calls with the whole formatted line).
   static void emit(int level, const std::string& line);
+  // A publish began: the next fault is a new outage, told in the terminal again.
+  static void publishing();
   static constexpr size_t kMaxLineBytes = 1024;
 };
 

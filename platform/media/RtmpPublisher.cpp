@@ -552,8 +552,10 @@ bool RtmpPublisher::connectStream(std::string* error) {
       break;
     }
   }
-  if (rtmp_->m_bPlaying)
+  if (rtmp_->m_bPlaying) {
+    RtmpLog::publishing();
     return true;
+  }
   failure_ = RTMP_IsConnected(rtmp_) ? PushFailure::NoAnswer : PushFailure::ClosedEarly;
   if (error)
     *error = RTMP_IsConnected(rtmp_) ? "the RTMP server did not answer the publish in time"

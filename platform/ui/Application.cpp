@@ -121,6 +121,18 @@ void Application::terminate() {
   post(kApplicationWillTerminateNotification);
 }
 
+bool Application::shouldCloseWindow() {
+  BASE_DCHECK_MAIN_THREAD();
+  // A copy: the handler may set another one.
+  const auto handler = closeRequestHandler_;
+  return !handler || handler();
+}
+
+void Application::setCloseRequestHandler(std::function<bool()> handler) {
+  BASE_DCHECK_MAIN_THREAD();
+  closeRequestHandler_ = std::move(handler);
+}
+
 namespace {
 // Every controller on screen hears of a memory warning: children and presented ones too.
 void warnControllers(ViewController& vc) {
@@ -263,6 +275,7 @@ void Application::reset() {
   installedSchemes_.clear();
   idleTimerDisabled_ = false;
   idleTimerObserver_ = nullptr;
+  closeRequestHandler_ = nullptr;
   statusBarHidden_ = false;
   statusBarStyle_ = 0;
   networkActivity_ = false;

@@ -92,6 +92,13 @@ class Application : public Responder {
   void enterForeground();
   void terminate();
   void receiveMemoryWarning();
+  // The desktop asks to close the app's window (its close button): answers whether the run
+  // ends now. The shell's close-request handler answers; it may keep the window open (false)
+  // and end the run itself later, after asking the user, say. Without one the answer is yes.
+  // Signals are no close request. Main thread.
+  bool shouldCloseWindow();
+  // Set once by the shell (or a test); null takes it away.
+  void setCloseRequestHandler(std::function<bool()> handler);
   // Hands an incoming URL to the delegate.
   bool handleOpenURL(const std::string& url, const base::Value& options = base::Value());
 
@@ -154,6 +161,7 @@ class Application : public Responder {
   std::vector<std::string> installedSchemes_;
   bool idleTimerDisabled_ = false;
   std::function<void(bool)> idleTimerObserver_;
+  std::function<bool()> closeRequestHandler_;
   bool statusBarHidden_ = false;
   int statusBarStyle_ = 0;
   bool networkActivity_ = false;

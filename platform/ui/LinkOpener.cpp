@@ -119,8 +119,9 @@ void watch(pid_t pid,
     std::string how = WIFSIGNALED(status)
                           ? "was ended by signal " + std::to_string(WTERMSIG(status))
                           : "ended with status " + std::to_string(code);
-    base::Log::write("browser: could not open " + shownUrl + ": " + program + " " + how +
-                     (said.empty() ? std::string() : " (\"" + said + "\")"));
+    // The user is told in the app (the reason delivered); the program's words are for the log.
+    base::Log::detail("browser: could not open " + shownUrl + ": " + program + " " + how +
+                      (said.empty() ? std::string() : " (\"" + said + "\")"));
     deliver(pending, {false, CommandLinkOpener::reasonForStatus(WIFSIGNALED(status) ? 4 : code)});
   }
   // A browser the command started may keep the output open and go on talking: let it, unheard.
@@ -166,7 +167,7 @@ void CommandLinkOpener::open(const std::string& url, Done done) {
   base::DispatchQueue::main()->after(kDecisionSeconds, [pending] { pending->tell({true, {}}); });
   const std::string shown = loggable(url);
   auto refuse = [&](const std::string& why, int status) {
-    base::Log::write("browser: could not open " + shown + ": " + why);
+    base::Log::detail("browser: could not open " + shown + ": " + why);
     deliver(weak, {false, reasonForStatus(status)});
   };
   if (command_.empty())

@@ -25,8 +25,9 @@ class LinkOpener {
 // Opens links with a command (xdg-open unless told otherwise), the URL as its last argument, no
 // shell and no terminal: its input is empty and everything it prints is caught, so the
 // terminal shows only the program's own log. A command that ends with a status other than 0
-// (or cannot be started) did not open the link: one log line (base::Log) says so with its
-// status and its last words, and `done` gets the reason. A command still running after
+// (or cannot be started) did not open the link: `done` gets the reason, which the app tells
+// the user, and one line of the app's log file (base::Log::detail) keeps its status and its
+// last words; the terminal is not told. A command still running after
 // kDecisionSeconds has handed the link to a program that stays (a browser it started) and
 // counts as opened; what it says later is dropped.
 class CommandLinkOpener : public LinkOpener {

@@ -5,6 +5,9 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScreenEdgePanGestureRecognizer.h"
 
 namespace ui {
@@ -331,6 +334,27 @@ StatusBarStyle NavigationController::preferredStatusBarStyle() const {
   BASE_DCHECK_MAIN_THREAD();
   auto top = topViewController();
   return top ? top->preferredStatusBarStyle() : StatusBarStyle::Default;
+}
+
+bool NavigationController::handleKeyCommand(KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (command != KeyCommand::Escape || stack_.size() < 2 || isTransitioning())
+    return false;
+  auto keep = shared_from_this();
+  auto top = stack_.back();
+  const auto& left = top->navigationItem().leftBarButtonItems();
+  if (!left.empty() && left.front()) {
+    const auto& item = left.front();
+    if (auto control = std::dynamic_pointer_cast<Control>(item->customView())) {
+      if (control->isEnabled())
+        control->sendActionsForControlEvents(ControlEventTouchUpInside);
+    } else if (item->isEnabled()) {
+      item->trigger();
+    }
+    return true;
+  }
+  popViewController(true);
+  return true;
 }
 
 }  // namespace ui

@@ -60,6 +60,11 @@ class NavigationController : public ViewController {
   }
   bool isTransitioning() const { return pendingFinish_ != nullptr; }
 
+  // Escape on a pushed controller does what its back button does: the first left bar button
+  // item's (its custom control's), else the bar's back button's (a pop). At the root, and while
+  // a push or pop slides, it is not taken.
+  bool handleKeyCommand(KeyCommand command) override;
+
   void loadView() override;
   void viewDidLayoutSubviews() override;
   std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;

@@ -1,6 +1,7 @@
 #include "platform/ui/Slider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
@@ -91,6 +92,19 @@ void Slider::endTracking(const Touch& touch, const Event& event) {
   Control::endTracking(touch, event);
   if (changed_ && !continuous_)
     sendActionsForControlEvents(ControlEventValueChanged);
+}
+
+bool Slider::scrollWheel(gfx::Point point, double delta) {
+  BASE_DCHECK_MAIN_THREAD();
+  (void)point;
+  // A slider that cannot be dragged is not turned either; its superview may scroll instead.
+  if (!isEnabled() || !isUserInteractionEnabled() || !(max_ > min_) || !std::isfinite(delta))
+    return false;
+  const double old = value_;
+  setValue(value_ + delta * kWheelStepFraction * (max_ - min_));
+  if (value_ != old)
+    sendActionsForControlEvents(ControlEventValueChanged);
+  return true;
 }
 
 void Slider::draw(gfx::Canvas& canvas) {

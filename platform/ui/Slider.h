@@ -6,10 +6,14 @@
 namespace ui {
 
 // A value between a minimum and a maximum chosen by dragging a thumb along a track. Sends
-// ValueChanged while dragging (or only at the end when not continuous).
+// ValueChanged while dragging (or only at the end when not continuous). A mouse-wheel turn over
+// it moves the value by kWheelStepFraction of the range a step (away from the user: up), and
+// sends ValueChanged once for the turn when the value moved, continuous or not: a turn is a
+// whole gesture, as a drag is.
 class Slider : public Control {
  public:
   static constexpr double kThumbSize = 28;
+  static constexpr double kWheelStepFraction = 0.05;
 
   explicit Slider(const gfx::Rect& frame = {});
   std::string className() const override { return "Slider"; }
@@ -33,6 +37,7 @@ class Slider : public Control {
   gfx::Rect thumbRect() const;
   gfx::Size sizeThatFits(gfx::Size size) const override;
   void draw(gfx::Canvas& canvas) override;
+  bool scrollWheel(gfx::Point point, double delta) override;
 
  protected:
   bool beginTracking(const Touch& touch, const Event& event) override;

@@ -68,19 +68,40 @@ TextField::~TextField() {
 void TextField::setText(std::string text) {
   BASE_DCHECK_MAIN_THREAD();
   text_ = base::Text::repairUtf8(text);
-  caret_ = base::Text::utf16Length(text_);
+  caret_ = anchor_ = base::Text::utf16Length(text_);
   scrollCaretIntoView();
   setNeedsDisplay();
 }
 void TextField::setCaretPosition(size_t position) {
+  BASE_DCHECK_MAIN_THREAD();
+  moveCaret(position, false);
+}
+
+void TextField::moveCaret(size_t position, bool extend) {
   const std::u16string units = base::Text::toUtf16(text_);
   caret_ = std::min(position, units.size());
   // Never between the two halves of a surrogate pair.
   if (caret_ > 0 && caret_ < units.size() && isHighSurrogate(units[caret_ - 1]) &&
       isLowSurrogate(units[caret_]))
     --caret_;
+  if (!extend)
+    anchor_ = caret_;
   scrollCaretIntoView();
   setNeedsDisplay();
+}
+
+gfx::TextRange TextField::selectedRange() const {
+  BASE_DCHECK_MAIN_THREAD();
+  const size_t from = std::min(anchor_, caret_);
+  return {from, std::max(anchor_, caret_) - from};
+}
+
+void TextField::setSelectedRange(gfx::TextRange range) {
+  BASE_DCHECK_MAIN_THREAD();
+  moveCaret(range.location, false);
+  const size_t start = caret_;
+  moveCaret(range.location + std::min(range.length, base::Text::utf16Length(text_)), true);
+  anchor_ = start;
 }
 void TextField::setPlaceholderFont(gfx::FontPtr font) {
   placeholderFont_ = std::move(font);
@@ -196,6 +217,7 @@ bool TextField::resignFirstResponder() {
   if (!Control::resignFirstResponder())
     return false;
   editing_ = false;
+  anchor_ = caret_;
   if (!Keyboard::shared().isHandingOver())
     Keyboard::shared().hide();
   if (auto d = delegate())
@@ -222,7 +244,7 @@ bool TextField::replaceRange(gfx::TextRange range, const std::string& replacemen
     return false;
   }
   text_ = TextEditing::replace(text_, range, clean);
-  caret_ = range.location + base::Text::utf16Length(clean);
+  caret_ = anchor_ = range.location + base::Text::utf16Length(clean);
   scrollCaretIntoView();
   textDidChange();
   return true;
@@ -237,12 +259,40 @@ void TextField::insertText(const std::string& text) {
     insertNewline();
     return;
   }
-  replaceRange({std::min(caret_, base::Text::utf16Length(text_)), 0}, text);
+  replaceSelection(text);
+}
+
+bool TextField::replaceSelection(const std::string& replacement) {
+  const size_t length = base::Text::utf16Length(text_);
+  gfx::TextRange range = selectedRange();
+  range.location = std::min(range.location, length);
+  range.length = std::min(range.length, length - range.location);
+  return replaceRange(range, replacement);
+}
+
+void TextField::copySelection(bool cut) {
+  const gfx::TextRange range = selectedRange();
+  // A password stays in its field.
+  if (secure_ || range.length == 0 || !TextEditing::isValid(text_, range))
+    return;
+  const size_t from = base::Text::byteOffsetOfUtf16Index(text_, range.location);
+  const size_t to = base::Text::byteOffsetOfUtf16Index(text_, range.end());
+  std::string selected = text_.substr(from, to - from);
+  // A cut the delegate refuses leaves the pasteboard as it was, so nothing is lost either way.
+  if (cut && !replaceRange(range, ""))
+    return;
+  Pasteboard::general().setString(std::move(selected));
 }
 
 void TextField::deleteBackward() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!editing_ || text_.empty() || caret_ == 0)
+  if (!editing_)
+    return;
+  if (selectedRange().length > 0) {
+    replaceSelection("");
+    return;
+  }
+  if (text_.empty() || caret_ == 0)
     return;
   // The character before the caret, which is two UTF-16 units outside the Basic Multilingual
   // Plane.
@@ -253,18 +303,45 @@ void TextField::deleteBackward() {
 bool TextField::handleKeyCommand(KeyCommand command) {
   if (!editing_)
     return false;
+  const gfx::TextRange selected = selectedRange();
   switch (command) {
     case KeyCommand::Left:
-      setCaretPosition(stepCaret(text_, caret_, false));
+      // A selection ends at its near edge, as on the desktop, instead of the caret stepping.
+      moveCaret(selected.length > 0 ? selected.location : stepCaret(text_, caret_, false), false);
       return true;
     case KeyCommand::Right:
-      setCaretPosition(stepCaret(text_, caret_, true));
+      moveCaret(selected.length > 0 ? selected.end() : stepCaret(text_, caret_, true), false);
       return true;
     case KeyCommand::Home:
-      setCaretPosition(0);
+      moveCaret(0, false);
       return true;
     case KeyCommand::End:
-      setCaretPosition(base::Text::utf16Length(text_));
+      moveCaret(base::Text::utf16Length(text_), false);
+      return true;
+    case KeyCommand::SelectLeft:
+      moveCaret(stepCaret(text_, caret_, false), true);
+      return true;
+    case KeyCommand::SelectRight:
+      moveCaret(stepCaret(text_, caret_, true), true);
+      return true;
+    case KeyCommand::SelectHome:
+      moveCaret(0, true);
+      return true;
+    case KeyCommand::SelectEnd:
+      moveCaret(base::Text::utf16Length(text_), true);
+      return true;
+    case KeyCommand::SelectAll:
+      setSelectedRange({0, base::Text::utf16Length(text_)});
+      return true;
+    case KeyCommand::DeleteForward:
+      if (selected.length > 0)
+        replaceSelection("");
+      else if (const size_t next = stepCaret(text_, caret_, true); next > caret_)
+        replaceRange({caret_, next - caret_}, "");
+      return true;
+    case KeyCommand::Copy:
+    case KeyCommand::Cut:
+      copySelection(command == KeyCommand::Cut);
       return true;
     case KeyCommand::Paste: {
       Pasteboard& board = Pasteboard::general();
@@ -277,7 +354,7 @@ bool TextField::handleKeyCommand(KeyCommand command) {
           d->textFieldDidRefusePaste(*this);
         return true;
       }
-      replaceRange({caret_, 0}, oneLine(*text));
+      replaceSelection(oneLine(*text));
       return true;
     }
     default:
@@ -286,7 +363,8 @@ bool TextField::handleKeyCommand(KeyCommand command) {
 }
 
 bool TextField::pasteFits(const std::string& pasted) const {
-  const size_t now = base::Text::utf16Length(text_);
+  // What is selected makes room: the paste takes its place.
+  const size_t now = base::Text::utf16Length(text_) - selectedRange().length;
   const size_t room = maxLength_ > now ? maxLength_ - now : 0;
   // Each UTF-16 unit comes from at most three bytes (of UTF-8, four for two units, or of a
   // broken sequence repaired to one replacement character): a text of more than three bytes a
@@ -315,7 +393,7 @@ void TextField::clearText() {
   if (text_.empty())
     return;
   text_.clear();
-  caret_ = 0;
+  caret_ = anchor_ = 0;
   scroll_ = 0;
   windowStart_ = 0;
   textDidChange();
@@ -408,22 +486,41 @@ void TextField::scrollCaretIntoView() {
   scroll_ = std::clamp(scroll_, 0.0, full - room);
 }
 
+double TextField::textOriginX(double full) const {
+  const gfx::Rect r = textRect();
+  if (full > r.width())
+    return r.x() - scroll_;
+  // Fits: placed as the alignment says.
+  if (alignment_ == gfx::TextAlignment::Center)
+    return r.midX() - full / 2;
+  if (alignment_ == gfx::TextAlignment::Right)
+    return r.maxX() - full;
+  return r.x();
+}
+
 gfx::Rect TextField::caretRect() const {
   const gfx::Rect r = textRect();
   const double h = font_->lineHeight();
   const double full = text_.empty() ? 0 : displayedWidthTo(base::Text::utf16Length(text_));
-  double start = r.x();
-  if (full <= r.width()) {
-    // Fits: placed as the alignment says.
-    if (alignment_ == gfx::TextAlignment::Center)
-      start = r.midX() - full / 2;
-    else if (alignment_ == gfx::TextAlignment::Right)
-      start = std::max(r.x(), r.maxX() - full - kCaretWidth);
-  } else {
-    start = r.x() - scroll_;
-  }
+  double start = textOriginX(full);
+  // A caret at the end of a right-aligned text stands inside the field.
+  if (full <= r.width() && alignment_ == gfx::TextAlignment::Right)
+    start = std::max(r.x(), start - kCaretWidth);
   const double x = std::clamp(start + displayedWidthTo(caret_), r.x(), r.maxX() - kCaretWidth);
   return {x, r.midY() - h / 2, kCaretWidth, h};
+}
+
+gfx::Rect TextField::selectionRect() const {
+  BASE_DCHECK_MAIN_THREAD();
+  const gfx::TextRange range = selectedRange();
+  if (range.length == 0 || text_.empty())
+    return {};
+  const gfx::Rect r = textRect();
+  const double h = font_->lineHeight();
+  const double start = textOriginX(displayedWidthTo(base::Text::utf16Length(text_)));
+  const double from = std::clamp(start + displayedWidthTo(range.location), r.x(), r.maxX());
+  const double to = std::clamp(start + displayedWidthTo(range.end()), r.x(), r.maxX());
+  return {from, r.midY() - h / 2, std::max(0.0, to - from), h};
 }
 
 gfx::Size TextField::sizeThatFits(gfx::Size) const {
@@ -484,6 +581,11 @@ void TextField::draw(gfx::Canvas& canvas) {
       break;
   }
   const gfx::Rect r = textRect();
+  const gfx::Rect selection = editing_ ? selectionRect() : gfx::Rect{};
+  if (selection.width() > 0) {
+    canvas.setFillColor(tintColor().withAlpha(0.3));
+    canvas.fillRect(selection);
+  }
   const bool placeholder = text_.empty();
   if (placeholder) {
     gfx::FontPtr font = placeholderFont_ ? placeholderFont_ : font_;
@@ -521,7 +623,7 @@ void TextField::draw(gfx::Canvas& canvas) {
     }
     canvas.restore();
   }
-  if (editing_) {
+  if (editing_ && selection.width() <= 0) {
     canvas.setFillColor(tintColor());
     canvas.fillRect(caretRect());
   }

@@ -57,6 +57,12 @@ enum class KeyboardType {
 // One line of editable text. Becoming first responder (a tap, or a call) shows the simulated
 // keyboard; typing arrives through insertText/deleteBackward/insertNewline (the host's keys or
 // tests), each change asked of the delegate first with its UTF-16 range.
+//
+// A selection runs from an anchor to the caret (the keys with Shift move the caret and leave
+// the anchor). While there is one, typing, a paste, Backspace and Delete replace it as one
+// change the delegate is asked about, the caret keys without Shift end it at its near edge,
+// and it is drawn behind the text in place of the caret. A secure field's text is never copied
+// out of it. Leaving the field ends the selection.
 class TextField : public Control {
  public:
   static constexpr double kClearButtonSize = 19;
@@ -116,12 +122,18 @@ class TextField : public Control {
   bool replaceRange(gfx::TextRange range, const std::string& replacement);
   // What the clear button does.
   void clearText();
-  // Left/Right/Home/End move the caret; Paste inserts the pasteboard's text at the caret.
+  // Left/Right/Home/End move the caret; Paste inserts the pasteboard's text at the caret (over
+  // the selection); the selection keys, Delete, Copy and Cut as KeyCommand says.
   bool handleKeyCommand(KeyCommand command) override;
 
   // Where typing goes, in UTF-16 units of the text (setText puts it at the end).
   size_t caretPosition() const { return caret_; }
+  // Moves the caret there and ends any selection.
   void setCaretPosition(size_t position);
+  // The selected UTF-16 units (length 0: none, the caret is at its location).
+  gfx::TextRange selectedRange() const;
+  // Selects `range` (clamped to the text), the caret at its end.
+  void setSelectedRange(gfx::TextRange range);
 
   // --- geometry
   gfx::Rect textRect() const;
@@ -133,6 +145,8 @@ class TextField : public Control {
   double textScrollOffset() const { return scroll_; }
   // The caret as drawn, in the field's coordinates.
   gfx::Rect caretRect() const;
+  // The selection's highlight as drawn, within the text rectangle (empty: nothing selected).
+  gfx::Rect selectionRect() const;
 
   gfx::Size sizeThatFits(gfx::Size size) const override;
   void layoutSubviews() override;
@@ -143,6 +157,15 @@ class TextField : public Control {
 
  private:
   bool shows(TextFieldViewMode mode) const;
+  // The caret to `position` (never inside a surrogate pair); the anchor follows unless the
+  // selection is `extend`ed.
+  void moveCaret(size_t position, bool extend);
+  // Replaces the selection (or inserts at the caret) as typing does.
+  bool replaceSelection(const std::string& replacement);
+  // Copy and Cut: the selection onto the pasteboard, and for a cut out of the text.
+  void copySelection(bool cut);
+  // Where the drawn text starts, for a text `full` points wide, in the field's coordinates.
+  double textOriginX(double full) const;
   // Whether `pasted` goes in without taking the text beyond maxLength().
   bool pasteFits(const std::string& pasted) const;
   void textDidChange();
@@ -162,6 +185,8 @@ class TextField : public Control {
   std::optional<gfx::Color> placeholderColor_;
   gfx::FontPtr placeholderFont_;
   size_t caret_ = 0;
+  // The selection's fixed end; equal to caret_ when nothing is selected.
+  size_t anchor_ = 0;
   size_t maxLength_ = 0;
   double scroll_ = 0;
   // A text layout keeps at most gfx::TextLayout::kMaxCharacters; the text, which stays whole,

@@ -441,6 +441,16 @@ void Window::sendReturn() {
   }
   if (focused)
     focused->insertNewline();
+  else if (auto front = frontViewController())
+    front->insertNewline();
+}
+
+std::shared_ptr<ViewController> Window::frontViewController() const {
+  BASE_DCHECK_MAIN_THREAD();
+  auto front = rootViewController();
+  while (front && front->presentedViewController())
+    front = front->presentedViewController();
+  return front;
 }
 
 bool Window::moveFocus(bool forward) {
@@ -490,10 +500,15 @@ bool Window::sendKeyCommand(KeyCommand command) {
   }
   const auto subs = subviews();
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-    if (showsOnScreen(it->get()) && (*it)->handleKeyCommand(command))
+    if (!showsOnScreen(it->get()))
+      continue;
+    // A screen's view is offered with its controller.
+    ViewController* owner = (*it)->viewController();
+    if ((*it)->handleKeyCommand(command) || (owner && owner->handleKeyCommand(command)))
       return true;
   }
-  return false;
+  auto front = frontViewController();
+  return front && front->handleKeyCommand(command);
 }
 
 // --- staying on top

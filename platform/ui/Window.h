@@ -49,17 +49,23 @@ class Window : public View {
   void sendBackspace();
   // Return goes first to the window's subviews that lie above the screen or dialog holding the
   // first responder (all of them, from the top, when nothing here is focused): the first whose
-  // insertNewline() takes it ends the offer. Untaken, it goes to the first responder.
+  // insertNewline() takes it ends the offer. Untaken, it goes to the first responder, or with
+  // nothing focused to the front controller (the root's, or the last one it presents).
   void sendReturn();
   // A mouse-wheel turn at `point`: offered to the view under it, then to its superviews.
   // Answers whether one handled it.
   bool sendWheel(gfx::Point point, double delta);
   // A navigation or editing key. Tab and Shift+Tab move the focus between the views that take
   // typing (in reading order, within the dialog or screen that holds the focus); anything else
-  // goes up the first responder's chain, then, untaken, to the window's subviews from the top
-  // (so Escape reaches a dialog even when none of its fields has the focus). Answers whether
+  // goes up the first responder's chain, then, untaken, to the window's subviews from the top,
+  // each with its controller when it is a screen's view (so Escape reaches a dialog even when
+  // none of its fields has the focus), then to the front
+  // controller (so Escape reaches a screen's open panel or a pushed page). Answers whether
   // something took it.
   bool sendKeyCommand(KeyCommand command);
+  // The controller whose screen is in front: the root controller, or the last one of the
+  // presentations that start from it. Null without a root controller.
+  std::shared_ptr<ViewController> frontViewController() const;
 
   // Brings `view` (a subview of this window) to the front and keeps it above every subview added
   // later, as a heads-up display must stay visible over screens that appear after it. Of the

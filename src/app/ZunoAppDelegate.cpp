@@ -26,6 +26,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakBind.h"
+#include "platform/host/Host.h"
 #include "platform/media/CapturePermission.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/CrashReporter.h"
@@ -175,7 +176,16 @@ void ZunoAppDelegate::installProcessServices() {
   // Screens open one another through the shell's routes (which also give the live container
   // the room of the broadcast's orientation), and a splash that the component update installs
   // rewrites the shell's splash record.
-  ZunoNavigator::setShared(std::make_shared<ZunoAppNavigator>());
+  auto navigator = std::make_shared<ZunoAppNavigator>();
+  ZunoNavigator::setShared(navigator);
+  // The window's close button ends the app at once, except on the air: the room asks the
+  // anchor as its own close button does, and the app ends once the anchor has ended the
+  // broadcast there.
+  std::weak_ptr<ZunoAppNavigator> weakNavigator = navigator;
+  ui::Application::shared().setCloseRequestHandler([weakNavigator] {
+    auto shell = weakNavigator.lock();
+    return !shell || !shell->holdCloseRequest([] { host::stop(); });
+  });
   ZunoCCManager::setSplashInstalledHandler(&ZunoSplashHelper::updateSplash);
 
   installCapturePermission();

@@ -1,12 +1,35 @@
 #include "app/ZunoAppMain.h"
 
 #include <memory>
+#include <string>
 
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
+#include "platform/base/AppFolders.h"
+#include "platform/base/FileUtil.h"
+#include "platform/base/FolderLock.h"
+#include "platform/base/Log.h"
 
 int ZunoAppMain::run(const host::Options& options) {
+  // Two apps on one home would each write their own login and settings over the other's. A
+  // home that cannot be locked cannot keep settings either, which the launch tells.
+  const auto home = base::AppFolders::home();
+  const base::FolderLock homeLock(home, kHomeLockFileName);
+  if (homeLock.outcome() == base::FolderLock::Outcome::InUse) {
+    base::Log::write("castnova: the app home " + home.string() +
+                     " is in use by another castnova (process " +
+                     std::to_string(homeLock.holder()) +
+                     "); stop that one, or give this one a home of its own with CASTNOVA_HOME");
+    return kHomeInUseExitCode;
+  }
+  // The app's log keeps what the terminal is spared (the repeats of an outage, the libraries'
+  // remarks). Without it those are lost, which costs the run nothing.
+  const auto logs = base::AppFolders::library() / "Logs";
+  if (base::FileUtil::makeFolders(logs, 0700))
+    base::Log::setFile(logs / kLogFileName);
   auto& app = ui::Application::makeShared<RemoteApplication>();
   app.setDelegate(std::make_shared<ZunoAppDelegate>());
-  return host::run(app, options);
+  const int code = host::run(app, options);
+  base::Log::setFile({});
+  return code;
 }

@@ -11,7 +11,17 @@
 //   return ZunoAppMain::run(options);
 class ZunoAppMain {
  public:
-  // Main thread, once per run: makes the application and its delegate, launches the app and
-  // runs the loop until the run ends (host::run). Answers the loop's exit code.
+  // The file in the app home that one running app holds locked (base::FolderLock).
+  static constexpr const char* kHomeLockFileName = "castnova.lock";
+  // The app's log file (base::Log::setFile), in the folder Logs of the home's Library.
+  static constexpr const char* kLogFileName = "castnova.log";
+  // What run() answers when another app holds the home.
+  static constexpr int kHomeInUseExitCode = 1;
+
+  // Main thread, once per run: takes the app home for itself, makes the application and its
+  // delegate, keeps the app's log in the home, launches the app and runs the loop until the run
+  // ends (host::run); the home and the log file are let go then. Answers the loop's exit code. With
+  // the home held by another app (another process, or another run here), nothing is launched: the
+  // log says which process holds it, and the answer is kHomeInUseExitCode.
   static int run(const host::Options& options);
 };

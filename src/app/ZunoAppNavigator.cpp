@@ -113,7 +113,15 @@ std::shared_ptr<void> ZunoAppNavigator::presentLiveRoom(
   container->setDelegate(link);
   container->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
   from.presentViewController(container, true);
+  liveContainer_ = container;
   return link;
+}
+
+bool ZunoAppNavigator::holdCloseRequest(std::function<void()> close) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto container = liveContainer_.lock();
+  auto room = container ? container->viewController() : nullptr;
+  return room && room->holdCloseRequest(std::move(close));
 }
 
 std::shared_ptr<ui::Window> ZunoAppNavigator::overlayWindow() const {

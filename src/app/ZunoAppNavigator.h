@@ -6,6 +6,7 @@
 #include "live_container/ZunoLiveRoomInterface.h"
 #include "navigation/ZunoNavigator.h"
 
+class ZunoLiveViewController;
 class ZunoWindow;
 
 // The shell's navigator: the routes of ZunoNavigator made with the app's own screens and its
@@ -31,7 +32,14 @@ class ZunoAppNavigator : public ZunoNavigator {
       std::function<void(const ZunoEndFigures& figures)> onStopped) override;
   std::shared_ptr<ui::Window> overlayWindow() const override;
 
+  // The app's window was asked to close: the room of the broadcast this navigator presented,
+  // while on the air, takes the request over (ZunoLiveRoomInterface::holdCloseRequest) and
+  // runs `close` once the anchor has ended the broadcast. Answers whether it did.
+  bool holdCloseRequest(std::function<void()> close);
+
  private:
   static std::shared_ptr<ZunoWindow> appWindow();
   static void showAsRoot(std::shared_ptr<ui::ViewController> controller);
+
+  std::weak_ptr<ZunoLiveViewController> liveContainer_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "live_container/ZunoBaseLiveViewDelegate.h"
@@ -18,4 +19,12 @@ class ZunoLiveRoomInterface : public ui::ViewController {
   virtual void setDelegate(std::weak_ptr<ZunoBaseLiveViewDelegate> delegate) = 0;
   virtual void addBaseNotifications() {}
   virtual void removeBaseNotifications() {}
+  // The app's window was asked to close. A room on the air takes the request over and answers
+  // true: it asks the anchor as its own close button does; once the anchor confirms, it ends
+  // the broadcast and then runs `close` (which ends the app as a close outside a broadcast
+  // does); if the anchor stays on the air, nothing more happens. Any other room answers false.
+  virtual bool holdCloseRequest(std::function<void()> close) {
+    (void)close;
+    return false;
+  }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "broadcast/ZunoPreviewCamera.h"
 #include "gift/ZunoGiftLatiaoView.h"
@@ -766,15 +767,30 @@ void ZunoBaseLiveViewController::stopPushLiveStream() {
 }
 
 void ZunoBaseLiveViewController::showAndDismissLiveStopView() {
-  if (hasEnded())
+  if (hasEnded() || networkTipShown(kStopAlertType))
     return;
+  std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
   auto alert =
       ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip", kStopAlertType);
-  alert->setAlertOptionBlock(base::bindWeak(
-      std::weak_ptr<ZunoBaseLiveViewController>(selfAs<ZunoBaseLiveViewController>()),
-      [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
-  alert->setAlertCancelBlock([](int64_t) {});
+  alert->setAlertOptionBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
+    room.endFromAnchorOrNetwork();
+    // The anchor confirmed a close of the app: it ends now that the broadcast has (or the
+    // network had ended it meanwhile).
+    if (auto close = std::exchange(room.closeAfterEnd_, nullptr))
+      base::DispatchQueue::main()->async(std::move(close));
+  }));
+  alert->setAlertCancelBlock(base::bindWeak(
+      weak, [](ZunoBaseLiveViewController& room, int64_t) { room.closeAfterEnd_ = nullptr; }));
   alert->showInView();
+}
+
+bool ZunoBaseLiveViewController::holdCloseRequest(std::function<void()> close) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (state_->phase() != ZunoBroadcastState::Phase::Live)
+    return false;
+  closeAfterEnd_ = std::move(close);
+  showAndDismissLiveStopView();
+  return true;
 }
 
 void ZunoBaseLiveViewController::endFromAnchorOrNetwork() {

@@ -186,7 +186,12 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
 
   // ---- ending
   void stopPushLiveStream();
+  // The stop alert ("断开直播" ends the broadcast, "继续直播" stays on the air); one at a time,
+  // and none once the broadcast has ended.
   void showAndDismissLiveStopView();
+  // While live: the stop alert, and `close` after the anchor's "断开直播" has ended the
+  // broadcast (on the main queue, once the alert's block is over).
+  bool holdCloseRequest(std::function<void()> close) override;
   void createTipsView(int64_t type, const std::string& message, const std::string& image);
   // An end path that delivers the figures and then tears down with the closing HUD (stop alert,
   // network tips, foreground status 0). Does nothing once the broadcast has ended.
@@ -283,4 +288,6 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   gfx::Size startedVideoSize_;
   base::ObserverToken reachabilityObserver_;
   std::function<void()> dismissHandler_;
+  // What ends the app once the anchor confirmed the stop alert a close request showed.
+  std::function<void()> closeAfterEnd_;
 };

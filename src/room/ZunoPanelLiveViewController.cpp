@@ -155,6 +155,24 @@ void ZunoPanelLiveViewController::closeDanmuSetting() {
   setBarsHidden(false);
 }
 
+bool ZunoPanelLiveViewController::handleKeyCommand(ui::KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (command != ui::KeyCommand::Escape)
+    return false;
+  if (closeDanmuSettingBtn_ && !closeDanmuSettingBtn_->isHidden()) {
+    closeDanmuSetting();
+    return true;
+  }
+  const std::shared_ptr<ZunoLiveDockedPanel> docked[] = {
+      keywordView(), topicView(),
+      musicPlayer_ && musicPlayer_->superview() ? musicPlayer_ : nullptr};
+  for (const auto& panel : docked) {
+    if (panel && panel->handleKeyCommand(command))
+      return true;
+  }
+  return false;
+}
+
 void ZunoPanelLiveViewController::createMusicPlayer() {
   musicPlayer_ = ZunoMusicPlayerView::make(look_.direction);
   musicPlayer_->setDelegate(std::weak_ptr<ZunoMusicPlayerViewDelegate>(self()));

@@ -105,6 +105,9 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   // Closes whichever setting panel is open (the beauty button then shows whether the filter is
   // on) and brings the bars back.
   void closeDanmuSetting();
+  // Escape at a desktop closes the open setting panel, or the open docked panel (keyword,
+  // topic, music) as a tap beside it does.
+  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // ---- music
   void showMusicPlayer();

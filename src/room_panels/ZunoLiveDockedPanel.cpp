@@ -58,14 +58,25 @@ gfx::AffineTransform ZunoLiveDockedPanel::outOfSight() const {
 void ZunoLiveDockedPanel::showInView() {
   BASE_DCHECK_MAIN_THREAD();
   layoutIfNeeded();
+  leaving_ = false;
   auto content = contentView();
   content->setTransform(outOfSight());
   ui::View::animate(kSlideTime,
                     [content] { content->setTransform(gfx::AffineTransform::identity()); });
 }
 
+bool ZunoLiveDockedPanel::handleKeyCommand(ui::KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (command != ui::KeyCommand::Escape)
+    return false;
+  if (!leaving_)
+    outsideTouched();
+  return true;
+}
+
 void ZunoLiveDockedPanel::dismiss() {
   BASE_DCHECK_MAIN_THREAD();
+  leaving_ = true;
   auto content = contentView();
   const gfx::AffineTransform away = outOfSight();
   auto panel = std::static_pointer_cast<ZunoLiveDockedPanel>(shared_from_this());

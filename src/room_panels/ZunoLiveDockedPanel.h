@@ -41,6 +41,10 @@ class ZunoLiveDockedPanel : public ui::View, public ui::GestureRecognizerDelegat
   // The translation that puts the content out of sight.
   gfx::AffineTransform outOfSight() const;
 
+  // Escape at a desktop does what a tap on the clear part does; a panel sliding out takes it
+  // and does nothing more.
+  bool handleKeyCommand(ui::KeyCommand command) override;
+
   // ui::GestureRecognizerDelegate
   bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
                                            const ui::Touch& touch) override;
@@ -63,5 +67,7 @@ class ZunoLiveDockedPanel : public ui::View, public ui::GestureRecognizerDelegat
   uint64_t viewDirection_;
   double landscapeWidth_;
   bool isKeyboardShow_ = false;
+  // From dismiss() until the panel shows again.
+  bool leaving_ = false;
   std::weak_ptr<ui::View> contentView_;
 };

@@ -149,5 +149,11 @@ bool ZunoAlertView::insertNewline() {
 }
 
 bool ZunoAlertView::handleKeyCommand(ui::KeyCommand command) {
-  return command == ui::KeyCommand::Escape && pressOnlyButton();
+  if (command != ui::KeyCommand::Escape)
+    return false;
+  // Escape leaves a dialog the way its cancel button does: the single button, or the right
+  // one of two.
+  if (!closing_)
+    closeLiveClick();
+  return true;
 }

@@ -41,9 +41,10 @@ class ZunoAlertView : public ZunoCardOverlay {
   void showInView();
   void optionClick() override;
   void closeLiveClick() override;
-  // At a desktop Return and Escape press the one button of a one-button alert, as Return
-  // submits a form and Escape leaves a dialog; between two buttons neither key chooses. While
-  // the alert shows, Return goes to nothing under it.
+  // At a desktop Return presses the one button of a one-button alert, as Return submits a
+  // form; between two buttons it does not choose. Escape leaves the alert as its cancel button
+  // does (the one button, or the right one of two). While the alert shows, Return goes to
+  // nothing under it.
   bool insertNewline() override;
   bool handleKeyCommand(ui::KeyCommand command) override;
   // Shrinks the card and fades the dimming away, then runs `block` (when given) with the

@@ -186,6 +186,20 @@ void ZunoImageAlertView::closeLiveClick() {
   dismiss();
 }
 
+bool ZunoImageAlertView::insertNewline() {
+  if (!leaving_ && titleArray_.size() == 1)
+    closeLiveClick();
+  return true;
+}
+
+bool ZunoImageAlertView::handleKeyCommand(ui::KeyCommand command) {
+  if (command != ui::KeyCommand::Escape)
+    return false;
+  if (!leaving_)
+    closeLiveClick();
+  return true;
+}
+
 void ZunoImageAlertView::logoutAccountSelect() {
   auto button = logoutBtn();
   if (!button)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -12,7 +15,9 @@
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
 #include "danmaku/ZunoDanmakuSocket.h"
 #include "live_container/ZunoLiveViewController.h"
+#include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
+#include "platform/base/FolderLock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/sdk/CrashReporter.h"
@@ -376,6 +381,47 @@ TEST_F(AppStartupTest, TheProgramsEntryRunsTheAppAsARemoteApplicationWithItsDele
   EXPECT_EQ(ui::Application::shared().applicationState(), ui::ApplicationState::Background)
       << "the run ended as closing the window ends it";
   delegate->zunoWindow()->setHidden(true);
+  ui::Application::makeShared<ui::Application>();
+}
+
+// One home, one app: a second app on a home another app holds (another process; here a lock
+// of the test's own) launches nothing and says why, with the holder; once the home is free it
+// runs, keeps its log in the home and lets the home go at its end.
+TEST_F(AppStartupTest, ASecondAppOnAHomeInUseIsRefusedWithItsReason) {
+  base::ScopedManualClock clock(1767225600.0);
+  const std::filesystem::path home = base::AppFolders::home();
+  int launches = 0;
+  auto& center = base::NotificationCenter::defaultCenter();
+  base::ObserverToken launched(
+      center, center.addObserver(this, ui::kApplicationDidFinishLaunchingNotification, nullptr,
+                                 [&](const base::Notification&) { ++launches; }));
+  host::Options options;
+  options.headless = true;
+  options.maxSeconds = 1;
+  {
+    const base::FolderLock other(home, ZunoAppMain::kHomeLockFileName);
+    ASSERT_EQ(other.outcome(), base::FolderLock::Outcome::Held) << other.why();
+    std::vector<std::string> lines;
+    base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(ZunoAppMain::run(options), ZunoAppMain::kHomeInUseExitCode);
+    base::Log::setSink(nullptr);
+    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "castnova: the app home " + home.string() +
+                         " is in use by another castnova (process " + std::to_string(::getpid()) +
+                         "); stop that one, or give this one a home of its own with "
+                         "CASTNOVA_HOME"});
+  }
+  EXPECT_EQ(ZunoAppMain::run(options), 0);
+  EXPECT_EQ(launches, 1);
+  const base::FolderLock after(home, ZunoAppMain::kHomeLockFileName);
+  EXPECT_EQ(after.outcome(), base::FolderLock::Outcome::Held) << "let go at the end";
+  EXPECT_TRUE(
+      std::filesystem::exists(base::AppFolders::library() / "Logs" / ZunoAppMain::kLogFileName));
+  if (auto delegate =
+          std::dynamic_pointer_cast<ZunoAppDelegate>(ui::Application::shared().delegate()))
+    if (delegate->zunoWindow())
+      delegate->zunoWindow()->setHidden(true);
   ui::Application::makeShared<ui::Application>();
 }
 

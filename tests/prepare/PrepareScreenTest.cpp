@@ -848,8 +848,9 @@ TEST_F(PrepareScreenTest, ATapOnTheUntitledPopupButtonChangesNothing) {
 }
 
 // The figures come twice: at the close, and with the gains fetched from the site. The panel
-// is the end-of-live panel with its own captions; a delivery after the anchor closed it opens a
-// new one, so an anchor who leaves early still sees the fans and points gained.
+// is the end-of-live panel with its own captions, left with its "返回" (Return at a desktop); a
+// delivery after the anchor closed it opens a new one, so an anchor who leaves early still sees
+// the fans and points gained.
 TEST_F(PrepareScreenTest, EndFiguresShowInTheEndPanelAndALateDeliveryOpensANewOne) {
   auto prepare = open();
   script("/live/assistant/live_status_mng",
@@ -877,7 +878,8 @@ TEST_F(PrepareScreenTest, EndFiguresShowInTheEndPanelAndALateDeliveryOpensANewOn
   EXPECT_EQ(end->figureText(612), "300");
   EXPECT_EQ(end->timeLbl()->text(), "01:02:03");
 
-  end->backBtnClick();
+  // Return at a desktop presses the panel's single "返回", as a tap does.
+  window_->sendReturn();
   clock.advance(1);
   EXPECT_FALSE(end->superview());
   end.reset();

@@ -145,6 +145,116 @@ TEST_F(PortraitRoomTest, TheTopicTipShowsOnceAndGoesWithTheFirstTopicTap) {
   EXPECT_TRUE(room_->topicView());
 }
 
+// Escape at a desktop closes whichever panel of the room is open, as a tap beside it does, and
+// the room's bars come back; with no panel open it is the room's no more.
+TEST_F(PortraitRoomTest, EscapeClosesTheOpenPanel) {
+  open();
+  struct Case {
+    const char* name;
+    int64_t tool;
+    std::function<bool(PortraitRoomTest&)> open;
+  };
+  const Case cases[] = {
+      {"beauty", ZunoLiveToolBarView::kBeautyTag,
+       [](PortraitRoomTest& t) { return !t.room_->closeDanmuSettingBtn()->isHidden(); }},
+      {"comment display", ZunoLiveToolBarView::kDanmuTag,
+       [](PortraitRoomTest& t) { return !t.room_->closeDanmuSettingBtn()->isHidden(); }},
+      {"shield keywords", ZunoLiveToolBarView::kKeywordTag,
+       [](PortraitRoomTest& t) { return t.room_->keywordView() != nullptr; }},
+      {"topics", ZunoLiveToolBarView::kTopicTag,
+       [](PortraitRoomTest& t) { return t.room_->topicView() != nullptr; }},
+      {"music", ZunoLiveToolBarView::kMusicTag,
+       [](PortraitRoomTest& t) { return t.room_->musicPlayer()->superview() != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tapTool(c.tool);
+    clock_.advance(0.5);
+    ASSERT_TRUE(c.open(*this));
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock_.advance(0.5);
+    EXPECT_FALSE(c.open(*this));
+    EXPECT_TRUE(controlsShown());
+    EXPECT_FALSE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  }
+}
+
+// The app's window asked to close while on the air: the room asks the anchor with its stop alert
+// (one however often asked). Staying on the air keeps the app; "断开直播" ends the broadcast and
+// only then closes the app; a later ✕ of the room's own is no close of the app. Once the room
+// has ended, a close is the app's own.
+TEST_F(PortraitRoomTest, AWindowCloseOnTheAirAsksTheAnchorAndClosesOnlyAfterTheEnd) {
+  auto stopAlert = [&]() -> std::shared_ptr<ZunoImageAlertView> {
+    std::shared_ptr<ZunoImageAlertView> found;
+    for (const auto& view : window_->subviews()) {
+      auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(view);
+      if (alert && alert->tag() == ZunoBaseLiveViewController::kStopAlertType &&
+          !alert->isLeaving()) {
+        EXPECT_FALSE(found) << "a second stop alert";
+        found = alert;
+      }
+    }
+    return found;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PortraitRoomTest&, ZunoImageAlertView&)> answer;
+    bool ended;
+    int closes;
+  };
+  const Case cases[] = {
+      {"Escape stays on the air",
+       [](PortraitRoomTest& t, ZunoImageAlertView&) {
+         t.window_->sendKeyCommand(ui::KeyCommand::Escape);
+       },
+       false, 0},
+      {"继续直播, then the room's own ✕ and 断开直播",
+       [&](PortraitRoomTest& t, ZunoImageAlertView& alert) {
+         alert.closeLiveClick();
+         t.clock_.advance(1);
+         t.room_->stopPushLiveStream();
+         t.clock_.advance(0.5);
+         auto second = stopAlert();
+         ASSERT_TRUE(second);
+         second->optionClick();
+       },
+       true, 0},
+      {"断开直播 ends the broadcast, then the app",
+       [](PortraitRoomTest&, ZunoImageAlertView& alert) { alert.optionClick(); }, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_->deliveries.clear();
+    open();
+    int closes = 0;
+    bool endedAtClose = false;
+    auto close = [&] {
+      ++closes;
+      endedAtClose = room_->hasEnded();
+    };
+    EXPECT_TRUE(room_->holdCloseRequest(close));
+    EXPECT_TRUE(room_->holdCloseRequest(close));
+    clock_.advance(0.5);
+    auto alert = stopAlert();
+    ASSERT_TRUE(alert);
+    c.answer(*this, *alert);
+    clock_.advance(0);
+    EXPECT_EQ(room_->hasEnded(), c.ended);
+    EXPECT_EQ(closes, c.closes);
+    EXPECT_EQ(endedAtClose, c.closes > 0) << "the app closes only after the end";
+    clock_.advance(1);
+    EXPECT_FALSE(stopAlert());
+    if (c.ended) {
+      // Ended: a close request is not the room's any more.
+      EXPECT_FALSE(room_->holdCloseRequest(close));
+      ASSERT_TRUE(waitForDeliveries(2));
+    }
+    EXPECT_EQ(closes, c.closes);
+    room_->removeBaseNotifications();
+    room_->view()->removeFromSuperview();
+  }
+}
+
 // Every end path: the first figures at once, then the room's own way out, the second figures
 // when the site answers, and one close request and one end report whatever follows.
 TEST_F(PortraitRoomTest, EndPathTable) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "platform/base/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationProgressBar.h"
 #include "platform/ui/Pasteboard.h"
 #include "request/ZunoApiV2Helper.h"
+#include "support/TestSupport.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "uikit/ZunoAlertView.h"
 #include "user_centre/ZunoAboutUsViewController.h"
@@ -95,8 +100,10 @@ TEST_F(AboutSecurityTest, RatingOnAMachineThatCannotOpenThePageSaysWhy) {
                                "echo \"xdg-open: no method available for opening '$1'\" >&2; "
                                "exit 3",
                                "xdg-open"}));
-  std::vector<std::string> logged;
-  base::Log::setSink([&](const std::string& line) { logged.push_back(line); });
+  std::vector<std::string> terminal;
+  base::Log::setSink([&](const std::string& line) { terminal.push_back(line); });
+  testsupport::TempDir folder;
+  ASSERT_EQ(base::Log::setFile(folder.path() / "app.log"), "");
   site_.show(std::make_shared<ui::ViewController>());
   auto about = std::make_shared<ZunoAboutUsViewController>();
   site_.nav->pushViewController(about, false);
@@ -105,8 +112,15 @@ TEST_F(AboutSecurityTest, RatingOnAMachineThatCannotOpenThePageSaysWhy) {
   const bool shown = ZunoShellTestSite::waitFor(
       [] { return UserInfoTestSite::hudText() == "无法打开链接：系统中没有可以打开链接的程序"; });
   base::Log::setSink(nullptr);
+  base::Log::setFile({});
   ui::Application::shared().setLinkOpener(nullptr);
   EXPECT_TRUE(shown) << UserInfoTestSite::hudText();
+  // The anchor was told on the screen; the program's words are in the app's log only.
+  EXPECT_EQ(terminal, std::vector<std::string>{});
+  std::vector<std::string> logged;
+  std::ifstream file(folder.path() / "app.log");
+  for (std::string line; std::getline(file, line);)
+    logged.push_back(line.size() > 20 ? line.substr(20) : line);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_TRUE(logged[0].starts_with("browser: could not open ")) << logged[0];
   EXPECT_NE(logged[0].find("status 3"), std::string::npos) << logged[0];

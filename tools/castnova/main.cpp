@@ -4,6 +4,7 @@
 //   castnova [--headless] [--snapshots FOLDER] [--password TEXT]
 //            [--seconds N] [--snapshot FILE] [--live-seconds N]
 //            [--broadcasts both|portrait|landscape]
+//   castnova --help
 //
 // The walk registers a new account with --password (default "castnova-demo") and broadcasts
 // with it.
@@ -49,6 +50,10 @@ std::optional<double> positiveNumber(const std::string& text) {
     return std::nullopt;
   return value;
 }
+constexpr const char* kUsage =
+    "usage: castnova [--headless] [--snapshots FOLDER] [--password TEXT] "
+    "[--seconds N] [--snapshot FILE] [--scale S]\n"
+    "                [--live-seconds N] [--broadcasts both|portrait|landscape]\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +71,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    if (arg == "--help" || arg == "-h") {
+      // Asked for, the usage is the answer: standard output, and a run that went well.
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg == "--headless")
       options.headless = true;
     else if (arg == "--snapshots")
@@ -108,10 +118,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--snapshot")
       options.snapshotPath = value();
     else {
-      std::fprintf(stderr,
-                   "usage: castnova [--headless] [--snapshots FOLDER] [--password TEXT] "
-                   "[--seconds N] [--snapshot FILE] [--scale S]\n"
-                   "                [--live-seconds N] [--broadcasts both|portrait|landscape]\n");
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

@@ -212,6 +212,112 @@ TEST_F(RouterTest, ArrowsHomeAndEndMoveTheCaretWhereTypingGoes) {
   EXPECT_EQ(first->text(), "<aXb>|😀!");
 }
 
+// The editing keys of a desktop in a field: a selection made with Ctrl+A or Shift and the caret
+// keys is what typing, a paste, Backspace, Delete, a copy and a cut work on.
+TEST_F(RouterTest, EditingKeysSelectReplaceDeleteCopyAndCut) {
+  const SDL_Event ctrlA = key(SDLK_a, KMOD_LCTRL), shiftLeft = key(SDLK_LEFT, KMOD_LSHIFT);
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    std::string text;
+    std::string board;  // the pasteboard afterwards; it holds "board" before
+    bool secure = false;
+    size_t maxLength = 0;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+A, then typing replaces the whole title",
+       {text("我的直播间"), ctrlA, text("新")},
+       "新",
+       "board"},
+      {"Shift+Home selects back to the start",
+       {text("abcd"), key(SDLK_LEFT), key(SDLK_HOME, KMOD_LSHIFT), text("X")},
+       "Xd",
+       "board"},
+      {"Shift+End selects on to the end",
+       {text("abcd"), key(SDLK_HOME), key(SDLK_RIGHT), key(SDLK_END, KMOD_RSHIFT), text("X")},
+       "aX",
+       "board"},
+      {"Shift+Left twice, then Backspace takes both",
+       {text("abcd"), shiftLeft, shiftLeft, key(SDLK_BACKSPACE)},
+       "ab",
+       "board"},
+      {"Shift+Right back over the selection shrinks it",
+       {text("abcd"), key(SDLK_HOME), key(SDLK_RIGHT, KMOD_LSHIFT), key(SDLK_RIGHT, KMOD_LSHIFT),
+        shiftLeft, text("X")},
+       "Xbcd",
+       "board"},
+      {"Left ends a selection at its start, Right at its end",
+       {text("abcd"), shiftLeft, shiftLeft, key(SDLK_LEFT), text("<"), key(SDLK_RIGHT, KMOD_LSHIFT),
+        key(SDLK_RIGHT), text(">")},
+       "ab<c>d",
+       "board"},
+      {"Home and End end a selection",
+       {text("abc"), ctrlA, key(SDLK_END), text("!"), ctrlA, key(SDLK_HOME), text("¡")},
+       "¡abc!",
+       "board"},
+      {"Delete removes forward, nothing at the end",
+       {text("abcd"), key(SDLK_HOME), key(SDLK_DELETE), key(SDLK_DELETE), key(SDLK_END),
+        key(SDLK_DELETE)},
+       "cd",
+       "board"},
+      {"Delete removes a character outside the Basic Multilingual Plane whole",
+       {text("a😀b"), key(SDLK_HOME), key(SDLK_RIGHT), key(SDLK_DELETE)},
+       "ab",
+       "board"},
+      {"Delete removes the selection",
+       {text("abcd"), shiftLeft, shiftLeft, key(SDLK_DELETE)},
+       "ab",
+       "board"},
+      {"Ctrl+C copies the selection; a paste replaces the selection",
+       {text("abc"), shiftLeft, key(SDLK_c, KMOD_LCTRL), key(SDLK_HOME),
+        key(SDLK_RIGHT, KMOD_LSHIFT), key(SDLK_v, KMOD_LCTRL)},
+       "cbc",
+       "c"},
+      {"Ctrl+X cuts; pasting twice brings it back twice",
+       {text("直播"), ctrlA, key(SDLK_x, KMOD_LCTRL), key(SDLK_v, KMOD_LCTRL),
+        key(SDLK_v, KMOD_LCTRL)},
+       "直播直播",
+       "直播"},
+      {"Ctrl+Insert copies, Shift+Delete cuts",
+       {text("ab"), ctrlA, key(SDLK_INSERT, KMOD_LCTRL), key(SDLK_END), text("c"), shiftLeft,
+        key(SDLK_DELETE, KMOD_LSHIFT)},
+       "ab",
+       "c"},
+      {"a copy or cut of nothing selected leaves the pasteboard",
+       {text("ab"), key(SDLK_c, KMOD_LCTRL), key(SDLK_x, KMOD_LCTRL)},
+       "ab",
+       "board"},
+      {"a, c and x without Ctrl are only typing",
+       {text("ab"), key(SDLK_a), key(SDLK_c), key(SDLK_x), text("c")},
+       "abc",
+       "board"},
+      {"a password is neither copied nor cut",
+       {text("secret"), ctrlA, key(SDLK_c, KMOD_LCTRL), key(SDLK_x, KMOD_LCTRL)},
+       "secret",
+       "board",
+       true},
+      {"the selection makes room for a paste at the field's bound",
+       {text("abcdef"), ctrlA, key(SDLK_v, KMOD_LCTRL)},
+       "board",
+       "board",
+       false,
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Pasteboard::general().setString("board");
+    first->setText("");
+    first->setSecureTextEntry(c.secure);
+    first->setMaxLength(c.maxLength);
+    ASSERT_TRUE(first->becomeFirstResponder());
+    for (const SDL_Event& e : c.events)
+      feed({e});
+    EXPECT_EQ(first->text(), c.text);
+    EXPECT_EQ(ui::Pasteboard::general().string(), c.board);
+    first->resignFirstResponder();
+  }
+}
+
 TEST_F(RouterTest, PasteTakesTheDesktopClipboardOrThePasteboard) {
   testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -274,6 +380,27 @@ TEST_F(RouterTest, LongTextScrollsSoTheCaretStaysVisible) {
   feed({key(SDLK_END)});
   EXPECT_GT(first->textScrollOffset(), 0);
   EXPECT_LE(first->caretRect().maxX(), room.maxX() + kEps);
+}
+
+// The window's close button ends the run unless the application keeps the window open to ask
+// first; what it answers is asked at every press.
+TEST_F(RouterTest, TheCloseButtonEndsTheRunOnlyWhereTheApplicationLetsIt) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  EXPECT_FALSE(router.handle(quit)) << "no handler: the window closes";
+  int asked = 0;
+  bool letClose = false;
+  ui::Application::shared().setCloseRequestHandler([&] {
+    ++asked;
+    return letClose;
+  });
+  EXPECT_TRUE(router.handle(quit)) << "kept open";
+  letClose = true;
+  EXPECT_FALSE(router.handle(quit)) << "let close";
+  EXPECT_EQ(asked, 2);
+  ui::Application::shared().setCloseRequestHandler(nullptr);
+  EXPECT_FALSE(router.handle(quit));
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(RouterTest, EscapeReachesTheDialogOnTopEvenWithoutFocus) {

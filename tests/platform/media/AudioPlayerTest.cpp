@@ -130,4 +130,45 @@ TEST(AudioPlayerTest, ASongTheMediaLibraryCannotReadIsSaidOnceInTheLogWithTheLib
       << "the library's own words, named by who said them: " << log[0];
 }
 
+// A song that plays but about which the media library remarks (a length it has to guess) is
+// no news for the terminal: the remark is kept once in the app's log file.
+TEST(AudioPlayerTest, TheLibrarysRemarksOnASongThatPlaysGoOnlyToTheAppsLog) {
+  testsupport::TempDir folder;
+  const auto song = folder.path() / "long-claimed.wav";
+  {
+    // A WAV whose data chunk claims ten times the samples the file holds.
+    std::string samples(4 * 4410, '\0');
+    auto u32 = [](uint32_t v) {
+      return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff),
+                         char(v >> 24)};
+    };
+    auto u16 = [](uint16_t v) { return std::string{char(v & 0xff), char(v >> 8)}; };
+    const std::string fmt =
+        "fmt " + u32(16) + u16(1) + u16(2) + u32(44100) + u32(44100 * 4) + u16(4) + u16(16);
+    const std::string body = "WAVE" + fmt + "data" + u32(uint32_t(samples.size() * 10)) + samples;
+    std::ofstream(song, std::ios::binary) << "RIFF" << u32(uint32_t(body.size())) << body;
+  }
+  const auto logFile = folder.path() / "app.log";
+  ASSERT_EQ(base::Log::setFile(logFile), "");
+  CollectedLog collected;
+  std::string terminal;
+  {
+    CapturedStandardError captured(folder.path() / "stderr.txt");
+    EXPECT_TRUE(media::AudioFileDecoder::probe(song.string()));
+    EXPECT_TRUE(media::AudioFileDecoder::probe(song.string()));
+    terminal = captured.text();
+  }
+  base::Log::setFile({});
+  EXPECT_EQ(terminal, "");
+  EXPECT_EQ(collected.lines(), std::vector<std::string>{});
+  std::ifstream file(logFile);
+  std::vector<std::string> logged;
+  for (std::string line; std::getline(file, line);)
+    logged.push_back(line);
+  ASSERT_EQ(logged.size(), 1u) << "once";
+  EXPECT_NE(logged[0].find("music: " + song.string() + ": the media library says: wav: "),
+            std::string::npos)
+      << logged[0];
+}
+
 }  // namespace

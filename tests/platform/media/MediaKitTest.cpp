@@ -23,6 +23,7 @@
 
 #include "HostileRtmpServer.h"
 #include "NginxRtmpServer.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/AacEncoder.h"
@@ -150,6 +151,7 @@ TEST(SendQueueTest, CloseWakesAWaiterAndClearStartsAfresh) {
 
 TEST(RtmpLogTest, LibrtmpLinesNeverCarryTheAddressOrKey) {
   media::RtmpLog::install();
+  media::RtmpLog::publishing();
   std::vector<std::string> lines;
   base::Log::setSink([&](const std::string& l) { lines.push_back(l); });
   media::RtmpLog::addSecret("s3cr3t-key");
@@ -166,6 +168,7 @@ TEST(RtmpLogTest, LibrtmpLinesNeverCarryTheAddressOrKey) {
 
 TEST(RtmpLogTest, AKeyAcrossTheLengthLimitIsMaskedBeforeTheLineIsCut) {
   media::RtmpLog::install();
+  media::RtmpLog::publishing();
   std::vector<std::string> lines;
   base::Log::setSink([&](const std::string& l) { lines.push_back(l); });
   media::RtmpLog::addSecret("long-stream-key-0123456789");
@@ -184,9 +187,14 @@ TEST(RtmpLogTest, SocketFailuresReachTheLogInWords) {
   media::RtmpLog::install();
   std::vector<std::string> lines;
   base::Log::setSink([&](const std::string& l) { lines.push_back(l); });
+  // Each of another outage, so that each reaches the terminal.
+  media::RtmpLog::publishing();
   RTMP_Log(RTMP_LOGERROR, "%s, RTMP send error %d (%d bytes)", "WriteN", 32, 42);
+  media::RtmpLog::publishing();
   RTMP_Log(RTMP_LOGERROR, "%s, RTMP send error %d (%d bytes)", "WriteN", 104, 7);
+  media::RtmpLog::publishing();
   RTMP_Log(RTMP_LOGERROR, "%s, RTMP recv error %d", "ReadN", 110);
+  media::RtmpLog::publishing();
   RTMP_Log(RTMP_LOGERROR, "%s, failed to connect socket. %d (%s)", "RTMP_Connect0", 111,
            "Connection refused");
   base::Log::setSink(nullptr);
@@ -200,6 +208,45 @@ TEST(RtmpLogTest, SocketFailuresReachTheLogInWords) {
       "rtmp error: RTMP_Connect0, failed to connect socket. 111 (Connection refused)",
   };
   EXPECT_EQ(lines, expected);
+}
+
+// An ingest that stops fails every queued write, then the reads and the reconnects: the terminal
+// hears of the outage once, the app's log keeps every line, and the next outage after a
+// publish began is told again.
+TEST(RtmpLogTest, AnOutageIsOneLineInTheTerminalAndWholeInTheAppsLog) {
+  media::RtmpLog::install();
+  testsupport::TempDir folder;
+  const auto logFile = folder.path() / "app.log";
+  ASSERT_EQ(base::Log::setFile(logFile), "");
+  std::vector<std::string> terminal;
+  base::Log::setSink([&](const std::string& l) { terminal.push_back(l); });
+  auto outage = [] {
+    for (int bytes = 1; bytes <= 8; ++bytes)
+      RTMP_Log(RTMP_LOGERROR, "%s, RTMP send error %d (%d bytes)", "WriteN", bytes < 5 ? 32 : 104,
+               100 * bytes);
+    RTMP_Log(RTMP_LOGERROR, "%s, RTMP recv error %d", "ReadN", 104);
+    RTMP_Log(RTMP_LOGERROR, "%s, RTMP recv error %d", "ReadN", 110);
+    for (int i = 0; i < 3; ++i)
+      RTMP_Log(RTMP_LOGERROR, "%s, failed to connect socket. %d (%s)", "RTMP_Connect0", 111,
+               "Connection refused");
+  };
+  media::RtmpLog::publishing();
+  outage();
+  media::RtmpLog::publishing();
+  outage();
+  base::Log::setSink(nullptr);
+  base::Log::setFile({});
+  const std::string first =
+      "rtmp error: could not send 100 bytes to the ingest: the ingest closed the connection "
+      "(socket error 32)";
+  EXPECT_EQ(terminal, (std::vector<std::string>{first, first}));
+  std::istringstream file(base::FileUtil::readFile(logFile).value_or(""));
+  std::vector<std::string> logged;
+  for (std::string line; std::getline(file, line);)
+    logged.push_back(line);
+  ASSERT_EQ(logged.size(), 2u * 13);
+  EXPECT_NE(logged[7].find("could not send 800 bytes"), std::string::npos) << logged[7];
+  EXPECT_NE(logged[7].find("(socket error 104)"), std::string::npos) << logged[7];
 }
 
 TEST(RtmpPublisherTest, TheStreamKeyIsTheLastPathPartWhateverTheQueryHolds) {

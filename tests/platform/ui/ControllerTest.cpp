@@ -8,6 +8,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -313,6 +315,66 @@ TEST_F(ControllerTest, EdgeSwipePopsUnlessSwitchedOff) {
   EXPECT_EQ(nav->viewControllers().size(), 2u);
   swipe(5);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// A screen that counts the Returns it is offered.
+class ReturnCounter : public ViewController {
+ public:
+  int returns = 0;
+  bool insertNewline() override {
+    ++returns;
+    return true;
+  }
+};
+
+// Escape with nothing focused reaches the navigation presented in front, which goes back from a
+// pushed page as that page's back button does (its own left button when it has one); at the
+// root it does nothing. Return with nothing focused goes to the screen in front.
+TEST_F(ControllerTest, EscapeGoesBackFromAPushedPageAndReturnReachesTheFrontScreen) {
+  struct Case {
+    const char* name;
+    int pushed;
+    bool ownBackButton;
+    size_t depthAfter;
+    int ownBackPresses;
+  };
+  const Case cases[] = {
+      {"a pushed page goes back", 1, false, 1, 0},
+      {"two pushed pages go back one", 2, false, 2, 0},
+      {"a page's own back button is pressed", 1, true, 2, 1},
+      {"at the root nothing happens", 0, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto under = std::make_shared<ReturnCounter>();
+    auto screen = std::make_shared<Window>();
+    screen->setRootViewController(under);
+    screen->makeKeyAndVisible();
+    auto nav = NavigationController::make(std::make_shared<LoggingController>("root"));
+    under->presentViewController(nav, false);
+    int presses = 0;
+    for (int i = 0; i < c.pushed; ++i) {
+      auto page = std::make_shared<LoggingController>("page");
+      if (c.ownBackButton) {
+        auto back = std::make_shared<Control>(gfx::Rect{0, 0, 44, 44});
+        back->addAction([&](Control&, uint32_t) { ++presses; }, ControlEventTouchUpInside);
+        page->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
+      }
+      nav->pushViewController(page, false);
+    }
+    clock.advance(1);
+    EXPECT_EQ(screen->frontViewController(), nav);
+    EXPECT_EQ(screen->sendKeyCommand(KeyCommand::Escape), c.pushed > 0);
+    clock.advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), c.depthAfter);
+    EXPECT_EQ(presses, c.ownBackPresses);
+    under->dismissViewController(false);
+    clock.advance(1);
+    EXPECT_EQ(screen->frontViewController(), under);
+    screen->sendReturn();
+    EXPECT_EQ(under->returns, 1);
+    screen->setHidden(true);
+  }
 }
 
 class LandscapeController : public ViewController {

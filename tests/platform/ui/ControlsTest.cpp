@@ -322,6 +322,45 @@ TEST_F(ControlsTest, SwitchSliderAndProgress) {
   EXPECT_EQ(progress->progress(), 1);
 }
 
+// A wheel turn over a slider moves it by a twentieth of its range a step, up for a turn away
+// from the user, within its ends; the change is told once a turn, and only when the value
+// moved. A disabled slider lets the turn go to what is under it.
+TEST_F(ControlsTest, TheWheelOverASliderMovesItWithinItsEnds) {
+  struct Case {
+    const char* name;
+    double start;
+    double steps;
+    bool enabled;
+    double after;
+    int changes;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"one step up", 100, 1, true, 110, 1, true},
+      {"three steps down", 100, -3, true, 70, 1, true},
+      {"a half step of a smooth wheel", 100, 0.5, true, 105, 1, true},
+      {"past the top stops at the top", 100, 40, true, 200, 1, true},
+      {"at the bottom, down moves nothing", 0, -1, true, 0, 0, true},
+      {"disabled", 100, 1, false, 100, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto slider = std::make_shared<Slider>(gfx::Rect{20, 200, 228, 31});
+    slider->setMinimumValue(0);
+    slider->setMaximumValue(200);
+    slider->setValue(c.start);
+    slider->setContinuous(false);
+    slider->setEnabled(c.enabled);
+    window->addSubview(slider);
+    int changes = 0;
+    slider->addAction([&](Control&, uint32_t) { ++changes; }, ControlEventValueChanged);
+    EXPECT_EQ(window->sendWheel({134, 215}, c.steps), c.taken);
+    EXPECT_NEAR(slider->value(), c.after, 1e-9);
+    EXPECT_EQ(changes, c.changes);
+    slider->removeFromSuperview();
+  }
+}
+
 TEST_F(ControlsTest, ActivityIndicatorTurnsOnTheClockAndHides) {
   auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
   window->addSubview(spinner);

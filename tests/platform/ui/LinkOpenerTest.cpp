@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LinkOpener.h"
+#include "support/TestSupport.h"
 
 namespace ui {
 namespace {
@@ -23,10 +26,12 @@ struct OpenCase {
   std::vector<std::string> command;
   bool opened;
   const char* reason;
-  const char* logged;  // the one log line, "" for none
+  const char* logged;  // the one line of the app's log, "" for none
 };
 
-TEST(LinkOpenerTest, TheCommandsEndDecidesAndItsWordsReachOnlyTheLog) {
+// The reason goes to the caller, who tells the user; the command's words go to the app's log
+// file, and the terminal hears nothing of them.
+TEST(LinkOpenerTest, TheCommandsEndDecidesAndItsWordsReachOnlyTheAppsLog) {
   const std::string url = "https://example.com/app/id42?access_key=secret";
   const OpenCase cases[] = {
       {"a browser took it", command("exit 0"), true, "", ""},
@@ -58,16 +63,26 @@ TEST(LinkOpenerTest, TheCommandsEndDecidesAndItsWordsReachOnlyTheLog) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> lines;
-    base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+    testsupport::TempDir folder;
+    const auto logFile = folder.path() / "app.log";
+    ASSERT_EQ(base::Log::setFile(logFile), "");
+    std::vector<std::string> terminal;
+    base::Log::setSink([&](const std::string& line) { terminal.push_back(line); });
     std::optional<LinkOpenResult> result;
     CommandLinkOpener(c.command).open(url, [&](const LinkOpenResult& r) { result = r; });
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return result.has_value(); }));
     base::Log::setSink(nullptr);
+    base::Log::setFile({});
     EXPECT_EQ(result->opened, c.opened);
     EXPECT_EQ(result->reason, c.reason);
-    EXPECT_EQ(lines, std::string(c.logged).empty() ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{c.logged});
+    EXPECT_TRUE(terminal.empty()) << terminal.front();
+    // Each line of the app's log is its time, then the line.
+    std::vector<std::string> logged;
+    std::istringstream file(base::FileUtil::readFile(logFile).value_or(""));
+    for (std::string line; std::getline(file, line);)
+      logged.push_back(line.size() > 20 ? line.substr(20) : line);
+    EXPECT_EQ(logged, std::string(c.logged).empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{c.logged});
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -455,6 +456,61 @@ TEST(TextFieldDrawing, APlaceholderFollowsTheFieldsAlignment) {
     const double width = last - first;
     const double expected = std::clamp(c.inkMid, width / 2, 200 - width / 2);
     EXPECT_NEAR((first + last) / 2.0, expected, 4) << static_cast<int>(c.alignment);
+  }
+}
+
+// A selection is drawn as a tinted band behind its characters, in place of the caret, at any
+// alignment; it goes when the field is left.
+TEST(TextFieldDrawing, ASelectionIsDrawnBehindItsCharactersInPlaceOfTheCaret) {
+  base::ScopedManualClock clock;
+  for (const auto alignment : {gfx::TextAlignment::Left, gfx::TextAlignment::Right}) {
+    SCOPED_TRACE(static_cast<int>(alignment));
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 200, 30});
+    window->setBackgroundColor(gfx::Color::whiteColor());
+    auto field = std::make_shared<TextField>(gfx::Rect{0, 0, 200, 30});
+    field->setFont(gfx::Font::systemFont(16));
+    field->setTextAlignment(alignment);
+    field->setText("abcdef");
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const gfx::Rect caret = field->caretRect();
+    const auto plain = window->snapshotImage(1);
+    field->setSelectedRange({2, 2});
+    EXPECT_EQ(field->selectedRange(), (gfx::TextRange{2, 2}));
+    const gfx::Rect band = field->selectionRect();
+    const double before = gfx::TextLayout::measure("ab", field->font()).width;
+    const double selected = gfx::TextLayout::measure("abcd", field->font()).width - before;
+    EXPECT_NEAR(band.width(), selected, 1);
+    EXPECT_NEAR(band.x() - field->textRect().x(),
+                alignment == gfx::TextAlignment::Left
+                    ? before
+                    : 200 - gfx::TextLayout::measure("abcdef", field->font()).width + before,
+                1);
+    const auto marked = window->snapshotImage(1);
+    ASSERT_TRUE(plain && marked);
+    // Every pixel that changed is in the band or where the caret stood; most of the band did.
+    int inBand = 0, elsewhere = 0;
+    for (int x = 0; x < marked->pixelWidth(); ++x) {
+      for (int y = 0; y < marked->pixelHeight(); ++y) {
+        const gfx::Color a = plain->pixelAt(x, y), b = marked->pixelAt(x, y);
+        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                std::abs(a.blue() - b.blue()) <
+            0.05)
+          continue;
+        const gfx::Point p{x + 0.5, y + 0.5};
+        if (band.insetBy(-1, -1).contains(p))
+          ++inBand;
+        else if (!caret.insetBy(-1, -1).contains(p))
+          ++elsewhere;
+      }
+    }
+    EXPECT_GT(inBand, band.width() * band.height() / 2);
+    EXPECT_EQ(elsewhere, 0);
+    field->resignFirstResponder();
+    EXPECT_EQ(field->selectedRange().length, 0u);
+    EXPECT_EQ(field->selectionRect().width(), 0);
+    window->setHidden(true);
   }
 }
 

@@ -401,14 +401,15 @@ TEST(ToastCard, AttributedTextIsMeasuredFromItsPlainString) {
 // ---- Keys at a desktop
 
 // Return and Escape close a card that one tap answers, as the tap does, once however often
-// they come; between the two buttons of an alert neither key chooses, and the card keeps Return
-// from what lies under it.
+// they come; between the two buttons of an alert Return does not choose and Escape takes the
+// cancel button; the card keeps Return from what lies under it.
 TEST(CardKeys, ReturnAndEscapeCloseACardThatOneTapAnswers) {
   struct Case {
     const char* name;
     std::vector<std::string> titles;  // empty: the toast card
     bool escape;
     bool closes;
+    bool image = false;  // the alert with a tip picture (the room's stop alert is one)
   };
   const Case cases[] = {
       {"one-button alert, Return", {"确定"}, false, true},
@@ -416,7 +417,11 @@ TEST(CardKeys, ReturnAndEscapeCloseACardThatOneTapAnswers) {
       {"toast card, Return", {}, false, true},
       {"toast card, Escape", {}, true, true},
       {"two-button alert, Return", {"取消", "绑定手机"}, false, false},
-      {"two-button alert, Escape", {"取消", "绑定手机"}, true, false},
+      {"two-button alert, Escape", {"取消", "绑定手机"}, true, true},
+      {"one-button picture alert, Return", {"知道了"}, false, true, true},
+      {"one-button picture alert, Escape", {"知道了"}, true, true, true},
+      {"two-button picture alert, Return", {"断开直播", "继续直播"}, false, false, true},
+      {"two-button picture alert, Escape", {"断开直播", "继续直播"}, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -434,6 +439,12 @@ TEST(CardKeys, ReturnAndEscapeCloseACardThatOneTapAnswers) {
       auto toast = ZunoToastView::makeWithText("收益按天结算");
       toast->showInView();
       card = toast;
+    } else if (c.image) {
+      auto alert = ZunoImageAlertView::make(c.titles, "", "live_stop_tip", 1);
+      alert->setAlertOptionBlock([&](int64_t) { ++option; });
+      alert->setAlertCancelBlock([&](int64_t) { ++cancel; });
+      alert->showInView();
+      card = alert;
     } else {
       auto alert = ZunoAlertView::make(c.titles, "群号已复制到剪贴板", 1);
       alert->setAlertOptionBlock([&](int64_t) { ++option; });
