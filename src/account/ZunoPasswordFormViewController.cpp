@@ -53,10 +53,10 @@ void ZunoPasswordFormViewController::viewDidLoad() {
   firstField_->setDelegate(weak);
   secondField_->setDelegate(weak);
   ZunoPhoneFormKit::clearTipOnEdit(tipLab_, {firstField_, secondField_});
-  completeBtn_->addAction(base::bindWeak(weak, [](ZunoPasswordFormViewController& self,
-                                                  ui::Control&,
-                                                  uint32_t) { self.onClickcompleteBtn(); }),
-                          ui::ControlEventTouchUpInside);
+  completeBtn_->addAction(
+      base::bindWeak(weak, [](ZunoPasswordFormViewController& self, ui::Control&,
+                              uint32_t) { self.onClickcompleteBtn(); }),
+      ui::ControlEventTouchUpInside);
   didSetUpForm();
 }
 
@@ -65,10 +65,9 @@ void ZunoPasswordFormViewController::viewDidAppear(bool animated) {
   firstField_->becomeFirstResponder();
 }
 
-bool ZunoPasswordFormViewController::shouldChangeCharactersInRange(
-    ui::TextField& field,
-    gfx::TextRange range,
-    const std::string& replacement) {
+bool ZunoPasswordFormViewController::shouldChangeCharactersInRange(ui::TextField& field,
+                                                                   gfx::TextRange range,
+                                                                   const std::string& replacement) {
   // Every change is taken, pasted text whole: the limits gate the button, so a text beyond them
   // is never cut into one the user did not type.
   std::string text = ZunoPhoneFormKit::textAfterChange(field, range, replacement);
