@@ -38,13 +38,13 @@ std::optional<GiantLists::Choice> GiantLists::parse(const std::string& spec, std
   Choice choice;
   choice.list = spec.substr(0, colon);
   const std::string count = spec.substr(colon + 1);
-  const bool known = choice.list == "all" || choice.list == "topics" ||
-                     choice.list == "rankings" || choice.list == "medals" ||
-                     choice.list == "gifts" || choice.list == "income";
+  const bool known = choice.list == "all" || choice.list == "topics" || choice.list == "rankings" ||
+                     choice.list == "medals" || choice.list == "gifts" || choice.list == "income";
   if (!known)
     return fail("unknown list \"" + choice.list +
                 "\" (topics, rankings, medals, gifts, income or all)");
-  if (count.empty() || count.size() > 7 || count.find_first_not_of("0123456789") != std::string::npos)
+  if (count.empty() || count.size() > 7 ||
+      count.find_first_not_of("0123456789") != std::string::npos)
     return fail("bad entry count \"" + count + "\"");
   choice.entries = std::stoul(count);
   if (choice.entries > kMaxEntries)
@@ -70,15 +70,13 @@ void GiantLists::install(HttpServer& http, const Choice& choice) {
              })}});
     json coin = {{"src", "http://127.0.0.1/coin/1.png"}, {"height", 20}, {"width", 20}};
     script("GET", "/live/AppRoom/opTop",
-           {{"unlogin", 0},
-            {"rank", 0},
-            {"score", 0},
-            {"list", listOf(n, [&coin](size_t i) {
-               return json{{"uname", "观众" + std::to_string(i)},
-                           {"score", 1},
-                           {"coin_url", coin},
-                           {"coin1_url", coin}};
-             })}});
+           {{"unlogin", 0}, {"rank", 0}, {"score", 0}, {"list", listOf(n, [&coin](size_t i) {
+                                                          return json{
+                                                              {"uname", "观众" + std::to_string(i)},
+                                                              {"score", 1},
+                                                              {"coin_url", coin},
+                                                              {"coin1_url", coin}};
+                                                        })}});
   }
   if (chosen(choice.list, "medals"))
     script("GET", "/live/AppRoom/medalRankList",
@@ -100,16 +98,16 @@ void GiantLists::install(HttpServer& http, const Choice& choice) {
                            {"gif_url", "http://127.0.0.1/gift/" + std::to_string(i) + ".gif"}};
              })}});
   if (chosen(choice.list, "income"))
-    script("POST", "/live/mhand/Assistant/incomeList",
-           {{"hamsters", listOf(n,
-                                [](size_t i) {
-                                  return json{{"md", "12-01"},
-                                              {"desc", "收到 x" + std::to_string(i)}};
-                                })},
-            {"months", listOf(n, [](size_t i) {
-               return json{{"m", std::to_string(i % 12 + 1) + "月"},
-                           {"Ym", "2026" + std::to_string(i % 12 + 1)}};
-             })}});
+    script(
+        "POST", "/live/mhand/Assistant/incomeList",
+        {{"hamsters", listOf(n,
+                             [](size_t i) {
+                               return json{{"md", "12-01"}, {"desc", "收到 x" + std::to_string(i)}};
+                             })},
+         {"months", listOf(n, [](size_t i) {
+            return json{{"m", std::to_string(i % 12 + 1) + "月"},
+                        {"Ym", "2026" + std::to_string(i % 12 + 1)}};
+          })}});
 }
 
 }  // namespace sitesim
