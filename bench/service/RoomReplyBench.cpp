@@ -1,14 +1,17 @@
 // Parse-and-map of a room reply of about 20 KB: the tab panel's room model ("AppRoom/index",
-// JSON parse plus the reply-model mapping) and the room meta of the synchronous path; and the
-// tag removal of a room description made of many thousand distinct tags.
+// JSON parse plus the reply-model mapping) and the room meta of the synchronous path; the tag
+// removal of a room description made of many thousand distinct tags; and a ranking reply of
+// 200,000 places read whole or kept to a page's first places as it is read.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "model/ZunoLiveAppRoom.h"
+#include "model/ZunoLiveFeed.h"
 #include "model/ZunoMappedClass.h"
 #include "platform/base/Json.h"
 #include "service/ZunoApi.h"
+#include "service/ZunoLiveTabApi.h"
 
 namespace {
 
@@ -104,5 +107,38 @@ void BM_RemoveHtmlOfManyTags(benchmark::State& state) {
   state.counters["description_bytes"] = static_cast<double>(description.size());
 }
 BENCHMARK(BM_RemoveHtmlOfManyTags)->Arg(50000)->Arg(150000)->Unit(benchmark::kMillisecond);
+
+std::string rankingReply(int places) {
+  std::string list;
+  for (int i = 0; i < places; ++i) {
+    if (i)
+      list += ",";
+    list += R"({"uid":)" + std::to_string(i) + R"(,"uname":"观众)" + std::to_string(i) +
+            R"(","coin":)" + std::to_string(places - i) + "}";
+  }
+  return R"({"code":0,"data":{"unlogin":0,"uname":"u","rank":0,"coin":0,"list":[)" + list + "]}}";
+}
+
+// Arg: the entries kept of each list, 0 for all of them.
+void BM_GiantRankingParseAndMap(benchmark::State& state) {
+  const std::string body = rankingReply(200000);
+  const ZunoMappedClass feedClass = ZunoMappedClass::model<ZunoLiveFeed>();
+  base::Json::ParseOptions options;
+  options.maxArrayItems = static_cast<size_t>(state.range(0));
+  size_t kept = 0;
+  for (auto _ : state) {
+    auto reply = base::Json::parse(body, options);
+    ZunoErrorPtr error;
+    ZunoResultPtr feed = feedClass.convert((*reply)["data"], &error);
+    kept = feed ? feed->modelAs<ZunoLiveFeed>()->list.size() : 0;
+    benchmark::DoNotOptimize(feed);
+  }
+  state.counters["reply_MB"] = static_cast<double>(body.size()) / (1 << 20);
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_GiantRankingParseAndMap)
+    ->Arg(0)
+    ->Arg(ZunoLiveTabApi::kMaxRankEntries)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

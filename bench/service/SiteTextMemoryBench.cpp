@@ -2,10 +2,12 @@
 // with very long texts: the seven-day gift ranking ("AppRoom/getGiftTop") of 20 givers, shown
 // by its page over the simulator on loopback, drawn, and reloaded as each gift makes it, ten
 // times. The names are short (the baseline), 300,000 characters each, a ZWJ chain of 100,000
-// characters, or one letter with 300,000 combining marks. Each case runs the app's side in a
-// child process of its own, so that one case's peak does not hide the next, and the simulator
-// in another, so that its copies of the reply are not counted. The figures are the app's
-// largest resident set (peak_MB) and how much of it came after the page was made (page_MB).
+// characters, or one letter with 300,000 combining marks; or the names are short and the givers
+// are 200,000 (a giant list, kept to the page's first places while the reply is read). Each case
+// runs the app's side in a child process of its own, so that one case's peak does not hide the
+// next, and the simulator in another, so that its copies of the reply are not counted. The figures
+// are the app's largest resident set (peak_MB) and how much of it came after the page was made
+// (page_MB).
 //
 // Figures on the 8-core build machine (shared with other work), peak_MB before the site's
 // texts were bounded (in the reply models and in the parsed reply held beside them) and after.
@@ -44,6 +46,8 @@
 namespace {
 
 constexpr int kGivers = 20;
+constexpr int kGiantListCase = 4;
+constexpr int kGiantListGivers = 200000;
 constexpr int kReloads = 10;
 
 std::string repeated(char32_t codePoint, size_t count) {
@@ -111,7 +115,8 @@ int serveSite(int which, int tell, int hold) {
   }
   std::snprintf(address.origin, sizeof address.origin, "%s", env.sim().origin().c_str());
   auto list = nlohmann::ordered_json::array();
-  for (int i = 0; i < kGivers; ++i)
+  const int givers = which == kGiantListCase ? kGiantListGivers : kGivers;
+  for (int i = 0; i < givers; ++i)
     list.push_back({{"uid", i}, {"uname", giverName(which, i)}, {"coin", 1000 - i}});
   env.http().script("GET", "/live/AppRoom/getGiftTop",
                     sitesim::JsonEnvelope::ok({{"rank", 3}, {"list", list}}).reply(), kReloads + 1);
@@ -218,6 +223,7 @@ BENCHMARK(BM_RankingWithLongNames)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(kGiantListCase)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -30,6 +30,8 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
   // a short one after a long one, is copied out at its own size, so that a text cut to a few
   // kilobytes does not keep the megabytes it was read in.
   bool string(string_t& v) override {
+    if (skipDepth_ > 0 || dropsNextItem())
+      return true;
     std::string_view text = v;
     if (options_.maxStringCodePoints > 0 && text.size() > options_.maxStringCodePoints)
       text = Text::prefixCodePoints(text, options_.maxStringCodePoints);
@@ -95,7 +97,17 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     return true;
   }
 
+  // True when the next value would go into an array that already holds its bound.
+  bool dropsNextItem() const {
+    if (options_.maxArrayItems == 0 || stack_.empty())
+      return false;
+    const Value& parent = stack_.back().container;
+    return parent.isArray() && parent.arrayItems().size() >= options_.maxArrayItems;
+  }
+
   bool add(Value v) {
+    if (skipDepth_ > 0 || dropsNextItem())
+      return true;
     if (stack_.empty() && !options_.allowFragments) {
       return fail("the top level must be an object or an array");
     }
@@ -103,8 +115,13 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
   }
 
   bool open(Value container) {
-    if (static_cast<int>(stack_.size()) >= options_.maxDepth) {
+    if (static_cast<int>(stack_.size() + skipDepth_) >= options_.maxDepth) {
       return fail("nested deeper than " + std::to_string(options_.maxDepth) + " levels");
+    }
+    if (skipDepth_ > 0 || dropsNextItem()) {
+      ++skipDepth_;
+      key_.clear();
+      return true;
     }
     stack_.push_back(Frame{std::move(container), std::move(key_)});
     key_.clear();
@@ -112,6 +129,11 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
   }
 
   bool close() {
+    if (skipDepth_ > 0) {
+      --skipDepth_;
+      key_.clear();
+      return true;
+    }
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
     key_ = std::move(frame.key);
@@ -120,6 +142,9 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
 
   const Json::ParseOptions& options_;
   std::vector<Frame> stack_;
+  // Containers open inside an array item beyond the bound: while above 0, value events only
+  // count the nesting, and nothing is built.
+  size_t skipDepth_ = 0;
   std::string key_;
   Value root_;
   bool done_ = false;

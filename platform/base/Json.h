@@ -29,6 +29,10 @@ class Json {
     // When above 0, a string value keeps at most this many code points of its start (keys stay
     // whole): for text from outside of which no more can ever be shown.
     size_t maxStringCodePoints = 0;
+    // When above 0, an array keeps at most this many items of its start; the rest are read
+    // (so the text must still be whole JSON, nested no deeper than maxDepth) and dropped as
+    // they are read, so a list of any length from outside costs no more than its kept start.
+    size_t maxArrayItems = 0;
   };
 
   // Parses a whole text whose top level is an object or an array.

@@ -1,13 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
+#include "account/ZunoPasswordFormViewController.h"
 #include "service/ZunoStatus.h"
 
 // The last screen of a password reset: the new password twice (6 to 16 characters each, the
@@ -17,57 +14,21 @@
 // flow and shows "重置密码成功".
 //
 // Main thread only; the reset call runs on the passport calls' background queue.
-class ZunoResetPWDViewController : public ui::ViewController, public ui::TextFieldDelegate {
+class ZunoResetPWDViewController : public ZunoPasswordFormViewController {
  public:
-  static constexpr gfx::Color kSeparator = gfx::Color::rgb(231, 231, 231);
-  static constexpr gfx::Color kOutline = gfx::Color::rgb(228, 228, 228);
-
   ZunoResetPWDViewController();
   static std::shared_ptr<ZunoResetPWDViewController> initWithTelNum(const std::string& telNum,
                                                                     const std::string& captcha);
   std::string className() const override { return "ZunoResetPWDViewController"; }
 
-  bool shouldAutorotate() const override { return false; }
-  uint32_t supportedInterfaceOrientations() const override {
-    return ui::InterfaceOrientationMaskPortrait;
-  }
-  ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override {
-    return ui::InterfaceOrientation::Portrait;
-  }
-  void loadView() override;
-  void viewDidLoad() override;
-  // Typing starts in the first field on arrival.
-  void viewDidAppear(bool animated) override;
-
-  void onNextToPassword();
-  void onClickcompleteBtn();
   void onresetPWDByTelReturn(const ZunoStatus& status);
 
-  // ui::TextFieldDelegate
-  bool shouldChangeCharactersInRange(ui::TextField& field,
-                                     gfx::TextRange range,
-                                     const std::string& replacement) override;
-  bool textFieldShouldReturn(ui::TextField& field) override;
+  std::shared_ptr<ui::TextField> passWordField() const { return firstField(); }
+  std::shared_ptr<ui::TextField> passWordConfirmField() const { return secondField(); }
 
-  const std::string& telNum() const { return telNum_; }
-  const std::string& captcha() const { return captcha_; }
-  std::shared_ptr<ui::Label> tipLab() const { return tipLab_; }
-  std::shared_ptr<ui::Button> completeBtn() const { return completeBtn_; }
-  std::shared_ptr<ui::View> infoInputView() const { return infoInputView_; }
-  std::shared_ptr<ui::TextField> passWordField() const { return passWordField_; }
-  std::shared_ptr<ui::TextField> passWordConfirmField() const { return passWordConfirmField_; }
-
- private:
-  std::weak_ptr<ZunoResetPWDViewController> weakSelf();
-
-  std::string telNum_;
-  std::string captcha_;
-  // The form's request is on its way: "完成" and Return send no second one until it is answered.
-  bool sending_ = false;
-  std::shared_ptr<ui::Label> tipLab_;
-  std::shared_ptr<ui::Button> completeBtn_;
-  std::shared_ptr<ui::View> infoInputView_;
-  std::shared_ptr<ui::ImageView> infoInputShadowsView_;
-  std::shared_ptr<ui::TextField> passWordField_;
-  std::shared_ptr<ui::TextField> passWordConfirmField_;
+ protected:
+  void didSetUpForm() override;
+  bool acceptsForm() override;
+  std::function<ZunoStatus()> formCall() override;
+  void formAnswered(const ZunoStatus& status) override { onresetPWDByTelReturn(status); }
 };

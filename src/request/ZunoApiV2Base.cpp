@@ -19,11 +19,15 @@ std::string unreachableText(int status) {
 }
 
 // Parses a reply body the way the JSON reader does by default: an object or an array at the
-// top level, bounded depth; its texts no longer than a model keeps them, so that the parsed
-// reply held beside the model costs no more than the model does.
-std::optional<base::Value> parseReply(const std::string& body, std::string* error) {
+// top level, bounded depth; its texts no longer than a model keeps them and its lists no longer
+// than the request keeps them, so that the parsed reply held beside the model costs no more than
+// the model does.
+std::optional<base::Value> parseReply(const std::string& body,
+                                      size_t maxListEntries,
+                                      std::string* error) {
   base::Json::ParseOptions options;
   options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
+  options.maxArrayItems = maxListEntries;
   return base::Json::parse(body, options, error);
 }
 
@@ -311,7 +315,7 @@ bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
     return false;
   }
   std::string reason;
-  std::optional<base::Value> parsed = parseReply(*rawData_, &reason);
+  std::optional<base::Value> parsed = parseReply(*rawData_, maxListEntries_, &reason);
   if (!parsed) {
     if (error)
       *error = jsonReaderError(reason);
@@ -436,7 +440,7 @@ bool ZunoApiV2Base::tryCacheData() {
     return false;
   rawData_ = std::move(stored);
   if (!isJsonData_) {
-    std::optional<base::Value> parsed = parseReply(*rawData_, nullptr);
+    std::optional<base::Value> parsed = parseReply(*rawData_, maxListEntries_, nullptr);
     if (!parsed)
       return false;
     response_ = SKVObject::of(std::move(*parsed));

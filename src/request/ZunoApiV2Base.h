@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -112,6 +113,12 @@ class ZunoApiV2Base : public base::Operation {
   // Seconds; 0 means 60.
   void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
   double timeoutInterval() const { return timeoutInterval_; }
+  // Each list (JSON array) of the reply keeps at most this many entries of its start; the rest
+  // are dropped while the reply is read, on the request's thread, so that neither the memory
+  // nor the blocks on the main queue pay for what no screen can use. 0 means no bound.
+  static constexpr size_t kDefaultMaxListEntries = 1000;
+  void setMaxListEntries(size_t entries) { maxListEntries_ = entries; }
+  size_t maxListEntries() const { return maxListEntries_; }
   void setIgnoreCache(bool ignore) { ignoreCache_ = ignore; }
   bool ignoreCache() const { return ignoreCache_; }
   bool sync() const { return sync_; }
@@ -207,6 +214,7 @@ class ZunoApiV2Base : public base::Operation {
   double requestStartTime_ = 0;
   std::atomic<uint64_t> waitCount_{0};
   double timeoutInterval_ = 0;
+  size_t maxListEntries_ = kDefaultMaxListEntries;
   CompletionHandler completionHandler_;
   CompletionHandler cachedHandler_;
   ErrorHandler errorHandler_;

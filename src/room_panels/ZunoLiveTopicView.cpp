@@ -139,6 +139,7 @@ void ZunoLiveTopicView::requestTopicList() {
   ZunoNetRequestOptions options;
   options.method = ZunoRequestMethod::PostQuery;
   options.url = ZunoServiceHosts::url(ZunoSite::Live, "Assistant/TopicList");
+  options.maxListEntries = kMaxTopics;
   ZunoNetAccessHelper::request(
       options,
       [weak](const ZunoResultPtr& result) {

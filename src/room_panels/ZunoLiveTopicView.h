@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ class ZunoLiveTopicView : public ZunoLiveDockedPanel,
                           public ui::TableViewDelegate {
  public:
   static constexpr double kCustomRowHeight = 55;
+  // Hot topics kept of the site's list, the rest dropped while the reply is read: the picker
+  // shows a few screens of them, and the input bar checks a title against the same list.
+  static constexpr size_t kMaxTopics = 100;
 
   static std::shared_ptr<ZunoLiveTopicView> make(uint64_t direction);
   explicit ZunoLiveTopicView(uint64_t direction);

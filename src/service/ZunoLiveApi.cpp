@@ -81,9 +81,10 @@ void ZunoLiveApi::getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success
 }
 
 void ZunoLiveApi::getRoomGift(const std::string& roomId, SuccessBlock success, FailBlock fail) {
-  ZunoNetAccessHelper::request(
-      {.url = liveUrl("mhand/Assistant/getRoomGift"), .params = {{"roomId", base::Value(roomId)}}},
-      passOn(std::move(success)), passOn(std::move(fail)));
+  ZunoNetAccessHelper::request({.url = liveUrl("mhand/Assistant/getRoomGift"),
+                                .params = {{"roomId", base::Value(roomId)}},
+                                .maxListEntries = kMaxRoomGifts},
+                               passOn(std::move(success)), passOn(std::move(fail)));
 }
 
 void ZunoLiveApi::getLiveScore(const std::string&, SuccessBlock success, FailBlock fail) {

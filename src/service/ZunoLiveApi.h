@@ -61,7 +61,10 @@ class ZunoLiveApi {
   // never in the query). 2 s time-out; the success block gets the raw reply bytes. Turn them
   // into the push URL with nodeFromReply().
   static void getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail);
-  // "mhand/Assistant/getRoomGift" with "roomId": the whole reply wrapped (SKVObject).
+  // "mhand/Assistant/getRoomGift" with "roomId": the whole reply wrapped (SKVObject), each of
+  // its lists cut to kMaxRoomGifts entries while it is read: the room's gift catalogue, whose
+  // ids a gift on the comment connection names, is the site's few dozen gifts.
+  static constexpr size_t kMaxRoomGifts = 1000;
   static void getRoomGift(const std::string& roomId, SuccessBlock success, FailBlock fail);
   // "mhand/Assistant/getRoomRcost" (POST) for ZunoLiveConfig's liveRoomId: the whole reply
   // wrapped. `roomId` is not used. Failures reach `fail` too.

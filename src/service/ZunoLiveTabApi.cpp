@@ -20,13 +20,15 @@ template <class T>
 void getModel(const std::string& path,
               ZunoNetAccessHelper::Params params,
               const char* errorDomain,
-              ZunoLiveTabApi::Action<T> action) {
+              ZunoLiveTabApi::Action<T> action,
+              size_t maxListEntries = ZunoApiV2Base::kDefaultMaxListEntries) {
   auto shared = std::make_shared<ZunoLiveTabApi::Action<T>>(std::move(action));
   ZunoNetAccessHelper::request(
       {.url = ZunoServiceHosts::url(ZunoSite::Live, path),
        .params = std::move(params),
        .resultKey = "data",
-       .resultClass = ZunoMappedClass::model<T>()},
+       .resultClass = ZunoMappedClass::model<T>(),
+       .maxListEntries = maxListEntries},
       [shared, errorDomain](const ZunoResultPtr& result) {
         if (!*shared)
           return;
@@ -63,12 +65,12 @@ std::string scaleText() {
 
 void ZunoLiveTabApi::getLiveRoomWithId(const std::string& roomId, Action<ZunoLiveAppRoom> action) {
   getModel<ZunoLiveAppRoom>("AppRoom/index", roomParams(roomId), kGetLiveRoomError,
-                            std::move(action));
+                            std::move(action), kMaxRoomListEntries);
 }
 
 void ZunoLiveTabApi::getLiveFeedWithRoomId(const std::string& roomId, Action<ZunoLiveFeed> action) {
   getModel<ZunoLiveFeed>("AppRoom/getGiftTop", roomParams(roomId), kGetLiveFeedError,
-                         std::move(action));
+                         std::move(action), kMaxRankEntries);
 }
 
 void ZunoLiveTabApi::getLiveRoomMsgWithRoomId(const std::string& roomId,
@@ -84,13 +86,13 @@ void ZunoLiveTabApi::getLiveOperationWithRoomId(const std::string& roomId,
   params["type"] = base::Value(type);
   params["scale"] = base::Value(scaleText());
   getModel<ZunoLiveOperation>("AppRoom/opTop", std::move(params), kGetLiveOperationError,
-                              std::move(action));
+                              std::move(action), kMaxRankEntries);
 }
 
 void ZunoLiveTabApi::getLiveFanRankWithRoomId(const std::string& roomId,
                                               Action<ZunoLiveFansRank> action) {
   getModel<ZunoLiveFansRank>("AppRoom/medalRankList", roomParams(roomId), kGetLiveFanRankError,
-                             std::move(action));
+                             std::move(action), kMaxRankEntries);
 }
 
 void ZunoLiveTabApi::getLiveDanmuConfig(Action<ZunoLiveDanmuConfig> action) {

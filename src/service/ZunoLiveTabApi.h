@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,12 @@ class ZunoLiveTabApi {
   static constexpr const char* kGetLiveOperationError = "ZunoGetLiveOperationError";
   static constexpr const char* kGetLiveFanRankError = "ZunoGetLiveFanRankError";
   static constexpr const char* kGetLiveDanmuConfigError = "ZunoGetLiveDanmuConfigError";
+
+  // Entries kept of each list in a reply, dropped while the reply is read: a ranking page shows
+  // its first hundred places; the room's lists (ranking tabs, gifts, recommended rooms) are the
+  // site's few dozen.
+  static constexpr size_t kMaxRankEntries = 100;
+  static constexpr size_t kMaxRoomListEntries = 200;
 
   // "AppRoom/index" with "room_id".
   static void getLiveRoomWithId(const std::string& roomId, Action<ZunoLiveAppRoom> action);

@@ -98,6 +98,7 @@ void ZunoNetAccessHelper::start(ZunoSimpleApi& api,
   if (!options.uploadParts)
     api.setParams(options.params);
   api.setTimeoutInterval(options.timeoutSeconds);
+  api.setMaxListEntries(options.maxListEntries);
   if (!options.headers.empty())
     api.setExtHTTPHeaderFields(
         ZunoApiV2Base::HeaderFields(options.headers.begin(), options.headers.end()));

@@ -33,6 +33,8 @@ struct ZunoNetRequestOptions {
   Reply reply = Reply::Mapped;
   // Seconds, 0 = 60.
   double timeoutSeconds = 0;
+  // Entries kept of each list in the reply (ZunoApiV2Base::setMaxListEntries); 0 = no bound.
+  size_t maxListEntries = ZunoApiV2Base::kDefaultMaxListEntries;
 };
 
 // One-off signed requests without a class of their own. Each call first asks the network

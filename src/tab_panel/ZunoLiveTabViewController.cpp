@@ -221,9 +221,12 @@ ZunoLiveTabViewController::getPageContainers() {
   danmakuVC_->setHasEnterFullScreen(false);
   pages.push_back(danmakuVC_);
   if (room_) {
+    size_t rankTabs = 0;
     for (const auto& entry : room_->toplist) {
       if (!entry)
         continue;
+      if (rankTabs++ == kMaxRankTabs)
+        break;
       auto page =
           ZunoLiveOperationViewController::liveOperationViewControllerWithRoom(roomId, entry->type);
       page->setTitle(entry->name);

@@ -32,6 +32,9 @@ class ZunoLiveTabViewController : public ui::ViewController, public ui::ScrollVi
   using Action = std::function<void()>;
   static constexpr double kAnimationDuration = 0.25;
   static constexpr double kTopBarHeight = 40;
+  // Ranking pages made from the room's ranking tabs: one title bar holds no more beside the
+  // comment page and the two fixed rankings, and each page asks the site for its list.
+  static constexpr size_t kMaxRankTabs = 4;
 
   static std::shared_ptr<ZunoLiveTabViewController> make();
   std::string className() const override { return "ZunoLiveTabViewController"; }

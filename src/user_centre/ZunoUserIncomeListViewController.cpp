@@ -56,6 +56,7 @@ void ZunoUserIncomeListViewController::requestUserIncomeListInMonth(const std::s
   options.params = {{"month", base::Value(month)}};
   options.resultKey = "data";
   options.resultClass = ZunoMappedClass::model<ZunoUserIncomeListModel>();
+  options.maxListEntries = kMaxIncomeEntries;
   // A failure is told even after the anchor has left the list, and needs no screen for it. The
   // rows go to the screen only while it is there: the request lets go of its blocks on its own
   // thread, and a screen must be let go on the main one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ class ZunoUserIncomeListViewController : public ui::ViewController {
       "收益详情仅能查询3个月内的数据\n收益按天结算，当天收益在次日才能查询";
 
   ZunoUserIncomeListViewController() = default;
+  // Entries kept of each list of a reply (the month's income rows, the months to choose from),
+  // the rest dropped while the reply is read: a month's rows are its days' few entries each.
+  static constexpr size_t kMaxIncomeEntries = 500;
   std::string className() const override { return "ZunoUserIncomeListViewController"; }
 
   void viewDidLoad() override;

@@ -180,6 +180,32 @@ TEST_F(KeywordAndTopicTest, WithoutACustomTopicTheMarkColumnStartsTyping) {
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), "新话题");
 }
 
+// A hot-topic list of hundreds of thousands: the picker and the input bar's list keep its first
+// topics, cut while the reply is read, and the picker shows them from the top.
+TEST_F(KeywordAndTopicTest, AGiantTopicListKeepsAndShowsItsFirstTopics) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().topics.clear();
+    for (int i = 0; i < 200000; ++i)
+      site_.state().topics.push_back("话题" + std::to_string(i));
+  }
+  auto picker = ZunoLiveTopicView::make(0);
+  picker->setDelegate(room_);
+  picker->setFrame(site_.window->bounds());
+  site_.window->addSubview(picker);
+  ASSERT_TRUE(site_.waitFor([&] { return !picker->topicArray().empty(); }));
+  EXPECT_EQ(picker->topicArray().size(), ZunoLiveTopicView::kMaxTopics);
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentTopicArray().arrayItems().size(),
+            ZunoLiveTopicView::kMaxTopics);
+  EXPECT_EQ(picker->tableView()->numberOfRows(0),
+            static_cast<int64_t>(ZunoLiveTopicView::kMaxTopics));
+  site_.window->layoutIfNeeded();
+  auto cell =
+      std::dynamic_pointer_cast<ZunoLiveTopicViewCell>(picker->tableView()->cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->contentLbl()->text(), "话题0");
+}
+
 TEST_F(KeywordAndTopicTest, AHugeTopicFromTheSiteIsKeptAndLaidOutBoundedAndPickedAsKept) {
   std::string huge;
   while (huge.size() < 900000)

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "broadcast/ZunoPlayerLiveHelper.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "gift/ZunoLiveGiftManager.h"
 #include "model/ZunoLiveConfig.h"
@@ -9,11 +10,13 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "room_panels/ZunoLiveFansCell.h"
+#include "service/ZunoLiveTabApi.h"
 #include "site-sim/JsonEnvelope.h"
 #include "support/MissingPictures.h"
 #include "tab_panel/ZunoLiveFansViewController.h"
 #include "tab_panel/ZunoLiveFeedCell.h"
 #include "tab_panel/ZunoLiveFeedViewController.h"
+#include "tab_panel/ZunoLiveOperationCell.h"
 #include "tab_panel/ZunoLiveOperationViewController.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
 #include "tests/support/ReferencePicture.h"
@@ -103,6 +106,65 @@ TEST_F(TabPanelTest, AnEmptyTopListGivesThreePages) {
   auto panel = open(false);
   panel->showActivityView();
   EXPECT_EQ(panel->titles(), (std::vector<std::string>{"互动", "七日榜", "粉丝榜"}));
+}
+
+// A room reply whose lists run to hundreds of thousands of entries: the panel keeps the lists'
+// first entries, and the ranking tabs make no more pages than its title bar holds.
+TEST_F(TabPanelTest, AGiantRoomReplyKeepsTheFirstEntriesOfEachListAndBoundsTheRankingPages) {
+  auto toplist = nlohmann::ordered_json::array();
+  auto gifts = nlohmann::ordered_json::array();
+  for (int i = 0; i < 200000; ++i) {
+    toplist.push_back({{"name", "榜" + std::to_string(i)}, {"type", "t" + std::to_string(i)}});
+    gifts.push_back({{"id", i}, {"name", "礼物"}});
+  }
+  env_.http().script("GET", "/live/AppRoom/index",
+                     JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId},
+                                       {"mid", 1},
+                                       {"toplist", toplist},
+                                       {"roomgifts", gifts}})
+                         .reply());
+  auto panel = open(true);
+  EXPECT_EQ(panel->room()->toplist.size(), ZunoLiveTabApi::kMaxRoomListEntries);
+  EXPECT_EQ(panel->room()->roomgifts.size(), ZunoLiveTabApi::kMaxRoomListEntries);
+  panel->showActivityView();
+  EXPECT_EQ(panel->titles(),
+            (std::vector<std::string>{"互动", "榜0", "榜1", "榜2", "榜3", "七日榜", "粉丝榜"}));
+  static_assert(ZunoLiveTabViewController::kMaxRankTabs == 4);
+}
+
+// While every list of the room comes back hundreds of thousands long, the online heartbeat still
+// leaves once a period: neither the main thread nor the request queue is held by the lists.
+TEST_F(TabPanelTest, TheHeartbeatKeepsItsPeriodWhileEveryListOfTheRoomIsGiant) {
+  auto entries = nlohmann::ordered_json::array();
+  auto toplist = nlohmann::ordered_json::array();
+  for (int i = 0; i < 200000; ++i) {
+    entries.push_back({{"uid", i}, {"uname", "观众"}, {"coin", 1}, {"score", 1}, {"level", 1}});
+    toplist.push_back({{"name", "榜"}, {"type", "t" + std::to_string(i)}});
+  }
+  env_.http().script("GET", "/live/AppRoom/index",
+                     JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId},
+                                       {"mid", 1},
+                                       {"toplist", toplist},
+                                       {"roomgifts", entries}})
+                         .reply());
+  const sitesim::Reply ranking =
+      JsonEnvelope::ok({{"rank", 0}, {"status", 1}, {"list", entries}}).reply();
+  const size_t kPeriods = 3;
+  for (const char* path :
+       {"/live/AppRoom/getGiftTop", "/live/AppRoom/opTop", "/live/AppRoom/medalRankList"})
+    env_.http().script("GET", path, ranking, 100);
+  auto beats = [&] { return env_.http().requestsTo("/live/mobile/userOnlineHeart").size(); };
+
+  ZunoPlayerLiveHelper::shared().startHeartIfNeed();
+  auto panel = open(true);
+  panel->showActivityView();
+  for (size_t period = 1; period <= kPeriods; ++period) {
+    env_.advance(ZunoPlayerLiveHelper::kHeartInterval);
+    EXPECT_TRUE(waitFor([&] { return beats() >= period; }, 20)) << "period " << period;
+    EXPECT_EQ(beats(), period);
+  }
+  ZunoPlayerLiveHelper::shared().stopHeart();
+  env_.http().clearScripts();
 }
 
 TEST_F(TabPanelTest, SwipesByOrientationAndState) {
@@ -437,6 +499,69 @@ TEST_F(RankingPageTest, TheSevenDayPageReloadsAgainAfterANetworkDrop) {
       << "the page no longer reloads";
   EXPECT_GE(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 1u);
   EXPECT_EQ(page->tableView()->numberOfRows(0), 3);
+}
+
+// Each ranking page keeps the first places of a giant list while the reply is read, and shows
+// them from the top.
+TEST_F(RankingPageTest, AGiantRankingKeepsAndShowsItsFirstPlacesOnly) {
+  const std::string room = std::to_string(SiteState::kDemoRoomId);
+  auto names = [](int count) {
+    auto list = nlohmann::ordered_json::array();
+    for (int i = 0; i < count; ++i)
+      list.push_back({{"uid", i},
+                      {"uname", "观众" + std::to_string(i + 1)},
+                      {"coin", 1},
+                      {"score", 1},
+                      {"medal_name", "演示"},
+                      {"level", 1}});
+    return list;
+  };
+  struct Case {
+    const char* path;
+    std::function<std::shared_ptr<ZunoLiveRankPage>()> make;
+    // The name the page shows in its first row, once its list is there.
+    std::function<std::optional<std::string>(ZunoLiveRankPage&)> firstName;
+  };
+  const Case cases[] = {
+      {"/live/AppRoom/getGiftTop",
+       [&] { return ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(room); },
+       [](ZunoLiveRankPage& page) -> std::optional<std::string> {
+         auto cell = std::dynamic_pointer_cast<ZunoLiveFeedCell>(
+             page.cellForRow(*page.tableView(), {0, 0}));
+         return cell && cell->user ? std::optional(cell->user->uname) : std::nullopt;
+       }},
+      {"/live/AppRoom/opTop",
+       [&] {
+         return ZunoLiveOperationViewController::liveOperationViewControllerWithRoom(room,
+                                                                                     "week_star");
+       },
+       [](ZunoLiveRankPage& page) -> std::optional<std::string> {
+         auto cell = std::dynamic_pointer_cast<ZunoLiveOperationCell>(
+             page.cellForRow(*page.tableView(), {0, 0}));
+         return cell && cell->user ? std::optional(cell->user->uname) : std::nullopt;
+       }},
+      {"/live/AppRoom/medalRankList",
+       [&] { return ZunoLiveFansViewController::liveFansViewControllerWithRoom(room); },
+       [](ZunoLiveRankPage& page) -> std::optional<std::string> {
+         auto cell = std::dynamic_pointer_cast<ZunoLiveFansCell>(
+             page.cellForRow(*page.tableView(), {0, 0}));
+         return cell ? std::optional(cell->nameLabel()->text()) : std::nullopt;
+       }},
+  };
+  const sitesim::Reply giant =
+      JsonEnvelope::ok({{"rank", 0}, {"status", 1}, {"list", names(200000)}}).reply();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    env_.http().script("GET", c.path, giant);
+    auto page = load(c.make());
+    ASSERT_TRUE(waitFor([&] { return page->tableView()->numberOfRows(0) > 0; }));
+    EXPECT_EQ(page->tableView()->numberOfRows(0),
+              static_cast<int64_t>(ZunoLiveTabApi::kMaxRankEntries));
+    window_->layoutIfNeeded();
+    EXPECT_EQ(c.firstName(*page), "观众1");
+    page->view()->removeFromSuperview();
+    host_.reset();
+  }
 }
 
 TEST_F(RankingPageTest, LandscapeRowsShowNoScore) {

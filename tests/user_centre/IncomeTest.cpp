@@ -114,6 +114,31 @@ TEST_F(IncomeTest, ADetailFailureShowsTheServersMessageAndKeepsZero) {
   EXPECT_FALSE(detail->tableView()->incomeDetailModel());
 }
 
+// A month of hundreds of thousands of records, among as many months: the screen keeps and shows
+// the first of each list, cut while the reply is read.
+TEST_F(IncomeTest, GiantIncomeListsKeepTheirFirstEntries) {
+  {
+    std::lock_guard lock(site_.state().mutex());
+    auto& months = demoRoom(site_).incomeMonths;
+    months.resize(1);
+    months[0].label = "12月";
+    months[0].entries.clear();
+    for (int i = 0; i < 200000; ++i)
+      months[0].entries.emplace_back("12-" + std::to_string(i), "收到 x" + std::to_string(i));
+    for (int i = 1; i < 200000; ++i)
+      months.push_back({std::to_string(i) + "月", "m" + std::to_string(i), {}});
+  }
+  auto list = std::make_shared<ZunoUserIncomeListViewController>();
+  site_.show(list);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }));
+  const auto& rows = list->tableView()->incomeListArray();
+  ASSERT_EQ(rows.size(), ZunoUserIncomeListViewController::kMaxIncomeEntries);
+  EXPECT_EQ(rows.front()->md, "12-0");
+  EXPECT_EQ(rows.back()->desc, "收到 x" + std::to_string(rows.size() - 1));
+  EXPECT_EQ(list->incomeList()->months.size(), ZunoUserIncomeListViewController::kMaxIncomeEntries);
+  EXPECT_EQ(list->leftBtn()->title().value_or(""), "12月");
+}
+
 TEST_F(IncomeTest, TheRecordsFollowTheChosenMonthAndMatchTheirPicture) {
   auto list = std::make_shared<ZunoUserIncomeListViewController>();
   site_.show(list);

@@ -38,9 +38,12 @@ bool isIngestUrl(const std::string& url) {
 const char* SiteSimOptions::usage() {
   return "usage: site-sim [--port N] [--state FOLDER] [--rtmp rtmp://HOST:PORT/APP]\n"
          "                [--crowd-rate EVENTS_A_SECOND] [--command NAME[:MESSAGE][@SECONDS]]...\n"
+         "                [--giant-list LIST:ENTRIES]...\n"
          "  NAME is PREPARING, ROOM_LOCK or CUT_OFF (MESSAGE: the cut-off's reason); it is sent\n"
          "  SECONDS after the room goes live. While it runs on a terminal, the keys p, l and c\n"
-         "  send PREPARING, ROOM_LOCK and CUT_OFF at once.\n";
+         "  send PREPARING, ROOM_LOCK and CUT_OFF at once.\n"
+         "  LIST is topics, rankings, medals, gifts, income or all: the room's replies then carry\n"
+         "  that many entries in it.\n";
 }
 
 std::optional<SiteSimOptions> SiteSimOptions::parse(const std::vector<std::string>& args,
@@ -58,7 +61,7 @@ std::optional<SiteSimOptions> SiteSimOptions::parse(const std::vector<std::strin
       continue;
     }
     const bool takesValue = arg == "--port" || arg == "-p" || arg == "--state" || arg == "--rtmp" ||
-                            arg == "--crowd-rate" || arg == "--command";
+                            arg == "--crowd-rate" || arg == "--command" || arg == "--giant-list";
     if (!takesValue)
       return fail("unknown option \"" + arg + "\"");
     if (i + 1 >= args.size())
@@ -86,6 +89,12 @@ std::optional<SiteSimOptions> SiteSimOptions::parse(const std::vector<std::strin
       if (!rate || *rate < 0 || *rate > kMaxCrowdRate)
         return fail("bad crowd rate \"" + value + "\" (events a second, 0 to 1000)");
       options.crowdRate = *rate;
+    } else if (arg == "--giant-list") {
+      std::string why;
+      auto choice = GiantLists::parse(value, &why);
+      if (!choice)
+        return fail(why);
+      options.giantLists.push_back(std::move(*choice));
     } else {
       std::string why;
       auto command = RoomCommandSchedule::parse(value, &why);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "site-sim/GiantLists.h"
 #include "site-sim/RoomCommandSchedule.h"
 
 namespace sitesim {
@@ -16,6 +17,7 @@ namespace sitesim {
 //   --rtmp URL            the RTMP ingest the push-address reply hands out (rtmp:// or rtmps://)
 //   --crowd-rate N        the viewer crowd's events a second while a room is live (0: silent)
 //   --command SPEC        a server command (see RoomCommandSchedule), repeatable
+//   --giant-list LIST:N   answer LIST with N entries (see GiantLists), repeatable
 //   --help
 struct SiteSimOptions {
   static constexpr double kDefaultCrowdRate = 2.0;
@@ -26,6 +28,7 @@ struct SiteSimOptions {
   std::string rtmpIngest;
   double crowdRate = kDefaultCrowdRate;
   std::vector<RoomCommandSchedule::Command> commands;
+  std::vector<GiantLists::Choice> giantLists;
   bool help = false;
 
   // The options of `args` (without the program's name), or none with the reason in `*error`.

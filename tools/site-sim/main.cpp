@@ -260,6 +260,10 @@ int main(int argc, char** argv) {
     std::printf("site-sim push addresses point at %s\n",
                 net::maskedAddress(options->rtmpIngest, net::StreamKey::Shown).c_str());
   std::printf("site-sim crowd: %g events a second while a room is live\n", options->crowdRate);
+  for (const auto& giant : options->giantLists) {
+    sitesim::GiantLists::install(sim.http(), giant);
+    std::printf("site-sim answers %s with %zu entries\n", giant.list.c_str(), giant.entries);
+  }
   for (const auto& command : options->commands) {
     if (command.afterSeconds)
       std::printf("site-sim will send %s (\"%s\") %g s after the room goes live\n",
@@ -278,7 +282,27 @@ int main(int argc, char** argv) {
     }
     sitesim::RoomCommandSchedule schedule({&sim.commentV1(), &sim.commentV2()}, options->commands);
     sitesim::BroadcastWatch broadcasts;
+    // With giant lists on, the anchor's heartbeats are timed while a room is live: the longest
+    // wait between two of them is what the lists may have cost the app.
+    const bool timeHeartbeats = !options->giantLists.empty();
+    size_t heartbeats = 0;
+    auto lastBeat = std::chrono::steady_clock::now();
+    double longestGap = 0;
     while (!stopping.load()) {
+      if (timeHeartbeats) {
+        const size_t seen = sim.http().requestsTo("/live/mobile/userOnlineHeart").size();
+        const auto now = std::chrono::steady_clock::now();
+        if (seen != heartbeats) {
+          const double gap = std::chrono::duration<double>(now - lastBeat).count();
+          if (heartbeats > 0 && gap > longestGap) {
+            longestGap = gap;
+            std::printf("site-sim longest heartbeat gap so far: %.1f s\n", gap);
+            std::fflush(stdout);
+          }
+          heartbeats = seen;
+          lastBeat = now;
+        }
+      }
       const std::optional<char> key = keys.next(100);
       for (const int64_t roomId :
            sitesim::RoomLiveness::endSilentRooms(*state, {&sim.commentV1(), &sim.commentV2()})) {

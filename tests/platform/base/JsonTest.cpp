@@ -193,6 +193,47 @@ TEST(JsonTest, TextsReadAfterALongOneHoldOnlyTheirOwnSize) {
     EXPECT_LT(key.capacity(), 4096u) << key;
 }
 
+TEST(JsonTest, ArraysCanBeBoundedToTheirFirstItems) {
+  struct Case {
+    const char* name;
+    size_t bound;
+    std::string text;
+    std::string kept;  // the parsed value written back
+  };
+  const Case cases[] = {
+      {"scalars beyond the bound", 2, R"({"a":[1,"two",3.5,null,true]})", R"({"a":[1,"two"]})"},
+      {"containers beyond the bound", 1, R"([{"x":[1,2]},{"y":{"z":[3]}},[4,[5]]])",
+       R"([{"x":[1]}])"},
+      {"a shorter list whole", 3, R"({"a":[1,2]})", R"({"a":[1,2]})"},
+      {"each list its own count", 1, R"({"a":[1,2],"b":[[3,4],[5]],"c":"k"})",
+       R"({"a":[1],"b":[[3]],"c":"k"})"},
+      {"keys after a dropped object", 1, R"({"l":[{"k":1},{"k":2}],"m":{"k":3}})",
+       R"({"l":[{"k":1}],"m":{"k":3}})"},
+      {"unbounded", 0, R"([1,2,3])", R"([1,2,3])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::ParseOptions options;
+    options.maxArrayItems = c.bound;
+    auto v = Json::parse(c.text, options);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Json::write(*v), c.kept);
+  }
+}
+
+// What is dropped is still read: a broken or too deep text after the bound is no JSON.
+TEST(JsonTest, ItemsBeyondTheArrayBoundMustStillBeJsonWithinTheDepth) {
+  Json::ParseOptions options;
+  options.maxArrayItems = 1;
+  options.maxDepth = 3;
+  EXPECT_TRUE(Json::parse("[1,[[2]]]", options));
+  std::string error;
+  EXPECT_FALSE(Json::parse("[1,[[[2]]]]", options, &error));
+  EXPECT_NE(error.find("nested deeper than 3"), std::string::npos) << error;
+  EXPECT_FALSE(Json::parse("[1,{\"a\":}]", options));
+  EXPECT_FALSE(Json::parse("[1,2", options));
+}
+
 TEST(JsonTest, TopLevelMustBeAContainerUnlessFragmentsAreAllowed) {
   const char* fragments[] = {"12", "-3.5", "\"ok\"", "true", "null"};
   for (const char* text : fragments) {

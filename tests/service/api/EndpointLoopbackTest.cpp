@@ -498,6 +498,30 @@ TEST_F(EndpointLoopbackTest, LongTextsOfARoomReplyAreKeptOnlyAsFarAsAScreenShows
   EXPECT_LT(held.size(), 4 * kept.size()) << "the whole names are held";
 }
 
+// The room's gift catalogue at hundreds of thousands of gifts: its first gifts are kept, cut
+// while the reply is read, and the other lists of the reply are cut the same way.
+TEST_F(EndpointLoopbackTest, AGiantRoomGiftListKeepsItsFirstGifts) {
+  auto gifts = nlohmann::ordered_json::array();
+  for (int i = 0; i < 200000; ++i)
+    gifts.push_back(
+        {{"id", i}, {"gif_url", "http://127.0.0.1/gift/" + std::to_string(i) + ".gif"}});
+  sim.http().script(
+      "GET", "/live/mhand/Assistant/getRoomGift",
+      JsonEnvelope::ok({{"roomgifts", gifts}, {"other", {gifts[0], gifts[1]}}}).reply());
+  Outcome reply;
+  ZunoLiveApi::getRoomGift("5201", okBlock(reply), failBlock(reply));
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return reply.calls > 0; }, 20));
+  ASSERT_TRUE(reply.ok);
+  const SKVObject data = reply.result->object()["data"];
+  const auto* kept = data["roomgifts"].arrayValue();
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->size(), ZunoLiveApi::kMaxRoomGifts);
+  EXPECT_EQ(kept->front().find("id")->intValue(), 0);
+  EXPECT_EQ(kept->back().find("id")->intValue(), static_cast<int64_t>(kept->size()) - 1);
+  ASSERT_TRUE(data["other"].arrayValue());
+  EXPECT_EQ(data["other"].arrayValue()->size(), 2u);
+}
+
 TEST_F(EndpointLoopbackTest, UnknownUserAndDataArrayFailWithTheServersCodes) {
   Outcome none;
   ZunoLiveApi::getRoomInfo("424242", okBlock(none), failBlock(none));

@@ -59,6 +59,18 @@ TEST(SiteSimOptionsTest, ACrowdRateOfZeroSilencesTheCrowd) {
   EXPECT_EQ(options->crowdRate, 0.0);
 }
 
+TEST(SiteSimOptionsTest, GiantListsAreTakenByNameAndCount) {
+  std::string error;
+  auto options =
+      SiteSimOptions::parse({"--giant-list", "topics:200000", "--giant-list", "all:0"}, &error);
+  ASSERT_TRUE(options) << error;
+  ASSERT_EQ(options->giantLists.size(), 2u);
+  EXPECT_EQ(options->giantLists[0].list, "topics");
+  EXPECT_EQ(options->giantLists[0].entries, 200000u);
+  EXPECT_EQ(options->giantLists[1].list, "all");
+  EXPECT_EQ(options->giantLists[1].entries, 0u);
+}
+
 TEST(SiteSimOptionsTest, HelpIsAsked) {
   auto options = SiteSimOptions::parse({"--help"}, nullptr);
   ASSERT_TRUE(options);
@@ -100,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{{"--command", "CUT_OFF@-1"}, "bad time"},
                       RefusalCase{{"--command", "CUT_OFF@"}, "bad time"},
                       RefusalCase{{"--command", "CUT_OFF:@3"}, "empty message"},
-                      RefusalCase{{"--command"}, "--command needs a value"}));
+                      RefusalCase{{"--command"}, "--command needs a value"},
+                      RefusalCase{{"--giant-list", "topics"}, "bad giant list"},
+                      RefusalCase{{"--giant-list", "users:5"}, "unknown list \"users\""},
+                      RefusalCase{{"--giant-list", "topics:-5"}, "bad entry count"},
+                      RefusalCase{{"--giant-list", "topics:"}, "bad entry count"},
+                      RefusalCase{{"--giant-list", "topics:2000000"}, "at most 1000000"}));
 
 }  // namespace
