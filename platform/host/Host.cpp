@@ -35,6 +35,7 @@ std::atomic<bool> gStop{false};
 std::atomic<int> gSignal{0};
 std::atomic<bool> gAsked{false};
 std::atomic<bool> gEnding{false};
+uint64_t gPresents = 0;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "touched from a signal handler");
 
@@ -195,6 +196,7 @@ void present(Sdl& sdl, const Viewport& viewport) {
                      static_cast<int>(std::lround(r.height()))};
   SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dst);
   SDL_RenderPresent(sdl.renderer);
+  ++gPresents;
 }
 
 int runWindowed(const Options& options) {
@@ -288,6 +290,10 @@ bool isHeadless(const Options& options) {
   if (forced && std::strcmp(forced, "1") == 0)
     return true;
   return !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY");
+}
+
+uint64_t presentCount() {
+  return gPresents;
 }
 
 void stop() {
