@@ -37,6 +37,7 @@ std::atomic<bool> gStop{false};
 std::atomic<int> gSignal{0};
 std::atomic<bool> gAsked{false};
 std::atomic<bool> gEnding{false};
+uint64_t gPresents = 0;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "touched from a signal handler");
 
@@ -227,6 +228,7 @@ struct Sdl : CompositorTarget {
     const SDL_FRect all = toWindow(gfx::Rect(0, 0, width, height));
     SDL_RenderCopyF(renderer, layer, nullptr, &all);
     SDL_RenderPresent(renderer);
+    ++gPresents;
   }
 };
 
@@ -436,6 +438,10 @@ bool isHeadless(const Options& options) {
   if (forced && std::strcmp(forced, "1") == 0)
     return true;
   return !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY");
+}
+
+uint64_t presentCount() {
+  return gPresents;
 }
 
 void stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -55,5 +56,9 @@ int run(ui::Application& application, const Options& options = {});
 
 // Ends run() at the next turn of the loop (from the main thread).
 void stop();
+
+// Pictures the window has put on the screen since the process started (none headless), for a
+// benchmark's presents a second. Main thread.
+uint64_t presentCount();
 
 }  // namespace host

@@ -19,12 +19,18 @@
 namespace media {
 
 namespace {
+std::atomic<uint64_t> gPreviewFramesHanded{0};
+
 int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 }  // namespace
+
+uint64_t LiveSession::previewFramesHanded() {
+  return gPreviewFramesHanded.load(std::memory_order_relaxed);
+}
 
 // Encoder state, touched only by the capture threads: the video half by the video thread, the
 // audio half by the audio thread. Each half binds to the thread that first uses it, and is
@@ -448,8 +454,10 @@ void LiveSession::onVideoFrame(VideoFrame& captured) {
     // Shown under the lock rather than from a copy: the capture thread must never hold the
     // last reference to a preview (a view, released only on the main thread).
     std::lock_guard lock(previewMutex_);
-    if (preview_)
+    if (preview_) {
       preview_->displayFrame(frame);
+      gPreviewFramesHanded.fetch_add(1, std::memory_order_relaxed);
+    }
   }
   const uint64_t epoch = epoch_.load();
   if (epoch == 0)

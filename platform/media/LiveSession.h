@@ -78,6 +78,10 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   // this many seconds.
   static constexpr double kStallBoundSeconds = 30;
 
+  // Pictures handed to a preview by every session of the process so far, for a benchmark's
+  // pictures a second. Any thread.
+  static uint64_t previewFramesHanded();
+
   static std::shared_ptr<LiveSession> make(const LiveAudioConfiguration& audio,
                                            const LiveVideoConfiguration& video,
                                            LiveSessionOptions options = {});

@@ -60,6 +60,9 @@ class MainRoadWalker {
     Broadcasts broadcasts = Broadcasts::PortraitThenLandscape;
     // Seconds each broadcast stays on the air after its panels have been walked.
     double liveSeconds = 5;
+    // Seconds the walk stays still on the prepare screen before each broadcast, on each end
+    // figures and on the user centre (0: none), so that what each costs alone can be measured.
+    double dwellSeconds = 0;
   };
 
   explicit MainRoadWalker(Options options);
@@ -100,6 +103,9 @@ class MainRoadWalker {
   };
 
   void tick();
+  // Whether the walk has stayed still on `screen` for the dwell asked for (at once when none
+  // is): the first call begins the stay, a line says when it begins and ends.
+  bool dwelt(const std::string& screen, double now);
   void snapshot(const std::string& wanted);
   void finish(bool ok, const std::string& why);
   // The first named picture the app could not draw, in words ("" while there is none).
@@ -146,6 +152,9 @@ class MainRoadWalker {
   std::filesystem::path folder_;
   std::string password_;
   double liveSeconds_;
+  double dwellSeconds_;
+  double dwellSince_ = -1;  // when the stay on a screen began (-1: none is under way)
+  bool dwellOver_ = false;
   std::vector<bool> orientations_;  // true for portrait, one per broadcast
   size_t broadcastIndex_ = 0;
   std::unique_ptr<BroadcastWalk> broadcast_;

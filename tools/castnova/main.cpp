@@ -1,9 +1,10 @@
 // The castnova program. With a display it opens the app's window; without one, or with
-// --headless, it walks the main road by itself and writes a picture of each screen.
+// --headless, it walks the main road by itself and writes a picture of each screen. --walk
+// has it walk the main road in the window too.
 //
-//   castnova [--headless] [--snapshots FOLDER] [--password TEXT]
-//            [--seconds N] [--snapshot FILE] [--live-seconds N]
-//            [--broadcasts both|portrait|landscape]
+//   castnova [--headless] [--walk] [--snapshots FOLDER] [--password TEXT]
+//            [--seconds N] [--snapshot FILE] [--live-seconds N] [--dwell N]
+//            [--broadcasts both|portrait|landscape] [--frame-counts FILE]
 //   castnova --help
 //
 // The walk registers a new account with --password (default "castnova-demo") and broadcasts
@@ -17,6 +18,12 @@
 // stay on the air --live-seconds each after the room's panels (default 5), portrait then
 // landscape unless
 // --broadcasts names one; it ends with a summary line and FOLDER/report.json.
+//
+// --dwell has the walk stay N seconds still on the prepare screen, the end figures and the
+// user centre, saying when each stay begins and ends, so that a benchmark can measure each
+// screen alone. --frame-counts rewrites FILE once a second with one line: the seconds of the
+// run's clock, the pictures the window has presented and the pictures handed to a broadcast's
+// preview so far.
 //
 // CASTNOVA_SITE_ORIGIN points every service at one origin (the site simulator's).
 
@@ -35,9 +42,12 @@
 #include "MainRoadWalker.h"
 #include "app/ZunoAppMain.h"
 #include "platform/base/AppFolders.h"
+#include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Timer.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/host/Host.h"
+#include "platform/media/LiveSession.h"
 #include "platform/ui/Application.h"
 #include "request/ZunoApiV2Queue.h"
 
@@ -51,9 +61,25 @@ std::optional<double> positiveNumber(const std::string& text) {
   return value;
 }
 constexpr const char* kUsage =
-    "usage: castnova [--headless] [--snapshots FOLDER] [--password TEXT] "
+    "usage: castnova [--headless] [--walk] [--snapshots FOLDER] [--password TEXT] "
     "[--seconds N] [--snapshot FILE] [--scale S]\n"
-    "                [--live-seconds N] [--broadcasts both|portrait|landscape]\n";
+    "                [--live-seconds N] [--dwell N] [--broadcasts both|portrait|landscape]\n"
+    "                [--frame-counts FILE]\n";
+
+// Writes the run's frame counts to `path` (see --frame-counts), whole: a reader never sees half
+// a line.
+void writeFrameCounts(const std::filesystem::path& path) {
+  const std::filesystem::path partial = path.string() + ".partial";
+  if (FILE* out = std::fopen(partial.c_str(), "w")) {
+    std::fprintf(out, "%.3f %llu %llu\n", base::Clock::current().monotonic(),
+                 static_cast<unsigned long long>(host::presentCount()),
+                 static_cast<unsigned long long>(media::LiveSession::previewFramesHanded()));
+    const bool written = std::fclose(out) == 0;
+    std::error_code ec;
+    if (written)
+      std::filesystem::rename(partial, path, ec);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +93,9 @@ int main(int argc, char** argv) {
   std::string folder = "castnova-screens";
   std::string password = "castnova-demo";
   double liveSeconds = 5;
+  double dwellSeconds = 0;
+  bool walkInWindow = false;
+  std::string frameCounts;
   auto broadcasts = MainRoadWalker::Broadcasts::PortraitThenLandscape;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -78,7 +107,18 @@ int main(int argc, char** argv) {
     }
     if (arg == "--headless")
       options.headless = true;
-    else if (arg == "--snapshots")
+    else if (arg == "--walk")
+      walkInWindow = true;
+    else if (arg == "--frame-counts")
+      frameCounts = value();
+    else if (arg == "--dwell") {
+      auto seconds = positiveNumber(value());
+      if (!seconds) {
+        std::fprintf(stderr, "castnova: --dwell wants a positive number\n");
+        return 2;
+      }
+      dwellSeconds = *seconds;
+    } else if (arg == "--snapshots")
       folder = value();
     else if (arg == "--password")
       password = value();
@@ -125,22 +165,39 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<MainRoadWalker> walker;
   base::ObserverToken launched;
-  if (host::isHeadless(options)) {
-    options.headless = true;
+  const bool headless = host::isHeadless(options);
+  if (headless || walkInWindow) {
+    options.headless = headless;
     MainRoadWalker::Options walk;
     walk.folder = std::filesystem::absolute(folder);
     walk.password = password;
     walk.broadcasts = broadcasts;
     walk.liveSeconds = liveSeconds;
+    walk.dwellSeconds = dwellSeconds;
     walker = std::make_unique<MainRoadWalker>(std::move(walk));
     auto* w = walker.get();
     auto& center = base::NotificationCenter::defaultCenter();
     launched = base::ObserverToken(
         center, center.addObserver(w, ui::kApplicationDidFinishLaunchingNotification, nullptr,
                                    [w](const base::Notification&) { w->start(); }));
-    std::printf("castnova: headless, walking the main road; pictures go to %s\n",
-                std::filesystem::absolute(folder).c_str());
+    std::printf("castnova: %s, walking the main road; pictures go to %s\n",
+                headless ? "headless" : "in a window", std::filesystem::absolute(folder).c_str());
     std::fflush(stdout);
+  }
+  // Counted from the launch on, when the main loop runs.
+  std::shared_ptr<base::Timer> countsWriter;
+  base::ObserverToken counting;
+  if (!frameCounts.empty()) {
+    auto& center = base::NotificationCenter::defaultCenter();
+    counting = base::ObserverToken(
+        center,
+        center.addObserver(&countsWriter, ui::kApplicationDidFinishLaunchingNotification, nullptr,
+                           [&countsWriter, path = std::filesystem::absolute(frameCounts)](
+                               const base::Notification&) {
+                             countsWriter = base::Timer::scheduled(
+                                 1.0, true, [path](base::Timer&) { writeFrameCounts(path); },
+                                 base::RunLoopMode::Common);
+                           }));
   }
   // A terminating app still sends what is on its way out (closing a live room).
   options.pendingWorkOnExit = [] { return ZunoApiV2Queue::shared().hasWorkInFlight(); };
@@ -151,6 +208,8 @@ int main(int argc, char** argv) {
       walker->interrupt(signal);
   };
   int code = ZunoAppMain::run(options);
+  if (countsWriter)
+    countsWriter->invalidate();
   if (walker && !walker->succeeded() && code == 0)
     code = 1;
   // Background work may still be running (a picture download, the push winding down); the
