@@ -182,10 +182,10 @@ TEST_F(GiftRowsTest, AFloodOfDistinctGiftsInOneTurnKeepsTheCellsAndRowsBoundedAn
   EXPECT_EQ(view->shownGifts(), 1000u * 3 + 1000u) << "sends merged before they came count too";
   // The rows that the cap took in the burst leave no cells behind, on screen or in the pool.
   auto rows = view->tableView();
-  EXPECT_LE(rows->subviews().size(), ui::TableView::kMaxLeavingCells + 2 * 7);
+  EXPECT_LE(rows->subviews().size(), 40u + 2 * 7);
   advance(1);
   EXPECT_LE(rows->subviews().size(), 7u);
-  EXPECT_LE(rows->pooledCellCount(ZunoGiftCell::kReuseIdentifier), ui::TableView::kMinPooledCells);
+  EXPECT_LE(rows->pooledCellCount(ZunoGiftCell::kReuseIdentifier), 10u);
 }
 
 TEST_F(GiftRowsTest, ARowDroppedByTheCapTakesNothingWithIt) {

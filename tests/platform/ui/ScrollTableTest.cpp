@@ -286,14 +286,15 @@ TEST_F(ScrollTableTest, ABurstOfAnimatedUpdatesKeepsTheCellsItMakesAndPoolsBound
     table->deleteRows({{0, 0}}, TableViewRowAnimation::Left);
   }
   EXPECT_EQ(texts(*table), (std::vector<std::string>{"row 997", "row 998", "row 999"}));
-  EXPECT_LE(table->leavingCellCount(), TableView::kMaxLeavingCells);
-  EXPECT_LE(table->subviews().size(), TableView::kMaxLeavingCells + 3 + 1);
-  EXPECT_LE(source->made, static_cast<int>(TableView::kMaxLeavingCells + 2 * 3))
+  // A few dozen cells at most, however many updates came.
+  EXPECT_LE(table->leavingCellCount(), 40u);
+  EXPECT_LE(table->subviews().size(), 40u + 3 + 1);
+  EXPECT_LE(source->made, 40 + 2 * 3)
       << "cells that left are made again only while the animated ones are bounded";
   clock.advance(TableView::kUpdateDuration + 0.05);
   EXPECT_EQ(table->leavingCellCount(), 0u);
   EXPECT_EQ(table->subviews().size(), 3u + 1u);
-  EXPECT_LE(table->pooledCellCount("row"), TableView::kMinPooledCells);
+  EXPECT_LE(table->pooledCellCount("row"), 10u);
 }
 
 class SectionViews : public TableViewDelegate {
