@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "BenchHome.h"
 #include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/AppFolders.h"
@@ -22,22 +23,6 @@
 #include "platform/ui/Window.h"
 
 namespace {
-
-// Settings in a throw-away home, and no network: the page sends no request.
-void prepareHome() {
-  static bool done = false;
-  if (done)
-    return;
-  done = true;
-  base::RunLoop::main().bindToCurrentThread();
-  const auto home =
-      std::filesystem::temp_directory_path() / ("castnova-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home);
-  base::AppFolders::setHome(home);
-  base::UserDefaults::resetSharedInstancesForTesting(false);
-  ZunoLiveConfig::resetSharedForTesting();
-  ZunoLiveConfig::sharedConfig().setHasReachableNetwork(false);
-}
 
 base::Value message(int i, double now) {
   const int64_t stamp = static_cast<int64_t>(now);
@@ -77,7 +62,7 @@ struct Page {
 };
 
 Page makePage() {
-  prepareHome();
+  danmakubench::prepareHome();
   Page p;
   p.window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
   p.page = ZunoLiveDanmakuViewController::liveDanmakuViewControllerWithRoom("5201", 100001);

@@ -182,6 +182,11 @@ std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
   return out;
 }
 
+size_t TableView::pooledCellCount(const std::string& identifier) const {
+  auto it = pool_.find(identifier);
+  return it == pool_.end() ? 0 : it->second.size();
+}
+
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
   BASE_DCHECK_MAIN_THREAD();
   std::vector<IndexPath> out;
@@ -310,8 +315,8 @@ double TableView::measureRow(IndexPath p) {
   if (!cell)
     return TableViewCell::kDefaultHeight;
   const double height = cell->sizeThatFits({bounds().width(), 0}).height;
-  if (!borrowed && !cell->reuseIdentifier().empty())
-    pool_[cell->reuseIdentifier()].push_back(cell);
+  if (!borrowed)
+    returnToPool(std::move(cell));
   return height;
 }
 
@@ -405,8 +410,20 @@ void TableView::recycle(IndexPath path, std::shared_ptr<TableViewCell> cell) {
   cell->removeFromSuperview();
   if (auto d = tableDelegate())
     d->didEndDisplayingCell(*this, *cell, path);
-  if (!cell->reuseIdentifier().empty())
-    pool_[cell->reuseIdentifier()].push_back(std::move(cell));
+  returnToPool(std::move(cell));
+}
+
+size_t TableView::poolBound() const {
+  return std::max(kMinPooledCells, visible_.size());
+}
+
+void TableView::returnToPool(std::shared_ptr<TableViewCell> cell) {
+  if (cell->reuseIdentifier().empty())
+    return;
+  // More than a screen's worth is never asked for again at once: the rest are let go.
+  auto& pool = pool_[cell->reuseIdentifier()];
+  if (pool.size() < poolBound())
+    pool.push_back(std::move(cell));
 }
 
 void TableView::releaseReloading() {
@@ -414,8 +431,7 @@ void TableView::releaseReloading() {
   reloading_.clear();
   for (auto& [path, cell] : left) {
     cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty())
-      pool_[cell->reuseIdentifier()].push_back(std::move(cell));
+    returnToPool(std::move(cell));
   }
 }
 
@@ -650,7 +666,10 @@ void TableView::applyUpdates(const TableViewBatchUpdate& updates) {
   selected_ = std::move(selected);
   computeGeometry();
 
-  const bool animate = animation != TableViewRowAnimation::None && window() != nullptr;
+  // Cells animating out are kept until their animation ends; updates that come faster than
+  // that (a burst) apply at once past a bound instead of piling cells up.
+  const bool animate = animation != TableViewRowAnimation::None && window() != nullptr &&
+                       leavingCells_ + leaving.size() <= kMaxLeavingCells;
   const double w = bounds().width();
   auto finishLeaving = [this, leaving] {
     for (const auto& [path, cell] : leaving) {
@@ -665,6 +684,7 @@ void TableView::applyUpdates(const TableViewBatchUpdate& updates) {
       base::RunLoop::main().post([completion] { completion(true); });
     return;
   }
+  leavingCells_ += leaving.size();
   std::weak_ptr<View> weak = weak_from_this();
   View::animate(
       kUpdateDuration, 0, AnimationOptions::CurveEaseInOut,
@@ -684,9 +704,11 @@ void TableView::applyUpdates(const TableViewBatchUpdate& updates) {
         }
         layoutVisible(true);
       },
-      [weak, finishLeaving, completion](bool finished) {
-        if (weak.lock())
+      [weak, finishLeaving, completion, count = leaving.size()](bool finished) {
+        if (auto self = weak.lock()) {
+          static_cast<TableView&>(*self).leavingCells_ -= count;
           finishLeaving();
+        }
         if (completion)
           completion(finished);
       });

@@ -82,6 +82,10 @@ class TableViewDelegate : public ScrollViewDelegate {
 class TableView : public ScrollView {
  public:
   static constexpr double kUpdateDuration = 0.3;
+  // The pool keeps at most this many cells per identifier, or as many as are on screen.
+  static constexpr size_t kMinPooledCells = 8;
+  // Cells animating out of the table at once; an update beyond it is not animated.
+  static constexpr size_t kMaxLeavingCells = 32;
 
   explicit TableView(const gfx::Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
   std::string className() const override { return "TableView"; }
@@ -126,6 +130,10 @@ class TableView : public ScrollView {
   std::shared_ptr<TableViewCell> cellForRow(IndexPath indexPath) const;
   std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
   std::vector<IndexPath> indexPathsForVisibleRows() const;
+  // Cells kept for reuse under `identifier` (for tests and diagnostics).
+  size_t pooledCellCount(const std::string& identifier) const;
+  // Cells still animating out of the table.
+  size_t leavingCellCount() const { return leavingCells_; }
   std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
   std::optional<IndexPath> indexPathForRowAtPoint(gfx::Point point);
   std::shared_ptr<View> headerViewForSection(int64_t section) const;
@@ -185,6 +193,8 @@ class TableView : public ScrollView {
   double measureRow(IndexPath indexPath);
   void layoutVisible(bool animated);
   void recycle(IndexPath path, std::shared_ptr<TableViewCell> cell);
+  size_t poolBound() const;
+  void returnToPool(std::shared_ptr<TableViewCell> cell);
   // Sends the cells that no row took back after a reload to the pool.
   void releaseReloading();
   void configure(TableViewCell& cell, IndexPath path);
@@ -212,6 +222,7 @@ class TableView : public ScrollView {
       factories_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  size_t leavingCells_ = 0;
   // The cells shown before a reloadData, until the next layout gives them back to their rows;
   // and the row whose cell the data source is being asked for meanwhile.
   std::map<IndexPath, std::shared_ptr<TableViewCell>> reloading_;

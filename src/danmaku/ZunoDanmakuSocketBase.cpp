@@ -31,7 +31,8 @@ ZunoDanmakuSocketBase::ZunoDanmakuSocketBase(int64_t cid,
       host_(std::move(host)),
       port_(port),
       queue_(base::DispatchQueue::makeSerial("danmaku")),
-      closed_(std::make_shared<std::atomic<bool>>(false)) {}
+      closed_(std::make_shared<std::atomic<bool>>(false)),
+      backlog_(std::make_shared<ZunoRoomEventBacklog>()) {}
 
 ZunoDanmakuSocketBase::~ZunoDanmakuSocketBase() {
   closed_->store(true);
@@ -319,20 +320,39 @@ void ZunoDanmakuSocketBase::post(std::vector<ZunoRoomEvent> events) {
   BASE_DCHECK_ON_QUEUE(queue_);
   if (events.empty() || closed_->load())
     return;
+  // A batch already on its way takes these too.
+  if (!backlog_->push(std::move(events)))
+    return;
   base::DispatchQueue::main()->async(
-      [closed = closed_, observer = roomObserver_, events = std::move(events)] {
-        auto& center = base::NotificationCenter::defaultCenter();
-        for (const auto& event : events) {
-          for (const auto& notice : ZunoRoomEventNotices(event)) {
-            if (closed->load())
-              return;
-            center.post(notice.name, nullptr, notice.userInfo.get());
-          }
-          // A room that ends on this event closes the socket: what follows is not told.
-          if (closed->load())
-            return;
-          if (auto room = observer.lock())
-            room->onRoomEvent(event);
-        }
+      [backlog = backlog_, closed = closed_, observer = roomObserver_] {
+        deliverBatch(backlog, closed, observer);
       });
+}
+
+void ZunoDanmakuSocketBase::deliverBatch(std::shared_ptr<ZunoRoomEventBacklog> backlog,
+                                         std::shared_ptr<std::atomic<bool>> closed,
+                                         std::weak_ptr<ZunoDanmakuRoomObserver> observer) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (closed->load())
+    return;
+  auto batch = backlog->take();
+  auto& center = base::NotificationCenter::defaultCenter();
+  for (const auto& event : batch.events) {
+    for (const auto& notice : ZunoRoomEventNotices(event)) {
+      if (closed->load())
+        return;
+      center.post(notice.name, nullptr, notice.userInfo.get());
+    }
+    // A room that ends on this event closes the socket: what follows is not told.
+    if (closed->load())
+      return;
+    if (auto room = observer.lock())
+      room->onRoomEvent(event);
+  }
+  if (!batch.more || closed->load())
+    return;
+  // Timed rather than queued: the run loop lets input, drawing and due timers in before it.
+  base::DispatchQueue::main()->after(
+      kBatchGap, [backlog = std::move(backlog), closed = std::move(closed),
+                  observer = std::move(observer)] { deliverBatch(backlog, closed, observer); });
 }

@@ -9,6 +9,7 @@
 #include "danmaku/ZunoDanmakuSocketEvent.h"
 #include "danmaku/ZunoDanmakuSocketProtocol.h"
 #include "danmaku/ZunoRoomEvent.h"
+#include "danmaku/ZunoRoomEventBacklog.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/AsyncSocket.h"
 
@@ -25,7 +26,11 @@
 //
 // The room events are posted on the default centre as their notifications
 // (ZunoRoomEventNotices) and then told to the room observer, if one was set (setRoomObserver),
-// in order, on the main queue.
+// in order, on the main queue. They wait for the main thread in a bounded backlog
+// (ZunoRoomEventBacklog) and reach it in batches of at most its per-turn count: a batch that
+// leaves events waiting is followed by the next one kBatchGap later, so a server that sends
+// faster than the room can show never holds the main thread from input, timers and the
+// heartbeat. A room in ordinary flow hears each read's events in the same turn as before.
 //
 // An observer set with setObserver() is told each attempt, connection, failure (refused, timed
 // out, the wrong protocol version, closed by the server, any other) and scheduled retry, on the
@@ -39,6 +44,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   static constexpr double kReadTimeout = 40;
   static constexpr double kKeepAliveInterval = 30;
   static constexpr int kMaxBackoff = 64;
+  // Between two batches of one burst: about a frame, so the screen and input have their turn.
+  static constexpr double kBatchGap = 1.0 / 60;
 
   ~ZunoDanmakuSocketBase() override;
 
@@ -53,6 +60,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   const std::string& host() const { return host_; }
   uint16_t port() const { return port_; }
   const std::shared_ptr<base::DispatchQueue>& queue() const { return queue_; }
+  // The events read and not yet handed to the main thread.
+  const ZunoRoomEventBacklog& backlog() const { return *backlog_; }
   bool isClosed() const { return closed_->load(); }
   // Snapshots taken on the socket's queue (for diagnostics and tests; not from the queue).
   bool isRunning() const;
@@ -94,7 +103,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   // Starts the connection's keep-alive loop, replacing any loop it had: `packet` is sent
   // after `firstDelay` seconds and then every kKeepAliveInterval while the connection lasts.
   void startKeepAlive(std::vector<uint8_t> packet, double firstDelay);
-  // Posts the events, in order, on the main queue, unless the socket is closed by then.
+  // Hands the events, in order, to the main queue through the backlog, unless the socket is
+  // closed by then.
   void post(std::vector<ZunoRoomEvent> events);
   bool hasOpenConnection() const { return openConnection_ != 0; }
   bool keepAliveRunning() const {
@@ -102,6 +112,10 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   }
 
  private:
+  // Main thread: tells one batch from the backlog and times the next while events wait.
+  static void deliverBatch(std::shared_ptr<ZunoRoomEventBacklog> backlog,
+                           std::shared_ptr<std::atomic<bool>> closed,
+                           std::weak_ptr<ZunoDanmakuRoomObserver> observer);
   void open();
   void attemptFailed();
   void scheduleReconnect(double delay);
@@ -116,6 +130,8 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   std::shared_ptr<base::DispatchQueue> queue_;
   // Shared with the main-queue blocks that post events, so they see close() at once.
   std::shared_ptr<std::atomic<bool>> closed_;
+  // Shared with the main-queue blocks that take the events from it.
+  std::shared_ptr<ZunoRoomEventBacklog> backlog_;
   // Set before connect() and read only by the main-queue blocks that post events.
   std::weak_ptr<ZunoDanmakuRoomObserver> roomObserver_;
 

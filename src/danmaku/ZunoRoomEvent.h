@@ -36,6 +36,9 @@ struct ZunoOverlayComment {
 // be handed where another is expected.
 struct ZunoGiftMessage {
   base::SharedValue message;
+  // How many sends the message stands for: 1 as the server sent it; more when a burst was
+  // merged into it or gave way to it (ZunoRoomEventBacklog).
+  uint64_t sends = 1;
 
   bool operator==(const ZunoGiftMessage&) const = default;
 };

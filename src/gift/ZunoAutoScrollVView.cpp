@@ -42,10 +42,11 @@ void ZunoAutoScrollVView::layoutSubviews() {
   scrollView_->setContentOffset(offset);
 }
 
-void ZunoAutoScrollVView::AppendScrollItemView(std::shared_ptr<ui::View> view) {
+void ZunoAutoScrollVView::AppendScrollItemView(std::shared_ptr<ui::View> view, uint64_t gifts) {
   BASE_DCHECK_MAIN_THREAD();
   if (!view)
     return;
+  receivedGifts_ += gifts;
   arrayScrollView_.push_back(std::move(view));
   while (arrayScrollView_.size() > kMaxQueued)
     arrayScrollView_.pop_front();

@@ -33,7 +33,8 @@ class ZunoAutoScrollVView : public ui::View, public ui::ScrollViewDelegate {
   ~ZunoAutoScrollVView() override;
   std::string className() const override { return "ZunoAutoScrollVView"; }
 
-  void AppendScrollItemView(std::shared_ptr<ui::View> view);
+  // `gifts`: how many received gift sends the banner stands for (counted in receivedGifts()).
+  void AppendScrollItemView(std::shared_ptr<ui::View> view, uint64_t gifts = 1);
   void StartAutoScroll();
   void StopAutoScroll();
   bool IsScrolling() const { return autoScrollTimer_ != nullptr; }
@@ -49,6 +50,8 @@ class ZunoAutoScrollVView : public ui::View, public ui::ScrollViewDelegate {
   double itemviewHeight() const { return itemviewHeight_; }
   // Banners placed on the strip since it was made (waiting ones not counted).
   uint64_t placedCount() const { return placedCount_; }
+  // Gift sends handed to the strip since it was made: placed, waiting, or given way in a burst.
+  uint64_t receivedGifts() const { return receivedGifts_; }
   gfx::Size itemviewSize() const { return {bounds().width(), itemviewHeight_}; }
 
   void layoutSubviews() override;
@@ -63,4 +66,5 @@ class ZunoAutoScrollVView : public ui::View, public ui::ScrollViewDelegate {
   int64_t totalScrollingViewCount_ = 1;
   double itemviewHeight_ = 0;
   uint64_t placedCount_ = 0;
+  uint64_t receivedGifts_ = 0;
 };

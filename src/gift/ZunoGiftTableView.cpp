@@ -92,11 +92,11 @@ void ZunoGiftTableView::updateRow(const std::shared_ptr<ZunoGiftModel>& row,
     restartRowTimer(row);
 }
 
-void ZunoGiftTableView::addGift(const std::shared_ptr<ZunoGiftModel>& gift) {
+void ZunoGiftTableView::addGift(const std::shared_ptr<ZunoGiftModel>& gift, uint64_t sends) {
   BASE_DCHECK_MAIN_THREAD();
   if (!gift)
     return;
-  ++shownGifts_;
+  shownGifts_ += sends;
   tableView();
   const std::string sender = ZunoGiftModel::text(gift->username);
   const std::string giftId = ZunoGiftModel::text(gift->giftId);

@@ -46,8 +46,9 @@ class ZunoGiftTableView : public ui::View,
   ~ZunoGiftTableView() override;
   std::string className() const override { return "ZunoGiftTableView"; }
 
-  // Merges a combo send into its row, or inserts a new row.
-  void addGift(const std::shared_ptr<ZunoGiftModel>& gift);
+  // Merges a combo send into its row, or inserts a new row. `sends` is how many received sends
+  // the gift stands for (more than one when a burst was merged before it came here).
+  void addGift(const std::shared_ptr<ZunoGiftModel>& gift, uint64_t sends = 1);
 
   std::shared_ptr<ui::TableView> tableView();
   const std::vector<std::shared_ptr<ZunoGiftModel>>& dataArray() const { return dataArray_; }
@@ -55,7 +56,8 @@ class ZunoGiftTableView : public ui::View,
     return comboDict_;
   }
   int64_t giftCount() const { return giftCount_; }
-  // Gift sends shown since the rows were made: new rows and combos merged into a row.
+  // Gift sends received since the rows were made: new rows, combos merged into a row, and the
+  // sends merged before they came here.
   uint64_t shownGifts() const { return shownGifts_; }
   bool hasRowTimer(const ZunoGiftModel* model) const { return rowTimers_.count(model) > 0; }
 

@@ -739,25 +739,28 @@ void ZunoBaseLiveViewController::audienceDidChange(int64_t count) {
 
 void ZunoBaseLiveViewController::didReceiveGift(const ZunoGiftMessage& gift) {
   if (auto model = ZunoGiftModel::initModelWithDic(gift.message))
-    receiveGift(model);
+    receiveGift(model, gift.sends);
 }
 
-void ZunoBaseLiveViewController::receiveGift(const std::shared_ptr<ZunoGiftModel>& gift) {
+void ZunoBaseLiveViewController::receiveGift(const std::shared_ptr<ZunoGiftModel>& gift,
+                                             uint64_t sends) {
   if (!latiaoScrollView_ || !giftTableView_ || !comboTableView_)
     return;
   switch (gift->route()) {
     case ZunoGiftRoute::Banner: {
       const auto width = ui::Screen::main().bounds().size.width;
-      latiaoScrollView_->AppendScrollItemView(std::make_shared<ZunoGiftLatiaoView>(
-          gfx::Rect{0, 0, width, kGiftStripHeight}, ZunoGiftModel::text(gift->username),
-          ZunoGiftModel::integer(gift->num)));
+      latiaoScrollView_->AppendScrollItemView(
+          std::make_shared<ZunoGiftLatiaoView>(gfx::Rect{0, 0, width, kGiftStripHeight},
+                                               ZunoGiftModel::text(gift->username),
+                                               ZunoGiftModel::integer(gift->num)),
+          sends);
       break;
     }
     case ZunoGiftRoute::ComboTable:
-      comboTableView_->addGift(gift);
+      comboTableView_->addGift(gift, sends);
       break;
     case ZunoGiftRoute::GiftTable:
-      giftTableView_->addGift(gift);
+      giftTableView_->addGift(gift, sends);
       break;
   }
 }

@@ -182,7 +182,8 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   void eventAfterLockingRoom(const std::string& msg);
   void audienceDidChange(int64_t count);
   void didReceiveGift(const ZunoGiftMessage& gift);
-  void receiveGift(const std::shared_ptr<ZunoGiftModel>& gift);
+  // `sends`: how many received sends the gift stands for (more than 1 after a burst merged).
+  void receiveGift(const std::shared_ptr<ZunoGiftModel>& gift, uint64_t sends = 1);
 
   // ---- ending
   void stopPushLiveStream();

@@ -1,9 +1,11 @@
 // The second-version comment socket against the simulator's server over loopback, on the
 // manual clock: handshake and heartbeats, every command's notifications, split and coalesced
-// packets, malformed input, silence, drops, and close.
+// packets, malformed input, silence, drops, close, and a burst of gifts faster than a room shows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "DanmakuSocketTestSupport.h"
 #include "danmaku/ZunoDanmakuCommandTranslator.h"
@@ -12,6 +14,7 @@
 #include "danmaku/ZunoDanmakuSocketV2.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
+#include "platform/base/RunLoop.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/TcpServer.h"
 
@@ -38,6 +41,17 @@ class RoomRecorder : public ZunoDanmakuRoomObserver {
       heard.push_back(event);
   }
   std::vector<ZunoRoomEvent> heard;
+};
+
+class GiftCounter : public ZunoDanmakuRoomObserver {
+ public:
+  void onRoomEvent(const ZunoRoomEvent& event) override {
+    ++events;
+    if (auto* gift = std::get_if<ZunoGiftMessage>(&event))
+      sends += gift->sends;
+  }
+  uint64_t events = 0;
+  uint64_t sends = 0;
 };
 
 base::Value parsed(const std::string& json) {
@@ -456,6 +470,47 @@ TEST_F(DanmakuSocketV2Test, TheSimulatorsLivelyRoomKeepsCommentsComing) {
           << p.userInfo["danmaku"].string();
     }
   }
+}
+
+TEST_F(DanmakuSocketV2Test, ABurstOfDistinctGiftsReachesTheRoomInBoundedTurnsWithEverySendCounted) {
+  constexpr uint64_t kGifts = 5000;
+  auto room = std::make_shared<GiftCounter>();
+  join(room);
+  const uint64_t before = room->events;
+
+  std::string burst;
+  for (uint64_t i = 0; i < kGifts; ++i) {
+    burst += server_.commandPacket(R"({"cmd":"SEND_GIFT","data":{"uname":"viewer)" +
+                                   std::to_string(i) + R"(","giftId":)" +
+                                   std::to_string(i % 7 + 1) + R"(,"giftName":"飞机","num":1}})");
+  }
+  server_.sendToAll(burst);
+
+  const auto& backlog = socket_->backlog();
+  // The main loop is held (as a busy room's would be) until the socket's own thread has read
+  // the whole burst: the backlog must hold it within its bound meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (backlog.giftSends() < kGifts && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_LE(backlog.size(), backlog.capacity());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(backlog.giftSends(), kGifts);
+  EXPECT_LE(backlog.size(), backlog.capacity());
+  EXPECT_EQ(room->sends, 0u);
+
+  // The main loop's next pass tells one batch; each frame's worth of clock after it one more.
+  base::RunLoop::main().runPending();
+  EXPECT_LE(room->events - before, backlog.perTurn());
+  size_t turns = 0;
+  while (backlog.size() > 0 && turns < 1000) {
+    const uint64_t heard = room->events;
+    clock_.advance(ZunoDanmakuSocketBase::kBatchGap);
+    EXPECT_LE(room->events - heard, backlog.perTurn());
+    ++turns;
+  }
+  EXPECT_EQ(backlog.size(), 0u);
+  EXPECT_EQ(room->sends, kGifts) << "merged or given way, every send is counted";
+  EXPECT_LT(room->events - before, kGifts) << "a burst beyond the backlog is not shown one by one";
 }
 
 }  // namespace

@@ -79,6 +79,13 @@ TEST_F(BannerStripTest, ABurstWaitsInABoundedQueue) {
   EXPECT_EQ(strip_->arrayScrollView().size(), ZunoAutoScrollVView::kMaxQueued);
 }
 
+TEST_F(BannerStripTest, EveryGiftHandedToTheStripIsCountedEvenWhenItsBannerGaveWay) {
+  for (int i = 0; i < 80; ++i)
+    strip_->AppendScrollItemView(banner("fan", i % 9 + 1), i < 40 ? 1 : 2);
+  EXPECT_EQ(strip_->receivedGifts(), 40u + 80u);
+  EXPECT_LT(strip_->placedCount(), 80u);
+}
+
 TEST_F(BannerStripTest, TheBannerIsCentredOnTheScreen) {
   auto view = std::make_shared<ZunoGiftLatiaoView>(gfx::Rect{0, 0, 375, 28}, "fan", 9);
   const double w = view->nameLabel()->frame().width() - 5;

@@ -174,6 +174,20 @@ TEST_F(GiftRowsTest, RowsOfABurstEachKeepTheirOwnLife) {
   EXPECT_EQ(senders(*view), Rows({"", "", ""}));
 }
 
+TEST_F(GiftRowsTest, AFloodOfDistinctGiftsInOneTurnKeepsTheCellsAndRowsBoundedAndCountsEachSend) {
+  auto view = table(true);
+  for (int i = 0; i < 2000; ++i)
+    view->addGift(gift("viewer" + std::to_string(i), i % 5 + 1, 1), i % 2 ? 3 : 1);
+  EXPECT_EQ(senders(*view), Rows({"", "", "viewer1997", "viewer1998", "viewer1999", ""}));
+  EXPECT_EQ(view->shownGifts(), 1000u * 3 + 1000u) << "sends merged before they came count too";
+  // The rows that the cap took in the burst leave no cells behind, on screen or in the pool.
+  auto rows = view->tableView();
+  EXPECT_LE(rows->subviews().size(), 40u + 2 * 7);
+  advance(1);
+  EXPECT_LE(rows->subviews().size(), 7u);
+  EXPECT_LE(rows->pooledCellCount(ZunoGiftCell::kReuseIdentifier), 10u);
+}
+
 TEST_F(GiftRowsTest, ARowDroppedByTheCapTakesNothingWithIt) {
   auto view = table(false, 228);
   auto a = gift("A", 1, 1);

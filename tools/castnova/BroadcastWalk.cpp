@@ -301,7 +301,7 @@ std::shared_ptr<ZunoLiveToolBarView> BroadcastWalk::sample(ui::View& root) {
     if (kind & kGiftRows)
       gifts += static_cast<ZunoGiftTableView&>(view).shownGifts();
     if (kind & kGiftStrip)
-      gifts += static_cast<ZunoAutoScrollVView&>(view).placedCount();
+      gifts += static_cast<ZunoAutoScrollVView&>(view).receivedGifts();
     if (!toolBar && (kind & kToolBar))
       toolBar = &view;
   });

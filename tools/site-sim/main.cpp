@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -43,6 +44,7 @@
 #include "site-sim/CaptchaSite.h"
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
+#include "site-sim/GiftFlood.h"
 #include "site-sim/IngestReports.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/RoomCommandSchedule.h"
@@ -250,6 +252,18 @@ int main(int argc, char** argv) {
   // While a room is live its viewers comment, arrive and send gifts, on both servers.
   sitesim::ViewerCrowd crowd({&sim.commentV1(), &sim.commentV2()}, state);
   crowd.start(options->crowdRate);
+  // Load for benchmarks (bench/app/gift_flood): SITESIM_GIFT_FLOOD floods the second version's
+  // connections with gifts.
+  std::unique_ptr<sitesim::GiftFlood> giftFlood;
+  if (const char* spec = std::getenv("SITESIM_GIFT_FLOOD")) {
+    std::string why;
+    if (auto plan = sitesim::GiftFlood::parse(spec, &why)) {
+      giftFlood = std::make_unique<sitesim::GiftFlood>(sim.commentV2(), *plan);
+    } else if (!why.empty()) {
+      std::fprintf(stderr, "site-sim: %s\n", why.c_str());
+      return 2;
+    }
+  }
 
   std::printf("site-sim listening on %s\n", sim.origin().c_str());
   std::printf("site-sim comment servers on 127.0.0.1:%u (first version) and 127.0.0.1:%u\n",
@@ -328,6 +342,7 @@ int main(int argc, char** argv) {
   stopping = true;
   console.join();
   crowd.stop();
+  giftFlood.reset();
   sim.stop();
   stateFile.setRunning(false);
   // A run whose last state could not be written did not keep what it was told: no success.

@@ -271,6 +271,32 @@ TEST_F(ScrollTableTest, InsertDeleteAndReloadRowsAnimateIntoPlace) {
   EXPECT_EQ(texts(*table), (std::vector<std::string>{"x", "y"}));
 }
 
+TEST_F(ScrollTableTest, ABurstOfAnimatedUpdatesKeepsTheCellsItMakesAndPoolsBounded) {
+  auto source = std::make_shared<RowsSource>();
+  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 480});
+  table->setDataSource(source);
+  window->addSubview(table);
+  window->layoutIfNeeded();
+  // Rows come in at the end and the oldest goes, far faster than an update animates.
+  for (int i = 0; i < 1000; ++i) {
+    auto& rows = source->sections[0];
+    rows.push_back("row " + std::to_string(i));
+    table->insertRows({{0, static_cast<int64_t>(rows.size()) - 1}}, TableViewRowAnimation::Left);
+    rows.erase(rows.begin());
+    table->deleteRows({{0, 0}}, TableViewRowAnimation::Left);
+  }
+  EXPECT_EQ(texts(*table), (std::vector<std::string>{"row 997", "row 998", "row 999"}));
+  // A few dozen cells at most, however many updates came.
+  EXPECT_LE(table->leavingCellCount(), 40u);
+  EXPECT_LE(table->subviews().size(), 40u + 3 + 1);
+  EXPECT_LE(source->made, 40 + 2 * 3)
+      << "cells that left are made again only while the animated ones are bounded";
+  clock.advance(TableView::kUpdateDuration + 0.05);
+  EXPECT_EQ(table->leavingCellCount(), 0u);
+  EXPECT_EQ(table->subviews().size(), 3u + 1u);
+  EXPECT_LE(table->pooledCellCount("row"), 10u);
+}
+
 class SectionViews : public TableViewDelegate {
  public:
   std::optional<double> heightForHeader(TableView&, int64_t s) override {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "danmaku/ZunoRoomEvent.h"
+#include "platform/base/CheckedMutex.h"
+#include "platform/base/ThreadSafety.h"
+
+// The events a comment connection has read and the main thread has not yet taken, bounded in
+// both directions: at most `capacity` wait, and the main thread takes at most `perTurn` at a
+// time, so that however fast a server sends, memory stays bounded and a main-thread turn does
+// a bounded amount of room work (input, timers and the heartbeat keep their time).
+//
+// A room in ordinary flow never comes near the capacity and hears every event unchanged, in
+// order. Only when more wait than the capacity does the backlog make room, down to three
+// quarters of it, in this order:
+//   1. of the viewer counts only the newest stays (each one replaces the figure before it);
+//   2. gifts of one sender ("uname") and one gift ("giftId") become one gift at the place of the
+//      newest, whose "num" is the sum of theirs and whose `sends` counts every send merged;
+//   3. then the oldest comments, welcomes and gifts give way, and a gift that gives way adds its
+//      sends to the newest gift, so that a count of gifts received loses none;
+//   4. only a backlog still full of room commands (and the newest gift, which carries the
+//      count) gives up its oldest commands.
+// Room commands (cut off, end, locked) survive steps 1-3: they change the room.
+//
+// Thread-safe: push() runs on the connection's queue and take() on the main thread.
+class ZunoRoomEventBacklog {
+ public:
+  static constexpr size_t kDefaultCapacity = 1000;
+  static constexpr size_t kDefaultPerTurn = 100;
+
+  explicit ZunoRoomEventBacklog(size_t capacity = kDefaultCapacity,
+                                size_t perTurn = kDefaultPerTurn);
+
+  // Appends `events` in order, making room as above. Answers true when the caller must arrange
+  // a take(): the backlog had no take on its way.
+  bool push(std::vector<ZunoRoomEvent> events);
+
+  struct Batch {
+    std::vector<ZunoRoomEvent> events;
+    // Events are still waiting: the caller arranges the next take (a take stays on its way).
+    bool more = false;
+  };
+  // The oldest events, at most perTurn of them.
+  Batch take();
+
+  size_t size() const;
+  // The gift sends waiting (merged and carried ones included).
+  uint64_t giftSends() const;
+  size_t capacity() const { return capacity_; }
+  size_t perTurn() const { return perTurn_; }
+  // Events that gave way since the backlog was made (merged ones not counted).
+  uint64_t dropped() const;
+
+ private:
+  // Making room leaves the backlog this long, so that a flood pays for it once every quarter
+  // of the capacity rather than at every read.
+  size_t roomyLength() const;
+  void makeRoom() REQUIRES(lock_);
+  void keepNewestViewerCount() REQUIRES(lock_);
+  void mergeGifts() REQUIRES(lock_);
+  void dropOldest() REQUIRES(lock_);
+
+  const size_t capacity_;
+  const size_t perTurn_;
+  mutable base::CheckedMutex lock_;
+  std::deque<ZunoRoomEvent> events_ GUARDED_BY(lock_);
+  bool takeScheduled_ GUARDED_BY(lock_) = false;
+  uint64_t dropped_ GUARDED_BY(lock_) = 0;
+};
