@@ -72,6 +72,8 @@ void ZunoSettingPassWordViewController::viewDidLoad() {
   nickNameField_->setDelegate(weak);
   passWordField_->setDelegate(weak);
   ZunoPhoneFormKit::clearTipOnEdit(tipLab_, {nickNameField_, passWordField_});
+  ZunoPhoneFormKit::tellOverLength(tipLab_, nickNameField_, kNickMax, kNickTooLongText);
+  ZunoPhoneFormKit::tellOverLength(tipLab_, passWordField_, kPasswordMax, kPasswordTooLongText);
   completeBtn_->addAction(
       base::bindWeak(weak, [](ZunoSettingPassWordViewController& self, ui::Control&,
                               uint32_t) { self.onClickcompleteBtn(); }),

@@ -22,6 +22,9 @@ class ZunoSettingPassWordViewController : public ui::ViewController, public ui::
  public:
   static constexpr gfx::Color kSeparator = gfx::Color::rgb(231, 231, 231);
   static constexpr gfx::Color kOutline = gfx::Color::rgb(228, 228, 228);
+  // What the tip says of a field beyond its bound (the placeholders give both bounds).
+  static constexpr const char* kNickTooLongText = "昵称不能超过30个字符";
+  static constexpr const char* kPasswordTooLongText = "密码不能超过16位";
 
   ZunoSettingPassWordViewController();
   static std::shared_ptr<ZunoSettingPassWordViewController>
