@@ -17,12 +17,13 @@ base::CheckedMutex& registryMutex() {
   return m;
 }
 
-std::map<std::string, std::string>& registeredByPath() {
+// Each only with registryMutex() held: the analysis then finds every caller without it.
+std::map<std::string, std::string>& registeredByPath() REQUIRES(registryMutex()) {
   static std::map<std::string, std::string> m GUARDED_BY(registryMutex());
   return m;
 }
 
-std::vector<std::string>& registeredOrder() {
+std::vector<std::string>& registeredOrder() REQUIRES(registryMutex()) {
   static std::vector<std::string> v GUARDED_BY(registryMutex());
   return v;
 }

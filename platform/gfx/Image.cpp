@@ -268,7 +268,8 @@ struct NamedCache {
   size_t sweepAt = 64;
 };
 
-NamedCache& namedCache() {
+// Only with namedMutex() held: the analysis then finds every caller without it.
+NamedCache& namedCache() REQUIRES(namedMutex()) {
   static NamedCache cache GUARDED_BY(namedMutex());
   return cache;
 }
@@ -281,7 +282,7 @@ void defaultMissingNamed(const MissingPicture& picture) {
           "\" draws as nothing: " + picture.path.string() + ": " + picture.reason);
 }
 
-MissingPictureHandler& missingNamedHandler() {
+MissingPictureHandler& missingNamedHandler() REQUIRES(namedMutex()) {
   static MissingPictureHandler handler GUARDED_BY(namedMutex()) = defaultMissingNamed;
   return handler;
 }

@@ -14,7 +14,8 @@ base::CheckedMutex& sourceMutex() {
   return mutex;
 }
 
-std::shared_ptr<CallEventSource>& currentSource() {
+// Only with sourceMutex() held: the analysis then finds every caller without it.
+std::shared_ptr<CallEventSource>& currentSource() REQUIRES(sourceMutex()) {
   static std::shared_ptr<CallEventSource> source GUARDED_BY(sourceMutex());
   return source;
 }

@@ -17,7 +17,8 @@ base::CheckedMutex& overrideMutex() {
   return mutex;
 }
 
-std::filesystem::path& libraryOverride() {
+// Only with overrideMutex() held: the analysis then finds every caller without it.
+std::filesystem::path& libraryOverride() REQUIRES(overrideMutex()) {
   static std::filesystem::path path GUARDED_BY(overrideMutex());
   return path;
 }

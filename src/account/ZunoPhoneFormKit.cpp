@@ -82,6 +82,26 @@ void ZunoPhoneFormKit::clearTipOnEdit(
   }
 }
 
+void ZunoPhoneFormKit::tellOverLength(const std::shared_ptr<ui::Label>& tip,
+                                      const std::shared_ptr<ui::TextField>& field,
+                                      size_t maxUnits,
+                                      const std::string& why) {
+  std::weak_ptr<ui::Label> weak = tip;
+  field->addAction(
+      [weak, maxUnits, why](ui::Control& sender, uint32_t) {
+        const auto& text = static_cast<ui::TextField&>(sender).text();
+        if (base::Text::utf16Length(text) <= maxUnits)
+          return;
+        if (isThreePointFiveInch()) {
+          ProgressHUD::showError(why);
+          return;
+        }
+        if (auto shown = weak.lock())
+          shown->setText(why);
+      },
+      ui::ControlEventEditingChanged);
+}
+
 std::shared_ptr<ui::Button> ZunoPhoneFormKit::makeWideButton(const gfx::Rect& frame,
                                                              const std::string& title) {
   auto button = ui::Button::make();

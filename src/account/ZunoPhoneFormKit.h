@@ -55,6 +55,14 @@ class ZunoPhoneFormKit {
   // A form's error tip speaks of what was typed: it goes as soon as one of `fields` changes.
   static void clearTipOnEdit(const std::shared_ptr<ui::Label>& tip,
                              std::initializer_list<std::shared_ptr<ui::TextField>> fields);
+  // Each change that leaves `field` longer than `maxUnits` UTF-16 units says `why` (the field's
+  // bound) in the tip, or as HUD error on a 3.5-inch screen: the text stays whole, and the
+  // switched-off button alone would not say what is wrong. Added after clearTipOnEdit, so
+  // that the words outlast the change that clears the tip.
+  static void tellOverLength(const std::shared_ptr<ui::Label>& tip,
+                             const std::shared_ptr<ui::TextField>& field,
+                             size_t maxUnits,
+                             const std::string& why);
   // The wide button has no background yet: each screen sets its own states' backgrounds.
   static std::shared_ptr<ui::Button> makeWideButton(const gfx::Rect& frame,
                                                     const std::string& title);

@@ -45,6 +45,9 @@ void ZunoSettingPassWordViewController::didSetUpForm() {
                         self.completeBtn()->setFrame(f);
                       }));
   }
+  // Past its bound a field says why, where "完成" alone would only grey out.
+  ZunoPhoneFormKit::tellOverLength(tipLab(), firstField(), kNickMax, kNickTooLongText);
+  ZunoPhoneFormKit::tellOverLength(tipLab(), secondField(), kPasswordMax, kPasswordTooLongText);
 }
 
 std::function<ZunoStatus()> ZunoSettingPassWordViewController::formCall() {

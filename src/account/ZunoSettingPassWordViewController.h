@@ -17,6 +17,10 @@
 // Main thread only; the registration call runs on the passport calls' background queue.
 class ZunoSettingPassWordViewController : public ZunoPasswordFormViewController {
  public:
+  // What the tip says of a field beyond its bound (the placeholders give both bounds).
+  static constexpr const char* kNickTooLongText = "昵称不能超过30个字符";
+  static constexpr const char* kPasswordTooLongText = "密码不能超过16位";
+
   ZunoSettingPassWordViewController();
   static std::shared_ptr<ZunoSettingPassWordViewController>
   initWithTelNum(const std::string& telNum, int64_t country, const std::string& captcha);

@@ -34,7 +34,17 @@ const ZunoDanmakuAnimationBase* animationForMode(int64_t mode) {
   }
 }
 
+// glibc's malloc serves a request of at most 1,000 bytes (a chunk under 1,024 bytes with its
+// 8-byte header, in steps of 16) from its small bins; a larger one first merges every small
+// free chunk (see the label's layout_). std::make_shared puts a label after its control block:
+// a table pointer and the two counts.
+constexpr size_t kLargestSmallRequest = 1000;
+constexpr size_t kControlBlockBytes = sizeof(void*) + 2 * sizeof(int);
+
 }  // namespace
+
+static_assert(kControlBlockBytes + sizeof(ZunoDanmakuLabel) <= kLargestSmallRequest,
+              "a flying label made by std::make_shared must stay a small request for malloc");
 
 ZunoDanmakuLabel::ZunoDanmakuLabel() {
   setOpaque(false);

@@ -37,14 +37,14 @@ constexpr const char* kFirstHorizontalLive = "FIRST_HORIZONTAL_LIVE";
 constexpr const char* kNewFeatureVersionKey = "NewFeatureVersionKey";
 
 struct Globals {
-  base::CheckedMutex mutex;  // guards the fields below
-  ZunoLiveConfig* shared = nullptr;
+  base::CheckedMutex mutex;
+  ZunoLiveConfig* shared GUARDED_BY(mutex) = nullptr;
   // Instances dropped by resetSharedForTesting stay allocated: references may still be held.
-  std::vector<ZunoLiveConfig*> retired;
-  std::function<bool()> padSource;
-  std::function<bool()> cameraSource;
-  std::function<bool()> micSource;
-  std::string bundleVersion = CASTNOVA_BUNDLE_VERSION;
+  std::vector<ZunoLiveConfig*> retired GUARDED_BY(mutex);
+  std::function<bool()> padSource GUARDED_BY(mutex);
+  std::function<bool()> cameraSource GUARDED_BY(mutex);
+  std::function<bool()> micSource GUARDED_BY(mutex);
+  std::string bundleVersion GUARDED_BY(mutex) = CASTNOVA_BUNDLE_VERSION;
 };
 
 Globals& globals() {

@@ -147,17 +147,17 @@ class ZunoLiveConfig {
   ZunoLiveConfig() = default;
 
  private:
-  // Guards every field below: the settings are read and written from any thread.
+  // Guards every field: the settings are read and written from any thread.
   mutable base::CheckedMutex mutex_;
-  bool isBackground_ = false;
-  std::optional<std::string> password_;
-  std::optional<std::string> rtmpUrl_;
-  std::optional<std::string> liveRoomId_;
-  bool didNotOpenLiveRoom_ = false;
-  bool needBindPhone_ = false;
-  bool isAutoLogin_ = false;
-  std::shared_ptr<ZunoLiveRoomInfo> roomInfo_;
-  std::optional<std::string> currentLiveTopic_;
-  base::Value currentTopicArray_;
-  bool isReachableViaWWAN_ = false;
+  bool isBackground_ GUARDED_BY(mutex_) = false;
+  std::optional<std::string> password_ GUARDED_BY(mutex_);
+  std::optional<std::string> rtmpUrl_ GUARDED_BY(mutex_);
+  std::optional<std::string> liveRoomId_ GUARDED_BY(mutex_);
+  bool didNotOpenLiveRoom_ GUARDED_BY(mutex_) = false;
+  bool needBindPhone_ GUARDED_BY(mutex_) = false;
+  bool isAutoLogin_ GUARDED_BY(mutex_) = false;
+  std::shared_ptr<ZunoLiveRoomInfo> roomInfo_ GUARDED_BY(mutex_);
+  std::optional<std::string> currentLiveTopic_ GUARDED_BY(mutex_);
+  base::Value currentTopicArray_ GUARDED_BY(mutex_);
+  bool isReachableViaWWAN_ GUARDED_BY(mutex_) = false;
 };

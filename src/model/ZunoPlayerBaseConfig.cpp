@@ -11,10 +11,11 @@
 namespace {
 
 struct SharedRegistry {
-  base::CheckedMutex mutex;  // guards the fields below
-  std::unordered_map<std::type_index, std::unique_ptr<ZunoPlayerBaseConfig>> instances;
+  base::CheckedMutex mutex;
+  std::unordered_map<std::type_index, std::unique_ptr<ZunoPlayerBaseConfig>> instances
+      GUARDED_BY(mutex);
   // Instances dropped by a test reset stay alive: references handed out earlier must not dangle.
-  std::vector<std::unique_ptr<ZunoPlayerBaseConfig>> retired;
+  std::vector<std::unique_ptr<ZunoPlayerBaseConfig>> retired GUARDED_BY(mutex);
 };
 
 SharedRegistry& registry() {

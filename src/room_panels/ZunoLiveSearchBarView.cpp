@@ -30,6 +30,8 @@ void ZunoLiveSearchBarView::createSearchBarView() {
   field->setReturnKeyType(ui::ReturnKeyType::Done);
   field->setTextAlignment(gfx::TextAlignment::Left);
   field->setPlaceholder(placeHolder_);
+  if (!isTopicMode())
+    field->setMaxLength(kKeywordMaxUnits);
   // The inset is part of the field: a click on it lands on the field, not on a view of its own.
   auto inset = ui::View::make({0, 0, 5, 30});
   inset->setUserInteractionEnabled(false);
@@ -117,8 +119,12 @@ bool ZunoLiveSearchBarView::checkInputSearchKey(const std::string& text) const {
     ProgressHUD::showError(isTopicMode() ? "请输入自定义话题" : "请输入屏蔽词");
     return false;
   }
-  if (!isTopicMode())
-    return true;
+  if (!isTopicMode()) {
+    if (base::Text::utf16Length(text) <= kKeywordMaxUnits)
+      return true;
+    ProgressHUD::showError(kKeywordTooLongText);
+    return false;
+  }
   const base::Value topics = ZunoLiveConfig::sharedConfig().currentTopicArray();
   if (topics.isArray()) {
     for (const base::Value& topic : topics.arrayItems()) {
@@ -139,4 +145,8 @@ bool ZunoLiveSearchBarView::textFieldShouldReturn(ui::TextField& field) {
       delegate->searchBarDidEndEdit(text);
   }
   return true;
+}
+
+void ZunoLiveSearchBarView::textFieldDidRefusePaste(ui::TextField& /*field*/) {
+  ProgressHUD::showError(kKeywordTooLongText);
 }

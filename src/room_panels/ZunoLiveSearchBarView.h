@@ -12,9 +12,12 @@
 // creation is also the mode: "请输入自定义话题" types a topic, anything else a keyword.
 //
 // In topic mode the text is cut to its first 20 UTF-16 units while it is typed (never inside a
-// surrogate pair). The keyboard's Done key checks the text: blank (white space, line breaks,
-// U+3000 and no-break spaces count as blank) is refused with the mode's HUD error, and in topic
-// mode so is a text equal to one of the picker's hot topics (`currentTopicArray`) once trimmed.
+// surrogate pair). In keyword mode it is not cut: a paste that would take it past the 20 units
+// a keyword may have is refused whole, saying so (kKeywordTooLongText), and the text stays as
+// it was. The keyboard's Done key checks the text: blank (white space, line breaks, U+3000 and
+// no-break spaces count as blank) is refused with the mode's HUD error, a keyword longer than
+// its bound with kKeywordTooLongText, and in topic mode a text equal to one of the picker's hot
+// topics (`currentTopicArray`) once trimmed.
 // An accepted text goes to the delegate untrimmed; the bar does not end the editing itself (the
 // room does, through searchFieldEndEditing), and a refused text stays with the keyboard up.
 //
@@ -30,6 +33,9 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   static constexpr const char* kTopicPlaceholder = "请输入自定义话题";
   static constexpr const char* kKeywordPlaceholder = "请输入需要屏蔽的关键字";
   static constexpr size_t kTopicMaxUnits = 20;
+  // The longest keyword the site keeps, in UTF-16 units, and what the bar says of a longer one.
+  static constexpr size_t kKeywordMaxUnits = 20;
+  static constexpr const char* kKeywordTooLongText = "屏蔽词不能超过20个字";
 
   static std::shared_ptr<ZunoLiveSearchBarView> make(const std::string& placeHolder);
   explicit ZunoLiveSearchBarView(std::string placeHolder);
@@ -61,6 +67,7 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   // ui::TextFieldDelegate
   void textFieldDidBeginEditing(ui::TextField& field) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
+  void textFieldDidRefusePaste(ui::TextField& field) override;
 
  private:
   void createSearchBarView();

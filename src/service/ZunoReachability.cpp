@@ -8,10 +8,10 @@
 namespace {
 
 struct Globals {
-  base::CheckedMutex mutex;  // guards the fields below
-  ZunoReachability::SourceFactory sourceFactory;
-  std::function<uint32_t()> initialStatus;
-  std::unique_ptr<ZunoReachability> shared;
+  base::CheckedMutex mutex;
+  ZunoReachability::SourceFactory sourceFactory GUARDED_BY(mutex);
+  std::function<uint32_t()> initialStatus GUARDED_BY(mutex);
+  std::unique_ptr<ZunoReachability> shared GUARDED_BY(mutex);
 };
 
 Globals& globals() {

@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct State {
-  base::CheckedMutex mutex;  // guards the fields below
-  std::string currentName = ZunoFont::kAppFontName;
-  fs::path sourcePath;
-  std::shared_ptr<ZunoFontRegistry> registry;
-  std::shared_ptr<base::Executor> conversionQueue;
+  base::CheckedMutex mutex;
+  std::string currentName GUARDED_BY(mutex) = ZunoFont::kAppFontName;
+  fs::path sourcePath GUARDED_BY(mutex);
+  std::shared_ptr<ZunoFontRegistry> registry GUARDED_BY(mutex);
+  std::shared_ptr<base::Executor> conversionQueue GUARDED_BY(mutex);
 };
 
 State& state() {

@@ -71,11 +71,11 @@ class ImageCache {
     gfx::ImagePtr image;
     double cost = 0;
   };
-  base::CheckedMutex mutex_;  // guards the fields below except costLimit_, which never changes
-  std::map<std::string, Entry> entries_;
-  std::list<std::string> order_;
-  double total_ = 0;
-  double costLimit_;
+  base::CheckedMutex mutex_;
+  std::map<std::string, Entry> entries_ GUARDED_BY(mutex_);
+  std::list<std::string> order_ GUARDED_BY(mutex_);
+  double total_ GUARDED_BY(mutex_) = 0;
+  double costLimit_;  // set once at construction, read without the lock
 };
 
 // Each cache is made on first use and lives for the process.

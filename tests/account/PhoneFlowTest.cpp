@@ -471,6 +471,40 @@ TEST(PasswordFormLimitsTest, FieldsTakeEveryChangeAndTheLimitsGateTheButton) {
   }
 }
 
+// A registration field beyond its bound keeps its text, and the tip says which bound it is
+// past, rather than the switched-off button alone; back within the bound the words go.
+TEST(PasswordFormLimitsTest, ARegistrationFieldBeyondItsBoundSaysWhy) {
+  auto setting = ZunoSettingPassWordViewController::initWithTelNum("13912345678", 1, "123456");
+  setting->loadViewIfNeeded();
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::TextField> field;
+    size_t most;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"nickname", setting->nickNameField(), 30, "昵称不能超过30个字符"},
+      {"password", setting->passWordField(), 16, "密码不能超过16位"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pasted(200, 'n');
+    typeInto(*c.field, pasted);
+    EXPECT_EQ(c.field->text(), pasted);
+    EXPECT_EQ(setting->tipLab()->text(), c.words);
+    EXPECT_FALSE(setting->completeBtn()->isEnabled());
+    typeInto(*c.field, std::string(c.most, 'n'));
+    EXPECT_EQ(setting->tipLab()->text(), "");
+    // One more typed goes past it again; a character of two UTF-16 units counts two.
+    EXPECT_TRUE(c.field->replaceRange({c.most, 0}, "n"));
+    EXPECT_EQ(setting->tipLab()->text(), c.words);
+    typeInto(*c.field, std::string(c.most - 1, 'e') + "😀");
+    EXPECT_EQ(setting->tipLab()->text(), c.words);
+    typeInto(*c.field, "");
+    EXPECT_EQ(setting->tipLab()->text(), "");
+  }
+}
+
 TEST(ShortScreenPhoneFlowTest, FailuresShowAsHudErrorsInTheCompactForm) {
   ZunoShellTestSite site;
   ui::Screen::main().configure({320, 480}, 2);

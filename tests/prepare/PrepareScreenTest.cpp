@@ -407,6 +407,42 @@ TEST_F(PrepareScreenTest, ATitleTheSiteWillNotKeepFailsAndTheStoredTitleStays) {
   EXPECT_EQ(site_.state().roomById(sitesim::SiteState::kDemoRoomId)->title, stored);
 }
 
+// A title every viewer would see as nothing, or with boxes for its control characters, is
+// refused by the site as such a nickname is; a proper one with inner blanks is kept.
+TEST_F(PrepareScreenTest, ATitleOfBlanksOrControlCharactersIsRefusedAndAProperOneKept) {
+  auto prepare = open();
+  base::ScopedManualClock clock;  // the message stays until the test moves time
+  const std::string stored = ZunoLiveConfig::sharedConfig().roomInfo()->title;
+  auto siteTitle = [&] {
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().roomById(sitesim::SiteState::kDemoRoomId)->title;
+  };
+  struct Case {
+    const char* name;
+    std::string title;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"five blanks", "     ", false},
+      {"ideographic blanks", "\u3000\u3000", false},
+      {"a start-of-heading character", "我的\x01直播间", false},
+      {"a delete character", "我的直播间\x7f", false},
+      {"a line break", "我的\n直播间", false},
+      {"inner blanks", "我的 直播间 2", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = ZunoLiveConfig::sharedConfig().roomInfo()->title;
+    prepare->shouldUpdateLiveRoomTitle(c.title);
+    ASSERT_EQ(hudText(), "正在修改");
+    const std::string said = c.kept ? "修改成功" : "修改失败";
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText() == said; })) << hudText();
+    EXPECT_EQ(siteTitle(), c.kept ? c.title : before);
+    EXPECT_EQ(ZunoLiveConfig::sharedConfig().roomInfo()->title, c.kept ? c.title : before);
+  }
+  EXPECT_NE(stored, siteTitle());
+}
+
 // A title change that cannot be sent says why, and the anchor's edit stays on screen while
 // the stored title stays as it was.
 TEST_F(PrepareScreenTest, ATitleChangeWithoutANetworkSaysSoAndKeepsTheEditedTitle) {

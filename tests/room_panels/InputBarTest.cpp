@@ -6,10 +6,12 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "room_panels/ZunoLiveSearchBarView.h"
 #include "tests/room_panels/PanelTestHome.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -106,6 +108,44 @@ TEST_F(InputBarTest, KeywordsAreNeverComparedWithAnyList) {
     pressDone(*view);
   }
   EXPECT_EQ(delegate_->texts, (std::vector<std::string>{"唱歌", "唱歌"}));
+}
+
+// A keyword longer than the site keeps is never sent to be refused after the field was
+// emptied: a paste past the bound is refused whole and a longer typed one at Done, each saying
+// the bound, and what was typed stays.
+TEST_F(InputBarTest, AKeywordBeyondItsBoundIsRefusedSayingWhyAndTheTextStays) {
+  auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+  window->makeKeyAndVisible();
+  auto view = bar(ZunoLiveSearchBarView::kKeywordPlaceholder);
+  view->setFrame({0, 600, 375, 44});
+  window->addSubview(view);
+  auto field = view->searchField();
+  view->searchFieldBeginEditing();
+  ASSERT_TRUE(field->isFirstResponder());
+  window->sendText("ab");
+
+  ui::Pasteboard::general().setString(std::string(300, 'k'));
+  window->sendKeyCommand(ui::KeyCommand::Paste);
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(PanelTestHome::hudText(), ZunoLiveSearchBarView::kKeywordTooLongText);
+
+  ProgressHUD::resetSharedForTesting();
+  const std::string fits(ZunoLiveSearchBarView::kKeywordMaxUnits - 2, 'k');
+  ui::Pasteboard::general().setString(fits);
+  window->sendKeyCommand(ui::KeyCommand::Paste);
+  EXPECT_EQ(field->text(), "ab" + fits);
+  EXPECT_EQ(PanelTestHome::hudText(), "");
+
+  window->sendText("x");
+  pressDone(*view);
+  EXPECT_EQ(PanelTestHome::hudText(), ZunoLiveSearchBarView::kKeywordTooLongText);
+  EXPECT_TRUE(delegate_->texts.empty());
+  EXPECT_EQ(field->text(), "ab" + fits + "x");
+
+  window->sendBackspace();
+  pressDone(*view);
+  EXPECT_EQ(delegate_->texts, (std::vector<std::string>{"ab" + fits}));
+  window->setHidden(true);
 }
 
 TEST_F(InputBarTest, EndingEditingEmptiesOnlyAnEditingField) {

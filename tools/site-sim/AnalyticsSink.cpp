@@ -11,8 +11,8 @@ struct AnalyticsSink::State {
   base::CheckedMutex mutex;
   std::vector<Batch> batches GUARDED_BY(mutex);
   size_t requests GUARDED_BY(mutex) = 0;
-  // Scripted faults, used in order: a status, or 0 for a closed connection; guarded by mutex.
-  std::deque<int> faults;
+  // Scripted faults, used in order: a status, or 0 for a closed connection.
+  std::deque<int> faults GUARDED_BY(mutex);
 };
 
 AnalyticsSink::AnalyticsSink(HttpServer& server, std::string path)

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <list>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
@@ -15,8 +17,11 @@ namespace sitesim {
 namespace {
 
 base::CheckedMutex gMutex;
-// Cookie value -> text of its latest picture; guarded by gMutex.
-std::map<std::string, std::string> gTexts;
+// Cookie value and the text of its latest picture, the cookie asked for a picture last first;
+// at most kMaxKeptCookies, since anyone may ask without a cookie as often as they like.
+using CookieTexts = std::list<std::pair<std::string, std::string>>;
+CookieTexts gTexts GUARDED_BY(gMutex);
+std::unordered_map<std::string, CookieTexts::iterator> gTextOf GUARDED_BY(gMutex);
 std::string gLatest GUARDED_BY(gMutex);  // text of the latest picture for anyone
 std::atomic<uint64_t> gPictures{0};
 std::atomic<uint64_t> gCookies{0};
@@ -59,7 +64,24 @@ const std::map<char, std::array<uint8_t, 7>>& glyphs() {
 }
 
 std::optional<std::string> cookieOf(const Request& request) {
-  return request.cookie(CaptchaSite::kCookieName);
+  auto cookie = request.cookie(CaptchaSite::kCookieName);
+  if (cookie && cookie->size() > CaptchaSite::kMaxCookieBytes)
+    return std::nullopt;
+  return cookie;
+}
+
+void keepText(const std::string& cookie, const std::string& text) REQUIRES(gMutex) {
+  if (auto kept = gTextOf.find(cookie); kept != gTextOf.end()) {
+    kept->second->second = text;
+    gTexts.splice(gTexts.begin(), gTexts, kept->second);
+    return;
+  }
+  gTexts.emplace_front(cookie, text);
+  gTextOf[cookie] = gTexts.begin();
+  if (gTexts.size() > CaptchaSite::kMaxKeptCookies) {
+    gTextOf.erase(gTexts.back().first);
+    gTexts.pop_back();
+  }
 }
 
 }  // namespace
@@ -120,10 +142,15 @@ std::string CaptchaSite::textNumber(const std::string& first, uint64_t n) {
 
 std::optional<std::string> CaptchaSite::textForCookie(const std::string& cookie) {
   std::lock_guard lock(gMutex);
-  auto found = gTexts.find(cookie);
-  if (found == gTexts.end())
+  auto found = gTextOf.find(cookie);
+  if (found == gTextOf.end())
     return std::nullopt;
-  return found->second;
+  return found->second->second;
+}
+
+size_t CaptchaSite::keptCookies() {
+  std::lock_guard lock(gMutex);
+  return gTexts.size();
 }
 
 void CaptchaSite::install(HttpServer& http,
@@ -147,7 +174,7 @@ void CaptchaSite::install(HttpServer& http,
     }
     {
       std::lock_guard lock(gMutex);
-      gTexts[*cookie] = text;
+      keepText(*cookie, text);
       gLatest = text;
     }
     Reply reply = Reply::bytes(drawPng(text), "image/png");

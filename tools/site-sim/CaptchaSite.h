@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,11 @@ class CaptchaSite {
   static constexpr const char* kCookieName = "captcha_sid";
   static constexpr int kWidth = 113;
   static constexpr int kHeight = 32;
+  // The cookies whose latest text is kept: the ones asked for a picture last. A cookie the site
+  // did not give may be as long as a request's head, so one longer than the site's own is
+  // answered as none (a fresh cookie).
+  static constexpr size_t kMaxKeptCookies = 1024;
+  static constexpr size_t kMaxCookieBytes = 64;
 
   static void install(HttpServer& http, std::shared_ptr<SiteState> state, bool demandEveryLogin);
 
@@ -31,6 +37,8 @@ class CaptchaSite {
   static std::string drawPng(const std::string& text);
   // The text last drawn for a cookie value, if any.
   static std::optional<std::string> textForCookie(const std::string& cookie);
+  // How many cookies have a text kept.
+  static size_t keptCookies();
   // The n-th text the simulator draws: the state's answer first, then others.
   static std::string textNumber(const std::string& first, uint64_t n);
 };

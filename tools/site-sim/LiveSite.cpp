@@ -196,6 +196,9 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
                  SiteState::kRefusedCode,
                  "房间名不能超过" + std::to_string(SiteState::kMaxTitleUnits) + "个字")
           .reply();
+    // As a nickname: a title of blanks shows as no title, and control characters as boxes.
+    if (!SiteState::isShowable(title))
+      return JsonEnvelope::error(SiteState::kRefusedCode, "房间名不能为空白或含有非法字符").reply();
     room->title = title;
     return JsonEnvelope::ok(json::object()).reply();
   });

@@ -22,30 +22,6 @@ bool isPhone(const std::string& tel) {
          std::all_of(tel.begin(), tel.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Characters drawn as nothing: white space, the zero-width ones and the fillers of Hangul.
-bool drawnAsNothing(char32_t c) {
-  return base::Text::isUnicodeWhiteSpace(c) || (c >= 0x200B && c <= 0x200D) || c == 0x2060 ||
-         c == 0xFEFF || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
-}
-
-bool isControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-// A nickname every screen can show: not made of blanks alone, and no control characters (a
-// tab or a line break in a name breaks the lines it is shown in). Inner blanks and emoji are
-// fine. `name` is valid UTF-8.
-bool isShowableName(std::string_view name) {
-  bool drawn = false;
-  for (size_t offset = 0; offset < name.size();) {
-    const char32_t c = base::Text::nextCodePoint(name, offset);
-    if (isControl(c))
-      return false;
-    drawn = drawn || !drawnAsNothing(c);
-  }
-  return drawn;
-}
-
 }  // namespace
 
 void PassportSite::install(HttpServer& http, StatePtr state) {
@@ -148,7 +124,7 @@ void PassportSite::install(HttpServer& http, StatePtr state) {
       return code(-618, "密码过长");
     if (!base::Text::isValidUtf8(uname) || !base::Text::isValidUtf8(pwd))
       return code(-400, "请求有误");
-    if (!isShowableName(uname))
+    if (!SiteState::isShowable(uname))
       return code(-618, "昵称重复或含有非法字符");
     if (state->accountCount() >= SiteState::kMaxAccounts)
       return code(-400, "注册人数已满");

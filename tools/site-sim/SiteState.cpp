@@ -22,6 +22,16 @@ std::string randomHex(size_t bytes) {
   return text;
 }
 
+// Characters drawn as nothing: white space, the zero-width ones and the fillers of Hangul.
+bool drawnAsNothing(char32_t c) {
+  return base::Text::isUnicodeWhiteSpace(c) || (c >= 0x200B && c <= 0x200D) || c == 0x2060 ||
+         c == 0xFEFF || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
+}
+
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 }  // namespace
 
 SiteState::SiteState() {
@@ -52,6 +62,8 @@ SiteState::SiteState() {
   room.coverSlots = defaultCoverSlots(room.masterLevel);
   room.incomeMonths = defaultIncomeMonths();
   rooms[room.roomId] = room;
+  // The second anchor's room is a new one, as any the site makes.
+  rooms[kNoPhoneRoomId] = newRoom(kNoPhoneRoomId);
 
   gifts = nlohmann::ordered_json::array();
   // Each gift the viewers send is here under its own id, so each shows its own picture.
@@ -118,6 +130,17 @@ size_t SiteState::blockedUserCount() const {
   return count;
 }
 
+bool SiteState::isShowable(std::string_view text) {
+  bool drawn = false;
+  for (size_t offset = 0; offset < text.size();) {
+    const char32_t c = base::Text::nextCodePoint(text, offset);
+    if (isControl(c))
+      return false;
+    drawn = drawn || !drawnAsNothing(c);
+  }
+  return drawn;
+}
+
 bool SiteState::fitsUnits(const std::string& text, size_t units) {
   return base::Text::isValidUtf8(text) && base::Text::utf16Length(text) <= units;
 }
@@ -182,9 +205,8 @@ const std::string& SiteState::privateKeyPem() {
 std::string SiteState::newLoginHash() {
   std::string hash = randomHex(8);
   loginHashes_.push_back(hash);
-  // Only the latest few hashes stay valid.
-  if (loginHashes_.size() > 16)
-    loginHashes_.erase(loginHashes_.begin());
+  if (loginHashes_.size() > kKeptLoginHashes)
+    loginHashes_.pop_front();
   return hash;
 }
 

@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
@@ -138,6 +140,10 @@ class SiteState {
   static constexpr int64_t kRefusedCode = -400;
   // Whether `text` is UTF-8 of at most `units` UTF-16 units.
   static bool fitsUnits(const std::string& text, size_t units);
+  // A name or title every screen can show: not made of blanks (or other characters drawn as
+  // nothing) alone, and no control characters (a tab or a line break breaks the lines it is
+  // shown in; the others show as boxes). Inner blanks and emoji are fine. `text` is valid UTF-8.
+  static bool isShowable(std::string_view text);
 
   // The demo anchor with its room; the login key pair is made on first use.
   SiteState();
@@ -162,7 +168,10 @@ class SiteState {
   // ---- Login key ------------------------------------------------------------------------------
   const std::string& publicKeyPem() REQUIRES(mutex_);
   const std::string& privateKeyPem() REQUIRES(mutex_);
-  // A fresh login hash, remembered for the next login.
+  // A fresh login hash, remembered for the next login. The kKeptLoginHashes latest stay valid:
+  // far more logins than a crowd of apps starts at once may each fetch a hash before the first
+  // of them sends its password, and every one of them is still answered.
+  static constexpr size_t kKeptLoginHashes = 4096;
   std::string newLoginHash() REQUIRES(mutex_);
   bool takeLoginHash(const std::string& hash) REQUIRES(mutex_);
 
@@ -277,7 +286,7 @@ class SiteState {
   mutable base::CheckedMutex mutex_;
   std::vector<Account> accounts_ GUARDED_BY(mutex_);
   std::map<std::string, Session> sessions_ GUARDED_BY(mutex_);
-  std::vector<std::string> loginHashes_ GUARDED_BY(mutex_);
+  std::deque<std::string> loginHashes_ GUARDED_BY(mutex_);  // oldest first
   std::string publicKey_ GUARDED_BY(mutex_);
   std::string privateKey_ GUARDED_BY(mutex_);
 };

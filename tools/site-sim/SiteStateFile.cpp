@@ -437,6 +437,23 @@ bool SiteStateFile::restore(SiteState& state,
           sessions[key] =
               SiteState::Session{s.at("mid").get<int64_t>(), s.at("expires").get<int64_t>()};
         });
+    // A session of an account the site does not have (one the file never held, or one dropped
+    // above) would let its key in as nobody.
+    std::set<int64_t> keptMids;
+    for (const auto& account : accounts)
+      keptMids.insert(account.mid);
+    size_t orphanSessions = 0;
+    std::erase_if(sessions, [&](const auto& kept) {
+      const bool orphan = !keptMids.count(kept.second.mid);
+      orphanSessions += orphan ? 1 : 0;
+      return orphan;
+    });
+    if (orphanSessions > 0) {
+      // Their keys are secrets: the line counts them.
+      entries.drop(
+          std::to_string(orphanSessions) + (orphanSessions == 1 ? " session" : " sessions"),
+          "no account of the site has its id");
+    }
     // An account keeps its latest sessions, as a login makes them: those ending last.
     std::map<int64_t, std::vector<std::pair<int64_t, std::string>>> sessionsOf;
     for (const auto& [key, session] : sessions)
@@ -470,6 +487,28 @@ bool SiteStateFile::restore(SiteState& state,
       readRoom(r, room, entries);
       rooms[id] = std::move(room);
     });
+
+    // Each room publishes under a key of its own: a room whose key an earlier one has (the first
+    // in order of their ids keeps it) gets a new one, as a room kept without a key does.
+    std::map<std::string, int64_t> keyOwners;
+    for (auto& [id, room] : rooms) {
+      const auto [owner, fresh] = keyOwners.emplace(room.streamKey, id);
+      if (fresh)
+        continue;
+      entries.drop("room " + std::to_string(id) + "'s stream key",
+                   "room " + std::to_string(owner->second) + " has it; it gets a new one");
+      room.streamKey = SiteState::newStreamKey();
+      keyOwners.emplace(room.streamKey, id);
+    }
+    // An account whose room is not kept (and is no room of this state's own) gets a new room in
+    // its place now, said, rather than without a word at its next request.
+    for (const auto& account : accounts) {
+      if (account.roomId == 0 || rooms.count(account.roomId))
+        continue;
+      entries.drop(account.username + "'s room " + std::to_string(account.roomId),
+                   "no such room is kept; it starts as a new room");
+      rooms[account.roomId] = SiteState::newRoom(account.roomId);
+    }
 
     // An older simulator kept one blocked list for the whole site, without saying which of its
     // rooms' anchors blocked whom: every room it kept keeps them all, so that no block is lost.

@@ -159,16 +159,16 @@ class SiteStateFile {
   // never write the file at once.
   mutable base::CheckedMutex saveMutex_;
   std::vector<std::string> dropped_ GUARDED_BY(saveMutex_);
-  // The cover pictures in the folder; guarded by saveMutex_.
-  std::set<std::string> writtenPictures_;
+  // The cover pictures in the folder.
+  std::set<std::string> writtenPictures_ GUARDED_BY(saveMutex_);
   std::string lastWritten_ GUARDED_BY(saveMutex_);
   std::string toldFailure_ GUARDED_BY(saveMutex_);
   // Files keepChange() wrote without waiting for the disk.
   std::set<std::filesystem::path> unflushed_ GUARDED_BY(saveMutex_);
   // The pictures' folder was said not to be one of the site's own.
   bool picturesRefusalTold_ GUARDED_BY(saveMutex_) = false;
-  // An unreadable file that could not be moved aside is there; guarded by saveMutex_.
-  bool blocked_ = false;
+  // An unreadable file that could not be moved aside is there.
+  bool blocked_ GUARDED_BY(saveMutex_) = false;
   bool leftRunning_ GUARDED_BY(saveMutex_) = false;  // what load() found
   mutable base::CheckedMutex portsMutex_;
   CommentPorts ports_ GUARDED_BY(portsMutex_);

@@ -72,4 +72,42 @@ TEST(CaptchaSiteTest, PeekTellsTheCookiesOwnPictureAndWithoutOneThePictureDrawnL
   EXPECT_EQ(unknown.body, "no captcha for this cookie");
 }
 
+// Anyone may ask for pictures without a cookie as often as they like: the site keeps the texts
+// of the cookies asked last, and a cookie in use keeps its picture's text however many others
+// come and go.
+TEST(CaptchaSiteTest, TheTextsKeptAreBoundedAndACookieInUseKeepsItsText) {
+  sitesim::SiteSim sim;
+  std::string error;
+  ASSERT_TRUE(sim.start(0, &error)) << error;
+  sitesim::CaptchaSite::install(sim.http(), sitesim::ServiceSites::install(sim.http()), true);
+  const uint16_t port = sim.httpPort();
+
+  const std::string inUse = cookieOf(get(port, "/account/captcha"));
+  const std::string forgotten = cookieOf(get(port, "/account/captcha"));
+  ASSERT_FALSE(inUse.empty());
+  constexpr size_t kStrangers = sitesim::CaptchaSite::kMaxKeptCookies + 10;
+  std::string last;
+  for (size_t i = 0; i < kStrangers; ++i) {
+    // The client in use asks for a new picture now and then, as a person does.
+    if (i % 500 == 0)
+      get(port, "/account/captcha", inUse);
+    last = cookieOf(get(port, "/account/captcha"));
+  }
+  EXPECT_LE(sitesim::CaptchaSite::keptCookies(), sitesim::CaptchaSite::kMaxKeptCookies);
+
+  const auto own = get(port, "/account/captcha/peek", inUse);
+  EXPECT_NE(own.head.find(" 200 "), std::string::npos) << own.head;
+  EXPECT_EQ(own.body.size(), 4u);
+  EXPECT_NE(get(port, "/account/captcha/peek", last).head.find(" 200 "), std::string::npos);
+  const auto gone = get(port, "/account/captcha/peek", forgotten);
+  EXPECT_NE(gone.head.find(" 404 "), std::string::npos) << gone.head;
+
+  // A cookie longer than the site gives is answered as none: a fresh cookie, nothing kept
+  // under the long one.
+  const std::string huge(4000, 'c');
+  const auto answer = get(port, "/account/captcha", huge);
+  EXPECT_FALSE(cookieOf(answer).empty()) << answer.head;
+  EXPECT_FALSE(sitesim::CaptchaSite::textForCookie(huge));
+}
+
 }  // namespace

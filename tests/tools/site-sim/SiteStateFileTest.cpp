@@ -180,6 +180,12 @@ std::string contentOf(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+size_t roomsOfAFreshState() {
+  SiteState fresh;
+  std::lock_guard lock(fresh.mutex());
+  return fresh.rooms.size();
+}
+
 // A file that cannot be taken is reported, changes nothing and is kept beside the new one
 // byte for byte, so starting afresh loses none of the accounts it may hold; an earlier kept
 // copy is not written over.
@@ -220,7 +226,7 @@ TEST(SiteStateFile, ABadFileIsReportedChangesNothingAndIsKeptAside) {
     {
       std::lock_guard lock(state->mutex());
       EXPECT_TRUE(state->accountByName(SiteState::kDemoUser)) << content;
-      EXPECT_EQ(state->rooms.size(), 1u) << content;
+      EXPECT_EQ(state->rooms.size(), roomsOfAFreshState()) << content;
       state->topics.push_back("新话题");
     }
     EXPECT_TRUE(file.canSave());
@@ -611,6 +617,74 @@ TEST(SiteStateFile, ABadEntryCostsThatEntryAndIsTold) {
     for (const auto& [id, room] : state->rooms)
       for (const auto& slot : room.coverSlots)
         EXPECT_LT(sitesim::SiteCommon::number(slot.id).value_or(0), state->nextCoverId) << id;
+  }
+}
+
+// Entries that contradict one another or name what the file does not hold are told, one line
+// each, and mended as the site would have it: each room publishes under a key of its own, a
+// session belongs to an account, and an account's room exists.
+TEST(SiteStateFile, EntriesThatNameWhatTheSiteDoesNotHoldAreToldAndMended) {
+  using Edit = void (*)(nlohmann::json&);
+  using Check = void (*)(SiteState&);
+  struct Case {
+    const char* name;
+    Edit edit;
+    const char* told;
+    Check check;
+  };
+  const Case cases[] = {
+      {"two rooms with one stream key",
+       [](nlohmann::json& s) {
+         auto copy = s["rooms"][0];
+         copy["roomId"] = 6001;
+         s["rooms"].push_back(copy);
+       },
+       "room 6001's stream key dropped: room 5201 has it",
+       [](SiteState& state) {
+         EXPECT_EQ(state.rooms.at(SiteState::kDemoRoomId).streamKey, "demo-stream-key");
+         EXPECT_FALSE(state.rooms.at(6001).streamKey.empty());
+         std::set<std::string> keys;
+         for (const auto& [id, room] : state.rooms)
+           EXPECT_TRUE(keys.insert(room.streamKey).second) << id;
+       }},
+      {"a session of an account the site does not have",
+       [](nlohmann::json& s) {
+         s["sessions"]["orphan-key"] = {{"mid", 424242}, {"expires", kNow + 600}};
+       },
+       "1 session dropped: no account of the site has its id",
+       [](SiteState& state) { EXPECT_FALSE(state.session("orphan-key", kNow)); }},
+      {"an account whose room is not kept",
+       [](nlohmann::json& s) {
+         for (auto& account : s["accounts"])
+           if (account["username"] == "newcomer")
+             account["roomId"] = 7777;
+       },
+       "newcomer's room 7777 dropped: no such room is kept",
+       [](SiteState& state) {
+         const auto* room = state.roomById(7777);
+         ASSERT_TRUE(room);
+         EXPECT_FALSE(room->streamKey.empty());
+         EXPECT_EQ(state.accountByName("newcomer")->roomId, 7777);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    nlohmann::json saved = savedWithKeywords();
+    saved["sessions"]["demo-key"] = {{"mid", SiteState::kDemoMid}, {"expires", kNow + 600}};
+    c.edit(saved);
+    std::ofstream(dir.path() / SiteStateFile::kFileName) << saved.dump();
+    auto state = std::make_shared<SiteState>();
+    SiteStateFile file(state, dir.path());
+    std::string error;
+    ASSERT_TRUE(file.load(&error)) << error;
+    const auto told = file.dropped();
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    EXPECT_TRUE(told[0].starts_with(c.told)) << told[0];
+    std::lock_guard lock(state->mutex());
+    EXPECT_TRUE(state->accountByName("newcomer"));
+    EXPECT_TRUE(state->session("demo-key", kNow)) << "the other entries stay";
+    c.check(*state);
   }
 }
 
