@@ -401,7 +401,7 @@ TEST(RunLoopTest, ATaskFromAnotherThreadEndsTheLoopsSleep) {
   std::atomic<bool> stoppedByWork{false};
   std::atomic<bool> stoppedByGuard{false};
   // Posted from a queue's thread once the loop has (most likely) gone to sleep.
-  WorkHandle work = DispatchQueue::global()->after(0.05, [&] {
+  [[maybe_unused]] WorkHandle work = DispatchQueue::global()->after(0.05, [&] {
     RunLoop::main().post([&] {
       if (!stoppedByGuard)
         stoppedByWork = true;
