@@ -263,6 +263,20 @@ void present(Sdl& sdl, const Viewport& viewport) {
   sdl.compositor->compose(*window, ui::Screen::main().scale());
 }
 
+// Opens the window of `size` pixels with its renderer and compositor (SDL's video is up).
+bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                static_cast<int>(size.width), static_cast<int>(size.height),
+                                SDL_WINDOW_RESIZABLE);
+  if (sdl.window)
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+  // The camera's pictures are converted as the kit converts them for pictures taken.
+  SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_BT601);
+  sdl.compositor = std::make_unique<Compositor>(sdl);
+  return sdl.window && sdl.renderer;
+}
+
 // The display's refresh period, for the window's cadence (60 a second where it is unknown).
 double displayFrameInterval(SDL_Window* window) {
   SDL_DisplayMode mode{};
@@ -378,7 +392,6 @@ int runWindowed(const Options& options) {
     }
     ~DesktopClipboardInstalled() { ui::Pasteboard::general().setDesktopClipboard(nullptr); }
   } clipboard;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The desktop's screen saver runs as usual except while the app's idle timer is disabled
   // (a broadcast is on screen).
   SDL_EnableScreenSaver();
@@ -391,15 +404,7 @@ int runWindowed(const Options& options) {
   const gfx::Size content = ui::Screen::main().pixelSize();
   const double windowScale = chooseWindowScale(options, content);
   const gfx::Size size = scaledSize(content, windowScale);
-  sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
-                                static_cast<int>(size.height), SDL_WINDOW_RESIZABLE);
-  if (sdl.window)
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-  // The camera's pictures are converted as the kit converts them for pictures taken.
-  SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_BT601);
-  sdl.compositor = std::make_unique<Compositor>(sdl);
-  if (!sdl.window || !sdl.renderer) {
+  if (!openWindow(sdl, options.title, size)) {
     base::Log::write(std::string("host: cannot open a window (") + SDL_GetError() +
                      "); running headless");
     runHeadless(options.maxSeconds);
@@ -442,6 +447,25 @@ bool isHeadless(const Options& options) {
 
 uint64_t presentCount() {
   return gPresents;
+}
+
+bool presentKeyWindow(gfx::Size windowSize,
+                      const std::function<bool(uint32_t windowId)>& presented) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return false;
+  Sdl sdl;
+  if (!openWindow(sdl, "Castnova", windowSize))
+    return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  const Viewport viewport(ui::Screen::main().pixelSize(), {double(w), double(h)});
+  const uint32_t id = SDL_GetWindowID(sdl.window);
+  do {
+    base::RunLoop::main().runPending();
+    present(sdl, viewport);
+  } while (presented(id));
+  return true;
 }
 
 void stop() {

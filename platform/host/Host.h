@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/gfx/Geometry.h"
+
 namespace ui {
 class Application;
 }
@@ -60,5 +62,15 @@ void stop();
 // Pictures the window has put on the screen since the process started (none headless), for a
 // benchmark's presents a second. Main thread.
 uint64_t presentCount();
+
+// For tests of what the window shows: opens a desktop window of `windowSize` pixels on the
+// current display and puts the key window on it the way run()'s window does (the same
+// compositor and renderer, the screen's picture fitted into the window), once; then calls
+// `presented` with the SDL id of the window, and again after each further present for as long as
+// it answers true (it changes the views in between; a present shows only what changed). Pending
+// main-loop work runs before each present. The window is closed before this returns; answers
+// false when none could be opened. Main thread, not while run() runs.
+bool presentKeyWindow(gfx::Size windowSize,
+                      const std::function<bool(uint32_t windowId)>& presented);
 
 }  // namespace host
