@@ -89,7 +89,12 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     }
     Value& parent = stack_.back().container;
     if (parent.isArray()) {
-      parent.arrayItems().push_back(std::move(v));
+      auto& items = parent.arrayItems();
+      items.push_back(std::move(v));
+      // Kept from the end, an array lets its oldest half go each time it reaches twice its
+      // bound: memory stays within twice what is kept, at a constant cost an item.
+      if (keepsLast() && items.size() >= 2 * options_.maxArrayItems)
+        trimToLast(items);
     } else {
       parent.dictionaryItems().insert_or_assign(std::move(key_), std::move(v));
       key_.clear();
@@ -97,9 +102,19 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     return true;
   }
 
+  bool keepsLast() const {
+    return options_.maxArrayItems > 0 && options_.keptItems == Json::KeptItems::Last;
+  }
+
+  void trimToLast(Value::Array& items) const {
+    if (items.size() > options_.maxArrayItems)
+      items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(
+                                                     items.size() - options_.maxArrayItems));
+  }
+
   // True when the next value would go into an array that already holds its bound.
   bool dropsNextItem() const {
-    if (options_.maxArrayItems == 0 || stack_.empty())
+    if (options_.maxArrayItems == 0 || keepsLast() || stack_.empty())
       return false;
     const Value& parent = stack_.back().container;
     return parent.isArray() && parent.arrayItems().size() >= options_.maxArrayItems;
@@ -136,6 +151,8 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     }
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
+    if (keepsLast() && frame.container.isArray())
+      trimToLast(frame.container.arrayItems());
     key_ = std::move(frame.key);
     return place(std::move(frame.container));
   }

@@ -21,6 +21,9 @@ class Json {
  public:
   static constexpr int kDefaultMaxDepth = 64;
 
+  // Which items an array bounded by ParseOptions::maxArrayItems keeps.
+  enum class KeptItems { First, Last };
+
   struct ParseOptions {
     // Accept any value at the top level ("12", "\"ok\"", "null"), not only an object or array.
     bool allowFragments = false;
@@ -33,6 +36,9 @@ class Json {
     // (so the text must still be whole JSON, nested no deeper than maxDepth) and dropped as
     // they are read, so a list of any length from outside costs no more than its kept start.
     size_t maxArrayItems = 0;
+    // Last keeps the bound's worth of items at the array's end instead (a list whose newest
+    // entries come last); those before them are let go as the array is read.
+    KeptItems keptItems = KeptItems::First;
   };
 
   // Parses a whole text whose top level is an object or an array.

@@ -24,10 +24,12 @@ std::string unreachableText(int status) {
 // the model does.
 std::optional<base::Value> parseReply(const std::string& body,
                                       size_t maxListEntries,
+                                      base::Json::KeptItems kept,
                                       std::string* error) {
   base::Json::ParseOptions options;
   options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
   options.maxArrayItems = maxListEntries;
+  options.keptItems = kept;
   return base::Json::parse(body, options, error);
 }
 
@@ -315,7 +317,8 @@ bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
     return false;
   }
   std::string reason;
-  std::optional<base::Value> parsed = parseReply(*rawData_, maxListEntries_, &reason);
+  std::optional<base::Value> parsed =
+      parseReply(*rawData_, maxListEntries_, listEntriesKept_, &reason);
   if (!parsed) {
     if (error)
       *error = jsonReaderError(reason);
@@ -440,7 +443,8 @@ bool ZunoApiV2Base::tryCacheData() {
     return false;
   rawData_ = std::move(stored);
   if (!isJsonData_) {
-    std::optional<base::Value> parsed = parseReply(*rawData_, maxListEntries_, nullptr);
+    std::optional<base::Value> parsed =
+        parseReply(*rawData_, maxListEntries_, listEntriesKept_, nullptr);
     if (!parsed)
       return false;
     response_ = SKVObject::of(std::move(*parsed));

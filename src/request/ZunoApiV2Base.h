@@ -14,6 +14,7 @@
 #include "model/ZunoError.h"
 #include "model/ZunoMappedClass.h"
 #include "model/ZunoResult.h"
+#include "platform/base/Json.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/Value.h"
 #include "platform/net/HttpClient.h"
@@ -119,6 +120,10 @@ class ZunoApiV2Base : public base::Operation {
   static constexpr size_t kDefaultMaxListEntries = 1000;
   void setMaxListEntries(size_t entries) { maxListEntries_ = entries; }
   size_t maxListEntries() const { return maxListEntries_; }
+  // Which entries a bounded list keeps: its first (a ranking's top) or its last (a history
+  // whose newest entries come last).
+  void setListEntriesKept(base::Json::KeptItems kept) { listEntriesKept_ = kept; }
+  base::Json::KeptItems listEntriesKept() const { return listEntriesKept_; }
   void setIgnoreCache(bool ignore) { ignoreCache_ = ignore; }
   bool ignoreCache() const { return ignoreCache_; }
   bool sync() const { return sync_; }
@@ -215,6 +220,7 @@ class ZunoApiV2Base : public base::Operation {
   std::atomic<uint64_t> waitCount_{0};
   double timeoutInterval_ = 0;
   size_t maxListEntries_ = kDefaultMaxListEntries;
+  base::Json::KeptItems listEntriesKept_ = base::Json::KeptItems::First;
   CompletionHandler completionHandler_;
   CompletionHandler cachedHandler_;
   ErrorHandler errorHandler_;

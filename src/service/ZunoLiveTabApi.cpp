@@ -21,14 +21,16 @@ void getModel(const std::string& path,
               ZunoNetAccessHelper::Params params,
               const char* errorDomain,
               ZunoLiveTabApi::Action<T> action,
-              size_t maxListEntries = ZunoApiV2Base::kDefaultMaxListEntries) {
+              size_t maxListEntries = ZunoApiV2Base::kDefaultMaxListEntries,
+              base::Json::KeptItems kept = base::Json::KeptItems::First) {
   auto shared = std::make_shared<ZunoLiveTabApi::Action<T>>(std::move(action));
   ZunoNetAccessHelper::request(
       {.url = ZunoServiceHosts::url(ZunoSite::Live, path),
        .params = std::move(params),
        .resultKey = "data",
        .resultClass = ZunoMappedClass::model<T>(),
-       .maxListEntries = maxListEntries},
+       .maxListEntries = maxListEntries,
+       .listEntriesKept = kept},
       [shared, errorDomain](const ZunoResultPtr& result) {
         if (!*shared)
           return;
@@ -75,8 +77,10 @@ void ZunoLiveTabApi::getLiveFeedWithRoomId(const std::string& roomId, Action<Zun
 
 void ZunoLiveTabApi::getLiveRoomMsgWithRoomId(const std::string& roomId,
                                               Action<ZunoLiveHistoryMsg> action) {
+  // The newest comments come last, and the page shows the newest it can hold.
   getModel<ZunoLiveHistoryMsg>("AppRoom/msg", roomParams(roomId), kGetLiveRoomMsgError,
-                               std::move(action));
+                               std::move(action), ZunoApiV2Base::kDefaultMaxListEntries,
+                               base::Json::KeptItems::Last);
 }
 
 void ZunoLiveTabApi::getLiveOperationWithRoomId(const std::string& roomId,

@@ -99,6 +99,7 @@ void ZunoNetAccessHelper::start(ZunoSimpleApi& api,
     api.setParams(options.params);
   api.setTimeoutInterval(options.timeoutSeconds);
   api.setMaxListEntries(options.maxListEntries);
+  api.setListEntriesKept(options.listEntriesKept);
   if (!options.headers.empty())
     api.setExtHTTPHeaderFields(
         ZunoApiV2Base::HeaderFields(options.headers.begin(), options.headers.end()));

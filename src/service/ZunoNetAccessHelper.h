@@ -35,6 +35,8 @@ struct ZunoNetRequestOptions {
   double timeoutSeconds = 0;
   // Entries kept of each list in the reply (ZunoApiV2Base::setMaxListEntries); 0 = no bound.
   size_t maxListEntries = ZunoApiV2Base::kDefaultMaxListEntries;
+  // Which of them: the first, or the last (ZunoApiV2Base::setListEntriesKept).
+  base::Json::KeptItems listEntriesKept = base::Json::KeptItems::First;
 };
 
 // One-off signed requests without a class of their own. Each call first asks the network

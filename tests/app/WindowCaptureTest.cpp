@@ -141,8 +141,8 @@ class WindowCaptureTest : public ::testing::Test {
     auto snapshot = window_->snapshotImage();
     ASSERT_NE(snapshot, nullptr) << what;
     const gfx::Size windowSize{double(capture->pixelWidth()), double(capture->pixelHeight())};
-    const host::Viewport viewport(
-        {double(snapshot->pixelWidth()), double(snapshot->pixelHeight())}, windowSize);
+    const host::Viewport viewport({double(snapshot->pixelWidth()), double(snapshot->pixelHeight())},
+                                  windowSize);
     auto expected = gfx::ImageContext::draw(
         windowSize, 1,
         [&](gfx::Canvas& canvas) { snapshot->drawInRect(canvas, viewport.pictureRect()); }, true);

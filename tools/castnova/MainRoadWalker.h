@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -181,6 +182,9 @@ class MainRoadWalker {
   // Encodes and writes the screens' pictures in the order they were taken.
   std::shared_ptr<base::DispatchQueue> pictureWriter_ =
       base::DispatchQueue::makeSerial("castnova.pictures");
+  // Pictures handed to the writer and not yet written: at most one waits, as each holds a
+  // whole screen's pixels.
+  std::atomic<int> picturesInFlight_{0};
   // Set by the missing-picture handler, on whichever thread asked for the picture.
   base::CheckedMutex pictureMutex_;
   std::string brokenPicture_ GUARDED_BY(pictureMutex_);

@@ -221,6 +221,37 @@ TEST(JsonTest, ArraysCanBeBoundedToTheirFirstItems) {
   }
 }
 
+// A list whose newest entries come last keeps its end: the items before it go as the list is
+// read (a list many times its bound passes through the trimming more than once).
+TEST(JsonTest, ArraysCanBeBoundedToTheirLastItems) {
+  std::string many = "[";
+  for (int i = 0; i < 10; ++i)
+    many += (i ? "," : "") + std::to_string(i);
+  many += "]";
+  struct Case {
+    const char* name;
+    size_t bound;
+    std::string text;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"scalars before the end", 2, R"({"a":[1,"two",3.5,null,true]})", R"({"a":[null,true]})"},
+      {"many times the bound", 3, many, "[7,8,9]"},
+      {"containers, each list its own end", 1, R"([{"x":[1,2]},{"y":{"z":[3,4]}}])",
+       R"([{"y":{"z":[4]}}])"},
+      {"a shorter list whole", 3, R"({"a":[1,2]})", R"({"a":[1,2]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::ParseOptions options;
+    options.maxArrayItems = c.bound;
+    options.keptItems = Json::KeptItems::Last;
+    auto v = Json::parse(c.text, options);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Json::write(*v), c.kept);
+  }
+}
+
 // What is dropped is still read: a broken or too deep text after the bound is no JSON.
 TEST(JsonTest, ItemsBeyondTheArrayBoundMustStillBeJsonWithinTheDepth) {
   Json::ParseOptions options;
