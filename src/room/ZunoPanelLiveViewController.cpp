@@ -170,6 +170,11 @@ bool ZunoPanelLiveViewController::handleKeyCommand(ui::KeyCommand command) {
     if (panel && panel->handleKeyCommand(command))
       return true;
   }
+  // The slide-in tab panel goes back down (or right) as a swipe sends it.
+  if (const auto& tab = tabVC(); tab && tab->isShowActivity()) {
+    tab->hiddenActivityView();
+    return true;
+  }
   return false;
 }
 

@@ -177,6 +177,14 @@ TEST_F(PortraitRoomTest, EscapeClosesTheOpenPanel) {
     EXPECT_TRUE(controlsShown());
     EXPECT_FALSE(window_->sendKeyCommand(ui::KeyCommand::Escape));
   }
+  // The slide-in tab panel, which no tool opens, closes the same way.
+  room_->tabVC()->showActivityView();
+  clock_.advance(0.5);
+  ASSERT_TRUE(room_->tabVC()->isShowActivity());
+  EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  clock_.advance(0.5);
+  EXPECT_FALSE(room_->tabVC()->isShowActivity());
+  EXPECT_FALSE(window_->sendKeyCommand(ui::KeyCommand::Escape));
 }
 
 // The app's window asked to close while on the air: the room asks the anchor with its stop alert
