@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -21,6 +23,7 @@
 #include "platform/host/FramePacer.h"
 #include "platform/host/InputRouter.h"
 #include "platform/host/SdlClipboard.h"
+#include "platform/host/SoftwareTarget.h"
 #include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -124,10 +127,10 @@ void runHeadless(double seconds) {
   screen.setRefreshes(refreshed);
 }
 
-// The window's display: the composed layer and the videos' pictures as textures, scaled by the
-// renderer into the picture's place in the window.
-struct Sdl : CompositorTarget {
-  SDL_Window* window = nullptr;
+// The display through SDL's renderer (GL on a desktop with a graphics card): the composed layer
+// and the videos' pictures as textures, scaled by the renderer into the picture's place in the
+// window.
+struct RendererTarget : CompositorTarget {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* layer = nullptr;
   int width = 0, height = 0;
@@ -139,22 +142,19 @@ struct Sdl : CompositorTarget {
   // Where the picture goes in the window, in window pixels (set before each composing).
   gfx::Rect picture;
   SDL_BlendMode layerBlend = SDL_BLENDMODE_BLEND;
-  std::unique_ptr<Compositor> compositor;
 
-  ~Sdl() override {
-    compositor.reset();
+  explicit RendererTarget(SDL_Renderer* r) : renderer(r) {}
+  ~RendererTarget() override {
     for (auto& v : videos) {
       if (v.texture)
         SDL_DestroyTexture(v.texture);
     }
     if (layer)
       SDL_DestroyTexture(layer);
-    if (renderer)
-      SDL_DestroyRenderer(renderer);
-    if (window)
-      SDL_DestroyWindow(window);
-    SDL_Quit();
+    SDL_DestroyRenderer(renderer);
   }
+  RendererTarget(const RendererTarget&) = delete;
+  RendererTarget& operator=(const RendererTarget&) = delete;
 
   bool resizeLayer(int w, int h) override {
     if (layer)
@@ -255,26 +255,129 @@ gfx::Size scaledSize(gfx::Size content, double scale) {
           std::max(1.0, std::round(content.height * scale))};
 }
 
+// Whether `renderer` draws on the CPU: SDL's own software renderer, or GL without a graphics
+// card (Mesa's rasterizers, as under a virtual display).
+bool rendersOnCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name)
+    return false;
+  if (std::strcmp(info.name, "software") == 0 || (info.flags & SDL_RENDERER_SOFTWARE))
+    return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name)
+    return false;
+  const std::string gl(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (gl.find(software) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// How the window's pictures reach the display: CASTNOVA_RENDERER=software or =gpu chooses;
+// otherwise the renderer is asked and one that draws on the CPU gives way to the composing
+// done here.
+enum class Display { Automatic, Software, Gpu };
+Display askedDisplay() {
+  const char* asked = std::getenv("CASTNOVA_RENDERER");
+  if (asked && std::strcmp(asked, "software") == 0)
+    return Display::Software;
+  if (asked && std::strcmp(asked, "gpu") == 0)
+    return Display::Gpu;
+  return Display::Automatic;
+}
+
+// The window's 32-bit pixels, while it has them.
+std::optional<PixelFrame> windowPixels(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface || !surface->pixels || surface->format->BytesPerPixel != 4 ||
+      (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
+       surface->format->format != SDL_PIXELFORMAT_ARGB8888))
+    return std::nullopt;
+  return PixelFrame{static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h};
+}
+
+// The window and what composes into it.
+struct Sdl {
+  SDL_Window* window = nullptr;
+  std::unique_ptr<RendererTarget> renderer;
+  std::unique_ptr<SoftwareTarget> software;
+  std::unique_ptr<Compositor> compositor;
+
+  ~Sdl() {
+    compositor.reset();
+    renderer.reset();
+    software.reset();
+    if (window)
+      SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
 void present(Sdl& sdl, const Viewport& viewport) {
   auto window = ui::Window::keyWindow();
   if (!window)
     return;
-  sdl.picture = viewport.pictureRect();
-  sdl.compositor->compose(*window, ui::Screen::main().scale());
+  const gfx::Rect picture = viewport.pictureRect();
+  const gfx::Size points = window->bounds().size;
+  // The views are drawn at the window's own scale: text and edges land on the window's pixels
+  // as sharp as it can show them, and no picture of the phone's size is drawn to be shrunk.
+  const double scale = points.width > 0 ? picture.width() / points.width : 1;
+  if (sdl.software)
+    sdl.software->setOrigin(int(std::lround(picture.x())), int(std::lround(picture.y())));
+  else
+    sdl.renderer->picture = picture;
+  sdl.compositor->compose(*window, scale);
 }
 
-// Opens the window of `size` pixels with its renderer and compositor (SDL's video is up).
+SDL_Window* createWindow(const std::string& title, gfx::Size size) {
+  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          static_cast<int>(size.width), static_cast<int>(size.height),
+                          SDL_WINDOW_RESIZABLE);
+}
+
+// Opens the window of `size` pixels with its display and compositor (SDL's video is up).
 bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                static_cast<int>(size.width), static_cast<int>(size.height),
-                                SDL_WINDOW_RESIZABLE);
-  if (sdl.window)
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+  const Display asked = askedDisplay();
+  sdl.window = createWindow(title, size);
+  if (!sdl.window)
+    return false;
+  if (asked != Display::Software) {
+    if (SDL_Renderer* r = SDL_CreateRenderer(sdl.window, -1, 0)) {
+      if (asked == Display::Gpu || !rendersOnCpu(r)) {
+        sdl.renderer = std::make_unique<RendererTarget>(r);
+      } else {
+        SDL_DestroyRenderer(r);
+      }
+    }
+  }
+  if (!sdl.renderer) {
+    if (!windowPixels(sdl.window))
+      return false;
+    SDL_Window* window = sdl.window;
+    sdl.software = std::make_unique<SoftwareTarget>(
+        [window] { return windowPixels(window); },
+        [window](const std::vector<PixelRect>& places) {
+          std::vector<SDL_Rect> rects;
+          rects.reserve(places.size());
+          for (const auto& p : places)
+            rects.push_back({p.x, p.y, p.width, p.height});
+          SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+          ++gPresents;
+        });
+    sdl.compositor = std::make_unique<Compositor>(*sdl.software);
+    return true;
+  }
   // The camera's pictures are converted as the kit converts them for pictures taken.
   SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_BT601);
-  sdl.compositor = std::make_unique<Compositor>(sdl);
-  return sdl.window && sdl.renderer;
+  sdl.compositor = std::make_unique<Compositor>(*sdl.renderer);
+  return true;
 }
 
 // The display's refresh period, for the window's cadence (60 a second where it is unknown).

@@ -1,6 +1,7 @@
 #include "platform/host/Viewport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace host {
 
@@ -18,9 +19,10 @@ double Viewport::scale() const {
 }
 
 gfx::Rect Viewport::pictureRect() const {
+  // On whole pixels: a picture between them would be resampled, and blurred, on its way.
   const double s = scale();
-  const double w = content_.width * s, h = content_.height * s;
-  return {(window_.width - w) / 2, (window_.height - h) / 2, w, h};
+  const double w = std::round(content_.width * s), h = std::round(content_.height * s);
+  return {std::round((window_.width - w) / 2), std::round((window_.height - h) / 2), w, h};
 }
 
 gfx::Point Viewport::toScreenPoint(gfx::Point windowPosition, double screenScale) const {

@@ -23,7 +23,7 @@ class Viewport {
   void setContent(gfx::Size content) { content_ = content; }
   void setWindow(gfx::Size window) { window_ = window; }
 
-  // The picture's rectangle inside the window.
+  // The picture's rectangle inside the window, on whole pixels.
   gfx::Rect pictureRect() const;
   // Window pixels per content pixel.
   double scale() const;

@@ -1,14 +1,17 @@
 // What a desktop window shows against the picture the app takes of its key window (its
 // snapshot). A still room (the broadcast's preview view holding one camera picture, comments
 // standing at fixed places over it, a translucent bar and a rounded badge) is put on a real SDL
-// window on a virtual display (Xvfb) through the host's own compositor and renderer; the window
-// as the X server shows it must be the snapshot scaled into the window's picture rectangle, the
-// bars beside it black. Nothing moves between a present and its capture, so what is compared
-// does not depend on timing. Skipped where no Xvfb is installed.
+// window on a virtual display (Xvfb) through the host's own compositor, both ways it reaches the
+// display (composed on the CPU into the window's pixels, and handed to the GL renderer as
+// textures); the window as the X server shows it must be the snapshot taken at the window's own
+// scale in the window's picture rectangle, the bars beside it black. Nothing moves between a
+// present and its capture, so what is compared does not depend on timing. Skipped where no Xvfb is
+// installed.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,14 +141,16 @@ class WindowCaptureTest : public ::testing::Test {
   void expectShowsTheSnapshot(uint32_t windowId, const std::string& what) {
     auto capture = settledCapture(windowId);
     ASSERT_NE(capture, nullptr) << what << ": no settled picture of the window";
-    auto snapshot = window_->snapshotImage();
-    ASSERT_NE(snapshot, nullptr) << what;
     const gfx::Size windowSize{double(capture->pixelWidth()), double(capture->pixelHeight())};
-    const host::Viewport viewport({double(snapshot->pixelWidth()), double(snapshot->pixelHeight())},
-                                  windowSize);
+    const gfx::Rect picture =
+        host::Viewport(ui::Screen::main().pixelSize(), windowSize).pictureRect();
+    // The window draws the views at its own scale, as this picture does, pixel for pixel.
+    auto snapshot = window_->snapshotImage(picture.width() / ui::Screen::main().bounds().width());
+    ASSERT_NE(snapshot, nullptr) << what;
+    const gfx::Rect place(picture.x(), picture.y(), snapshot->pixelWidth(),
+                          snapshot->pixelHeight());
     auto expected = gfx::ImageContext::draw(
-        windowSize, 1,
-        [&](gfx::Canvas& canvas) { snapshot->drawInRect(canvas, viewport.pictureRect()); }, true);
+        windowSize, 1, [&](gfx::Canvas& canvas) { snapshot->drawInRect(canvas, place); }, true);
     const std::string stem = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-capture-" + what;
     gfx::ImageCompare::Options options;
     options.channelTolerance = kChannelTolerance;
@@ -179,9 +184,9 @@ class WindowCaptureTest : public ::testing::Test {
     EXPECT_EQ(presents, 2);
   }
 
-  // Scaling by the renderer and by a picture taken, and the renderer's YUV conversion, land a
-  // few levels apart (5 at most with Mesa's software GL); a text edge resampled by another
-  // driver may differ more on a few pixels.
+  // Scaling a picture by the display and by a picture taken, and the display's YUV conversion,
+  // land a few levels apart (5 at most); an edge resampled by another driver may differ more on
+  // a few pixels.
   static constexpr int kChannelTolerance = 8;
   static constexpr double kDifferingShare = 0.0005;
 
@@ -199,10 +204,18 @@ class WindowCaptureTest : public ::testing::Test {
 };
 
 TEST_F(WindowCaptureTest, TheWindowShowsTheSnapshotUprightAndTurnedAndAfterACommentMoves) {
-  // Windows a little wider (then taller) than the picture at half its size: black bars beside.
-  checkOrientation("portrait", {401, 667});
-  ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-  checkOrientation("landscape", {667, 401});
+  for (const char* display : {"software", "gpu"}) {
+    SCOPED_TRACE(display);
+    ASSERT_EQ(setenv("CASTNOVA_RENDERER", display, 1), 0);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+    // Windows a little wider (then taller) than the picture at half its size: black bars
+    // beside. Then at a scale that lands pixels between the phone's.
+    checkOrientation(std::string(display) + "-portrait", {401, 667});
+    checkOrientation(std::string(display) + "-portrait-fraction", {500, 800});
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    checkOrientation(std::string(display) + "-landscape", {667, 401});
+  }
+  unsetenv("CASTNOVA_RENDERER");
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/host/CompositorTarget.h"
+
+struct SwsContext;
+typedef union pixman_image pixman_image_t;
+
+namespace host {
+
+// Pixels of a window to compose into: 32-bit words 0x__RRGGBB in the machine's order (the
+// fourth byte is not read), rows `stride` bytes apart.
+struct PixelFrame {
+  uint8_t* pixels = nullptr;
+  int stride = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelFrame&) const = default;
+};
+
+// Composes on the CPU into the window's own pixels, for displays whose renderer runs on the CPU
+// anyway (software GL): there, handing the layer and the pictures to the renderer converts,
+// scales and blends every pixel of the window on every frame, while here only what changed is
+// touched. The videos are converted and scaled once per new picture into a kept backdrop (black
+// with the pictures on it); each showing copies the backdrop and blends the layer over it, only
+// in the places that changed since the last showing, and hands just those places to the display.
+//
+// The layer goes to the window unscaled at `setPicture`'s origin: the compositor draws it at the
+// window's own scale. Main thread only, as every target.
+class SoftwareTarget : public CompositorTarget {
+ public:
+  // `frame` gives the window's pixels at the time of a showing (nothing while there are none);
+  // `flush` hands the places of the window that now hold new pixels to the display.
+  using FrameSource = std::function<std::optional<PixelFrame>()>;
+  using Flush = std::function<void(const std::vector<PixelRect>&)>;
+  SoftwareTarget(FrameSource frame, Flush flush);
+  ~SoftwareTarget() override;
+  SoftwareTarget(const SoftwareTarget&) = delete;
+  SoftwareTarget& operator=(const SoftwareTarget&) = delete;
+
+  // Where the layer's top left corner goes in the window, in window pixels.
+  void setOrigin(int x, int y);
+
+  bool resizeLayer(int width, int height) override;
+  void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) override;
+  bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
+  void show(const std::vector<VideoQuad>& videos) override;
+
+  // Pixels converted from pictures and handed to the display, for tests and benchmarks.
+  uint64_t pixelsConverted() const { return pixelsConverted_; }
+  uint64_t pixelsFlushed() const { return pixelsFlushed_; }
+
+ private:
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> y, u, v;
+    // The picture at its place's size, converted (BGRA words), and that size.
+    std::vector<uint32_t> scaled;
+    int scaledWidth = 0, scaledHeight = 0;
+    bool fresh = false;
+  };
+  void scalePicture(Picture& picture, int width, int height);
+  void paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos);
+  void blendInto(const PixelFrame& frame, const PixelRect& place);
+
+  FrameSource frameSource_;
+  Flush flush_;
+  int originX_ = 0, originY_ = 0;
+  int width_ = 0, height_ = 0;
+  // The layer as handed over (premultiplied ARGB32) and the backdrop the videos make, both the
+  // layer's size.
+  std::vector<uint32_t> layer_;
+  std::vector<uint32_t> backdrop_;
+  pixman_image_t* layerImage_ = nullptr;
+  std::vector<Picture> pictures_;
+  SwsContext* scaler_ = nullptr;
+  std::vector<PixelRect> pending_;
+  std::vector<VideoQuad> shown_;
+  std::optional<PixelFrame> lastFrame_;
+  int lastOriginX_ = 0, lastOriginY_ = 0;
+  uint64_t pixelsConverted_ = 0;
+  uint64_t pixelsFlushed_ = 0;
+};
+
+}  // namespace host
