@@ -304,18 +304,34 @@ class LayerSurfaces {
       cairo_surface_destroy(slot->surface);
   }
 
-  // A clear surface of `width` x `height`, or null when none can be made.
+  // A clear surface of at least `width` x `height` (its top left corner is the layer's), or
+  // null when none can be made. A layer's box follows what changed on the screen and so
+  // changes size from one frame to the next: any kept surface large enough serves, the
+  // smallest first, and a new one is made as large as the idle ones it outgrows, so that the
+  // sizes settle on one surface instead of a new one each frame.
   Slot* take(int width, int height) {
     Slot* pick = nullptr;
+    int grownWidth = width, grownHeight = height;
     for (auto& slot : slots_) {
-      if (!slot->inUse && slot->width == width && slot->height == height) {
-        pick = slot.get();
-        break;
+      if (slot->inUse || !slot->surface)
+        continue;
+      if (slot->width >= width && slot->height >= height) {
+        if (!pick || int64_t(slot->width) * slot->height < int64_t(pick->width) * pick->height)
+          pick = slot.get();
+      } else {
+        grownWidth = std::max(grownWidth, slot->width);
+        grownHeight = std::max(grownHeight, slot->height);
       }
     }
     if (pick) {
       clearDrawn(*pick);
     } else {
+      if (int64_t(grownWidth) * grownHeight > kLargestKept) {
+        grownWidth = width;
+        grownHeight = height;
+      }
+      width = grownWidth;
+      height = grownHeight;
       cairo_surface_t* surface = newPagedSurface(width, height);
       if (!surface)
         return nullptr;

@@ -273,8 +273,10 @@ bool rendersOnCpu(SDL_Renderer* renderer) {
     return false;
   const std::string gl(reinterpret_cast<const char*>(name));
   for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-    if (gl.find(software) != std::string::npos)
+    if (gl.find(software) != std::string::npos) {
+      base::Log::write("host: GL draws on the CPU here (" + gl + "); the window composes itself");
       return true;
+    }
   }
   return false;
 }
@@ -358,6 +360,9 @@ bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
     }
   }
   if (!sdl.renderer) {
+    // The window's pixels straight to the window system (shared memory on X11): by default SDL
+    // would put them through a GL texture of its own, on the same CPU renderer again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!windowPixels(sdl.window))
       return false;
     SDL_Window* window = sdl.window;

@@ -162,6 +162,42 @@ TEST(CanvasTest, ALayerKeepsItsSurfaceForTheNextFrameAndLeavesNothingBehind) {
   EXPECT_TRUE(near(copied->colorAtPoint({15, 5}), Color::redColor().withAlpha(0.5)));
 }
 
+// A layer's box follows the clip (what changed on the screen), which changes size from frame to
+// frame: the boxes settle on one surface instead of a new one each frame, and a surface larger
+// than its box shows nothing of earlier frames.
+TEST(CanvasTest, LayersOfChangingSizesSettleOnOneSurface) {
+  auto frame = [](const Rect& clip) {
+    return render({40, 40}, 1, [&](Canvas& c) {
+      c.clipToRect(clip);
+      c.beginTransparencyLayer(0.5);
+      c.setFillColor(Color::redColor());
+      c.fillRect({0, 0, 40, 40});
+      c.endTransparencyLayer();
+    });
+  };
+  const Rect boxes[] = {{0, 0, 30, 10},  {5, 5, 10, 30},  {2, 2, 20, 20},
+                        {10, 0, 30, 30}, {0, 20, 25, 12}, {4, 4, 8, 8}};
+  frame(boxes[0]);
+  frame(boxes[1]);
+  frame(boxes[3]);
+  const uint64_t made = Canvas::layerSurfacesMadeOnThisThread();
+  for (int round = 0; round < 3; ++round) {
+    for (const Rect& box : boxes) {
+      ImagePtr out = frame(box);
+      EXPECT_TRUE(near(out->colorAtPoint(box.center()), Color::redColor().withAlpha(0.5)));
+      for (const Point& outside :
+           {Point{box.minX() - 1, box.midY()}, Point{box.maxX() + 1, box.midY()},
+            Point{box.midX(), box.minY() - 1}, Point{box.midX(), box.maxY() + 1}}) {
+        if (Rect(0, 0, 40, 40).contains(outside)) {
+          EXPECT_TRUE(out->colorAtPoint(outside).isClear())
+              << "left behind at " << outside.x << "," << outside.y;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(Canvas::layerSurfacesMadeOnThisThread(), made) << "no surface made once they settled";
+}
+
 TEST(CanvasTest, LayersGroupAlphaWhilePlainAlphaStacks) {
   auto overlapping = [](Canvas& c) {
     c.setFillColor(Color::redColor());
