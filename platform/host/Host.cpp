@@ -304,6 +304,9 @@ std::optional<PixelFrame> windowPixels(SDL_Window* window) {
   return PixelFrame{static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h};
 }
 
+// The shortest time between two pictures of a window composed on the CPU.
+constexpr double kSoftwareFrameInterval = 1.0 / 30;
+
 // The window and what composes into it.
 struct Sdl {
   SDL_Window* window = nullptr;
@@ -443,7 +446,12 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
   constexpr double kLongestSleep = 0.25;
   auto& loop = base::RunLoop::main();
   WindowWaker waker;
-  FramePacer pacer(displayFrameInterval(sdl.window));
+  // Composed on the CPU, a frame costs what the changed places of the window cost to draw and
+  // blend: every other refresh of the display is still above the camera's cadence, so each
+  // of its pictures reaches the screen, while moving comments cost half.
+  const double displayInterval = displayFrameInterval(sdl.window);
+  FramePacer pacer(sdl.software ? std::max(displayInterval, kSoftwareFrameInterval)
+                                : displayInterval);
   const double start = base::Clock::current().monotonic();
   auto handle = [&](const SDL_Event& e) { return waker.take(e) || router.handle(e); };
   while (!ending()) {

@@ -181,7 +181,7 @@ void SoftwareTarget::scalePicture(Picture& p, int width, int height) {
   // Limited-range BT.601, the conversion swscale assumes for YUV without being told, which is
   // how the kit converts the camera's pictures for pictures taken.
   scaler_ = sws_getCachedContext(scaler_, p.width, p.height, AV_PIX_FMT_YUV420P, width, height,
-                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_)
     return;
   const int cw = (p.width + 1) / 2;
