@@ -20,8 +20,8 @@ namespace {
 // More places than this in one showing are handed over as the one place around them all: past
 // a few, each place's own overhead outweighs the pixels it spares.
 constexpr size_t kMostPlaces = 8;
-// A picture is never scaled beyond this many pixels a side, whatever place a view gives it.
-constexpr int kLargestScaledSide = 8192;
+// Pictures larger than this a side are not taken (a camera's are a few thousand at most).
+constexpr int kLargestPictureSide = 8192;
 
 bool isEmpty(const PixelRect& r) {
   return r.width <= 0 || r.height <= 0;
@@ -83,6 +83,12 @@ SoftwareTarget::SoftwareTarget(FrameSource frame, Flush flush)
     : frameSource_(std::move(frame)), flush_(std::move(flush)) {}
 
 SoftwareTarget::~SoftwareTarget() {
+  for (auto& p : pictures_) {
+    if (p.image)
+      pixman_image_unref(p.image);
+  }
+  if (backdropImage_)
+    pixman_image_unref(backdropImage_);
   if (layerImage_)
     pixman_image_unref(layerImage_);
   sws_freeContext(scaler_);
@@ -95,9 +101,11 @@ void SoftwareTarget::setOrigin(int x, int y) {
 
 bool SoftwareTarget::resizeLayer(int width, int height) {
   BASE_DCHECK_MAIN_THREAD();
-  if (layerImage_)
-    pixman_image_unref(layerImage_);
-  layerImage_ = nullptr;
+  for (pixman_image_t** image : {&layerImage_, &backdropImage_}) {
+    if (*image)
+      pixman_image_unref(*image);
+    *image = nullptr;
+  }
   width_ = height_ = 0;
   try {
     const size_t count = size_t(std::max(0, width)) * size_t(std::max(0, height));
@@ -109,7 +117,9 @@ bool SoftwareTarget::resizeLayer(int width, int height) {
     return false;
   }
   layerImage_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, layer_.data(), width * 4);
-  if (!layerImage_)
+  backdropImage_ =
+      pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, backdrop_.data(), width * 4);
+  if (!layerImage_ || !backdropImage_)
     return false;
   width_ = width;
   height_ = height;
@@ -135,64 +145,71 @@ void SoftwareTarget::updateLayer(const PixelRect& rect, const uint8_t* pixels, i
 
 bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
   BASE_DCHECK_MAIN_THREAD();
-  if (planes.width <= 0 || planes.height <= 0 || !planes.y || !planes.u || !planes.v)
+  if (planes.width <= 0 || planes.height <= 0 || planes.width > kLargestPictureSide ||
+      planes.height > kLargestPictureSide || !planes.y || !planes.u || !planes.v)
     return false;
   if (slot >= pictures_.size())
     pictures_.resize(slot + 1);
   Picture& p = pictures_[slot];
-  const int cw = (planes.width + 1) / 2, ch = (planes.height + 1) / 2;
-  try {
-    p.y.resize(size_t(planes.width) * size_t(planes.height));
-    p.u.resize(size_t(cw) * size_t(ch));
-    p.v.resize(size_t(cw) * size_t(ch));
-  } catch (const std::bad_alloc&) {
+  if (!p.image || p.width != planes.width || p.height != planes.height) {
+    if (p.image)
+      pixman_image_unref(p.image);
     p = Picture{};
+    // swscale's converter writes rows in runs of 16 pixels, past the end of a shorter row.
+    p.rowPixels = (planes.width + 15) / 16 * 16;
+    try {
+      p.pixels.resize(size_t(p.rowPixels) * size_t(planes.height));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    p.image = pixman_image_create_bits(PIXMAN_x8r8g8b8, planes.width, planes.height,
+                                       p.pixels.data(), p.rowPixels * 4);
+    if (!p.image)
+      return false;
+    // Sampled as a renderer samples a texture: bilinear, the edge pixels repeated outward.
+    pixman_image_set_filter(p.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(p.image, PIXMAN_REPEAT_PAD);
+    p.width = planes.width;
+    p.height = planes.height;
+  }
+  // Converted at its own size, then scaled by pixman where it lands: swscale's conversion
+  // without scaling is a fast path, its scaling into 32-bit pixels is not (four times the cost
+  // of the two steps together). Limited-range BT.601, what swscale assumes for YUV without being
+  // told and how the kit converts the camera's pictures for pictures taken.
+  scaler_ = sws_getCachedContext(scaler_, p.width, p.height, AV_PIX_FMT_YUV420P, p.width, p.height,
+                                 AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!scaler_)
     return false;
+  const uint8_t* source[3] = {planes.y, planes.u, planes.v};
+  int sourceStrides[3] = {planes.strideY, planes.strideUV, planes.strideUV};
+  // It reads in runs too: rows of another width are read from a copy with room after them.
+  if (planes.width % 16 != 0) {
+    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
+    const int strideY = p.rowPixels, strideUV = p.rowPixels / 2;
+    const size_t lumaBytes = size_t(strideY) * size_t(p.height);
+    const size_t chromaBytes = size_t(strideUV) * size_t(ch);
+    staging_.resize(lumaBytes + 2 * chromaBytes + 16);
+    for (int row = 0; row < p.height; ++row)
+      std::memcpy(&staging_[size_t(row) * size_t(strideY)],
+                  planes.y + size_t(row) * size_t(planes.strideY), size_t(p.width));
+    for (int row = 0; row < ch; ++row) {
+      std::memcpy(&staging_[lumaBytes + size_t(row) * size_t(strideUV)],
+                  planes.u + size_t(row) * size_t(planes.strideUV), size_t(cw));
+      std::memcpy(&staging_[lumaBytes + chromaBytes + size_t(row) * size_t(strideUV)],
+                  planes.v + size_t(row) * size_t(planes.strideUV), size_t(cw));
+    }
+    source[0] = staging_.data();
+    source[1] = staging_.data() + lumaBytes;
+    source[2] = staging_.data() + lumaBytes + chromaBytes;
+    sourceStrides[0] = strideY;
+    sourceStrides[1] = sourceStrides[2] = strideUV;
   }
-  for (int row = 0; row < planes.height; ++row)
-    std::memcpy(&p.y[size_t(row) * size_t(planes.width)], planes.y + size_t(row) * planes.strideY,
-                size_t(planes.width));
-  for (int row = 0; row < ch; ++row) {
-    std::memcpy(&p.u[size_t(row) * size_t(cw)], planes.u + size_t(row) * planes.strideUV,
-                size_t(cw));
-    std::memcpy(&p.v[size_t(row) * size_t(cw)], planes.v + size_t(row) * planes.strideUV,
-                size_t(cw));
-  }
-  p.width = planes.width;
-  p.height = planes.height;
+  uint8_t* const destination[1] = {reinterpret_cast<uint8_t*>(p.pixels.data())};
+  const int destinationStrides[1] = {p.rowPixels * 4};
+  sws_scale(scaler_, source, sourceStrides, 0, p.height, destination, destinationStrides);
+  pixelsConverted_ += uint64_t(p.width) * uint64_t(p.height);
   p.fresh = true;
   return true;
-}
-
-void SoftwareTarget::scalePicture(Picture& p, int width, int height) {
-  if (!p.fresh && p.scaledWidth == width && p.scaledHeight == height)
-    return;
-  p.fresh = false;
-  p.scaledWidth = p.scaledHeight = 0;
-  if (p.width <= 0 || width <= 0 || height <= 0 || width > kLargestScaledSide ||
-      height > kLargestScaledSide)
-    return;
-  try {
-    p.scaled.resize(size_t(width) * size_t(height));
-  } catch (const std::bad_alloc&) {
-    p.scaled.clear();
-    return;
-  }
-  // Limited-range BT.601, the conversion swscale assumes for YUV without being told, which is
-  // how the kit converts the camera's pictures for pictures taken.
-  scaler_ = sws_getCachedContext(scaler_, p.width, p.height, AV_PIX_FMT_YUV420P, width, height,
-                                 AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler_)
-    return;
-  const int cw = (p.width + 1) / 2;
-  const uint8_t* const source[3] = {p.y.data(), p.u.data(), p.v.data()};
-  const int sourceStrides[3] = {p.width, cw, cw};
-  uint8_t* const destination[1] = {reinterpret_cast<uint8_t*>(p.scaled.data())};
-  const int destinationStrides[1] = {width * 4};
-  sws_scale(scaler_, source, sourceStrides, 0, p.height, destination, destinationStrides);
-  p.scaledWidth = width;
-  p.scaledHeight = height;
-  pixelsConverted_ += uint64_t(width) * uint64_t(height);
 }
 
 void SoftwareTarget::paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos) {
@@ -200,19 +217,20 @@ void SoftwareTarget::paintBackdrop(const PixelRect& place, const std::vector<Vid
     std::fill_n(&backdrop_[size_t(place.y + row) * size_t(width_) + size_t(place.x)], place.width,
                 0xff000000u);
   for (const auto& q : videos) {
-    if (q.slot >= pictures_.size())
+    if (q.slot >= pictures_.size() || !pictures_[q.slot].image)
       continue;
     const Picture& p = pictures_[q.slot];
     const PixelRect at = landing(q);
-    if (p.scaledWidth != at.width || p.scaledHeight != at.height)
-      continue;
     const PixelRect cut = intersection(intersection(place, outward(q.clip)), at);
-    for (int row = 0; row < cut.height; ++row) {
-      const uint32_t* from =
-          &p.scaled[size_t(cut.y - at.y + row) * size_t(at.width) + size_t(cut.x - at.x)];
-      std::memcpy(&backdrop_[size_t(cut.y + row) * size_t(width_) + size_t(cut.x)], from,
-                  size_t(cut.width) * 4);
-    }
+    if (isEmpty(cut))
+      continue;
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(p.width) / at.width),
+                                pixman_double_to_fixed(double(p.height) / at.height));
+    pixman_image_set_transform(p.image, &scale);
+    pixman_image_composite32(PIXMAN_OP_SRC, p.image, nullptr, backdropImage_, cut.x - at.x,
+                             cut.y - at.y, 0, 0, cut.x, cut.y, cut.width, cut.height);
+    pixelsScaled_ += uint64_t(cut.width) * uint64_t(cut.height);
   }
 }
 
@@ -245,13 +263,7 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos) {
 
   std::vector<PixelRect> videoPlaces;
   for (const auto& q : videos) {
-    if (q.slot >= pictures_.size())
-      continue;
-    Picture& p = pictures_[q.slot];
-    const bool fresh = p.fresh;
-    const PixelRect at = landing(q);
-    scalePicture(p, at.width, at.height);
-    if (fresh)
+    if (q.slot < pictures_.size() && pictures_[q.slot].fresh)
       videoPlaces.push_back(outward(q.clip));
   }
   if (videos != shown_) {
@@ -262,6 +274,9 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos) {
   }
   for (const auto& place : tidy(videoPlaces, layerBounds))
     paintBackdrop(place, videos);
+  // A picture not shown now is put on the backdrop when its view shows again (its quad is new).
+  for (auto& p : pictures_)
+    p.fresh = false;
 
   // A new window surface (a resize, or the first showing) or a moved picture: all of it.
   const bool everything =

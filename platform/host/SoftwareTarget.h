@@ -26,9 +26,10 @@ struct PixelFrame {
 // Composes on the CPU into the window's own pixels, for displays whose renderer runs on the CPU
 // anyway (software GL): there, handing the layer and the pictures to the renderer converts,
 // scales and blends every pixel of the window on every frame, while here only what changed is
-// touched. The videos are converted and scaled once per new picture into a kept backdrop (black
-// with the pictures on it); each showing copies the backdrop and blends the layer over it, only
-// in the places that changed since the last showing, and hands just those places to the display.
+// touched. A video's picture is converted once as it comes and scaled into a kept backdrop
+// (black with the pictures on it); each showing copies the backdrop and blends the layer over it,
+// only in the places that changed since the last showing, and hands just those places to the
+// display.
 //
 // The layer goes to the window unscaled at `setPicture`'s origin: the compositor draws it at the
 // window's own scale. Main thread only, as every target.
@@ -51,20 +52,22 @@ class SoftwareTarget : public CompositorTarget {
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
   void show(const std::vector<VideoQuad>& videos) override;
 
-  // Pixels converted from pictures and handed to the display, for tests and benchmarks.
+  // Pixels converted from pictures, scaled onto the backdrop and handed to the display, for
+  // tests and benchmarks.
   uint64_t pixelsConverted() const { return pixelsConverted_; }
+  uint64_t pixelsScaled() const { return pixelsScaled_; }
   uint64_t pixelsFlushed() const { return pixelsFlushed_; }
 
  private:
+  // A video's newest picture, converted (BGRA words) at its own size; scaled into its place
+  // in the backdrop as it is painted.
   struct Picture {
     int width = 0, height = 0;
-    std::vector<uint8_t> y, u, v;
-    // The picture at its place's size, converted (BGRA words), and that size.
-    std::vector<uint32_t> scaled;
-    int scaledWidth = 0, scaledHeight = 0;
+    int rowPixels = 0;
+    std::vector<uint32_t> pixels;
+    pixman_image_t* image = nullptr;
     bool fresh = false;
   };
-  void scalePicture(Picture& picture, int width, int height);
   void paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos);
   void blendInto(const PixelFrame& frame, const PixelRect& place);
 
@@ -77,13 +80,16 @@ class SoftwareTarget : public CompositorTarget {
   std::vector<uint32_t> layer_;
   std::vector<uint32_t> backdrop_;
   pixman_image_t* layerImage_ = nullptr;
+  pixman_image_t* backdropImage_ = nullptr;
   std::vector<Picture> pictures_;
   SwsContext* scaler_ = nullptr;
+  std::vector<uint8_t> staging_;
   std::vector<PixelRect> pending_;
   std::vector<VideoQuad> shown_;
   std::optional<PixelFrame> lastFrame_;
   int lastOriginX_ = 0, lastOriginY_ = 0;
   uint64_t pixelsConverted_ = 0;
+  uint64_t pixelsScaled_ = 0;
   uint64_t pixelsFlushed_ = 0;
 };
 
