@@ -1,0 +1,130 @@
+#include "platform/host/SoftwareTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using host::PixelFrame;
+using host::PixelRect;
+using host::VideoQuad;
+
+// A window of 40 x 30 pixels in memory, the layer of 20 x 20 at (10, 5) in it.
+class SoftwareTargetTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 40, kHeight = 30, kLayer = 20, kX = 10, kY = 5;
+
+  SoftwareTargetTest()
+      : window_(size_t(kWidth) * kHeight, 0x00ff00ffu),
+        target_([this] { return frame_; },
+                [this](const std::vector<PixelRect>& places) { flushed_.push_back(places); }) {
+    frame_ = PixelFrame{reinterpret_cast<uint8_t*>(window_.data()), kWidth * 4, kWidth, kHeight};
+    target_.setOrigin(kX, kY);
+    EXPECT_TRUE(target_.resizeLayer(kLayer, kLayer));
+  }
+
+  // Hands the layer `rect` filled with the premultiplied `pixel`.
+  void paintLayer(const PixelRect& rect, uint32_t pixel) {
+    std::vector<uint32_t> pixels(size_t(rect.width) * rect.height, pixel);
+    target_.updateLayer(rect, reinterpret_cast<const uint8_t*>(pixels.data()), rect.width * 4);
+  }
+
+  // Hands slot 0 a picture of `width` x `height` of one colour.
+  bool giveVideo(int width, int height, uint8_t y, uint8_t u, uint8_t v) {
+    const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+    ys_.assign(size_t(width) * height, y);
+    us_.assign(size_t(cw) * ch, u);
+    vs_.assign(size_t(cw) * ch, v);
+    return target_.updateVideo(0, {width, height, ys_.data(), us_.data(), vs_.data(), width, cw});
+  }
+
+  // The picture filling the layer's left half.
+  static VideoQuad leftHalf(int width, int height) {
+    return {0, gfx::Rect(0, 0, width, height), gfx::Rect(0, 0, kLayer / 2, kLayer),
+            gfx::Rect(0, 0, kLayer / 2, kLayer)};
+  }
+
+  uint32_t at(int x, int y) const { return window_[size_t(y) * kWidth + size_t(x)] & 0xffffffu; }
+
+  static bool near(uint32_t pixel, int r, int g, int b) {
+    return std::abs(int((pixel >> 16) & 0xff) - r) <= 2 &&
+           std::abs(int((pixel >> 8) & 0xff) - g) <= 2 && std::abs(int(pixel & 0xff) - b) <= 2;
+  }
+
+  std::vector<uint32_t> window_;
+  std::optional<PixelFrame> frame_;
+  std::vector<std::vector<PixelRect>> flushed_;
+  std::vector<uint8_t> ys_, us_, vs_;
+  host::SoftwareTarget target_;
+};
+
+TEST_F(SoftwareTargetTest, ComposesBlackThePicturesAndTheLayerBlendedOverThem) {
+  // Widths a converter reads in runs of and widths it does not.
+  for (const int width : {32, 30, 7}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(giveVideo(width, 20, 126, 128, 128));  // grey, 128 once converted
+    paintLayer({0, 0, kLayer, kLayer}, 0);
+    paintLayer({5, 0, 10, 10}, 0x80800000u);  // red at half coverage
+    target_.show({leftHalf(width, 20)});
+    EXPECT_EQ(at(0, 0), 0u) << "the bars beside the layer are black";
+    EXPECT_EQ(at(kX + 15, kY + 15), 0u) << "no picture there";
+    EXPECT_TRUE(near(at(kX + 2, kY + 15), 128, 128, 128)) << std::hex << at(kX + 2, kY + 15);
+    EXPECT_TRUE(near(at(kX + 7, kY + 2), 128 + 64, 64, 64)) << std::hex << at(kX + 7, kY + 2);
+    EXPECT_TRUE(near(at(kX + 12, kY + 2), 128, 0, 0)) << std::hex << at(kX + 12, kY + 2);
+  }
+}
+
+TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
+  ASSERT_TRUE(giveVideo(16, 16, 126, 128, 128));
+  target_.show({leftHalf(16, 16)});
+  ASSERT_EQ(flushed_.size(), 1u);
+  EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}))
+      << "a first showing draws the whole window";
+  const uint64_t scaled = target_.pixelsScaled();
+
+  // A change of the layer alone: that place, nothing scaled again.
+  paintLayer({12, 3, 4, 2}, 0xff0000ffu);
+  target_.show({leftHalf(16, 16)});
+  ASSERT_EQ(flushed_.size(), 2u);
+  EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 12, kY + 3, 4, 2}}));
+  EXPECT_EQ(target_.pixelsScaled(), scaled);
+  EXPECT_EQ(at(kX + 13, kY + 4), 0x0000ffu);
+
+  // A new picture: its place, the layer still over it.
+  window_[size_t(kY + 1) * kWidth + kX + 1] = 0;
+  ASSERT_TRUE(giveVideo(16, 16, 235, 128, 128));
+  target_.show({leftHalf(16, 16)});
+  ASSERT_EQ(flushed_.size(), 3u);
+  EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
+  EXPECT_TRUE(near(at(kX + 1, kY + 1), 255, 255, 255)) << std::hex << at(kX + 1, kY + 1);
+
+  // The picture gone from the screen: its place goes back to black.
+  target_.show({});
+  ASSERT_EQ(flushed_.size(), 4u);
+  EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
+  EXPECT_EQ(at(kX + 1, kY + 1), 0u);
+
+  // Another window surface (a resize): all of it again.
+  std::vector<uint32_t> other(size_t(kWidth) * kHeight, 0x00ff00ffu);
+  frame_ = PixelFrame{reinterpret_cast<uint8_t*>(other.data()), kWidth * 4, kWidth, kHeight};
+  target_.show({});
+  ASSERT_EQ(flushed_.size(), 5u);
+  EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}));
+  EXPECT_EQ(other[size_t(kY + 3) * kWidth + kX + 13] & 0xffffffu, 0x0000ffu);
+}
+
+TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWindow) {
+  std::vector<uint8_t> plane(4, 0);
+  EXPECT_FALSE(target_.updateVideo(0, {0, 2, plane.data(), plane.data(), plane.data(), 0, 0}));
+  EXPECT_FALSE(target_.updateVideo(0, {2, 2, nullptr, plane.data(), plane.data(), 2, 1}));
+  EXPECT_FALSE(target_.updateVideo(0, {100000, 2, plane.data(), plane.data(), plane.data(), 2, 1}));
+  frame_.reset();
+  target_.show({});
+  EXPECT_TRUE(flushed_.empty());
+}
+
+}  // namespace
