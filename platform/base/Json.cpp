@@ -1,6 +1,9 @@
 #include "platform/base/Json.h"
 
+#include <istream>
 #include <nlohmann/json.hpp>
+#include <streambuf>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Crypto.h"
@@ -168,6 +171,83 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
   std::string error_;
 };
 
+// The text of a parse in pieces, as the parser reads it: each piece passes as it is when it is
+// UTF-8, else with its bad bytes made U+FFFD as the whole-text parse would have them. A piece
+// never ends inside a character: the bytes of one cut off at its end wait for the next piece,
+// so that a character split between two pieces is read as one.
+class PieceBuffer final : public std::streambuf {
+ public:
+  explicit PieceBuffer(const Json::NextPiece& next) : next_(next) {}
+
+ protected:
+  int_type underflow() override {
+    while (!ended_) {
+      std::string piece;
+      if (!next_(piece)) {
+        ended_ = true;
+        piece.clear();
+      }
+      std::string text = std::move(carry_);
+      carry_.clear();
+      text.append(piece);
+      if (!ended_) {
+        const size_t cut = characterStart(text);
+        carry_.assign(text, cut, std::string::npos);
+        text.resize(cut);
+      }
+      if (text.empty())
+        continue;
+      current_ = Text::isValidUtf8(text) ? std::move(text) : Text::repairUtf8(text);
+      setg(current_.data(), current_.data(), current_.data() + current_.size());
+      return traits_type::to_int_type(current_[0]);
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  // Where the last character of `text` starts when it may go on in the next piece (a lead
+  // byte among the last four, followed by continuation bytes only), else its size. A byte
+  // that is not a continuation byte always starts a character, so the decoding of what comes
+  // before it never looks past it.
+  static size_t characterStart(const std::string& text) {
+    const size_t first = text.size() > 4 ? text.size() - 4 : 0;
+    for (size_t i = text.size(); i > first; --i) {
+      const auto byte = static_cast<unsigned char>(text[i - 1]);
+      if ((byte & 0xC0) == 0x80)
+        continue;
+      return byte >= 0xC0 ? i - 1 : text.size();
+    }
+    return text.size();
+  }
+
+  const Json::NextPiece& next_;
+  std::string current_;
+  std::string carry_;
+  bool ended_ = false;
+};
+
+// Parses a text from any input the parser reads (a whole text, a stream of pieces).
+template <class Input>
+std::optional<Value> parseInput(Input&& input,
+                                const Json::ParseOptions& options,
+                                std::string* error) {
+  ValueBuilder builder(options);
+  try {
+    json::sax_parse(std::forward<Input>(input), &builder, json::input_format_t::json,
+                    /*strict=*/true);
+  } catch (const std::exception& ex) {
+    if (error)
+      *error = ex.what();
+    return std::nullopt;
+  }
+  if (!builder.done()) {
+    if (error)
+      *error = builder.error().empty() ? "incomplete JSON text" : builder.error();
+    return std::nullopt;
+  }
+  return std::move(builder.root());
+}
+
 std::string isoDate(double secondsSince1970) {
   return PropertyList::formatDate(secondsSince1970);
 }
@@ -195,20 +275,15 @@ std::optional<Value> Json::parse(std::string_view text,
     repaired = Text::repairUtf8(text);
     text = repaired;
   }
-  ValueBuilder builder(options);
-  try {
-    json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true);
-  } catch (const std::exception& ex) {
-    if (error)
-      *error = ex.what();
-    return std::nullopt;
-  }
-  if (!builder.done()) {
-    if (error)
-      *error = builder.error().empty() ? "incomplete JSON text" : builder.error();
-    return std::nullopt;
-  }
-  return std::move(builder.root());
+  return parseInput(text, options, error);
+}
+
+std::optional<Value> Json::parse(const NextPiece& next,
+                                 const ParseOptions& options,
+                                 std::string* error) {
+  PieceBuffer buffer(next);
+  std::istream in(&buffer);
+  return parseInput(in, options, error);
 }
 
 json Json::toJson(const Value& value) {

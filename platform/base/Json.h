@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -44,6 +45,14 @@ class Json {
   // Parses a whole text whose top level is an object or an array.
   static std::optional<Value> parse(std::string_view text, std::string* error = nullptr);
   static std::optional<Value> parse(std::string_view text,
+                                    const ParseOptions& options,
+                                    std::string* error = nullptr);
+  // Parses a text that arrives in pieces: `next` puts the next piece into its argument and
+  // answers false after the last. The result (and the error) is the one parse() gives for the
+  // whole text, but no more of the text is held than about a piece at a time: a text of any
+  // length costs no more than what the options keep of it.
+  using NextPiece = std::function<bool(std::string& piece)>;
+  static std::optional<Value> parse(const NextPiece& next,
                                     const ParseOptions& options,
                                     std::string* error = nullptr);
   // Parses a whole text with any value at the top level.

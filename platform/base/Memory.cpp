@@ -12,4 +12,11 @@ void Memory::returnFreeMemory() {
 #endif
 }
 
+void Memory::keepFewFreeBlocks() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, kArenas);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapBlockBytes));
+#endif
+}
+
 }  // namespace base

@@ -25,6 +25,7 @@
 #include "platform/host/SdlClipboard.h"
 #include "platform/host/SoftwareTarget.h"
 #include "platform/host/Viewport.h"
+#include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -608,6 +609,9 @@ int run(ui::Application& application, const Options& options) {
   else
     code = runWindowed(options);
   gEnding = true;
+  // From here the main thread tears down (the snapshot, the delegate's last work, the drain)
+  // and turns the loop only to drain: its silence is no stall.
+  sdk::CrashReporter::shared().applicationWillTerminate();
   if (const int signal = gSignal.load()) {
     code = 128 + signal;
     if (options.onSignal)

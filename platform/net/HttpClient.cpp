@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/Log.h"
@@ -56,6 +57,8 @@ struct Transfer {
   const HttpRequest* request = nullptr;
   HttpResponse* response = nullptr;
   bool tooLarge = false;
+  bool sinkRefused = false;
+  size_t received = 0;  // body bytes so far, wherever they went
 };
 
 // Room for the whole body the reply announces, within the bound: a body of megabytes grown by
@@ -68,22 +71,43 @@ void reserveAnnounced(Transfer& t) {
   const std::string length = headers.value("Content-Length");
   size_t bytes = 0;
   const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
-  if (error == std::errc() && end == length.data() + length.size() &&
-      bytes <= t.request->maxResponseBytes)
+  // A body a sink will take is held only up to where the sink takes over.
+  const size_t bound = t.request->bodySink
+                           ? std::min(t.request->maxResponseBytes, t.request->sinkAboveBytes)
+                           : t.request->maxResponseBytes;
+  if (error == std::errc() && end == length.data() + length.size() && bytes <= bound)
     t.response->body.reserve(bytes);
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  std::string& body = t->response->body;
-  if (body.size() + n > t->request->maxResponseBytes) {
+  const HttpRequest& request = *t->request;
+  HttpResponse& response = *t->response;
+  if (t->received + n > request.maxResponseBytes) {
     t->tooLarge = true;
     return 0;  // makes libcurl stop with a write error
   }
-  if (body.empty())
+  t->received += n;
+  if (request.bodySink && !response.bodySunk && t->received > request.sinkAboveBytes) {
+    // From here the sink takes the body, what was held of it first.
+    response.bodySunk = true;
+    const std::string held = std::exchange(response.body, std::string());
+    if (!held.empty() && !request.bodySink(held)) {
+      t->sinkRefused = true;
+      return 0;
+    }
+  }
+  if (response.bodySunk) {
+    if (!request.bodySink(std::string_view(data, n))) {
+      t->sinkRefused = true;
+      return 0;
+    }
+    return n;
+  }
+  if (response.body.empty())
     reserveAnnounced(*t);
-  body.append(data, n);
+  response.body.append(data, n);
   return n;
 }
 
@@ -323,7 +347,7 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
     return failure(HttpErrorKind::Other, "cannot create a transfer");
 
   HttpResult result;
-  Transfer transfer{&request, &result.response, false};
+  Transfer transfer{&request, &result.response};
   char errorText[CURL_ERROR_SIZE] = {0};
   CURL* e = h.easy;
 
@@ -447,6 +471,8 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
   }
   if (transfer.tooLarge)
     return failWith(HttpError{HttpErrorKind::Other, "the reply is larger than allowed"});
+  if (transfer.sinkRefused)
+    return failWith(HttpError{HttpErrorKind::Other, "the reply could not be kept"});
   // The first address was https, which is allowed: only a redirect can have left it.
   if (code == CURLE_UNSUPPORTED_PROTOCOL && startsHttps(request.url))
     return failWith(HttpError{HttpErrorKind::Other, "refused a redirect from https to http"});

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/net/HttpHeaders.h"
 
@@ -41,6 +42,14 @@ struct HttpRequest {
   int maxRedirects = 10;
   // A reply body larger than this fails the request instead of filling memory.
   size_t maxResponseBytes = size_t{64} << 20;
+  // When set, a reply body larger than sinkAboveBytes goes to it piece by piece as it arrives
+  // (on the sending thread), from its first byte, instead of into HttpResponse::body, which then
+  // stays empty (HttpResponse::bodySunk): for a caller that reads a large body as it comes rather
+  // than hold all of it. A body up to that size is held as without a sink. False from the sink
+  // stops the transfer with an error of kind Other. Followed redirects and interim replies give
+  // it nothing; a reply that fails after some pieces has given them, and the caller drops them.
+  std::function<bool(std::string_view piece)> bodySink;
+  size_t sinkAboveBytes = 0;
   // Checked while the request runs (at least every 100 ms); true aborts it as Cancelled.
   std::function<bool()> isCancelled;
 };
@@ -51,6 +60,8 @@ struct HttpResponse {
   HttpHeaders headers;
   // Decoded when the reply came gzip or deflate encoded.
   std::string body;
+  // The body went to the request's bodySink, not into `body`.
+  bool bodySunk = false;
   std::string finalUrl;
 };
 

@@ -28,16 +28,27 @@ void CrashReporter::start(const std::string& appId, const CrashReporterConfig& c
   // Each watcher serves one start: a start that comes while a stop is still joining the last
   // watcher must not keep that one alive (the stop would wait for it for ever).
   const uint64_t generation = ++generation_;
-  if (config.blockMonitorEnable && config.blockMonitorTimeout > 0)
+  if (config.blockMonitorEnable && config.blockMonitorTimeout > 0 && !terminating_)
     watcher_ = std::thread([this, generation] { watch(generation); });
 }
 
 void CrashReporter::stop() {
+  endWatcher(false);
+}
+
+void CrashReporter::applicationWillTerminate() {
+  endWatcher(true);
+}
+
+void CrashReporter::endWatcher(bool terminating) {
   std::thread watcher;
   {
     std::lock_guard lock(mutex_);
     ++generation_;
-    started_ = false;
+    if (terminating)
+      terminating_ = true;
+    else
+      started_ = false;
     watcher = std::move(watcher_);
   }
   wake_.notify_all();
@@ -135,8 +146,9 @@ void CrashReporter::watch(uint64_t generation) {
       return generation_ != generation;
     });
   }
-  // Stopped in the middle of a stall: the report says how long it had lasted by then.
-  if (!report.empty()) {
+  // Stopped in the middle of a stall: the report says how long it had lasted by then. Not when
+  // the app is ending: the main thread's silence from then on is its teardown.
+  if (!report.empty() && !terminating_) {
     lock.unlock();
     writeStallReport(report, seconds(steady_clock::now() - askedAt), false);
   }

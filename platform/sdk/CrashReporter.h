@@ -38,6 +38,11 @@ class CrashReporter {
   // Safe from any thread; a second start is ignored.
   void start(const std::string& appId, const CrashReporterConfig& config);
   void stop();
+  // The app has begun to end: its main thread tears down from here on and turns the run loop
+  // no more, so its silence is no stall. The watcher stops at once and writes nothing more (a
+  // stall that was reported before keeps its report as written), and a start from now on
+  // watches nothing. Safe from any thread.
+  void applicationWillTerminate();
   bool isStarted() const;
   std::string appId() const;
   CrashReporterConfig config() const;
@@ -56,6 +61,8 @@ class CrashReporter {
 
  private:
   void watch(uint64_t generation);
+  // Ends the current watcher, if any, and waits for it.
+  void endWatcher(bool terminating);
   // Writes the report of a stall `seconds` long so far into `path` (through a temporary file,
   // so that a reader never sees half of one); `ended` once the main thread answered again.
   void writeStallReport(const std::filesystem::path& path, double seconds, bool ended);
@@ -72,6 +79,7 @@ class CrashReporter {
   std::string userId_ GUARDED_BY(mutex_);
   std::map<std::string, std::string> values_ GUARDED_BY(mutex_);
   std::thread watcher_ GUARDED_BY(mutex_);
+  bool terminating_ GUARDED_BY(mutex_) = false;
   std::atomic<int> stallReports_{0};
 };
 

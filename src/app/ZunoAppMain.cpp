@@ -9,8 +9,10 @@
 #include "platform/base/FileUtil.h"
 #include "platform/base/FolderLock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 
 int ZunoAppMain::run(const host::Options& options) {
+  base::Memory::keepFewFreeBlocks();
   // Two apps on one home would each write their own login and settings over the other's. A
   // home that cannot be locked cannot keep settings either, which the launch tells.
   const auto home = base::AppFolders::home();

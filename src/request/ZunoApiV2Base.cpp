@@ -11,6 +11,7 @@
 #include "platform/base/Memory.h"
 #include "request/ZunoApiV2Helper.h"
 #include "request/ZunoApiV2Queue.h"
+#include "request/ZunoReplyReader.h"
 
 namespace {
 
@@ -22,15 +23,19 @@ std::string unreachableText(int status) {
 // top level, bounded depth; its texts no longer than a model keeps them and its lists no longer
 // than the request keeps them, so that the parsed reply held beside the model costs no more than
 // the model does.
-std::optional<base::Value> parseReply(const std::string& body,
-                                      size_t maxListEntries,
-                                      base::Json::KeptItems kept,
-                                      std::string* error) {
+base::Json::ParseOptions replyOptions(size_t maxListEntries, base::Json::KeptItems kept) {
   base::Json::ParseOptions options;
   options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
   options.maxArrayItems = maxListEntries;
   options.keptItems = kept;
-  return base::Json::parse(body, options, error);
+  return options;
+}
+
+std::optional<base::Value> parseReply(const std::string& body,
+                                      size_t maxListEntries,
+                                      base::Json::KeptItems kept,
+                                      std::string* error) {
+  return base::Json::parse(body, replyOptions(maxListEntries, kept), error);
 }
 
 ZunoErrorPtr jsonReaderError(const std::string& reason) {
@@ -110,8 +115,10 @@ void ZunoApiV2Base::main() {
   // and the parsed reply. A body of megabytes let go at once, not when the last block has run
   // on the main queue, keeps several large replies from being held at the same time.
   auto end = [this] {
-    const bool large = rawData_ && rawData_->size() >= base::Memory::kLargeBlockBytes;
+    const bool large =
+        streamedReply_ || (rawData_ && rawData_->size() >= base::Memory::kLargeBlockBytes);
     rawData_.reset();
+    streamedReply_.reset();
     if (large)
       base::Memory::returnFreeMemory();
     finish();
@@ -261,8 +268,18 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
     return false;
   }
   request->isCancelled = [this] { return isCancelled(); };
+  // A reply to be parsed that runs to megabytes is parsed as it arrives, not held whole.
+  std::optional<ZunoReplyReader> reader;
+  if (!isJsonData_ && !request->bodySink) {
+    reader.emplace(replyOptions(maxListEntries_, listEntriesKept_));
+    request->bodySink = [&reader](std::string_view piece) { return reader->add(piece); };
+    request->sinkAboveBytes = kHeldReplyBytes;
+  }
   net::HttpResult result = net::HttpClient::send(*request);
+  if (reader)
+    reader->end();
   transfer_ = Transfer::Whole;
+  streamedReply_.reset();
 
   if (result.error) {
     const int status = result.status();
@@ -292,7 +309,14 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
                                              ZUNO_ERROR_TRACKER());
     return false;
   }
-  rawData_ = std::move(result.response.body);
+  if (reader && result.response.bodySunk) {
+    rawData_.reset();
+    StreamedReply streamed;
+    streamed.value = reader->takeParsed(&streamed.error);
+    streamedReply_ = std::move(streamed);
+  } else {
+    rawData_ = std::move(result.response.body);
+  }
   return true;
 }
 
@@ -310,15 +334,21 @@ SKVObject ZunoApiV2Base::resultObject() const {
 bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
   if (isJsonData_)
     return true;
-  if (!rawData_) {
+  if (!rawData_ && !streamedReply_) {
     if (error)
       *error = ZunoError::getErrorWithDomain(ZunoApiErrorDomain, 165, std::string("no reply body"),
                                              std::nullopt, ZUNO_ERROR_TRACKER());
     return false;
   }
   std::string reason;
-  std::optional<base::Value> parsed =
-      parseReply(*rawData_, maxListEntries_, listEntriesKept_, &reason);
+  std::optional<base::Value> parsed;
+  if (streamedReply_) {
+    // A copy: another check of the same reply reads it again, and what was kept is small.
+    parsed = streamedReply_->value;
+    reason = streamedReply_->error;
+  } else {
+    parsed = parseReply(*rawData_, maxListEntries_, listEntriesKept_, &reason);
+  }
   if (!parsed) {
     if (error)
       *error = jsonReaderError(reason);

@@ -127,10 +127,14 @@ class ZunoApiV2Base : public base::Operation {
   void setIgnoreCache(bool ignore) { ignoreCache_ = ignore; }
   bool ignoreCache() const { return ignoreCache_; }
   bool sync() const { return sync_; }
+  // A reply body to be parsed that is larger than this is parsed as it arrives; a smaller one is
+  // held whole, then parsed.
+  static constexpr size_t kHeldReplyBytes = size_t{1} << 20;
 
   // ---- State -------------------------------------------------------------------------------
   // The reply body (or the cached body) while a run reads it; nullopt before a reply and once
-  // the run has ended.
+  // the run has ended, and for a reply body of more than kHeldReplyBytes to be parsed: that one
+  // is parsed as it arrives, never held whole (nor kept in the reply cache).
   const std::optional<std::string>& rawData() const { return rawData_; }
   // The parsed reply after responseWrapper(); no wrapper before parsing.
   const SKVObject& response() const { return response_; }
@@ -206,6 +210,12 @@ class ZunoApiV2Base : public base::Operation {
   void storeWaitCount(uint64_t count) REQUIRES(ZunoApiV2Queue::classLock());
 
   std::optional<std::string> rawData_;
+  // The parse of a reply body read as it arrived, when it was too large to hold.
+  struct StreamedReply {
+    std::optional<base::Value> value;
+    std::string error;
+  };
+  std::optional<StreamedReply> streamedReply_;
   // How the last transfer failed, when it timed out or broke off after its status line.
   enum class Transfer { Whole, TimedOut, BrokeOff };
   Transfer transfer_ = Transfer::Whole;

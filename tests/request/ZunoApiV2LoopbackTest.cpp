@@ -41,6 +41,10 @@ class LiveApi : public ZunoApiV2Base {
   base::Value::Dictionary params() const override { return own; }
   ZunoRequestMethod requestMethod() const override { return method; }
   std::optional<std::string> cacheKey() const override { return cache; }
+  SKVObject responseWrapper() override {
+    bodyHeldWhenParsed = rawData().has_value();
+    return response();
+  }
   void callBackWithMappedResponse(const ZunoResultPtr&) override {
     if (cancelWhenMapped)
       cancel();
@@ -50,6 +54,7 @@ class LiveApi : public ZunoApiV2Base {
   ZunoRequestMethod method = ZunoRequestMethod::Get;
   std::optional<std::string> cache;
   bool cancelWhenMapped = false;
+  std::optional<bool> bodyHeldWhenParsed;
 
  private:
   std::string path_;
@@ -418,6 +423,64 @@ TEST_F(ZunoApiV2LoopbackTest, ReplyCacheAnswersWithinItsValidTime) {
   ASSERT_EQ(calls.errors, 1);
   ASSERT_TRUE(calls.errorCached);
   EXPECT_EQ(calls.errorCached->modelAs<Room>()->room_id, 8);
+}
+
+// A reply of megabytes is parsed as it arrives, never held whole, and reads as it would whole:
+// its bounded lists keep what they keep, a reply that is no JSON is a JSON error and one cut off
+// on the way is a transfer error.
+TEST_F(ZunoApiV2LoopbackTest, AReplyOfMegabytesIsParsedAsItArrivesNotHeld) {
+  constexpr int kEntries = 200000;  // some 5 MB
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (int i = 0; i < kEntries; ++i)
+    list.push_back({{"uid", i}, {"uname", "观众" + std::to_string(i)}});
+  const nlohmann::ordered_json data = {{"room_id", 7}, {"title", "大"}, {"list", list}};
+  const std::string text = JsonEnvelope::ok(data).reply().body;
+  ASSERT_GT(text.size(), size_t{4} << 20);
+
+  struct Case {
+    const char* name;
+    Reply reply;
+    base::Json::KeptItems kept;
+    std::optional<int64_t> firstUid;  // of the kept entries; none: the request fails
+    std::string domain = {};
+    int64_t code = 0;
+  };
+  const Case cases[] = {
+      {"whole, its first entries", JsonEnvelope::ok(data).reply(), base::Json::KeptItems::First, 0},
+      {"whole, its last entries", JsonEnvelope::ok(data).reply(), base::Json::KeptItems::Last,
+       kEntries - 3},
+      {"gzipped", JsonEnvelope::ok(data).reply().gzipped(), base::Json::KeptItems::First, 0},
+      {"no JSON at its end", Reply::bytes(text + "x", "application/json"),
+       base::Json::KeptItems::First, std::nullopt, ZunoJsonErrorDomain, ZunoJsonErrorCode},
+      {"cut off on the way", JsonEnvelope::ok(data).reply().cutAfter(size_t{3} << 20),
+       base::Json::KeptItems::First, std::nullopt, ZunoHttpErrorDomain, 160},
+  };
+  for (const Case& c : cases) {
+    site.setReply(c.reply);
+    auto api = std::make_shared<LiveApi>("room/info");
+    api->setMaxListEntries(3);
+    api->setListEntriesKept(c.kept);
+    Calls calls = runAsync(api);
+    if (!c.firstUid) {
+      ASSERT_EQ(calls.errors, 1) << c.name;
+      EXPECT_EQ(calls.error->domain(), c.domain) << c.name;
+      EXPECT_EQ(calls.error->code(), c.code) << c.name;
+      continue;
+    }
+    ASSERT_EQ(calls.completions, 1)
+        << c.name << ": " << calls.error->descriptionEntry().value_or("");
+    EXPECT_EQ(api->bodyHeldWhenParsed, false) << c.name;
+    EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 7) << c.name;
+    const base::Value::Array* kept = api->response()["data"]["list"].arrayValue();
+    ASSERT_TRUE(kept) << c.name;
+    ASSERT_EQ(kept->size(), 3u) << c.name;
+    EXPECT_EQ((*kept)[0]["uid"].intValue(), *c.firstUid) << c.name;
+  }
+  // A small reply is held and parsed whole, as ever.
+  site.setReply(JsonEnvelope::ok({{"room_id", 8}}).reply());
+  auto small = std::make_shared<LiveApi>("room/info");
+  ASSERT_EQ(runAsync(small).completions, 1);
+  EXPECT_EQ(small->bodyHeldWhenParsed, true);
 }
 
 TEST_F(ZunoApiV2LoopbackTest, ManyRequestsAtOnce) {

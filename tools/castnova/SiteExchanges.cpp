@@ -232,6 +232,17 @@ BodyFacts readBody(const std::string& raw) {
   return facts;
 }
 
+// A body its requester read as it arrived (HttpResponse::bodySunk) is not here to be read: it
+// counts as JSON that says nothing against the reply, and the requester judges it.
+BodyFacts readBody(const net::HttpResponse& response) {
+  if (!response.bodySunk)
+    return readBody(response.body);
+  BodyFacts facts;
+  facts.json = true;
+  facts.excerpt = "a body read as it arrived";
+  return facts;
+}
+
 bool failedBy(const net::HttpResult& result, const BodyFacts& facts, bool wantsJson) {
   if (!result.ok() || result.status() >= 400)
     return true;
@@ -303,8 +314,9 @@ void SiteExchanges::record(const net::HttpRequest& request, const net::HttpResul
   kept.response.status = result.response.status;
   kept.response.headers = result.response.headers;
   kept.response.finalUrl = result.response.finalUrl;
+  kept.response.bodySunk = result.response.bodySunk;
   Exchange exchange{0, request.method, std::move(address), std::move(kept), wantsJson};
-  const BodyFacts facts = readBody(result.response.body);
+  const BodyFacts facts = readBody(result.response);
   exchange.read = Exchange::Read{failedBy(result, facts, wantsJson),
                                  describedBy(exchange.method, exchange.address, result, facts),
                                  facts.hollow && result.ok() && result.status() < 400};
@@ -359,7 +371,7 @@ std::optional<SiteExchanges::Exchange> SiteExchanges::lastHollowSince(uint64_t m
 }
 
 bool SiteExchanges::failed(const net::HttpResult& result, bool wantsJson) {
-  return failedBy(result, readBody(result.response.body), wantsJson);
+  return failedBy(result, readBody(result.response), wantsJson);
 }
 
 bool SiteExchanges::failed(const Exchange& exchange) {
@@ -370,5 +382,5 @@ std::string SiteExchanges::describe(const Exchange& exchange) {
   if (exchange.read)
     return exchange.read->described;
   return describedBy(exchange.method, exchange.address, exchange.result,
-                     readBody(exchange.result.response.body));
+                     readBody(exchange.result.response));
 }

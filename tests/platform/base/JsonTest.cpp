@@ -265,6 +265,47 @@ TEST(JsonTest, ItemsBeyondTheArrayBoundMustStillBeJsonWithinTheDepth) {
   EXPECT_FALSE(Json::parse("[1,2", options));
 }
 
+TEST(JsonTest, ATextReadInPiecesGivesWhatTheWholeTextGives) {
+  // Pieces of every size cut characters, escapes, numbers and bad bytes at every place.
+  const std::string texts[] = {
+      "{\"code\":0,\"data\":{\"list\":[1,2,3,4,5],\"name\":\"\xe8\xaf\x9d\xe9\xa2\x98\"}}",
+      "[\"\xf0\x9f\x8e\x81 \\u00e9\\ud83c\\udf81\",-12.5e3,18446744073709551615,true,null]",
+      "[\"ab\xff\xfe"
+      "cd\",\"a\xe7\x9b"
+      "b\",\"c\xed\xa0\x80\",\"\xc3\"]",
+      "{\"na\xffme\":\"t\xc0\",\"tail\":\"\xe7\x9b\"}",
+      "[[1,2,3],[4,5,6],[7,[8,[9]]]]",
+      "[1,2,3] x",
+      "[1,\xff]",
+      "{\"a\":",
+      "",
+  };
+  Json::ParseOptions bounded;
+  bounded.maxArrayItems = 2;
+  Json::ParseOptions boundedLast = bounded;
+  boundedLast.keptItems = Json::KeptItems::Last;
+  for (const Json::ParseOptions& options : {Json::ParseOptions{}, bounded, boundedLast}) {
+    for (const std::string& text : texts) {
+      std::string wholeError;
+      const std::optional<Value> whole = Json::parse(text, options, &wholeError);
+      for (size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{4096}}) {
+        size_t at = 0;
+        Json::NextPiece next = [&](std::string& piece) {
+          if (at >= text.size())
+            return false;
+          piece = text.substr(at, size);
+          at += size;
+          return true;
+        };
+        std::string error;
+        const std::optional<Value> read = Json::parse(next, options, &error);
+        EXPECT_EQ(read, whole) << text << " in pieces of " << size;
+        EXPECT_EQ(error, wholeError) << text << " in pieces of " << size;
+      }
+    }
+  }
+}
+
 TEST(JsonTest, TopLevelMustBeAContainerUnlessFragmentsAreAllowed) {
   const char* fragments[] = {"12", "-3.5", "\"ok\"", "true", "null"};
   for (const char* text : fragments) {

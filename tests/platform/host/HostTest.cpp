@@ -1,18 +1,22 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Image.h"
 #include "platform/host/Host.h"
 #include "platform/host/Viewport.h"
+#include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyCommand.h"
@@ -101,6 +105,40 @@ TEST(Host, AfterTerminatingTheLoopRunsWhileWorkIsLeftForAtMostTheDrainTime) {
   EXPECT_EQ(host::run(app, options), 0) << "gave up after the drain time";
   EXPECT_GT(endless, 0);
   app.reset();
+}
+
+// Once the run has ended the main thread tears down and no longer answers the stall watcher:
+// a teardown that takes many of its time-outs is no stall and leaves no report.
+TEST(Host, ASlowEndOfTheRunLeavesNoStallReport) {
+  base::ScopedManualClock clock;
+  testsupport::TempDir home;
+  base::AppFolders::setHome(home.path());
+  sdk::CrashReporterConfig config;
+  config.blockMonitorEnable = true;
+  config.blockMonitorTimeout = 0.05;
+  auto& reporter = sdk::CrashReporter::shared();
+  const int before = reporter.stallReportCount();
+  reporter.start("app", config);
+
+  class SlowToEnd : public ui::ApplicationDelegate {
+    void willTerminate(ui::Application&) override {
+      // Busy in real time, as a teardown is; the watcher counts real time.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    }
+  };
+  auto& app = ui::Application::shared();
+  app.reset();
+  app.setDelegate(std::make_shared<SlowToEnd>());
+  host::Options options;
+  options.headless = true;
+  options.maxSeconds = 0.1;
+  EXPECT_EQ(host::run(app, options), 0);
+  EXPECT_EQ(reporter.stallReportCount(), before);
+  reporter.stop();
+  app.reset();
+  base::AppFolders::setHome({});
 }
 
 // Ctrl+C, SIGTERM and a closed terminal's SIGHUP take the road of a closed window: the

@@ -536,6 +536,61 @@ TEST_F(HttpClientTest, LargeBodiesBothWaysAndTheReplyLimit) {
   EXPECT_TRUE(limited.response.body.empty());
 }
 
+TEST_F(HttpClientTest, ABodySinkTakesABodyLargerThanItsBoundInPieces) {
+  http().route("POST", "/mirror",
+               [](const Request& r) { return Reply::bytes(r.body, "application/octet-stream"); });
+  http().route("GET", "/moved", [](const Request&) { return Reply::redirect("/gz"); });
+  http().route("GET", "/gz", [](const Request&) { return Reply::text("unpacked").gzipped(); });
+  std::string received;
+  int pieces = 0;
+  HttpRequest request;
+  request.method = "POST";
+  request.url = url("/mirror");
+  request.body = randomBytes(3 * 1024 * 1024, 13);
+  request.sinkAboveBytes = 1024 * 1024;
+  request.bodySink = [&](std::string_view piece) {
+    received.append(piece);
+    ++pieces;
+    return true;
+  };
+  auto result = HttpClient::send(request);
+  ASSERT_TRUE(result.ok()) << result.error->message;
+  EXPECT_TRUE(received == request.body);
+  EXPECT_GT(pieces, 1);
+  EXPECT_TRUE(result.response.bodySunk);
+  EXPECT_TRUE(result.response.body.empty());
+
+  // A body within the bound is held as ever, and the sink hears nothing of it.
+  received.clear();
+  request.body = randomBytes(1024 * 1024, 14);
+  auto held = HttpClient::send(request);
+  ASSERT_TRUE(held.ok()) << held.error->message;
+  EXPECT_FALSE(held.response.bodySunk);
+  EXPECT_TRUE(held.response.body == request.body);
+  EXPECT_TRUE(received.empty());
+
+  // Decoded, and only the final reply's body.
+  HttpRequest redirected;
+  redirected.url = url("/moved");
+  redirected.bodySink = request.bodySink;
+  ASSERT_TRUE(HttpClient::send(redirected).ok());
+  EXPECT_EQ(received, "unpacked");
+
+  // The reply limit holds for the sink too, and a sink that cannot take more stops the transfer.
+  request.body = randomBytes(3 * 1024 * 1024, 15);
+  request.maxResponseBytes = 2 * 1024 * 1024;
+  auto limited = HttpClient::send(request);
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(limited.error->message, "the reply is larger than allowed");
+  request.maxResponseBytes = size_t{64} << 20;
+  request.bodySink = [](std::string_view) { return false; };
+  auto refused = HttpClient::send(request);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error->kind, HttpErrorKind::Other);
+  EXPECT_EQ(refused.error->message, "the reply could not be kept");
+  EXPECT_EQ(refused.status(), 200);
+}
+
 TEST_F(HttpClientTest, HeadAndEmptyHeaderValueRemovesDefault) {
   http().route("GET", "/head", [](const Request&) { return Reply::text("0123456789"); });
   HttpRequest head;

@@ -103,6 +103,12 @@ TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
     result.response.status = status;
     return result;
   };
+  auto sunk = [](int status) {
+    net::HttpResult result;
+    result.response.status = status;
+    result.response.bodySunk = true;
+    return result;
+  };
   const std::string address = "http://127.0.0.1:8080/live/assistant/live_status_mng";
   struct Case {
     const char* name;
@@ -148,6 +154,11 @@ TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
        true, "GET " + address + " answered HTTP 502: " + std::string(190, 'x') + " …"},
       // Where JSON was wanted, a reply that is none is as failed as a refusal.
       {"an empty reply", reply(200, ""), true, "GET " + address + " answered: an empty body"},
+      // A body its requester read as it came (one of megabytes) is the requester's to judge.
+      {"a body read as it arrived", sunk(200), false,
+       "GET " + address + " answered: a body read as it arrived"},
+      {"an error page read as it arrived", sunk(500), true,
+       "GET " + address + " answered HTTP 500: a body read as it arrived"},
       {"a reply cut short", reply(200, "{\"code\":0,\"data\":{\"room\n"), true,
        "GET " + address + " answered: {\"code\":0,\"data\":{\"room"},
       {"no reply", noReply(net::HttpErrorKind::CannotConnect, "Connection refused"), true,
