@@ -255,6 +255,14 @@ VideoFrame CaptureSession::latestFrame() const {
   return latest_;
 }
 
+bool CaptureSession::withLatestFrame(const std::function<void(const VideoFrame&)>& use) const {
+  std::lock_guard lock(mutex_);
+  if (latest_.empty())
+    return false;
+  use(latest_);
+  return true;
+}
+
 VideoFrame CaptureSession::nextFrame(double seconds) const {
   std::unique_lock lock(mutex_);
   const uint64_t seen = frameCount_;
