@@ -104,6 +104,8 @@ class MainRoadWalker {
   };
 
   void tick();
+  // Ticks every kTick seconds from now on.
+  void startTicking();
   // Whether the walk has stayed still on `screen` for the dwell asked for (at once when none
   // is): the first call begins the stay, a line says when it begins and ends.
   bool dwelt(const std::string& screen, double now);
