@@ -181,6 +181,7 @@ class MainRoadWalker {
   double lastTick_ = 0;
   double waitedOnSite_ = 0;  // seconds of the walk spent waiting on the site
   std::shared_ptr<base::Timer> timer_;
+  bool ticking_ = false;  // a tick is under way
   // Encodes and writes the screens' pictures in the order they were taken.
   std::shared_ptr<base::DispatchQueue> pictureWriter_ =
       base::DispatchQueue::makeSerial("castnova.pictures");
