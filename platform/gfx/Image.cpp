@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -471,13 +470,7 @@ std::vector<uint8_t> Image::encodeJPEG(double quality) const {
 }
 
 bool Image::writePNG(const std::filesystem::path& path) const {
-  const std::vector<uint8_t> bytes = encodePNG();
-  if (bytes.empty())
-    return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return out.good();
+  return ImageCodecs::writePNG(surface_, path);
 }
 
 void Image::drawInRect(Canvas& canvas, const Rect& rect) const {

@@ -123,6 +123,8 @@ class Image : public std::enable_shared_from_this<Image> {
   // alpha, so transparent pixels come out over black.
   std::vector<uint8_t> encodePNG() const;
   std::vector<uint8_t> encodeJPEG(double quality) const;
+  // Writes the PNG to the file as it is encoded (no whole encoded copy is held); false when
+  // the file cannot be opened or encoding or writing failed.
   bool writePNG(const std::filesystem::path& path) const;
 
   // Draws the whole image into `rect` (points), stretching by the cap insets when it has any.

@@ -652,6 +652,12 @@ cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned
   return CAIRO_STATUS_SUCCESS;
 }
 
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::FILE*>(closure);
+  return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS
+                                                     : CAIRO_STATUS_WRITE_ERROR;
+}
+
 struct JpegEncodeState {
   jpeg_compress_struct cinfo;
   JpegError err;
@@ -702,6 +708,16 @@ std::vector<uint8_t> ImageCodecs::encodePNG(cairo_surface_t* surface) {
   if (cairo_surface_write_to_png_stream(surface, appendToVector, &out) != CAIRO_STATUS_SUCCESS)
     return {};
   return out;
+}
+
+bool ImageCodecs::writePNG(cairo_surface_t* surface, const std::filesystem::path& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out)
+    return false;
+  const bool encoded =
+      cairo_surface_write_to_png_stream(surface, writeToFile, out) == CAIRO_STATUS_SUCCESS;
+  const bool closed = std::fclose(out) == 0;
+  return encoded && closed;
 }
 
 std::vector<uint8_t> ImageCodecs::encodeJPEG(cairo_surface_t* surface, int quality) {

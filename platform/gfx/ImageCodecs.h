@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ class ImageCodecs {
   // (clamped); transparent pixels come out as their colour over black.
   static std::vector<uint8_t> encodePNG(cairo_surface_t* surface);
   static std::vector<uint8_t> encodeJPEG(cairo_surface_t* surface, int quality);
+  // Encodes the surface as PNG straight into the file at `path` as the encoder produces it, so
+  // that no copy of the whole encoded picture is held; false when the file cannot be opened or
+  // encoding or writing failed (what was written by then stays).
+  static bool writePNG(cairo_surface_t* surface, const std::filesystem::path& path);
 };
 
 }  // namespace gfx

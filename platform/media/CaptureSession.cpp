@@ -189,9 +189,14 @@ void CaptureSession::onFrame(VideoFrame& frame) {
   // A preview leaves through removePreviewTarget(), which waits while another thread calls it,
   // so the plain pointers stay valid while frames go out.
   std::vector<PreviewTarget*> targets;
+  const VideoFrame* delivered = nullptr;
   {
     std::lock_guard lock(mutex_);
-    latest_ = frame;
+    // The new picture takes the kept one's place and the capture draws its next picture into
+    // the old one's buffer: no whole picture is copied a frame. Only this thread changes the
+    // kept picture, so it reads it below without the lock, as the other threads do with it.
+    std::swap(latest_, frame);
+    delivered = &latest_;
     ++frameCount_;
     for (const Preview& preview : previews_)
       if (!preview.weak.expired())
@@ -211,7 +216,7 @@ void CaptureSession::onFrame(VideoFrame& frame) {
         continue;
       calling_ = t;
     }
-    t->displayFrame(frame);
+    t->displayFrame(*delivered);
     {
       std::lock_guard lock(mutex_);
       calling_ = nullptr;
@@ -253,6 +258,14 @@ void CaptureSession::removePreviewTarget(const PreviewTarget* target) {
 VideoFrame CaptureSession::latestFrame() const {
   std::lock_guard lock(mutex_);
   return latest_;
+}
+
+bool CaptureSession::withLatestFrame(const std::function<void(const VideoFrame&)>& use) const {
+  std::lock_guard lock(mutex_);
+  if (latest_.empty())
+    return false;
+  use(latest_);
+  return true;
 }
 
 VideoFrame CaptureSession::nextFrame(double seconds) const {

@@ -90,7 +90,7 @@ class CaptureStillImageOutput {
 // A camera capture session in the phone platform's model: one video input at a time, outputs,
 // preview targets, a preset, configuration changes applied together. Running means frames flow
 // on its own thread. Methods are called on the main thread (checked in debug builds), except
-// isRunning(), latestFrame() and nextFrame(), which any thread may call, and
+// isRunning(), latestFrame(), withLatestFrame() and nextFrame(), which any thread may call, and
 // removePreviewTarget(), which a preview may also call from its own frame callback.
 class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
  public:
@@ -125,6 +125,9 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   // The newest picture (empty before the first).
   VideoFrame latestFrame() const;
+  // Hands the newest picture to `use` without copying it, the capture thread waiting
+  // meanwhile; answers false (calling nothing) before the first picture.
+  bool withLatestFrame(const std::function<void(const VideoFrame&)>& use) const;
   // Waits up to `seconds` of real time for a picture newer than the call.
   VideoFrame nextFrame(double seconds) const;
 

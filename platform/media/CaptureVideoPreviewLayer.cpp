@@ -32,17 +32,12 @@ void CaptureVideoPreviewLayer::setFrameCallback(std::function<void()> callback) 
 }
 
 VideoFrame CaptureVideoPreviewLayer::latestFrame() const {
-  std::lock_guard lock(mutex_);
-  return latest_;
+  return session_ ? session_->latestFrame() : VideoFrame();
 }
 
 bool CaptureVideoPreviewLayer::withLatestFrame(
     const std::function<void(const VideoFrame&)>& use) const {
-  std::lock_guard lock(mutex_);
-  if (latest_.empty())
-    return false;
-  use(latest_);
-  return true;
+  return session_ && session_->withLatestFrame(use);
 }
 
 void CaptureVideoPreviewLayer::setBoundsSize(gfx::Size size) {
@@ -55,11 +50,12 @@ gfx::Size CaptureVideoPreviewLayer::previewSize() const {
   return size_;
 }
 
-void CaptureVideoPreviewLayer::displayFrame(const VideoFrame& frame) {
+void CaptureVideoPreviewLayer::displayFrame(const VideoFrame& /*frame*/) {
+  // The session keeps the picture it delivers: a copy here would cost a whole picture a
+  // frame on the capture thread, shown or not.
   std::function<void()> callback;
   {
     std::lock_guard lock(mutex_);
-    latest_ = frame;
     callback = callback_;
   }
   if (callback)

@@ -16,8 +16,10 @@ inline constexpr const char* kLayerVideoGravityResizeAspectFill =
     "AVLayerVideoGravityResizeAspectFill";
 inline constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
 
-// Shows a capture session's picture: keeps the newest frame and says when one arrived. A view
-// draws latestFrame() in its bounds by videoGravity().
+// Shows a capture session's picture: says when a new frame arrived, and hands out the newest
+// frame the session keeps (none while no session is set). A view draws latestFrame() in its
+// bounds by videoGravity(). latestFrame() and withLatestFrame() are main thread only, as
+// setSession() is.
 class CaptureVideoPreviewLayer : public PreviewTarget,
                                  public std::enable_shared_from_this<CaptureVideoPreviewLayer> {
  public:
@@ -48,7 +50,6 @@ class CaptureVideoPreviewLayer : public PreviewTarget,
   std::shared_ptr<CaptureConnection> connection_;
   std::string gravity_ = kLayerVideoGravityResizeAspect;
   mutable base::CheckedMutex mutex_;
-  VideoFrame latest_ GUARDED_BY(mutex_);
   gfx::Size size_ GUARDED_BY(mutex_);
   std::function<void()> callback_ GUARDED_BY(mutex_);
 };

@@ -22,7 +22,9 @@ namespace media {
 // focuses and exposes at a point of interest.
 class LiveVideoCapture {
  public:
-  // Called on the capture thread for every frame.
+  // Called on the capture thread for every frame. The handler may take the frame's pixels by
+  // swapping in a frame of its own (or an empty one): the next frame is drawn whole into what it
+  // leaves, resized when its size differs.
   using FrameHandler = std::function<void(VideoFrame& frame)>;
 
   LiveVideoCapture(const LiveVideoConfiguration& config, bool allowHardware);

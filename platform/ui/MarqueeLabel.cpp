@@ -129,9 +129,24 @@ void MarqueeLabel::didMoveToWindow() {
   updateTicking();
 }
 
+bool MarqueeLabel::canBeSeen() const {
+  if (!window())
+    return false;
+  // The window itself, the top of the tree, counts as seen while hidden: what it holds is drawn.
+  for (auto v = std::static_pointer_cast<const View>(shared_from_this()); v->superview();
+       v = v->superview()) {
+    if (v->isHidden())
+      return false;
+  }
+  return true;
+}
+
 void MarqueeLabel::updateTicking() {
-  // Only a moving text in a window needs frames; a label off screen costs nothing.
-  const bool wanted = window() && isScrolling();
+  // Only a moving text that can be seen needs frames: a label off screen or under a hidden view
+  // (a bar put away while another page shows) costs nothing. Nothing tells a label that a view
+  // above it came back into sight, but the window then draws it, and drawing starts the frames
+  // again.
+  const bool wanted = canBeSeen() && isScrolling();
   if (!wanted) {
     if (link_)
       link_->setPaused(true);
@@ -141,7 +156,7 @@ void MarqueeLabel::updateTicking() {
     std::weak_ptr<MarqueeLabel> weak = std::static_pointer_cast<MarqueeLabel>(shared_from_this());
     link_ = DisplayLink::make([weak](DisplayLink& link) {
       auto self = weak.lock();
-      if (!self || !self->window()) {
+      if (!self || !self->canBeSeen()) {
         link.setPaused(true);
         return;
       }
@@ -155,6 +170,9 @@ void MarqueeLabel::draw(gfx::Canvas& canvas) {
   BASE_DCHECK_MAIN_THREAD();
   if (text_.empty())
     return;
+  // Drawn: seen again, after a hidden view above it came back.
+  if (!link_ || link_->isPaused())
+    updateTicking();
   const gfx::Rect b = bounds();
   gfx::TextLayout layout(displayText());
   layout.setDefaultFont(font_);

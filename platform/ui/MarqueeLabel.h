@@ -19,7 +19,8 @@ class DisplayLink;
 // stands still, placed by the alignment, and does not fade.
 //
 // The scroll position is read from the clock when the label draws, so a manual clock moves it
-// in tests; while the label scrolls inside a window it asks for a redraw at every display tick.
+// in tests; while the label scrolls where it can be seen (in a window, under no hidden view) it
+// asks for a redraw at every display tick.
 // A change of text, font or width starts the pass again at the text's start. Main thread only.
 //
 // A pass takes the same time whatever the text's length, so a text far longer than any title
@@ -71,6 +72,8 @@ class MarqueeLabel : public View {
  private:
   gfx::AttributedString displayText() const;
   void restart();
+  // In a window, and neither it nor a view above it hidden.
+  bool canBeSeen() const;
   void updateTicking();
 
   std::string text_;

@@ -104,6 +104,8 @@ class MainRoadWalker {
   };
 
   void tick();
+  // Ticks every kTick seconds from now on.
+  void startTicking();
   // Whether the walk has stayed still on `screen` for the dwell asked for (at once when none
   // is): the first call begins the stay, a line says when it begins and ends.
   bool dwelt(const std::string& screen, double now);
@@ -179,6 +181,7 @@ class MainRoadWalker {
   double lastTick_ = 0;
   double waitedOnSite_ = 0;  // seconds of the walk spent waiting on the site
   std::shared_ptr<base::Timer> timer_;
+  bool ticking_ = false;  // a tick is under way
   // Encodes and writes the screens' pictures in the order they were taken.
   std::shared_ptr<base::DispatchQueue> pictureWriter_ =
       base::DispatchQueue::makeSerial("castnova.pictures");

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -84,6 +86,24 @@ TEST(ImageTest, PngRoundTripKeepsPixelsAndAlpha) {
   EXPECT_EQ(half.alpha8(), 128);
   EXPECT_NEAR(half.green8(), 255, 2);  // premultiplied storage loses a little
   EXPECT_TRUE(ImageCompare::compare(*back, *image, {1, 0, {}}));
+}
+
+TEST(ImageTest, AWrittenPngHoldsTheEncodedBytesAndAFailedWriteSaysSo) {
+  testsupport::TempDir dir;
+  // Large enough for the encoder to hand its output over in many pieces.
+  ImagePtr big = gradientImage(300, 200);
+  ASSERT_TRUE(big->writePNG(dir.path() / "big.png"));
+  std::ifstream in(dir.path() / "big.png", std::ios::binary);
+  const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(written, big->encodePNG());
+
+  ImagePtr small = gradientImage(4, 4);
+  EXPECT_FALSE(small->writePNG(dir.path() / "no-such-folder" / "small.png"));
+  // A device that refuses every byte: a picture small enough to sit in the file's buffer fails
+  // only when the file is closed, and is still reported as not written.
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(small->writePNG("/dev/full"));
+  }
 }
 
 TEST(ImageTest, JpegRoundTripIsCloseAndQualityChangesSize) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageCompare.h"
 #include "platform/ui/MarqueeLabel.h"
 #include "platform/ui/Window.h"
@@ -87,6 +88,32 @@ TEST_F(MarqueeLabelTest, AMovingTextAsksForFramesOnlyWhileInAWindow) {
   window->takeNeedsDisplay();
   clock.advance(0.1);
   EXPECT_FALSE(window->takeNeedsDisplay());
+}
+
+TEST_F(MarqueeLabelTest, AMovingTextUnderAHiddenViewWakesNothingUntilItIsDrawnAgain) {
+  // The prepare screen's bar with the room's title, hidden while the end figures show.
+  auto bar = std::make_shared<View>(gfx::Rect{0, 0, 320, 60});
+  window->addSubview(bar);
+  bar->addSubview(label);
+  label->setText("一二三四五六七八九十一二三四五六七八九十");
+  window->layoutIfNeeded();
+  const auto ticking = [&] {
+    return base::RunLoop::main().nextDeadline() - clock->monotonic() <= 0.1;
+  };
+  clock.advance(0.1);
+  EXPECT_TRUE(ticking());
+
+  bar->setHidden(true);
+  clock.advance(0.1);
+  EXPECT_FALSE(ticking()) << "a text no one sees asks for no frames";
+  clock.advance(1);
+  window->takeNeedsDisplay();
+
+  bar->setHidden(false);
+  window->snapshotImage();  // the window draws what came back into sight
+  EXPECT_TRUE(ticking());
+  clock.advance(0.1);
+  EXPECT_TRUE(window->takeNeedsDisplay());
 }
 
 TEST_F(MarqueeLabelTest, TheEndsOfAMovingTextFade) {
