@@ -4,6 +4,8 @@
 // flat.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -128,8 +130,20 @@ class DanmakuSoak {
       packets.push_back(comment_(sent_ + i));
     sent_ += count;
     server_.sendTogetherToAll(packets);
-    EXPECT_TRUE(waitFor([&] { return counter_.received() >= sent_; }))
+    EXPECT_TRUE(waitWhileTheClockMoves([&] { return counter_.received() >= sent_; }))
         << counter_.received() << " of " << sent_;
+  }
+
+  // A flood reaches the room a batch at a time, the batches a gap of the clock apart: the clock
+  // moves a gap at a time while real work finishes, for at most ten seconds of real time.
+  bool waitWhileTheClockMoves(const std::function<bool()>& predicate) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!base::RunLoop::main().runUntil(predicate, 0.005)) {
+      if (std::chrono::steady_clock::now() > giveUp)
+        return false;
+      clock_.advance(ZunoDanmakuSocketBase::kBatchGap);
+    }
+    return true;
   }
 
   // Moves the clock until the socket has greeted the server again, then waits for the
