@@ -275,7 +275,7 @@ bool rendersOnCpu(SDL_Renderer* renderer) {
   const std::string gl(reinterpret_cast<const char*>(name));
   for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
     if (gl.find(software) != std::string::npos) {
-      base::Log::write("host: GL draws on the CPU here (" + gl + "); the window composes itself");
+      base::Log::detail("host: GL draws on the CPU here (" + gl + "); the window composes itself");
       return true;
     }
   }
