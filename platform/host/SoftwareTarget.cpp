@@ -207,7 +207,6 @@ bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
   uint8_t* const destination[1] = {reinterpret_cast<uint8_t*>(p.pixels.data())};
   const int destinationStrides[1] = {p.rowPixels * 4};
   sws_scale(scaler_, source, sourceStrides, 0, p.height, destination, destinationStrides);
-  pixelsConverted_ += uint64_t(p.width) * uint64_t(p.height);
   p.fresh = true;
   return true;
 }
@@ -307,8 +306,6 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos) {
   lastOriginY_ = originY_;
   if (flushed.empty())
     return;
-  for (const auto& r : flushed)
-    pixelsFlushed_ += uint64_t(r.width) * uint64_t(r.height);
   if (flush_)
     flush_(flushed);
 }

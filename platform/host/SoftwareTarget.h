@@ -52,11 +52,9 @@ class SoftwareTarget : public CompositorTarget {
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
   void show(const std::vector<VideoQuad>& videos) override;
 
-  // Pixels converted from pictures, scaled onto the backdrop and handed to the display, for
-  // tests and benchmarks.
-  uint64_t pixelsConverted() const { return pixelsConverted_; }
+  // Pixels of pictures scaled onto the backdrop, for tests: a change of the layer alone scales
+  // none.
   uint64_t pixelsScaled() const { return pixelsScaled_; }
-  uint64_t pixelsFlushed() const { return pixelsFlushed_; }
 
  private:
   // A video's newest picture, converted (BGRA words) at its own size; scaled into its place
@@ -88,9 +86,7 @@ class SoftwareTarget : public CompositorTarget {
   std::vector<VideoQuad> shown_;
   std::optional<PixelFrame> lastFrame_;
   int lastOriginX_ = 0, lastOriginY_ = 0;
-  uint64_t pixelsConverted_ = 0;
   uint64_t pixelsScaled_ = 0;
-  uint64_t pixelsFlushed_ = 0;
 };
 
 }  // namespace host
