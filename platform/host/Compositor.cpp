@@ -148,7 +148,7 @@ bool Compositor::compose(ui::Window& window, double scale) {
   }
   if (everShown_ && !asked && places.empty() && !videosChanged && quads == shown_)
     return false;
-  target_.show(quads);
+  target_.show(quads, {});
   shown_ = std::move(quads);
   everShown_ = true;
   return true;

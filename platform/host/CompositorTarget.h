@@ -30,12 +30,24 @@ struct VideoQuad {
   bool operator==(const VideoQuad&) const = default;
 };
 
+// A picture of its own that a view floating over the videos is drawn into once (a flying
+// comment): sprite `id`'s pixels with their top left corner at `x`, `y` of the layer, cut to
+// `clip` (layer pixels), with `alpha` multiplied in. Moving or fading it redraws nothing.
+struct SpriteQuad {
+  uint64_t id = 0;
+  int x = 0;
+  int y = 0;
+  PixelRect clip;
+  double alpha = 1;
+  bool operator==(const SpriteQuad&) const = default;
+};
+
 // Where a composed window goes: the display, or memory in tests. It holds a layer of the views'
-// pixels and a picture for each video slot, and shows black, then the videos, then the layer
-// over them. Pixels are handed over as they are: the layer's are premultiplied ARGB32 in the
-// machine's byte order (Cairo's own), so the layer is blended as premultiplied (source one,
-// destination one minus source alpha), and videos are planar YUV 4:2:0 converted as limited
-// range BT.601.
+// pixels and a picture for each video slot and each sprite, and shows black, then the videos, then
+// the sprites, then the layer over them. Pixels are handed over as they are: the layer's are
+// premultiplied ARGB32 in the machine's byte order (Cairo's own), so the layer is blended as
+// premultiplied (source one, destination one minus source alpha), and videos are planar YUV 4:2:0
+// converted as limited range BT.601.
 //
 // Calls come from one thread, the main one. Every call answers or returns at once; a target
 // that cannot take something (no memory for a texture) says so by answering false.
@@ -50,8 +62,18 @@ class CompositorTarget {
   virtual void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) = 0;
   // Video slot `slot` now holds `planes` (copied before the call returns).
   virtual bool updateVideo(size_t slot, const ui::VideoPlanes& planes) = 0;
-  // Shows black, each of `videos` in order, then the layer.
-  virtual void show(const std::vector<VideoQuad>& videos) = 0;
+  // Sprite `id` now holds `width` x `height` premultiplied ARGB32 pixels as the layer's, its
+  // first row at `pixels`, rows `stride` bytes apart (copied before the call returns).
+  virtual bool updateSprite(uint64_t id,
+                            int width,
+                            int height,
+                            const uint8_t* pixels,
+                            int stride) = 0;
+  // Sprite `id` is shown no more; what it held may go.
+  virtual void dropSprite(uint64_t id) = 0;
+  // Shows black, each of `videos` in order, each of `sprites` in order, then the layer.
+  virtual void show(const std::vector<VideoQuad>& videos,
+                    const std::vector<SpriteQuad>& sprites) = 0;
 };
 
 }  // namespace host

@@ -203,7 +203,10 @@ struct RendererTarget : CompositorTarget {
                                 planes.strideUV, planes.v, planes.strideUV) == 0;
   }
 
-  void show(const std::vector<VideoQuad>& quads) override {
+  bool updateSprite(uint64_t, int, int, const uint8_t*, int) override { return false; }
+  void dropSprite(uint64_t) override {}
+
+  void show(const std::vector<VideoQuad>& quads, const std::vector<SpriteQuad>&) override {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     const double sx = picture.width() / std::max(1, width);

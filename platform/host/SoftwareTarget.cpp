@@ -250,7 +250,13 @@ void SoftwareTarget::blendInto(const PixelFrame& frame, const PixelRect& place) 
   pixman_image_unref(window);
 }
 
-void SoftwareTarget::show(const std::vector<VideoQuad>& videos) {
+bool SoftwareTarget::updateSprite(uint64_t, int, int, const uint8_t*, int) {
+  return false;
+}
+
+void SoftwareTarget::dropSprite(uint64_t) {}
+
+void SoftwareTarget::show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>&) {
   BASE_DCHECK_MAIN_THREAD();
   const std::optional<PixelFrame> frame = frameSource_ ? frameSource_() : std::nullopt;
   if (!frame || !frame->pixels || !layerImage_ || frame->stride % 4 != 0)

@@ -50,7 +50,9 @@ class SoftwareTarget : public CompositorTarget {
   bool resizeLayer(int width, int height) override;
   void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) override;
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
-  void show(const std::vector<VideoQuad>& videos) override;
+  bool updateSprite(uint64_t id, int width, int height, const uint8_t* pixels, int stride) override;
+  void dropSprite(uint64_t id) override;
+  void show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>& sprites) override;
 
   // Pixels of pictures scaled onto the backdrop, for tests: a change of the layer alone scales
   // none.

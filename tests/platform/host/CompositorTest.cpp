@@ -82,7 +82,10 @@ class MemoryDisplay : public host::CompositorTarget {
     }
     return true;
   }
-  void show(const std::vector<host::VideoQuad>& quads) override {
+  bool updateSprite(uint64_t, int, int, const uint8_t*, int) override { return false; }
+  void dropSprite(uint64_t) override {}
+  void show(const std::vector<host::VideoQuad>& quads,
+            const std::vector<host::SpriteQuad>&) override {
     ++shows;
     screen.assign(layer.size(), Rgb{});
     for (const auto& q : quads) {

@@ -69,7 +69,7 @@ TEST_F(SoftwareTargetTest, ComposesBlackThePicturesAndTheLayerBlendedOverThem) {
     ASSERT_TRUE(giveVideo(width, 20, 126, 128, 128));  // grey, 128 once converted
     paintLayer({0, 0, kLayer, kLayer}, 0);
     paintLayer({5, 0, 10, 10}, 0x80800000u);  // red at half coverage
-    target_.show({leftHalf(width, 20)});
+    target_.show({leftHalf(width, 20)}, {});
     EXPECT_EQ(at(0, 0), 0u) << "the bars beside the layer are black";
     EXPECT_EQ(at(kX + 15, kY + 15), 0u) << "no picture there";
     EXPECT_TRUE(near(at(kX + 2, kY + 15), 128, 128, 128)) << std::hex << at(kX + 2, kY + 15);
@@ -80,7 +80,7 @@ TEST_F(SoftwareTargetTest, ComposesBlackThePicturesAndTheLayerBlendedOverThem) {
 
 TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   ASSERT_TRUE(giveVideo(16, 16, 126, 128, 128));
-  target_.show({leftHalf(16, 16)});
+  target_.show({leftHalf(16, 16)}, {});
   ASSERT_EQ(flushed_.size(), 1u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}))
       << "a first showing draws the whole window";
@@ -88,7 +88,7 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
 
   // A change of the layer alone: that place, nothing scaled again.
   paintLayer({12, 3, 4, 2}, 0xff0000ffu);
-  target_.show({leftHalf(16, 16)});
+  target_.show({leftHalf(16, 16)}, {});
   ASSERT_EQ(flushed_.size(), 2u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 12, kY + 3, 4, 2}}));
   EXPECT_EQ(target_.pixelsScaled(), scaled);
@@ -97,13 +97,13 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   // A new picture: its place, the layer still over it.
   window_[size_t(kY + 1) * kWidth + kX + 1] = 0;
   ASSERT_TRUE(giveVideo(16, 16, 235, 128, 128));
-  target_.show({leftHalf(16, 16)});
+  target_.show({leftHalf(16, 16)}, {});
   ASSERT_EQ(flushed_.size(), 3u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
   EXPECT_TRUE(near(at(kX + 1, kY + 1), 255, 255, 255)) << std::hex << at(kX + 1, kY + 1);
 
   // The picture gone from the screen: its place goes back to black.
-  target_.show({});
+  target_.show({}, {});
   ASSERT_EQ(flushed_.size(), 4u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
   EXPECT_EQ(at(kX + 1, kY + 1), 0u);
@@ -111,7 +111,7 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   // Another window surface (a resize): all of it again.
   std::vector<uint32_t> other(size_t(kWidth) * kHeight, 0x00ff00ffu);
   frame_ = PixelFrame{reinterpret_cast<uint8_t*>(other.data()), kWidth * 4, kWidth, kHeight};
-  target_.show({});
+  target_.show({}, {});
   ASSERT_EQ(flushed_.size(), 5u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}));
   EXPECT_EQ(other[size_t(kY + 3) * kWidth + kX + 13] & 0xffffffu, 0x0000ffu);
@@ -123,7 +123,7 @@ TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWin
   EXPECT_FALSE(target_.updateVideo(0, {2, 2, nullptr, plane.data(), plane.data(), 2, 1}));
   EXPECT_FALSE(target_.updateVideo(0, {100000, 2, plane.data(), plane.data(), plane.data(), 2, 1}));
   frame_.reset();
-  target_.show({});
+  target_.show({}, {});
   EXPECT_TRUE(flushed_.empty());
 }
 
