@@ -77,6 +77,31 @@ void Compositor::drawLayer(ui::Window& window, const std::vector<PixelRect>& pla
   }
 }
 
+bool Compositor::drawSprite(ui::View& view, const gfx::Rect& extent, double scale, Sprite& sprite) {
+  constexpr int kLargestSide = 8192;
+  const int width = static_cast<int>(std::ceil(extent.width() * scale));
+  const int height = static_cast<int>(std::ceil(extent.height() * scale));
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
+    return false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  bool taken = false;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    {
+      gfx::Canvas canvas(surface, scale);
+      // renderContent starts at the bounds' origin; the sprite starts where the drawing does.
+      const gfx::Rect b = view.presentationBounds();
+      canvas.translate(b.x() - extent.x(), b.y() - extent.y());
+      view.renderContent(canvas);
+    }
+    cairo_surface_flush(surface);
+    taken = target_.updateSprite(sprite.id, width, height, cairo_image_surface_get_data(surface),
+                                 cairo_image_surface_get_stride(surface));
+    ++spriteUpdates_;
+  }
+  cairo_surface_destroy(surface);
+  return taken;
+}
+
 bool Compositor::compose(ui::Window& window, double scale) {
   BASE_DCHECK_MAIN_THREAD();
   // Everything moves to where it is now before anything is measured or drawn: drawing then
@@ -102,7 +127,8 @@ bool Compositor::compose(ui::Window& window, double scale) {
     window.setNeedsDisplay();
   }
 
-  const auto placements = window.placeVideos();
+  std::vector<ui::Window::FloatingPlacement> floating;
+  const auto placements = window.placeVideos(&floating);
   // A picture that came first since its view was last drawn needs the view's hole in the
   // layer.
   for (const auto& p : placements) {
@@ -146,10 +172,51 @@ bool Compositor::compose(ui::Window& window, double scale) {
     quads.push_back({i, source, scaled(placed.whole, scale),
                      scaled(p.visible.intersection(placed.destination), scale)});
   }
-  if (everShown_ && !asked && places.empty() && !videosChanged && quads == shown_)
+  bool spritesChanged = false;
+  for (auto& sprite : sprites_)
+    sprite.seen = false;
+  std::vector<SpriteQuad> spriteQuads;
+  for (const auto& f : floating) {
+    auto it = std::find_if(sprites_.begin(), sprites_.end(),
+                           [&](const Sprite& s) { return s.view.lock() == f.view; });
+    if (it == sprites_.end()) {
+      sprites_.push_back({f.view, nextSpriteId_++});
+      it = sprites_.end() - 1;
+    }
+    Sprite& sprite = *it;
+    sprite.seen = true;
+    const uint64_t serial = f.view->floatingContentSerial();
+    if (!sprite.held || sprite.serial != serial || sprite.scale != scale) {
+      sprite.held = drawSprite(*f.view, f.view->drawnExtent(), scale, sprite);
+      sprite.serial = serial;
+      sprite.scale = scale;
+      spritesChanged = true;
+    }
+    if (!sprite.held)
+      continue;
+    const PixelRect clip = toPixels(f.visible, scale, width_, height_);
+    if (clip.width <= 0 || clip.height <= 0)
+      continue;
+    // Whole pixels: a moving sprite is placed, never resampled.
+    spriteQuads.push_back({sprite.id, static_cast<int>(std::lround(f.frame.x() * scale)),
+                           static_cast<int>(std::lround(f.frame.y() * scale)), clip, f.alpha});
+  }
+  for (auto it = sprites_.begin(); it != sprites_.end();) {
+    if (it->seen) {
+      ++it;
+      continue;
+    }
+    if (it->held)
+      target_.dropSprite(it->id);
+    it = sprites_.erase(it);
+  }
+
+  if (everShown_ && !asked && places.empty() && !videosChanged && quads == shown_ &&
+      !spritesChanged && spriteQuads == shownSprites_)
     return false;
-  target_.show(quads, {});
+  target_.show(quads, spriteQuads);
   shown_ = std::move(quads);
+  shownSprites_ = std::move(spriteQuads);
   everShown_ = true;
   return true;
 }

@@ -23,7 +23,9 @@ namespace host {
 // layer kept from one showing to the next, again only where the window was marked for
 // redrawing (Window::takeDirtyRects), and only those places are handed to the target; video
 // views' pictures go to it as the source's planes, only when a new one came and only for views
-// that can be seen (Window::placeVideos). Nothing is shown when nothing changed.
+// that can be seen (Window::placeVideos). A floating view (ui::View::setFloatsOverVideo) is
+// drawn into a sprite of its own when it is new or what it shows changed, and placed where it is
+// at each showing. Nothing is shown when nothing changed.
 //
 // Main thread only. The window may change between calls in any way; a layer of a new size is
 // drawn whole.
@@ -42,6 +44,7 @@ class Compositor {
   uint64_t layersMade() const { return layersMade_; }
   uint64_t layerUpdates() const { return layerUpdates_; }
   uint64_t videoUpdates() const { return videoUpdates_; }
+  uint64_t spriteUpdates() const { return spriteUpdates_; }
 
  private:
   struct Slot {
@@ -49,7 +52,17 @@ class Compositor {
     uint64_t serial = 0;
     gfx::Size pictureSize;
   };
+  struct Sprite {
+    std::weak_ptr<const ui::View> view;
+    uint64_t id = 0;
+    uint64_t serial = 0;
+    double scale = 0;
+    bool held = false;  // the target took its pixels
+    bool seen = false;  // placed in this showing
+  };
   bool fitLayer(int width, int height);
+  // Draws `view`'s drawing (`extent` of its own coordinates) into `sprite` at `scale`.
+  bool drawSprite(ui::View& view, const gfx::Rect& extent, double scale, Sprite& sprite);
   void drawLayer(ui::Window& window, const std::vector<PixelRect>& places, double scale);
 
   CompositorTarget& target_;
@@ -61,10 +74,14 @@ class Compositor {
   int height_ = 0;
   std::vector<Slot> slots_;
   std::vector<VideoQuad> shown_;
+  std::vector<Sprite> sprites_;
+  std::vector<SpriteQuad> shownSprites_;
+  uint64_t nextSpriteId_ = 1;
   bool everShown_ = false;
   uint64_t layersMade_ = 0;
   uint64_t layerUpdates_ = 0;
   uint64_t videoUpdates_ = 0;
+  uint64_t spriteUpdates_ = 0;
 };
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -140,12 +141,19 @@ struct RendererTarget : CompositorTarget {
     int width = 0, height = 0;
   };
   std::vector<Video> videos;
+  struct Sprite {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+  };
+  std::unordered_map<uint64_t, Sprite> sprites;
   // Where the picture goes in the window, in window pixels (set before each composing).
   gfx::Rect picture;
   SDL_BlendMode layerBlend = SDL_BLENDMODE_BLEND;
 
   explicit RendererTarget(SDL_Renderer* r) : renderer(r) {}
   ~RendererTarget() override {
+    for (auto& [id, sprite] : sprites)
+      SDL_DestroyTexture(sprite.texture);
     for (auto& v : videos) {
       if (v.texture)
         SDL_DestroyTexture(v.texture);
@@ -203,10 +211,34 @@ struct RendererTarget : CompositorTarget {
                                 planes.strideUV, planes.v, planes.strideUV) == 0;
   }
 
-  bool updateSprite(uint64_t, int, int, const uint8_t*, int) override { return false; }
-  void dropSprite(uint64_t) override {}
+  bool updateSprite(uint64_t id, int w, int h, const uint8_t* pixels, int stride) override {
+    Sprite& sprite = sprites[id];
+    if (!sprite.texture || sprite.width != w || sprite.height != h) {
+      if (sprite.texture)
+        SDL_DestroyTexture(sprite.texture);
+      sprite.texture =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+      if (!sprite.texture) {
+        sprites.erase(id);
+        return false;
+      }
+      SDL_SetTextureBlendMode(sprite.texture, layerBlend);
+      sprite.width = w;
+      sprite.height = h;
+    }
+    return SDL_UpdateTexture(sprite.texture, nullptr, pixels, stride) == 0;
+  }
 
-  void show(const std::vector<VideoQuad>& quads, const std::vector<SpriteQuad>&) override {
+  void dropSprite(uint64_t id) override {
+    auto it = sprites.find(id);
+    if (it == sprites.end())
+      return;
+    SDL_DestroyTexture(it->second.texture);
+    sprites.erase(it);
+  }
+
+  void show(const std::vector<VideoQuad>& quads,
+            const std::vector<SpriteQuad>& spriteQuads) override {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     const double sx = picture.width() / std::max(1, width);
@@ -215,20 +247,37 @@ struct RendererTarget : CompositorTarget {
       return SDL_FRect{float(picture.x() + r.x() * sx), float(picture.y() + r.y() * sy),
                        float(r.width() * sx), float(r.height() * sy)};
     };
-    for (const auto& q : quads) {
-      if (q.slot >= videos.size() || !videos[q.slot].texture)
-        continue;
-      const SDL_FRect clip = toWindow(q.clip);
+    const auto clipTo = [&](const gfx::Rect& r) {
+      const SDL_FRect clip = toWindow(r);
       const int x0 = int(std::lround(clip.x)), y0 = int(std::lround(clip.y));
       const SDL_Rect clipRect{x0, y0, int(std::lround(clip.x + clip.w)) - x0,
                               int(std::lround(clip.y + clip.h)) - y0};
-      const SDL_FRect destination = toWindow(q.destination);
       SDL_RenderSetClipRect(renderer, &clipRect);
+    };
+    for (const auto& q : quads) {
+      if (q.slot >= videos.size() || !videos[q.slot].texture)
+        continue;
+      const SDL_FRect destination = toWindow(q.destination);
+      clipTo(q.clip);
       SDL_RenderCopyF(renderer, videos[q.slot].texture, nullptr, &destination);
+    }
+    for (const auto& q : spriteQuads) {
+      auto it = sprites.find(q.id);
+      if (it == sprites.end())
+        continue;
+      const Sprite& sprite = it->second;
+      // Premultiplied: the alpha scales every channel.
+      const auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
+      SDL_SetTextureColorMod(sprite.texture, level, level, level);
+      SDL_SetTextureAlphaMod(sprite.texture, level);
+      const SDL_FRect destination = toWindow(gfx::Rect(q.x, q.y, sprite.width, sprite.height));
+      clipTo(gfx::Rect(q.clip.x, q.clip.y, q.clip.width, q.clip.height));
+      SDL_RenderCopyF(renderer, sprite.texture, nullptr, &destination);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
     // Over black alone a premultiplied layer is its own picture: copied, not blended.
-    SDL_SetTextureBlendMode(layer, quads.empty() ? SDL_BLENDMODE_NONE : layerBlend);
+    SDL_SetTextureBlendMode(layer,
+                            quads.empty() && spriteQuads.empty() ? SDL_BLENDMODE_NONE : layerBlend);
     const SDL_FRect all = toWindow(gfx::Rect(0, 0, width, height));
     SDL_RenderCopyF(renderer, layer, nullptr, &all);
     SDL_RenderPresent(renderer);

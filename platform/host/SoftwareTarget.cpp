@@ -62,6 +62,11 @@ PixelRect landing(const VideoQuad& q) {
           static_cast<int>(std::lround(q.destination.maxY())) - y0};
 }
 
+// Where a sprite's pixels land, cut to its clip.
+PixelRect spriteRect(const SpriteQuad& q, int width, int height) {
+  return intersection({q.x, q.y, width, height}, q.clip);
+}
+
 // `places` cut to `bounds`, without empty ones, as at most kMostPlaces.
 std::vector<PixelRect> tidy(const std::vector<PixelRect>& places, const PixelRect& bounds) {
   std::vector<PixelRect> out;
@@ -83,6 +88,10 @@ SoftwareTarget::SoftwareTarget(FrameSource frame, Flush flush)
     : frameSource_(std::move(frame)), flush_(std::move(flush)) {}
 
 SoftwareTarget::~SoftwareTarget() {
+  for (auto& [id, sprite] : sprites_) {
+    if (sprite.image)
+      pixman_image_unref(sprite.image);
+  }
   for (auto& p : pictures_) {
     if (p.image)
       pixman_image_unref(p.image);
@@ -233,7 +242,9 @@ void SoftwareTarget::paintBackdrop(const PixelRect& place, const std::vector<Vid
   }
 }
 
-void SoftwareTarget::blendInto(const PixelFrame& frame, const PixelRect& place) {
+void SoftwareTarget::blendInto(const PixelFrame& frame,
+                               const PixelRect& place,
+                               const std::vector<SpriteQuad>& sprites) {
   pixman_image_t* window =
       pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.width, frame.height,
                                reinterpret_cast<uint32_t*>(frame.pixels), frame.stride);
@@ -245,18 +256,81 @@ void SoftwareTarget::blendInto(const PixelFrame& frame, const PixelRect& place) 
                 &backdrop_[size_t(place.y + row) * size_t(width_) + size_t(place.x)],
                 size_t(place.width) * 4);
   }
+  for (const auto& q : sprites) {
+    auto it = sprites_.find(q.id);
+    if (it == sprites_.end())
+      continue;
+    const Sprite& sprite = it->second;
+    const PixelRect cut = intersection(place, spriteRect(q, sprite.width, sprite.height));
+    if (isEmpty(cut))
+      continue;
+    // Premultiplied pixels take the alpha as a mask: every channel scales with it.
+    const auto level = static_cast<uint16_t>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 0xffff));
+    pixman_image_t* mask = nullptr;
+    if (level < 0xffff) {
+      const pixman_color_t alpha{0, 0, 0, level};
+      mask = pixman_image_create_solid_fill(&alpha);
+    }
+    pixman_image_composite32(PIXMAN_OP_OVER, sprite.image, mask, window, cut.x - q.x, cut.y - q.y,
+                             0, 0, originX_ + cut.x, originY_ + cut.y, cut.width, cut.height);
+    if (mask)
+      pixman_image_unref(mask);
+  }
   pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, nullptr, window, place.x, place.y, 0, 0,
                            originX_ + place.x, originY_ + place.y, place.width, place.height);
   pixman_image_unref(window);
 }
 
-bool SoftwareTarget::updateSprite(uint64_t, int, int, const uint8_t*, int) {
-  return false;
+bool SoftwareTarget::updateSprite(uint64_t id,
+                                  int width,
+                                  int height,
+                                  const uint8_t* pixels,
+                                  int stride) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (width <= 0 || height <= 0 || width > kLargestPictureSide || height > kLargestPictureSide ||
+      !pixels) {
+    dropSprite(id);
+    return false;
+  }
+  Sprite& sprite = sprites_[id];
+  if (sprite.width != width || sprite.height != height) {
+    if (sprite.image)
+      pixman_image_unref(sprite.image);
+    sprite.image = nullptr;
+    try {
+      sprite.pixels.resize(size_t(width) * size_t(height));
+    } catch (const std::bad_alloc&) {
+      sprites_.erase(id);
+      return false;
+    }
+    sprite.image =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, sprite.pixels.data(), width * 4);
+    if (!sprite.image) {
+      sprites_.erase(id);
+      return false;
+    }
+    sprite.width = width;
+    sprite.height = height;
+  }
+  for (int row = 0; row < height; ++row)
+    std::memcpy(&sprite.pixels[size_t(row) * size_t(width)], pixels + size_t(row) * size_t(stride),
+                size_t(width) * 4);
+  sprite.fresh = true;
+  return true;
 }
 
-void SoftwareTarget::dropSprite(uint64_t) {}
+void SoftwareTarget::dropSprite(uint64_t id) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto it = sprites_.find(id);
+  if (it == sprites_.end())
+    return;
+  if (it->second.image)
+    pixman_image_unref(it->second.image);
+  sprites_.erase(it);
+}
 
-void SoftwareTarget::show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>&) {
+void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
+                          const std::vector<SpriteQuad>& sprites) {
   BASE_DCHECK_MAIN_THREAD();
   const std::optional<PixelFrame> frame = frameSource_ ? frameSource_() : std::nullopt;
   if (!frame || !frame->pixels || !layerImage_ || frame->stride % 4 != 0)
@@ -279,6 +353,29 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos, const std::vecto
   }
   for (const auto& place : tidy(videoPlaces, layerBounds))
     paintBackdrop(place, videos);
+  // A sprite that moved, faded, went or has new pixels: where it was and where it is.
+  std::vector<PixelRect> spritePlaces;
+  std::vector<PixelRect> spriteRects;
+  const auto isFresh = [&](uint64_t id) {
+    auto it = sprites_.find(id);
+    return it != sprites_.end() && it->second.fresh;
+  };
+  for (const auto& q : sprites) {
+    auto it = sprites_.find(q.id);
+    const PixelRect rect =
+        it == sprites_.end() ? PixelRect{} : spriteRect(q, it->second.width, it->second.height);
+    spriteRects.push_back(rect);
+    if (isFresh(q.id) ||
+        std::find(shownSprites_.begin(), shownSprites_.end(), q) == shownSprites_.end())
+      spritePlaces.push_back(rect);
+  }
+  for (size_t i = 0; i < shownSprites_.size(); ++i) {
+    const SpriteQuad& q = shownSprites_[i];
+    if (isFresh(q.id) || std::find(sprites.begin(), sprites.end(), q) == sprites.end())
+      spritePlaces.push_back(shownSpriteRects_[i]);
+  }
+  for (auto& [id, sprite] : sprites_)
+    sprite.fresh = false;
   // A picture not shown now is put on the backdrop when its view shows again (its quad is new).
   for (auto& p : pictures_)
     p.fresh = false;
@@ -296,17 +393,20 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos, const std::vecto
   } else {
     places = pending_;
     places.insert(places.end(), videoPlaces.begin(), videoPlaces.end());
+    places.insert(places.end(), spritePlaces.begin(), spritePlaces.end());
     places = tidy(places, inWindow);
   }
   for (const auto& place : places) {
     if (isEmpty(place))
       continue;
-    blendInto(*frame, place);
+    blendInto(*frame, place, sprites);
     if (!everything)
       flushed.push_back({originX_ + place.x, originY_ + place.y, place.width, place.height});
   }
   pending_.clear();
   shown_ = videos;
+  shownSprites_ = sprites;
+  shownSpriteRects_ = std::move(spriteRects);
   lastFrame_ = frame;
   lastOriginX_ = originX_;
   lastOriginY_ = originY_;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/CompositorTarget.h"
@@ -68,8 +69,16 @@ class SoftwareTarget : public CompositorTarget {
     pixman_image_t* image = nullptr;
     bool fresh = false;
   };
+  struct Sprite {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    pixman_image_t* image = nullptr;
+    bool fresh = false;
+  };
   void paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos);
-  void blendInto(const PixelFrame& frame, const PixelRect& place);
+  void blendInto(const PixelFrame& frame,
+                 const PixelRect& place,
+                 const std::vector<SpriteQuad>& sprites);
 
   FrameSource frameSource_;
   Flush flush_;
@@ -86,6 +95,9 @@ class SoftwareTarget : public CompositorTarget {
   std::vector<uint8_t> staging_;
   std::vector<PixelRect> pending_;
   std::vector<VideoQuad> shown_;
+  std::unordered_map<uint64_t, Sprite> sprites_;
+  std::vector<SpriteQuad> shownSprites_;
+  std::vector<PixelRect> shownSpriteRects_;
   std::optional<PixelFrame> lastFrame_;
   int lastOriginX_ = 0, lastOriginY_ = 0;
   uint64_t pixelsScaled_ = 0;

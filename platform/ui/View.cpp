@@ -124,10 +124,10 @@ void View::setCenter(gfx::Point center) {
   if (center == center_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Center);
-  setNeedsDisplay();  // where it was
+  setNeedsDisplayForMove();  // where it was
   center_ = center;
   changeProperty(AnimatableProperty::Center, old);
-  setNeedsDisplay();
+  setNeedsDisplayForMove();
 }
 
 void View::setTransform(const gfx::AffineTransform& transform) {
@@ -135,17 +135,17 @@ void View::setTransform(const gfx::AffineTransform& transform) {
   if (transform == transform_)
     return;
   const AnimationValue old = animationValue(AnimatableProperty::Transform);
-  setNeedsDisplay();  // where it was
+  setNeedsDisplayForMove();  // where it was
   transform_ = transform;
   changeProperty(AnimatableProperty::Transform, old);
-  setNeedsDisplay();
+  setNeedsDisplayForMove();
 }
 
 void View::setAnchorPoint(gfx::Point anchor) {
   BASE_DCHECK_MAIN_THREAD();
-  setNeedsDisplay();  // where it was
+  setNeedsDisplayForMove();  // where it was
   anchorPoint_ = anchor;
-  setNeedsDisplay();
+  setNeedsDisplayForMove();
 }
 
 void View::setAlpha(double alpha) {
@@ -156,14 +156,14 @@ void View::setAlpha(double alpha) {
   const AnimationValue old = animationValue(AnimatableProperty::Alpha);
   alpha_ = alpha;
   changeProperty(AnimatableProperty::Alpha, old);
-  setNeedsDisplay();
+  setNeedsDisplayForMove();
 }
 
 void View::setHidden(bool hidden) {
   BASE_DCHECK_MAIN_THREAD();
   if (hidden == hidden_)
     return;
-  setNeedsDisplay();  // while it can still be seen
+  setNeedsDisplayForMove();  // while it can still be seen
   hidden_ = hidden;
   if (hidden) {
     // A hidden text field cannot keep typing focus.
@@ -616,11 +616,57 @@ void View::draw(gfx::Canvas& /*canvas*/) {
   BASE_DCHECK_MAIN_THREAD();
 }
 
+void View::setFloatsOverVideo(bool floats) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (floats == floatsOverVideo_)
+    return;
+  // Its place in the window's layer is drawn again, with it or without it.
+  floatsOverVideo_ = false;
+  setNeedsDisplay();
+  floatsOverVideo_ = floats;
+  ++floatingSerial_;
+  setNeedsDisplay();
+}
+
+bool View::isFloatingNow() const {
+  BASE_DCHECK_MAIN_THREAD();
+  if (!floatsOverVideo_)
+    return false;
+  if (shadowOpacity_ > 0 && !shadowColor_.isClear())
+    return false;
+  // What a picture placed by the display cannot take: a turn or a scale, a mask or a rounded
+  // clip, on the view or above it.
+  for (const View* v = this; v; v = v->superview_) {
+    const gfx::AffineTransform t = v->presentationTransform();
+    if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1 || v->mask_ ||
+        (v->clipsToBounds_ && v->cornerRadius_ > 0))
+      return false;
+  }
+  return true;
+}
+
+void View::setNeedsDisplayForMove() {
+  if (floatsOverVideo_ && isFloatingNow()) {
+    if (Window* w = window())
+      w->setNeedsComposite();
+    return;
+  }
+  setNeedsDisplay();
+}
+
 void View::setNeedsDisplay() {
   BASE_DCHECK_MAIN_THREAD();
   Window* w = window();
   if (!w)
     return;
+  // Inside a floating view: its picture is drawn again, the window's layer is not.
+  for (View* v = this; v && v != w; v = v->superview_) {
+    if (v->floatsOverVideo_ && v->isFloatingNow()) {
+      ++v->floatingSerial_;
+      w->setNeedsComposite();
+      return;
+    }
+  }
   if (w == this || w->isWhollyDirty()) {
     w->setNeedsDisplay();
     return;
@@ -704,6 +750,9 @@ void View::render(gfx::Canvas& canvas) {
     return;
   const double alpha = presentationAlpha();
   if (alpha <= 0.001)
+    return;
+  // The window's display places it itself.
+  if (cullsToClip_ && floatsOverVideo_ && isFloatingNow())
     return;
   const gfx::Rect b = presentationBounds();
   canvas.save();
@@ -1109,8 +1158,12 @@ void View::setPresentationOverride(AnimatableProperty property,
   auto& slot = presentation_[size_t(property)];
   if (slot == value)
     return;
-  // Where it is drawn now is drawn again: the animator asks for where it goes next.
-  setNeedsDisplay();
+  // Where it is drawn now is drawn again: the animator asks for where it goes next. A floating
+  // view's picture changes only with its size.
+  if (property == AnimatableProperty::Bounds)
+    setNeedsDisplay();
+  else
+    setNeedsDisplayForMove();
   slot = std::move(value);
 }
 

@@ -218,6 +218,21 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void renderContent(gfx::Canvas& canvas);
   void setNeedsDisplay();
 
+  // A view that moves over a video picture (a flying comment): a window on a display draws it
+  // once into a picture of its own, placed over the videos and under the rest of the window
+  // wherever the view goes, so moving or fading it redraws nothing. Only a video may lie under
+  // it in the window; it is drawn in place as any other view where its own shadow, mask or
+  // rounded clip, or a transform other than a move on it or above it, would be left out, and
+  // in every snapshot.
+  void setFloatsOverVideo(bool floats);
+  bool floatsOverVideo() const { return floatsOverVideo_; }
+  // Whether a composed window shows the view as a picture of its own now.
+  bool isFloatingNow() const;
+  // Where this view and its subviews draw (presentation values, own coordinates).
+  gfx::Rect drawnExtent() const;
+  // Goes up each time what the floating view shows changes (not where it is or its alpha).
+  uint64_t floatingContentSerial() const { return floatingSerial_; }
+
   // --- hit testing and conversion (model values)
   virtual bool pointInside(gfx::Point point, const Event* event = nullptr) const;
   // The deepest visible, interactive descendant containing `point` (own coordinates).
@@ -331,11 +346,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void changeProperty(AnimatableProperty property, const AnimationValue& oldValue);
   void applyAutoresizing(gfx::Size oldSize);
   void resolveConstraints();
-  // Where this view and its subviews draw (presentation values, own coordinates).
-  gfx::Rect drawnExtent() const;
   // How far past its bounds the view's own drawing may reach.
   double drawSpill() const;
-  // Set while a window redraws places of its kept layer: views outside the clip are not drawn.
+  // After a move or a fade: a floating view only asks for composing, any other redraws.
+  void setNeedsDisplayForMove();
+  // Set while a window redraws places of its kept layer: views outside the clip are not drawn,
+  // nor floating ones.
   static inline bool cullsToClip_ = false;
   void drawBackgroundAndBorder(gfx::Canvas& canvas,
                                const gfx::Rect& bounds,
@@ -352,6 +368,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   gfx::Point anchorPoint_{0.5, 0.5};
   double alpha_ = 1;
   bool hidden_ = false;
+  bool floatsOverVideo_ = false;
+  uint64_t floatingSerial_ = 0;
   bool opaque_ = true;
   int64_t tag_ = 0;
   std::optional<gfx::Color> backgroundColor_;

@@ -84,6 +84,11 @@ struct FoundVideo {
   bool covered = false;
 };
 
+struct FoundFloating {
+  Window::FloatingPlacement placed;
+  bool covered = false;
+};
+
 // Walks the tree in drawing order with presentation values: `toWindow` maps `view`'s bounds
 // to window points, `alpha` is what its superviews leave of its own, `clip` what they let
 // through.
@@ -92,11 +97,20 @@ void findVideos(View& view,
                 double alpha,
                 const gfx::Rect& clip,
                 bool visible,
-                std::vector<FoundVideo>& found) {
+                std::vector<FoundVideo>& found,
+                std::vector<FoundFloating>& floating) {
   const gfx::Rect b = view.presentationBounds();
   alpha *= view.presentationAlpha();
   visible = visible && !view.isHidden() && alpha > 0.001;
   const gfx::Rect rect = toWindow.apply(b);
+  if (view.floatsOverVideo() && view.isFloatingNow()) {
+    // Drawn whole into its own picture: nothing under it is looked into.
+    const gfx::Rect frame = toWindow.apply(view.drawnExtent());
+    const gfx::Rect seen = frame.intersection(clip);
+    if (visible && !seen.isEmpty())
+      floating.push_back({{view.shared_from_this(), frame, seen, alpha}});
+    return;
+  }
   if (auto* video = dynamic_cast<VideoView*>(&view)) {
     const gfx::Rect seen = rect.intersection(clip);
     if (visible && !seen.isEmpty())
@@ -113,12 +127,17 @@ void findVideos(View& view,
         if (holds(cover, f.seen))
           f.covered = true;
       }
+      for (auto& f : floating) {
+        if (holds(cover, f.placed.visible))
+          f.covered = true;
+      }
     }
   }
   const gfx::Rect inner = view.clipsToBounds() ? clip.intersection(rect) : clip;
   auto subs = view.subviews();
   for (auto& sub : subs)
-    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), alpha, inner, visible, found);
+    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), alpha, inner, visible, found,
+               floating);
 }
 }  // namespace
 
@@ -599,22 +618,31 @@ std::vector<gfx::Rect> Window::takeDirtyRects() {
   return out;
 }
 
-std::vector<Window::VideoPlacement> Window::placeVideos() {
+std::vector<Window::VideoPlacement> Window::placeVideos(
+    std::vector<FloatingPlacement>* floatingViews) {
   BASE_DCHECK_MAIN_THREAD();
   const gfx::Rect b = presentationBounds();
   const gfx::Rect whole(0, 0, b.width(), b.height());
   const auto toWindow = gfx::AffineTransform::translation(-b.x(), -b.y());
   std::vector<FoundVideo> found;
+  std::vector<FoundFloating> floating;
   // The window itself starts hidden until made visible; what it holds is drawn all the same.
   auto subs = subviews();
   for (auto& sub : subs)
     findVideos(*sub, sub->presentationToSuperview().concat(toWindow), presentationAlpha(), whole,
-               true, found);
+               true, found, floating);
   std::vector<VideoPlacement> out;
   for (auto& f : found) {
     f.view->setShown(!f.covered);
     if (!f.covered)
       out.push_back({f.view, f.frame, f.seen});
+  }
+  if (floatingViews) {
+    floatingViews->clear();
+    for (auto& f : floating) {
+      if (!f.covered)
+        floatingViews->push_back(std::move(f.placed));
+    }
   }
   return out;
 }

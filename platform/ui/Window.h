@@ -111,7 +111,17 @@ class Window : public View {
   // transparent, in the window's bounds and under no opaque view (one of full alpha with an
   // opaque square background, untransformed or only moved and scaled, that holds the
   // picture's whole frame). Each video view of the window learns whether it is shown.
-  std::vector<VideoPlacement> placeVideos();
+  // A floating view that can be seen (View::setFloatsOverVideo): the window points its drawing
+  // covers, the part of them its superviews let through and the alpha it is shown with.
+  struct FloatingPlacement {
+    std::shared_ptr<View> view;
+    gfx::Rect frame;
+    gfx::Rect visible;
+    double alpha = 1;
+  };
+  // With `floating`, also the floating views that can be seen, bottom to top, by the same
+  // rules; what lies inside them is not looked into.
+  std::vector<VideoPlacement> placeVideos(std::vector<FloatingPlacement>* floating = nullptr);
   // Draws the views as snapshotImage does, into `canvas` (the window's bounds at its origin),
   // except that video views leave their area clear: their pictures go under the drawing.
   void renderLayer(gfx::Canvas& canvas);

@@ -48,6 +48,8 @@ static_assert(kControlBlockBytes + sizeof(ZunoDanmakuLabel) <= kLargestSmallRequ
 
 ZunoDanmakuLabel::ZunoDanmakuLabel() {
   setOpaque(false);
+  // It flies over the camera picture: a window moves its picture instead of redrawing it.
+  setFloatsOverVideo(true);
 }
 
 // static

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -82,10 +83,33 @@ class MemoryDisplay : public host::CompositorTarget {
     }
     return true;
   }
-  bool updateSprite(uint64_t, int, int, const uint8_t*, int) override { return false; }
-  void dropSprite(uint64_t) override {}
+  struct Sprite {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+  };
+  std::map<uint64_t, Sprite> sprites;
+  int spriteUpdates = 0;
+
+  bool updateSprite(uint64_t id, int w, int h, const uint8_t* pixels, int stride) override {
+    ++spriteUpdates;
+    Sprite& sprite = sprites[id];
+    sprite = {w, h, std::vector<uint32_t>(size_t(w) * size_t(h))};
+    for (int row = 0; row < h; ++row)
+      std::memcpy(&sprite.pixels[size_t(row) * size_t(w)], pixels + size_t(row) * size_t(stride),
+                  size_t(w) * 4);
+    return true;
+  }
+  void dropSprite(uint64_t id) override { sprites.erase(id); }
+  // Blends premultiplied `p`, its every channel scaled by `alpha`, over `s`.
+  static void blend(Rgb& s, uint32_t p, double alpha) {
+    const auto scaled = [&](uint32_t c) { return int(std::lround(c * alpha)); };
+    const int a = scaled(p >> 24);
+    s.r = scaled((p >> 16) & 0xff) + (s.r * (255 - a) + 127) / 255;
+    s.g = scaled((p >> 8) & 0xff) + (s.g * (255 - a) + 127) / 255;
+    s.b = scaled(p & 0xff) + (s.b * (255 - a) + 127) / 255;
+  }
   void show(const std::vector<host::VideoQuad>& quads,
-            const std::vector<host::SpriteQuad>&) override {
+            const std::vector<host::SpriteQuad>& spriteQuads) override {
     ++shows;
     screen.assign(layer.size(), Rgb{});
     for (const auto& q : quads) {
@@ -107,14 +131,18 @@ class MemoryDisplay : public host::CompositorTarget {
         }
       }
     }
-    for (size_t i = 0; i < layer.size(); ++i) {
-      const uint32_t p = layer[i];
-      const int a = int(p >> 24);
-      Rgb& s = screen[i];
-      s.r = int((p >> 16) & 0xff) + (s.r * (255 - a) + 127) / 255;
-      s.g = int((p >> 8) & 0xff) + (s.g * (255 - a) + 127) / 255;
-      s.b = int(p & 0xff) + (s.b * (255 - a) + 127) / 255;
+    for (const auto& q : spriteQuads) {
+      const Sprite& sprite = sprites.at(q.id);
+      const int y1 = std::min({q.y + sprite.height, q.clip.y + q.clip.height, height});
+      const int x1 = std::min({q.x + sprite.width, q.clip.x + q.clip.width, width});
+      for (int y = std::max({q.y, q.clip.y, 0}); y < y1; ++y) {
+        for (int x = std::max({q.x, q.clip.x, 0}); x < x1; ++x)
+          blend(screen[size_t(y) * size_t(width) + size_t(x)],
+                sprite.pixels[size_t(y - q.y) * size_t(sprite.width) + size_t(x - q.x)], q.alpha);
+      }
     }
+    for (size_t i = 0; i < layer.size(); ++i)
+      blend(screen[i], layer[i], 1);
   }
   int placesArea(size_t from) const {
     int a = 0;
@@ -319,3 +347,72 @@ TEST_F(CompositorTest, AnotherWindowOrSizeIsDrawnWhole) {
 }
 
 }  // namespace
+
+// A flying comment stand-in: translucent pixels of its own, with a mark on them.
+std::shared_ptr<ui::View> floatingCard(const gfx::Rect& frame) {
+  auto card = ui::View::make(frame);
+  card->setBackgroundColor(gfx::Color(1, 1, 0, 0.6));
+  auto mark = ui::View::make({2, 2, 4, 3});
+  mark->setBackgroundColor(gfx::Color::blueColor());
+  card->addSubview(mark);
+  card->setFloatsOverVideo(true);
+  return card;
+}
+
+TEST_F(CompositorTest, AFloatingViewMovesAndFadesWithoutRedrawingAnything) {
+  auto card = floatingCard({12, 12, 20, 10});
+  root->addSubview(card);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.sprites.size(), 1u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  const size_t places = display.places.size();
+  const int drawn = display.spriteUpdates;
+  for (int step = 1; step <= 10; ++step) {
+    card->setCenter({22.0 + 3 * step, 17});
+    card->setAlpha(1 - 0.05 * step);
+    ASSERT_TRUE(compose());
+    EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "step " << step;
+  }
+  EXPECT_EQ(display.places.size(), places) << "the layer is not drawn again";
+  EXPECT_EQ(display.spriteUpdates, drawn) << "nor is the card's picture";
+
+  // What it shows changes: its picture alone is drawn again.
+  card->subviews()[0]->setBackgroundColor(gfx::Color::redColor());
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.spriteUpdates, drawn + 1);
+  EXPECT_EQ(display.places.size(), places);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // Gone, it shows no more.
+  card->removeFromSuperview();
+  ASSERT_TRUE(compose());
+  EXPECT_TRUE(display.sprites.empty());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+TEST_F(CompositorTest, AFloatingViewThatCannotBePlacedIsDrawnInThePicture) {
+  // Turned, or inside a rounded clip: each drawn as any view is, and shown right.
+  auto turned = floatingCard({12, 12, 20, 10});
+  root->addSubview(turned);
+  turned->setTransform(gfx::AffineTransform::rotation(0.3));
+  auto holder = ui::View::make({30, 30, 30, 20});
+  holder->setClipsToBounds(true);
+  holder->setCornerRadius(5);
+  root->addSubview(holder);
+  holder->addSubview(floatingCard({-5, -2, 20, 10}));
+  ASSERT_TRUE(compose());
+  EXPECT_TRUE(display.sprites.empty());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // Turned back, it is placed again; under an opaque cover it is not placed at all.
+  turned->setTransform({});
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.sprites.size(), 1u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  auto cover = ui::View::make({0, 0, 100, 80});
+  cover->setBackgroundColor(gfx::Color::whiteColor());
+  window->addSubview(cover);
+  ASSERT_TRUE(compose());
+  EXPECT_TRUE(display.sprites.empty());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}

@@ -117,6 +117,36 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   EXPECT_EQ(other[size_t(kY + 3) * kWidth + kX + 13] & 0xffffffu, 0x0000ffu);
 }
 
+TEST_F(SoftwareTargetTest, SpritesGoBetweenThePicturesAndTheLayerAndMoveByTheirPlacesAlone) {
+  paintLayer({0, 0, kLayer, kLayer}, 0);
+  paintLayer({0, 0, 4, 4}, 0xff0000ffu);               // blue over everything in the corner
+  const std::vector<uint32_t> white(16, 0xffffffffu);  // 4 x 4
+  ASSERT_TRUE(target_.updateSprite(7, 4, 4, reinterpret_cast<const uint8_t*>(white.data()), 16));
+  // At half alpha over black; cut by its clip to its top half; under the layer at the corner.
+  target_.show({}, {{7, 2, 2, {0, 0, kLayer, 4}, 0.5}});
+  EXPECT_EQ(at(kX + 1, kY + 1), 0x0000ffu) << "the layer is over the sprite";
+  EXPECT_TRUE(near(at(kX + 5, kY + 3), 128, 128, 128)) << std::hex << at(kX + 5, kY + 3);
+  EXPECT_EQ(at(kX + 5, kY + 4), 0u) << "cut by its clip";
+  EXPECT_EQ(at(kX + 6, kY + 3), 0u) << "past its right edge";
+
+  // Moved: where it was and where it is, nothing else.
+  target_.show({}, {{7, 10, 10, {0, 0, kLayer, kLayer}, 1}});
+  EXPECT_EQ(flushed_.back(),
+            (std::vector<PixelRect>{{kX + 10, kY + 10, 4, 4}, {kX + 2, kY + 2, 4, 2}}));
+  EXPECT_EQ(at(kX + 5, kY + 3), 0u);
+  EXPECT_EQ(at(kX + 12, kY + 12), 0xffffffu);
+
+  // Unchanged, nothing to hand over; dropped, its place goes back to black.
+  const size_t flushes = flushed_.size();
+  target_.show({}, {{7, 10, 10, {0, 0, kLayer, kLayer}, 1}});
+  EXPECT_EQ(flushed_.size(), flushes);
+  target_.dropSprite(7);
+  target_.show({}, {});
+  EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 10, kY + 10, 4, 4}}));
+  EXPECT_EQ(at(kX + 12, kY + 12), 0u);
+  EXPECT_FALSE(target_.updateSprite(8, 0, 4, nullptr, 0));
+}
+
 TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWindow) {
   std::vector<uint8_t> plane(4, 0);
   EXPECT_FALSE(target_.updateVideo(0, {0, 2, plane.data(), plane.data(), plane.data(), 0, 0}));
