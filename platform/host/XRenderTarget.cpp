@@ -337,10 +337,9 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
         freeSurface(*s);
         return nullptr;
       }
-      s->image =
-          XCreateImage(display_, nullptr, unsigned(depth), ZPixmap, 0,
-                       reinterpret_cast<char*>(s->heap.data()), unsigned(s->rowPixels),
-                       unsigned(height), 32, s->rowPixels * 4);
+      s->image = XCreateImage(display_, nullptr, unsigned(depth), ZPixmap, 0,
+                              reinterpret_cast<char*>(s->heap.data()), unsigned(s->rowPixels),
+                              unsigned(height), 32, s->rowPixels * 4);
     }
     if (s->image)
       s->image->byte_order = nativeByteOrder();
@@ -406,8 +405,8 @@ void XRenderTarget::upload(Surface& s, const PixelRect& rect) {
     XShmPutImage(display_, s.pixmap, gc, s.image, rect.x, rect.y, rect.x, rect.y,
                  unsigned(rect.width), unsigned(rect.height), False);
   else
-    XPutImage(display_, s.pixmap, gc, s.image, rect.x, rect.y, rect.x, rect.y,
-              unsigned(rect.width), unsigned(rect.height));
+    XPutImage(display_, s.pixmap, gc, s.image, rect.x, rect.y, rect.x, rect.y, unsigned(rect.width),
+              unsigned(rect.height));
 }
 
 void XRenderTarget::setOrigin(int x, int y) {
@@ -500,15 +499,14 @@ bool XRenderTarget::updateSprite(uint64_t id,
     gc32_ = XCreateGC(display_, s.surface->pixmap, 0, nullptr);
   // Sent through the connection, which copies the pixels before the call returns: a sprite is
   // drawn once and shown many times.
-  XImage* image =
-      XCreateImage(display_, nullptr, 32, ZPixmap, 0,
-                   const_cast<char*>(reinterpret_cast<const char*>(pixels)), unsigned(width),
-                   unsigned(height), 32, stride);
+  XImage* image = XCreateImage(display_, nullptr, 32, ZPixmap, 0,
+                               const_cast<char*>(reinterpret_cast<const char*>(pixels)),
+                               unsigned(width), unsigned(height), 32, stride);
   if (!image)
     return false;
   image->byte_order = nativeByteOrder();
-  XPutImage(display_, s.surface->pixmap, gc32_, image, 0, 0, 0, 0,
-            unsigned(width), unsigned(height));
+  XPutImage(display_, s.surface->pixmap, gc32_, image, 0, 0, 0, 0, unsigned(width),
+            unsigned(height));
   image->data = nullptr;
   XDestroyImage(image);
   changedSprites_.push_back(id);
@@ -542,8 +540,9 @@ PixelRect XRenderTarget::spriteArea(const SpriteQuad& quad) const {
   auto it = sprites_.find(quad.id);
   if (it == sprites_.end() || quad.alpha <= 0)
     return {};
-  return intersection(intersection({quad.x, quad.y, it->second.width, it->second.height}, quad.clip),
-                      {0, 0, width_, height_});
+  return intersection(
+      intersection({quad.x, quad.y, it->second.width, it->second.height}, quad.clip),
+      {0, 0, width_, height_});
 }
 
 std::vector<PixelRect> XRenderTarget::changedPlaces(const std::vector<VideoQuad>& videos,
@@ -616,8 +615,8 @@ void XRenderTarget::compose(const std::vector<VideoQuad>& videos,
                                   static_cast<unsigned short>(std::lround(s.alpha * 0xffff))};
       mask = XRenderCreateSolidFill(display_, &coverage);
     }
-    XRenderComposite(display_, PictOpOver, sprites_.at(s.id).surface->picture, mask,
-                     back_->picture, area.x - s.x, area.y - s.y, 0, 0, ox + area.x, oy + area.y,
+    XRenderComposite(display_, PictOpOver, sprites_.at(s.id).surface->picture, mask, back_->picture,
+                     area.x - s.x, area.y - s.y, 0, 0, ox + area.x, oy + area.y,
                      unsigned(area.width), unsigned(area.height));
     if (mask)
       XRenderFreePicture(display_, mask);

@@ -62,8 +62,8 @@ class XServer {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {xvfb,      "-displayfd", "3",   "-screen", "0", "320x240x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {xvfb, "-displayfd", "3",         "-screen",
+                                     "0",  "320x240x24", "-nolisten", "tcp"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -185,8 +185,8 @@ struct Scene {
       }
   }
   ui::VideoPlanes planes() const {
-    return {pictureWidth,  pictureHeight, y.data(), u.data(), v.data(), pictureWidth,
-            (pictureWidth + 1) / 2};
+    return {pictureWidth, pictureHeight,         y.data(), u.data(), v.data(),
+            pictureWidth, (pictureWidth + 1) / 2};
   }
   template <typename Target>
   void give(Target& target) const {
@@ -201,12 +201,17 @@ TEST_P(XRenderTargetTest, ComposesTheVideosAndTheLayerAsTheCpuDoes) {
     int width, height;
     VideoQuad quad;
   } cases[] = {
-      {"a picture filling the left half, a width converted in runs", 32, 20,
+      {"a picture filling the left half, a width converted in runs",
+       32,
+       20,
        {0, gfx::Rect(0, 0, 32, 20), gfx::Rect(0, 0, 10, 20), gfx::Rect(0, 0, 10, 20)}},
-      {"placed at fractions, cut by its view", 30, 24,
-       {0, gfx::Rect(0, 0, 30, 24), gfx::Rect(1.5, 2.25, 16.5, 15.3),
-        gfx::Rect(3, 0, 12.4, 20)}},
-      {"a small odd picture blown up past the layer's edge", 7, 5,
+      {"placed at fractions, cut by its view",
+       30,
+       24,
+       {0, gfx::Rect(0, 0, 30, 24), gfx::Rect(1.5, 2.25, 16.5, 15.3), gfx::Rect(3, 0, 12.4, 20)}},
+      {"a small odd picture blown up past the layer's edge",
+       7,
+       5,
        {0, gfx::Rect(0, 0, 7, 5), gfx::Rect(-3, 2, 26, 17), gfx::Rect(-3, 0, 26, 20)}},
   };
   for (const auto& c : cases) {
@@ -215,8 +220,7 @@ TEST_P(XRenderTargetTest, ComposesTheVideosAndTheLayerAsTheCpuDoes) {
     std::vector<uint32_t> memory(size_t(kWidth) * kHeight, 0x00ff00ffu);
     host::SoftwareTarget cpu(
         [&] {
-          return PixelFrame{reinterpret_cast<uint8_t*>(memory.data()), kWidth * 4, kWidth,
-                            kHeight};
+          return PixelFrame{reinterpret_cast<uint8_t*>(memory.data()), kWidth * 4, kWidth, kHeight};
         },
         nullptr);
     cpu.setOrigin(kX, kY);
@@ -325,15 +329,11 @@ TEST_P(XRenderTargetTest, SpritesShowOverThePicturesUnderTheLayerWithTheirAlphaA
       {"moved: gone from where it was",
        {7, 9, 6, everywhere, 1},
        {{3, 5, 128, 128, 128}, {10, 8, 0, 0, 255}, {16, 13, 0, 0, 255}, {17, 13, 128, 128, 128}}},
-      {"at a quarter alpha over the picture",
-       {7, 9, 6, everywhere, 0.25},
-       {{10, 8, 96, 96, 160}}},
+      {"at a quarter alpha over the picture", {7, 9, 6, everywhere, 0.25}, {{10, 8, 96, 96, 160}}},
       {"cut to its clip",
        {7, 9, 6, {9, 6, 3, 2}, 1},
        {{10, 7, 0, 0, 255}, {12, 7, 128, 128, 128}, {10, 8, 128, 128, 128}}},
-      {"fully transparent: not there",
-       {7, 9, 6, everywhere, 0},
-       {{10, 7, 128, 128, 128}}},
+      {"fully transparent: not there", {7, 9, 6, everywhere, 0}, {{10, 7, 128, 128, 128}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,8 +394,8 @@ TEST(XRenderTargetWithoutRender, IsNotMade) {
   XServer server({"-extension", "RENDER"});
   ASSERT_NE(server.display(), nullptr) << "Xvfb did not start";
   Display* display = server.display();
-  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0,
-                                            0, 0);
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0);
   EXPECT_EQ(host::XRenderTarget::create(display, window, nullptr, nullptr), nullptr);
 }
 
