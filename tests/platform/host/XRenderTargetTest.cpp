@@ -6,27 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/SoftwareTarget.h"
+#include "support/XvfbServer.h"
 
 // Last: the X11 headers define macros (None, Bool, Status...).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace {
 
@@ -35,59 +27,16 @@ using host::PixelRect;
 using host::SpriteQuad;
 using host::VideoQuad;
 
-std::string xvfbPath() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= dirs.size();) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    const auto candidate = std::filesystem::path(dirs.substr(start, end - start)) / "Xvfb";
-    if (::access(candidate.c_str(), X_OK) == 0)
-      return candidate.string();
-    start = end + 1;
-  }
-  return {};
-}
-
-// An X server of the test's own, on a display number it picks itself and tells once it takes
-// connections; `extra` turns off extensions. Ended with the object.
+// An X server of the test's own with a connection to it; `extra` turns off extensions.
 class XServer {
  public:
-  explicit XServer(const std::vector<std::string>& extra) {
-    const std::string xvfb = xvfbPath();
-    int fds[2];
-    if (xvfb.empty() || pipe(fds) != 0)
-      return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {xvfb, "-displayfd", "3",         "-screen",
-                                     "0",  "320x240x24", "-nolisten", "tcp"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (!number.empty())
-      display_ = XOpenDisplay((":" + number).c_str());
+  explicit XServer(const std::vector<std::string>& extra) : server_("320x240x24", extra) {
+    if (!server_.display().empty())
+      display_ = XOpenDisplay(server_.display().c_str());
   }
   ~XServer() {
     if (display_)
       XCloseDisplay(display_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
   }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -95,7 +44,7 @@ class XServer {
   Display* display() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  testsupport::XvfbServer server_;
   Display* display_ = nullptr;
 };
 
@@ -107,7 +56,7 @@ class XRenderTargetTest : public ::testing::TestWithParam<bool> {
   static constexpr uint32_t kScribble = 0x00ff00u;
 
   void SetUp() override {
-    if (xvfbPath().empty())
+    if (testsupport::XvfbServer::path().empty())
       GTEST_SKIP() << "no Xvfb here (scripts/setup installs it)";
     const bool shared = GetParam();
     server_ = std::make_unique<XServer>(shared ? std::vector<std::string>{}
@@ -389,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Uploads,
                          });
 
 TEST(XRenderTargetWithoutRender, IsNotMade) {
-  if (xvfbPath().empty())
+  if (testsupport::XvfbServer::path().empty())
     GTEST_SKIP() << "no Xvfb here (scripts/setup installs it)";
   XServer server({"-extension", "RENDER"});
   ASSERT_NE(server.display(), nullptr) << "Xvfb did not start";
