@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/host/PixelRects.h"
 
 // Last: the X11 headers define macros (None, Bool, Status...) that would clash with names above.
 #include <SDL.h>
@@ -20,67 +21,17 @@
 namespace host {
 
 namespace {
-// More places than this in one showing are composed as the one place around them all: past a
-// few, each place's own overhead outweighs the pixels it spares.
+using rects::intersection;
+using rects::isEmpty;
+using rects::landing;
+using rects::outward;
+using rects::unite;
+
+// More places than this in one showing are composed as the one place around them all.
 constexpr size_t kMostPlaces = 16;
-
-bool isEmpty(const PixelRect& r) {
-  return r.width <= 0 || r.height <= 0;
-}
-
-PixelRect intersection(const PixelRect& a, const PixelRect& b) {
-  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width);
-  const int y1 = std::min(a.y + a.height, b.y + b.height);
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-  if (isEmpty(a))
-    return b;
-  if (isEmpty(b))
-    return a;
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.width, b.x + b.width);
-  const int y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
 
 PixelRect moved(const PixelRect& r, int dx, int dy) {
   return {r.x + dx, r.y + dy, r.width, r.height};
-}
-
-// The whole pixels `r` touches.
-PixelRect outward(const gfx::Rect& r) {
-  const int x0 = static_cast<int>(std::floor(r.minX()));
-  const int y0 = static_cast<int>(std::floor(r.minY()));
-  return {x0, y0, static_cast<int>(std::ceil(r.maxX())) - x0,
-          static_cast<int>(std::ceil(r.maxY())) - y0};
-}
-
-// Where a quad's picture lands, in whole layer pixels: its place rounded, as a renderer samples
-// it (pixel centres within the place), and as SoftwareTarget puts it.
-PixelRect landing(const VideoQuad& q) {
-  const int x0 = static_cast<int>(std::lround(q.destination.minX()));
-  const int y0 = static_cast<int>(std::lround(q.destination.minY()));
-  return {x0, y0, static_cast<int>(std::lround(q.destination.maxX())) - x0,
-          static_cast<int>(std::lround(q.destination.maxY())) - y0};
-}
-
-// `places` cut to `bounds`, without empty ones, as at most kMostPlaces.
-std::vector<PixelRect> tidy(const std::vector<PixelRect>& places, const PixelRect& bounds) {
-  std::vector<PixelRect> out;
-  PixelRect all;
-  for (const auto& p : places) {
-    const PixelRect cut = intersection(p, bounds);
-    if (isEmpty(cut))
-      continue;
-    out.push_back(cut);
-    all = unite(all, cut);
-  }
-  if (out.size() > kMostPlaces)
-    return {all};
-  return out;
 }
 
 std::vector<XRectangle> toX(const std::vector<PixelRect>& places) {
@@ -650,7 +601,7 @@ void XRenderTarget::show(const std::vector<VideoQuad>& videos,
     spriteAreas.push_back(spriteArea(s));
 
   // The layer's and the pictures' new pixels go up first, then what they changed is composed.
-  for (const auto& p : tidy(pending_, {0, 0, width_, height_}))
+  for (const auto& p : rects::tidy(pending_, {0, 0, width_, height_}, kMostPlaces))
     upload(*layer_, p);
   for (auto& v : videos_) {
     if (v.fresh && v.surface)
@@ -664,7 +615,7 @@ void XRenderTarget::show(const std::vector<VideoQuad>& videos,
   } else {
     for (const auto& p : changedPlaces(videos, sprites, spriteAreas))
       places.push_back(moved(p, originX_, originY_));
-    places = tidy(places, window);
+    places = rects::tidy(places, window, kMostPlaces);
   }
   if (!places.empty())
     compose(videos, sprites, places);
