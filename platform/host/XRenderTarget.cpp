@@ -62,6 +62,8 @@ struct Requests {
   bool open = false;
   unsigned long openFrom = 0;
   uint64_t errors = 0;
+  // The kind of the last one (BadAccess, BadAlloc...).
+  int lastError = 0;
 };
 std::vector<Requests*> gRequests;
 XErrorHandler gPreviousHandler = nullptr;
@@ -75,6 +77,7 @@ int onXError(Display* display, XErrorEvent* error) {
       ours = ours || (error->serial >= range.first && error->serial < range.second);
     if (ours) {
       ++r->errors;
+      r->lastError = error->error_code;
       return 0;
     }
   }
@@ -116,7 +119,6 @@ struct XRenderTarget::Surface {
   XShmSegmentInfo shm{};
   bool shared = false;
   std::vector<uint32_t> heap;
-  // What showing put the image last to the server (its serial end), for waiting before a write.
   uint32_t* pixels() const { return reinterpret_cast<uint32_t*>(image->data); }
 };
 
@@ -302,17 +304,12 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
   }
   const bool failed = trap_->r.errors != before || !s->picture ||
                       (uploaded && (!s->image || s->image->bits_per_pixel != 32));
-  if (failed && s->shared) {
+  if (failed && s->shared && trap_->r.lastError == BadAccess) {
     // The server cannot reach this memory (a display elsewhere claiming to share): the
     // connection carries pixels from now on.
     sharesMemory_ = false;
     freeSurface(*s);
-    sync();
-    const uint64_t errors = trap_->r.errors;
-    auto again = makeSurface(kind, width, height);
-    // The refusal was an error of its own; it cost nothing but the way.
-    trap_->r.errors = errors;
-    return again;
+    return makeSurface(kind, width, height);
   }
   if (failed) {
     freeSurface(*s);
