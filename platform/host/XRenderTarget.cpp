@@ -252,10 +252,13 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
   const uint64_t before = trap_->r.errors;
   s->pixmap = XCreatePixmap(display_, window_, unsigned(width), unsigned(height), unsigned(depth));
   s->picture = XRenderCreatePicture(display_, s->pixmap, format, 0, nullptr);
+  GC* madeGc = nullptr;
   if (uploaded) {
     GC& gc = depth == 32 ? gc32_ : gc24_;
-    if (!gc)
+    if (!gc) {
       gc = XCreateGC(display_, s->pixmap, 0, nullptr);
+      madeGc = &gc;
+    }
     s->rowPixels = depth == 32 ? width : PictureConverter::rowPixels(width);
     const size_t bytes = size_t(s->rowPixels) * size_t(height) * 4;
     if (sharesMemory_) {
@@ -304,6 +307,11 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
   }
   const bool failed = trap_->r.errors != before || !s->picture ||
                       (uploaded && (!s->image || s->image->bits_per_pixel != 32));
+  if (failed && madeGc) {
+    // Made for a pixmap that may not be there: made again with the next one.
+    XFreeGC(display_, *madeGc);
+    *madeGc = nullptr;
+  }
   if (failed && s->shared && trap_->r.lastError == BadAccess) {
     // The server cannot reach this memory (a display elsewhere claiming to share): the
     // connection carries pixels from now on.
