@@ -26,6 +26,7 @@
 #include "platform/host/SdlClipboard.h"
 #include "platform/host/SoftwareTarget.h"
 #include "platform/host/Viewport.h"
+#include "platform/host/XRenderTarget.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -334,14 +335,16 @@ bool rendersOnCpu(SDL_Renderer* renderer) {
   return false;
 }
 
-// How the window's pictures reach the display: CASTNOVA_RENDERER=software or =gpu chooses;
-// otherwise the renderer is asked and one that draws on the CPU gives way to the composing
-// done here.
-enum class Display { Automatic, Software, Gpu };
+// How the window's pictures reach the display: CASTNOVA_RENDERER=software, =xrender or =gpu
+// chooses; otherwise the renderer is asked and one that draws on the CPU gives way to the X
+// server's composing where there is one, to the composing done here where not.
+enum class Display { Automatic, Software, XRender, Gpu };
 Display askedDisplay() {
   const char* asked = std::getenv("CASTNOVA_RENDERER");
   if (asked && std::strcmp(asked, "software") == 0)
     return Display::Software;
+  if (asked && std::strcmp(asked, "xrender") == 0)
+    return Display::XRender;
   if (asked && std::strcmp(asked, "gpu") == 0)
     return Display::Gpu;
   return Display::Automatic;
@@ -365,12 +368,14 @@ struct Sdl {
   SDL_Window* window = nullptr;
   std::unique_ptr<RendererTarget> renderer;
   std::unique_ptr<SoftwareTarget> software;
+  std::unique_ptr<XRenderTarget> xrender;
   std::unique_ptr<Compositor> compositor;
 
   ~Sdl() {
     compositor.reset();
     renderer.reset();
     software.reset();
+    xrender.reset();
     if (window)
       SDL_DestroyWindow(window);
     SDL_Quit();
@@ -388,6 +393,8 @@ void present(Sdl& sdl, const Viewport& viewport) {
   const double scale = points.width > 0 ? picture.width() / points.width : 1;
   if (sdl.software)
     sdl.software->setOrigin(int(std::lround(picture.x())), int(std::lround(picture.y())));
+  else if (sdl.xrender)
+    sdl.xrender->setOrigin(int(std::lround(picture.x())), int(std::lround(picture.y())));
   else
     sdl.renderer->picture = picture;
   sdl.compositor->compose(*window, scale);
@@ -406,7 +413,7 @@ bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
   sdl.window = createWindow(title, size);
   if (!sdl.window)
     return false;
-  if (asked != Display::Software) {
+  if (asked != Display::Software && asked != Display::XRender) {
     if (SDL_Renderer* r = SDL_CreateRenderer(sdl.window, -1, 0)) {
       if (asked == Display::Gpu || !rendersOnCpu(r)) {
         sdl.renderer = std::make_unique<RendererTarget>(r);
@@ -414,6 +421,18 @@ bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
         SDL_DestroyRenderer(r);
       }
     }
+  }
+  if (!sdl.renderer && asked != Display::Software) {
+    // Without a graphics card the X server composes as one would, on its own CPU time and with
+    // the pictures in its own memory.
+    sdl.xrender = XRenderTarget::createForWindow(sdl.window, [] { ++gPresents; });
+    if (sdl.xrender) {
+      base::Log::detail(std::string("host: the X server composes the window (RENDER") +
+                        (sdl.xrender->sharesMemory() ? ", shared memory)" : ")"));
+      sdl.compositor = std::make_unique<Compositor>(*sdl.xrender);
+      return true;
+    }
+    base::Log::detail("host: the X server cannot compose the window; the window composes itself");
   }
   if (!sdl.renderer) {
     // The window's pixels straight to the window system (shared memory on X11): by default SDL
@@ -503,10 +522,15 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
   // blend: every other refresh of the display is still above the camera's cadence, so each
   // of its pictures reaches the screen, while moving comments cost half.
   const double displayInterval = displayFrameInterval(sdl.window);
-  FramePacer pacer(sdl.software ? std::max(displayInterval, kSoftwareFrameInterval)
-                                : displayInterval);
+  FramePacer pacer(sdl.software || sdl.xrender ? std::max(displayInterval, kSoftwareFrameInterval)
+                                               : displayInterval);
   const double start = base::Clock::current().monotonic();
-  auto handle = [&](const SDL_Event& e) { return waker.take(e) || router.handle(e); };
+  auto handle = [&](const SDL_Event& e) {
+    // What the window showed is gone: the server's copy of it goes back whole.
+    if (sdl.xrender && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+      sdl.xrender->exposed();
+    return waker.take(e) || router.handle(e);
+  };
   while (!ending()) {
     SDL_Event e;
     bool quit = false;

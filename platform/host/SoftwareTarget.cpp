@@ -2,11 +2,6 @@
 
 #include <pixman.h>
 
-extern "C" {
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,8 +15,6 @@ namespace {
 // More places than this in one showing are handed over as the one place around them all: past
 // a few, each place's own overhead outweighs the pixels it spares.
 constexpr size_t kMostPlaces = 8;
-// Pictures larger than this a side are not taken (a camera's are a few thousand at most).
-constexpr int kLargestPictureSide = 8192;
 
 bool isEmpty(const PixelRect& r) {
   return r.width <= 0 || r.height <= 0;
@@ -100,7 +93,6 @@ SoftwareTarget::~SoftwareTarget() {
     pixman_image_unref(backdropImage_);
   if (layerImage_)
     pixman_image_unref(layerImage_);
-  sws_freeContext(scaler_);
 }
 
 void SoftwareTarget::setOrigin(int x, int y) {
@@ -154,8 +146,7 @@ void SoftwareTarget::updateLayer(const PixelRect& rect, const uint8_t* pixels, i
 
 bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
   BASE_DCHECK_MAIN_THREAD();
-  if (planes.width <= 0 || planes.height <= 0 || planes.width > kLargestPictureSide ||
-      planes.height > kLargestPictureSide || !planes.y || !planes.u || !planes.v)
+  if (!PictureConverter::accepts(planes))
     return false;
   if (slot >= pictures_.size())
     pictures_.resize(slot + 1);
@@ -164,8 +155,7 @@ bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
     if (p.image)
       pixman_image_unref(p.image);
     p = Picture{};
-    // swscale's converter writes rows in runs of 16 pixels, past the end of a shorter row.
-    p.rowPixels = (planes.width + 15) / 16 * 16;
+    p.rowPixels = PictureConverter::rowPixels(planes.width);
     try {
       p.pixels.resize(size_t(p.rowPixels) * size_t(planes.height));
     } catch (const std::bad_alloc&) {
@@ -181,41 +171,9 @@ bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
     p.width = planes.width;
     p.height = planes.height;
   }
-  // Converted at its own size, then scaled by pixman where it lands: swscale's conversion
-  // without scaling is a fast path, its scaling into 32-bit pixels is not (four times the cost
-  // of the two steps together). Limited-range BT.601, what swscale assumes for YUV without being
-  // told and how the kit converts the camera's pictures for pictures taken.
-  scaler_ = sws_getCachedContext(scaler_, p.width, p.height, AV_PIX_FMT_YUV420P, p.width, p.height,
-                                 AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-  if (!scaler_)
+  // Converted at its own size, then scaled by pixman where it lands.
+  if (!converter_.convert(planes, p.pixels.data()))
     return false;
-  const uint8_t* source[3] = {planes.y, planes.u, planes.v};
-  int sourceStrides[3] = {planes.strideY, planes.strideUV, planes.strideUV};
-  // It reads in runs too: rows of another width are read from a copy with room after them.
-  if (planes.width % 16 != 0) {
-    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
-    const int strideY = p.rowPixels, strideUV = p.rowPixels / 2;
-    const size_t lumaBytes = size_t(strideY) * size_t(p.height);
-    const size_t chromaBytes = size_t(strideUV) * size_t(ch);
-    staging_.resize(lumaBytes + 2 * chromaBytes + 16);
-    for (int row = 0; row < p.height; ++row)
-      std::memcpy(&staging_[size_t(row) * size_t(strideY)],
-                  planes.y + size_t(row) * size_t(planes.strideY), size_t(p.width));
-    for (int row = 0; row < ch; ++row) {
-      std::memcpy(&staging_[lumaBytes + size_t(row) * size_t(strideUV)],
-                  planes.u + size_t(row) * size_t(planes.strideUV), size_t(cw));
-      std::memcpy(&staging_[lumaBytes + chromaBytes + size_t(row) * size_t(strideUV)],
-                  planes.v + size_t(row) * size_t(planes.strideUV), size_t(cw));
-    }
-    source[0] = staging_.data();
-    source[1] = staging_.data() + lumaBytes;
-    source[2] = staging_.data() + lumaBytes + chromaBytes;
-    sourceStrides[0] = strideY;
-    sourceStrides[1] = sourceStrides[2] = strideUV;
-  }
-  uint8_t* const destination[1] = {reinterpret_cast<uint8_t*>(p.pixels.data())};
-  const int destinationStrides[1] = {p.rowPixels * 4};
-  sws_scale(scaler_, source, sourceStrides, 0, p.height, destination, destinationStrides);
   p.fresh = true;
   return true;
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/host/CompositorTarget.h"
+#include "platform/host/PictureConverter.h"
 
-struct SwsContext;
 typedef union pixman_image pixman_image_t;
 
 namespace host {
@@ -91,8 +91,7 @@ class SoftwareTarget : public CompositorTarget {
   pixman_image_t* layerImage_ = nullptr;
   pixman_image_t* backdropImage_ = nullptr;
   std::vector<Picture> pictures_;
-  SwsContext* scaler_ = nullptr;
-  std::vector<uint8_t> staging_;
+  PictureConverter converter_;
   std::vector<PixelRect> pending_;
   std::vector<VideoQuad> shown_;
   std::unordered_map<uint64_t, Sprite> sprites_;

@@ -1,12 +1,12 @@
 // What a desktop window shows against the picture the app takes of its key window (its
 // snapshot). A still room (the broadcast's preview view holding one camera picture, comments
 // standing at fixed places over it, a translucent bar and a rounded badge) is put on a real SDL
-// window on a virtual display (Xvfb) through the host's own compositor, both ways it reaches the
-// display (composed on the CPU into the window's pixels, and handed to the GL renderer as
-// textures); the window as the X server shows it must be the snapshot taken at the window's own
-// scale in the window's picture rectangle, the bars beside it black. Nothing moves between a
-// present and its capture, so what is compared does not depend on timing. Skipped where no Xvfb is
-// installed.
+// window on a virtual display (Xvfb) through the host's own compositor, every way it reaches the
+// display (composed on the CPU into the window's pixels, composed by the X server, and handed to
+// the GL renderer as textures); the window as the X server shows it must be the snapshot taken at
+// the window's own scale in the window's picture rectangle, the bars beside it black. Nothing
+// moves between a present and its capture, so what is compared does not depend on timing.
+// Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -204,7 +204,7 @@ class WindowCaptureTest : public ::testing::Test {
 };
 
 TEST_F(WindowCaptureTest, TheWindowShowsTheSnapshotUprightAndTurnedAndAfterACommentMoves) {
-  for (const char* display : {"software", "gpu"}) {
+  for (const char* display : {"software", "xrender", "gpu"}) {
     SCOPED_TRACE(display);
     ASSERT_EQ(setenv("CASTNOVA_RENDERER", display, 1), 0);
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);

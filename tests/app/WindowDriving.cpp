@@ -70,34 +70,11 @@ std::string missingTools() {
 }
 
 VirtualDisplay::VirtualDisplay() {
-  const std::string xvfb = findProgram("Xvfb");
-  int fds[2];
-  if (xvfb.empty() || pipe(fds) != 0)
+  server_ = std::make_unique<testsupport::XvfbServer>("1280x1024x24",
+                                                      std::vector<std::string>{"-noreset"});
+  if (server_->display().empty())
     return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The reading end first: it may itself be descriptor 3.
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  std::vector<std::string> args = {xvfb,           "-displayfd", "3",   "-screen", "0",
-                                   "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-    pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  // The server writes its display number once it accepts connections.
-  std::string number;
-  char c;
-  while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-    number += c;
-  close(fds[0]);
-  if (number.empty())
-    return;
-  display_ = ":" + number;
+  display_ = server_->display();
   settings_.push_back(std::make_unique<testsupport::ScopedEnv>("DISPLAY", display_.c_str()));
   settings_.push_back(std::make_unique<testsupport::ScopedEnv>("SDL_VIDEODRIVER", "x11"));
   settings_.push_back(std::make_unique<testsupport::ScopedEnv>("CASTNOVA_HEADLESS", "0"));
@@ -116,10 +93,7 @@ VirtualDisplay::VirtualDisplay() {
 
 VirtualDisplay::~VirtualDisplay() {
   settings_.clear();
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  server_.reset();
 }
 
 bool WindowHand::ready() {

@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XvfbServer.h"
 #include "tools/castnova/WalkViews.h"
 
 class ZunoPrepareViewController;
@@ -45,7 +46,7 @@ class VirtualDisplay {
   const std::string& display() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<testsupport::XvfbServer> server_;
   std::string display_;
   std::vector<std::unique_ptr<testsupport::ScopedEnv>> settings_;
 };

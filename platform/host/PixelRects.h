@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "platform/host/CompositorTarget.h"
+
+// The arithmetic of places in whole pixels that the targets composing only what changed share.
+namespace host::rects {
+
+inline bool isEmpty(const PixelRect& r) {
+  return r.width <= 0 || r.height <= 0;
+}
+
+inline PixelRect intersection(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width);
+  const int y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// The smallest place holding both (an empty one holds nothing).
+inline PixelRect unite(const PixelRect& a, const PixelRect& b) {
+  if (isEmpty(a))
+    return b;
+  if (isEmpty(b))
+    return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The whole pixels `r` touches.
+inline PixelRect outward(const gfx::Rect& r) {
+  const int x0 = static_cast<int>(std::floor(r.minX()));
+  const int y0 = static_cast<int>(std::floor(r.minY()));
+  return {x0, y0, static_cast<int>(std::ceil(r.maxX())) - x0,
+          static_cast<int>(std::ceil(r.maxY())) - y0};
+}
+
+// Where a quad's picture lands, in whole layer pixels: its place rounded, as a renderer samples
+// it (pixel centres within the place).
+inline PixelRect landing(const VideoQuad& q) {
+  const int x0 = static_cast<int>(std::lround(q.destination.minX()));
+  const int y0 = static_cast<int>(std::lround(q.destination.minY()));
+  return {x0, y0, static_cast<int>(std::lround(q.destination.maxX())) - x0,
+          static_cast<int>(std::lround(q.destination.maxY())) - y0};
+}
+
+// `places` cut to `bounds`, without empty ones, as at most `most`: past a few, each place's own
+// overhead outweighs the pixels it spares, and the one place around them all is taken instead.
+inline std::vector<PixelRect> tidy(const std::vector<PixelRect>& places,
+                                   const PixelRect& bounds,
+                                   size_t most) {
+  std::vector<PixelRect> out;
+  PixelRect all;
+  for (const auto& p : places) {
+    const PixelRect cut = intersection(p, bounds);
+    if (isEmpty(cut))
+      continue;
+    out.push_back(cut);
+    all = unite(all, cut);
+  }
+  if (out.size() > most)
+    return {all};
+  return out;
+}
+
+}  // namespace host::rects
