@@ -336,8 +336,10 @@ bool rendersOnCpu(SDL_Renderer* renderer) {
 }
 
 // How the window's pictures reach the display: CASTNOVA_RENDERER=software, =xrender or =gpu
-// chooses; otherwise the renderer is asked and one that draws on the CPU gives way to the X
-// server's composing where there is one, to the composing done here where not.
+// chooses; otherwise the renderer is asked and one that draws on the CPU gives way to the
+// composing done here. The X server composing in its stead (RENDER) spares the app a little but
+// costs the server more than it spares where the server draws on the CPU too (under a virtual
+// display: app 1.8 points of a core less, server 5.3 more), so it is there only when asked for.
 enum class Display { Automatic, Software, XRender, Gpu };
 Display askedDisplay() {
   const char* asked = std::getenv("CASTNOVA_RENDERER");
@@ -422,9 +424,8 @@ bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
       }
     }
   }
-  if (!sdl.renderer && asked != Display::Software) {
-    // Without a graphics card the X server composes as one would, on its own CPU time and with
-    // the pictures in its own memory.
+  if (!sdl.renderer && asked == Display::XRender) {
+    // The X server composes as a graphics card would, with the pictures in its own memory.
     sdl.xrender = XRenderTarget::createForWindow(sdl.window, [] { ++gPresents; });
     if (sdl.xrender) {
       base::Log::detail(std::string("host: the X server composes the window (RENDER") +

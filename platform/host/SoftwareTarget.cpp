@@ -8,72 +8,26 @@
 #include <new>
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/host/PixelRects.h"
 
 namespace host {
 
 namespace {
-// More places than this in one showing are handed over as the one place around them all: past
-// a few, each place's own overhead outweighs the pixels it spares.
+using rects::intersection;
+using rects::isEmpty;
+using rects::landing;
+using rects::outward;
+
+// More places than this in one showing are handed over as the one place around them all.
 constexpr size_t kMostPlaces = 8;
-
-bool isEmpty(const PixelRect& r) {
-  return r.width <= 0 || r.height <= 0;
-}
-
-PixelRect intersection(const PixelRect& a, const PixelRect& b) {
-  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width);
-  const int y1 = std::min(a.y + a.height, b.y + b.height);
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-  if (isEmpty(a))
-    return b;
-  if (isEmpty(b))
-    return a;
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.width, b.x + b.width);
-  const int y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// The whole pixels `r` touches.
-PixelRect outward(const gfx::Rect& r) {
-  const int x0 = static_cast<int>(std::floor(r.minX()));
-  const int y0 = static_cast<int>(std::floor(r.minY()));
-  return {x0, y0, static_cast<int>(std::ceil(r.maxX())) - x0,
-          static_cast<int>(std::ceil(r.maxY())) - y0};
-}
-
-// Where a quad's picture lands, in whole layer pixels: its place rounded, as a renderer samples
-// it (pixel centres within the place).
-PixelRect landing(const VideoQuad& q) {
-  const int x0 = static_cast<int>(std::lround(q.destination.minX()));
-  const int y0 = static_cast<int>(std::lround(q.destination.minY()));
-  return {x0, y0, static_cast<int>(std::lround(q.destination.maxX())) - x0,
-          static_cast<int>(std::lround(q.destination.maxY())) - y0};
-}
 
 // Where a sprite's pixels land, cut to its clip.
 PixelRect spriteRect(const SpriteQuad& q, int width, int height) {
   return intersection({q.x, q.y, width, height}, q.clip);
 }
 
-// `places` cut to `bounds`, without empty ones, as at most kMostPlaces.
 std::vector<PixelRect> tidy(const std::vector<PixelRect>& places, const PixelRect& bounds) {
-  std::vector<PixelRect> out;
-  PixelRect all;
-  for (const auto& p : places) {
-    const PixelRect cut = intersection(p, bounds);
-    if (isEmpty(cut))
-      continue;
-    out.push_back(cut);
-    all = unite(all, cut);
-  }
-  if (out.size() > kMostPlaces)
-    return {all};
-  return out;
+  return rects::tidy(places, bounds, kMostPlaces);
 }
 }  // namespace
 
@@ -245,7 +199,7 @@ bool SoftwareTarget::updateSprite(uint64_t id,
                                   const uint8_t* pixels,
                                   int stride) {
   BASE_DCHECK_MAIN_THREAD();
-  if (width <= 0 || height <= 0 || width > kLargestPictureSide || height > kLargestPictureSide ||
+  if (width <= 0 || height <= 0 || width > PictureConverter::kLargestSide || height > PictureConverter::kLargestSide ||
       !pixels) {
     dropSprite(id);
     return false;
