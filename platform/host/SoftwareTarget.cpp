@@ -199,8 +199,8 @@ bool SoftwareTarget::updateSprite(uint64_t id,
                                   const uint8_t* pixels,
                                   int stride) {
   BASE_DCHECK_MAIN_THREAD();
-  if (width <= 0 || height <= 0 || width > PictureConverter::kLargestSide || height > PictureConverter::kLargestSide ||
-      !pixels) {
+  if (width <= 0 || height <= 0 || width > PictureConverter::kLargestSide ||
+      height > PictureConverter::kLargestSide || !pixels) {
     dropSprite(id);
     return false;
   }
