@@ -39,6 +39,9 @@ ZunoGiftCell::ZunoGiftCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
   setBackgroundColor(gfx::Color::clearColor());
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  // It slides and fades over the camera picture: a window moves its picture instead of
+  // redrawing it and what lies under it.
+  setFloatsOverVideo(true);
   buildSubviews();
 }
 
