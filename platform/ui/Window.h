@@ -107,10 +107,6 @@ class Window : public View {
     // The part of the frame its superviews let through.
     gfx::Rect visible;
   };
-  // The video views that can be seen, bottom to top: in the window, not hidden, not fully
-  // transparent, in the window's bounds and under no opaque view (one of full alpha with an
-  // opaque square background, untransformed or only moved and scaled, that holds the
-  // picture's whole frame). Each video view of the window learns whether it is shown.
   // A floating view that can be seen (View::setFloatsOverVideo): the window points its drawing
   // covers, the part of them its superviews let through and the alpha it is shown with.
   struct FloatingPlacement {
@@ -119,6 +115,10 @@ class Window : public View {
     gfx::Rect visible;
     double alpha = 1;
   };
+  // The video views that can be seen, bottom to top: in the window, not hidden, not fully
+  // transparent, in the window's bounds and under no opaque view (one of full alpha with an
+  // opaque square background, untransformed or only moved and scaled, that holds the
+  // picture's whole frame). Each video view of the window learns whether it is shown.
   // With `floating`, also the floating views that can be seen, bottom to top, by the same
   // rules; what lies inside them is not looked into.
   std::vector<VideoPlacement> placeVideos(std::vector<FloatingPlacement>* floating = nullptr);
