@@ -3,12 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/host/CompositorTarget.h"
 
 // The arithmetic of places in whole pixels that the targets composing only what changed share.
 namespace host::rects {
+
+// Copies `rows` rows of `width` 32-bit pixels between memories whose rows are `toStride` and
+// `fromStride` bytes apart.
+inline void copyRows(uint8_t* to,
+                     size_t toStride,
+                     const uint8_t* from,
+                     size_t fromStride,
+                     int width,
+                     int rows) {
+  for (int row = 0; row < rows; ++row)
+    std::memcpy(to + size_t(row) * toStride, from + size_t(row) * fromStride, size_t(width) * 4);
+}
 
 inline bool isEmpty(const PixelRect& r) {
   return r.width <= 0 || r.height <= 0;

@@ -91,10 +91,9 @@ void SoftwareTarget::updateLayer(const PixelRect& rect, const uint8_t* pixels, i
     return;
   const uint8_t* first =
       pixels + size_t(cut.y - rect.y) * size_t(stride) + size_t(cut.x - rect.x) * 4;
-  for (int row = 0; row < cut.height; ++row) {
-    std::memcpy(&layer_[size_t(cut.y + row) * size_t(width_) + size_t(cut.x)],
-                first + size_t(row) * size_t(stride), size_t(cut.width) * 4);
-  }
+  rects::copyRows(
+      reinterpret_cast<uint8_t*>(&layer_[size_t(cut.y) * size_t(width_) + size_t(cut.x)]),
+      size_t(width_) * 4, first, size_t(stride), cut.width, cut.height);
   pending_.push_back(cut);
 }
 
@@ -162,12 +161,12 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
                                reinterpret_cast<uint32_t*>(frame.pixels), frame.stride);
   if (!window)
     return;
-  for (int row = 0; row < place.height; ++row) {
-    std::memcpy(frame.pixels + size_t(originY_ + place.y + row) * size_t(frame.stride) +
-                    size_t(originX_ + place.x) * 4,
-                &backdrop_[size_t(place.y + row) * size_t(width_) + size_t(place.x)],
-                size_t(place.width) * 4);
-  }
+  rects::copyRows(frame.pixels + size_t(originY_ + place.y) * size_t(frame.stride) +
+                      size_t(originX_ + place.x) * 4,
+                  size_t(frame.stride),
+                  reinterpret_cast<const uint8_t*>(
+                      &backdrop_[size_t(place.y) * size_t(width_) + size_t(place.x)]),
+                  size_t(width_) * 4, place.width, place.height);
   for (const auto& q : sprites) {
     auto it = sprites_.find(q.id);
     if (it == sprites_.end())
@@ -224,9 +223,8 @@ bool SoftwareTarget::updateSprite(uint64_t id,
     sprite.width = width;
     sprite.height = height;
   }
-  for (int row = 0; row < height; ++row)
-    std::memcpy(&sprite.pixels[size_t(row) * size_t(width)], pixels + size_t(row) * size_t(stride),
-                size_t(width) * 4);
+  rects::copyRows(reinterpret_cast<uint8_t*>(sprite.pixels.data()), size_t(width) * 4, pixels,
+                  size_t(stride), width, height);
   sprite.fresh = true;
   return true;
 }

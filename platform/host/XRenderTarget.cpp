@@ -396,10 +396,9 @@ void XRenderTarget::updateLayer(const PixelRect& rect, const uint8_t* pixels, in
   readyToWrite(*layer_);
   const uint8_t* first =
       pixels + size_t(cut.y - rect.y) * size_t(stride) + size_t(cut.x - rect.x) * 4;
-  for (int row = 0; row < cut.height; ++row) {
-    std::memcpy(layer_->pixels() + size_t(cut.y + row) * size_t(width_) + size_t(cut.x),
-                first + size_t(row) * size_t(stride), size_t(cut.width) * 4);
-  }
+  rects::copyRows(
+      reinterpret_cast<uint8_t*>(layer_->pixels() + size_t(cut.y) * size_t(width_) + size_t(cut.x)),
+      size_t(width_) * 4, first, size_t(stride), cut.width, cut.height);
   pending_.push_back(cut);
 }
 
