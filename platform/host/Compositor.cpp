@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
@@ -79,11 +80,24 @@ void Compositor::drawLayer(ui::Window& window, const std::vector<PixelRect>& pla
 
 bool Compositor::drawSprite(ui::View& view, const gfx::Rect& extent, double scale, Sprite& sprite) {
   constexpr int kLargestSide = 8192;
+  // Kept between drawings up to this size: a banner redrawn at every frame of its animation
+  // then neither maps nor faults in new memory each time.
+  constexpr size_t kKeptScratchWords = size_t(1) << 20;
   const int width = static_cast<int>(std::ceil(extent.width() * scale));
   const int height = static_cast<int>(std::ceil(extent.height() * scale));
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
     return false;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  const size_t words = size_t(width) * size_t(height);
+  try {
+    if (spriteScratch_.size() < words)
+      spriteScratch_.resize(words);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::fill_n(spriteScratch_.begin(), words, 0u);
+  uint8_t* data = reinterpret_cast<uint8_t*>(spriteScratch_.data());
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, width * 4);
   bool taken = false;
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     {
@@ -94,11 +108,12 @@ bool Compositor::drawSprite(ui::View& view, const gfx::Rect& extent, double scal
       view.renderContent(canvas);
     }
     cairo_surface_flush(surface);
-    taken = target_.updateSprite(sprite.id, width, height, cairo_image_surface_get_data(surface),
-                                 cairo_image_surface_get_stride(surface));
+    taken = target_.updateSprite(sprite.id, width, height, data, width * 4);
     ++spriteUpdates_;
   }
   cairo_surface_destroy(surface);
+  if (spriteScratch_.size() > kKeptScratchWords)
+    std::vector<uint32_t>().swap(spriteScratch_);
   return taken;
 }
 
@@ -144,7 +159,6 @@ bool Compositor::compose(ui::Window& window, double scale) {
   }
   if (!places.empty())
     drawLayer(window, places, scale);
-
   bool videosChanged = slots_.size() != placements.size();
   slots_.resize(placements.size());
   std::vector<VideoQuad> quads;

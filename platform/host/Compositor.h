@@ -76,6 +76,8 @@ class Compositor {
   std::vector<VideoQuad> shown_;
   std::vector<Sprite> sprites_;
   std::vector<SpriteQuad> shownSprites_;
+  // Where sprites are drawn before the target takes them.
+  std::vector<uint32_t> spriteScratch_;
   uint64_t nextSpriteId_ = 1;
   bool everShown_ = false;
   uint64_t layersMade_ = 0;

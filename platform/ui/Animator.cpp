@@ -483,7 +483,6 @@ void Animator::refreshPresentation(View* view) {
     if (!seen[i])
       view->setPresentationOverride(static_cast<AnimatableProperty>(i), std::nullopt);
   }
-  view->setNeedsDisplay();
 }
 
 void Animator::tick() {

@@ -1158,13 +1158,17 @@ void View::setPresentationOverride(AnimatableProperty property,
   auto& slot = presentation_[size_t(property)];
   if (slot == value)
     return;
-  // Where it is drawn now is drawn again: the animator asks for where it goes next. A floating
-  // view's picture changes only with its size.
-  if (property == AnimatableProperty::Bounds)
-    setNeedsDisplay();
-  else
-    setNeedsDisplayForMove();
+  // Where it was drawn and where it goes are drawn again. A floating view's picture changes
+  // only with its size and its colour; a move or a fade only places it anew.
+  const auto mark = [&] {
+    if (property == AnimatableProperty::Bounds || property == AnimatableProperty::BackgroundColor)
+      setNeedsDisplay();
+    else
+      setNeedsDisplayForMove();
+  };
+  mark();
   slot = std::move(value);
+  mark();
 }
 
 }  // namespace ui

@@ -376,6 +376,20 @@ TEST_F(CompositorTest, AFloatingViewMovesAndFadesWithoutRedrawingAnything) {
   EXPECT_EQ(display.places.size(), places) << "the layer is not drawn again";
   EXPECT_EQ(display.spriteUpdates, drawn) << "nor is the card's picture";
 
+  // Flown by an animation frame by frame, as comments fly (two points a frame): the same.
+  ui::View::animate(1.0, 0, ui::AnimationOptions::CurveLinear, [&] {
+    card->setCenter({52, 37});
+    card->setAlpha(1);
+  });
+  for (int frame = 1; frame <= 10; ++frame) {
+    clock.advance(0.1);
+    ASSERT_TRUE(compose());
+    EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "frame " << frame;
+  }
+  EXPECT_EQ(card->presentationCenter().y, 37);
+  EXPECT_EQ(display.places.size(), places) << "an animation draws no layer";
+  EXPECT_EQ(display.spriteUpdates, drawn) << "nor the card's picture";
+
   // What it shows changes: its picture alone is drawn again.
   card->subviews()[0]->setBackgroundColor(gfx::Color::redColor());
   ASSERT_TRUE(compose());
