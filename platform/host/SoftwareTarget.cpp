@@ -78,6 +78,8 @@ bool SoftwareTarget::resizeLayer(int width, int height) {
     return false;
   width_ = width;
   height_ = height;
+  tilesAcross_ = (width + kTile - 1) / kTile;
+  tileHolds_.assign(size_t(tilesAcross_) * size_t((height + kTile - 1) / kTile), 0);
   pending_ = {{0, 0, width, height}};
   // The backdrop is black again: every picture is put back on it at the next showing.
   shown_.clear();
@@ -94,7 +96,25 @@ void SoftwareTarget::updateLayer(const PixelRect& rect, const uint8_t* pixels, i
   rects::copyRows(
       reinterpret_cast<uint8_t*>(&layer_[size_t(cut.y) * size_t(width_) + size_t(cut.x)]),
       size_t(width_) * 4, first, size_t(stride), cut.width, cut.height);
+  markTiles(cut);
   pending_.push_back(cut);
+}
+
+void SoftwareTarget::markTiles(const PixelRect& rect) {
+  for (int ty = rect.y / kTile; ty * kTile < rect.y + rect.height; ++ty) {
+    const int y0 = ty * kTile;
+    const int y1 = std::min(height_, y0 + kTile);
+    for (int tx = rect.x / kTile; tx * kTile < rect.x + rect.width; ++tx) {
+      const int x0 = tx * kTile;
+      const int x1 = std::min(width_, x0 + kTile);
+      bool holds = false;
+      for (int y = y0; y < y1 && !holds; ++y) {
+        const uint32_t* row = &layer_[size_t(y) * size_t(width_)];
+        holds = std::any_of(row + x0, row + x1, [](uint32_t p) { return p != 0; });
+      }
+      tileHolds_[size_t(ty) * size_t(tilesAcross_) + size_t(tx)] = holds;
+    }
+  }
 }
 
 bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
@@ -132,9 +152,16 @@ bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
 }
 
 void SoftwareTarget::paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos) {
-  for (int row = 0; row < place.height; ++row)
-    std::fill_n(&backdrop_[size_t(place.y + row) * size_t(width_) + size_t(place.x)], place.width,
-                0xff000000u);
+  // Black where no picture lands; a camera filling the window leaves none to paint.
+  const bool covered = std::any_of(videos.begin(), videos.end(), [&](const VideoQuad& q) {
+    return q.slot < pictures_.size() && pictures_[q.slot].image &&
+           intersection(intersection(place, outward(q.clip)), landing(q)) == place;
+  });
+  if (!covered) {
+    for (int row = 0; row < place.height; ++row)
+      std::fill_n(&backdrop_[size_t(place.y + row) * size_t(width_) + size_t(place.x)], place.width,
+                  0xff000000u);
+  }
   for (const auto& q : videos) {
     if (q.slot >= pictures_.size() || !pictures_[q.slot].image)
       continue;
@@ -187,8 +214,27 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
     if (mask)
       pixman_image_unref(mask);
   }
-  pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, nullptr, window, place.x, place.y, 0, 0,
-                           originX_ + place.x, originY_ + place.y, place.width, place.height);
+  // The layer, only over its tiles that hold something: a run of them along each row of tiles.
+  for (int ty = place.y / kTile; ty * kTile < place.y + place.height; ++ty) {
+    const int y0 = std::max(place.y, ty * kTile);
+    const int y1 = std::min(place.y + place.height, (ty + 1) * kTile);
+    const uint8_t* holds = &tileHolds_[size_t(ty) * size_t(tilesAcross_)];
+    const int lastTile = (place.x + place.width - 1) / kTile;
+    for (int tx = place.x / kTile; tx <= lastTile;) {
+      if (!holds[tx]) {
+        ++tx;
+        continue;
+      }
+      int end = tx;
+      while (end <= lastTile && holds[end])
+        ++end;
+      const int x0 = std::max(place.x, tx * kTile);
+      const int x1 = std::min(place.x + place.width, end * kTile);
+      pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, nullptr, window, x0, y0, 0, 0,
+                               originX_ + x0, originY_ + y0, x1 - x0, y1 - y0);
+      tx = end;
+    }
+  }
   pixman_image_unref(window);
 }
 

@@ -76,6 +76,8 @@ class SoftwareTarget : public CompositorTarget {
     bool fresh = false;
   };
   void paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos);
+  // Notes which of the layer's tiles under `rect` hold anything to blend.
+  void markTiles(const PixelRect& rect);
   void blendInto(const PixelFrame& frame,
                  const PixelRect& place,
                  const std::vector<SpriteQuad>& sprites);
@@ -89,6 +91,11 @@ class SoftwareTarget : public CompositorTarget {
   std::vector<uint32_t> layer_;
   std::vector<uint32_t> backdrop_;
   pixman_image_t* layerImage_ = nullptr;
+  // Per kTile × kTile square of the layer, whether any pixel in it is not clear: most of a
+  // room's layer over the camera is clear, and blending it there changes nothing.
+  static constexpr int kTile = 32;
+  int tilesAcross_ = 0;
+  std::vector<uint8_t> tileHolds_;
   pixman_image_t* backdropImage_ = nullptr;
   std::vector<Picture> pictures_;
   PictureConverter converter_;

@@ -158,3 +158,60 @@ TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWin
 }
 
 }  // namespace
+
+// A layer of several tiles over a picture that fills it: wherever the layer is clear the
+// picture shows, wherever it holds something that is blended over it, however the layer's
+// content came, went or was cut across tiles.
+TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereElse) {
+  constexpr int kW = 100, kH = 70;  // tiles cut at both edges
+  std::vector<uint32_t> window(size_t(kW) * kH, 0);
+  host::SoftwareTarget target(
+      [&] {
+        return std::optional<PixelFrame>(
+            PixelFrame{reinterpret_cast<uint8_t*>(window.data()), kW * 4, kW, kH});
+      },
+      nullptr);
+  ASSERT_TRUE(target.resizeLayer(kW, kH));
+  std::vector<uint8_t> ys(size_t(kW) * kH, 126), us(size_t(kW / 2) * (kH / 2), 128), vs = us;
+  const VideoQuad full{0, gfx::Rect(0, 0, kW, kH), gfx::Rect(0, 0, kW, kH),
+                       gfx::Rect(0, 0, kW, kH)};
+  std::vector<uint32_t> layer(size_t(kW) * kH, 0);  // what the layer holds, to check against
+  const auto paint = [&](const PixelRect& r, uint32_t pixel) {
+    std::vector<uint32_t> pixels(size_t(r.width) * r.height, pixel);
+    target.updateLayer(r, reinterpret_cast<const uint8_t*>(pixels.data()), r.width * 4);
+    for (int y = r.y; y < r.y + r.height; ++y)
+      std::fill_n(&layer[size_t(y) * kW + size_t(r.x)], r.width, pixel);
+  };
+  struct Step {
+    const char* what;
+    PixelRect rect;
+    uint32_t pixel;
+  };
+  const Step steps[] = {
+      {"across four tiles", {20, 20, 30, 30}, 0xff0000ffu},
+      {"a dot in an edge tile", {99, 69, 1, 1}, 0x80800000u},
+      {"most of the first cleared, a corner left", {20, 20, 29, 29}, 0},
+      {"the corner cleared too", {49, 49, 1, 1}, 0},
+      {"everything at once", {0, 0, kW, kH}, 0x40004000u},
+      {"all clear again", {0, 0, kW, kH}, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    paint(step.rect, step.pixel);
+    // A new picture too, as a camera's come: the whole layer is blended again.
+    ASSERT_TRUE(target.updateVideo(0, {kW, kH, ys.data(), us.data(), vs.data(), kW, kW / 2}));
+    target.show({full}, {});
+    int off = 0;
+    for (size_t i = 0; i < window.size(); ++i) {
+      // Grey 128 under the premultiplied layer pixel.
+      const uint32_t l = layer[i];
+      const int a = int(l >> 24);
+      for (int shift : {16, 8, 0}) {
+        const int expected = int((l >> shift) & 0xff) + 128 * (255 - a) / 255;
+        if (std::abs(int((window[i] >> shift) & 0xff) - expected) > 2)
+          ++off;
+      }
+    }
+    EXPECT_EQ(off, 0);
+  }
+}
