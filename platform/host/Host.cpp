@@ -525,6 +525,14 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
   const double displayInterval = displayFrameInterval(sdl.window);
   FramePacer pacer(sdl.software || sdl.xrender ? std::max(displayInterval, kSoftwareFrameInterval)
                                                : displayInterval);
+  // Animations move no more often than the window shows them.
+  struct ScreenPaced {
+    explicit ScreenPaced(double interval) : before(ui::Screen::main().frameInterval()) {
+      ui::Screen::main().setFrameInterval(interval);
+    }
+    ~ScreenPaced() { ui::Screen::main().setFrameInterval(before); }
+    const double before;
+  } screenPaced(pacer.frameInterval());
   const double start = base::Clock::current().monotonic();
   auto handle = [&](const SDL_Event& e) {
     // What the window showed is gone: the server's copy of it goes back whole.

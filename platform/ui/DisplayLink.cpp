@@ -4,6 +4,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakBind.h"
+#include "platform/ui/Screen.h"
 
 namespace ui {
 
@@ -13,6 +14,7 @@ std::shared_ptr<DisplayLink> DisplayLink::make(Callback callback) {
 
 DisplayLink::DisplayLink(Callback callback) : callback_(std::move(callback)) {
   timestamp_ = previous_ = base::Clock::current().monotonic();
+  interval_ = Screen::main().frameInterval();
 }
 
 DisplayLink::~DisplayLink() {
@@ -25,8 +27,15 @@ void DisplayLink::start() {
   if (!valid_ || timer_)
     return;
   timestamp_ = previous_ = base::Clock::current().monotonic();
+  schedule();
+}
+
+void DisplayLink::schedule() {
+  if (timer_)
+    timer_->invalidate();
+  interval_ = Screen::main().frameInterval();
   timer_ = base::Timer::scheduled(
-      kFrameInterval, true,
+      interval_, true,
       base::bindWeak(weak_from_this(), [](DisplayLink& self, base::Timer&) { self.tick(); }),
       base::RunLoopMode::Common);
 }
@@ -53,6 +62,8 @@ void DisplayLink::tick() {
   timestamp_ = base::Clock::current().monotonic();
   // Keep ourselves alive through a callback that drops the last outside reference.
   auto keep = shared_from_this();
+  if (timer_ && interval_ != Screen::main().frameInterval())
+    schedule();
   if (callback_)
     callback_(*this);
 }

@@ -9,13 +9,13 @@ class Timer;
 
 namespace ui {
 
-// A 60 Hz tick on the main run loop (in every mode, so it keeps going while a scroll view is
-// dragged). Timestamps are the clock's monotonic time, so a manual clock drives it in tests.
+// A tick at the screen's frame interval (Screen::frameInterval, 60 a second unless the host says
+// otherwise) on the main run loop, in every mode, so it keeps going while a scroll view is
+// dragged. A running link takes a new interval at its next tick. Timestamps are the clock's
+// monotonic time, so a manual clock drives it in tests.
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
  public:
   using Callback = std::function<void(DisplayLink&)>;
-  static constexpr double kFrameInterval = 1.0 / 60.0;
-
   static std::shared_ptr<DisplayLink> make(Callback callback);
   ~DisplayLink();
 
@@ -28,18 +28,20 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
   // Time of the current tick and the one before it.
   double timestamp() const { return timestamp_; }
   double previousTimestamp() const { return previous_; }
-  double duration() const { return kFrameInterval; }
+  double duration() const { return interval_; }
 
   explicit DisplayLink(Callback callback);
 
  private:
   void tick();
+  void schedule();
 
   Callback callback_;
   std::shared_ptr<base::Timer> timer_;
   bool valid_ = true;
   double timestamp_ = 0;
   double previous_ = 0;
+  double interval_ = 0;
 };
 
 }  // namespace ui

@@ -71,8 +71,14 @@ void Screen::reset() {
   scale_ = 2;
   idiom_ = UserInterfaceIdiom::Phone;
   orientation_ = InterfaceOrientation::Portrait;
+  frameInterval_ = kDefaultFrameInterval;
   if (!refreshes())
     setRefreshes(true);
+}
+
+void Screen::setFrameInterval(double seconds) {
+  BASE_DCHECK_MAIN_THREAD();
+  frameInterval_ = std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultFrameInterval;
 }
 
 void Screen::setRefreshes(bool refreshes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/DisplayLink.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -418,6 +420,32 @@ TEST_F(AnimationTest, AChangeInACrowdEndsOnlyItsOwnTracks) {
     // Likely where a destroyed view was: nothing of that view's may carry over.
     EXPECT_FALSE(View::make({-50, -50, 100, 100})->isAnimating());
   }
+}
+
+// A window that shows thirty frames a second has its links tick thirty times, also one that
+// was already running when the window said so.
+TEST_F(AnimationTest, DisplayLinksTickAtTheScreensFrameInterval) {
+  struct Restore {
+    ~Restore() { Screen::main().setFrameInterval(Screen::kDefaultFrameInterval); }
+  } restore;
+  std::vector<double> ticks;
+  auto link = DisplayLink::make([&](DisplayLink& l) { ticks.push_back(l.timestamp()); });
+  link->start();
+  clock.advance(0.5);
+  EXPECT_EQ(ticks.size(), 30u);
+  EXPECT_DOUBLE_EQ(link->duration(), 1.0 / 60);
+
+  Screen::main().setFrameInterval(1.0 / 30);
+  ticks.clear();
+  clock.advance(1.0);
+  EXPECT_NEAR(double(ticks.size()), 30, 1) << "the new interval from the next tick on";
+  EXPECT_DOUBLE_EQ(link->duration(), 1.0 / 30);
+
+  for (const double bad : {0.0, -1.0, std::nan("")}) {
+    Screen::main().setFrameInterval(bad);
+    EXPECT_DOUBLE_EQ(Screen::main().frameInterval(), Screen::kDefaultFrameInterval);
+  }
+  link->invalidate();
 }
 
 }  // namespace
