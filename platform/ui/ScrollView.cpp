@@ -80,7 +80,10 @@ void ScrollView::setContentSize(gfx::Size size) {
     return;
   contentSize_ = size;
   setNeedsLayout();
-  setNeedsDisplay();
+  // Of its own it draws only the indicators, and those only while the content moves: a list
+  // that grows at rest (a row a comment) asks for no redraw of all it covers.
+  if (dragging_ || decelerating_ || motion_ != Motion::None)
+    setNeedsDisplay();
 }
 
 void ScrollView::setContentInset(const gfx::EdgeInsets& insets) {

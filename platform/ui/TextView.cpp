@@ -143,7 +143,11 @@ void TextView::layoutSubviews() {
   BASE_DCHECK_MAIN_THREAD();
   ScrollView::layoutSubviews();
   const gfx::Size fit = sizeThatFits({bounds().width(), 0});
+  const gfx::Size before = contentSize();
   setContentSize({bounds().width(), fit.height});
+  // The text is drawn in the content's height.
+  if (contentSize() != before)
+    setNeedsDisplay();
 }
 
 void TextView::draw(gfx::Canvas& canvas) {

@@ -9,6 +9,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/VideoView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -136,6 +138,35 @@ TEST_F(WindowDirtyRectTest, AnAnimationRedrawsWhereItsViewPassesNotTheWindow) {
     EXPECT_LT(areaOf(dirty), 2 * 64 * 54 + 5000) << describe(dirty);
     EXPECT_TRUE(holds(unionOf(dirty), box->presentationFrame())) << describe(dirty);
   }
+}
+
+// A list that grows at rest (a row a comment) redraws the new row, not all the list covers; a
+// text view whose text grows redraws its text.
+TEST_F(WindowDirtyRectTest, AGrowingListRedrawsItsNewRowNotAllItCovers) {
+  auto list = std::make_shared<ScrollView>(gfx::Rect(0, 100, 300, 200));
+  window->addSubview(list);
+  settle();
+  list->setContentSize({300, 400});
+  auto row = View::make({0, 0, 300, 20});
+  row->setBackgroundColor(gfx::Color::redColor());
+  list->addSubview(row);
+  settle();
+  list->setContentSize({300, 420});
+  auto next = View::make({0, 20, 300, 20});
+  next->setBackgroundColor(gfx::Color::redColor());
+  list->addSubview(next);
+  window->layoutIfNeeded();
+  const auto dirty = window->takeDirtyRects();
+  EXPECT_TRUE(holds(unionOf(dirty), {0, 120, 300, 20})) << describe(dirty);
+  EXPECT_LT(areaOf(dirty), 300 * 30) << describe(dirty);
+
+  auto text = std::make_shared<TextView>(gfx::Rect(0, 0, 200, 100));
+  window->addSubview(text);
+  text->setText("one");
+  settle();
+  text->setText("one\ntwo\nthree");
+  window->layoutIfNeeded();
+  EXPECT_TRUE(holds(unionOf(window->takeDirtyRects()), {0, 0, 200, 60}));
 }
 
 TEST_F(WindowDirtyRectTest, PlacesApartStayApartAndManyAreMergedIntoFew) {
