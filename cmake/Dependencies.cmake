@@ -21,6 +21,14 @@ target_link_libraries(asio INTERFACE Threads::Threads)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 # The window composes on the CPU with the library under Cairo where its renderer would too.
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+# The camera's pictures in a window composed on the CPU are converted and scaled with libyuv:
+# its bilinear scaling into 32-bit pixels is twice as fast as pixman's or swscale's (which has
+# no pkg-config file in Debian).
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY yuv REQUIRED)
+add_library(libyuv INTERFACE)
+target_include_directories(libyuv SYSTEM INTERFACE ${LIBYUV_INCLUDE_DIR})
+target_link_libraries(libyuv INTERFACE ${LIBYUV_LIBRARY})
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)

@@ -64,19 +64,39 @@ inline PixelRect landing(const VideoQuad& q) {
           static_cast<int>(std::lround(q.destination.maxY())) - y0};
 }
 
-// `places` cut to `bounds`, without empty ones, as at most `most`: past a few, each place's own
-// overhead outweighs the pixels it spares, and the one place around them all is taken instead.
+inline int64_t area(const PixelRect& r) {
+  return int64_t(r.width) * int64_t(r.height);
+}
+
+// `places` cut to `bounds`, without empty ones, none inside another and two that overlap so much
+// that the place around both is no larger than the two together as that one (each would
+// otherwise be drawn again where they overlap: a moving picture's old and new places, a small
+// change inside a new video picture's), as at most `most`: past a few, each place's own overhead
+// outweighs the pixels it spares, and the one place around them all is taken instead.
 inline std::vector<PixelRect> tidy(const std::vector<PixelRect>& places,
                                    const PixelRect& bounds,
                                    size_t most) {
   std::vector<PixelRect> out;
   PixelRect all;
   for (const auto& p : places) {
-    const PixelRect cut = intersection(p, bounds);
+    PixelRect cut = intersection(p, bounds);
     if (isEmpty(cut))
       continue;
-    out.push_back(cut);
     all = unite(all, cut);
+    // Joined with every kept place it fits with, again until none: a join may fit another.
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (auto it = out.begin(); it != out.end(); ++it) {
+        const PixelRect both = unite(*it, cut);
+        if (area(both) <= area(*it) + area(cut)) {
+          cut = both;
+          out.erase(it);
+          joined = true;
+          break;
+        }
+      }
+    }
+    out.push_back(cut);
   }
   if (out.size() > most)
     return {all};

@@ -1,5 +1,6 @@
 #include "platform/host/SoftwareTarget.h"
 
+#include <libyuv/scale_argb.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -39,12 +40,6 @@ SoftwareTarget::~SoftwareTarget() {
     if (sprite.image)
       pixman_image_unref(sprite.image);
   }
-  for (auto& p : pictures_) {
-    if (p.image)
-      pixman_image_unref(p.image);
-  }
-  if (backdropImage_)
-    pixman_image_unref(backdropImage_);
   if (layerImage_)
     pixman_image_unref(layerImage_);
 }
@@ -56,33 +51,24 @@ void SoftwareTarget::setOrigin(int x, int y) {
 
 bool SoftwareTarget::resizeLayer(int width, int height) {
   BASE_DCHECK_MAIN_THREAD();
-  for (pixman_image_t** image : {&layerImage_, &backdropImage_}) {
-    if (*image)
-      pixman_image_unref(*image);
-    *image = nullptr;
-  }
+  if (layerImage_)
+    pixman_image_unref(layerImage_);
+  layerImage_ = nullptr;
   width_ = height_ = 0;
   try {
-    const size_t count = size_t(std::max(0, width)) * size_t(std::max(0, height));
-    layer_.assign(count, 0);
-    backdrop_.assign(count, 0xff000000u);
+    layer_.assign(size_t(std::max(0, width)) * size_t(std::max(0, height)), 0);
   } catch (const std::bad_alloc&) {
     layer_.clear();
-    backdrop_.clear();
     return false;
   }
   layerImage_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, layer_.data(), width * 4);
-  backdropImage_ =
-      pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, backdrop_.data(), width * 4);
-  if (!layerImage_ || !backdropImage_)
+  if (!layerImage_)
     return false;
   width_ = width;
   height_ = height;
   tilesAcross_ = (width + kTile - 1) / kTile;
   tileHolds_.assign(size_t(tilesAcross_) * size_t((height + kTile - 1) / kTile), 0);
   pending_ = {{0, 0, width, height}};
-  // The backdrop is black again: every picture is put back on it at the next showing.
-  shown_.clear();
   return true;
 }
 
@@ -124,76 +110,72 @@ bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
   if (slot >= pictures_.size())
     pictures_.resize(slot + 1);
   Picture& p = pictures_[slot];
-  if (!p.image || p.width != planes.width || p.height != planes.height) {
-    if (p.image)
-      pixman_image_unref(p.image);
+  if (p.pixels.empty() || p.width != planes.width || p.height != planes.height) {
     p = Picture{};
-    p.rowPixels = PictureConverter::rowPixels(planes.width);
     try {
-      p.pixels.resize(size_t(p.rowPixels) * size_t(planes.height));
+      p.pixels.resize(size_t(planes.width) * size_t(planes.height));
     } catch (const std::bad_alloc&) {
+      p = Picture{};
       return false;
     }
-    p.image = pixman_image_create_bits(PIXMAN_x8r8g8b8, planes.width, planes.height,
-                                       p.pixels.data(), p.rowPixels * 4);
-    if (!p.image)
-      return false;
-    // Sampled as a renderer samples a texture: bilinear, the edge pixels repeated outward.
-    pixman_image_set_filter(p.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(p.image, PIXMAN_REPEAT_PAD);
     p.width = planes.width;
     p.height = planes.height;
   }
-  // Converted at its own size, then scaled by pixman where it lands.
-  if (!converter_.convert(planes, p.pixels.data()))
+  // Converted at its own size, then scaled where it lands at each showing of that place.
+  if (!PictureConverter::convert(planes, p.pixels.data()))
     return false;
   p.fresh = true;
   return true;
 }
 
-void SoftwareTarget::paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos) {
+void SoftwareTarget::paintPictures(const PixelFrame& frame,
+                                   const PixelRect& place,
+                                   const std::vector<VideoQuad>& videos) {
+  // Window memory at layer pixel (x, y): every place painted lies within the window.
+  const auto windowAt = [&](int x, int y) {
+    return frame.pixels + ptrdiff_t(originY_ + y) * frame.stride + ptrdiff_t(originX_ + x) * 4;
+  };
   // Black where no picture lands; a camera filling the window leaves none to paint.
   const bool covered = std::any_of(videos.begin(), videos.end(), [&](const VideoQuad& q) {
-    return q.slot < pictures_.size() && pictures_[q.slot].image &&
+    return q.slot < pictures_.size() && !pictures_[q.slot].pixels.empty() &&
            intersection(intersection(place, outward(q.clip)), landing(q)) == place;
   });
   if (!covered) {
     for (int row = 0; row < place.height; ++row)
-      std::fill_n(&backdrop_[size_t(place.y + row) * size_t(width_) + size_t(place.x)], place.width,
-                  0xff000000u);
+      std::memset(windowAt(place.x, place.y + row), 0, size_t(place.width) * 4);
   }
   for (const auto& q : videos) {
-    if (q.slot >= pictures_.size() || !pictures_[q.slot].image)
+    if (q.slot >= pictures_.size() || pictures_[q.slot].pixels.empty())
       continue;
     const Picture& p = pictures_[q.slot];
     const PixelRect at = landing(q);
     const PixelRect cut = intersection(intersection(place, outward(q.clip)), at);
     if (isEmpty(cut))
       continue;
-    pixman_transform_t scale;
-    pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(p.width) / at.width),
-                                pixman_double_to_fixed(double(p.height) / at.height));
-    pixman_image_set_transform(p.image, &scale);
-    pixman_image_composite32(PIXMAN_OP_SRC, p.image, nullptr, backdropImage_, cut.x - at.x,
-                             cut.y - at.y, 0, 0, cut.x, cut.y, cut.width, cut.height);
+    // Scaled as a renderer samples a texture, bilinear, and only within `cut`: libyuv takes
+    // the memory where the whole scaled picture would start, which may lie outside the window
+    // where it is cut off, so that address is only reckoned, never formed as a pointer.
+    const uintptr_t origin = reinterpret_cast<uintptr_t>(windowAt(cut.x, cut.y)) -
+                             uintptr_t(ptrdiff_t(cut.y - at.y) * frame.stride) -
+                             uintptr_t(ptrdiff_t(cut.x - at.x) * 4);
+    libyuv::ARGBScaleClip(reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4, p.width,
+                          p.height, reinterpret_cast<uint8_t*>(origin), frame.stride, at.width,
+                          at.height, cut.x - at.x, cut.y - at.y, cut.width, cut.height,
+                          libyuv::kFilterBilinear);
     pixelsScaled_ += uint64_t(cut.width) * uint64_t(cut.height);
   }
 }
 
 void SoftwareTarget::blendInto(const PixelFrame& frame,
                                const PixelRect& place,
+                               const std::vector<VideoQuad>& videos,
                                const std::vector<SpriteQuad>& sprites) {
   pixman_image_t* window =
       pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.width, frame.height,
                                reinterpret_cast<uint32_t*>(frame.pixels), frame.stride);
   if (!window)
     return;
-  rects::copyRows(frame.pixels + size_t(originY_ + place.y) * size_t(frame.stride) +
-                      size_t(originX_ + place.x) * 4,
-                  size_t(frame.stride),
-                  reinterpret_cast<const uint8_t*>(
-                      &backdrop_[size_t(place.y) * size_t(width_) + size_t(place.x)]),
-                  size_t(width_) * 4, place.width, place.height);
+  paintPictures(frame, place, videos);
   for (const auto& q : sprites) {
     auto it = sprites_.find(q.id);
     if (it == sprites_.end())
@@ -307,8 +289,6 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
     for (const auto& q : videos)
       videoPlaces.push_back(outward(q.clip));
   }
-  for (const auto& place : tidy(videoPlaces, layerBounds))
-    paintBackdrop(place, videos);
   // A sprite that moved, faded, went or has new pixels: where it was and where it is.
   std::vector<PixelRect> spritePlaces;
   std::vector<PixelRect> spriteRects;
@@ -332,7 +312,7 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
   }
   for (auto& [id, sprite] : sprites_)
     sprite.fresh = false;
-  // A picture not shown now is put on the backdrop when its view shows again (its quad is new).
+  // A picture not shown now is drawn when its view shows again (its quad is new).
   for (auto& p : pictures_)
     p.fresh = false;
 
@@ -355,7 +335,7 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
   for (const auto& place : places) {
     if (isEmpty(place))
       continue;
-    blendInto(*frame, place, sprites);
+    blendInto(*frame, place, videos, sprites);
     if (!everything)
       flushed.push_back({originX_ + place.x, originY_ + place.y, place.width, place.height});
   }

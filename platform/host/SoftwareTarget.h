@@ -27,10 +27,11 @@ struct PixelFrame {
 // Composes on the CPU into the window's own pixels, for displays whose renderer runs on the CPU
 // anyway (software GL): there, handing the layer and the pictures to the renderer converts,
 // scales and blends every pixel of the window on every frame, while here only what changed is
-// touched. A video's picture is converted once as it comes and scaled into a kept backdrop
-// (black with the pictures on it); each showing copies the backdrop and blends the layer over it,
-// only in the places that changed since the last showing, and hands just those places to the
-// display.
+// touched. A video's picture is converted once as it comes; each showing scales it straight into
+// the window (black where no picture lands) and blends the sprites and the layer over it, only in
+// the places that changed since the last showing, and hands just those places to the display.
+// A place that changed without a new picture scales that place of the picture again: kept
+// scaled, the pictures would cost a copy of the window's size at every new picture instead.
 //
 // The layer goes to the window unscaled at `setPicture`'s origin: the compositor draws it at the
 // window's own scale. Main thread only, as every target.
@@ -55,18 +56,16 @@ class SoftwareTarget : public CompositorTarget {
   void dropSprite(uint64_t id) override;
   void show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>& sprites) override;
 
-  // Pixels of pictures scaled onto the backdrop, for tests: a change of the layer alone scales
-  // none.
+  // Pixels of pictures scaled into the window, for tests: a change of the layer alone scales
+  // only what lies under it.
   uint64_t pixelsScaled() const { return pixelsScaled_; }
 
  private:
-  // A video's newest picture, converted (BGRA words) at its own size; scaled into its place
-  // in the backdrop as it is painted.
+  // A video's newest picture, converted (BGRA words) at its own size; scaled where it lands
+  // as each place is painted.
   struct Picture {
     int width = 0, height = 0;
-    int rowPixels = 0;
     std::vector<uint32_t> pixels;
-    pixman_image_t* image = nullptr;
     bool fresh = false;
   };
   struct Sprite {
@@ -75,30 +74,30 @@ class SoftwareTarget : public CompositorTarget {
     pixman_image_t* image = nullptr;
     bool fresh = false;
   };
-  void paintBackdrop(const PixelRect& place, const std::vector<VideoQuad>& videos);
+  // The pictures of `videos` under `place`, black where none lands, into the window.
+  void paintPictures(const PixelFrame& frame,
+                     const PixelRect& place,
+                     const std::vector<VideoQuad>& videos);
   // Notes which of the layer's tiles under `rect` hold anything to blend.
   void markTiles(const PixelRect& rect);
   void blendInto(const PixelFrame& frame,
                  const PixelRect& place,
+                 const std::vector<VideoQuad>& videos,
                  const std::vector<SpriteQuad>& sprites);
 
   FrameSource frameSource_;
   Flush flush_;
   int originX_ = 0, originY_ = 0;
   int width_ = 0, height_ = 0;
-  // The layer as handed over (premultiplied ARGB32) and the backdrop the videos make, both the
-  // layer's size.
+  // The layer as handed over (premultiplied ARGB32).
   std::vector<uint32_t> layer_;
-  std::vector<uint32_t> backdrop_;
   pixman_image_t* layerImage_ = nullptr;
   // Per kTile × kTile square of the layer, whether any pixel in it is not clear: most of a
   // room's layer over the camera is clear, and blending it there changes nothing.
   static constexpr int kTile = 32;
   int tilesAcross_ = 0;
   std::vector<uint8_t> tileHolds_;
-  pixman_image_t* backdropImage_ = nullptr;
   std::vector<Picture> pictures_;
-  PictureConverter converter_;
   std::vector<PixelRect> pending_;
   std::vector<VideoQuad> shown_;
   std::unordered_map<uint64_t, Sprite> sprites_;

@@ -259,7 +259,7 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
       gc = XCreateGC(display_, s->pixmap, 0, nullptr);
       madeGc = &gc;
     }
-    s->rowPixels = depth == 32 ? width : PictureConverter::rowPixels(width);
+    s->rowPixels = width;
     const size_t bytes = size_t(s->rowPixels) * size_t(height) * 4;
     if (sharesMemory_) {
       s->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -421,7 +421,7 @@ bool XRenderTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
     v.height = planes.height;
   }
   readyToWrite(*v.surface);
-  if (!converter_.convert(planes, v.surface->pixels()))
+  if (!PictureConverter::convert(planes, v.surface->pixels()))
     return false;
   v.fresh = true;
   return true;

@@ -130,7 +130,6 @@ class XRenderTarget : public CompositorTarget {
     bool fresh = false;
   };
   std::vector<Video> videos_;
-  PictureConverter converter_;
   std::unordered_map<uint64_t, Sprite> sprites_;
 
   // What changed since the last showing, and what it showed.

@@ -86,25 +86,33 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
       << "a first showing draws the whole window";
   const uint64_t scaled = target_.pixelsScaled();
 
-  // A change of the layer alone: that place, nothing scaled again.
+  // A change of the layer alone beside the picture: that place, nothing scaled again.
   paintLayer({12, 3, 4, 2}, 0xff0000ffu);
   target_.show({leftHalf(16, 16)}, {});
   ASSERT_EQ(flushed_.size(), 2u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 12, kY + 3, 4, 2}}));
   EXPECT_EQ(target_.pixelsScaled(), scaled);
   EXPECT_EQ(at(kX + 13, kY + 4), 0x0000ffu);
+  // Over the picture: the picture again under that place alone, the layer blended over it.
+  paintLayer({2, 3, 4, 2}, 0x80000080u);
+  target_.show({leftHalf(16, 16)}, {});
+  ASSERT_EQ(flushed_.size(), 3u);
+  EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 2, kY + 3, 4, 2}}));
+  EXPECT_EQ(target_.pixelsScaled(), scaled + 4 * 2);
+  EXPECT_TRUE(near(at(kX + 3, kY + 4), 64, 64, 64 + 128)) << std::hex << at(kX + 3, kY + 4);
+  paintLayer({2, 3, 4, 2}, 0);
 
   // A new picture: its place, the layer still over it.
   window_[size_t(kY + 1) * kWidth + kX + 1] = 0;
   ASSERT_TRUE(giveVideo(16, 16, 235, 128, 128));
   target_.show({leftHalf(16, 16)}, {});
-  ASSERT_EQ(flushed_.size(), 3u);
+  ASSERT_EQ(flushed_.size(), 4u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
   EXPECT_TRUE(near(at(kX + 1, kY + 1), 255, 255, 255)) << std::hex << at(kX + 1, kY + 1);
 
   // The picture gone from the screen: its place goes back to black.
   target_.show({}, {});
-  ASSERT_EQ(flushed_.size(), 4u);
+  ASSERT_EQ(flushed_.size(), 5u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
   EXPECT_EQ(at(kX + 1, kY + 1), 0u);
 
@@ -112,7 +120,7 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   std::vector<uint32_t> other(size_t(kWidth) * kHeight, 0x00ff00ffu);
   frame_ = PixelFrame{reinterpret_cast<uint8_t*>(other.data()), kWidth * 4, kWidth, kHeight};
   target_.show({}, {});
-  ASSERT_EQ(flushed_.size(), 5u);
+  ASSERT_EQ(flushed_.size(), 6u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}));
   EXPECT_EQ(other[size_t(kY + 3) * kWidth + kX + 13] & 0xffffffu, 0x0000ffu);
 }
