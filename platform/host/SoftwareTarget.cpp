@@ -66,8 +66,7 @@ bool SoftwareTarget::resizeLayer(int width, int height) {
     return false;
   width_ = width;
   height_ = height;
-  tilesAcross_ = (width + kTile - 1) / kTile;
-  tileHolds_.assign(size_t(tilesAcross_) * size_t((height + kTile - 1) / kTile), 0);
+  layerTiles_.reset(width, height);
   pending_ = {{0, 0, width, height}};
   return true;
 }
@@ -82,25 +81,8 @@ void SoftwareTarget::updateLayer(const PixelRect& rect, const uint8_t* pixels, i
   rects::copyRows(
       reinterpret_cast<uint8_t*>(&layer_[size_t(cut.y) * size_t(width_) + size_t(cut.x)]),
       size_t(width_) * 4, first, size_t(stride), cut.width, cut.height);
-  markTiles(cut);
+  layerTiles_.mark(layer_.data(), width_, cut);
   pending_.push_back(cut);
-}
-
-void SoftwareTarget::markTiles(const PixelRect& rect) {
-  for (int ty = rect.y / kTile; ty * kTile < rect.y + rect.height; ++ty) {
-    const int y0 = ty * kTile;
-    const int y1 = std::min(height_, y0 + kTile);
-    for (int tx = rect.x / kTile; tx * kTile < rect.x + rect.width; ++tx) {
-      const int x0 = tx * kTile;
-      const int x1 = std::min(width_, x0 + kTile);
-      bool holds = false;
-      for (int y = y0; y < y1 && !holds; ++y) {
-        const uint32_t* row = &layer_[size_t(y) * size_t(width_)];
-        holds = std::any_of(row + x0, row + x1, [](uint32_t p) { return p != 0; });
-      }
-      tileHolds_[size_t(ty) * size_t(tilesAcross_) + size_t(tx)] = holds;
-    }
-  }
 }
 
 bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
@@ -191,32 +173,21 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
       const pixman_color_t alpha{0, 0, 0, level};
       mask = pixman_image_create_solid_fill(&alpha);
     }
-    pixman_image_composite32(PIXMAN_OP_OVER, sprite.image, mask, window, cut.x - q.x, cut.y - q.y,
-                             0, 0, originX_ + cut.x, originY_ + cut.y, cut.width, cut.height);
+    // Only over its squares that hold something.
+    sprite.tiles.forEachRun(
+        {cut.x - q.x, cut.y - q.y, cut.width, cut.height}, [&](const PixelRect& run) {
+          pixman_image_composite32(PIXMAN_OP_OVER, sprite.image, mask, window, run.x, run.y, 0, 0,
+                                   originX_ + q.x + run.x, originY_ + q.y + run.y, run.width,
+                                   run.height);
+        });
     if (mask)
       pixman_image_unref(mask);
   }
-  // The layer, only over its tiles that hold something: a run of them along each row of tiles.
-  for (int ty = place.y / kTile; ty * kTile < place.y + place.height; ++ty) {
-    const int y0 = std::max(place.y, ty * kTile);
-    const int y1 = std::min(place.y + place.height, (ty + 1) * kTile);
-    const uint8_t* holds = &tileHolds_[size_t(ty) * size_t(tilesAcross_)];
-    const int lastTile = (place.x + place.width - 1) / kTile;
-    for (int tx = place.x / kTile; tx <= lastTile;) {
-      if (!holds[tx]) {
-        ++tx;
-        continue;
-      }
-      int end = tx;
-      while (end <= lastTile && holds[end])
-        ++end;
-      const int x0 = std::max(place.x, tx * kTile);
-      const int x1 = std::min(place.x + place.width, end * kTile);
-      pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, nullptr, window, x0, y0, 0, 0,
-                               originX_ + x0, originY_ + y0, x1 - x0, y1 - y0);
-      tx = end;
-    }
-  }
+  // The layer, only over its squares that hold something.
+  layerTiles_.forEachRun(place, [&](const PixelRect& run) {
+    pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, nullptr, window, run.x, run.y, 0, 0,
+                             originX_ + run.x, originY_ + run.y, run.width, run.height);
+  });
   pixman_image_unref(window);
 }
 
@@ -253,6 +224,8 @@ bool SoftwareTarget::updateSprite(uint64_t id,
   }
   rects::copyRows(reinterpret_cast<uint8_t*>(sprite.pixels.data()), size_t(width) * 4, pixels,
                   size_t(stride), width, height);
+  sprite.tiles.reset(width, height);
+  sprite.tiles.mark(sprite.pixels.data(), width, {0, 0, width, height});
   sprite.fresh = true;
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/host/CompositorTarget.h"
 #include "platform/host/PictureConverter.h"
+#include "platform/host/TileCoverage.h"
 
 typedef union pixman_image pixman_image_t;
 
@@ -71,6 +72,7 @@ class SoftwareTarget : public CompositorTarget {
   struct Sprite {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    TileCoverage tiles;
     pixman_image_t* image = nullptr;
     bool fresh = false;
   };
@@ -78,8 +80,6 @@ class SoftwareTarget : public CompositorTarget {
   void paintPictures(const PixelFrame& frame,
                      const PixelRect& place,
                      const std::vector<VideoQuad>& videos);
-  // Notes which of the layer's tiles under `rect` hold anything to blend.
-  void markTiles(const PixelRect& rect);
   void blendInto(const PixelFrame& frame,
                  const PixelRect& place,
                  const std::vector<VideoQuad>& videos,
@@ -92,11 +92,7 @@ class SoftwareTarget : public CompositorTarget {
   // The layer as handed over (premultiplied ARGB32).
   std::vector<uint32_t> layer_;
   pixman_image_t* layerImage_ = nullptr;
-  // Per kTile × kTile square of the layer, whether any pixel in it is not clear: most of a
-  // room's layer over the camera is clear, and blending it there changes nothing.
-  static constexpr int kTile = 32;
-  int tilesAcross_ = 0;
-  std::vector<uint8_t> tileHolds_;
+  TileCoverage layerTiles_;
   std::vector<Picture> pictures_;
   std::vector<PixelRect> pending_;
   std::vector<VideoQuad> shown_;

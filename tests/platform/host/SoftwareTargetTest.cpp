@@ -223,3 +223,64 @@ TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereEls
     EXPECT_EQ(off, 0);
   }
 }
+
+// A sprite of several squares with something in a few of them, placed at offsets that do not
+// fall on its squares, cut by clips and faded: wherever it holds something it is blended over
+// the picture, wherever it is clear the picture shows.
+TEST(SoftwareTargetTiles, ASpriteIsBlendedWhereverItHoldsSomethingWhereverItIsPlaced) {
+  constexpr int kW = 120, kH = 90, kSw = 70, kSh = 50;
+  std::vector<uint32_t> window(size_t(kW) * kH, 0);
+  host::SoftwareTarget target(
+      [&] {
+        return std::optional<PixelFrame>(
+            PixelFrame{reinterpret_cast<uint8_t*>(window.data()), kW * 4, kW, kH});
+      },
+      nullptr);
+  ASSERT_TRUE(target.resizeLayer(kW, kH));
+  std::vector<uint32_t> clear(size_t(kW) * kH, 0);
+  target.updateLayer({0, 0, kW, kH}, reinterpret_cast<const uint8_t*>(clear.data()), kW * 4);
+  std::vector<uint8_t> ys(size_t(kW) * kH, 126), us(size_t(kW / 2) * (kH / 2), 128), vs = us;
+  const VideoQuad full{0, gfx::Rect(0, 0, kW, kH), gfx::Rect(0, 0, kW, kH),
+                       gfx::Rect(0, 0, kW, kH)};
+  // A block across four of its squares, a dot in its far corner, the rest clear.
+  std::vector<uint32_t> sprite(size_t(kSw) * kSh, 0);
+  for (int y = 20; y < 44; ++y)
+    for (int x = 25; x < 40; ++x)
+      sprite[size_t(y) * kSw + size_t(x)] = 0xff0000ffu;
+  sprite[size_t(kSh - 1) * kSw + kSw - 1] = 0x80800000u;
+  ASSERT_TRUE(
+      target.updateSprite(3, kSw, kSh, reinterpret_cast<const uint8_t*>(sprite.data()), kSw * 4));
+  const struct {
+    const char* what;
+    int x, y;
+    PixelRect clip;
+    double alpha;
+  } cases[] = {
+      {"at an odd offset", 13, 9, {0, 0, kW, kH}, 1.0},
+      {"cut through the block and the squares", 41, 30, {50, 0, 40, 70}, 1.0},
+      {"faded, partly out of the window", 61, 45, {0, 0, kW, kH}, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(target.updateVideo(0, {kW, kH, ys.data(), us.data(), vs.data(), kW, kW / 2}));
+    target.show({full}, {{3, c.x, c.y, c.clip, c.alpha}});
+    int off = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const int sx = x - c.x, sy = y - c.y;
+        const bool inside = sx >= 0 && sy >= 0 && sx < kSw && sy < kSh && x >= c.clip.x &&
+                            y >= c.clip.y && x < c.clip.x + c.clip.width &&
+                            y < c.clip.y + c.clip.height;
+        const uint32_t s = inside ? sprite[size_t(sy) * kSw + size_t(sx)] : 0;
+        const double a = double(s >> 24) / 255 * c.alpha;
+        for (int shift : {16, 8, 0}) {
+          const double expected = double((s >> shift) & 0xff) * c.alpha + 128 * (1 - a);
+          if (std::abs(double((window[size_t(y) * kW + size_t(x)] >> shift) & 0xff) - expected) >
+              2.5)
+            ++off;
+        }
+      }
+    }
+    EXPECT_EQ(off, 0);
+  }
+}
