@@ -165,6 +165,38 @@ TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWin
   EXPECT_TRUE(flushed_.empty());
 }
 
+// A window the layer's size with the target composing into it, and a grey picture (128 once
+// converted) that fills it.
+struct GreyWindow {
+  int width, height;
+  std::vector<uint32_t> window;
+  std::vector<uint8_t> ys, us, vs;
+  host::SoftwareTarget target;
+  VideoQuad full;
+
+  GreyWindow(int w, int h)
+      : width(w),
+        height(h),
+        window(size_t(w) * h, 0),
+        ys(size_t(w) * h, 126),
+        us(size_t(w / 2) * (h / 2), 128),
+        vs(us),
+        target(
+            [this] {
+              return std::optional<PixelFrame>(
+                  PixelFrame{reinterpret_cast<uint8_t*>(window.data()), width * 4, width, height});
+            },
+            nullptr),
+        full{0, gfx::Rect(0, 0, w, h), gfx::Rect(0, 0, w, h), gfx::Rect(0, 0, w, h)} {
+    EXPECT_TRUE(target.resizeLayer(w, h));
+  }
+  // A new picture, as a camera's come: the whole window is composed again.
+  bool newPicture() {
+    return target.updateVideo(0,
+                              {width, height, ys.data(), us.data(), vs.data(), width, width / 2});
+  }
+};
+
 }  // namespace
 
 // A layer of several tiles over a picture that fills it: wherever the layer is clear the
@@ -172,17 +204,9 @@ TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWin
 // content came, went or was cut across tiles.
 TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereElse) {
   constexpr int kW = 100, kH = 70;  // tiles cut at both edges
-  std::vector<uint32_t> window(size_t(kW) * kH, 0);
-  host::SoftwareTarget target(
-      [&] {
-        return std::optional<PixelFrame>(
-            PixelFrame{reinterpret_cast<uint8_t*>(window.data()), kW * 4, kW, kH});
-      },
-      nullptr);
-  ASSERT_TRUE(target.resizeLayer(kW, kH));
-  std::vector<uint8_t> ys(size_t(kW) * kH, 126), us(size_t(kW / 2) * (kH / 2), 128), vs = us;
-  const VideoQuad full{0, gfx::Rect(0, 0, kW, kH), gfx::Rect(0, 0, kW, kH),
-                       gfx::Rect(0, 0, kW, kH)};
+  GreyWindow grey(kW, kH);
+  auto& window = grey.window;
+  auto& target = grey.target;
   std::vector<uint32_t> layer(size_t(kW) * kH, 0);  // what the layer holds, to check against
   const auto paint = [&](const PixelRect& r, uint32_t pixel) {
     std::vector<uint32_t> pixels(size_t(r.width) * r.height, pixel);
@@ -206,9 +230,8 @@ TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereEls
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     paint(step.rect, step.pixel);
-    // A new picture too, as a camera's come: the whole layer is blended again.
-    ASSERT_TRUE(target.updateVideo(0, {kW, kH, ys.data(), us.data(), vs.data(), kW, kW / 2}));
-    target.show({full}, {});
+    ASSERT_TRUE(grey.newPicture());
+    target.show({grey.full}, {});
     int off = 0;
     for (size_t i = 0; i < window.size(); ++i) {
       // Grey 128 under the premultiplied layer pixel.
@@ -229,19 +252,9 @@ TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereEls
 // the picture, wherever it is clear the picture shows.
 TEST(SoftwareTargetTiles, ASpriteIsBlendedWhereverItHoldsSomethingWhereverItIsPlaced) {
   constexpr int kW = 120, kH = 90, kSw = 70, kSh = 50;
-  std::vector<uint32_t> window(size_t(kW) * kH, 0);
-  host::SoftwareTarget target(
-      [&] {
-        return std::optional<PixelFrame>(
-            PixelFrame{reinterpret_cast<uint8_t*>(window.data()), kW * 4, kW, kH});
-      },
-      nullptr);
-  ASSERT_TRUE(target.resizeLayer(kW, kH));
-  std::vector<uint32_t> clear(size_t(kW) * kH, 0);
-  target.updateLayer({0, 0, kW, kH}, reinterpret_cast<const uint8_t*>(clear.data()), kW * 4);
-  std::vector<uint8_t> ys(size_t(kW) * kH, 126), us(size_t(kW / 2) * (kH / 2), 128), vs = us;
-  const VideoQuad full{0, gfx::Rect(0, 0, kW, kH), gfx::Rect(0, 0, kW, kH),
-                       gfx::Rect(0, 0, kW, kH)};
+  GreyWindow grey(kW, kH);
+  auto& window = grey.window;
+  auto& target = grey.target;
   // A block across four of its squares, a dot in its far corner, the rest clear.
   std::vector<uint32_t> sprite(size_t(kSw) * kSh, 0);
   for (int y = 20; y < 44; ++y)
@@ -262,8 +275,8 @@ TEST(SoftwareTargetTiles, ASpriteIsBlendedWhereverItHoldsSomethingWhereverItIsPl
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(target.updateVideo(0, {kW, kH, ys.data(), us.data(), vs.data(), kW, kW / 2}));
-    target.show({full}, {{3, c.x, c.y, c.clip, c.alpha}});
+    ASSERT_TRUE(grey.newPicture());
+    target.show({grey.full}, {{3, c.x, c.y, c.clip, c.alpha}});
     int off = 0;
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
