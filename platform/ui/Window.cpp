@@ -134,8 +134,8 @@ void findVideos(View& view,
     }
   }
   const gfx::Rect inner = view.clipsToBounds() ? clip.intersection(rect) : clip;
-  auto subs = view.subviews();
-  for (auto& sub : subs)
+  // Nothing on the way changes the tree: the subviews are walked in place, not copied.
+  for (const auto& sub : view.subviews())
     findVideos(*sub, sub->presentationToSuperview().concat(toWindow), alpha, inner, visible, found,
                floating);
 }
