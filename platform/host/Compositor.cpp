@@ -78,42 +78,71 @@ void Compositor::drawLayer(ui::Window& window, const std::vector<PixelRect>& pla
   }
 }
 
-bool Compositor::drawSprite(ui::View& view, const gfx::Rect& extent, double scale, Sprite& sprite) {
+bool Compositor::drawSprite(ui::View& view,
+                            const gfx::Rect& extent,
+                            double scale,
+                            const std::optional<gfx::Rect>& changed,
+                            Sprite& sprite) {
   constexpr int kLargestSide = 8192;
-  // Kept between drawings up to this size: a banner redrawn at every frame of its animation
-  // then neither maps nor faults in new memory each time.
-  constexpr size_t kKeptScratchWords = size_t(1) << 20;
   const int width = static_cast<int>(std::ceil(extent.width() * scale));
   const int height = static_cast<int>(std::ceil(extent.height() * scale));
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
     return false;
   const size_t words = size_t(width) * size_t(height);
-  try {
-    if (spriteScratch_.size() < words)
-      spriteScratch_.resize(words);
-  } catch (const std::bad_alloc&) {
-    return false;
+  // Drawn again only where it changed when the rest is still what the target holds: a banner
+  // whose count pops draws its count at each frame, not all of it.
+  PixelRect place{0, 0, width, height};
+  const bool inPart = changed && sprite.held && sprite.scale == scale && sprite.extent == extent &&
+                      sprite.pixels.size() == words;
+  if (inPart) {
+    place = toPixels(changed->offsetBy(-extent.x(), -extent.y()), scale, width, height);
+    if (place.width <= 0 || place.height <= 0)
+      return true;
+  } else {
+    try {
+      sprite.pixels.assign(words, 0);
+    } catch (const std::bad_alloc&) {
+      sprite.pixels = {};
+      return false;
+    }
   }
-  std::fill_n(spriteScratch_.begin(), words, 0u);
-  uint8_t* data = reinterpret_cast<uint8_t*>(spriteScratch_.data());
+  uint8_t* data = reinterpret_cast<uint8_t*>(sprite.pixels.data());
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, width * 4);
   bool taken = false;
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     {
       gfx::Canvas canvas(surface, scale);
+      if (inPart) {
+        cairo_t* cr = canvas.native();
+        cairo_matrix_t points;
+        cairo_get_matrix(cr, &points);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_matrix(cr, &points);
+      }
       // renderContent starts at the bounds' origin; the sprite starts where the drawing does.
       const gfx::Rect b = view.presentationBounds();
       canvas.translate(b.x() - extent.x(), b.y() - extent.y());
-      view.renderContent(canvas);
+      if (inPart)
+        view.renderContentWithinClip(canvas);
+      else
+        view.renderContent(canvas);
     }
     cairo_surface_flush(surface);
     taken = target_.updateSprite(sprite.id, width, height, data, width * 4);
     ++spriteUpdates_;
+    spritePixelsDrawn_ += uint64_t(place.width) * uint64_t(place.height);
   }
   cairo_surface_destroy(surface);
-  if (spriteScratch_.size() > kKeptScratchWords)
-    std::vector<uint32_t>().swap(spriteScratch_);
+  sprite.extent = extent;
+  sprite.scale = scale;
+  if (!taken || words > kKeptSpriteWords)
+    sprite.pixels = {};
   return taken;
 }
 
@@ -201,9 +230,9 @@ bool Compositor::compose(ui::Window& window, double scale) {
     sprite.seen = true;
     const uint64_t serial = f.view->floatingContentSerial();
     if (!sprite.held || sprite.serial != serial || sprite.scale != scale) {
-      sprite.held = drawSprite(*f.view, f.view->drawnExtent(), scale, sprite);
+      sprite.held =
+          drawSprite(*f.view, f.view->drawnExtent(), scale, f.view->takeFloatingChange(), sprite);
       sprite.serial = serial;
-      sprite.scale = scale;
       spritesChanged = true;
     }
     if (!sprite.held)

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/gfx/Geometry.h"
 #include "platform/host/CompositorTarget.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -45,6 +47,8 @@ class Compositor {
   uint64_t layerUpdates() const { return layerUpdates_; }
   uint64_t videoUpdates() const { return videoUpdates_; }
   uint64_t spriteUpdates() const { return spriteUpdates_; }
+  // Pixels of sprites drawn (a sprite drawn again only where it changed counts those).
+  uint64_t spritePixelsDrawn() const { return spritePixelsDrawn_; }
 
  private:
   struct Slot {
@@ -57,12 +61,22 @@ class Compositor {
     uint64_t id = 0;
     uint64_t serial = 0;
     double scale = 0;
+    gfx::Rect extent;  // of the view's own coordinates that it holds
+    // What the target took, kept to draw again only where the view changed (not kept for a
+    // sprite past kKeptSpriteWords: drawn whole each time).
+    std::vector<uint32_t> pixels;
     bool held = false;  // the target took its pixels
     bool seen = false;  // placed in this showing
   };
+  static constexpr size_t kKeptSpriteWords = size_t(1) << 20;
   bool fitLayer(int width, int height);
-  // Draws `view`'s drawing (`extent` of its own coordinates) into `sprite` at `scale`.
-  bool drawSprite(ui::View& view, const gfx::Rect& extent, double scale, Sprite& sprite);
+  // Draws `view`'s drawing (`extent` of its own coordinates) into `sprite` at `scale`: only
+  // `changed` (of the view's coordinates) where the sprite holds the rest as it is, else whole.
+  bool drawSprite(ui::View& view,
+                  const gfx::Rect& extent,
+                  double scale,
+                  const std::optional<gfx::Rect>& changed,
+                  Sprite& sprite);
   void drawLayer(ui::Window& window, const std::vector<PixelRect>& places, double scale);
 
   CompositorTarget& target_;
@@ -76,14 +90,13 @@ class Compositor {
   std::vector<VideoQuad> shown_;
   std::vector<Sprite> sprites_;
   std::vector<SpriteQuad> shownSprites_;
-  // Where sprites are drawn before the target takes them.
-  std::vector<uint32_t> spriteScratch_;
   uint64_t nextSpriteId_ = 1;
   bool everShown_ = false;
   uint64_t layersMade_ = 0;
   uint64_t layerUpdates_ = 0;
   uint64_t videoUpdates_ = 0;
   uint64_t spriteUpdates_ = 0;
+  uint64_t spritePixelsDrawn_ = 0;
 };
 
 }  // namespace host

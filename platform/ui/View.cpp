@@ -625,7 +625,18 @@ void View::setFloatsOverVideo(bool floats) {
   setNeedsDisplay();
   floatsOverVideo_ = floats;
   ++floatingSerial_;
+  floatingChangedWhole_ = true;
   setNeedsDisplay();
+}
+
+std::optional<gfx::Rect> View::takeFloatingChange() {
+  BASE_DCHECK_MAIN_THREAD();
+  std::optional<gfx::Rect> change;
+  if (!floatingChangedWhole_)
+    change = floatingChange_;
+  floatingChangedWhole_ = false;
+  floatingChange_ = {};
+  return change;
 }
 
 bool View::isFloatingNow() const {
@@ -659,13 +670,22 @@ void View::setNeedsDisplay() {
   Window* w = window();
   if (!w)
     return;
-  // Inside a floating view: its picture is drawn again, the window's layer is not.
+  // Inside a floating view: where this draws in its picture is drawn again, the window's layer
+  // is not.
+  gfx::AffineTransform toFloating;
+  bool seen = true;
   for (View* v = this; v && v != w; v = v->superview_) {
     if (v->floatsOverVideo_ && v->isFloatingNow()) {
       ++v->floatingSerial_;
+      if (v == this)
+        v->floatingChangedWhole_ = true;
+      else if (seen)
+        v->floatingChange_ = v->floatingChange_.unionWith(toFloating.apply(drawnExtent()));
       w->setNeedsComposite();
       return;
     }
+    seen = seen && !v->hidden_;
+    toFloating = toFloating.concat(v->presentationToSuperview());
   }
   if (w == this || w->isWhollyDirty()) {
     w->setNeedsDisplay();
@@ -752,7 +772,7 @@ void View::render(gfx::Canvas& canvas) {
   if (alpha <= 0.001)
     return;
   // The window's display places it itself.
-  if (cullsToClip_ && floatsOverVideo_ && isFloatingNow())
+  if (leavesOutFloating_ && floatsOverVideo_ && isFloatingNow())
     return;
   const gfx::Rect b = presentationBounds();
   canvas.save();
@@ -792,6 +812,14 @@ void View::render(gfx::Canvas& canvas) {
   if (group)
     canvas.endTransparencyLayer();
   canvas.restore();
+}
+
+void View::renderContentWithinClip(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
+  const bool culls = cullsToClip_;
+  cullsToClip_ = true;
+  renderContent(canvas);
+  cullsToClip_ = culls;
 }
 
 void View::renderContent(gfx::Canvas& canvas) {

@@ -216,6 +216,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void render(gfx::Canvas& canvas);
   // Draws the subtree as if this view were the root, at its bounds' origin.
   void renderContent(gfx::Canvas& canvas);
+  // The same, passing by the views that draw nowhere near the canvas's clip, as a composed window
+  // draws places of its kept pictures again.
+  void renderContentWithinClip(gfx::Canvas& canvas);
   void setNeedsDisplay();
 
   // A view that moves over a video picture (a flying comment): a window on a display draws it
@@ -232,6 +235,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   gfx::Rect drawnExtent() const;
   // Goes up each time what the floating view shows changes (not where it is or its alpha).
   uint64_t floatingContentSerial() const { return floatingSerial_; }
+  // Where what the floating view shows changed since this was last asked (its own coordinates,
+  // empty when nothing did), or nothing when all of it may have (the view itself or its size
+  // changed); asking starts afresh. A composed window draws only that part of its picture again.
+  std::optional<gfx::Rect> takeFloatingChange();
 
   // --- hit testing and conversion (model values)
   virtual bool pointInside(gfx::Point point, const Event* event = nullptr) const;
@@ -350,9 +357,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   double drawSpill() const;
   // After a move or a fade: a floating view only asks for composing, any other redraws.
   void setNeedsDisplayForMove();
-  // Set while a window redraws places of its kept layer: views outside the clip are not drawn,
-  // nor floating ones.
+  // Set while a composed window redraws places of a kept picture: views outside the clip are
+  // not drawn.
   static inline bool cullsToClip_ = false;
+  // Set while it draws its layer: floating views are not drawn there, it places them.
+  static inline bool leavesOutFloating_ = false;
   void drawBackgroundAndBorder(gfx::Canvas& canvas,
                                const gfx::Rect& bounds,
                                double alpha,
@@ -370,6 +379,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool hidden_ = false;
   bool floatsOverVideo_ = false;
   uint64_t floatingSerial_ = 0;
+  // What takeFloatingChange answers next.
+  bool floatingChangedWhole_ = true;
+  gfx::Rect floatingChange_;
   bool opaque_ = true;
   int64_t tag_ = 0;
   std::optional<gfx::Color> backgroundColor_;

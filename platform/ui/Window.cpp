@@ -650,9 +650,9 @@ std::vector<Window::VideoPlacement> Window::placeVideos(
 void Window::renderLayer(gfx::Canvas& canvas) {
   BASE_DCHECK_MAIN_THREAD();
   composing_ = true;
-  cullsToClip_ = true;
-  renderContent(canvas);
-  cullsToClip_ = false;
+  leavesOutFloating_ = true;
+  renderContentWithinClip(canvas);
+  leavesOutFloating_ = false;
   composing_ = false;
 }
 

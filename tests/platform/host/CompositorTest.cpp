@@ -14,6 +14,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Image.h"
 #include "platform/host/Compositor.h"
+#include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/VideoView.h"
 #include "platform/ui/View.h"
@@ -401,6 +402,46 @@ TEST_F(CompositorTest, AFloatingViewMovesAndFadesWithoutRedrawingAnything) {
   card->removeFromSuperview();
   ASSERT_TRUE(compose());
   EXPECT_TRUE(display.sprites.empty());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+TEST_F(CompositorTest, AFloatingViewIsDrawnAgainOnlyWhereItChanged) {
+  // A gift banner stand-in: a card with a turned holder whose count pops frame by frame, all
+  // within the card's own place.
+  auto card = floatingCard({12, 12, 56, 30});
+  auto holder = ui::View::make({34, 9, 16, 12});
+  holder->setTransform(gfx::AffineTransform::rotation(-0.2));
+  auto count = ui::View::make({0, 3, 10, 6});
+  count->setBackgroundColor(gfx::Color::greenColor());
+  holder->addSubview(count);
+  card->addSubview(holder);
+  root->addSubview(card);
+  ASSERT_TRUE(compose());
+  const uint64_t whole = compositor.spritePixelsDrawn();
+  ASSERT_GT(whole, 0u);
+  count->addAnimation("pop", ui::LayerAnimation::scaleKeyframes({1.0, 1.5, 0.8, 1.0}, 0.3));
+  for (int frame = 1; frame <= 6; ++frame) {
+    const uint64_t before = compositor.spritePixelsDrawn();
+    clock.advance(0.05);
+    ASSERT_TRUE(compose());
+    EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "frame " << frame;
+    EXPECT_LT(compositor.spritePixelsDrawn() - before, whole / 3) << "frame " << frame;
+  }
+
+  // A part hidden and shown again: that part.
+  for (const bool hidden : {true, false}) {
+    const uint64_t before = compositor.spritePixelsDrawn();
+    holder->setHidden(hidden);
+    ASSERT_TRUE(compose());
+    EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "hidden " << hidden;
+    EXPECT_LT(compositor.spritePixelsDrawn() - before, whole / 3) << "hidden " << hidden;
+  }
+
+  // The card itself changes: all of it again.
+  const uint64_t before = compositor.spritePixelsDrawn();
+  card->setBackgroundColor(gfx::Color(0, 1, 1, 0.6));
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(compositor.spritePixelsDrawn() - before, whole);
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }
 
