@@ -47,11 +47,11 @@ void drawAt(benchmark::State& state, gfx::Point origin) {
 void BM_ImageViewShrinkOnWholePixels(benchmark::State& state) {
   drawAt(state, {1, 1});
 }
-BENCHMARK(BM_ImageViewShrinkOnWholePixels)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageViewShrinkOnWholePixels)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ImageViewShrinkBetweenPixels(benchmark::State& state) {
   drawAt(state, {1.3, 1.7});
 }
-BENCHMARK(BM_ImageViewShrinkBetweenPixels)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageViewShrinkBetweenPixels)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
