@@ -1,6 +1,10 @@
 // Cost of drawing an image view that shows a large picture small, as gift icons, avatars and
 // badges are shown: a 256x256 picture into 58x58 pixels of a 2x canvas, drawn again at the
 // same place as a kept layer's or a banner's redrawing draws it.
+//
+// On the 8-core build machine (two cores, shared), a drawing on whole pixels / between them:
+// 430 / 470 us while each drawing sampled the picture (a box filter Cairo runs without SIMD),
+// 5 / 6 us once the view keeps it sampled for its place and only copies it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
