@@ -55,8 +55,8 @@ class ImageViewTest : public ::testing::Test {
     return gfx::ImageContext::draw(kCanvas, kScale, [&](gfx::Canvas& canvas) {
       transform(canvas);
       canvas.translate(view.frame().x(), view.frame().y());
-      image.drawInRect(canvas, ImageView::rectForContentMode(view.contentMode(), image.size(),
-                                                             view.bounds()));
+      image.drawInRect(
+          canvas, ImageView::rectForContentMode(view.contentMode(), image.size(), view.bounds()));
     });
   }
   // Pixel for pixel within what sampling the same places in fixed point can round otherwise:
