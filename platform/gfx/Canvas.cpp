@@ -1285,6 +1285,57 @@ void Canvas::drawImage(const Image& image, Point topLeft) {
   drawImage(image, Rect{topLeft, image.size()});
 }
 
+std::optional<Rect> Canvas::pixelRect(const Rect& rect) const {
+  cairo_surface_t* target = cairo_get_group_target(cr_);
+  double sx = 1, sy = 1, ox = 0, oy = 0;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  if (sx != 1 || sy != 1 || ox != std::floor(ox) || oy != std::floor(oy))
+    return std::nullopt;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
+    return std::nullopt;
+  const Rect r = rect.standardized();
+  return Rect{m.xx * r.x() + m.x0, m.yy * r.y() + m.y0, m.xx * r.width(), m.yy * r.height()};
+}
+
+void Canvas::drawImagePixels(const Image& image, int x, int y) {
+  const double w = image.pixelWidth(), h = image.pixelHeight();
+  if (w <= 0 || h <= 0)
+    return;
+  SavedPath keep(cr_);
+  // From the canvas's device space to that of the context drawn on: the same but for a
+  // shadow's mask, which is offset and may be reduced.
+  cairo_matrix_t toDevice;
+  cairo_get_matrix(cr_, &toDevice);
+  cairo_matrix_invert(&toDevice);
+  auto inPixels = [&](cairo_t* cr) {
+    if (cr == cr_) {
+      cairo_identity_matrix(cr);
+      return;
+    }
+    cairo_transform(cr, &toDevice);
+  };
+  paintOp(
+      [&](cairo_t* cr, double alpha) {
+        cairo_save(cr);
+        inPixels(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, image.surface(), x, y);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+      },
+      [&](cairo_t* cr) {
+        cairo_save(cr);
+        inPixels(cr);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_restore(cr);
+      });
+}
+
 void Canvas::fillMask(const Image& mask, const Rect& rect) {
   const Rect r = rect.standardized();
   if (r.isEmpty())

@@ -187,6 +187,14 @@ class Canvas {
 
   void drawImage(const Image& image, const Rect& rect);
   void drawImage(const Image& image, Point topLeft);
+  // Where `rect` (current coordinates) lands on the target's pixels, when the current transform
+  // only scales it, without flipping it, and moves it (no turn or shear), on a target whose
+  // pixels are its device space; none otherwise.
+  std::optional<Rect> pixelRect(const Rect& rect) const;
+  // Draws `image` pixel for pixel with its top-left corner on the target's pixel (x, y),
+  // whatever the current transform, with the clip, alpha, blend mode and shadow in force: a
+  // picture already sampled for where it lands (Image::resampled) is then only copied.
+  void drawImagePixels(const Image& image, int x, int y);
   // Draws `image` over `rect` as a mask: the fill colour shows where the image is opaque.
   void fillMask(const Image& mask, const Rect& rect);
 

@@ -422,6 +422,27 @@ ImagePtr Image::resizable(const EdgeInsets& capInsets) const {
                                  hasAlpha_);
 }
 
+ImagePtr Image::resampled(const Rect& r, int64_t maxPixels) const {
+  if (!(r.x() >= 0 && r.x() < 1 && r.y() >= 0 && r.y() < 1 && r.width() > 0 && r.height() > 0))
+    return nullptr;
+  const double w = std::ceil(r.maxX()), h = std::ceil(r.maxY());
+  if (w * h > double(maxPixels) || w > 32767 || h > 32767)
+    return nullptr;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  {
+    Canvas canvas(surface, 1.0);
+    canvas.drawImage(*this, r);
+  }
+  ImagePtr image = fromSurface(surface, 1.0);
+  cairo_surface_destroy(surface);
+  return image;
+}
+
 ImagePtr Image::withScale(double scale) const {
   if (scale <= 0)
     scale = 1;

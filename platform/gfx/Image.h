@@ -112,6 +112,13 @@ class Image : public std::enable_shared_from_this<Image> {
   // The same pixels at another scale (so another size in points).
   ImagePtr withScale(double scale) const;
 
+  // What drawInRect draws into `pixelRect` on a target whose pixels are its coordinates, as a
+  // picture of ceil(maxX) x ceil(maxY) pixels at scale 1, clear outside the rect: sampled once
+  // as every drawing there would sample it, for a holder that draws it again and again with
+  // Canvas::drawImagePixels. The rect starts within the first pixel (0 <= x, y < 1); null for
+  // another one, an empty one, one above `maxPixels`, or when the memory cannot be had.
+  ImagePtr resampled(const Rect& pixelRect, int64_t maxPixels) const;
+
   // The straight-alpha colour of a pixel; clear outside the image.
   Color pixelAt(int x, int y) const;
   // The pixel under a point given in points.

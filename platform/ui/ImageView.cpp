@@ -1,6 +1,7 @@
 #include "platform/ui/ImageView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
@@ -29,6 +30,19 @@ namespace {
 // is cheaper kept than decoded each time its cell returns.
 constexpr int64_t kLetGoPixels = 256 * 256;
 
+// A picture is kept sampled for its place up to 1 MiB: an icon, an avatar, a badge; a large
+// one is drawn as it comes, so that no screen-sized copy stays beside its image.
+constexpr int64_t kResampledPixels = 256 * 1024;
+
+uint64_t resampledMade = 0;
+
+bool samePlace(const gfx::Rect& a, const gfx::Rect& b) {
+  // Device pixels: far below what sampling positions resolve.
+  constexpr double kEpsilon = 1e-6;
+  return std::abs(a.x() - b.x()) < kEpsilon && std::abs(a.y() - b.y()) < kEpsilon &&
+         std::abs(a.width() - b.width()) < kEpsilon && std::abs(a.height() - b.height()) < kEpsilon;
+}
+
 }  // namespace
 
 gfx::ImagePtr ImageView::image() const {
@@ -47,6 +61,7 @@ void ImageView::setImage(gfx::ImagePtr image) {
   if (image == image_ && !wasLetGo)
     return;
   image_ = std::move(image);
+  resampled_.reset();
   invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
@@ -54,18 +69,21 @@ void ImageView::setImage(gfx::ImagePtr image) {
 void ImageView::setHighlightedImage(gfx::ImagePtr image) {
   BASE_DCHECK_MAIN_THREAD();
   highlightedImage_ = std::move(image);
+  resampled_.reset();
   setNeedsDisplay();
 }
 
 void ImageView::setHighlighted(bool highlighted) {
   BASE_DCHECK_MAIN_THREAD();
   highlighted_ = highlighted;
+  resampled_.reset();
   setNeedsDisplay();
 }
 
 void ImageView::setAnimationImages(std::vector<gfx::ImagePtr> images) {
   BASE_DCHECK_MAIN_THREAD();
   animationImages_ = std::move(images);
+  resampled_.reset();
   if (animationImages_.empty())
     stopAnimating();
 }
@@ -97,9 +115,11 @@ void ImageView::startAnimating() {
           self->stopAnimating();
           return;
         }
+        self->resampled_.reset();
         self->setNeedsDisplay();
       },
       base::RunLoopMode::Common);
+  resampled_.reset();
   setNeedsDisplay();
 }
 
@@ -108,6 +128,7 @@ void ImageView::stopAnimating() {
   if (timer_)
     timer_->invalidate();
   timer_.reset();
+  resampled_.reset();
   setNeedsDisplay();
 }
 
@@ -149,6 +170,7 @@ void ImageView::didMoveToWindow() {
     return;
   }
   stopAnimating();
+  resampled_.reset();
   if (image_ && !image_->namedAs().empty() &&
       int64_t(image_->pixelWidth()) * image_->pixelHeight() >= kLetGoPixels) {
     letGo_ = LetGo{image_->namedAs(), image_->namedScale(), image_->size()};
@@ -211,7 +233,52 @@ void ImageView::draw(gfx::Canvas& canvas) {
   auto image = displayedImage();
   if (!image)
     return;
-  image->drawInRect(canvas, rectForContentMode(contentMode(), image->size(), bounds()));
+  const gfx::Rect rect = rectForContentMode(contentMode(), image->size(), bounds());
+  if (!drawResampled(canvas, image, rect))
+    image->drawInRect(canvas, rect);
+}
+
+bool ImageView::drawResampled(gfx::Canvas& canvas,
+                              const gfx::ImagePtr& image,
+                              const gfx::Rect& rect) {
+  // A nine-slice picture stretches in parts; a blend mode other than the normal one would
+  // change pixels under the clear edge of the copy.
+  if (image->isResizable() || canvas.blendMode() != gfx::BlendMode::Normal)
+    return false;
+  // Under a turn the picture is sampled along other lines.
+  const auto place = canvas.pixelRect(rect);
+  if (!place)
+    return false;
+  // A shrink only: an image on its own pixels is copied as it is drawn, and an enlarged copy
+  // would take more memory than its image.
+  const double pw = image->pixelWidth(), ph = image->pixelHeight();
+  if (place->width() > pw || place->height() > ph ||
+      (place->width() == pw && place->height() == ph))
+    return false;
+  constexpr double kFar = 1 << 30;
+  const double x = std::floor(place->x()), y = std::floor(place->y());
+  if (!(std::abs(x) < kFar && std::abs(y) < kFar))
+    return false;
+  const gfx::Rect within{place->x() - x, place->y() - y, place->width(), place->height()};
+  if (std::ceil(within.maxX()) * std::ceil(within.maxY()) > double(kResampledPixels))
+    return false;
+  if (!resampled_ || resampled_->source.lock() != image || !samePlace(resampled_->place, within)) {
+    resampled_ = Resampled{image, within, nullptr};
+    return false;
+  }
+  if (!resampled_->picture) {
+    resampled_->picture = image->resampled(within, kResampledPixels);
+    if (!resampled_->picture)
+      return false;
+    ++resampledMade;
+  }
+  canvas.drawImagePixels(*resampled_->picture, static_cast<int>(x), static_cast<int>(y));
+  return true;
+}
+
+uint64_t ImageView::resampledPicturesMade() {
+  BASE_DCHECK_MAIN_THREAD();
+  return resampledMade;
 }
 
 }  // namespace ui

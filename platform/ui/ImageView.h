@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,15 @@ class ImageView : public View {
   // Where content of `size` goes in `bounds` under `mode`.
   static gfx::Rect rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& bounds);
 
+  // Pictures image views have sampled for the place of their drawing so far: for tests and
+  // benchmarks.
+  static uint64_t resampledPicturesMade();
+
  private:
+  // Draws the picture already sampled for the pixels the image lands on, sampling it when the
+  // same drawing comes a second time; false when the drawing is not one to keep a picture for.
+  bool drawResampled(gfx::Canvas& canvas, const gfx::ImagePtr& image, const gfx::Rect& rect);
+
   gfx::ImagePtr image_;
   gfx::ImagePtr highlightedImage_;
   bool highlighted_ = false;
@@ -70,6 +79,17 @@ class ImageView : public View {
     gfx::Size size;
   };
   std::optional<LetGo> letGo_;
+  // A picture shown smaller than it is, redrawn at the same place (a banner's every frame, a
+  // row under a redrawn part of the window), is sampled once for that place, not at every
+  // drawing. `place` is in device pixels, moved to start within the first one: a drawing a
+  // whole number of pixels away takes the same picture. `picture` is made at the second
+  // drawing there, so that a view drawn once into the window's kept layer keeps nothing.
+  struct Resampled {
+    std::weak_ptr<const gfx::Image> source;
+    gfx::Rect place;
+    gfx::ImagePtr picture;
+  };
+  std::optional<Resampled> resampled_;
 };
 
 }  // namespace ui

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
@@ -293,6 +295,69 @@ TEST(CanvasTest, GradientsAndImages) {
   EXPECT_TRUE(drawn->pixelAt(1, 1).isClear());
   EXPECT_TRUE(drawn->pixelAt(6, 6).isClear());
   EXPECT_TRUE(near(drawn->pixelAt(8, 8), Color::redColor().withAlpha(0.5)));
+}
+
+// Where a rect lands on the target's pixels is known only while it is scaled and moved,
+// inside a layer as outside one.
+TEST(CanvasTest, ARectLandsOnPixelsOnlyUnderAScaleAndAMove) {
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> transform;
+    std::optional<Rect> lands;
+  };
+  const Case cases[] = {
+      {"moved", [](Canvas& c) { c.translate(1.25, 3); }, Rect{4.5, 8, 20, 10}},
+      {"scaled", [](Canvas& c) { c.scaleBy(1.5, 0.5); }, Rect{3, 1, 30, 5}},
+      {"in a layer",
+       [](Canvas& c) {
+         c.clipToRect({3, 3, 10, 10});
+         c.beginTransparencyLayer(0.5);
+       },
+       Rect{2, 2, 20, 10}},
+      {"turned", [](Canvas& c) { c.rotate(std::numbers::pi / 2); }, std::nullopt},
+      {"flipped", [](Canvas& c) { c.scaleBy(1, -1); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    render({20, 20}, 2, [&](Canvas& canvas) {
+      c.transform(canvas);
+      const auto lands = canvas.pixelRect({1, 1, 10, 5});
+      EXPECT_EQ(lands, c.lands) << c.name;
+      // The layer opened by its case closes.
+      if (canvas.saveDepth() > 1)
+        canvas.endTransparencyLayer();
+    });
+  }
+}
+
+// A picture sampled for its place is drawn pixel for pixel where it goes, whatever the
+// transform, with the canvas's alpha and shadow; the same as drawing the image there.
+TEST(CanvasTest, AnImageSampledForItsPlaceIsDrawnPixelForPixel) {
+  ImagePtr red = Image::filled(Color::redColor(), {8, 8});
+  ImagePtr sampled = red->resampled({0.5, 0, 4, 3}, 1000);
+  ASSERT_TRUE(sampled);
+  EXPECT_EQ(sampled->pixelWidth(), 5);
+  EXPECT_EQ(sampled->pixelHeight(), 3);
+  EXPECT_TRUE(near(sampled->pixelAt(0, 1), Color::redColor().withAlpha(0.5)));
+  EXPECT_EQ(sampled->pixelAt(2, 1), Color::redColor());
+  for (const Rect& refused : {Rect{1, 0, 4, 3}, Rect{-0.5, 0, 4, 3}, Rect{0, 0, 0, 3}})
+    EXPECT_FALSE(red->resampled(refused, 1000));
+  EXPECT_FALSE(red->resampled({0.5, 0, 40, 30}, 1000));
+
+  ImagePtr drawn = render({20, 20}, 2, [&](Canvas& c) {
+    c.translate(3.3, 1);
+    c.scaleBy(0.7, 3);
+    c.setShadow({0, 2}, 0, Color::blackColor());
+    c.drawImagePixels(*sampled, 10, 10);
+    c.setAlpha(0.5);
+    c.drawImagePixels(*sampled, 20, 20);
+  });
+  EXPECT_TRUE(drawn->pixelAt(9, 11).isClear());
+  EXPECT_TRUE(near(drawn->pixelAt(10, 11), Color::redColor().withAlpha(0.5)));
+  EXPECT_EQ(drawn->pixelAt(12, 12), Color::redColor());
+  EXPECT_TRUE(drawn->pixelAt(15, 12).isClear());
+  // The shadow falls 2 points (4 pixels) below.
+  EXPECT_EQ(drawn->pixelAt(12, 16), Color::blackColor());
+  EXPECT_TRUE(near(drawn->pixelAt(22, 21), Color::redColor().withAlpha(0.5)));
 }
 
 TEST(CanvasTest, StateAndCurrentPath) {
