@@ -16,7 +16,8 @@ namespace {
 
 constexpr double kScale = 1.464;
 
-std::shared_ptr<ui::View> makeBanner() {
+// `blur`: the shadow's blur radius in points (the banner's own shadows have none).
+std::shared_ptr<ui::View> makeBanner(double blur) {
   auto banner = ui::View::make({0, 0, 300, 70});
   struct Line {
     const char* text;
@@ -34,7 +35,7 @@ std::shared_ptr<ui::View> makeBanner() {
     label->setTextColor(gfx::Color::whiteColor());
     label->setText(line.text);
     if (line.shadowed)
-      label->setShadow(gfx::Shadow{{1, 1}, 0, gfx::Color::blackColor()});
+      label->setShadow(gfx::Shadow{{1, 1}, blur, gfx::Color::blackColor()});
     banner->addSubview(label);
   }
   return banner;
@@ -42,7 +43,7 @@ std::shared_ptr<ui::View> makeBanner() {
 
 void drawBanner(benchmark::State& state, bool moveBySubpixels) {
   base::RunLoop::main().bindToCurrentThread();
-  auto banner = makeBanner();
+  auto banner = makeBanner(static_cast<double>(state.range(0)));
   gfx::ImageContext context({320, 90}, kScale);
   gfx::Canvas& canvas = context.canvas();
   int frame = 0;
@@ -62,11 +63,15 @@ void drawBanner(benchmark::State& state, bool moveBySubpixels) {
 void BM_BannerRedrawnInPlace(benchmark::State& state) {
   drawBanner(state, false);
 }
-BENCHMARK(BM_BannerRedrawnInPlace)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BannerRedrawnInPlace)->Arg(0)->Arg(3)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 void BM_BannerRedrawnRasterisingItsText(benchmark::State& state) {
   drawBanner(state, true);
 }
-BENCHMARK(BM_BannerRedrawnRasterisingItsText)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BannerRedrawnRasterisingItsText)
+    ->Arg(0)
+    ->Arg(3)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
