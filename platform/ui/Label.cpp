@@ -1,5 +1,7 @@
 #include "platform/ui/Label.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,9 +12,59 @@
 
 namespace ui {
 
+namespace {
+
+thread_local uint64_t tTextDrawings = 0;
+
+// Steps of a device pixel that a kept drawing's place is told apart by: finer than any
+// difference antialiasing shows.
+constexpr double kSubpixelSteps = 256;
+
+}  // namespace
+
+// What the kept pixels depend on beside the label's own state, which drops them when it
+// changes: the transform to device pixels (its linear part exactly, its translation within a
+// pixel) and the canvas state that text drawing reads.
+struct Label::Kept {
+  struct Key {
+    double xx = 0, yx = 0, xy = 0, yy = 0;
+    double fx = 0, fy = 0;  // translation within a pixel, in steps
+    gfx::Rect bounds, clip;
+    double alpha = 1, lineWidth = 1, scale = 1;
+    int antialias = 0;
+    bool operator==(const Key&) const = default;
+  };
+  Key key;
+  // Null until the second drawing with the key.
+  cairo_surface_t* pixels = nullptr;
+  // Where the pixels' top-left corner lies from the whole-pixel part of the translation.
+  int x = 0, y = 0;
+
+  explicit Kept(const Key& k) : key(k) {}
+  ~Kept() { cairo_surface_destroy(pixels); }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+};
+
 Label::Label(const gfx::Rect& frame) : View(frame), font_(gfx::Font::systemFont(17)) {
   setUserInteractionEnabled(false);
   setBackgroundColor(std::nullopt);
+}
+
+Label::~Label() = default;
+
+uint64_t Label::textDrawingsOnThisThread() {
+  return tTextDrawings;
+}
+
+void Label::dropKept() {
+  kept_.reset();
+}
+
+void Label::didMoveToWindow() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (!window())
+    dropKept();
 }
 
 void Label::textChanged() {
@@ -22,6 +74,7 @@ void Label::textChanged() {
 
 void Label::layoutChanged() {
   drawn_.reset();
+  dropKept();
   setNeedsDisplay();
 }
 
@@ -102,6 +155,7 @@ void Label::setMinimumScaleFactor(double scale) {
 void Label::setDrawOptions(const gfx::TextDrawOptions& options) {
   BASE_DCHECK_MAIN_THREAD();
   drawOptions_ = options;
+  dropKept();
   setNeedsDisplay();
 }
 
@@ -194,10 +248,129 @@ void Label::draw(gfx::Canvas& canvas) {
   const double y = b.y() + std::max(0.0, (b.height() - textHeight) / 2);
   // Drawn as laid out for the whole bounds, under the bounds' lower part: the lines that show
   // are the same, and the kept layout stays as it is.
+  const gfx::Rect clip{b.x(), y, b.width(), b.maxY() - y};
+  if (!drawKept(canvas, clip))
+    drawText(canvas, clip);
+}
+
+void Label::drawText(gfx::Canvas& canvas, const gfx::Rect& clip) const {
+  ++tTextDrawings;
   canvas.save();
-  canvas.clipToRect({b.x(), y, b.width(), b.maxY() - y});
-  layout.draw(canvas, {b.x(), y}, drawOptions_);
+  canvas.clipToRect(clip);
+  drawnLayout().draw(canvas, clip.origin, drawOptions_);
   canvas.restore();
+}
+
+bool Label::drawKept(gfx::Canvas& canvas, const gfx::Rect& clip) {
+  cairo_t* cr = canvas.native();
+  cairo_surface_t* target = cairo_get_target(cr);
+  double deviceScaleX = 1, deviceScaleY = 1;
+  cairo_surface_get_device_scale(target, &deviceScaleX, &deviceScaleY);
+  // Pixels placed as they are stand for glyphs drawn over only in the plain blend mode, with
+  // no shadow cast by the canvas around the whole label, on pixels of the canvas's own grid.
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || deviceScaleX != 1 ||
+      deviceScaleY != 1 || canvas.blendMode() != gfx::BlendMode::Normal ||
+      !canvas.shadow().color.isClear() || clip.isEmpty()) {
+    dropKept();
+    return false;
+  }
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double det = m.xx * m.yy - m.xy * m.yx;
+  // Steps of translation beyond 2^40 lose the fraction in a double: drawn directly there.
+  constexpr double kLargest = 1e12;
+  const double qx = std::round(m.x0 * kSubpixelSteps), qy = std::round(m.y0 * kSubpixelSteps);
+  if (!std::isfinite(det) || std::abs(det) < 1e-9 || !(std::abs(qx) < kLargest) ||
+      !(std::abs(qy) < kLargest)) {
+    dropKept();
+    return false;
+  }
+  const double wholeX = std::floor(qx / kSubpixelSteps), wholeY = std::floor(qy / kSubpixelSteps);
+  Kept::Key key;
+  key.xx = m.xx;
+  key.yx = m.yx;
+  key.xy = m.xy;
+  key.yy = m.yy;
+  key.fx = qx - wholeX * kSubpixelSteps;
+  key.fy = qy - wholeY * kSubpixelSteps;
+  key.bounds = bounds();
+  key.clip = clip;
+  key.alpha = canvas.alpha();
+  key.lineWidth = canvas.lineWidth();
+  key.scale = canvas.scale();
+  key.antialias = cairo_get_antialias(cr);
+  if (!kept_ || !(kept_->key == key)) {
+    // A first drawing in this way keeps no pixels: a label drawn once costs no memory.
+    kept_ = std::make_unique<Kept>(key);
+    return false;
+  }
+  if (!kept_->pixels) {
+    // The transform with the translation's whole pixels taken out: the drawing lands the same
+    // wherever those put it. The fraction is this drawing's own, not its step: glyphs are put
+    // on whole pixels, and a step's rounding could take one across to the next pixel.
+    cairo_matrix_t local = m;
+    local.x0 = m.x0 - wholeX;
+    local.y0 = m.y0 - wholeY;
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -x0, y1 = -x0;
+    for (const gfx::Point& corner :
+         {gfx::Point{clip.minX(), clip.minY()}, gfx::Point{clip.maxX(), clip.minY()},
+          gfx::Point{clip.maxX(), clip.maxY()}, gfx::Point{clip.minX(), clip.maxY()}}) {
+      double px = corner.x, py = corner.y;
+      cairo_matrix_transform_point(&local, &px, &py);
+      x0 = std::min(x0, px);
+      y0 = std::min(y0, py);
+      x1 = std::max(x1, px);
+      y1 = std::max(y1, py);
+    }
+    // Everything the text draws, its shadow too, is clipped to `clip`.
+    x0 = std::floor(x0);
+    y0 = std::floor(y0);
+    x1 = std::ceil(x1);
+    y1 = std::ceil(y1);
+    const double width = x1 - x0, height = y1 - y0;
+    if (!(width > 0 && height > 0 && width * height * 4 <= kMaxKeptBytes))
+      return false;
+    cairo_surface_t* pixels = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(pixels);
+      return false;
+    }
+    {
+      gfx::Canvas kept(pixels, canvas.scale());
+      cairo_matrix_t into = local;
+      into.x0 -= x0;
+      into.y0 -= y0;
+      cairo_set_matrix(kept.native(), &into);
+      cairo_set_antialias(kept.native(), cairo_get_antialias(cr));
+      kept.setAlpha(key.alpha);
+      kept.setLineWidth(key.lineWidth);
+      drawText(kept, clip);
+    }
+    cairo_surface_flush(pixels);
+    kept_->pixels = pixels;
+    kept_->x = static_cast<int>(x0);
+    kept_->y = static_cast<int>(y0);
+  }
+  // Placed on whole device pixels as they are; the canvas's clip still applies, and a
+  // transparency layer learns where they landed.
+  cairo_surface_t* pixels = kept_->pixels;
+  const double atX = wholeX + kept_->x, atY = wholeY + kept_->y;
+  canvas.save();
+  canvas.setAlpha(1);
+  canvas.drawWithEffects(
+      [&](cairo_t* c) {
+        cairo_save(c);
+        cairo_identity_matrix(c);
+        cairo_set_source_surface(c, pixels, atX, atY);
+        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
+        cairo_paint(c);
+        cairo_restore(c);
+      },
+      clip);
+  canvas.restore();
+  return true;
 }
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,9 +16,17 @@ namespace ui {
 // text layout. The layout drawn is kept from frame to frame: the text is laid out again only
 // when something that shapes it changes (text, font, colours, lines, alignment, shrinking, or
 // the bounds' size), since laying it out costs far more than drawing it.
+//
+// The pixels drawn are kept too, once the label has been drawn twice in a row in the same way
+// (same text and look, same bounds, same transform to device pixels but for whole pixels of
+// translation): a container redrawn every frame around a label that stands still (a gift banner
+// whose count pops) then places the label's pixels instead of rasterising its glyphs and
+// blurring their shadow again. The kept pixels are let go when anything that changes them
+// changes, and when the label leaves its window.
 class Label : public View {
  public:
   explicit Label(const gfx::Rect& frame = {});
+  ~Label() override;
   std::string className() const override { return "Label"; }
 
   const std::string& text() const { return text_; }
@@ -59,6 +69,13 @@ class Label : public View {
   gfx::Size sizeThatFits(gfx::Size size) const override;
   gfx::Size intrinsicContentSize() const override;
   void draw(gfx::Canvas& canvas) override;
+  void didMoveToWindow() override;
+
+  // How many times labels on the calling thread have rasterised their text (directly or into
+  // kept pixels): for tests and benchmarks that check that kept pixels are placed instead.
+  static uint64_t textDrawingsOnThisThread();
+  // Largest kept drawing of one label; a larger one is drawn directly each time.
+  static constexpr int64_t kMaxKeptBytes = 256 * 1024;
 
   // The text as laid out with all attributes (for subclasses and tests).
   gfx::AttributedString displayText() const;
@@ -73,6 +90,14 @@ class Label : public View {
   // The layout draw() draws: in the bounds, with the font shrunk to fit where asked. Kept until
   // layoutChanged() or a new bounds size.
   gfx::TextLayout& drawnLayout() const;
+  // Draws the text clipped to `clip` (the part of the bounds the text is centred in).
+  void drawText(gfx::Canvas& canvas, const gfx::Rect& clip) const;
+  // Places the kept pixels of the same drawing, making them at its second drawing in a row.
+  // False when the drawing is to be made directly: a first drawing, a canvas that cannot take
+  // kept pixels, or a drawing too large to keep.
+  bool drawKept(gfx::Canvas& canvas, const gfx::Rect& clip);
+  // Something that changes the drawn pixels changed.
+  void dropKept();
 
   std::string text_;
   std::optional<gfx::AttributedString> attributed_;
@@ -91,6 +116,9 @@ class Label : public View {
   double minimumScale_ = 0;
   mutable std::optional<gfx::TextLayout> drawn_;
   mutable gfx::Size drawnFor_;
+  // The last drawing's key and, from its second drawing in a row on, its pixels.
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace ui
