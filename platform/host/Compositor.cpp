@@ -25,6 +25,22 @@ PixelRect toPixels(const gfx::Rect& r, double scale, int width, int height) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Limits drawing on `cr` to `places` (whole pixels of its target) and clears them there, for
+// drawing them again; its transform stays as it was.
+void clipAndClear(cairo_t* cr, const std::vector<PixelRect>& places) {
+  cairo_matrix_t points;
+  cairo_get_matrix(cr, &points);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  for (const auto& p : places)
+    cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_matrix(cr, &points);
+}
+
 gfx::Rect scaled(const gfx::Rect& r, double scale) {
   return {r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale};
 }
@@ -56,17 +72,7 @@ void Compositor::drawLayer(ui::Window& window, const std::vector<PixelRect>& pla
     canvas_ = std::make_unique<gfx::Canvas>(layer_, scale);
   cairo_t* cr = canvas_->native();
   cairo_save(cr);
-  cairo_matrix_t points;
-  cairo_get_matrix(cr, &points);
-  cairo_identity_matrix(cr);
-  cairo_new_path(cr);
-  for (const auto& p : places)
-    cairo_rectangle(cr, p.x, p.y, p.width, p.height);
-  cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_set_matrix(cr, &points);
+  clipAndClear(cr, places);
   window.renderLayer(*canvas_);
   cairo_restore(cr);
   cairo_surface_flush(layer_);
@@ -113,18 +119,8 @@ bool Compositor::drawSprite(ui::View& view,
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     {
       gfx::Canvas canvas(surface, scale);
-      if (inPart) {
-        cairo_t* cr = canvas.native();
-        cairo_matrix_t points;
-        cairo_get_matrix(cr, &points);
-        cairo_identity_matrix(cr);
-        cairo_rectangle(cr, place.x, place.y, place.width, place.height);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_matrix(cr, &points);
-      }
+      if (inPart)
+        clipAndClear(canvas.native(), {place});
       // renderContent starts at the bounds' origin; the sprite starts where the drawing does.
       const gfx::Rect b = view.presentationBounds();
       canvas.translate(b.x() - extent.x(), b.y() - extent.y());
