@@ -41,6 +41,13 @@ void clipAndClear(cairo_t* cr, const std::vector<PixelRect>& places) {
   cairo_set_matrix(cr, &points);
 }
 
+// The smallest place around `r` whose edges fall on whole pixels at `scale`.
+gfx::Rect onWholePixels(const gfx::Rect& r, double scale) {
+  const double x0 = std::floor(r.minX() * scale), y0 = std::floor(r.minY() * scale);
+  return {x0 / scale, y0 / scale, (std::ceil(r.maxX() * scale) - x0) / scale,
+          (std::ceil(r.maxY() * scale) - y0) / scale};
+}
+
 gfx::Rect scaled(const gfx::Rect& r, double scale) {
   return {r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale};
 }
@@ -224,10 +231,22 @@ bool Compositor::compose(ui::Window& window, double scale) {
     }
     Sprite& sprite = *it;
     sprite.seen = true;
+    // The sprite keeps the place it holds while the view draws within it, or within not much
+    // more: a banner whose count pops out past it and back is drawn whole once, then only where
+    // it changes.
+    const gfx::Rect drawn = f.view->drawnExtent();
+    // On whole pixels of the view's own: what it draws lands on the same pixels of the sprite
+    // whichever place the sprite holds.
+    gfx::Rect extent = onWholePixels(drawn, scale);
+    if (sprite.held && sprite.scale == scale) {
+      const gfx::Rect both = sprite.extent.unionWith(extent);
+      if (both.width() * both.height() <= 2 * extent.width() * extent.height())
+        extent = both;
+    }
     const uint64_t serial = f.view->floatingContentSerial();
-    if (!sprite.held || sprite.serial != serial || sprite.scale != scale) {
-      sprite.held =
-          drawSprite(*f.view, f.view->drawnExtent(), scale, f.view->takeFloatingChange(), sprite);
+    if (!sprite.held || sprite.serial != serial || sprite.scale != scale ||
+        sprite.extent != extent) {
+      sprite.held = drawSprite(*f.view, extent, scale, f.view->takeFloatingChange(), sprite);
       sprite.serial = serial;
       spritesChanged = true;
     }
@@ -236,9 +255,12 @@ bool Compositor::compose(ui::Window& window, double scale) {
     const PixelRect clip = toPixels(f.visible, scale, width_, height_);
     if (clip.width <= 0 || clip.height <= 0)
       continue;
-    // Whole pixels: a moving sprite is placed, never resampled.
-    spriteQuads.push_back({sprite.id, static_cast<int>(std::lround(f.frame.x() * scale)),
-                           static_cast<int>(std::lround(f.frame.y() * scale)), clip, f.alpha});
+    // Whole pixels: a moving sprite is placed, never resampled. The view moves only (it floats),
+    // so the place it holds lies where its drawing does, as far from it as in the view.
+    spriteQuads.push_back(
+        {sprite.id, static_cast<int>(std::lround((f.frame.x() + extent.x() - drawn.x()) * scale)),
+         static_cast<int>(std::lround((f.frame.y() + extent.y() - drawn.y()) * scale)), clip,
+         f.alpha});
   }
   for (auto it = sprites_.begin(); it != sprites_.end();) {
     if (it->seen) {

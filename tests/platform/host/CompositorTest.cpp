@@ -437,11 +437,28 @@ TEST_F(CompositorTest, AFloatingViewIsDrawnAgainOnlyWhereItChanged) {
     EXPECT_LT(compositor.spritePixelsDrawn() - before, whole / 3) << "hidden " << hidden;
   }
 
+  // A pop that reaches past the card's own place: drawn whole only while it grows past the
+  // place held (the pop's first two frames), then again only where it changes, on the same
+  // pixels; back at rest the larger place is kept.
+  holder->setCenter({42, 5});
+  ASSERT_TRUE(compose());
+  count->addAnimation("pop", ui::LayerAnimation::scaleKeyframes({1.0, 1.5, 0.8, 1.0}, 0.3));
+  int wholeAgain = 0;
+  for (int frame = 1; frame <= 6; ++frame) {
+    const uint64_t before = compositor.spritePixelsDrawn();
+    clock.advance(0.05);
+    ASSERT_TRUE(compose());
+    EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "frame " << frame;
+    if (compositor.spritePixelsDrawn() - before >= whole)
+      ++wholeAgain;
+  }
+  EXPECT_EQ(wholeAgain, 2);
+
   // The card itself changes: all of it again.
   const uint64_t before = compositor.spritePixelsDrawn();
   card->setBackgroundColor(gfx::Color(0, 1, 1, 0.6));
   ASSERT_TRUE(compose());
-  EXPECT_EQ(compositor.spritePixelsDrawn() - before, whole);
+  EXPECT_GE(compositor.spritePixelsDrawn() - before, whole);
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }
 
