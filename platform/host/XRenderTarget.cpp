@@ -113,9 +113,8 @@ struct XRenderTarget::Surface {
   Pixmap pixmap = 0;
   ::Picture picture = 0;
   int width = 0, height = 0, depth = 0;
-  // Where uploads go through: `rowPixels` words a row.
+  // Where uploads go through: `width` words a row.
   XImage* image = nullptr;
-  int rowPixels = 0;
   XShmSegmentInfo shm{};
   bool shared = false;
   std::vector<uint32_t> heap;
@@ -259,8 +258,7 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
       gc = XCreateGC(display_, s->pixmap, 0, nullptr);
       madeGc = &gc;
     }
-    s->rowPixels = width;
-    const size_t bytes = size_t(s->rowPixels) * size_t(height) * 4;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
     if (sharesMemory_) {
       s->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
       if (s->shm.shmid >= 0) {
@@ -269,7 +267,7 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
           s->shm.shmaddr = static_cast<char*>(at);
           s->shm.readOnly = True;
           s->image = XShmCreateImage(display_, nullptr, unsigned(depth), ZPixmap, s->shm.shmaddr,
-                                     &s->shm, unsigned(s->rowPixels), unsigned(height));
+                                     &s->shm, unsigned(width), unsigned(height));
           if (s->image && XShmAttach(display_, &s->shm)) {
             s->shared = true;
           } else {
@@ -294,8 +292,8 @@ std::unique_ptr<XRenderTarget::Surface> XRenderTarget::makeSurface(Kind kind,
         return nullptr;
       }
       s->image = XCreateImage(display_, nullptr, unsigned(depth), ZPixmap, 0,
-                              reinterpret_cast<char*>(s->heap.data()), unsigned(s->rowPixels),
-                              unsigned(height), 32, s->rowPixels * 4);
+                              reinterpret_cast<char*>(s->heap.data()), unsigned(width),
+                              unsigned(height), 32, width * 4);
     }
     if (s->image)
       s->image->byte_order = nativeByteOrder();
