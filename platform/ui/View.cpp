@@ -629,6 +629,20 @@ void View::setFloatsOverVideo(bool floats) {
   setNeedsDisplay();
 }
 
+void View::noteFloatingChange(const View& changed) {
+  if (&changed == this) {
+    floatingChangedWhole_ = true;
+    return;
+  }
+  gfx::AffineTransform toFloating;
+  for (const View* v = &changed; v != this; v = v->superview_) {
+    if (v->hidden_)
+      return;  // nothing of it is drawn
+    toFloating = toFloating.concat(v->presentationToSuperview());
+  }
+  floatingChange_ = floatingChange_.unionWith(toFloating.apply(changed.drawnExtent()));
+}
+
 std::optional<gfx::Rect> View::takeFloatingChange() {
   BASE_DCHECK_MAIN_THREAD();
   std::optional<gfx::Rect> change;
@@ -672,20 +686,13 @@ void View::setNeedsDisplay() {
     return;
   // Inside a floating view: where this draws in its picture is drawn again, the window's layer
   // is not.
-  gfx::AffineTransform toFloating;
-  bool seen = true;
   for (View* v = this; v && v != w; v = v->superview_) {
     if (v->floatsOverVideo_ && v->isFloatingNow()) {
       ++v->floatingSerial_;
-      if (v == this)
-        v->floatingChangedWhole_ = true;
-      else if (seen)
-        v->floatingChange_ = v->floatingChange_.unionWith(toFloating.apply(drawnExtent()));
+      v->noteFloatingChange(*this);
       w->setNeedsComposite();
       return;
     }
-    seen = seen && !v->hidden_;
-    toFloating = toFloating.concat(v->presentationToSuperview());
   }
   if (w == this || w->isWhollyDirty()) {
     w->setNeedsDisplay();

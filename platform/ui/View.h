@@ -355,6 +355,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void resolveConstraints();
   // How far past its bounds the view's own drawing may reach.
   double drawSpill() const;
+  // Notes that what `changed` (this floating view or a view inside it) draws changed.
+  void noteFloatingChange(const View& changed);
   // After a move or a fade: a floating view only asks for composing, any other redraws.
   void setNeedsDisplayForMove();
   // Set while a composed window redraws places of a kept picture: views outside the clip are
