@@ -1,5 +1,6 @@
 #include "platform/host/SoftwareTarget.h"
 
+#include <libyuv/planar_functions.h>
 #include <libyuv/scale_argb.h>
 #include <pixman.h>
 
@@ -40,8 +41,6 @@ SoftwareTarget::~SoftwareTarget() {
     if (sprite.image)
       pixman_image_unref(sprite.image);
   }
-  if (layerImage_)
-    pixman_image_unref(layerImage_);
 }
 
 void SoftwareTarget::setOrigin(int x, int y) {
@@ -51,9 +50,6 @@ void SoftwareTarget::setOrigin(int x, int y) {
 
 bool SoftwareTarget::resizeLayer(int width, int height) {
   BASE_DCHECK_MAIN_THREAD();
-  if (layerImage_)
-    pixman_image_unref(layerImage_);
-  layerImage_ = nullptr;
   width_ = height_ = 0;
   try {
     layer_.assign(size_t(std::max(0, width)) * size_t(std::max(0, height)), 0);
@@ -61,9 +57,6 @@ bool SoftwareTarget::resizeLayer(int width, int height) {
     layer_.clear();
     return false;
   }
-  layerImage_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, layer_.data(), width * 4);
-  if (!layerImage_)
-    return false;
   width_ = width;
   height_ = height;
   layerTiles_.reset(width, height);
@@ -110,13 +103,13 @@ bool SoftwareTarget::updateVideo(size_t slot, const ui::VideoPlanes& planes) {
   return true;
 }
 
+uint8_t* SoftwareTarget::windowAt(const PixelFrame& frame, int x, int y) const {
+  return frame.pixels + ptrdiff_t(originY_ + y) * frame.stride + ptrdiff_t(originX_ + x) * 4;
+}
+
 void SoftwareTarget::paintPictures(const PixelFrame& frame,
                                    const PixelRect& place,
                                    const std::vector<VideoQuad>& videos) {
-  // Window memory at layer pixel (x, y): every place painted lies within the window.
-  const auto windowAt = [&](int x, int y) {
-    return frame.pixels + ptrdiff_t(originY_ + y) * frame.stride + ptrdiff_t(originX_ + x) * 4;
-  };
   // Black where no picture lands; a camera filling the window leaves none to paint.
   const bool covered = std::any_of(videos.begin(), videos.end(), [&](const VideoQuad& q) {
     return q.slot < pictures_.size() && !pictures_[q.slot].pixels.empty() &&
@@ -124,7 +117,7 @@ void SoftwareTarget::paintPictures(const PixelFrame& frame,
   });
   if (!covered) {
     for (int row = 0; row < place.height; ++row)
-      std::memset(windowAt(place.x, place.y + row), 0, size_t(place.width) * 4);
+      std::memset(windowAt(frame, place.x, place.y + row), 0, size_t(place.width) * 4);
   }
   for (const auto& q : videos) {
     if (q.slot >= pictures_.size() || pictures_[q.slot].pixels.empty())
@@ -137,7 +130,7 @@ void SoftwareTarget::paintPictures(const PixelFrame& frame,
     // Scaled as a renderer samples a texture, bilinear, and only within `cut`: libyuv takes
     // the memory where the whole scaled picture would start, which may lie outside the window
     // where it is cut off, so that address is only reckoned, never formed as a pointer.
-    const uintptr_t origin = reinterpret_cast<uintptr_t>(windowAt(cut.x, cut.y)) -
+    const uintptr_t origin = reinterpret_cast<uintptr_t>(windowAt(frame, cut.x, cut.y)) -
                              uintptr_t(ptrdiff_t(cut.y - at.y) * frame.stride) -
                              uintptr_t(ptrdiff_t(cut.x - at.x) * 4);
     libyuv::ARGBScaleClip(reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4, p.width,
@@ -152,11 +145,24 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
                                const PixelRect& place,
                                const std::vector<VideoQuad>& videos,
                                const std::vector<SpriteQuad>& sprites) {
-  pixman_image_t* window =
-      pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.width, frame.height,
-                               reinterpret_cast<uint32_t*>(frame.pixels), frame.stride);
-  if (!window)
-    return;
+  pixman_image_t* window = nullptr;
+  // Premultiplied `over` of a picture's pixels onto the window's (libyuv's is twice as fast as
+  // pixman's here); a picture faded out in part goes through pixman with its alpha as a mask.
+  const auto over = [&](const uint32_t* pixels, int width, const PixelRect& from, int x, int y,
+                        pixman_image_t* image = nullptr, pixman_image_t* mask = nullptr) {
+    if (mask) {
+      if (!window)
+        window = pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.width, frame.height,
+                                          reinterpret_cast<uint32_t*>(frame.pixels), frame.stride);
+      if (window)
+        pixman_image_composite32(PIXMAN_OP_OVER, image, mask, window, from.x, from.y, 0, 0,
+                                 originX_ + x, originY_ + y, from.width, from.height);
+      return;
+    }
+    uint8_t* to = windowAt(frame, x, y);
+    libyuv::ARGBBlend(reinterpret_cast<const uint8_t*>(pixels + ptrdiff_t(from.y) * width + from.x),
+                      width * 4, to, frame.stride, to, frame.stride, from.width, from.height);
+  };
   paintPictures(frame, place, videos);
   for (const auto& q : sprites) {
     auto it = sprites_.find(q.id);
@@ -174,21 +180,19 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
       mask = pixman_image_create_solid_fill(&alpha);
     }
     // Only over its squares that hold something.
-    sprite.tiles.forEachRun(
-        {cut.x - q.x, cut.y - q.y, cut.width, cut.height}, [&](const PixelRect& run) {
-          pixman_image_composite32(PIXMAN_OP_OVER, sprite.image, mask, window, run.x, run.y, 0, 0,
-                                   originX_ + q.x + run.x, originY_ + q.y + run.y, run.width,
-                                   run.height);
-        });
+    sprite.tiles.forEachRun({cut.x - q.x, cut.y - q.y, cut.width, cut.height},
+                            [&](const PixelRect& run) {
+                              over(sprite.pixels.data(), sprite.width, run, q.x + run.x,
+                                   q.y + run.y, sprite.image, mask);
+                            });
     if (mask)
       pixman_image_unref(mask);
   }
   // The layer, only over its squares that hold something.
-  layerTiles_.forEachRun(place, [&](const PixelRect& run) {
-    pixman_image_composite32(PIXMAN_OP_OVER, layerImage_, nullptr, window, run.x, run.y, 0, 0,
-                             originX_ + run.x, originY_ + run.y, run.width, run.height);
-  });
-  pixman_image_unref(window);
+  layerTiles_.forEachRun(
+      place, [&](const PixelRect& run) { over(layer_.data(), width_, run, run.x, run.y); });
+  if (window)
+    pixman_image_unref(window);
 }
 
 bool SoftwareTarget::updateSprite(uint64_t id,
@@ -244,7 +248,7 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
                           const std::vector<SpriteQuad>& sprites) {
   BASE_DCHECK_MAIN_THREAD();
   const std::optional<PixelFrame> frame = frameSource_ ? frameSource_() : std::nullopt;
-  if (!frame || !frame->pixels || !layerImage_ || frame->stride % 4 != 0)
+  if (!frame || !frame->pixels || width_ <= 0 || frame->stride % 4 != 0)
     return;
   const PixelRect layerBounds{0, 0, width_, height_};
   // Places of the layer that fall inside the window.

@@ -76,6 +76,8 @@ class SoftwareTarget : public CompositorTarget {
     pixman_image_t* image = nullptr;
     bool fresh = false;
   };
+  // Window memory at layer pixel (x, y).
+  uint8_t* windowAt(const PixelFrame& frame, int x, int y) const;
   // The pictures of `videos` under `place`, black where none lands, into the window.
   void paintPictures(const PixelFrame& frame,
                      const PixelRect& place,
@@ -91,7 +93,6 @@ class SoftwareTarget : public CompositorTarget {
   int width_ = 0, height_ = 0;
   // The layer as handed over (premultiplied ARGB32).
   std::vector<uint32_t> layer_;
-  pixman_image_t* layerImage_ = nullptr;
   TileCoverage layerTiles_;
   std::vector<Picture> pictures_;
   std::vector<PixelRect> pending_;

@@ -145,7 +145,8 @@ struct Scene {
 };
 
 TEST_P(XRenderTargetTest, ComposesTheVideosAndTheLayerAsTheCpuDoes) {
-  // Bilinear sampling by another library rounds a level or two apart. Enlarging, the CPU's
+  // Bilinear sampling by another library rounds a level or two apart, and the CPU blends
+  // dividing by 256 where the server divides by 255 (a level apart at most). Enlarging, the CPU's
   // scaler puts the picture's corner pixels on the place's corners where the server puts pixel
   // centres on pixel centres: a tiny picture blown up 3.7 times lands up to a third of its pixel
   // apart (a camera's 480 pixels over a window's 549, a fifteenth), so there the levels differ
@@ -160,12 +161,12 @@ TEST_P(XRenderTargetTest, ComposesTheVideosAndTheLayerAsTheCpuDoes) {
        32,
        20,
        {0, gfx::Rect(0, 0, 32, 20), gfx::Rect(0, 0, 10, 20), gfx::Rect(0, 0, 10, 20)},
-       2},
+       3},
       {"placed at fractions, cut by its view",
        30,
        24,
        {0, gfx::Rect(0, 0, 30, 24), gfx::Rect(1.5, 2.25, 16.5, 15.3), gfx::Rect(3, 0, 12.4, 20)},
-       2},
+       3},
       {"a small odd picture blown up past the layer's edge",
        7,
        5,
