@@ -19,11 +19,9 @@ target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio INTERFACE Threads::Threads)
 
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
-# The window composes on the CPU with the library under Cairo where its renderer would too.
-pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
-# The camera's pictures in a window composed on the CPU are converted and scaled with libyuv:
-# its bilinear scaling into 32-bit pixels is twice as fast as pixman's or swscale's (which has
-# no pkg-config file in Debian).
+# A window composed on the CPU converts, scales and blends with libyuv: its bilinear scaling
+# into 32-bit pixels and its premultiplied blending are twice as fast as pixman's (under Cairo)
+# or swscale's (which has no pkg-config file in Debian).
 find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
 find_library(LIBYUV_LIBRARY yuv REQUIRED)
 add_library(libyuv INTERFACE)

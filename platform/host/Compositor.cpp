@@ -137,7 +137,8 @@ bool Compositor::drawSprite(ui::View& view,
         view.renderContent(canvas);
     }
     cairo_surface_flush(surface);
-    taken = target_.updateSprite(sprite.id, width, height, data, width * 4);
+    taken = inPart ? target_.updateSpritePart(sprite.id, width, height, data, width * 4, place)
+                   : target_.updateSprite(sprite.id, width, height, data, width * 4);
     ++spriteUpdates_;
     spritePixelsDrawn_ += uint64_t(place.width) * uint64_t(place.height);
   }

@@ -69,6 +69,17 @@ class CompositorTarget {
                             int height,
                             const uint8_t* pixels,
                             int stride) = 0;
+  // As updateSprite, where the target holds sprite `id` at this size already and only `changed`
+  // of its pixels differ from what it holds; a target that cannot take a part takes it all.
+  virtual bool updateSpritePart(uint64_t id,
+                                int width,
+                                int height,
+                                const uint8_t* pixels,
+                                int stride,
+                                const PixelRect& changed) {
+    (void)changed;
+    return updateSprite(id, width, height, pixels, stride);
+  }
   // Sprite `id` is shown no more; what it held may go.
   virtual void dropSprite(uint64_t id) = 0;
   // Shows black, each of `videos` in order, each of `sprites` in order, then the layer.

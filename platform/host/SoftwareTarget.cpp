@@ -2,7 +2,6 @@
 
 #include <libyuv/planar_functions.h>
 #include <libyuv/scale_argb.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +34,6 @@ std::vector<PixelRect> tidy(const std::vector<PixelRect>& places, const PixelRec
 
 SoftwareTarget::SoftwareTarget(FrameSource frame, Flush flush)
     : frameSource_(std::move(frame)), flush_(std::move(flush)) {}
-
-SoftwareTarget::~SoftwareTarget() {
-  for (auto& [id, sprite] : sprites_) {
-    if (sprite.image)
-      pixman_image_unref(sprite.image);
-  }
-}
 
 void SoftwareTarget::setOrigin(int x, int y) {
   originX_ = x;
@@ -145,20 +137,8 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
                                const PixelRect& place,
                                const std::vector<VideoQuad>& videos,
                                const std::vector<SpriteQuad>& sprites) {
-  pixman_image_t* window = nullptr;
-  // Premultiplied `over` of a picture's pixels onto the window's (libyuv's is twice as fast as
-  // pixman's here); a picture faded out in part goes through pixman with its alpha as a mask.
-  const auto over = [&](const uint32_t* pixels, int width, const PixelRect& from, int x, int y,
-                        pixman_image_t* image = nullptr, pixman_image_t* mask = nullptr) {
-    if (mask) {
-      if (!window)
-        window = pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.width, frame.height,
-                                          reinterpret_cast<uint32_t*>(frame.pixels), frame.stride);
-      if (window)
-        pixman_image_composite32(PIXMAN_OP_OVER, image, mask, window, from.x, from.y, 0, 0,
-                                 originX_ + x, originY_ + y, from.width, from.height);
-      return;
-    }
+  // Premultiplied `over` of a picture's pixels onto the window's.
+  const auto over = [&](const uint32_t* pixels, int width, const PixelRect& from, int x, int y) {
     uint8_t* to = windowAt(frame, x, y);
     libyuv::ARGBBlend(reinterpret_cast<const uint8_t*>(pixels + ptrdiff_t(from.y) * width + from.x),
                       width * 4, to, frame.stride, to, frame.stride, from.width, from.height);
@@ -172,27 +152,41 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
     const PixelRect cut = intersection(place, spriteRect(q, sprite.width, sprite.height));
     if (isEmpty(cut))
       continue;
-    // Premultiplied pixels take the alpha as a mask: every channel scales with it.
-    const auto level = static_cast<uint16_t>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 0xffff));
-    pixman_image_t* mask = nullptr;
-    if (level < 0xffff) {
-      const pixman_color_t alpha{0, 0, 0, level};
-      mask = pixman_image_create_solid_fill(&alpha);
-    }
+    const uint32_t* pixels = sprite.fadedLevel >= 0 ? sprite.faded.data() : sprite.pixels.data();
     // Only over its squares that hold something.
-    sprite.tiles.forEachRun({cut.x - q.x, cut.y - q.y, cut.width, cut.height},
-                            [&](const PixelRect& run) {
-                              over(sprite.pixels.data(), sprite.width, run, q.x + run.x,
-                                   q.y + run.y, sprite.image, mask);
-                            });
-    if (mask)
-      pixman_image_unref(mask);
+    sprite.tiles.forEachRun(
+        {cut.x - q.x, cut.y - q.y, cut.width, cut.height},
+        [&](const PixelRect& run) { over(pixels, sprite.width, run, q.x + run.x, q.y + run.y); });
   }
   // The layer, only over its squares that hold something.
   layerTiles_.forEachRun(
       place, [&](const PixelRect& run) { over(layer_.data(), width_, run, run.x, run.y); });
-  if (window)
-    pixman_image_unref(window);
+}
+
+void SoftwareTarget::fade(Sprite& sprite, double alpha) {
+  const int level = int(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  if (level == 255) {
+    // Shown whole again: the faded copy goes.
+    std::vector<uint32_t>().swap(sprite.faded);
+    sprite.fadedLevel = -1;
+    return;
+  }
+  if (level == sprite.fadedLevel)
+    return;
+  sprite.faded.resize(sprite.pixels.size());
+  sprite.fadedLevel = level;
+  fadePart(sprite, {0, 0, sprite.width, sprite.height});
+}
+
+void SoftwareTarget::fadePart(Sprite& sprite, const PixelRect& part) {
+  if (sprite.fadedLevel < 0)
+    return;
+  // Premultiplied pixels fade as every channel scales with the alpha.
+  const size_t first = size_t(part.y) * size_t(sprite.width) + size_t(part.x);
+  libyuv::ARGBShade(reinterpret_cast<const uint8_t*>(sprite.pixels.data() + first),
+                    sprite.width * 4, reinterpret_cast<uint8_t*>(sprite.faded.data() + first),
+                    sprite.width * 4, part.width, part.height,
+                    uint32_t(sprite.fadedLevel) * 0x01010101u);
 }
 
 bool SoftwareTarget::updateSprite(uint64_t id,
@@ -208,18 +202,9 @@ bool SoftwareTarget::updateSprite(uint64_t id,
   }
   Sprite& sprite = sprites_[id];
   if (sprite.width != width || sprite.height != height) {
-    if (sprite.image)
-      pixman_image_unref(sprite.image);
-    sprite.image = nullptr;
     try {
       sprite.pixels.resize(size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
-      sprites_.erase(id);
-      return false;
-    }
-    sprite.image =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, sprite.pixels.data(), width * 4);
-    if (!sprite.image) {
       sprites_.erase(id);
       return false;
     }
@@ -230,18 +215,37 @@ bool SoftwareTarget::updateSprite(uint64_t id,
                   size_t(stride), width, height);
   sprite.tiles.reset(width, height);
   sprite.tiles.mark(sprite.pixels.data(), width, {0, 0, width, height});
+  sprite.fadedLevel = -1;
   sprite.fresh = true;
+  return true;
+}
+
+bool SoftwareTarget::updateSpritePart(uint64_t id,
+                                      int width,
+                                      int height,
+                                      const uint8_t* pixels,
+                                      int stride,
+                                      const PixelRect& changed) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto it = sprites_.find(id);
+  const PixelRect part = intersection(changed, {0, 0, width, height});
+  if (it == sprites_.end() || it->second.width != width || it->second.height != height || !pixels ||
+      isEmpty(part))
+    return updateSprite(id, width, height, pixels, stride);
+  Sprite& sprite = it->second;
+  rects::copyRows(
+      reinterpret_cast<uint8_t*>(&sprite.pixels[size_t(part.y) * size_t(width) + size_t(part.x)]),
+      size_t(width) * 4, pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
+      size_t(stride), part.width, part.height);
+  sprite.tiles.mark(sprite.pixels.data(), width, part);
+  fadePart(sprite, part);
+  sprite.freshPart = isEmpty(sprite.freshPart) ? part : rects::unite(sprite.freshPart, part);
   return true;
 }
 
 void SoftwareTarget::dropSprite(uint64_t id) {
   BASE_DCHECK_MAIN_THREAD();
-  auto it = sprites_.find(id);
-  if (it == sprites_.end())
-    return;
-  if (it->second.image)
-    pixman_image_unref(it->second.image);
-  sprites_.erase(it);
+  sprites_.erase(id);
 }
 
 void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
@@ -266,7 +270,8 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
     for (const auto& q : videos)
       videoPlaces.push_back(outward(q.clip));
   }
-  // A sprite that moved, faded, went or has new pixels: where it was and where it is.
+  // A sprite that moved, faded, went or has new pixels all over: where it was and where it is;
+  // one that stays put with new pixels in part: that part.
   std::vector<PixelRect> spritePlaces;
   std::vector<PixelRect> spriteRects;
   const auto isFresh = [&](uint64_t id) {
@@ -279,16 +284,27 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
         it == sprites_.end() ? PixelRect{} : spriteRect(q, it->second.width, it->second.height);
     spriteRects.push_back(rect);
     if (isFresh(q.id) ||
-        std::find(shownSprites_.begin(), shownSprites_.end(), q) == shownSprites_.end())
+        std::find(shownSprites_.begin(), shownSprites_.end(), q) == shownSprites_.end()) {
       spritePlaces.push_back(rect);
+    } else if (it != sprites_.end() && !isEmpty(it->second.freshPart)) {
+      const PixelRect& part = it->second.freshPart;
+      spritePlaces.push_back(
+          intersection(rect, {q.x + part.x, q.y + part.y, part.width, part.height}));
+    }
   }
   for (size_t i = 0; i < shownSprites_.size(); ++i) {
     const SpriteQuad& q = shownSprites_[i];
     if (isFresh(q.id) || std::find(sprites.begin(), sprites.end(), q) == sprites.end())
       spritePlaces.push_back(shownSpriteRects_[i]);
   }
-  for (auto& [id, sprite] : sprites_)
+  for (auto& [id, sprite] : sprites_) {
     sprite.fresh = false;
+    sprite.freshPart = {};
+  }
+  for (const auto& q : sprites) {
+    if (auto it = sprites_.find(q.id); it != sprites_.end())
+      fade(it->second, q.alpha);
+  }
   // A picture not shown now is drawn when its view shows again (its quad is new).
   for (auto& p : pictures_)
     p.fresh = false;

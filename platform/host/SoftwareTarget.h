@@ -11,8 +11,6 @@
 #include "platform/host/PictureConverter.h"
 #include "platform/host/TileCoverage.h"
 
-typedef union pixman_image pixman_image_t;
-
 namespace host {
 
 // Pixels of a window to compose into: 32-bit words 0x__RRGGBB in the machine's order (the
@@ -43,7 +41,6 @@ class SoftwareTarget : public CompositorTarget {
   using FrameSource = std::function<std::optional<PixelFrame>()>;
   using Flush = std::function<void(const std::vector<PixelRect>&)>;
   SoftwareTarget(FrameSource frame, Flush flush);
-  ~SoftwareTarget() override;
   SoftwareTarget(const SoftwareTarget&) = delete;
   SoftwareTarget& operator=(const SoftwareTarget&) = delete;
 
@@ -54,6 +51,12 @@ class SoftwareTarget : public CompositorTarget {
   void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) override;
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
   bool updateSprite(uint64_t id, int width, int height, const uint8_t* pixels, int stride) override;
+  bool updateSpritePart(uint64_t id,
+                        int width,
+                        int height,
+                        const uint8_t* pixels,
+                        int stride,
+                        const PixelRect& changed) override;
   void dropSprite(uint64_t id) override;
   void show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>& sprites) override;
 
@@ -73,9 +76,19 @@ class SoftwareTarget : public CompositorTarget {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
     TileCoverage tiles;
-    pixman_image_t* image = nullptr;
+    // Its pixels faded to `fadedLevel` (of 255) while it is shown faded: made once for a fade
+    // that stays (a comment at the overlay's opacity), again at each step of one that moves.
+    std::vector<uint32_t> faded;
+    int fadedLevel = -1;
+    // New pixels all over since the last showing (drawn whole, perhaps at a new size), or only
+    // in `freshPart`.
     bool fresh = false;
+    PixelRect freshPart;
   };
+  // Makes `sprite`'s faded pixels for `alpha` where it is shown faded.
+  static void fade(Sprite& sprite, double alpha);
+  // Fades `part` of `sprite`'s pixels again at the level of its faded copy.
+  static void fadePart(Sprite& sprite, const PixelRect& part);
   // Window memory at layer pixel (x, y).
   uint8_t* windowAt(const PixelFrame& frame, int x, int y) const;
   // The pictures of `videos` under `place`, black where none lands, into the window.

@@ -100,6 +100,24 @@ class MemoryDisplay : public host::CompositorTarget {
                   size_t(w) * 4);
     return true;
   }
+  // Takes only `changed`: a change the compositor leaves out keeps the pixels from before, and
+  // the screen then differs from the snapshot.
+  bool updateSpritePart(uint64_t id,
+                        int w,
+                        int h,
+                        const uint8_t* pixels,
+                        int stride,
+                        const host::PixelRect& changed) override {
+    auto it = sprites.find(id);
+    if (it == sprites.end() || it->second.width != w || it->second.height != h)
+      return updateSprite(id, w, h, pixels, stride);
+    ++spriteUpdates;
+    for (int row = changed.y; row < changed.y + changed.height; ++row)
+      std::memcpy(&it->second.pixels[size_t(row) * size_t(w) + size_t(changed.x)],
+                  pixels + size_t(row) * size_t(stride) + size_t(changed.x) * 4,
+                  size_t(changed.width) * 4);
+    return true;
+  }
   void dropSprite(uint64_t id) override { sprites.erase(id); }
   // Blends premultiplied `p`, its every channel scaled by `alpha`, over `s`.
   static void blend(Rgb& s, uint32_t p, double alpha) {

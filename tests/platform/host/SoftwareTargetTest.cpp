@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -153,6 +155,84 @@ TEST_F(SoftwareTargetTest, SpritesGoBetweenThePicturesAndTheLayerAndMoveByTheirP
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 10, kY + 10, 4, 4}}));
   EXPECT_EQ(at(kX + 12, kY + 12), 0u);
   EXPECT_FALSE(target_.updateSprite(8, 0, 4, nullptr, 0));
+}
+
+TEST_F(SoftwareTargetTest, AFadedSpriteShowsItsNewestPixelsAtItsNewestAlpha) {
+  // A faded sprite is blended from a faded copy of its pixels: each step must show what was
+  // handed over last at the alpha given last, never a copy made before.
+  paintLayer({0, 0, kLayer, kLayer}, 0);
+  const struct {
+    const char* what;
+    uint32_t pixel;  // opaque grey, handed over anew where it differs from the step before
+    double alpha;
+    int level;  // over black
+  } steps[] = {
+      {"white at the overlay's opacity", 0xffffffffu, 0.8, 204},
+      {"new pixels at the same alpha", 0xff808080u, 0.8, 102},
+      {"the same pixels fading further", 0xff808080u, 0.5, 64},
+      {"shown whole", 0xff808080u, 1.0, 128},
+      {"faded again", 0xff808080u, 0.5, 64},
+      {"new pixels while faded", 0xffffffffu, 0.5, 128},
+  };
+  uint32_t handed = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.pixel != handed) {
+      const std::vector<uint32_t> pixels(16, step.pixel);
+      ASSERT_TRUE(
+          target_.updateSprite(7, 4, 4, reinterpret_cast<const uint8_t*>(pixels.data()), 16));
+      handed = step.pixel;
+    }
+    target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, step.alpha}});
+    EXPECT_TRUE(near(at(kX + 3, kY + 3), step.level, step.level, step.level))
+        << std::hex << at(kX + 3, kY + 3);
+  }
+}
+
+TEST_F(SoftwareTargetTest, ASpriteChangedInPartShowsAndHandsOverThatPartAlone) {
+  paintLayer({0, 0, kLayer, kLayer}, 0);
+  std::vector<uint32_t> pixels(8 * 6, 0xffffffffu);  // 8 x 6, white
+  const auto give = [&](const std::optional<PixelRect>& part) {
+    const auto* data = reinterpret_cast<const uint8_t*>(pixels.data());
+    return part ? target_.updateSpritePart(7, 8, 6, data, 8 * 4, *part)
+                : target_.updateSprite(7, 8, 6, data, 8 * 4);
+  };
+  for (const double alpha : {1.0, 0.5}) {
+    SCOPED_TRACE(alpha);
+    std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
+    ASSERT_TRUE(give(std::nullopt));
+    target_.show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}});
+    // Its middle turns grey, its corner too but only the middle is said to have changed: the
+    // corner keeps what it was handed before.
+    for (int y = 2; y < 4; ++y)
+      for (int x = 3; x < 6; ++x)
+        pixels[size_t(y) * 8 + size_t(x)] = 0xff808080u;
+    pixels[0] = 0xff808080u;
+    ASSERT_TRUE(give(PixelRect{3, 2, 3, 2}));
+    target_.show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}});
+    EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 7, kY + 6, 3, 2}}));
+    const int white = int(std::lround(255 * alpha)), grey = int(std::lround(128 * alpha));
+    EXPECT_TRUE(near(at(kX + 8, kY + 7), grey, grey, grey)) << std::hex << at(kX + 8, kY + 7);
+    EXPECT_TRUE(near(at(kX + 4, kY + 4), white, white, white)) << std::hex << at(kX + 4, kY + 4);
+    EXPECT_TRUE(near(at(kX + 11, kY + 9), white, white, white));
+    // Two parts changed before one showing: both.
+    pixels[8 * 6 - 1] = 0xff808080u;
+    ASSERT_TRUE(give(PixelRect{0, 0, 1, 1}));
+    ASSERT_TRUE(give(PixelRect{7, 5, 1, 1}));
+    target_.show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}});
+    EXPECT_TRUE(near(at(kX + 4, kY + 4), grey, grey, grey)) << std::hex << at(kX + 4, kY + 4);
+    EXPECT_TRUE(near(at(kX + 11, kY + 9), grey, grey, grey)) << std::hex << at(kX + 11, kY + 9);
+    // Moved as well as changed in part: where it was and all of where it is.
+    ASSERT_TRUE(give(PixelRect{0, 0, 1, 1}));
+    target_.show({}, {{7, 5, 4, {0, 0, kLayer, kLayer}, alpha}});
+    EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 4, kY + 4, 9, 6}}));
+    EXPECT_TRUE(near(at(kX + 5, kY + 4), grey, grey, grey)) << std::hex << at(kX + 5, kY + 4);
+  }
+  // A part of a sprite of another size, or of none held, takes it whole.
+  EXPECT_TRUE(target_.updateSpritePart(9, 8, 6, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                       8 * 4, {0, 0, 1, 1}));
+  target_.show({}, {{9, 0, 0, {0, 0, kLayer, kLayer}, 1}});
+  EXPECT_TRUE(near(at(kX + 6, kY + 5), 255, 255, 255)) << std::hex << at(kX + 6, kY + 5);
 }
 
 TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWindow) {
