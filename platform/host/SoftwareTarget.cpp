@@ -152,7 +152,7 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
     const PixelRect cut = intersection(place, spriteRect(q, sprite.width, sprite.height));
     if (isEmpty(cut))
       continue;
-    const uint32_t* pixels = sprite.fadedLevel >= 0 ? sprite.faded.data() : sprite.pixels.data();
+    const uint32_t* pixels = sprite.fadedLevel >= 0 ? sprite.faded.get() : sprite.pixels.get();
     // Only over its squares that hold something.
     sprite.tiles.forEachRun(
         {cut.x - q.x, cut.y - q.y, cut.width, cut.height},
@@ -167,13 +167,22 @@ void SoftwareTarget::fade(Sprite& sprite, double alpha) {
   const int level = int(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
   if (level == 255) {
     // Shown whole again: the faded copy goes.
-    std::vector<uint32_t>().swap(sprite.faded);
+    sprite.faded.reset();
     sprite.fadedLevel = -1;
     return;
   }
   if (level == sprite.fadedLevel)
     return;
-  sprite.faded.resize(sprite.pixels.size());
+  const size_t words = size_t(sprite.width) * size_t(sprite.height);
+  if (!sprite.faded || sprite.fadedWords != words) {
+    sprite.faded.reset();
+    try {
+      sprite.faded = std::make_unique_for_overwrite<uint32_t[]>(words);
+    } catch (const std::bad_alloc&) {
+      return;  // shown unfaded rather than not at all
+    }
+    sprite.fadedWords = words;
+  }
   sprite.fadedLevel = level;
   fadePart(sprite, {0, 0, sprite.width, sprite.height});
 }
@@ -183,10 +192,9 @@ void SoftwareTarget::fadePart(Sprite& sprite, const PixelRect& part) {
     return;
   // Premultiplied pixels fade as every channel scales with the alpha.
   const size_t first = size_t(part.y) * size_t(sprite.width) + size_t(part.x);
-  libyuv::ARGBShade(reinterpret_cast<const uint8_t*>(sprite.pixels.data() + first),
-                    sprite.width * 4, reinterpret_cast<uint8_t*>(sprite.faded.data() + first),
-                    sprite.width * 4, part.width, part.height,
-                    uint32_t(sprite.fadedLevel) * 0x01010101u);
+  libyuv::ARGBShade(reinterpret_cast<const uint8_t*>(sprite.pixels.get() + first), sprite.width * 4,
+                    reinterpret_cast<uint8_t*>(sprite.faded.get() + first), sprite.width * 4,
+                    part.width, part.height, uint32_t(sprite.fadedLevel) * 0x01010101u);
 }
 
 bool SoftwareTarget::updateSprite(uint64_t id,
@@ -203,7 +211,7 @@ bool SoftwareTarget::updateSprite(uint64_t id,
   Sprite& sprite = sprites_[id];
   if (sprite.width != width || sprite.height != height) {
     try {
-      sprite.pixels.resize(size_t(width) * size_t(height));
+      sprite.pixels = std::make_unique_for_overwrite<uint32_t[]>(size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
       sprites_.erase(id);
       return false;
@@ -211,10 +219,10 @@ bool SoftwareTarget::updateSprite(uint64_t id,
     sprite.width = width;
     sprite.height = height;
   }
-  rects::copyRows(reinterpret_cast<uint8_t*>(sprite.pixels.data()), size_t(width) * 4, pixels,
+  rects::copyRows(reinterpret_cast<uint8_t*>(sprite.pixels.get()), size_t(width) * 4, pixels,
                   size_t(stride), width, height);
   sprite.tiles.reset(width, height);
-  sprite.tiles.mark(sprite.pixels.data(), width, {0, 0, width, height});
+  sprite.tiles.mark(sprite.pixels.get(), width, {0, 0, width, height});
   sprite.fadedLevel = -1;
   sprite.fresh = true;
   return true;
@@ -237,7 +245,7 @@ bool SoftwareTarget::updateSpritePart(uint64_t id,
       reinterpret_cast<uint8_t*>(&sprite.pixels[size_t(part.y) * size_t(width) + size_t(part.x)]),
       size_t(width) * 4, pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
       size_t(stride), part.width, part.height);
-  sprite.tiles.mark(sprite.pixels.data(), width, part);
+  sprite.tiles.mark(sprite.pixels.get(), width, part);
   fadePart(sprite, part);
   sprite.freshPart = isEmpty(sprite.freshPart) ? part : rects::unite(sprite.freshPart, part);
   return true;

@@ -72,13 +72,17 @@ class SoftwareTarget : public CompositorTarget {
     std::vector<uint32_t> pixels;
     bool fresh = false;
   };
+  // Pixels of a sprite, written whole before they are read: left uninitialised when made, as
+  // a new comment's sprite comes many times a second.
+  using SpritePixels = std::unique_ptr<uint32_t[]>;
   struct Sprite {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
+    SpritePixels pixels;
     TileCoverage tiles;
     // Its pixels faded to `fadedLevel` (of 255) while it is shown faded: made once for a fade
     // that stays (a comment at the overlay's opacity), again at each step of one that moves.
-    std::vector<uint32_t> faded;
+    SpritePixels faded;
+    size_t fadedWords = 0;
     int fadedLevel = -1;
     // New pixels all over since the last showing (drawn whole, perhaps at a new size), or only
     // in `freshPart`.

@@ -187,6 +187,11 @@ TEST_F(SoftwareTargetTest, AFadedSpriteShowsItsNewestPixelsAtItsNewestAlpha) {
     EXPECT_TRUE(near(at(kX + 3, kY + 3), step.level, step.level, step.level))
         << std::hex << at(kX + 3, kY + 3);
   }
+  // Grown while faded: its faded copy grows with it.
+  const std::vector<uint32_t> larger(64, 0xffffffffu);  // 8 x 8
+  ASSERT_TRUE(target_.updateSprite(7, 8, 8, reinterpret_cast<const uint8_t*>(larger.data()), 32));
+  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
+  EXPECT_TRUE(near(at(kX + 9, kY + 9), 128, 128, 128)) << std::hex << at(kX + 9, kY + 9);
 }
 
 TEST_F(SoftwareTargetTest, ASpriteChangedInPartShowsAndHandsOverThatPartAlone) {
