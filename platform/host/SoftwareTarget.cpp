@@ -176,6 +176,7 @@ void SoftwareTarget::fade(Sprite& sprite, double alpha) {
   const size_t words = size_t(sprite.width) * size_t(sprite.height);
   if (!sprite.faded || sprite.fadedWords != words) {
     sprite.faded.reset();
+    sprite.fadedLevel = -1;
     try {
       sprite.faded = std::make_unique_for_overwrite<uint32_t[]>(words);
     } catch (const std::bad_alloc&) {
