@@ -26,6 +26,7 @@
 #include "platform/host/SdlClipboard.h"
 #include "platform/host/SoftwareTarget.h"
 #include "platform/host/Viewport.h"
+#include "platform/host/WindowWait.h"
 #include "platform/host/XRenderTarget.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
@@ -470,55 +471,17 @@ double displayFrameInterval(SDL_Window* window) {
   return 1.0 / mode.refresh_rate;
 }
 
-// While the window is open, work given to the main loop from another thread (a task, an
-// earlier deadline, stop()) wakes the window's wait with an event of its own. One such event
-// is in the queue at a time: a burst of posts costs one wakeup.
-class WindowWaker {
- public:
-  WindowWaker() : state_(std::make_shared<State>()) {
-    if (state_->type == kNoType)
-      return;
-    // The hook may still be running on another thread after this is gone: it holds what it uses.
-    base::RunLoop::main().setWakeHook([state = state_] {
-      if (state->queued.exchange(true))
-        return;
-      SDL_Event e{};
-      e.type = state->type;
-      if (SDL_PushEvent(&e) != 1)
-        state->queued = false;
-    });
-  }
-  ~WindowWaker() { base::RunLoop::main().setWakeHook(nullptr); }
-  WindowWaker(const WindowWaker&) = delete;
-  WindowWaker& operator=(const WindowWaker&) = delete;
-
-  // Whether `e` is the wakeup; taking it lets the next post queue another.
-  bool take(const SDL_Event& e) {
-    if (state_->type == kNoType || e.type != state_->type)
-      return false;
-    state_->queued = false;
-    return true;
-  }
-
- private:
-  static constexpr Uint32 kNoType = static_cast<Uint32>(-1);
-  struct State {
-    const Uint32 type = SDL_RegisterEvents(1);
-    std::atomic<bool> queued{false};
-  };
-  std::shared_ptr<State> state_;
-};
-
 // The window's loop: takes the desktop's events, runs the main loop's work as it falls due,
-// presents on the display's cadence when something asked for display, and otherwise sleeps in
-// the window system's wait until an event, the next deadline or the next frame slot. On the
+// presents on the display's cadence when something asked for display, and otherwise sleeps
+// (WindowWait) until an event, a post, the next deadline or the next frame slot. On the
 // manual clock the sleep moves the clock instead, a frame at most, so that tests see events
 // and timers interleave as time passes.
 void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
-  // How long one wait lasts at most: a signal cannot end it, so the loop looks up now and then.
+  // How long one wait lasts at most: a signal that another thread takes does not end it, so the
+  // loop looks up now and then.
   constexpr double kLongestSleep = 0.25;
   auto& loop = base::RunLoop::main();
-  WindowWaker waker;
+  WindowWait wait(sdl.window);
   // Composed on the CPU, a frame costs what the changed places of the window cost to draw and
   // blend: every other refresh of the display is still above the camera's cadence, so each
   // of its pictures reaches the screen, while moving comments cost half.
@@ -538,14 +501,16 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
     // What the window showed is gone: the server's copy of it goes back whole.
     if (sdl.xrender && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
       sdl.xrender->exposed();
-    return waker.take(e) || router.handle(e);
+    return wait.take(e) || router.handle(e);
   };
   while (!ending()) {
     SDL_Event e;
     bool quit = false;
-    while (SDL_PollEvent(&e)) {
-      if (!handle(e))
-        quit = true;
+    if (wait.desktopMayHaveEvents(base::Clock::current().monotonic())) {
+      while (SDL_PollEvent(&e)) {
+        if (!handle(e))
+          quit = true;
+      }
     }
     if (quit)
       break;
@@ -571,7 +536,7 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
     }
     // Whole milliseconds, rounded up: waking a hair early would find nothing due.
     const int ms = static_cast<int>(std::ceil(step.sleep * 1000));
-    if (ms > 0 && SDL_WaitEventTimeout(&e, ms) == 1 && !handle(e))
+    if (ms > 0 && wait.wait(ms, e) && !handle(e))
       break;
   }
 }

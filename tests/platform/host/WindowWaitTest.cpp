@@ -1,0 +1,153 @@
+// The window loop's wait against a real X server (Xvfb), through SDL's own X11 window: it wakes
+// for work posted from another thread, for an event the desktop sends, and for an event that
+// came in while the app waited for a reply, which leaves nothing on the connection to wake a
+// poll. Every wait here is an hour long: a wait that misses what should end it hangs the test,
+// and ctest's timeout fails it. Skipped where no Xvfb is installed.
+#include "platform/host/WindowWait.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/base/RunLoop.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+// Last: the X11 headers define macros (None, Bool, Status...).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr int kHour = 3'600'000;
+
+// Whether thread `tid` of this process sleeps in the wait's poll now (two descriptors, an hour),
+// not in a round trip's; true where the kernel does not say, which leaves the test no weaker
+// than an event sent at once.
+bool sleepsInTheWait(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  std::string number, fds, count, timeout;
+  if (!(in >> number))
+    return true;
+  // "running", or a call and its arguments in hexadecimal.
+  if (!(in >> fds >> count >> timeout))
+    return false;
+  return number == std::to_string(SYS_poll) && std::stoul(count, nullptr, 16) == 2 &&
+         std::stoul(timeout, nullptr, 16) == kHour;
+}
+
+class WindowWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testsupport::XvfbServer::path().empty())
+      GTEST_SKIP() << "no Xvfb here (scripts/setup installs it)";
+    server_ = std::make_unique<testsupport::XvfbServer>("320x240x24");
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    display_ = std::make_unique<testsupport::ScopedEnv>("DISPLAY", server_->display().c_str());
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("wait", 0, 0, 64, 48, 0);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    sdlDisplay_ = info.info.x11.display;
+    xWindow_ = info.info.x11.window;
+    other_ = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(other_, nullptr);
+  }
+  void TearDown() override {
+    if (other_)
+      XCloseDisplay(other_);
+    if (window_)
+      SDL_DestroyWindow(window_);
+    if (server_ && !server_->display().empty())
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  // Turns as the window's loop does until `done`: the desktop's events when the wait says there
+  // may be some, the posted work, then the wait. The time given never moves, so no pump comes
+  // from the clock alone.
+  void turnUntil(host::WindowWait& wait, const std::function<bool()>& done) {
+    while (true) {
+      SDL_Event e;
+      if (wait.desktopMayHaveEvents(0)) {
+        while (SDL_PollEvent(&e)) {
+          if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
+            closeAsked_ = true;
+        }
+      }
+      base::RunLoop::main().runPending();
+      if (done())
+        return;
+      wait.wait(kHour, e);
+    }
+  }
+  // What the window manager sends when the window's close button is pressed, from another
+  // client of the server.
+  void sendClose() {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xWindow_;
+    ev.xclient.message_type = XInternAtom(other_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(other_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(other_, xWindow_, False, NoEventMask, &ev);
+    // Once the other client's round trip is back, the event is on its way to the app.
+    XSync(other_, False);
+  }
+
+  std::unique_ptr<testsupport::XvfbServer> server_;
+  std::unique_ptr<testsupport::ScopedEnv> display_;
+  testsupport::ScopedEnv driver_{"SDL_VIDEODRIVER", "x11"};
+  SDL_Window* window_ = nullptr;
+  Display* sdlDisplay_ = nullptr;
+  Window xWindow_ = 0;
+  Display* other_ = nullptr;
+  bool closeAsked_ = false;
+};
+
+TEST_F(WindowWaitTest, WorkPostedFromAnotherThreadEndsTheWait) {
+  host::WindowWait wait(window_);
+  // Twice: the first wakeup taken must leave the next post able to wake the loop again.
+  for (int round = 0; round < 2; ++round) {
+    std::atomic<bool> ran{false};
+    std::thread poster([&] { base::RunLoop::main().post([&] { ran = true; }); });
+    turnUntil(wait, [&] { return ran.load(); });
+    poster.join();
+  }
+}
+
+// The event comes while the loop sleeps: only the connection's poll can end the wait.
+TEST_F(WindowWaitTest, AnEventFromTheDesktopEndsTheWait) {
+  host::WindowWait wait(window_);
+  const pid_t loop = static_cast<pid_t>(::syscall(SYS_gettid));
+  std::thread desktop([&] {
+    while (!sleepsInTheWait(loop))
+      std::this_thread::yield();
+    sendClose();
+  });
+  turnUntil(wait, [&] { return closeAsked_; });
+  desktop.join();
+}
+
+// The app's own round trip (a present's sync) reads the event from the connection before the
+// loop sleeps: the poll alone would not see it.
+TEST_F(WindowWaitTest, AnEventReadWhileWaitingForAReplyEndsTheWait) {
+  host::WindowWait wait(window_);
+  turnUntil(wait, [] { return true; });
+  sendClose();
+  XSync(sdlDisplay_, False);
+  turnUntil(wait, [&] { return closeAsked_; });
+}
+
+}  // namespace
