@@ -40,7 +40,10 @@ void VideoView::draw(gfx::Canvas& canvas) {
 void VideoView::didMoveToWindow() {
   BASE_DCHECK_MAIN_THREAD();
   View::didMoveToWindow();
-  setShown(window() != nullptr);
+  Window* w = window();
+  setShown(w != nullptr);
+  if (w)
+    w->videoViewArrived(std::static_pointer_cast<VideoView>(shared_from_this()));
 }
 
 void VideoView::pictureArrived() {

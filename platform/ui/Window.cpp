@@ -91,33 +91,33 @@ struct FoundFloating {
 
 // Walks the tree in drawing order with presentation values: `toWindow` maps `view`'s bounds
 // to window points, `alpha` is what its superviews leave of its own, `clip` what they let
-// through.
+// through. Nothing in a hidden or transparent view can be seen or cover anything: the walk does
+// not look into it (live, most of the room's views are panels hidden until opened).
 void findVideos(View& view,
                 const gfx::AffineTransform& toWindow,
                 double alpha,
                 const gfx::Rect& clip,
-                bool visible,
                 std::vector<FoundVideo>& found,
                 std::vector<FoundFloating>& floating) {
-  const gfx::Rect b = view.presentationBounds();
+  if (view.isHidden())
+    return;
   alpha *= view.presentationAlpha();
-  visible = visible && !view.isHidden() && alpha > 0.001;
-  const gfx::Rect rect = toWindow.apply(b);
+  if (alpha <= 0.001)
+    return;
+  const gfx::Rect rect = toWindow.apply(view.presentationBounds());
   if (view.floatsOverVideo() && view.isFloatingNow()) {
     // Drawn whole into its own picture: nothing under it is looked into.
     const gfx::Rect frame = toWindow.apply(view.drawnExtent());
     const gfx::Rect seen = frame.intersection(clip);
-    if (visible && !seen.isEmpty())
+    if (!seen.isEmpty())
       floating.push_back({{view.shared_from_this(), frame, seen, alpha}});
     return;
   }
   if (auto* video = dynamic_cast<VideoView*>(&view)) {
     const gfx::Rect seen = rect.intersection(clip);
-    if (visible && !seen.isEmpty())
+    if (!seen.isEmpty())
       found.push_back({std::static_pointer_cast<VideoView>(video->shared_from_this()), rect, seen});
-    else
-      video->setShown(false);
-  } else if (visible && !found.empty()) {
+  } else if (!found.empty()) {
     const auto bg = view.presentationBackgroundColor();
     const bool square = toWindow.b == 0 && toWindow.c == 0;
     if (square && alpha >= 0.999 && bg && bg->alpha() >= 0.999 && view.cornerRadius() <= 0 &&
@@ -136,7 +136,7 @@ void findVideos(View& view,
   const gfx::Rect inner = view.clipsToBounds() ? clip.intersection(rect) : clip;
   // Nothing on the way changes the tree: the subviews are walked in place, not copied.
   for (const auto& sub : view.subviews())
-    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), alpha, inner, visible, found,
+    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), alpha, inner, found,
                floating);
 }
 }  // namespace
@@ -618,6 +618,15 @@ std::vector<gfx::Rect> Window::takeDirtyRects() {
   return out;
 }
 
+void Window::videoViewArrived(const std::shared_ptr<VideoView>& view) {
+  BASE_DCHECK_MAIN_THREAD();
+  const bool known =
+      std::any_of(videoViews_.begin(), videoViews_.end(),
+                  [&](const std::weak_ptr<VideoView>& v) { return v.lock() == view; });
+  if (!known)
+    videoViews_.push_back(view);
+}
+
 std::vector<Window::VideoPlacement> Window::placeVideos(
     std::vector<FloatingPlacement>* floatingViews) {
   BASE_DCHECK_MAIN_THREAD();
@@ -630,13 +639,23 @@ std::vector<Window::VideoPlacement> Window::placeVideos(
   auto subs = subviews();
   for (auto& sub : subs)
     findVideos(*sub, sub->presentationToSuperview().concat(toWindow), presentationAlpha(), whole,
-               true, found, floating);
+               found, floating);
   std::vector<VideoPlacement> out;
   for (auto& f : found) {
     f.view->setShown(!f.covered);
     if (!f.covered)
       out.push_back({f.view, f.frame, f.seen});
   }
+  // The others are hidden, transparent, out of sight or gone from the window.
+  std::erase_if(videoViews_, [&](const std::weak_ptr<VideoView>& weak) {
+    const auto video = weak.lock();
+    if (!video || video->window() != this)
+      return true;
+    if (std::none_of(found.begin(), found.end(),
+                     [&](const FoundVideo& f) { return f.view == video; }))
+      video->setShown(false);
+    return false;
+  });
   if (floatingViews) {
     floatingViews->clear();
     for (auto& f : floating) {

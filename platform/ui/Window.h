@@ -122,6 +122,9 @@ class Window : public View {
   // With `floating`, also the floating views that can be seen, bottom to top, by the same
   // rules; what lies inside them is not looked into.
   std::vector<VideoPlacement> placeVideos(std::vector<FloatingPlacement>* floating = nullptr);
+  // Called by a video view that came into the window: placeVideos tells it when it cannot be
+  // seen without looking into the hidden views that hold it.
+  void videoViewArrived(const std::shared_ptr<VideoView>& view);
   // Draws the views as snapshotImage does, into `canvas` (the window's bounds at its origin),
   // except that video views leave their area clear: their pictures go under the drawing.
   void renderLayer(gfx::Canvas& canvas);
@@ -154,6 +157,8 @@ class Window : public View {
   std::function<void()> displayObserver_;
   std::unique_ptr<TouchSession> session_;
   std::vector<std::weak_ptr<View>> onTop_;
+  // The video views that came into the window (some since gone elsewhere).
+  std::vector<std::weak_ptr<VideoView>> videoViews_;
   bool raising_ = false;
   double lastTapTime_ = -1;
   gfx::Point lastTapPoint_;
