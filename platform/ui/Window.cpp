@@ -620,11 +620,12 @@ std::vector<gfx::Rect> Window::takeDirtyRects() {
 
 void Window::videoViewArrived(const std::shared_ptr<VideoView>& view) {
   BASE_DCHECK_MAIN_THREAD();
-  const bool known =
-      std::any_of(videoViews_.begin(), videoViews_.end(),
-                  [&](const std::weak_ptr<VideoView>& v) { return v.lock() == view; });
-  if (!known)
-    videoViews_.push_back(view);
+  // Where nothing places videos (a headless run), the ones gone go here.
+  std::erase_if(videoViews_, [&](const std::weak_ptr<VideoView>& weak) {
+    const auto known = weak.lock();
+    return !known || known == view || known->window() != this;
+  });
+  videoViews_.push_back(view);
 }
 
 std::vector<Window::VideoPlacement> Window::placeVideos(
