@@ -40,8 +40,14 @@ bool sleepsInTheWait(pid_t tid) {
   // "running", or a call and its arguments in hexadecimal.
   if (!(in >> fds >> count >> timeout))
     return false;
-  return number == std::to_string(SYS_poll) && std::stoul(count, nullptr, 16) == 2 &&
-         std::stoul(timeout, nullptr, 16) == kHour;
+  if (std::stoul(count, nullptr, 16) != 2)
+    return false;
+#ifdef SYS_poll
+  if (number == std::to_string(SYS_poll))
+    return std::stoul(timeout, nullptr, 16) == kHour;
+#endif
+  // Where poll() is ppoll underneath, the timeout is behind a pointer.
+  return number == std::to_string(SYS_ppoll);
 }
 
 class WindowWaitTest : public ::testing::Test {
