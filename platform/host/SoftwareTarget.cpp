@@ -173,16 +173,13 @@ void SoftwareTarget::fade(Sprite& sprite, double alpha) {
   }
   if (level == sprite.fadedLevel)
     return;
-  const size_t words = size_t(sprite.width) * size_t(sprite.height);
-  if (!sprite.faded || sprite.fadedWords != words) {
-    sprite.faded.reset();
-    sprite.fadedLevel = -1;
+  if (!sprite.faded) {
     try {
-      sprite.faded = std::make_unique_for_overwrite<uint32_t[]>(words);
+      sprite.faded =
+          std::make_unique_for_overwrite<uint32_t[]>(size_t(sprite.width) * size_t(sprite.height));
     } catch (const std::bad_alloc&) {
       return;  // shown unfaded rather than not at all
     }
-    sprite.fadedWords = words;
   }
   sprite.fadedLevel = level;
   fadePart(sprite, {0, 0, sprite.width, sprite.height});
@@ -213,6 +210,8 @@ bool SoftwareTarget::updateSprite(uint64_t id,
   if (sprite.width != width || sprite.height != height) {
     try {
       sprite.pixels = std::make_unique_for_overwrite<uint32_t[]>(size_t(width) * size_t(height));
+      // Made again at the new size when next shown faded.
+      sprite.faded.reset();
     } catch (const std::bad_alloc&) {
       sprites_.erase(id);
       return false;

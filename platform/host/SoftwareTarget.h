@@ -81,8 +81,8 @@ class SoftwareTarget : public CompositorTarget {
     TileCoverage tiles;
     // Its pixels faded to `fadedLevel` (of 255) while it is shown faded: made once for a fade
     // that stays (a comment at the overlay's opacity), again at each step of one that moves.
+    // Null, or the size of `pixels`.
     SpritePixels faded;
-    size_t fadedWords = 0;
     int fadedLevel = -1;
     // New pixels all over since the last showing (drawn whole, perhaps at a new size), or only
     // in `freshPart`.
