@@ -74,6 +74,7 @@ void Label::textChanged() {
 
 void Label::layoutChanged() {
   drawn_.reset();
+  measured_.reset();
   dropKept();
   setNeedsDisplay();
 }
@@ -192,6 +193,8 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
   double width = size.width;
   if (lines_ == 1 || width <= 0)
     width = 0;
+  if (measured_ && measured_->width == width)
+    return measured_->size;
   gfx::TextLayout layout(displayText());
   layout.setDefaultFont(font_);
   layout.setMaxSize({width, 0});
@@ -201,7 +204,8 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
                           : lines_ == 0 ? gfx::LineBreakMode::WordWrap
                                         : breakMode_);
   const gfx::Size s = layout.size();
-  return {std::ceil(s.width), std::ceil(s.height)};
+  measured_ = Measured{width, {std::ceil(s.width), std::ceil(s.height)}};
+  return measured_->size;
 }
 
 gfx::Size Label::intrinsicContentSize() const {

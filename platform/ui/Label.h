@@ -116,6 +116,13 @@ class Label : public View {
   double minimumScale_ = 0;
   mutable std::optional<gfx::TextLayout> drawn_;
   mutable gfx::Size drawnFor_;
+  // The last measure and the width it was made for, until layoutChanged(): a label is measured
+  // again with the same text at each layout of the views around it.
+  struct Measured {
+    double width = 0;
+    gfx::Size size;
+  };
+  mutable std::optional<Measured> measured_;
   // The last drawing's key and, from its second drawing in a row on, its pixels.
   struct Kept;
   std::unique_ptr<Kept> kept_;

@@ -72,6 +72,59 @@ TEST_F(ControlsTest, LabelMeasuresWrappedAndChineseText) {
   EXPECT_EQ(label->className(), "Label");
 }
 
+// A label measured once and changed in any way that moves its text measures as a label made
+// with the change does: no measure of the text before stands for the text after.
+TEST_F(ControlsTest, ALabelMeasuresAgainAfterEachChangeOfItsText) {
+  const auto made = [] {
+    auto label = std::make_shared<Label>();
+    label->setFont(gfx::Font::systemFont(15));
+    label->setText("观众甲 赠 飞机 x1314");
+    return label;
+  };
+  struct Case {
+    const char* change;
+    std::function<void(Label&)> apply;
+    double width;  // measured for
+  };
+  const std::vector<Case> cases = {
+      {"text", [](Label& l) { l.setText("主播晚上好"); }, 0},
+      {"font", [](Label& l) { l.setFont(gfx::Font::boldSystemFont(22)); }, 0},
+      {"attributed text",
+       [](Label& l) {
+         gfx::TextAttributes a;
+         a.font = gfx::Font::systemFont(30);
+         l.setAttributedText(gfx::AttributedString("观众甲", a));
+       },
+       0},
+      {"lines", [](Label& l) { l.setNumberOfLines(0); }, 60},
+      {"line breaks",
+       [](Label& l) {
+         l.setNumberOfLines(2);
+         l.setLineBreakMode(gfx::LineBreakMode::WordWrap);
+       },
+       60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto label = made();
+    const gfx::Size before = label->sizeThatFits({c.width, 0});
+    EXPECT_EQ(label->sizeThatFits({c.width, 0}), before) << "measured again the same";
+    c.apply(*label);
+    auto fresh = made();
+    c.apply(*fresh);
+    const gfx::Size after = fresh->sizeThatFits({c.width, 0});
+    ASSERT_NE(after, before) << "the change moves the text";
+    EXPECT_EQ(label->sizeThatFits({c.width, 0}), after);
+  }
+  // Another width is measured for itself, and the first again after it.
+  auto label = made();
+  label->setNumberOfLines(0);
+  const gfx::Size wide = label->sizeThatFits({0, 0});
+  const gfx::Size narrow = label->sizeThatFits({wide.width / 3, 0});
+  EXPECT_GT(narrow.height, wide.height);
+  EXPECT_EQ(label->sizeThatFits({0, 0}), wide);
+}
+
 // What a label draws of its text in its bounds: every line a wrapping label was measured for,
 // a single line cut with "…" only when it is wider, or drawn smaller when it may shrink.
 TEST_F(ControlsTest, LabelDrawsItsWholeTextWhereItHasTheRoom) {
