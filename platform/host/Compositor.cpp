@@ -105,12 +105,19 @@ bool Compositor::drawSprite(ui::View& view,
   // Drawn again only where it changed when the rest is still what the target holds: a banner
   // whose count pops draws its count at each frame, not all of it.
   PixelRect place{0, 0, width, height};
-  const bool inPart = changed && sprite.held && sprite.scale == scale && sprite.extent == extent &&
-                      sprite.pixels.size() == words;
+  const bool same = sprite.held && sprite.scale == scale && sprite.extent == extent;
+  // Drawn straight into the target's own memory where it keeps one, which holds the sprite as
+  // it took it last; else into memory of the compositor's, kept for small sprites.
+  uint32_t* memory = target_.spriteMemory(sprite.id, width, height);
+  if (memory)
+    sprite.pixels = {};
+  const bool inPart = changed && same && (memory || sprite.pixels.size() == words);
   if (inPart) {
     place = toPixels(changed->offsetBy(-extent.x(), -extent.y()), scale, width, height);
     if (place.width <= 0 || place.height <= 0)
       return true;
+  } else if (memory) {
+    std::fill_n(memory, words, 0u);
   } else {
     try {
       sprite.pixels.assign(words, 0);
@@ -119,7 +126,7 @@ bool Compositor::drawSprite(ui::View& view,
       return false;
     }
   }
-  uint8_t* data = reinterpret_cast<uint8_t*>(sprite.pixels.data());
+  uint8_t* data = reinterpret_cast<uint8_t*>(memory ? memory : sprite.pixels.data());
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, width * 4);
   bool taken = false;
@@ -268,8 +275,8 @@ bool Compositor::compose(ui::Window& window, double scale) {
       ++it;
       continue;
     }
-    if (it->held)
-      target_.dropSprite(it->id);
+    // Also one the target did not take: it may have made memory for it.
+    target_.dropSprite(it->id);
     it = sprites_.erase(it);
   }
 

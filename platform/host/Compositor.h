@@ -63,7 +63,8 @@ class Compositor {
     double scale = 0;
     gfx::Rect extent;  // of the view's own coordinates that it holds
     // What the target took, kept to draw again only where the view changed (not kept for a
-    // sprite past kKeptSpriteWords: drawn whole each time).
+    // sprite past kKeptSpriteWords: drawn whole each time), where the target keeps no memory
+    // to draw sprites in.
     std::vector<uint32_t> pixels;
     bool held = false;  // the target took its pixels
     bool seen = false;  // placed in this showing

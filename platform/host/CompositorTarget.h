@@ -80,6 +80,16 @@ class CompositorTarget {
     (void)changed;
     return updateSprite(id, width, height, pixels, stride);
   }
+  // Memory of `width` x `height` words (rows `width` words apart) that the target keeps sprite
+  // `id`'s pixels in, to draw them there: a sprite handed over in this memory is taken without
+  // a copy. It holds what the target took for `id` last if that was of this size, else anything.
+  // Null from a target that keeps no such memory (it uploads what it takes).
+  virtual uint32_t* spriteMemory(uint64_t id, int width, int height) {
+    (void)id;
+    (void)width;
+    (void)height;
+    return nullptr;
+  }
   // Sprite `id` is shown no more; what it held may go.
   virtual void dropSprite(uint64_t id) = 0;
   // Shows black, each of `videos` in order, each of `sprites` in order, then the layer.

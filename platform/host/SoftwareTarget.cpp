@@ -207,20 +207,18 @@ bool SoftwareTarget::updateSprite(uint64_t id,
     return false;
   }
   Sprite& sprite = sprites_[id];
-  if (sprite.width != width || sprite.height != height) {
-    try {
-      sprite.pixels = std::make_unique_for_overwrite<uint32_t[]>(size_t(width) * size_t(height));
-      // Made again at the new size when next shown faded.
-      sprite.faded.reset();
-    } catch (const std::bad_alloc&) {
-      sprites_.erase(id);
-      return false;
-    }
-    sprite.width = width;
-    sprite.height = height;
+  const bool inPlace =
+      sprite.pixels && pixels == reinterpret_cast<const uint8_t*>(sprite.pixels.get());
+  if (inPlace && (sprite.width != width || sprite.height != height || stride != width * 4))
+    return false;  // the memory spriteMemory gave, handed back as another size
+  if (!fit(sprite, width, height)) {
+    sprites_.erase(id);
+    return false;
   }
-  rects::copyRows(reinterpret_cast<uint8_t*>(sprite.pixels.get()), size_t(width) * 4, pixels,
-                  size_t(stride), width, height);
+  // Drawn in place (spriteMemory) or copied in.
+  if (!inPlace)
+    rects::copyRows(reinterpret_cast<uint8_t*>(sprite.pixels.get()), size_t(width) * 4, pixels,
+                    size_t(stride), width, height);
   sprite.tiles.reset(width, height);
   sprite.tiles.mark(sprite.pixels.get(), width, {0, 0, width, height});
   sprite.fadedLevel = -1;
@@ -241,14 +239,52 @@ bool SoftwareTarget::updateSpritePart(uint64_t id,
       isEmpty(part))
     return updateSprite(id, width, height, pixels, stride);
   Sprite& sprite = it->second;
-  rects::copyRows(
-      reinterpret_cast<uint8_t*>(&sprite.pixels[size_t(part.y) * size_t(width) + size_t(part.x)]),
-      size_t(width) * 4, pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
-      size_t(stride), part.width, part.height);
+  if (pixels != reinterpret_cast<const uint8_t*>(sprite.pixels.get()))
+    rects::copyRows(
+        reinterpret_cast<uint8_t*>(&sprite.pixels[size_t(part.y) * size_t(width) + size_t(part.x)]),
+        size_t(width) * 4, pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
+        size_t(stride), part.width, part.height);
   sprite.tiles.mark(sprite.pixels.get(), width, part);
   fadePart(sprite, part);
   sprite.freshPart = isEmpty(sprite.freshPart) ? part : rects::unite(sprite.freshPart, part);
   return true;
+}
+
+bool SoftwareTarget::fit(Sprite& sprite, int width, int height) {
+  if (sprite.pixels && sprite.width == width && sprite.height == height)
+    return true;
+  try {
+    sprite.pixels = std::make_unique_for_overwrite<uint32_t[]>(size_t(width) * size_t(height));
+  } catch (const std::bad_alloc&) {
+    sprite.pixels.reset();
+    sprite.width = sprite.height = 0;
+    return false;
+  }
+  // Made again at the new size when next shown faded.
+  sprite.faded.reset();
+  sprite.width = width;
+  sprite.height = height;
+  return true;
+}
+
+uint32_t* SoftwareTarget::spriteMemory(uint64_t id, int width, int height) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (width <= 0 || height <= 0 || width > PictureConverter::kLargestSide ||
+      height > PictureConverter::kLargestSide)
+    return nullptr;
+  auto [it, made] = sprites_.try_emplace(id);
+  Sprite& sprite = it->second;
+  const bool resized = sprite.width != width || sprite.height != height;
+  if (!fit(sprite, width, height)) {
+    sprites_.erase(it);
+    return nullptr;
+  }
+  if (made || resized) {
+    // Not shown until it is handed over: nothing of it is marked as holding anything.
+    sprite.tiles.reset(width, height);
+    sprite.fadedLevel = -1;
+  }
+  return sprite.pixels.get();
 }
 
 void SoftwareTarget::dropSprite(uint64_t id) {

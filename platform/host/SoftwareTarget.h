@@ -57,6 +57,7 @@ class SoftwareTarget : public CompositorTarget {
                         const uint8_t* pixels,
                         int stride,
                         const PixelRect& changed) override;
+  uint32_t* spriteMemory(uint64_t id, int width, int height) override;
   void dropSprite(uint64_t id) override;
   void show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>& sprites) override;
 
@@ -89,6 +90,8 @@ class SoftwareTarget : public CompositorTarget {
     bool fresh = false;
     PixelRect freshPart;
   };
+  // Gives `sprite` pixels of `width` x `height`, keeping those it has at that size.
+  static bool fit(Sprite& sprite, int width, int height);
   // Makes `sprite`'s faded pixels for `alpha` where it is shown faded.
   static void fade(Sprite& sprite, double alpha);
   // Fades `part` of `sprite`'s pixels again at the level of its faded copy.

@@ -118,7 +118,23 @@ class MemoryDisplay : public host::CompositorTarget {
                   size_t(changed.width) * 4);
     return true;
   }
-  void dropSprite(uint64_t id) override { sprites.erase(id); }
+  // Where it lends memory to draw sprites in, each sprite's memory is its own until dropped,
+  // noise when first lent at a size, and copied from as any other pixels: a sprite drawn
+  // there must be drawn on clear pixels, and drawn in part over the rest as it was.
+  bool lendsMemory = false;
+  std::map<uint64_t, Sprite> lent;
+  uint32_t* spriteMemory(uint64_t id, int w, int h) override {
+    if (!lendsMemory)
+      return nullptr;
+    Sprite& memory = lent[id];
+    if (memory.width != w || memory.height != h)
+      memory = {w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0x80ff00ffu)};
+    return memory.pixels.data();
+  }
+  void dropSprite(uint64_t id) override {
+    sprites.erase(id);
+    lent.erase(id);
+  }
   // Blends premultiplied `p`, its every channel scaled by `alpha`, over `s`.
   static void blend(Rgb& s, uint32_t p, double alpha) {
     const auto scaled = [&](uint32_t c) { return int(std::lround(c * alpha)); };
@@ -378,7 +394,20 @@ std::shared_ptr<ui::View> floatingCard(const gfx::Rect& frame) {
   return card;
 }
 
-TEST_F(CompositorTest, AFloatingViewMovesAndFadesWithoutRedrawingAnything) {
+// Floating views, drawn in the compositor's memory or in memory the target lends.
+class CompositorFloatingTest : public CompositorTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  CompositorFloatingTest() { display.lendsMemory = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(InEitherMemory,
+                         CompositorFloatingTest,
+                         ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "InTheTargets" : "InTheCompositors";
+                         });
+
+TEST_P(CompositorFloatingTest, AFloatingViewMovesAndFadesWithoutRedrawingAnything) {
   auto card = floatingCard({12, 12, 20, 10});
   root->addSubview(card);
   ASSERT_TRUE(compose());
@@ -423,7 +452,7 @@ TEST_F(CompositorTest, AFloatingViewMovesAndFadesWithoutRedrawingAnything) {
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }
 
-TEST_F(CompositorTest, AFloatingViewIsDrawnAgainOnlyWhereItChanged) {
+TEST_P(CompositorFloatingTest, AFloatingViewIsDrawnAgainOnlyWhereItChanged) {
   // A gift banner stand-in: a card with a turned holder whose count pops frame by frame, all
   // within the card's own place.
   auto card = floatingCard({12, 12, 56, 30});
@@ -480,7 +509,7 @@ TEST_F(CompositorTest, AFloatingViewIsDrawnAgainOnlyWhereItChanged) {
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }
 
-TEST_F(CompositorTest, AFloatingViewThatCannotBePlacedIsDrawnInThePicture) {
+TEST_P(CompositorFloatingTest, AFloatingViewThatCannotBePlacedIsDrawnInThePicture) {
   // Turned, or inside a rounded clip: each drawn as any view is, and shown right.
   auto turned = floatingCard({12, 12, 20, 10});
   root->addSubview(turned);

@@ -240,6 +240,39 @@ TEST_F(SoftwareTargetTest, ASpriteChangedInPartShowsAndHandsOverThatPartAlone) {
   EXPECT_TRUE(near(at(kX + 6, kY + 5), 255, 255, 255)) << std::hex << at(kX + 6, kY + 5);
 }
 
+TEST_F(SoftwareTargetTest, ASpriteDrawnInTheTargetsMemoryShowsOnceHandedOver) {
+  paintLayer({0, 0, kLayer, kLayer}, 0);
+  uint32_t* memory = target_.spriteMemory(7, 4, 4);
+  ASSERT_NE(memory, nullptr);
+  std::fill_n(memory, 16, 0xffffffffu);
+  // Not handed over yet: nothing of it shows, whatever the memory holds.
+  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 1}});
+  EXPECT_EQ(at(kX + 3, kY + 3), 0u);
+  const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(memory); };
+  ASSERT_TRUE(target_.updateSprite(7, 4, 4, bytes(), 16));
+  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
+  EXPECT_TRUE(near(at(kX + 3, kY + 3), 128, 128, 128)) << std::hex << at(kX + 3, kY + 3);
+
+  // Lent again at its size: what it took, to change in part while faded.
+  ASSERT_EQ(target_.spriteMemory(7, 4, 4), memory);
+  EXPECT_EQ(memory[15], 0xffffffffu);
+  memory[5] = 0xff000000u;
+  ASSERT_TRUE(target_.updateSpritePart(7, 4, 4, bytes(), 16, {1, 1, 1, 1}));
+  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
+  EXPECT_EQ(at(kX + 3, kY + 3), 0u) << std::hex << at(kX + 3, kY + 3);
+  EXPECT_TRUE(near(at(kX + 4, kY + 3), 128, 128, 128)) << std::hex << at(kX + 4, kY + 3);
+
+  // At another size, and handed back as the size it was: refused.
+  memory = target_.spriteMemory(7, 8, 8);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_FALSE(target_.updateSprite(7, 4, 4, bytes(), 16));
+  std::fill_n(memory, 64, 0xffffffffu);
+  ASSERT_TRUE(target_.updateSprite(7, 8, 8, bytes(), 32));
+  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
+  EXPECT_TRUE(near(at(kX + 9, kY + 9), 128, 128, 128)) << std::hex << at(kX + 9, kY + 9);
+  EXPECT_EQ(target_.spriteMemory(8, 0, 4), nullptr);
+}
+
 TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWindow) {
   std::vector<uint8_t> plane(4, 0);
   EXPECT_FALSE(target_.updateVideo(0, {0, 2, plane.data(), plane.data(), plane.data(), 0, 0}));
