@@ -1,6 +1,5 @@
 #include "platform/host/SoftwareTarget.h"
 
-#include <libyuv/planar_functions.h>
 #include <libyuv/scale_argb.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <new>
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/host/PixelBlend.h"
 #include "platform/host/PixelRects.h"
 
 namespace host {
@@ -137,11 +137,12 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
                                const PixelRect& place,
                                const std::vector<VideoQuad>& videos,
                                const std::vector<SpriteQuad>& sprites) {
-  // Premultiplied `over` of a picture's pixels onto the window's.
-  const auto over = [&](const uint32_t* pixels, int width, const PixelRect& from, int x, int y) {
+  // Premultiplied `over` of a picture's pixels onto the window's, faded to `level`.
+  const auto over = [&](const uint32_t* pixels, int width, const PixelRect& from, int x, int y,
+                        int level) {
     uint8_t* to = windowAt(frame, x, y);
-    libyuv::ARGBBlend(reinterpret_cast<const uint8_t*>(pixels + ptrdiff_t(from.y) * width + from.x),
-                      width * 4, to, frame.stride, to, frame.stride, from.width, from.height);
+    PixelBlend::over(reinterpret_cast<const uint8_t*>(pixels + ptrdiff_t(from.y) * width + from.x),
+                     width * 4, to, frame.stride, from.width, from.height, level);
   };
   paintPictures(frame, place, videos);
   for (const auto& q : sprites) {
@@ -152,47 +153,16 @@ void SoftwareTarget::blendInto(const PixelFrame& frame,
     const PixelRect cut = intersection(place, spriteRect(q, sprite.width, sprite.height));
     if (isEmpty(cut))
       continue;
-    const uint32_t* pixels = sprite.fadedLevel >= 0 ? sprite.faded.get() : sprite.pixels.get();
+    const int level = int(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
     // Only over its squares that hold something.
     sprite.tiles.forEachRun(
-        {cut.x - q.x, cut.y - q.y, cut.width, cut.height},
-        [&](const PixelRect& run) { over(pixels, sprite.width, run, q.x + run.x, q.y + run.y); });
+        {cut.x - q.x, cut.y - q.y, cut.width, cut.height}, [&](const PixelRect& run) {
+          over(sprite.pixels.get(), sprite.width, run, q.x + run.x, q.y + run.y, level);
+        });
   }
   // The layer, only over its squares that hold something.
   layerTiles_.forEachRun(
-      place, [&](const PixelRect& run) { over(layer_.data(), width_, run, run.x, run.y); });
-}
-
-void SoftwareTarget::fade(Sprite& sprite, double alpha) {
-  const int level = int(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
-  if (level == 255) {
-    // Shown whole again: the faded copy goes.
-    sprite.faded.reset();
-    sprite.fadedLevel = -1;
-    return;
-  }
-  if (level == sprite.fadedLevel)
-    return;
-  if (!sprite.faded) {
-    try {
-      sprite.faded =
-          std::make_unique_for_overwrite<uint32_t[]>(size_t(sprite.width) * size_t(sprite.height));
-    } catch (const std::bad_alloc&) {
-      return;  // shown unfaded rather than not at all
-    }
-  }
-  sprite.fadedLevel = level;
-  fadePart(sprite, {0, 0, sprite.width, sprite.height});
-}
-
-void SoftwareTarget::fadePart(Sprite& sprite, const PixelRect& part) {
-  if (sprite.fadedLevel < 0)
-    return;
-  // Premultiplied pixels fade as every channel scales with the alpha.
-  const size_t first = size_t(part.y) * size_t(sprite.width) + size_t(part.x);
-  libyuv::ARGBShade(reinterpret_cast<const uint8_t*>(sprite.pixels.get() + first), sprite.width * 4,
-                    reinterpret_cast<uint8_t*>(sprite.faded.get() + first), sprite.width * 4,
-                    part.width, part.height, uint32_t(sprite.fadedLevel) * 0x01010101u);
+      place, [&](const PixelRect& run) { over(layer_.data(), width_, run, run.x, run.y, 255); });
 }
 
 bool SoftwareTarget::updateSprite(uint64_t id,
@@ -221,7 +191,6 @@ bool SoftwareTarget::updateSprite(uint64_t id,
                     size_t(stride), width, height);
   sprite.tiles.reset(width, height);
   sprite.tiles.mark(sprite.pixels.get(), width, {0, 0, width, height});
-  sprite.fadedLevel = -1;
   sprite.fresh = true;
   return true;
 }
@@ -245,7 +214,6 @@ bool SoftwareTarget::updateSpritePart(uint64_t id,
         size_t(width) * 4, pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
         size_t(stride), part.width, part.height);
   sprite.tiles.mark(sprite.pixels.get(), width, part);
-  fadePart(sprite, part);
   sprite.freshPart = isEmpty(sprite.freshPart) ? part : rects::unite(sprite.freshPart, part);
   return true;
 }
@@ -260,8 +228,6 @@ bool SoftwareTarget::fit(Sprite& sprite, int width, int height) {
     sprite.width = sprite.height = 0;
     return false;
   }
-  // Made again at the new size when next shown faded.
-  sprite.faded.reset();
   sprite.width = width;
   sprite.height = height;
   return true;
@@ -282,7 +248,6 @@ uint32_t* SoftwareTarget::spriteMemory(uint64_t id, int width, int height) {
   if (made || resized) {
     // Not shown until it is handed over: nothing of it is marked as holding anything.
     sprite.tiles.reset(width, height);
-    sprite.fadedLevel = -1;
   }
   return sprite.pixels.get();
 }
@@ -344,10 +309,6 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
   for (auto& [id, sprite] : sprites_) {
     sprite.fresh = false;
     sprite.freshPart = {};
-  }
-  for (const auto& q : sprites) {
-    if (auto it = sprites_.find(q.id); it != sprites_.end())
-      fade(it->second, q.alpha);
   }
   // A picture not shown now is drawn when its view shows again (its quad is new).
   for (auto& p : pictures_)

@@ -80,11 +80,6 @@ class SoftwareTarget : public CompositorTarget {
     int width = 0, height = 0;
     SpritePixels pixels;
     TileCoverage tiles;
-    // Its pixels faded to `fadedLevel` (of 255) while it is shown faded: made once for a fade
-    // that stays (a comment at the overlay's opacity), again at each step of one that moves.
-    // Null, or the size of `pixels`.
-    SpritePixels faded;
-    int fadedLevel = -1;
     // New pixels all over since the last showing (drawn whole, perhaps at a new size), or only
     // in `freshPart`.
     bool fresh = false;
@@ -92,10 +87,6 @@ class SoftwareTarget : public CompositorTarget {
   };
   // Gives `sprite` pixels of `width` x `height`, keeping those it has at that size.
   static bool fit(Sprite& sprite, int width, int height);
-  // Makes `sprite`'s faded pixels for `alpha` where it is shown faded.
-  static void fade(Sprite& sprite, double alpha);
-  // Fades `part` of `sprite`'s pixels again at the level of its faded copy.
-  static void fadePart(Sprite& sprite, const PixelRect& part);
   // Window memory at layer pixel (x, y).
   uint8_t* windowAt(const PixelFrame& frame, int x, int y) const;
   // The pictures of `videos` under `place`, black where none lands, into the window.

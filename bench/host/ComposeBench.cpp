@@ -1,0 +1,125 @@
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/ImageContext.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/host/SoftwareTarget.h"
+
+namespace {
+
+// The live room as the window composes it on the CPU, at the size of a 1280x1024 desktop's
+// window (549x976): a new preview picture (480x860) at every showing, under the room's layer
+// (its top bar and the shaded bottom with its buttons) and as many flying comments as a crowd of
+// 20 events a second keeps on the screen (36, outlined text at the overlay's opacity), each two
+// pixels further at each showing.
+class LiveRoom {
+ public:
+  static constexpr int kWidth = 549, kHeight = 976, kPreviewWidth = 480, kPreviewHeight = 860;
+  static constexpr int kComments = 36;
+
+  LiveRoom()
+      : window_(size_t(kWidth) * kHeight),
+        target_(
+            [this] {
+              return host::PixelFrame{pixels(), kWidth * 4, kWidth, kHeight};
+            },
+            [](const std::vector<host::PixelRect>&) {}) {
+    target_.resizeLayer(kWidth, kHeight);
+    paintLayer();
+    drawComments();
+    y_.assign(size_t(kPreviewWidth) * kPreviewHeight, 90);
+    u_.assign(size_t(kPreviewWidth / 2) * (kPreviewHeight / 2), 110);
+    v_.assign(u_.size(), 150);
+  }
+
+  // One showing: a new picture, every comment moved.
+  void show() {
+    ++frame_;
+    y_[size_t(frame_ % y_.size())] = uint8_t(frame_);
+    target_.updateVideo(0, {kPreviewWidth, kPreviewHeight, y_.data(), u_.data(), v_.data(),
+                            kPreviewWidth, kPreviewWidth / 2});
+    const double fill = double(kWidth) / kPreviewWidth;
+    const host::VideoQuad preview{
+        0, gfx::Rect(0, 0, kPreviewWidth, kPreviewHeight),
+        gfx::Rect(0, (kHeight - kPreviewHeight * fill) / 2, kWidth, kPreviewHeight * fill),
+        gfx::Rect(0, 0, kWidth, kHeight)};
+    std::vector<host::SpriteQuad> quads;
+    for (int i = 0; i < kComments; ++i) {
+      const int x = kWidth - int((frame_ * 2 + i * 97) % (kWidth + commentWidth_));
+      quads.push_back(
+          {uint64_t(i + 1), x, 90 + (i % 12) * 40 + (i / 12) * 8, {0, 0, kWidth, kHeight}, 0.8});
+    }
+    target_.show({preview}, quads);
+  }
+
+ private:
+  uint8_t* pixels() { return reinterpret_cast<uint8_t*>(window_.data()); }
+
+  void paintLayer() {
+    gfx::ImageContext context({double(kWidth), double(kHeight)}, 1);
+    gfx::Canvas& c = context.canvas();
+    c.setFillColor(gfx::Color::blackColor().withAlpha(0.4));
+    c.fillRect({60, 30, 420, 40});
+    const gfx::GradientStop shade[] = {{0, gfx::Color::blackColor().withAlpha(0)},
+                                       {1, gfx::Color::blackColor().withAlpha(0.5)}};
+    c.drawLinearGradient(shade, {0, kHeight - 130.0}, {0, double(kHeight)});
+    c.setStrokeColor(gfx::Color::whiteColor());
+    c.setLineWidth(2);
+    for (int i = 0; i < 6; ++i)
+      c.stroke(gfx::Path::ellipse({15 + i * 90.0, kHeight - 70.0, 56, 56}));
+    c.flush();
+    cairo_surface_t* surface = c.targetSurface();
+    target_.updateLayer({0, 0, kWidth, kHeight}, cairo_image_surface_get_data(surface),
+                        cairo_image_surface_get_stride(surface));
+  }
+
+  void drawComments() {
+    gfx::TextLayout layout("主播好厉害！666 今天的直播太精彩了", gfx::Font::systemFont(16));
+    const gfx::Size size = layout.size();
+    commentWidth_ = int(std::ceil(size.width)) + 4;
+    const int height = int(std::ceil(size.height)) + 4;
+    gfx::TextDrawOptions options;
+    options.mode = gfx::TextDrawMode::StrokeThenFill;
+    options.strokeColor = gfx::Color::blackColor();
+    options.fillColor = gfx::Color::whiteColor();
+    for (int i = 0; i < kComments; ++i) {
+      uint32_t* memory = target_.spriteMemory(uint64_t(i + 1), commentWidth_, height);
+      std::memset(memory, 0, size_t(commentWidth_) * size_t(height) * 4);
+      cairo_surface_t* surface = cairo_image_surface_create_for_data(
+          reinterpret_cast<uint8_t*>(memory), CAIRO_FORMAT_ARGB32, commentWidth_, height,
+          commentWidth_ * 4);
+      {
+        gfx::Canvas canvas(surface, 1);
+        canvas.setLineWidth(2);
+        layout.draw(canvas, {2, 2}, options);
+      }
+      cairo_surface_flush(surface);
+      cairo_surface_destroy(surface);
+      target_.updateSprite(uint64_t(i + 1), commentWidth_, height,
+                           reinterpret_cast<const uint8_t*>(memory), commentWidth_ * 4);
+    }
+  }
+
+  std::vector<uint32_t> window_;
+  host::SoftwareTarget target_;
+  std::vector<uint8_t> y_, u_, v_;
+  int commentWidth_ = 0;
+  int frame_ = 0;
+};
+
+// What a showing of the live room costs the window's thread: the preview converted, scaled,
+// and the comments and the layer blended over it.
+void BM_ShowLiveRoom(benchmark::State& state) {
+  LiveRoom room;
+  for (auto _ : state)
+    room.show();
+}
+BENCHMARK(BM_ShowLiveRoom)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
