@@ -158,8 +158,8 @@ TEST_F(SoftwareTargetTest, SpritesGoBetweenThePicturesAndTheLayerAndMoveByTheirP
 }
 
 TEST_F(SoftwareTargetTest, AFadedSpriteShowsItsNewestPixelsAtItsNewestAlpha) {
-  // A faded sprite is blended from a faded copy of its pixels: each step must show what was
-  // handed over last at the alpha given last, never a copy made before.
+  // Each step must show what was handed over last at the alpha given last, never pixels or a
+  // fade from a step before.
   paintLayer({0, 0, kLayer, kLayer}, 0);
   const struct {
     const char* what;
@@ -187,7 +187,7 @@ TEST_F(SoftwareTargetTest, AFadedSpriteShowsItsNewestPixelsAtItsNewestAlpha) {
     EXPECT_TRUE(near(at(kX + 3, kY + 3), step.level, step.level, step.level))
         << std::hex << at(kX + 3, kY + 3);
   }
-  // Grown while faded: its faded copy grows with it.
+  // Grown while faded: all of it faded.
   const std::vector<uint32_t> larger(64, 0xffffffffu);  // 8 x 8
   ASSERT_TRUE(target_.updateSprite(7, 8, 8, reinterpret_cast<const uint8_t*>(larger.data()), 32));
   target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
