@@ -81,6 +81,9 @@ void Label::layoutChanged() {
 
 void Label::setText(std::string text) {
   BASE_DCHECK_MAIN_THREAD();
+  // The same text again (a page refilled with what it shows) keeps its measure and picture.
+  if (!attributed_ && text == text_)
+    return;
   text_ = std::move(text);
   attributed_.reset();
   textChanged();

@@ -708,7 +708,7 @@ void View::setNeedsDisplay() {
   }
   const gfx::Rect wb = v->presentationBounds();
   toWindow = toWindow.concat(gfx::AffineTransform::translation(-wb.x(), -wb.y()));
-  w->setNeedsDisplayInRect(toWindow.apply(drawnExtent()));
+  w->setNeedsDisplayInRect(toWindow.apply(layerExtent()));
 }
 
 gfx::AffineTransform View::presentationToSuperview() const {
@@ -727,6 +727,18 @@ gfx::Rect View::drawnExtent() const {
     for (const auto& sub : subviews_) {
       if (!sub->hidden_)
         r = r.unionWith(sub->presentationToSuperview().apply(sub->drawnExtent()));
+    }
+  }
+  const double spill = drawSpill();
+  return r.insetBy(-spill, -spill);
+}
+
+gfx::Rect View::layerExtent() const {
+  gfx::Rect r = presentationBounds();
+  if (!clipsToBounds_) {
+    for (const auto& sub : subviews_) {
+      if (!sub->hidden_ && !(sub->floatsOverVideo_ && sub->isFloatingNow()))
+        r = r.unionWith(sub->presentationToSuperview().apply(sub->layerExtent()));
     }
   }
   const double spill = drawSpill();

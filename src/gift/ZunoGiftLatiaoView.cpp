@@ -10,6 +10,9 @@ ZunoGiftLatiaoView::ZunoGiftLatiaoView(const gfx::Rect& frame,
                                        const std::string& username,
                                        int64_t latiaoCount)
     : ui::View(frame) {
+  // It rises through its strip and fades over the camera picture: a window moves its picture
+  // instead of redrawing it, and the strip's scrolling redraws nothing.
+  setFloatsOverVideo(true);
   const gfx::FontPtr font = gfx::Font::boldSystemFont(14);
   const std::string name = username + " 赠送";
   const double w = gfx::TextLayout::measure(name, font, {0, 30}).width;

@@ -125,6 +125,29 @@ TEST_F(ControlsTest, ALabelMeasuresAgainAfterEachChangeOfItsText) {
   EXPECT_EQ(label->sizeThatFits({0, 0}), wide);
 }
 
+// A page refilled with what it shows (a placeholder reloaded at each reply) draws nothing again;
+// plain text replacing attributed text of the same letters is a change.
+TEST_F(ControlsTest, ALabelGivenTheTextItShowsAsksForNoDrawing) {
+  auto label = std::make_shared<Label>(gfx::Rect{10, 10, 200, 30});
+  label->setText("主播晚上好");
+  window->addSubview(label);
+  window->layoutIfNeeded();
+  window->takeNeedsDisplay();
+  label->setText("主播晚上好");
+  EXPECT_FALSE(window->takeNeedsDisplay());
+  gfx::TextAttributes big;
+  big.font = gfx::Font::systemFont(30);
+  label->setAttributedText(gfx::AttributedString("主播晚上好", big));
+  window->takeNeedsDisplay();
+  label->setText("主播晚上好");
+  EXPECT_TRUE(window->takeNeedsDisplay());
+  EXPECT_FALSE(label->attributedText().has_value());
+  label->setText("观众甲");
+  EXPECT_TRUE(window->takeNeedsDisplay());
+  EXPECT_EQ(label->text(), "观众甲");
+  label->removeFromSuperview();
+}
+
 // What a label draws of its text in its bounds: every line a wrapping label was measured for,
 // a single line cut with "…" only when it is wider, or drawn smaller when it may shrink.
 TEST_F(ControlsTest, LabelDrawsItsWholeTextWhereItHasTheRoom) {

@@ -169,6 +169,36 @@ TEST_F(WindowDirtyRectTest, AGrowingListRedrawsItsNewRowNotAllItCovers) {
   EXPECT_TRUE(holds(unionOf(window->takeDirtyRects()), {0, 0, 200, 60}));
 }
 
+// A strip that scrolls rows floating over a video (banners rising through it) redraws its own
+// place only: the rows are pictures of their own, moved, not drawn into the window again. A row
+// that does not float is drawn again wherever it reaches.
+TEST_F(WindowDirtyRectTest, AScrollRedrawsTheRowsThatDoNotFloatNotThoseThatDo) {
+  for (const bool floats : {true, false}) {
+    SCOPED_TRACE(floats ? "floating rows" : "rows in place");
+    auto strip = std::make_shared<ScrollView>(gfx::Rect(0, 100, 300, 40));
+    strip->setClipsToBounds(false);
+    strip->setContentSize({300, 120});
+    auto first = View::make({0, 0, 300, 40});
+    auto below = View::make({0, 80, 300, 40});
+    for (const auto& row : {first, below}) {
+      row->setBackgroundColor(gfx::Color::redColor());
+      row->setFloatsOverVideo(floats);
+      strip->addSubview(row);
+    }
+    window->addSubview(strip);
+    settle();
+    strip->setContentOffset({0, 40});
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->takeNeedsDisplay());
+    const auto dirty = window->takeDirtyRects();
+    // The row below lies at 140-180 in the window once scrolled, and at 180-220 before.
+    const bool reachesBelow = holds(unionOf(dirty), {0, 180, 300, 40});
+    EXPECT_EQ(reachesBelow, !floats) << describe(dirty);
+    strip->removeFromSuperview();
+    settle();
+  }
+}
+
 TEST_F(WindowDirtyRectTest, PlacesApartStayApartAndManyAreMergedIntoFew) {
   box->setBackgroundColor(gfx::Color::redColor());
   auto far = View::make({250, 250, 20, 20});
