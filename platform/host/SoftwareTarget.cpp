@@ -1,7 +1,5 @@
 #include "platform/host/SoftwareTarget.h"
 
-#include <libyuv/scale_argb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -119,16 +117,10 @@ void SoftwareTarget::paintPictures(const PixelFrame& frame,
     const PixelRect cut = intersection(intersection(place, outward(q.clip)), at);
     if (isEmpty(cut))
       continue;
-    // Scaled as a renderer samples a texture, bilinear, and only within `cut`: libyuv takes
-    // the memory where the whole scaled picture would start, which may lie outside the window
-    // where it is cut off, so that address is only reckoned, never formed as a pointer.
-    const uintptr_t origin = reinterpret_cast<uintptr_t>(windowAt(frame, cut.x, cut.y)) -
-                             uintptr_t(ptrdiff_t(cut.y - at.y) * frame.stride) -
-                             uintptr_t(ptrdiff_t(cut.x - at.x) * 4);
-    libyuv::ARGBScaleClip(reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4, p.width,
-                          p.height, reinterpret_cast<uint8_t*>(origin), frame.stride, at.width,
-                          at.height, cut.x - at.x, cut.y - at.y, cut.width, cut.height,
-                          libyuv::kFilterBilinear);
+    // Scaled as a renderer samples a texture, bilinear, and only within `cut`.
+    scaler_.scale(reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4, p.width, p.height,
+                  windowAt(frame, cut.x, cut.y), frame.stride, at.width, at.height,
+                  {cut.x - at.x, cut.y - at.y, cut.width, cut.height});
     pixelsScaled_ += uint64_t(cut.width) * uint64_t(cut.height);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "platform/host/CompositorTarget.h"
 #include "platform/host/PictureConverter.h"
+#include "platform/host/PictureScaler.h"
 #include "platform/host/TileCoverage.h"
 
 namespace host {
@@ -107,6 +108,7 @@ class SoftwareTarget : public CompositorTarget {
   TileCoverage layerTiles_;
   std::vector<Picture> pictures_;
   std::vector<PixelRect> pending_;
+  PictureScaler scaler_;
   std::vector<VideoQuad> shown_;
   std::unordered_map<uint64_t, Sprite> sprites_;
   std::vector<SpriteQuad> shownSprites_;
