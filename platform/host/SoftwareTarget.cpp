@@ -211,18 +211,57 @@ bool SoftwareTarget::updateSpritePart(uint64_t id,
 }
 
 bool SoftwareTarget::fit(Sprite& sprite, int width, int height) {
-  if (sprite.pixels && sprite.width == width && sprite.height == height)
+  const size_t words = size_t(width) * size_t(height);
+  // Memory of up to twice the size serves: a sprite's count that pops and goes back grows and
+  // shrinks it by a little.
+  const auto serves = [&](size_t capacity) { return capacity >= words && capacity <= 2 * words; };
+  if (sprite.pixels && serves(sprite.capacity)) {
+    sprite.width = width;
+    sprite.height = height;
     return true;
-  try {
-    sprite.pixels = std::make_unique_for_overwrite<uint32_t[]>(size_t(width) * size_t(height));
-  } catch (const std::bad_alloc&) {
-    sprite.pixels.reset();
-    sprite.width = sprite.height = 0;
-    return false;
+  }
+  spare(sprite);
+  auto best = spares_.end();
+  for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+    if (serves(it->capacity) && (best == spares_.end() || it->capacity < best->capacity))
+      best = it;
+  }
+  if (best != spares_.end()) {
+    sprite.pixels = std::move(best->pixels);
+    sprite.capacity = best->capacity;
+    spareWords_ -= best->capacity;
+    spares_.erase(best);
+  } else {
+    try {
+      sprite.pixels = std::make_unique_for_overwrite<uint32_t[]>(words);
+    } catch (const std::bad_alloc&) {
+      sprite.pixels.reset();
+      sprite.capacity = 0;
+      sprite.width = sprite.height = 0;
+      return false;
+    }
+    sprite.capacity = words;
   }
   sprite.width = width;
   sprite.height = height;
   return true;
+}
+
+void SoftwareTarget::spare(Sprite& sprite) {
+  if (!sprite.pixels)
+    return;
+  const size_t capacity = sprite.capacity;
+  SpritePixels pixels = std::move(sprite.pixels);
+  sprite.capacity = 0;
+  if (capacity > kSpareWords)
+    return;
+  // The oldest make room.
+  while (!spares_.empty() && spareWords_ + capacity > kSpareWords) {
+    spareWords_ -= spares_.front().capacity;
+    spares_.erase(spares_.begin());
+  }
+  spares_.push_back({std::move(pixels), capacity});
+  spareWords_ += capacity;
 }
 
 uint32_t* SoftwareTarget::spriteMemory(uint64_t id, int width, int height) {
@@ -246,7 +285,11 @@ uint32_t* SoftwareTarget::spriteMemory(uint64_t id, int width, int height) {
 
 void SoftwareTarget::dropSprite(uint64_t id) {
   BASE_DCHECK_MAIN_THREAD();
-  sprites_.erase(id);
+  auto it = sprites_.find(id);
+  if (it == sprites_.end())
+    return;
+  spare(it->second);
+  sprites_.erase(it);
 }
 
 void SoftwareTarget::show(const std::vector<VideoQuad>& videos,

@@ -80,14 +80,18 @@ class SoftwareTarget : public CompositorTarget {
   struct Sprite {
     int width = 0, height = 0;
     SpritePixels pixels;
+    size_t capacity = 0;  // words `pixels` holds, width x height or a few more
     TileCoverage tiles;
     // New pixels all over since the last showing (drawn whole, perhaps at a new size), or only
     // in `freshPart`.
     bool fresh = false;
     PixelRect freshPart;
   };
-  // Gives `sprite` pixels of `width` x `height`, keeping those it has at that size.
-  static bool fit(Sprite& sprite, int width, int height);
+  // Gives `sprite` pixels of `width` x `height`, keeping those it has where they hold as many,
+  // else taking a spare's.
+  bool fit(Sprite& sprite, int width, int height);
+  // Keeps the pixels of a sprite that goes for one that comes, within kSpareWords.
+  void spare(Sprite& sprite);
   // Window memory at layer pixel (x, y).
   uint8_t* windowAt(const PixelFrame& frame, int x, int y) const;
   // The pictures of `videos` under `place`, black where none lands, into the window.
@@ -111,6 +115,16 @@ class SoftwareTarget : public CompositorTarget {
   PictureScaler scaler_;
   std::vector<VideoQuad> shown_;
   std::unordered_map<uint64_t, Sprite> sprites_;
+  // Pixels of sprites gone, for those to come: a new banner's sprite takes memory in use already
+  // instead of pages fresh from the system, each faulted in as it is cleared and handed back
+  // when it goes. Newest last.
+  struct Spare {
+    SpritePixels pixels;
+    size_t capacity = 0;
+  };
+  static constexpr size_t kSpareWords = size_t{1} << 20;
+  std::vector<Spare> spares_;
+  size_t spareWords_ = 0;
   std::vector<SpriteQuad> shownSprites_;
   std::vector<PixelRect> shownSpriteRects_;
   std::optional<PixelFrame> lastFrame_;

@@ -273,6 +273,29 @@ TEST_F(SoftwareTargetTest, ASpriteDrawnInTheTargetsMemoryShowsOnceHandedOver) {
   EXPECT_EQ(target_.spriteMemory(8, 0, 4), nullptr);
 }
 
+// A banner's sprite that goes leaves its memory to the next one of about its size, which shows
+// its own pixels only; one far smaller or larger gets memory of its own.
+TEST_F(SoftwareTargetTest, ASpriteThatComesTakesTheMemoryOfOneThatWent) {
+  paintLayer({0, 0, kLayer, kLayer}, 0);
+  uint32_t* first = target_.spriteMemory(1, 10, 10);
+  ASSERT_NE(first, nullptr);
+  std::fill_n(first, 100, 0xffffffffu);
+  ASSERT_TRUE(target_.updateSprite(1, 10, 10, reinterpret_cast<const uint8_t*>(first), 40));
+  target_.dropSprite(1);
+  EXPECT_NE(target_.spriteMemory(2, 2, 2), first) << "four words would hold a hundred";
+  uint32_t* next = target_.spriteMemory(3, 9, 10);
+  EXPECT_EQ(next, first);
+  // Drawn whole as the compositor draws: cleared, then its own pixels.
+  std::fill_n(next, 90, 0u);
+  next[0] = 0xffffffffu;
+  ASSERT_TRUE(target_.updateSprite(3, 9, 10, reinterpret_cast<const uint8_t*>(next), 36));
+  target_.show({}, {{3, 2, 2, {0, 0, kLayer, kLayer}, 1}});
+  EXPECT_EQ(at(kX + 2, kY + 2), 0xffffffu) << std::hex << at(kX + 2, kY + 2);
+  EXPECT_EQ(at(kX + 5, kY + 5), 0u) << std::hex << at(kX + 5, kY + 5);
+  target_.dropSprite(3);
+  EXPECT_NE(target_.spriteMemory(4, 30, 30), first) << "a hundred words would not hold 900";
+}
+
 TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWindow) {
   std::vector<uint8_t> plane(4, 0);
   EXPECT_FALSE(target_.updateVideo(0, {0, 2, plane.data(), plane.data(), plane.data(), 0, 0}));
