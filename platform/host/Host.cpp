@@ -24,6 +24,7 @@
 #include "platform/host/FramePacer.h"
 #include "platform/host/InputRouter.h"
 #include "platform/host/SdlClipboard.h"
+#include "platform/host/ShmWindow.h"
 #include "platform/host/SoftwareTarget.h"
 #include "platform/host/Viewport.h"
 #include "platform/host/WindowWait.h"
@@ -372,12 +373,14 @@ struct Sdl {
   std::unique_ptr<RendererTarget> renderer;
   std::unique_ptr<SoftwareTarget> software;
   std::unique_ptr<XRenderTarget> xrender;
+  std::unique_ptr<ShmWindow> shm;
   std::unique_ptr<Compositor> compositor;
 
   ~Sdl() {
     compositor.reset();
     renderer.reset();
     software.reset();
+    shm.reset();
     xrender.reset();
     if (window)
       SDL_DestroyWindow(window);
@@ -437,12 +440,24 @@ bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
     base::Log::detail("host: the X server cannot compose the window; the window composes itself");
   }
   if (!sdl.renderer) {
-    // The window's pixels straight to the window system (shared memory on X11): by default SDL
-    // would put them through a GL texture of its own, on the same CPU renderer again.
+    SDL_Window* window = sdl.window;
+    // The window's pixels in memory the X server shares, handed over without waiting for it.
+    sdl.shm = ShmWindow::createForWindow(window);
+    if (sdl.shm) {
+      ShmWindow* shm = sdl.shm.get();
+      sdl.software = std::make_unique<SoftwareTarget>([shm] { return shm->pixels(); },
+                                                      [shm](const std::vector<PixelRect>& places) {
+                                                        shm->put(places);
+                                                        ++gPresents;
+                                                      });
+      sdl.compositor = std::make_unique<Compositor>(*sdl.software);
+      return true;
+    }
+    // Else SDL's window surface (shared memory on X11 too, waited for at each present): by
+    // default SDL would put it through a GL texture of its own, on the same CPU renderer again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!windowPixels(sdl.window))
       return false;
-    SDL_Window* window = sdl.window;
     sdl.software = std::make_unique<SoftwareTarget>(
         [window] { return windowPixels(window); },
         [window](const std::vector<PixelRect>& places) {
