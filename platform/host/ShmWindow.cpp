@@ -98,7 +98,7 @@ std::unique_ptr<ShmWindow::Segment> ShmWindow::makeSegment(int width, int height
     return nullptr;
   }
   s->info.shmaddr = s->image->data = static_cast<char*>(at);
-  s->info.readOnly = False;
+  s->info.readOnly = True;  // the server only reads it
   const int errorsBefore = gAttachErrors;
   auto* const previous = XSetErrorHandler(countAttachError);
   const bool attached = XShmAttach(display_, &s->info);
