@@ -708,7 +708,7 @@ void View::setNeedsDisplay() {
   }
   const gfx::Rect wb = v->presentationBounds();
   toWindow = toWindow.concat(gfx::AffineTransform::translation(-wb.x(), -wb.y()));
-  w->setNeedsDisplayInRect(toWindow.apply(layerExtent()));
+  w->setNeedsDisplayInRect(toWindow.apply(extent(false)));
 }
 
 gfx::AffineTransform View::presentationToSuperview() const {
@@ -722,23 +722,15 @@ gfx::AffineTransform View::presentationToSuperview() const {
 }
 
 gfx::Rect View::drawnExtent() const {
-  gfx::Rect r = presentationBounds();
-  if (!clipsToBounds_) {
-    for (const auto& sub : subviews_) {
-      if (!sub->hidden_)
-        r = r.unionWith(sub->presentationToSuperview().apply(sub->drawnExtent()));
-    }
-  }
-  const double spill = drawSpill();
-  return r.insetBy(-spill, -spill);
+  return extent(true);
 }
 
-gfx::Rect View::layerExtent() const {
+gfx::Rect View::extent(bool withFloating) const {
   gfx::Rect r = presentationBounds();
   if (!clipsToBounds_) {
     for (const auto& sub : subviews_) {
-      if (!sub->hidden_ && !(sub->floatsOverVideo_ && sub->isFloatingNow()))
-        r = r.unionWith(sub->presentationToSuperview().apply(sub->layerExtent()));
+      if (!sub->hidden_ && (withFloating || !(sub->floatsOverVideo_ && sub->isFloatingNow())))
+        r = r.unionWith(sub->presentationToSuperview().apply(sub->extent(withFloating)));
     }
   }
   const double spill = drawSpill();

@@ -355,9 +355,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void resolveConstraints();
   // How far past its bounds the view's own drawing may reach.
   double drawSpill() const;
-  // Where this view and its subviews draw into a composed window's layer (own coordinates): as
-  // drawnExtent, without the subviews that float, which are pictures of their own.
-  gfx::Rect layerExtent() const;
+  // drawnExtent, or without the subviews that float (pictures of their own): where the view
+  // draws into a composed window's layer.
+  gfx::Rect extent(bool withFloating) const;
   // Notes that what `changed` (this floating view or a view inside it) draws changed.
   void noteFloatingChange(const View& changed);
   // After a move or a fade: a floating view only asks for composing, any other redraws.
