@@ -31,6 +31,7 @@
 #include "platform/host/XRenderTarget.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DisplayLink.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
@@ -511,6 +512,11 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
     ~ScreenPaced() { ui::Screen::main().setFrameInterval(before); }
     const double before;
   } screenPaced(pacer.frameInterval());
+  // Display links tick at the frames the window makes, as at a display's refresh.
+  struct HostFrames {
+    HostFrames() { ui::DisplayLink::setHostFrames(true); }
+    ~HostFrames() { ui::DisplayLink::setHostFrames(false); }
+  } hostFrames;
   const double start = base::Clock::current().monotonic();
   auto handle = [&](const SDL_Event& e) {
     // What the window showed is gone: the server's copy of it goes back whole.
@@ -538,11 +544,16 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
     auto window = ui::Window::keyWindow();
     const double longest =
         maxSeconds > 0 ? std::min(kLongestSleep, start + maxSeconds - now) : kLongestSleep;
-    const FramePacer::Step step =
-        pacer.next(now, loop.nextDeadline(), window && window->needsDisplay(), longest);
+    FramePacer::Wants wants;
+    wants.display = window && window->needsDisplay();
+    wants.picture = window && window->pictureWaiting();
+    wants.ticking = ui::DisplayLink::anyRunning();
+    const FramePacer::Step step = pacer.next(now, loop.nextDeadline(), wants, longest);
     if (step.present) {
+      // Everything moves to this frame, then it is drawn.
+      ui::DisplayLink::tickRunning();
       present(sdl, router.viewport());
-      pacer.presented(now);
+      pacer.presented(now, wants.picture);
       continue;
     }
     if (clock.asManual()) {

@@ -443,6 +443,10 @@ AnimationValue Animator::evaluate(const Track& track, double at, bool* done) con
 }
 
 void Animator::scheduleEndTick(double at) {
+  // Where the host makes the frames, the link runs as long as anything animates and its next
+  // frame ends what ended before it, as a display's refresh does: nothing wakes in between.
+  if (DisplayLink::hostFrames() && Screen::main().refreshes())
+    return;
   // One end tick is booked at a time, at the earliest end in flight; each tick books the next.
   // A crowd of animations ending at scattered moments then wakes the loop once per end still
   // to come, not once per track booked. A booking made on another clock counts for nothing.

@@ -6,7 +6,69 @@
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace ui {
+
+namespace {
+
+struct Frames {
+  bool hostFrames = false;
+  // Links that are running, each once; a link leaves as it pauses or goes.
+  std::vector<DisplayLink*> running;
+};
+
+// Kept to the end: links held by other statics leave it as they go.
+Frames& frames() {
+  static Frames* f = new Frames;
+  return *f;
+}
+
+void leave(DisplayLink* link) {
+  auto& running = frames().running;
+  running.erase(std::remove(running.begin(), running.end(), link), running.end());
+}
+
+}  // namespace
+
+void DisplayLink::setHostFrames(bool hostFrames) {
+  BASE_DCHECK_MAIN_THREAD();
+  Frames& f = frames();
+  if (f.hostFrames == hostFrames)
+    return;
+  f.hostFrames = hostFrames;
+  for (DisplayLink* link : f.running) {
+    if (hostFrames)
+      link->unschedule();
+    else
+      link->schedule();
+  }
+}
+
+bool DisplayLink::hostFrames() {
+  return frames().hostFrames;
+}
+
+bool DisplayLink::anyRunning() {
+  return !frames().running.empty();
+}
+
+void DisplayLink::tickRunning() {
+  BASE_DCHECK_MAIN_THREAD();
+  // A tick may start, pause or release links: those running now tick once, in the order they
+  // started, each only while it still runs.
+  std::vector<std::shared_ptr<DisplayLink>> now;
+  now.reserve(frames().running.size());
+  for (DisplayLink* link : frames().running) {
+    if (auto held = link->weak_from_this().lock())
+      now.push_back(std::move(held));
+  }
+  for (const auto& link : now) {
+    if (link->running_)
+      link->tick();
+  }
+}
 
 std::shared_ptr<DisplayLink> DisplayLink::make(Callback callback) {
   return std::make_shared<DisplayLink>(std::move(callback));
@@ -18,21 +80,32 @@ DisplayLink::DisplayLink(Callback callback) : callback_(std::move(callback)) {
 }
 
 DisplayLink::~DisplayLink() {
+  if (running_)
+    leave(this);
   if (timer_)
     timer_->invalidate();
 }
 
 void DisplayLink::start() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!valid_ || timer_)
+  if (!valid_ || running_)
     return;
+  running_ = true;
+  frames().running.push_back(this);
   timestamp_ = previous_ = base::Clock::current().monotonic();
-  schedule();
+  interval_ = Screen::main().frameInterval();
+  if (!frames().hostFrames)
+    schedule();
+}
+
+void DisplayLink::unschedule() {
+  if (timer_)
+    timer_->invalidate();
+  timer_.reset();
 }
 
 void DisplayLink::schedule() {
-  if (timer_)
-    timer_->invalidate();
+  unschedule();
   interval_ = Screen::main().frameInterval();
   timer_ = base::Timer::scheduled(
       interval_, true,
@@ -43,9 +116,10 @@ void DisplayLink::schedule() {
 void DisplayLink::setPaused(bool paused) {
   BASE_DCHECK_MAIN_THREAD();
   if (paused) {
-    if (timer_)
-      timer_->invalidate();
-    timer_.reset();
+    if (running_)
+      leave(this);
+    running_ = false;
+    unschedule();
   } else {
     start();
   }
@@ -62,8 +136,12 @@ void DisplayLink::tick() {
   timestamp_ = base::Clock::current().monotonic();
   // Keep ourselves alive through a callback that drops the last outside reference.
   auto keep = shared_from_this();
-  if (timer_ && interval_ != Screen::main().frameInterval())
-    schedule();
+  if (interval_ != Screen::main().frameInterval()) {
+    if (timer_)
+      schedule();
+    else
+      interval_ = Screen::main().frameInterval();
+  }
   if (callback_)
     callback_(*this);
 }

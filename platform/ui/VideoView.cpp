@@ -62,7 +62,7 @@ void VideoView::pictureArrived() {
     if (!self)
       return;
     if (Window* w = self->window())
-      w->setNeedsComposite();
+      w->pictureArrived();
   });
 }
 

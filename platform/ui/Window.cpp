@@ -599,10 +599,17 @@ void Window::setNeedsComposite() {
     displayObserver_();
 }
 
+void Window::pictureArrived() {
+  BASE_DCHECK_MAIN_THREAD();
+  pictureWaiting_ = true;
+  setNeedsComposite();
+}
+
 bool Window::takeNeedsDisplay() {
   BASE_DCHECK_MAIN_THREAD();
   const bool needed = needsDisplay_;
   needsDisplay_ = false;
+  pictureWaiting_ = false;
   return needed;
 }
 

@@ -80,10 +80,14 @@ class Window : public View {
   // they are (View::setNeedsDisplay). Where nothing presents the screen, the window keeps no
   // account of the places and is drawn whole.
   void setNeedsDisplayInRect(const gfx::Rect& rect);
-  // A video view has a new picture to show: something to present, nothing to redraw.
+  // Something moved or a picture changed: something to present, nothing to redraw.
   void setNeedsComposite();
+  // A video view has a new picture to show. The host paces its frames by the pictures while
+  // they come, so it is told apart.
+  void pictureArrived();
   bool needsDisplay() const { return needsDisplay_; }
-  // Answers needsDisplay and clears it (the host's redraw check).
+  bool pictureWaiting() const { return pictureWaiting_; }
+  // Answers needsDisplay and clears it with pictureWaiting (the host's redraw check).
   bool takeNeedsDisplay();
   // The places to draw again since the last call (window points, a few rectangles that do not
   // overlap much; empty: none), and forgets them.
@@ -149,6 +153,7 @@ class Window : public View {
   std::shared_ptr<ViewController> root_;
   double level_ = 0;
   bool needsDisplay_ = true;
+  bool pictureWaiting_ = false;
   // Places to draw again; `dirtyAll_` stands for the whole window.
   std::vector<gfx::Rect> dirty_;
   bool dirtyAll_ = true;

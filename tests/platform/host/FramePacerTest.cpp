@@ -44,7 +44,9 @@ TEST(FramePacerTest, AnswersWhetherToPresentAndHowLongToSleep) {
     FramePacer pacer(kFrame);
     if (!std::isnan(c.lastPresent))
       pacer.presented(c.lastPresent);
-    const FramePacer::Step step = pacer.next(c.now, c.nextDeadline, c.needsDisplay, kLongest);
+    FramePacer::Wants wants;
+    wants.display = c.needsDisplay;
+    const FramePacer::Step step = pacer.next(c.now, c.nextDeadline, wants, kLongest);
     EXPECT_EQ(step.present, c.present);
     EXPECT_NEAR(step.sleep, c.sleep, 1e-9);
   }
@@ -58,32 +60,41 @@ TEST(FramePacerTest, AnUnknownCadenceIsSixtyASecond) {
 }
 
 // A window's loop on simulated time, as the host runs it: pictures ask for display at given
-// moments and end the loop's sleep as events do; timed work (an animation's frames) repeats at
-// a period and asks for display each time it runs; the loop sleeps as the pacer says.
+// moments and end the loop's sleep as events do; timed work repeats at a period and asks for
+// display each time it runs; display links, while `ticking`, wait for every frame; the loop
+// sleeps as the pacer says.
 struct PacedRun {
   std::vector<double> presents;
+  int picturesShown = 0;  // presents that took a new picture
   int wakeups = 0;
 };
 
-PacedRun simulate(const std::vector<double>& pictures, double timerPeriod, double seconds) {
-  FramePacer pacer(kFrame);
+PacedRun simulate(const std::vector<double>& pictures,
+                  double timerPeriod,
+                  double seconds,
+                  double frame = kFrame,
+                  bool ticking = false) {
+  FramePacer pacer(frame);
   PacedRun run;
   double now = 0;
   size_t next = 0;
   bool needsDisplay = false;
+  bool picture = false;
   double deadline = timerPeriod > 0 ? timerPeriod : kNever;
   while (now < seconds) {
     for (; next < pictures.size() && pictures[next] <= now; ++next)
-      needsDisplay = true;
+      needsDisplay = picture = true;
     while (deadline <= now) {
       needsDisplay = true;
       deadline += timerPeriod;
     }
-    const FramePacer::Step step = pacer.next(now, deadline, needsDisplay, kLongest);
+    const FramePacer::Step step =
+        pacer.next(now, deadline, {needsDisplay, picture, ticking}, kLongest);
     if (step.present) {
       run.presents.push_back(now);
-      pacer.presented(now);
-      needsDisplay = false;
+      run.picturesShown += picture ? 1 : 0;
+      pacer.presented(now, picture);
+      needsDisplay = picture = false;
       continue;
     }
     double wake = now + step.sleep;
@@ -98,10 +109,13 @@ PacedRun simulate(const std::vector<double>& pictures, double timerPeriod, doubl
   return run;
 }
 
-std::vector<double> every(double period, double seconds) {
+std::vector<double> every(double period, double seconds, double jitter = 0) {
   std::vector<double> times;
-  for (int i = 1; i * period < seconds; ++i)
-    times.push_back(i * period);
+  for (int i = 1; i * period < seconds; ++i) {
+    // A camera's frames come a little early or late: -1, 0, +1, +0.5, -0.5 of `jitter`, in turn.
+    static constexpr double kOffsets[] = {-1, 0, 1, 0.5, -0.5};
+    times.push_back(i * period + jitter * kOffsets[i % 5]);
+  }
   return times;
 }
 
@@ -112,23 +126,50 @@ TEST(FramePacerTest, EveryPictureReachesTheScreenWithinAFrame) {
     const char* name;
     double picturePeriod;
     double timerPeriod;  // 0: none
+    double frame = kFrame;
+    bool ticking = false;
+    double jitter = 0;
   };
   const Case cases[] = {
       {"a preview at 25 a second", 0.04, 0},
       {"a preview at 25 a second under a running animation", 0.04, kFrame},
       {"a preview at 30 a second beside a slow timer", 1.0 / 30, 0.3},
+      {"an uneven preview at 25 a second under display links, thirty frames a second", 0.04, 0,
+       1.0 / 30, true, 0.003},
+      {"an uneven preview at 30 a second under display links, thirty frames a second", 1.0 / 30, 0,
+       1.0 / 30, true, 0.002},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<double> pictures = every(c.picturePeriod, 4);
-    const PacedRun run = simulate(pictures, c.timerPeriod, 4);
+    const std::vector<double> pictures = every(c.picturePeriod, 4, c.jitter);
+    const PacedRun run = simulate(pictures, c.timerPeriod, 4, c.frame, c.ticking);
     for (double arrived : pictures) {
       const bool shown = std::any_of(run.presents.begin(), run.presents.end(), [&](double at) {
-        return at >= arrived && at <= arrived + kFrame + 1e-9;
+        return at >= arrived && at <= arrived + c.frame + 1e-9;
       });
       EXPECT_TRUE(shown) << "the picture of " << arrived << " s never reached the screen";
     }
   }
+}
+
+// While a camera's pictures come, each makes a frame of its own and the display links tick at
+// those frames, not at frames of theirs in between; once the pictures stop, the links tick at
+// the display's cadence again.
+TEST(FramePacerTest, WhilePicturesComeTheLinksTickAtTheirFrames) {
+  constexpr double kThirty = 1.0 / 30;
+  const std::vector<double> pictures = every(0.04, 2, 0.003);
+  const PacedRun run = simulate(pictures, 0, 4, kThirty, true);
+  const auto presentsWithin = [&](double from, double to) {
+    return std::count_if(run.presents.begin(), run.presents.end(),
+                         [&](double at) { return at >= from && at < to; });
+  };
+  EXPECT_EQ(run.picturesShown, int(pictures.size())) << "no two pictures share a frame";
+  EXPECT_NEAR(double(presentsWithin(0.2, 1.8)), 1.6 * 25, 1) << "a frame a picture";
+  EXPECT_NEAR(double(presentsWithin(2.2, 3.8)), 1.6 * 30, 1) << "the cadence once they stop";
+  // Asleep between two pictures: woken by each picture, by little else (the first few find
+  // the frames on the display's cadence; frames of the links' own would double the wakes).
+  const PacedRun previewOnly = simulate(pictures, 0, 2, kThirty, true);
+  EXPECT_LE(previewOnly.wakeups, int(pictures.size()) * 6 / 5);
 }
 
 // Presents never come closer than the display's cadence, however often something asks; a

@@ -448,5 +448,48 @@ TEST_F(AnimationTest, DisplayLinksTickAtTheScreensFrameInterval) {
   link->invalidate();
 }
 
+// Where the host makes the frames, links tick at its frames only, each running link once a
+// frame, and an animation ends at the first frame after its end with no wake-up of its own;
+// links that ran on timers change over at once, and back.
+TEST_F(AnimationTest, WhereTheHostMakesTheFramesLinksTickAtThem) {
+  struct Restore {
+    ~Restore() { DisplayLink::setHostFrames(false); }
+  } restore;
+  int early = 0, late = 0;
+  auto before = DisplayLink::make([&](DisplayLink&) { ++early; });
+  before->start();
+  DisplayLink::setHostFrames(true);
+  auto after = DisplayLink::make([&](DisplayLink&) { ++late; });
+  after->start();
+  EXPECT_TRUE(DisplayLink::anyRunning());
+  clock.advance(0.5);
+  EXPECT_EQ(early + late, 0) << "no timer of their own";
+  DisplayLink::tickRunning();
+  DisplayLink::tickRunning();
+  EXPECT_EQ(early, 2);
+  EXPECT_EQ(late, 2);
+  before->setPaused(true);
+  DisplayLink::tickRunning();
+  EXPECT_EQ(early, 2) << "a paused link is not ticked";
+  EXPECT_EQ(late, 3);
+
+  view->setAlpha(0);
+  View::animate(
+      0.25, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(1); }, record());
+  clock.advance(0.3);
+  EXPECT_FALSE(finished) << "ended by a frame, not a timer";
+  DisplayLink::tickRunning();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(view->presentationAlpha(), 1);
+  EXPECT_FALSE(Animator::shared().isDisplayLinkRunning());
+
+  const int byFrames = late;
+  DisplayLink::setHostFrames(false);
+  clock.advance(0.5);
+  EXPECT_NEAR(double(late - byFrames), 30, 1) << "back on its timer, sixty a second";
+  after->invalidate();
+  EXPECT_FALSE(DisplayLink::anyRunning());
+}
+
 }  // namespace
 }  // namespace ui
