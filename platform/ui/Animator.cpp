@@ -503,11 +503,10 @@ void Animator::tick() {
       endTrack(track, false, false);
       continue;
     }
-    bool done = false;
-    evaluate(track, t, &done);
     // Ended by the same measure the end tick is booked with, so a booked tick always ends
-    // what it was booked for and never books itself again for the same moment.
-    if (done || t >= endOf(track) - 1e-9)
+    // what it was booked for and never books itself again for the same moment. The values
+    // themselves are taken once, by the views below.
+    if (t >= endOf(track) - 1e-9)
       endTrack(track, true, false);
     if (listed.insert(track.view).second)
       views.push_back(track.view);
