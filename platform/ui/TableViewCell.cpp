@@ -36,6 +36,7 @@ std::shared_ptr<Label> TableViewCell::textLabel() {
   if (!textLabel_) {
     textLabel_ = std::make_shared<Label>();
     textLabel_->setFont(gfx::Font::systemFont(style_ == TableViewCellStyle::Subtitle ? 17 : 17));
+    textLabel_->setHighlighted(selected_ || highlighted_);
     contentView()->addSubview(textLabel_);
     setNeedsLayout();
   }
@@ -87,6 +88,9 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
 void TableViewCell::setSelected(bool selected, bool animated) {
   BASE_DCHECK_MAIN_THREAD();
   (void)animated;
+  // The table says so at each layout of its rows: only a change is drawn again.
+  if (selected == selected_)
+    return;
   selected_ = selected;
   if (textLabel_)
     textLabel_->setHighlighted(selected || highlighted_);
@@ -97,6 +101,8 @@ void TableViewCell::setSelected(bool selected, bool animated) {
 void TableViewCell::setHighlighted(bool highlighted, bool animated) {
   BASE_DCHECK_MAIN_THREAD();
   (void)animated;
+  if (highlighted == highlighted_)
+    return;
   highlighted_ = highlighted;
   if (textLabel_)
     textLabel_->setHighlighted(selected_ || highlighted);
@@ -126,12 +132,16 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
 
 void TableViewCell::setSeparatorInset(const gfx::EdgeInsets& inset) {
   BASE_DCHECK_MAIN_THREAD();
+  if (inset == separatorInset_)
+    return;
   separatorInset_ = inset;
   setNeedsDisplay();
 }
 
 void TableViewCell::setSeparator(TableViewCellSeparatorStyle style, gfx::Color color) {
   BASE_DCHECK_MAIN_THREAD();
+  if (style == separatorStyle_ && color == separatorColor_)
+    return;
   separatorStyle_ = style;
   separatorColor_ = color;
   setNeedsDisplay();

@@ -77,6 +77,23 @@ class ScrollTableTest : public ::testing::Test {
     }
     window->sendTouch(TouchPhase::Ended, to);
   }
+  // "row 0", "row 1", … in one section.
+  static std::shared_ptr<RowsSource> rowsSource(int rows) {
+    auto source = std::make_shared<RowsSource>();
+    source->sections = {{}};
+    for (int i = 0; i < rows; ++i)
+      source->sections[0].push_back("row " + std::to_string(i));
+    return source;
+  }
+  // A table of 320 x 440 points showing `source`, laid out in the window.
+  std::shared_ptr<TableView> tableInWindow(const std::shared_ptr<RowsSource>& source) {
+    auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 440});
+    table->setDataSource(source);
+    table->setTableDelegate(recorder);
+    window->addSubview(table);
+    window->layoutIfNeeded();
+    return table;
+  }
   std::vector<std::string> texts(TableView& table) {
     std::vector<std::string> out;
     for (auto& p : table.indexPathsForVisibleRows())
@@ -201,15 +218,8 @@ TEST_F(ScrollTableTest, TheWheelScrollsTheViewUnderThePointerWithinItsEdges) {
 }
 
 TEST_F(ScrollTableTest, CellsAreReusedWhileScrolling) {
-  auto source = std::make_shared<RowsSource>();
-  source->sections = {{}};
-  for (int i = 0; i < 100; ++i)
-    source->sections[0].push_back("row " + std::to_string(i));
-  auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 440});
-  table->setDataSource(source);
-  table->setTableDelegate(recorder);
-  window->addSubview(table);
-  window->layoutIfNeeded();
+  auto source = rowsSource(100);
+  auto table = tableInWindow(source);
   EXPECT_EQ(table->contentSize().height, 100 * 44 + 28);
   // 440 points show 28 + 10 rows of 44 (the last partly).
   EXPECT_EQ(table->visibleCells().size(), 10u);
@@ -227,6 +237,28 @@ TEST_F(ScrollTableTest, CellsAreReusedWhileScrolling) {
   EXPECT_EQ(table->contentOffset().y, table->contentSize().height - 440);
   table->scrollToRow({0, 10}, TableViewScrollPosition::Top, false);
   EXPECT_EQ(table->contentOffset().y, 28 + 10 * 44);
+}
+
+// Rows floating over a video are pictures of their own: a scroll that only moves them draws
+// none of them again, though the table lays each one out anew; a row that is selected is.
+TEST_F(ScrollTableTest, ARowThatOnlyMovesIsNotDrawnAgain) {
+  auto source = rowsSource(30);
+  auto table = tableInWindow(source);
+  const auto cells = table->visibleCells();
+  ASSERT_FALSE(cells.empty());
+  for (const auto& cell : cells) {
+    cell->setFloatsOverVideo(true);
+    cell->takeFloatingChange();
+  }
+  table->setContentOffset({0, 10});
+  table->layoutIfNeeded();
+  for (const auto& cell : cells) {
+    const auto change = cell->takeFloatingChange();
+    ASSERT_TRUE(change.has_value()) << cell->textLabel()->text() << " is drawn again whole";
+    EXPECT_TRUE(change->isEmpty()) << cell->textLabel()->text();
+  }
+  table->selectRow(IndexPath{0, 3}, false, TableViewScrollPosition::None);
+  EXPECT_FALSE(table->cellForRow({0, 3})->takeFloatingChange().has_value());
 }
 
 TEST_F(ScrollTableTest, InsertDeleteAndReloadRowsAnimateIntoPlace) {
