@@ -1,13 +1,13 @@
 #include "platform/ui/DisplayLink.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/base/Clock.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakBind.h"
 #include "platform/ui/Screen.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace ui {
 
