@@ -268,6 +268,17 @@ void Label::drawText(gfx::Canvas& canvas, const gfx::Rect& clip) const {
   canvas.restore();
 }
 
+gfx::AffineTransform Label::animatedTransformUndone() const {
+  // The anchor point stays where it is under either transform.
+  const gfx::Rect b = presentationBounds();
+  const gfx::Point anchor = anchorPoint();
+  const double ox = b.x() + anchor.x * b.width(), oy = b.y() + anchor.y * b.height();
+  return gfx::AffineTransform::translation(-ox, -oy)
+      .concat(transform())
+      .concat(presentationTransform().inverted())
+      .concat(gfx::AffineTransform::translation(ox, oy));
+}
+
 bool Label::drawKept(gfx::Canvas& canvas, const gfx::Rect& clip) {
   cairo_t* cr = canvas.native();
   cairo_surface_t* target = cairo_get_target(cr);
@@ -281,23 +292,40 @@ bool Label::drawKept(gfx::Canvas& canvas, const gfx::Rect& clip) {
     dropKept();
     return false;
   }
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
+  cairo_matrix_t placed;
+  cairo_get_matrix(cr, &placed);
+  // While an animation moves the label's own transform (a count that pops), the text is drawn
+  // once as the label lies without it and those pixels are laid under the transform at each
+  // step, as a display lays a layer's content: drawn again at each scale of a pop, an outlined
+  // count cost more than everything else of its frames.
+  const gfx::AffineTransform shown = presentationTransform();
+  const bool animated = shown != transform() && shown.isInvertible();
+  cairo_matrix_t m = placed;
+  if (animated) {
+    const gfx::AffineTransform u = animatedTransformUndone();
+    cairo_matrix_t undo;
+    cairo_matrix_init(&undo, u.a, u.b, u.c, u.d, u.tx, u.ty);
+    cairo_matrix_multiply(&m, &undo, &placed);
+  }
   const double det = m.xx * m.yy - m.xy * m.yx;
+  const double placedDet = placed.xx * placed.yy - placed.xy * placed.yx;
   // Steps of translation beyond 2^40 lose the fraction in a double: drawn directly there.
   constexpr double kLargest = 1e12;
   const double qx = std::round(m.x0 * kSubpixelSteps), qy = std::round(m.y0 * kSubpixelSteps);
-  if (!std::isfinite(det) || std::abs(det) < 1e-9 || !(std::abs(qx) < kLargest) ||
-      !(std::abs(qy) < kLargest)) {
+  if (!std::isfinite(det) || std::abs(det) < 1e-9 || !std::isfinite(placedDet) ||
+      std::abs(placedDet) < 1e-9 || !(std::abs(qx) < kLargest) || !(std::abs(qy) < kLargest)) {
     dropKept();
     return false;
   }
   const double wholeX = std::floor(qx / kSubpixelSteps), wholeY = std::floor(qy / kSubpixelSteps);
+  // The linear part to a millionth or so: undoing an animated transform leaves the rest in its
+  // last bits, a different key at each step otherwise, and a millionth moves no pixel.
+  const auto linear = [](double v) { return std::round(v * 1048576) / 1048576; };
   Kept::Key key;
-  key.xx = m.xx;
-  key.yx = m.yx;
-  key.xy = m.xy;
-  key.yy = m.yy;
+  key.xx = linear(m.xx);
+  key.yx = linear(m.yx);
+  key.xy = linear(m.xy);
+  key.yy = linear(m.yy);
   key.fx = qx - wholeX * kSubpixelSteps;
   key.fy = qy - wholeY * kSubpixelSteps;
   key.bounds = bounds();
@@ -307,9 +335,11 @@ bool Label::drawKept(gfx::Canvas& canvas, const gfx::Rect& clip) {
   key.scale = canvas.scale();
   key.antialias = cairo_get_antialias(cr);
   if (!kept_ || !(kept_->key == key)) {
-    // A first drawing in this way keeps no pixels: a label drawn once costs no memory.
     kept_ = std::make_unique<Kept>(key);
-    return false;
+    // A first drawing in this way keeps no pixels: a label drawn once costs no memory. An
+    // animated one is drawn in this way at each step.
+    if (!animated)
+      return false;
   }
   if (!kept_->pixels) {
     // The transform with the translation's whole pixels taken out: the drawing lands the same
@@ -360,18 +390,32 @@ bool Label::drawKept(gfx::Canvas& canvas, const gfx::Rect& clip) {
     kept_->x = static_cast<int>(x0);
     kept_->y = static_cast<int>(y0);
   }
-  // Placed on whole device pixels as they are; the canvas's clip still applies, and a
-  // transparency layer learns where they landed.
+  // Placed on whole device pixels as they are, or through the animated transform, filtered as
+  // a display filters a layer it scales; the canvas's clip still applies, and a transparency
+  // layer learns where they landed.
   cairo_surface_t* pixels = kept_->pixels;
   const double atX = wholeX + kept_->x, atY = wholeY + kept_->y;
+  cairo_matrix_t sample;  // from the device to the kept pixels
+  if (animated) {
+    cairo_matrix_t toLabel = placed;
+    cairo_matrix_invert(&toLabel);
+    cairo_matrix_multiply(&sample, &toLabel, &m);
+    sample.x0 -= atX;
+    sample.y0 -= atY;
+  } else {
+    cairo_matrix_init_translate(&sample, -atX, -atY);
+  }
   canvas.save();
   canvas.setAlpha(1);
   canvas.drawWithEffects(
       [&](cairo_t* c) {
         cairo_save(c);
         cairo_identity_matrix(c);
-        cairo_set_source_surface(c, pixels, atX, atY);
-        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
+        cairo_pattern_t* source = cairo_pattern_create_for_surface(pixels);
+        cairo_pattern_set_matrix(source, &sample);
+        cairo_pattern_set_filter(source, animated ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+        cairo_set_source(c, source);
+        cairo_pattern_destroy(source);
         cairo_paint(c);
         cairo_restore(c);
       },

@@ -21,8 +21,10 @@ namespace ui {
 // (same text and look, same bounds, same transform to device pixels but for whole pixels of
 // translation): a container redrawn every frame around a label that stands still (a gift banner
 // whose count pops) then places the label's pixels instead of rasterising its glyphs and
-// blurring their shadow again. The kept pixels are let go when anything that changes them
-// changes, and when the label leaves its window.
+// blurring their shadow again. While an animation moves the label's own transform (a pop), its
+// pixels are kept as it lies without that transform, at once, and laid under the transform at
+// each step. The kept pixels are let go when anything that changes them changes, and when the
+// label leaves its window.
 class Label : public View {
  public:
   explicit Label(const gfx::Rect& frame = {});
@@ -92,10 +94,13 @@ class Label : public View {
   gfx::TextLayout& drawnLayout() const;
   // Draws the text clipped to `clip` (the part of the bounds the text is centred in).
   void drawText(gfx::Canvas& canvas, const gfx::Rect& clip) const;
-  // Places the kept pixels of the same drawing, making them at its second drawing in a row.
-  // False when the drawing is to be made directly: a first drawing, a canvas that cannot take
-  // kept pixels, or a drawing too large to keep.
+  // Places the kept pixels of the same drawing, making them at its second drawing in a row (at
+  // once while its transform is animated). False when the drawing is to be made directly: a
+  // first drawing, a canvas that cannot take kept pixels, or a drawing too large to keep.
   bool drawKept(gfx::Canvas& canvas, const gfx::Rect& clip);
+  // From the label's space to itself as it lies without what an animation does to its own
+  // transform.
+  gfx::AffineTransform animatedTransformUndone() const;
   // Something that changes the drawn pixels changed.
   void dropKept();
 

@@ -12,7 +12,9 @@
 
 #include "platform/base/Clock.h"
 #include "platform/gfx/ImageContext.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -93,6 +95,30 @@ int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 
 bool drawsSomething(const std::vector<uint8_t>& pixels) {
   return std::any_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 0; });
+}
+
+// How much a drawing covers (its alphas summed) and the device pixels around where it is
+// mostly opaque.
+struct Coverage {
+  double alpha = 0;
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+};
+Coverage coverage(const std::vector<uint8_t>& pixels) {
+  const int width = static_cast<int>(std::ceil(200 * kScale));
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  Coverage c;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    const uint8_t a = pixels[i + 3];  // ARGB32 in little-endian memory
+    c.alpha += a;
+    if (a < 128)
+      continue;
+    const int x = int(i % size_t(stride)) / 4, y = int(i / size_t(stride));
+    c.minX = std::min(c.minX, x);
+    c.minY = std::min(c.minY, y);
+    c.maxX = std::max(c.maxX, x);
+    c.maxY = std::max(c.maxY, y);
+  }
+  return c;
 }
 
 class LabelTest : public ::testing::Test {
@@ -270,6 +296,61 @@ TEST_F(LabelTest, ALabelKeepsPixelsOnlyWithinItsBoundAndWhileInAWindow) {
   drawCounting(*label, {}, &rasterised);
   EXPECT_EQ(rasterised, 1u) << "let go out of the window";
   window->setHidden(true);
+}
+
+// A pop scales a label by an animation of its own transform: its text is rasterised once, as it
+// lies without the animation, and those pixels are laid under each step's transform, where and
+// as large as the text drawn directly there; once the pop ends the label is drawn as before.
+TEST_F(LabelTest, ALabelPoppedByAnAnimationLaysItsTextDrawnOnceUnderEachStep) {
+  struct Case {
+    const char* name;
+    gfx::Point anchor;
+    Placement placement;
+  };
+  const Case cases[] = {
+      {"about its middle", {0.5, 0.5}, {}},
+      {"from its left edge, turned", {0, 0.5}, {0.2}},
+      {"faded, in a transparency layer", {0.5, 0.5}, {0, 0.7, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto label = bannerLabel(true);
+    label->setAnchorPoint(c.anchor);
+    label->setFrame({10.3, 7.7, 150, 30});
+    const std::vector<uint8_t> rest = drawn(*label, c.placement);
+    LayerAnimation pop = LayerAnimation::scaleKeyframes({1.0, 1.5, 0.8, 1.0}, 0.3);
+    pop.keyTimes = {0, 1.0 / 3, 2.0 / 3, 1};
+    label->addAnimation("pop", pop);
+    uint64_t total = 0;
+    for (int step = 1; step <= 6; ++step) {
+      SCOPED_TRACE(step);
+      clock.advance(0.04);
+      Animator::shared().catchUp();
+      const gfx::AffineTransform shown = label->presentationTransform();
+      ASSERT_FALSE(shown.isIdentity());
+      uint64_t rasterised = 0;
+      const Coverage laid = coverage(drawCounting(*label, c.placement, &rasterised));
+      total += rasterised;
+      // The same label drawn directly under the same transform, standing still.
+      auto fresh = bannerLabel(true);
+      fresh->setAnchorPoint(c.anchor);
+      fresh->setFrame({10.3, 7.7, 150, 30});
+      fresh->setTransform(shown);
+      const Coverage direct = coverage(drawn(*fresh, c.placement));
+      EXPECT_NEAR(laid.alpha, direct.alpha, direct.alpha * 0.08);
+      EXPECT_NEAR(laid.minX, direct.minX, 2);
+      EXPECT_NEAR(laid.minY, direct.minY, 2);
+      EXPECT_NEAR(laid.maxX, direct.maxX, 2);
+      EXPECT_NEAR(laid.maxY, direct.maxY, 2);
+    }
+    EXPECT_LE(total, 1u) << "rasterised once for the whole pop";
+    clock.advance(0.1);
+    Animator::shared().catchUp();
+    ASSERT_TRUE(label->presentationTransform().isIdentity());
+    uint64_t rasterised = 0;
+    EXPECT_LE(maxDifference(drawCounting(*label, c.placement, &rasterised), rest), kTolerance);
+    EXPECT_EQ(rasterised, 0u) << "the pixels kept for the pop are the label at rest";
+  }
 }
 
 }  // namespace
