@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -52,6 +51,15 @@ struct Animator::Context {
 };
 
 namespace {
+
+// `views` with each view once, in any order: what a view's values mark does not depend on the
+// others'. (A set of them cost a node for every moving view at every frame.)
+std::vector<View*>& eachOnce(std::vector<View*>& views) {
+  std::sort(views.begin(), views.end());
+  views.erase(std::unique(views.begin(), views.end()), views.end());
+  return views;
+}
+
 double now() {
   return base::Clock::current().monotonic();
 }
@@ -359,13 +367,14 @@ void Animator::catchUp() {
     return;
   // Presentation values only: ending tracks and running completions stay with the end ticks,
   // so a picture drawn in the middle of other work never runs a completion inside it.
-  std::unordered_set<const View*> listed;
+  std::vector<View*> views;
+  views.reserve(tracks_.size());
   for (const auto& track : tracks_) {
-    if (track->dead || track->weak.expired() || !track->view)
-      continue;
-    if (listed.insert(track->view).second)
-      refreshPresentation(track->view);
+    if (!track->dead && !track->weak.expired() && track->view)
+      views.push_back(track->view);
   }
+  for (View* view : eachOnce(views))
+    refreshPresentation(view);
 }
 
 void Animator::endTrack(Track& track, bool finished, bool deferCompletion) {
@@ -493,7 +502,7 @@ void Animator::tick() {
   BASE_DCHECK_MAIN_THREAD();
   const double t = now();
   std::vector<View*> views;
-  std::unordered_set<const View*> listed;
+  views.reserve(tracks_.size());
   // Index loop: a view released while we work removes nothing, it only marks tracks dead.
   for (size_t i = 0; i < tracks_.size(); ++i) {
     Track& track = *tracks_[i];
@@ -508,10 +517,9 @@ void Animator::tick() {
     // themselves are taken once, by the views below.
     if (t >= endOf(track) - 1e-9)
       endTrack(track, true, false);
-    if (listed.insert(track.view).second)
-      views.push_back(track.view);
+    views.push_back(track.view);
   }
-  for (View* view : views)
+  for (View* view : eachOnce(views))
     refreshPresentation(view);
   tracks_.erase(
       std::remove_if(tracks_.begin(), tracks_.end(), [](const auto& track) { return track->dead; }),
