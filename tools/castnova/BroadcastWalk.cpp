@@ -362,7 +362,14 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
     return idle > kLongestWait ? fail("the container embedded no room") : Outcome::Running;
   }
   auto roomView = room->view();
-  auto toolBar = sample(*roomView);
+  // While the walk only waits on the air, it looks at the room's counters once a second (they
+  // only grow) and last as the stay ends: looking through the whole room at each tick is the
+  // walk's own cost, not the app's, and a bench of the app counts it.
+  std::shared_ptr<ZunoLiveToolBarView> toolBar;
+  if (step_ != Step::OnAir || now - sampledAt_ >= 1 || inStep >= liveSeconds_) {
+    toolBar = sample(*roomView);
+    sampledAt_ = now;
+  }
 
   switch (step_) {
     case Step::Room:
