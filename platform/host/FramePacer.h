@@ -9,8 +9,10 @@ namespace host {
 // picture then makes its own frame and takes the animations along, rather than frames of their
 // own falling between the pictures. The loop sleeps until the earliest of the run loop's next
 // deadline and, while something waits to be shown, that slot; with nothing due it sleeps on,
-// so an idle window costs nothing. Times are monotonic seconds given by the caller: the pacing
-// runs the same on the manual clock, without a display.
+// so an idle window costs nothing. While pictures come, timed work due before the next one waits
+// for it (two frames at most), whose arrival ends the sleep: it runs in that picture's turn.
+// Times are monotonic seconds given by the caller: the pacing runs the same on the manual clock,
+// without a display.
 class FramePacer {
  public:
   static constexpr double kDefaultFrameInterval = 1.0 / 60;
@@ -34,11 +36,7 @@ class FramePacer {
   // (to look for what cannot wake it, such as a signal).
   Step next(double now, double nextDeadline, const Wants& wants, double longest) const;
   // A present was made at `now`, with a new picture or not.
-  void presented(double now, bool picture = false) {
-    lastPresent_ = now;
-    if (picture)
-      lastPicture_ = now;
-  }
+  void presented(double now, bool picture = false);
 
   double frameInterval() const { return frameInterval_; }
 
@@ -46,6 +44,7 @@ class FramePacer {
   double frameInterval_;
   double lastPresent_;
   double lastPicture_;
+  double pictureInterval_;
 };
 
 }  // namespace host

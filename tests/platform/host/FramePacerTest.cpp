@@ -67,6 +67,8 @@ struct PacedRun {
   std::vector<double> presents;
   int picturesShown = 0;  // presents that took a new picture
   int wakeups = 0;
+  int timedRuns = 0;
+  double latestRun = 0;  // the most the timed work ran after its deadline
 };
 
 PacedRun simulate(const std::vector<double>& pictures,
@@ -86,6 +88,8 @@ PacedRun simulate(const std::vector<double>& pictures,
       needsDisplay = picture = true;
     while (deadline <= now) {
       needsDisplay = true;
+      ++run.timedRuns;
+      run.latestRun = std::max(run.latestRun, now - deadline);
       deadline += timerPeriod;
     }
     const FramePacer::Step step =
@@ -170,6 +174,22 @@ TEST(FramePacerTest, WhilePicturesComeTheLinksTickAtTheirFrames) {
   // the frames on the display's cadence; frames of the links' own would double the wakes).
   const PacedRun previewOnly = simulate(pictures, 0, 2, kThirty, true);
   EXPECT_LE(previewOnly.wakeups, int(pictures.size()) * 6 / 5);
+}
+
+// While pictures come, timed work between two of them waits for the next one, two frames at most,
+// and runs in its turn instead of waking the loop on its own; once they stop, it runs on time.
+TEST(FramePacerTest, WhilePicturesComeTimedWorkRunsInTheirTurns) {
+  constexpr double kThirty = 1.0 / 30;
+  const std::vector<double> pictures = every(0.04, 4, 0.003);
+  const PacedRun alone = simulate(pictures, 0, 4, kThirty, true);
+  const PacedRun withTimer = simulate(pictures, 0.1, 4, kThirty, true);
+  EXPECT_EQ(withTimer.picturesShown, int(pictures.size()));
+  EXPECT_NEAR(double(withTimer.timedRuns), 40, 1) << "the timer keeps its rate";
+  EXPECT_LE(withTimer.latestRun, 2 * kThirty + 1e-9);
+  EXPECT_LE(withTimer.wakeups - alone.wakeups, 40 / 10) << "the runs share the pictures' turns";
+
+  const PacedRun noPictures = simulate({}, 0.1, 4, kThirty, true);
+  EXPECT_LE(noPictures.latestRun, 1e-9);
 }
 
 // Presents never come closer than the display's cadence, however often something asks; a
