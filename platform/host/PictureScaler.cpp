@@ -36,30 +36,49 @@ bool hasAvx2() {
   return has;
 }
 
-// Four columns a turn: eight source pixels loaded at the first column's left pixel (or ending
-// at the row's last) hold all four left and right pixels of a picture made larger (at most five
-// of them).
+// Four columns a group, two groups a turn where it can: eight source pixels loaded at the first
+// column's left pixel (or ending at the row's last) hold all four left and right pixels of a
+// picture made larger (at most five of them). Each column's left and right pixel are brought
+// side by side, channel by channel, and mixed by one multiply-add of bytes: with the pixels
+// taken 128 lower (as signed bytes), (128 - w)(l - 128) + w(r - 128) + 128 × 128 is
+// 128 l + w(r - l), so the result is `mix`'s to the bit.
+__attribute__((target("avx2"))) inline __m256i filterGroupAvx2(const uint32_t* source,
+                                                               const int32_t* loads,
+                                                               const int32_t* picks,
+                                                               const uint8_t* pairs,
+                                                               int g) {
+  // Within each 128-bit half: the left and right pixels (l, r, l, r), channel beside channel.
+  const __m256i sideBySide = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+                                              0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + loads[g]));
+  const __m256i sides = _mm256_permutevar8x32_epi32(
+      loaded, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks + 8 * g)));
+  const __m256i signedSides =
+      _mm256_xor_si256(_mm256_shuffle_epi8(sides, sideBySide), _mm256_set1_epi8(char(0x80)));
+  const __m256i sums = _mm256_maddubs_epi16(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + 32 * g)), signedSides);
+  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(128 * 128 + 64)), 7);
+}
+
 __attribute__((target("avx2"))) void filterGroupsAvx2(const uint32_t* source,
                                                       const int32_t* loads,
                                                       const int32_t* picks,
-                                                      const int16_t* weight,
+                                                      const uint8_t* pairs,
                                                       int groups,
                                                       uint32_t* out) {
-  const __m256i half = _mm256_set1_epi16(64);
-  for (int g = 0; g < groups; ++g) {
-    const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + loads[g]));
-    const __m256i sides = _mm256_permutevar8x32_epi32(
-        loaded, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks + 8 * g)));
-    const __m256i l = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(sides));
-    const __m256i r = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(sides, 1));
-    // Each column's weight in all four of its channels.
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + 16 * g));
-    const __m256i share =
-        _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(r, l), w), half), 7);
-    const __m256i mixed = _mm256_add_epi16(l, share);
+  int g = 0;
+  for (; g + 2 <= groups; g += 2) {
+    const __m256i first = filterGroupAvx2(source, loads, picks, pairs, g);
+    const __m256i second = filterGroupAvx2(source, loads, picks, pairs, g + 1);
+    // Packed half by half: the columns come out 0 1 4 5 2 3 6 7, put back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xd8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * g), packed);
+  }
+  if (g < groups) {
+    const __m256i last = filterGroupAvx2(source, loads, picks, pairs, g);
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(out + 4 * g),
-        _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
+        _mm_packus_epi16(_mm256_castsi256_si128(last), _mm256_extracti128_si256(last, 1)));
   }
 }
 #endif
@@ -76,12 +95,17 @@ void PictureScaler::fitColumns(int width, int toWidth, int cutX, int cutWidth) {
   c.cutWidth = cutWidth;
   const int32_t step = upStep(width, toWidth);
   c.left.resize(size_t(cutWidth));
-  // Weights as the fast path reads them, four lanes a column.
-  c.weight.resize(size_t(cutWidth) * 4);
+  c.weight.resize(size_t(cutWidth));
+  // Weights as the fast path reads them: (128 - w, w) for each channel of a column.
+  c.pairs.resize(size_t(cutWidth) * 8);
   for (int j = 0; j < cutWidth; ++j) {
     const int64_t x = int64_t(cutX + j) * step;
     c.left[size_t(j)] = std::clamp(static_cast<int32_t>(x >> 16), 0, width - 1);
-    std::fill_n(&c.weight[size_t(j) * 4], 4, static_cast<int16_t>((x >> 9) & 0x7f));
+    c.weight[size_t(j)] = static_cast<int16_t>((x >> 9) & 0x7f);
+    for (int k = 0; k < 4; ++k) {
+      c.pairs[size_t(j) * 8 + size_t(k) * 2] = uint8_t(128 - c.weight[size_t(j)]);
+      c.pairs[size_t(j) * 8 + size_t(k) * 2 + 1] = uint8_t(c.weight[size_t(j)]);
+    }
   }
   c.groups = 0;
   c.loads.clear();
@@ -94,8 +118,8 @@ void PictureScaler::fitColumns(int width, int toWidth, int cutX, int cutWidth) {
     if (std::min(c.left[size_t(g) * 4 + 3] + 1, width - 1) - base > 7)
       break;
     c.loads.push_back(base);
-    for (int side = 0; side < 2; ++side) {
-      for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k) {
+      for (int side = 0; side < 2; ++side) {
         const int32_t pixel = std::min(c.left[size_t(g) * 4 + size_t(k)] + side, width - 1);
         c.picks.push_back(pixel - base);
       }
@@ -112,7 +136,7 @@ void PictureScaler::filterRow(const uint32_t* source,
   int done = 0;
 #if CASTNOVA_SCALE_AVX2
   if (!portable && c.groups > 0 && hasAvx2()) {
-    filterGroupsAvx2(source, c.loads.data(), c.picks.data(), c.weight.data(), c.groups, out);
+    filterGroupsAvx2(source, c.loads.data(), c.picks.data(), c.pairs.data(), c.groups, out);
     done = c.groups * 4;
   }
 #else
@@ -120,7 +144,7 @@ void PictureScaler::filterRow(const uint32_t* source,
 #endif
   for (int j = done; j < c.cutWidth; ++j) {
     const int32_t l = c.left[size_t(j)];
-    out[j] = mix(source[l], source[std::min(l + 1, width - 1)], c.weight[size_t(j) * 4]);
+    out[j] = mix(source[l], source[std::min(l + 1, width - 1)], c.weight[size_t(j)]);
   }
 }
 

@@ -10,10 +10,11 @@ namespace host {
 // Scales a picture (32-bit pixels, B, G, R, A in memory) into a place of the window, bilinear
 // as a renderer samples a texture: corners on corners, where libyuv's bilinear scaler puts them.
 // Making the camera's picture larger to fill the window is most of what a new picture costs the
-// window, and most of that is filtering along the rows: here eight bytes of the source a pixel
-// are picked by a table made once for the picture's width and the place's columns, four pixels
-// at a time. A picture made smaller, or kept at its width or height, goes through libyuv as
-// before. Main thread only, as the target that holds it.
+// window, and most of that is filtering along the rows: here the two source pixels of each
+// column are picked by a table made once for the picture's width and the place's columns and
+// mixed by one multiply-add of bytes, eight columns at a time. A picture made smaller, or kept
+// at its width or height, goes through libyuv as before. Main thread only, as the target that
+// holds it.
 class PictureScaler {
  public:
   // Writes the part `cut` (in pixels of the scaled picture, inside it) of `from` (`width` x
@@ -39,8 +40,9 @@ class PictureScaler {
     int width = -1, toWidth = -1, cutX = -1, cutWidth = -1;
     std::vector<int32_t> left;
     std::vector<int16_t> weight;
+    std::vector<uint8_t> pairs;  // eight a column: 128 - weight and weight, for each channel
     std::vector<int32_t> loads;  // one a group
-    std::vector<int32_t> picks;  // eight a group: the four left pixels, then the four right
+    std::vector<int32_t> picks;  // eight a group: each column's left pixel, then its right
     int groups = 0;              // leading groups of four the fast path may load for
   };
   void fitColumns(int width, int toWidth, int cutX, int cutWidth);
