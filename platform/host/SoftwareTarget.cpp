@@ -19,6 +19,9 @@ using rects::outward;
 
 // More places than this in one showing are handed over as the one place around them all.
 constexpr size_t kMostPlaces = 8;
+// Rows composed together: a band of the window's width stays in the cache from the picture's
+// scaling to the last blend over it (and is one row of the layer's squares).
+constexpr int kBandRows = 32;
 
 // Where a sprite's pixels land, cut to its clip.
 PixelRect spriteRect(const SpriteQuad& q, int width, int height) {
@@ -368,7 +371,13 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
   for (const auto& place : places) {
     if (isEmpty(place))
       continue;
-    blendInto(*frame, place, videos, sprites);
+    // A band at a time: what lands on its rows is laid over them while the picture's pixels
+    // scaled there are still in the cache.
+    for (int y = place.y; y < place.y + place.height;) {
+      const int end = std::min(place.y + place.height, (y / kBandRows + 1) * kBandRows);
+      blendInto(*frame, {place.x, y, place.width, end - y}, videos, sprites);
+      y = end;
+    }
     if (!everything)
       flushed.push_back({originX_ + place.x, originY_ + place.y, place.width, place.height});
   }
