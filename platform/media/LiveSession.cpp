@@ -449,16 +449,19 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
 }
 
 void LiveSession::onVideoFrame(VideoFrame& captured) {
-  const VideoFrame& frame = pipeline_->processInPlace(captured);
-  {
-    // Shown under the lock rather than from a copy: the capture thread must never hold the
-    // last reference to a preview (a view, released only on the main thread).
-    std::lock_guard lock(previewMutex_);
-    if (preview_) {
-      preview_->displayFrame(frame);
-      gPreviewFramesHanded.fetch_add(1, std::memory_order_relaxed);
-    }
+  VideoFrame& frame = pipeline_->processInPlace(captured);
+  pushVideo(frame);
+  // Shown once pushed, so that the preview may keep the picture itself rather than a copy;
+  // under the lock rather than from a copy of the pointer: the capture thread must never hold
+  // the last reference to a preview (a view, released only on the main thread).
+  std::lock_guard lock(previewMutex_);
+  if (preview_) {
+    preview_->keepFrame(frame);
+    gPreviewFramesHanded.fetch_add(1, std::memory_order_relaxed);
   }
+}
+
+void LiveSession::pushVideo(const VideoFrame& frame) {
   const uint64_t epoch = epoch_.load();
   if (epoch == 0)
     return;

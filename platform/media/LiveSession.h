@@ -154,6 +154,8 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   bool stopRequestedLocked(uint64_t request) const;
   bool pushTag(FlvTag tag, uint64_t epoch);
   void onVideoFrame(VideoFrame& frame);
+  // Encodes and queues a processed picture while published.
+  void pushVideo(const VideoFrame& frame);
   void onAudio(const float* samples, int frames, int64_t timeMs);
 
   // Where each field may be touched: "main" is the main thread only; GUARDED_BY names the

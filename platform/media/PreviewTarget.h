@@ -14,6 +14,10 @@ class PreviewTarget {
   // The view's bounds size in points (read on the main thread).
   virtual gfx::Size previewSize() const = 0;
   virtual void displayFrame(const VideoFrame& /*frame*/) {}
+  // The same, from a session done with the picture: an implementation may keep `frame`'s memory
+  // and leave its own older picture of the same size in its place, sparing a copy of each
+  // picture (the session fills it whole again).
+  virtual void keepFrame(VideoFrame& frame) { displayFrame(frame); }
 };
 
 }  // namespace media

@@ -27,9 +27,11 @@ const VideoFrame& VideoPipeline::process(const VideoFrame& captured) {
   return out_;
 }
 
-const VideoFrame& VideoPipeline::processInPlace(VideoFrame& captured) {
-  if (captured.empty() || captured.width() != out_.width() || captured.height() != out_.height())
-    return process(captured);
+VideoFrame& VideoPipeline::processInPlace(VideoFrame& captured) {
+  if (captured.empty() || captured.width() != out_.width() || captured.height() != out_.height()) {
+    process(captured);
+    return out_;
+  }
   finish(captured);
   return captured;
 }

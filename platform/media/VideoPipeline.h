@@ -31,8 +31,10 @@ class VideoPipeline {
   // The result stays valid until the next call.
   const VideoFrame& process(const VideoFrame& captured);
   // The same, but a picture that already has the pushed size is worked on where it lies (no
-  // copy) and is itself the result; the caller gives it up until it fills it again.
-  const VideoFrame& processInPlace(VideoFrame& captured);
+  // copy) and is itself the result; the caller gives it up until it fills it again. Either
+  // result is filled whole at each call, so its memory may be exchanged meanwhile for another
+  // frame's of the same size.
+  VideoFrame& processInPlace(VideoFrame& captured);
 
   int width() const { return out_.width(); }
   int height() const { return out_.height(); }

@@ -1,5 +1,7 @@
 #include "broadcast/ZunoLivePreviewView.h"
 
+#include <utility>
+
 std::shared_ptr<ZunoLivePreviewView> ZunoLivePreviewView::make(const gfx::Rect& frame) {
   return std::make_shared<ZunoLivePreviewView>(frame);
 }
@@ -15,6 +17,18 @@ void ZunoLivePreviewView::displayFrame(const media::VideoFrame& frame) {
   {
     std::lock_guard lock(mutex_);
     latest_ = frame;
+  }
+  ++framesShown_;
+  pictureArrived();
+}
+
+void ZunoLivePreviewView::keepFrame(media::VideoFrame& frame) {
+  {
+    std::lock_guard lock(mutex_);
+    if (latest_.width() == frame.width() && latest_.height() == frame.height())
+      std::swap(latest_, frame);
+    else
+      latest_ = frame;
   }
   ++framesShown_;
   pictureArrived();

@@ -25,6 +25,7 @@ class ZunoLivePreviewView : public ui::VideoView, public media::PreviewTarget {
   // media::PreviewTarget
   gfx::Size previewSize() const override;
   void displayFrame(const media::VideoFrame& frame) override;
+  void keepFrame(media::VideoFrame& frame) override;
 
   int framesShown() const { return framesShown_.load(); }
 

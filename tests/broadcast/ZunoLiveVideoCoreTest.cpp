@@ -214,6 +214,41 @@ TEST(ZunoLivePreviewViewTest, AFrameAsksForARedrawOnlyWhereTheScreenRefreshes) {
   }
 }
 
+// A picture the session is done with is kept as it is: the session gets the older picture's
+// memory back when it has the same size, and keeps its own when it has not.
+TEST(ZunoLivePreviewViewTest, AKeptFrameIsShownAndItsSizeDecidesWhatComesBack) {
+  struct Case {
+    const char* what;
+    int earlierWidth, earlierHeight;
+    bool exchanged;
+  };
+  const Case cases[] = {{"the same size", 64, 48, true}, {"another size", 32, 32, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto view = ZunoLivePreviewView::make({0, 0, 40, 40});
+    media::VideoFrame earlier(c.earlierWidth, c.earlierHeight);
+    earlier.fill(16, 128, 128);
+    view->keepFrame(earlier);
+    media::VideoFrame frame(64, 48);
+    frame.fill(76, 84, 255);
+    view->keepFrame(frame);
+    EXPECT_EQ(view->framesShown(), 2);
+    ui::VideoPlanes shown{};
+    uint8_t shownLuma = 0;
+    ASSERT_TRUE(view->withPicture([&](const ui::VideoPlanes& planes) {
+      shown = planes;
+      shownLuma = planes.y[0];
+    }));
+    EXPECT_EQ(shown.width, 64);
+    EXPECT_EQ(shown.height, 48);
+    EXPECT_EQ(shownLuma, 76);
+    // What the session fills next.
+    EXPECT_EQ(frame.width(), 64);
+    EXPECT_EQ(frame.height(), 48);
+    EXPECT_EQ(frame.y()[0], c.exchanged ? 16 : 76);
+  }
+}
+
 TEST_F(VideoCoreTest, WatermarkViewIsRenderedAtItsFrameAndFollowsIt) {
   ASSERT_TRUE(init(std::make_shared<FakePreview>(gfx::Size{375, 667})));
   auto label = ui::View::make({40, 90, 120, 30});
