@@ -30,7 +30,7 @@ class LiveRoom {
               return host::PixelFrame{pixels(), kWidth * 4, kWidth, kHeight};
             },
             [](const std::vector<host::PixelRect>&) {}) {
-    target_.resizeLayer(kWidth, kHeight);
+    target_.resizeLayers(kWidth, kHeight);
     paintLayer();
     drawComments();
     y_.assign(size_t(kPreviewWidth) * kPreviewHeight, 90);
@@ -49,21 +49,23 @@ class LiveRoom {
         0, gfx::Rect(0, 0, kPreviewWidth, kPreviewHeight),
         gfx::Rect(0, (kHeight - kPreviewHeight * fill) / 2, kWidth, kPreviewHeight * fill),
         gfx::Rect(0, 0, kWidth, kHeight)};
-    std::vector<host::SpriteQuad> quads;
+    // The comments under the layer, as the room's tree has them; the new picture changes all
+    // of the window.
+    std::vector<host::ShownItem> items;
     for (int i = 0; i < kComments; ++i) {
       const int x = kWidth - int((frame_ * 2 + i * 97) % (kWidth + commentWidth_));
-      quads.push_back(
-          {uint64_t(i + 1), x, 90 + (i % 12) * 40 + (i / 12) * 8, {0, 0, kWidth, kHeight}, 0.8});
+      items.push_back(host::ShownItem::ofSprite(
+          {uint64_t(i + 1), x, 90 + (i % 12) * 40 + (i / 12) * 8, {0, 0, kWidth, kHeight}, 0.8}));
     }
-    target_.show({preview}, quads);
+    items.push_back(host::ShownItem::ofLayer(0));
+    target_.show({preview}, items, gfx::Region(gfx::Rect(0, 0, kWidth, kHeight)));
   }
 
  private:
   uint8_t* pixels() { return reinterpret_cast<uint8_t*>(window_.data()); }
 
   void paintLayer() {
-    gfx::ImageContext context({double(kWidth), double(kHeight)}, 1);
-    gfx::Canvas& c = context.canvas();
+    gfx::Canvas& c = layer_.canvas();
     c.setFillColor(gfx::Color::blackColor().withAlpha(0.4));
     c.fillRect({60, 30, 420, 40});
     const gfx::GradientStop shade[] = {{0, gfx::Color::blackColor().withAlpha(0)},
@@ -75,7 +77,8 @@ class LiveRoom {
       c.stroke(gfx::Path::ellipse({15 + i * 90.0, kHeight - 70.0, 56, 56}));
     c.flush();
     cairo_surface_t* surface = c.targetSurface();
-    target_.updateLayer({0, 0, kWidth, kHeight}, cairo_image_surface_get_data(surface),
+    target_.updateLayer(0, gfx::Region(gfx::Rect(0, 0, kWidth, kHeight)),
+                        cairo_image_surface_get_data(surface),
                         cairo_image_surface_get_stride(surface));
   }
 
@@ -89,8 +92,8 @@ class LiveRoom {
     options.strokeColor = gfx::Color::blackColor();
     options.fillColor = gfx::Color::whiteColor();
     for (int i = 0; i < kComments; ++i) {
-      uint32_t* memory = target_.spriteMemory(uint64_t(i + 1), commentWidth_, height);
-      std::memset(memory, 0, size_t(commentWidth_) * size_t(height) * 4);
+      comments_[size_t(i)].assign(size_t(commentWidth_) * size_t(height), 0);
+      uint32_t* memory = comments_[size_t(i)].data();
       cairo_surface_t* surface = cairo_image_surface_create_for_data(
           reinterpret_cast<uint8_t*>(memory), CAIRO_FORMAT_ARGB32, commentWidth_, height,
           commentWidth_ * 4);
@@ -102,11 +105,15 @@ class LiveRoom {
       cairo_surface_flush(surface);
       cairo_surface_destroy(surface);
       target_.updateSprite(uint64_t(i + 1), commentWidth_, height,
-                           reinterpret_cast<const uint8_t*>(memory), commentWidth_ * 4);
+                           reinterpret_cast<const uint8_t*>(memory), commentWidth_ * 4,
+                           {0, 0, commentWidth_, height});
     }
   }
 
   std::vector<uint32_t> window_;
+  // The layer's and the comments' pixels, kept here as the compositor keeps them.
+  gfx::ImageContext layer_{{double(kWidth), double(kHeight)}, 1};
+  std::vector<std::vector<uint32_t>> comments_{size_t(kComments)};
   host::SoftwareTarget target_;
   std::vector<uint8_t> y_, u_, v_;
   int commentWidth_ = 0;

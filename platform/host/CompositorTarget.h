@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gfx/Geometry.h"
+#include "platform/gfx/Region.h"
 #include "platform/ui/VideoView.h"
 
 namespace host {
@@ -42,12 +43,26 @@ struct SpriteQuad {
   bool operator==(const SpriteQuad&) const = default;
 };
 
-// Where a composed window goes: the display, or memory in tests. It holds a layer of the views'
-// pixels and a picture for each video slot and each sprite, and shows black, then the videos, then
-// the sprites, then the layer over them. Pixels are handed over as they are: the layer's are
-// premultiplied ARGB32 in the machine's byte order (Cairo's own), so the layer is blended as
-// premultiplied (source one, destination one minus source alpha), and videos are planar YUV 4:2:0
-// converted as limited range BT.601.
+// One thing shown over the videos, bottom to top: a layer of the views, or a sprite.
+struct ShownItem {
+  enum class Kind { Layer, Sprite };
+  Kind kind = Kind::Layer;
+  size_t layer = 0;
+  SpriteQuad sprite;
+  static ShownItem ofLayer(size_t layer) { return {Kind::Layer, layer, {}}; }
+  static ShownItem ofSprite(const SpriteQuad& quad) { return {Kind::Sprite, 0, quad}; }
+  bool operator==(const ShownItem&) const = default;
+};
+
+// Where a composed window goes: the display, or memory in tests. It holds layers of the views'
+// pixels and a picture for each video slot and each sprite, and shows black, then the videos,
+// then the layers and sprites in the order given. The pixels of layers and sprites are the
+// compositor's: premultiplied ARGB32 in the machine's byte order (Cairo's own), blended as
+// premultiplied (source one, destination one minus source alpha); what is handed over stays
+// where it is, unchanged, until the next call that names the same layer or sprite (or resizes
+// or drops it), so a target reads it there when it shows it or copies it as it takes it, as
+// suits it. Videos are planar YUV 4:2:0 converted as limited range BT.601, copied before the
+// call returns.
 //
 // Calls come from one thread, the main one. Every call answers or returns at once; a target
 // that cannot take something (no memory for a texture) says so by answering false.
@@ -55,46 +70,35 @@ class CompositorTarget {
  public:
   virtual ~CompositorTarget() = default;
 
-  // The layer is now `width` x `height` pixels, its content unknown until updated.
-  virtual bool resizeLayer(int width, int height) = 0;
-  // `rect` of the layer takes new pixels: its first row starts at `pixels`, rows `stride` bytes
-  // apart.
-  virtual void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) = 0;
+  // Every layer is now `width` x `height` pixels, its content unknown until updated.
+  virtual bool resizeLayers(int width, int height) = 0;
+  // Layer `layer`'s pixels (all of them: the first row starts at `pixels`, rows `stride` bytes
+  // apart) are new in `changed` (layer pixels, whole-number edges).
+  virtual void updateLayer(size_t layer,
+                           const gfx::Region& changed,
+                           const uint8_t* pixels,
+                           int stride) = 0;
+  // Layer `layer` holds nothing and is not shown; what the target kept of it may go.
+  virtual void dropLayer(size_t layer) = 0;
   // Video slot `slot` now holds `planes` (copied before the call returns).
   virtual bool updateVideo(size_t slot, const ui::VideoPlanes& planes) = 0;
-  // Sprite `id` now holds `width` x `height` premultiplied ARGB32 pixels as the layer's, its
-  // first row at `pixels`, rows `stride` bytes apart (copied before the call returns).
+  // Sprite `id` is `width` x `height` pixels, its first row at `pixels`, rows `stride` bytes
+  // apart, new in `changed` (all of it when its size or memory is new).
   virtual bool updateSprite(uint64_t id,
                             int width,
                             int height,
                             const uint8_t* pixels,
-                            int stride) = 0;
-  // As updateSprite, where the target holds sprite `id` at this size already and only `changed`
-  // of its pixels differ from what it holds; a target that cannot take a part takes it all.
-  virtual bool updateSpritePart(uint64_t id,
-                                int width,
-                                int height,
-                                const uint8_t* pixels,
-                                int stride,
-                                const PixelRect& changed) {
-    (void)changed;
-    return updateSprite(id, width, height, pixels, stride);
-  }
-  // Memory of `width` x `height` words (rows `width` words apart) that the target keeps sprite
-  // `id`'s pixels in, to draw them there: a sprite handed over in this memory is taken without
-  // a copy. It holds what the target took for `id` last if that was of this size, else anything.
-  // Null from a target that keeps no such memory (it uploads what it takes).
-  virtual uint32_t* spriteMemory(uint64_t id, int width, int height) {
-    (void)id;
-    (void)width;
-    (void)height;
-    return nullptr;
-  }
-  // Sprite `id` is shown no more; what it held may go.
+                            int stride,
+                            const PixelRect& changed) = 0;
+  // Sprite `id` is shown no more; what the target kept of it may go.
   virtual void dropSprite(uint64_t id) = 0;
-  // Shows black, each of `videos` in order, each of `sprites` in order, then the layer.
+  // Shows black, each of `videos` in order, then each of `items` in order. `changed` holds
+  // every place of the window (layer pixels) that shows something else than at the last
+  // showing, all of it at the first one after resizeLayers: a target that draws only what
+  // changed draws there.
   virtual void show(const std::vector<VideoQuad>& videos,
-                    const std::vector<SpriteQuad>& sprites) = 0;
+                    const std::vector<ShownItem>& items,
+                    const gfx::Region& changed) = 0;
 };
 
 }  // namespace host

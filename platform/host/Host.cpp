@@ -138,7 +138,8 @@ void runHeadless(double seconds) {
 // window.
 struct RendererTarget : CompositorTarget {
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* layer = nullptr;
+  // A texture a layer, made as the layer first takes pixels.
+  std::vector<SDL_Texture*> layers;
   int width = 0, height = 0;
   struct Video {
     SDL_Texture* texture = nullptr;
@@ -154,7 +155,19 @@ struct RendererTarget : CompositorTarget {
   gfx::Rect picture;
   SDL_BlendMode layerBlend = SDL_BLENDMODE_BLEND;
 
-  explicit RendererTarget(SDL_Renderer* r) : renderer(r) {}
+  explicit RendererTarget(SDL_Renderer* r) : renderer(r) {
+    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    // A renderer without custom blending: the plain blend is close (dark fringes on
+    // translucent edges) and better than no window.
+    SDL_Texture* probe =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (probe && SDL_SetTextureBlendMode(probe, premultiplied) == 0)
+      layerBlend = premultiplied;
+    if (probe)
+      SDL_DestroyTexture(probe);
+  }
   ~RendererTarget() override {
     for (auto& [id, sprite] : sprites)
       SDL_DestroyTexture(sprite.texture);
@@ -162,39 +175,51 @@ struct RendererTarget : CompositorTarget {
       if (v.texture)
         SDL_DestroyTexture(v.texture);
     }
-    if (layer)
-      SDL_DestroyTexture(layer);
+    for (SDL_Texture* layer : layers) {
+      if (layer)
+        SDL_DestroyTexture(layer);
+    }
     SDL_DestroyRenderer(renderer);
   }
   RendererTarget(const RendererTarget&) = delete;
   RendererTarget& operator=(const RendererTarget&) = delete;
 
-  bool resizeLayer(int w, int h) override {
-    if (layer)
-      SDL_DestroyTexture(layer);
+  bool resizeLayers(int w, int h) override {
+    for (size_t i = 0; i < layers.size(); ++i)
+      dropLayer(i);
     width = w;
     height = h;
-    // Cairo's ARGB32 is SDL's ARGB8888 (both a 32-bit word in the machine's order), already
-    // premultiplied: blended as such, no pixel is touched on the way.
-    layer =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!layer)
-      return false;
-    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    layerBlend = premultiplied;
-    if (SDL_SetTextureBlendMode(layer, premultiplied) != 0) {
-      // A renderer without custom blending: the plain blend is close (dark fringes on
-      // translucent edges) and better than no window.
-      layerBlend = SDL_BLENDMODE_BLEND;
-    }
     return true;
   }
 
-  void updateLayer(const PixelRect& r, const uint8_t* pixels, int stride) override {
-    const SDL_Rect rect{r.x, r.y, r.width, r.height};
-    SDL_UpdateTexture(layer, &rect, pixels, stride);
+  void updateLayer(size_t index,
+                   const gfx::Region& changed,
+                   const uint8_t* pixels,
+                   int stride) override {
+    if (index >= layers.size())
+      layers.resize(index + 1, nullptr);
+    SDL_Texture*& layer = layers[index];
+    if (!layer) {
+      // Cairo's ARGB32 is SDL's ARGB8888 (both a 32-bit word in the machine's order), already
+      // premultiplied: blended as such, no pixel is touched on the way.
+      layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+      if (!layer)
+        return;
+      SDL_SetTextureBlendMode(layer, layerBlend);
+    }
+    for (const auto& r : changed.rects()) {
+      const int x = int(r.x()), y = int(r.y());
+      const SDL_Rect rect{x, y, int(r.width()), int(r.height())};
+      SDL_UpdateTexture(layer, &rect, pixels + size_t(y) * size_t(stride) + size_t(x) * 4, stride);
+    }
+  }
+
+  void dropLayer(size_t index) override {
+    if (index < layers.size() && layers[index]) {
+      SDL_DestroyTexture(layers[index]);
+      layers[index] = nullptr;
+    }
   }
 
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override {
@@ -215,8 +240,14 @@ struct RendererTarget : CompositorTarget {
                                 planes.strideUV, planes.v, planes.strideUV) == 0;
   }
 
-  bool updateSprite(uint64_t id, int w, int h, const uint8_t* pixels, int stride) override {
+  bool updateSprite(uint64_t id,
+                    int w,
+                    int h,
+                    const uint8_t* pixels,
+                    int stride,
+                    const PixelRect& changed) override {
     Sprite& sprite = sprites[id];
+    PixelRect part = changed;
     if (!sprite.texture || sprite.width != w || sprite.height != h) {
       if (sprite.texture)
         SDL_DestroyTexture(sprite.texture);
@@ -229,8 +260,12 @@ struct RendererTarget : CompositorTarget {
       SDL_SetTextureBlendMode(sprite.texture, layerBlend);
       sprite.width = w;
       sprite.height = h;
+      part = {0, 0, w, h};
     }
-    return SDL_UpdateTexture(sprite.texture, nullptr, pixels, stride) == 0;
+    const SDL_Rect rect{part.x, part.y, part.width, part.height};
+    return SDL_UpdateTexture(sprite.texture, &rect,
+                             pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
+                             stride) == 0;
   }
 
   void dropSprite(uint64_t id) override {
@@ -242,7 +277,9 @@ struct RendererTarget : CompositorTarget {
   }
 
   void show(const std::vector<VideoQuad>& quads,
-            const std::vector<SpriteQuad>& spriteQuads) override {
+            const std::vector<ShownItem>& items,
+            const gfx::Region& changed) override {
+    (void)changed;  // drawn whole each time
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     const double sx = picture.width() / std::max(1, width);
@@ -265,7 +302,21 @@ struct RendererTarget : CompositorTarget {
       clipTo(q.clip);
       SDL_RenderCopyF(renderer, videos[q.slot].texture, nullptr, &destination);
     }
-    for (const auto& q : spriteQuads) {
+    const SDL_FRect all = toWindow(gfx::Rect(0, 0, width, height));
+    bool first = quads.empty();
+    for (const auto& item : items) {
+      if (item.kind == ShownItem::Kind::Layer) {
+        if (item.layer >= layers.size() || !layers[item.layer])
+          continue;
+        SDL_Texture* layer = layers[item.layer];
+        SDL_RenderSetClipRect(renderer, nullptr);
+        // Over black alone a premultiplied layer is its own picture: copied, not blended.
+        SDL_SetTextureBlendMode(layer, first ? SDL_BLENDMODE_NONE : layerBlend);
+        SDL_RenderCopyF(renderer, layer, nullptr, &all);
+        first = false;
+        continue;
+      }
+      const SpriteQuad& q = item.sprite;
       auto it = sprites.find(q.id);
       if (it == sprites.end())
         continue;
@@ -277,13 +328,9 @@ struct RendererTarget : CompositorTarget {
       const SDL_FRect destination = toWindow(gfx::Rect(q.x, q.y, sprite.width, sprite.height));
       clipTo(gfx::Rect(q.clip.x, q.clip.y, q.clip.width, q.clip.height));
       SDL_RenderCopyF(renderer, sprite.texture, nullptr, &destination);
+      first = false;
     }
     SDL_RenderSetClipRect(renderer, nullptr);
-    // Over black alone a premultiplied layer is its own picture: copied, not blended.
-    SDL_SetTextureBlendMode(layer,
-                            quads.empty() && spriteQuads.empty() ? SDL_BLENDMODE_NONE : layerBlend);
-    const SDL_FRect all = toWindow(gfx::Rect(0, 0, width, height));
-    SDL_RenderCopyF(renderer, layer, nullptr, &all);
     SDL_RenderPresent(renderer);
     ++gPresents;
   }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -25,16 +24,17 @@ struct PixelFrame {
 };
 
 // Composes on the CPU into the window's own pixels, for displays whose renderer runs on the CPU
-// anyway (software GL): there, handing the layer and the pictures to the renderer converts,
+// anyway (software GL): there, handing the layers and the pictures to the renderer converts,
 // scales and blends every pixel of the window on every frame, while here only what changed is
 // touched. A video's picture is converted once as it comes; each showing scales it straight into
-// the window (black where no picture lands) and blends the sprites and the layer over it, only in
-// the places that changed since the last showing, and hands just those places to the display.
-// A place that changed without a new picture scales that place of the picture again: kept
-// scaled, the pictures would cost a copy of the window's size at every new picture instead.
+// the window (black where no picture lands) and blends the layers and sprites over it in their
+// order, only in the places the compositor says changed, and hands just those places to the
+// display. A place that changed without a new picture scales that place of the picture again:
+// kept scaled, the pictures would cost a copy of the window's size at every new picture instead.
 //
-// The layer goes to the window unscaled at `setPicture`'s origin: the compositor draws it at the
-// window's own scale. Main thread only, as every target.
+// The layers' and sprites' pixels are read where the compositor keeps them: nothing of them is
+// copied. The layers go to the window unscaled at `setOrigin`'s place: the compositor draws them
+// at the window's own scale. Main thread only, as every target.
 class SoftwareTarget : public CompositorTarget {
  public:
   // `frame` gives the window's pixels at the time of a showing (nothing while there are none);
@@ -45,25 +45,29 @@ class SoftwareTarget : public CompositorTarget {
   SoftwareTarget(const SoftwareTarget&) = delete;
   SoftwareTarget& operator=(const SoftwareTarget&) = delete;
 
-  // Where the layer's top left corner goes in the window, in window pixels.
+  // Where the layers' top left corner goes in the window, in window pixels.
   void setOrigin(int x, int y);
 
-  bool resizeLayer(int width, int height) override;
-  void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) override;
+  bool resizeLayers(int width, int height) override;
+  void updateLayer(size_t layer,
+                   const gfx::Region& changed,
+                   const uint8_t* pixels,
+                   int stride) override;
+  void dropLayer(size_t layer) override;
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
-  bool updateSprite(uint64_t id, int width, int height, const uint8_t* pixels, int stride) override;
-  bool updateSpritePart(uint64_t id,
-                        int width,
-                        int height,
-                        const uint8_t* pixels,
-                        int stride,
-                        const PixelRect& changed) override;
-  uint32_t* spriteMemory(uint64_t id, int width, int height) override;
+  bool updateSprite(uint64_t id,
+                    int width,
+                    int height,
+                    const uint8_t* pixels,
+                    int stride,
+                    const PixelRect& changed) override;
   void dropSprite(uint64_t id) override;
-  void show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>& sprites) override;
+  void show(const std::vector<VideoQuad>& videos,
+            const std::vector<ShownItem>& items,
+            const gfx::Region& changed) override;
 
-  // Pixels of pictures scaled into the window, for tests: a change of the layer alone scales
-  // only what lies under it.
+  // Pixels of pictures scaled into the window, for tests: a change of a layer alone scales only
+  // what lies under it.
   uint64_t pixelsScaled() const { return pixelsScaled_; }
 
  private:
@@ -72,26 +76,22 @@ class SoftwareTarget : public CompositorTarget {
   struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    bool fresh = false;
   };
-  // Pixels of a sprite, written whole before they are read: left uninitialised when made, as
-  // a new comment's sprite comes many times a second.
-  using SpritePixels = std::unique_ptr<uint32_t[]>;
-  struct Sprite {
+  // Pixels of the compositor's, and which of their squares hold anything.
+  struct Held {
+    const uint32_t* pixels = nullptr;
     int width = 0, height = 0;
-    SpritePixels pixels;
-    size_t capacity = 0;  // words `pixels` holds, width x height or a few more
+    int rowWords = 0;
     TileCoverage tiles;
-    // New pixels all over since the last showing (drawn whole, perhaps at a new size), or only
-    // in `freshPart`.
-    bool fresh = false;
-    PixelRect freshPart;
   };
-  // Gives `sprite` pixels of `width` x `height`, keeping those it has where they hold as many,
-  // else taking a spare's.
-  bool fit(Sprite& sprite, int width, int height);
-  // Keeps the pixels of a sprite that goes for one that comes, within kSpareWords.
-  void spare(Sprite& sprite);
+  // Takes `pixels` for `held`, looking again at the squares under `changed` (all of them when
+  // the memory or size is new).
+  static void take(Held& held,
+                   const uint8_t* pixels,
+                   int width,
+                   int height,
+                   int stride,
+                   const std::vector<PixelRect>& changed);
   // Window memory at layer pixel (x, y).
   uint8_t* windowAt(const PixelFrame& frame, int x, int y) const;
   // The pictures of `videos` under `place`, black where none lands, into the window.
@@ -101,32 +101,18 @@ class SoftwareTarget : public CompositorTarget {
   void blendInto(const PixelFrame& frame,
                  const PixelRect& place,
                  const std::vector<VideoQuad>& videos,
-                 const std::vector<SpriteQuad>& sprites);
+                 const std::vector<ShownItem>& items);
 
   FrameSource frameSource_;
   Flush flush_;
   int originX_ = 0, originY_ = 0;
   int width_ = 0, height_ = 0;
-  // The layer as handed over (premultiplied ARGB32).
-  std::vector<uint32_t> layer_;
-  TileCoverage layerTiles_;
+  std::vector<Held> layers_;
+  std::unordered_map<uint64_t, Held> sprites_;
   std::vector<Picture> pictures_;
-  std::vector<PixelRect> pending_;
   PictureScaler scaler_;
-  std::vector<VideoQuad> shown_;
-  std::unordered_map<uint64_t, Sprite> sprites_;
-  // Pixels of sprites gone, for those to come: a new banner's sprite takes memory in use already
-  // instead of pages fresh from the system, each faulted in as it is cleared and handed back
-  // when it goes. Newest last.
-  struct Spare {
-    SpritePixels pixels;
-    size_t capacity = 0;
-  };
-  static constexpr size_t kSpareWords = size_t{1} << 20;
-  std::vector<Spare> spares_;
-  size_t spareWords_ = 0;
-  std::vector<SpriteQuad> shownSprites_;
-  std::vector<PixelRect> shownSpriteRects_;
+  // What changed at showings that found no window, for the next one.
+  gfx::Region pending_;
   std::optional<PixelFrame> lastFrame_;
   int lastOriginX_ = 0, lastOriginY_ = 0;
   uint64_t pixelsScaled_ = 0;

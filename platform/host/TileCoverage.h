@@ -22,6 +22,11 @@ class TileCoverage {
   // whole memory, rows `rowWords` words apart.
   void mark(const uint32_t* pixels, int rowWords, const PixelRect& rect);
 
+  // Whether any square holds something.
+  bool holdsAnything() const {
+    return std::any_of(holds_.begin(), holds_.end(), [](uint8_t h) { return h != 0; });
+  }
+
   // Calls `blend(run)` for each run of squares that hold something along a row of squares, cut
   // to `place` (within the picture).
   template <typename Blend>

@@ -638,4 +638,43 @@ void XRenderTarget::show(const std::vector<VideoQuad>& videos,
     presented_();
 }
 
+void XRenderTarget::updateLayer(size_t layer,
+                                const gfx::Region& changed,
+                                const uint8_t* pixels,
+                                int stride) {
+  if (layer != 0)
+    return;
+  for (const auto& r : changed.rects()) {
+    const PixelRect p = outward(r);
+    updateLayer(p, pixels + size_t(p.y) * size_t(stride) + size_t(p.x) * 4, stride);
+  }
+}
+
+void XRenderTarget::dropLayer(size_t layer) {
+  if (layer == 0)
+    resizeLayer(width_, height_);
+}
+
+bool XRenderTarget::updateSprite(uint64_t id,
+                                 int width,
+                                 int height,
+                                 const uint8_t* pixels,
+                                 int stride,
+                                 const PixelRect& changed) {
+  (void)changed;
+  return updateSprite(id, width, height, pixels, stride);
+}
+
+void XRenderTarget::show(const std::vector<VideoQuad>& videos,
+                         const std::vector<ShownItem>& items,
+                         const gfx::Region& changed) {
+  (void)changed;
+  std::vector<SpriteQuad> sprites;
+  for (const auto& item : items) {
+    if (item.kind == ShownItem::Kind::Sprite)
+      sprites.push_back(item.sprite);
+  }
+  show(videos, sprites);
+}
+
 }  // namespace host

@@ -59,12 +59,29 @@ class XRenderTarget : public CompositorTarget {
   // The window lost what it showed (an Expose): the next showing puts all of it back.
   void exposed();
 
-  bool resizeLayer(int width, int height) override;
-  void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) override;
+  // Shows the first layer alone, with every sprite under it.
+  bool resizeLayers(int width, int height) override { return resizeLayer(width, height); }
+  void updateLayer(size_t layer,
+                   const gfx::Region& changed,
+                   const uint8_t* pixels,
+                   int stride) override;
+  void dropLayer(size_t layer) override;
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
-  bool updateSprite(uint64_t id, int width, int height, const uint8_t* pixels, int stride) override;
+  bool updateSprite(uint64_t id,
+                    int width,
+                    int height,
+                    const uint8_t* pixels,
+                    int stride,
+                    const PixelRect& changed) override;
   void dropSprite(uint64_t id) override;
-  void show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>& sprites) override;
+  void show(const std::vector<VideoQuad>& videos,
+            const std::vector<ShownItem>& items,
+            const gfx::Region& changed) override;
+
+  bool resizeLayer(int width, int height);
+  void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride);
+  bool updateSprite(uint64_t id, int width, int height, const uint8_t* pixels, int stride);
+  void show(const std::vector<VideoQuad>& videos, const std::vector<SpriteQuad>& sprites);
 
   // Whether pixels travel through shared memory, and the errors the server reported for this
   // target's requests: for tests and the log.

@@ -26,15 +26,15 @@ VideoView::Placement VideoView::place(gfx::Size size, const gfx::Rect& b, bool f
 
 void VideoView::draw(gfx::Canvas& canvas) {
   BASE_DCHECK_MAIN_THREAD();
-  Window* w = window();
-  if (w && w->isComposing()) {
-    // The picture is shown under the window's drawing: leave a hole for it.
-    leftHole_ = pictureSerial() > 0;
-    if (leftHole_)
-      canvas.clearRect(bounds());
-    return;
-  }
   drawPicture(canvas);
+}
+
+void VideoView::drawComposed(gfx::Canvas& canvas) {
+  BASE_DCHECK_MAIN_THREAD();
+  // The picture is shown under the window's drawing: leave a hole for it.
+  leftHole_ = pictureSerial() > 0;
+  if (leftHole_)
+    canvas.clearRect(bounds());
 }
 
 void VideoView::didMoveToWindow() {

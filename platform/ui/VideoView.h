@@ -9,8 +9,7 @@
 
 namespace ui {
 
-// One planar YUV 4:2:0 picture as a video source holds it: valid only during the call that
-// hands it out.
+// One planar YUV 4:2:0 picture as a video source holds it.
 struct VideoPlanes {
   int width = 0;
   int height = 0;
@@ -28,8 +27,10 @@ struct VideoPlanes {
 // (Window::snapshotImage) draws the picture into it through drawPicture, as any view draws.
 //
 // Threads: pictureArrived() may be called on any thread; everything else is main thread only.
-// The source is asked for its planes (withPicture) on the main thread while it may be handing
-// in new pictures on its own: it guards them itself.
+// The source is asked for its picture (picture()) on the main thread while it may be handing in
+// new pictures on its own: it guards them itself, and hands out a picture it never changes
+// again, so that the window converts it after the source's lock is let go (a camera's thread
+// waiting on that lock would wait for the conversion).
 //
 // A picture is asked to be shown only while the view can be seen: in a window, not hidden and
 // not under an opaque view (the window finds that out each time it is composed). A camera kept
@@ -38,9 +39,9 @@ class VideoView : public View {
  public:
   explicit VideoView(const gfx::Rect& frame = {}) : View(frame) {}
 
-  // Hands the newest picture's planes to `use`; answers false (and calls nothing) when there is
-  // no picture yet.
-  virtual bool withPicture(const std::function<void(const VideoPlanes&)>& use) const = 0;
+  // The newest picture's planes, shared and never changed while held; null while there is no
+  // picture yet.
+  virtual std::shared_ptr<const VideoPlanes> picture() const = 0;
   // Whether the picture fills the bounds (cropped) rather than fitting inside them.
   virtual bool fillsBounds() const { return true; }
 
@@ -75,6 +76,8 @@ class VideoView : public View {
   void pictureArrived();
 
  private:
+  void drawComposed(gfx::Canvas& canvas) final;
+
   std::atomic<uint64_t> serial_{0};
   bool leftHole_ = false;
   std::atomic<bool> shown_{false};

@@ -671,7 +671,7 @@ bool View::isFloatingNow() const {
 }
 
 void View::setNeedsDisplayForMove() {
-  if (floatsOverVideo_ && isFloatingNow()) {
+  if (floatsOverVideo_ && isShownApart()) {
     if (Window* w = window())
       w->setNeedsComposite();
     return;
@@ -687,7 +687,7 @@ void View::setNeedsDisplay() {
   // Inside a floating view: where this draws in its picture is drawn again, the window's layer
   // is not.
   for (View* v = this; v && v != w; v = v->superview_) {
-    if (v->floatsOverVideo_ && v->isFloatingNow()) {
+    if (v->floatsOverVideo_ && v->isShownApart()) {
       ++v->floatingSerial_;
       v->noteFloatingChange(*this);
       w->setNeedsComposite();
@@ -708,7 +708,8 @@ void View::setNeedsDisplay() {
   }
   const gfx::Rect wb = v->presentationBounds();
   toWindow = toWindow.concat(gfx::AffineTransform::translation(-wb.x(), -wb.y()));
-  w->setNeedsDisplayInRect(toWindow.apply(extent(false)));
+  // Only the layers it lies in.
+  w->setNeedsDisplayInRect(toWindow.apply(extent(false)), firstLayer_, lastLayer_);
 }
 
 gfx::AffineTransform View::presentationToSuperview() const {
@@ -729,7 +730,7 @@ gfx::Rect View::extent(bool withFloating) const {
   gfx::Rect r = presentationBounds();
   if (!clipsToBounds_) {
     for (const auto& sub : subviews_) {
-      if (!sub->hidden_ && (withFloating || !(sub->floatsOverVideo_ && sub->isFloatingNow())))
+      if (!sub->hidden_ && (withFloating || !(sub->floatsOverVideo_ && sub->isShownApart())))
         r = r.unionWith(sub->presentationToSuperview().apply(sub->extent(withFloating)));
     }
   }
@@ -775,27 +776,36 @@ void View::drawBackgroundAndBorder(gfx::Canvas& canvas,
   }
 }
 
-void View::render(gfx::Canvas& canvas) {
+void View::render(gfx::Canvas& canvas, const RenderPass& pass) {
   BASE_DCHECK_MAIN_THREAD();
   if (hidden_)
     return;
   const double alpha = presentationAlpha();
   if (alpha <= 0.001)
     return;
-  // The window's display places it itself.
-  if (leavesOutFloating_ && floatsOverVideo_ && isFloatingNow())
-    return;
+  if (pass.composing) {
+    // The window's display places it itself.
+    if (floatsOverVideo_ && isShownApart())
+      return;
+    // Nothing of it lies in this layer.
+    if (pass.layer < firstLayer_ || (lastLayer_ != kEveryLayer && pass.layer > lastLayer_))
+      return;
+  }
   const gfx::Rect b = presentationBounds();
   canvas.save();
   canvas.concat(presentationToSuperview());
   // Redrawing a few places of a kept layer: a view that draws nowhere near them is passed by.
-  if (cullsToClip_ && (clipsToBounds_ || subviews_.empty())) {
+  if (pass.withinClip && (clipsToBounds_ || subviews_.empty())) {
     const double spill = drawSpill();
     if (!canvas.clipBounds().intersects(b.insetBy(-spill, -spill))) {
       canvas.restore();
       return;
     }
   }
+  // In a layer of a composed window, the view's own content lies in its first layer and its
+  // border in its last: the floating views drawn between them lie between those layers.
+  const bool own = !pass.composing || pass.layer == firstLayer_;
+  const bool border = !pass.composing || lastLayer_ == kEveryLayer || pass.layer == lastLayer_;
   const bool shadow = shadowOpacity_ > 0 && !shadowColor_.isClear();
   const bool group = alpha < 0.999 || shadow;
   // The group is composited once, with the shadow of everything in it.
@@ -806,7 +816,8 @@ void View::render(gfx::Canvas& canvas) {
     canvas.beginTransparencyLayer(alpha);
   if (mask_)
     canvas.clipToPath(mask_->path, mask_->rule);
-  drawBackgroundAndBorder(canvas, b, alpha, false);
+  if (own)
+    drawBackgroundAndBorder(canvas, b, alpha, false);
   canvas.save();
   if (clipsToBounds_) {
     if (cornerRadius_ > 0)
@@ -814,37 +825,44 @@ void View::render(gfx::Canvas& canvas) {
     else
       canvas.clipToRect(b);
   }
-  draw(canvas);
+  if (own) {
+    if (pass.composing)
+      drawComposed(canvas);
+    else
+      draw(canvas);
+  }
   auto subs = subviews_;
   for (auto& sub : subs)
-    sub->render(canvas);
+    sub->render(canvas, pass);
   canvas.restore();
-  drawBackgroundAndBorder(canvas, b, alpha, true);
+  if (border)
+    drawBackgroundAndBorder(canvas, b, alpha, true);
   if (group)
     canvas.endTransparencyLayer();
   canvas.restore();
 }
 
-void View::renderContentWithinClip(gfx::Canvas& canvas) {
-  BASE_DCHECK_MAIN_THREAD();
-  const bool culls = cullsToClip_;
-  cullsToClip_ = true;
-  renderContent(canvas);
-  cullsToClip_ = culls;
-}
-
-void View::renderContent(gfx::Canvas& canvas) {
+void View::renderContent(gfx::Canvas& canvas, const RenderPass& pass) {
   BASE_DCHECK_MAIN_THREAD();
   Animator::shared().catchUp();
   const gfx::Rect b = presentationBounds();
+  // As the root, its own content lies under everything and its border over everything.
+  const bool own = !pass.composing || pass.layer == 0;
+  const bool border = !pass.composing || lastLayer_ == kEveryLayer || pass.layer == lastLayer_;
   canvas.save();
   canvas.translate(-b.x(), -b.y());
-  drawBackgroundAndBorder(canvas, b, 1, false);
-  draw(canvas);
+  if (own) {
+    drawBackgroundAndBorder(canvas, b, 1, false);
+    if (pass.composing)
+      drawComposed(canvas);
+    else
+      draw(canvas);
+  }
   auto subs = subviews_;
   for (auto& sub : subs)
-    sub->render(canvas);
-  drawBackgroundAndBorder(canvas, b, 1, true);
+    sub->render(canvas, pass);
+  if (border)
+    drawBackgroundAndBorder(canvas, b, 1, true);
   canvas.restore();
 }
 

@@ -61,6 +61,18 @@ struct MaskShape {
   gfx::FillRule rule = gfx::FillRule::Winding;
 };
 
+// How one drawing of the tree goes. A picture taken draws everything; a composed window draws
+// one of its layers at a time, only where places of it are drawn again.
+struct RenderPass {
+  // Views that draw nowhere near the canvas's clip are passed by.
+  bool withinClip = false;
+  // For a composed window: video views leave their area clear (their pictures go under the
+  // drawing), views shown as pictures of their own are left out, and only the drawing that lies
+  // in layer `layer` (Window::placeVideos) is drawn.
+  bool composing = false;
+  uint16_t layer = 0;
+};
+
 // Properties that animations interpolate. Each is carried as a short list of numbers.
 enum class AnimatableProperty { Center, Bounds, Transform, Alpha, BackgroundColor };
 constexpr size_t kAnimatablePropertyCount = 5;
@@ -213,24 +225,23 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // are drawn around it by render()).
   virtual void draw(gfx::Canvas& canvas);
   // Draws this view and its subtree with presentation values, in the superview's coordinates.
-  void render(gfx::Canvas& canvas);
+  void render(gfx::Canvas& canvas, const RenderPass& pass = {});
   // Draws the subtree as if this view were the root, at its bounds' origin.
-  void renderContent(gfx::Canvas& canvas);
-  // The same, passing by the views that draw nowhere near the canvas's clip, as a composed window
-  // draws places of its kept pictures again.
-  void renderContentWithinClip(gfx::Canvas& canvas);
+  void renderContent(gfx::Canvas& canvas, const RenderPass& pass = {});
   void setNeedsDisplay();
 
   // A view that moves over a video picture (a flying comment): a window on a display draws it
-  // once into a picture of its own, placed over the videos and under the rest of the window
-  // wherever the view goes, so moving or fading it redraws nothing. Only a video may lie under
-  // it in the window; it is drawn in place as any other view where its own shadow, mask or
-  // rounded clip, or a transform other than a move on it or above it, would be left out, and
-  // in every snapshot.
+  // once into a picture of its own, placed where the view goes in the tree's order (over what is
+  // drawn before it, under what is drawn after it), so moving or fading it redraws nothing. It
+  // is drawn in place as any other view where its own shadow, mask or rounded clip, or a
+  // transform other than a move on it or above it, would be left out, where the window keeps
+  // no more layers to put it between, and in every snapshot.
   void setFloatsOverVideo(bool floats);
   bool floatsOverVideo() const { return floatsOverVideo_; }
-  // Whether a composed window shows the view as a picture of its own now.
+  // Whether a composed window can show the view as a picture of its own now.
   bool isFloatingNow() const;
+  // Whether it does: it can, and the window found a place for it between its layers.
+  bool isShownApart() const { return !drawnInPlace_ && isFloatingNow(); }
   // Where this view and its subviews draw (presentation values, own coordinates).
   gfx::Rect drawnExtent() const;
   // Goes up each time what the floating view shows changes (not where it is or its alpha).
@@ -344,8 +355,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual void boundsSizeDidChange(gfx::Size /*oldSize*/) {}
 
  private:
+  friend class LayerWalk;
   friend class ViewController;
   friend class Window;
+  friend class WindowComposition;
 
   void insertAt(std::shared_ptr<View> view, size_t index);
   void detachFromSuperview(bool notify);
@@ -362,11 +375,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void noteFloatingChange(const View& changed);
   // After a move or a fade: a floating view only asks for composing, any other redraws.
   void setNeedsDisplayForMove();
-  // Set while a composed window redraws places of a kept picture: views outside the clip are
-  // not drawn.
-  static inline bool cullsToClip_ = false;
-  // Set while it draws its layer: floating views are not drawn there, it places them.
-  static inline bool leavesOutFloating_ = false;
+  // Draws the view's own content for a composed window's layer (a video view leaves a hole).
+  virtual void drawComposed(gfx::Canvas& canvas) { draw(canvas); }
   void drawBackgroundAndBorder(gfx::Canvas& canvas,
                                const gfx::Rect& bounds,
                                double alpha,
@@ -383,6 +393,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   double alpha_ = 1;
   bool hidden_ = false;
   bool floatsOverVideo_ = false;
+  // Set by a composed window as it walks the tree: the layers this view's drawing lies in (its
+  // own content in the first, its border in the last; kEveryLayer until it was walked), and
+  // whether a floating view is drawn in place for want of layers.
+  static constexpr uint16_t kEveryLayer = 0xffff;
+  uint16_t firstLayer_ = 0;
+  uint16_t lastLayer_ = kEveryLayer;
+  bool drawnInPlace_ = false;
   uint64_t floatingSerial_ = 0;
   // What takeFloatingChange answers next.
   bool floatingChangedWhole_ = true;

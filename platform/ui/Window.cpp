@@ -29,116 +29,6 @@ std::weak_ptr<Window>& keyWindowSlot() {
 }
 constexpr double kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 20;
-// More places than this are merged: each costs an upload of its own, and two far apart cost
-// less than the span between them only while they are few.
-constexpr size_t kMaxDirtyRects = 6;
-
-bool holds(const gfx::Rect& outer, const gfx::Rect& inner) {
-  return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() &&
-         outer.maxX() >= inner.maxX() && outer.maxY() >= inner.maxY();
-}
-
-double area(const gfx::Rect& r) {
-  return r.isEmpty() ? 0 : r.width() * r.height();
-}
-
-// Adds `rect` to `rects`, taking in the ones it overlaps, and merges the two that cost least
-// to merge while there are too many.
-void addPlace(std::vector<gfx::Rect>& rects, gfx::Rect rect) {
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < rects.size(); ++i) {
-      if (rects[i].intersects(rect) || holds(rects[i], rect)) {
-        rect = rect.unionWith(rects[i]);
-        rects.erase(rects.begin() + std::ptrdiff_t(i));
-        merged = true;
-        break;
-      }
-    }
-  }
-  rects.push_back(rect);
-  while (rects.size() > kMaxDirtyRects) {
-    size_t bestA = 0, bestB = 1;
-    double bestCost = -1;
-    for (size_t a = 0; a < rects.size(); ++a) {
-      for (size_t b = a + 1; b < rects.size(); ++b) {
-        const double cost = area(rects[a].unionWith(rects[b])) - area(rects[a]) - area(rects[b]);
-        if (bestCost < 0 || cost < bestCost) {
-          bestCost = cost;
-          bestA = a;
-          bestB = b;
-        }
-      }
-    }
-    const gfx::Rect joined = rects[bestA].unionWith(rects[bestB]);
-    rects.erase(rects.begin() + std::ptrdiff_t(bestB));
-    rects.erase(rects.begin() + std::ptrdiff_t(bestA));
-    addPlace(rects, joined);
-  }
-}
-
-struct FoundVideo {
-  std::shared_ptr<VideoView> view;
-  gfx::Rect frame;
-  gfx::Rect seen;
-  bool covered = false;
-};
-
-struct FoundFloating {
-  Window::FloatingPlacement placed;
-  bool covered = false;
-};
-
-// Walks the tree in drawing order with presentation values: `toWindow` maps `view`'s bounds
-// to window points, `alpha` is what its superviews leave of its own, `clip` what they let
-// through. Nothing in a hidden or transparent view can be seen or cover anything: the walk does
-// not look into it (live, most of the room's views are panels hidden until opened).
-void findVideos(View& view,
-                const gfx::AffineTransform& toWindow,
-                double alpha,
-                const gfx::Rect& clip,
-                std::vector<FoundVideo>& found,
-                std::vector<FoundFloating>& floating) {
-  if (view.isHidden())
-    return;
-  alpha *= view.presentationAlpha();
-  if (alpha <= 0.001)
-    return;
-  const gfx::Rect rect = toWindow.apply(view.presentationBounds());
-  if (view.floatsOverVideo() && view.isFloatingNow()) {
-    // Drawn whole into its own picture: nothing under it is looked into.
-    const gfx::Rect frame = toWindow.apply(view.drawnExtent());
-    const gfx::Rect seen = frame.intersection(clip);
-    if (!seen.isEmpty())
-      floating.push_back({{view.shared_from_this(), frame, seen, alpha}});
-    return;
-  }
-  if (auto* video = dynamic_cast<VideoView*>(&view)) {
-    const gfx::Rect seen = rect.intersection(clip);
-    if (!seen.isEmpty())
-      found.push_back({std::static_pointer_cast<VideoView>(video->shared_from_this()), rect, seen});
-  } else if (!found.empty()) {
-    const auto bg = view.presentationBackgroundColor();
-    const bool square = toWindow.b == 0 && toWindow.c == 0;
-    if (square && alpha >= 0.999 && bg && bg->alpha() >= 0.999 && view.cornerRadius() <= 0 &&
-        !view.mask()) {
-      const gfx::Rect cover = rect.intersection(clip);
-      for (auto& f : found) {
-        if (holds(cover, f.seen))
-          f.covered = true;
-      }
-      for (auto& f : floating) {
-        if (holds(cover, f.placed.visible))
-          f.covered = true;
-      }
-    }
-  }
-  const gfx::Rect inner = view.clipsToBounds() ? clip.intersection(rect) : clip;
-  // Nothing on the way changes the tree: the subviews are walked in place, not copied.
-  for (const auto& sub : view.subviews())
-    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), alpha, inner, found,
-               floating);
-}
 }  // namespace
 
 struct Window::TouchSession {
@@ -565,18 +455,21 @@ void Window::didAddSubview(View* subview) {
 
 void Window::setNeedsDisplay() {
   BASE_DCHECK_MAIN_THREAD();
-  dirtyAll_ = true;
-  dirty_.clear();
+  places_.markAll();
   setNeedsComposite();
 }
 
 bool Window::isWhollyDirty() const {
-  return dirtyAll_ || !Screen::main().refreshes();
+  return places_.isAll() || !Screen::main().refreshes();
 }
 
 void Window::setNeedsDisplayInRect(const gfx::Rect& rect) {
+  setNeedsDisplayInRect(rect, 0, kMostLayers - 1);
+}
+
+void Window::setNeedsDisplayInRect(const gfx::Rect& rect, size_t first, size_t last) {
   BASE_DCHECK_MAIN_THREAD();
-  if (isWhollyDirty()) {
+  if (!Screen::main().refreshes()) {
     setNeedsDisplay();
     return;
   }
@@ -584,11 +477,7 @@ void Window::setNeedsDisplayInRect(const gfx::Rect& rect) {
   const gfx::Rect r = rect.standardized().intersection(whole);
   if (r.isEmpty())
     return;  // nothing of it can be seen
-  if (holds(r, whole)) {
-    setNeedsDisplay();
-    return;
-  }
-  addPlace(dirty_, r);
+  places_.mark(r, first, last);
   setNeedsComposite();
 }
 
@@ -613,74 +502,27 @@ bool Window::takeNeedsDisplay() {
   return needed;
 }
 
-std::vector<gfx::Rect> Window::takeDirtyRects() {
+std::vector<gfx::Rect> Window::takeDirtyRects(size_t layer) {
   BASE_DCHECK_MAIN_THREAD();
-  std::vector<gfx::Rect> out;
-  if (dirtyAll_)
-    out.push_back(gfx::Rect(0, 0, bounds().width(), bounds().height()));
-  else
-    out.swap(dirty_);
-  dirty_.clear();
-  dirtyAll_ = false;
-  return out;
+  return places_.take(layer, gfx::Rect(0, 0, bounds().width(), bounds().height())).rects();
 }
 
 void Window::videoViewArrived(const std::shared_ptr<VideoView>& view) {
-  BASE_DCHECK_MAIN_THREAD();
-  // Where nothing places videos (a headless run), the ones gone go here.
-  std::erase_if(videoViews_, [&](const std::weak_ptr<VideoView>& weak) {
-    const auto known = weak.lock();
-    return !known || known == view || known->window() != this;
-  });
-  videoViews_.push_back(view);
+  composition_.videoViewArrived(*this, view);
 }
 
 std::vector<Window::VideoPlacement> Window::placeVideos(
     std::vector<FloatingPlacement>* floatingViews) {
-  BASE_DCHECK_MAIN_THREAD();
-  const gfx::Rect b = presentationBounds();
-  const gfx::Rect whole(0, 0, b.width(), b.height());
-  const auto toWindow = gfx::AffineTransform::translation(-b.x(), -b.y());
-  std::vector<FoundVideo> found;
-  std::vector<FoundFloating> floating;
-  // The window itself starts hidden until made visible; what it holds is drawn all the same.
-  auto subs = subviews();
-  for (auto& sub : subs)
-    findVideos(*sub, sub->presentationToSuperview().concat(toWindow), presentationAlpha(), whole,
-               found, floating);
-  std::vector<VideoPlacement> out;
-  for (auto& f : found) {
-    f.view->setShown(!f.covered);
-    if (!f.covered)
-      out.push_back({f.view, f.frame, f.seen});
-  }
-  // The others are hidden, transparent, out of sight or gone from the window.
-  std::erase_if(videoViews_, [&](const std::weak_ptr<VideoView>& weak) {
-    const auto video = weak.lock();
-    if (!video || video->window() != this)
-      return true;
-    if (std::none_of(found.begin(), found.end(),
-                     [&](const FoundVideo& f) { return f.view == video; }))
-      video->setShown(false);
-    return false;
-  });
-  if (floatingViews) {
-    floatingViews->clear();
-    for (auto& f : floating) {
-      if (!f.covered)
-        floatingViews->push_back(std::move(f.placed));
-    }
-  }
-  return out;
+  return composition_.place(*this, places_, floatingViews);
 }
 
-void Window::renderLayer(gfx::Canvas& canvas) {
+void Window::renderLayer(gfx::Canvas& canvas, size_t layer) {
   BASE_DCHECK_MAIN_THREAD();
-  composing_ = true;
-  leavesOutFloating_ = true;
-  renderContentWithinClip(canvas);
-  leavesOutFloating_ = false;
-  composing_ = false;
+  RenderPass pass;
+  pass.withinClip = true;
+  pass.composing = true;
+  pass.layer = uint16_t(layer);
+  renderContent(canvas, pass);
 }
 
 void Window::scheduleLayout() {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
+#include "platform/ui/ChangedPlaces.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WindowComposition.h"
 
 namespace ui {
 
@@ -76,10 +78,12 @@ class Window : public View {
   // --- drawing
   // The whole window is to be drawn again.
   void setNeedsDisplay();
-  // Only `rect` (window points) is to be drawn again: views mark where they were and where
-  // they are (View::setNeedsDisplay). Where nothing presents the screen, the window keeps no
-  // account of the places and is drawn whole.
+  // Only `rect` (window points) is to be drawn again, in every layer or in layers `first` to
+  // `last`: views mark where they were and where they are in the layers they lie in
+  // (View::setNeedsDisplay). Where nothing presents the screen, the window keeps no account of
+  // the places and is drawn whole.
   void setNeedsDisplayInRect(const gfx::Rect& rect);
+  void setNeedsDisplayInRect(const gfx::Rect& rect, size_t first, size_t last);
   // Something moved or a picture changed: something to present, nothing to redraw.
   void setNeedsComposite();
   // A video view has a new picture to show. The host paces its frames by the pictures while
@@ -89,9 +93,9 @@ class Window : public View {
   bool pictureWaiting() const { return pictureWaiting_; }
   // Answers needsDisplay and clears it with pictureWaiting (the host's redraw check).
   bool takeNeedsDisplay();
-  // The places to draw again since the last call (window points, a few rectangles that do not
-  // overlap much; empty: none), and forgets them.
-  std::vector<gfx::Rect> takeDirtyRects();
+  // The places of layer `layer` to draw again since the last call (window points, a few
+  // rectangles that do not overlap much; empty: none), and forgets them.
+  std::vector<gfx::Rect> takeDirtyRects(size_t layer = 0);
   // Whether the next drawing is of the whole window anyway (no places are kept then).
   bool isWhollyDirty() const;
   // Called whenever the window needs to be drawn again.
@@ -103,36 +107,23 @@ class Window : public View {
   // The same as PNG bytes.
   std::vector<uint8_t> snapshot(double scale = 0);
 
-  // --- composing (the host's window shows the views over the video views' pictures)
-  // A video view that can be seen, and its frame in window points.
-  struct VideoPlacement {
-    std::shared_ptr<VideoView> view;
-    gfx::Rect frame;
-    // The part of the frame its superviews let through.
-    gfx::Rect visible;
-  };
-  // A floating view that can be seen (View::setFloatsOverVideo): the window points its drawing
-  // covers, the part of them its superviews let through and the alpha it is shown with.
-  struct FloatingPlacement {
-    std::shared_ptr<View> view;
-    gfx::Rect frame;
-    gfx::Rect visible;
-    double alpha = 1;
-  };
-  // The video views that can be seen, bottom to top: in the window, not hidden, not fully
-  // transparent, in the window's bounds and under no opaque view (one of full alpha with an
-  // opaque square background, untransformed or only moved and scaled, that holds the
-  // picture's whole frame). Each video view of the window learns whether it is shown.
-  // With `floating`, also the floating views that can be seen, bottom to top, by the same
-  // rules; what lies inside them is not looked into.
+  // --- composing (the host's window shows the views' layers over the video views' pictures,
+  // with floating views between them; WindowComposition)
+  using VideoPlacement = ui::VideoPlacement;
+  using FloatingPlacement = ui::FloatingPlacement;
+  static constexpr size_t kMostLayers = ChangedPlaces::kMostLayers;
+  // Walks the tree (WindowComposition::place).
   std::vector<VideoPlacement> placeVideos(std::vector<FloatingPlacement>* floating = nullptr);
+  // The layers the last placeVideos found, at least one.
+  size_t layerCount() const { return composition_.layerCount(); }
   // Called by a video view that came into the window: placeVideos tells it when it cannot be
   // seen without looking into the hidden views that hold it.
   void videoViewArrived(const std::shared_ptr<VideoView>& view);
-  // Draws the views as snapshotImage does, into `canvas` (the window's bounds at its origin),
-  // except that video views leave their area clear: their pictures go under the drawing.
-  void renderLayer(gfx::Canvas& canvas);
-  bool isComposing() const { return composing_; }
+  // Draws layer `layer` of the views as snapshotImage draws them, into `canvas` (the window's
+  // bounds at its origin), only near the canvas's clip, except that video views leave their
+  // area clear (their pictures go under the drawing) and floating views shown apart are left
+  // out.
+  void renderLayer(gfx::Canvas& canvas, size_t layer);
 
   // Called by views; runs a layout pass on the main run loop soon.
   void scheduleLayout();
@@ -154,16 +145,12 @@ class Window : public View {
   double level_ = 0;
   bool needsDisplay_ = true;
   bool pictureWaiting_ = false;
-  // Places to draw again; `dirtyAll_` stands for the whole window.
-  std::vector<gfx::Rect> dirty_;
-  bool dirtyAll_ = true;
-  bool composing_ = false;
+  ChangedPlaces places_;
+  WindowComposition composition_;
   bool layoutScheduled_ = false;
   std::function<void()> displayObserver_;
   std::unique_ptr<TouchSession> session_;
   std::vector<std::weak_ptr<View>> onTop_;
-  // The video views that came into the window (some since gone elsewhere).
-  std::vector<std::weak_ptr<VideoView>> videoViews_;
   bool raising_ = false;
   double lastTapTime_ = -1;
   gfx::Point lastTapPoint_;

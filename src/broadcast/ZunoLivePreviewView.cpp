@@ -14,40 +14,61 @@ gfx::Size ZunoLivePreviewView::previewSize() const {
 }
 
 void ZunoLivePreviewView::displayFrame(const media::VideoFrame& frame) {
-  {
-    std::lock_guard lock(mutex_);
-    latest_ = frame;
-  }
-  ++framesShown_;
-  pictureArrived();
+  media::VideoFrame copy = frame;
+  keep(copy, false);
 }
 
 void ZunoLivePreviewView::keepFrame(media::VideoFrame& frame) {
+  keep(frame, true);
+}
+
+void ZunoLivePreviewView::keep(media::VideoFrame& frame, bool copy) {
+  const auto free = [&](const std::shared_ptr<Kept>& kept) {
+    return kept && kept.use_count() == 1 && kept->frame.width() == frame.width() &&
+           kept->frame.height() == frame.height();
+  };
+  std::shared_ptr<Kept> kept;
   {
     std::lock_guard lock(mutex_);
-    if (latest_.width() == frame.width() && latest_.height() == frame.height())
-      std::swap(latest_, frame);
+    if (free(latest_)) {
+      // Nobody shows it now: it takes the new picture in place, and its memory goes back.
+      std::swap(latest_->frame, frame);
+      latest_->planes = ZunoVideoFramePainter::planesOf(latest_->frame);
+    } else {
+      kept = free(spare_) ? std::move(spare_) : std::make_shared<Kept>();
+    }
+  }
+  if (kept) {
+    // Shown or about to be: the new picture goes into memory nobody holds, the one before it
+    // stays as it is for whoever holds it.
+    if (!kept->frame.empty())
+      std::swap(kept->frame, frame);
+    else if (copy)
+      kept->frame = frame;  // no picture of this size is free
     else
-      latest_ = frame;
+      kept->frame = std::move(frame);
+    kept->planes = ZunoVideoFramePainter::planesOf(kept->frame);
+    std::lock_guard lock(mutex_);
+    spare_ = std::move(latest_);
+    latest_ = std::move(kept);
   }
   ++framesShown_;
   pictureArrived();
 }
 
-bool ZunoLivePreviewView::withPicture(
-    const std::function<void(const ui::VideoPlanes&)>& use) const {
+std::shared_ptr<const ui::VideoPlanes> ZunoLivePreviewView::picture() const {
   std::lock_guard lock(mutex_);
-  if (latest_.empty())
-    return false;
-  use(ZunoVideoFramePainter::planesOf(latest_));
-  return true;
+  if (!latest_)
+    return nullptr;
+  return {latest_, &latest_->planes};
 }
 
 void ZunoLivePreviewView::drawPicture(gfx::Canvas& canvas) {
-  media::VideoFrame frame;
+  std::shared_ptr<const Kept> kept;
   {
     std::lock_guard lock(mutex_);
-    frame = latest_;
+    kept = latest_;
   }
-  painter_.paint(canvas, frame, bounds(), true);
+  static const media::VideoFrame kNone;
+  painter_.paint(canvas, kept ? kept->frame : kNone, bounds(), true);
 }

@@ -20,7 +20,7 @@ class ZunoLivePreviewView : public ui::VideoView, public media::PreviewTarget {
   std::string className() const override { return "ZunoLivePreviewView"; }
 
   // ui::VideoView
-  bool withPicture(const std::function<void(const ui::VideoPlanes&)>& use) const override;
+  std::shared_ptr<const ui::VideoPlanes> picture() const override;
 
   // media::PreviewTarget
   gfx::Size previewSize() const override;
@@ -33,9 +33,21 @@ class ZunoLivePreviewView : public ui::VideoView, public media::PreviewTarget {
   void drawPicture(gfx::Canvas& canvas) override;
 
  private:
-  // The capture thread hands frames in; the main thread shows the latest.
+  // A picture kept and its planes, handed out shared (never changed while someone else holds
+  // it).
+  struct Kept {
+    media::VideoFrame frame;
+    ui::VideoPlanes planes;
+  };
+  // Puts `frame` in `kept` (kept's own picture goes to `frame`, or a copy is made when `copy`).
+  void keep(media::VideoFrame& frame, bool copy);
+
+  // The capture thread hands frames in; the main thread shows the latest. Both are handed out
+  // only under the lock: one held by no one else there is free to take a new picture.
   mutable base::CheckedMutex mutex_;
-  media::VideoFrame latest_ GUARDED_BY(mutex_);
+  std::shared_ptr<Kept> latest_ GUARDED_BY(mutex_);
+  // The picture before it, whose memory takes the next one when nobody holds it any more.
+  std::shared_ptr<Kept> spare_ GUARDED_BY(mutex_);
   ZunoVideoFramePainter painter_;
   std::atomic<int> framesShown_{0};
 };

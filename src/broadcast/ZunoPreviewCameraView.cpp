@@ -38,10 +38,17 @@ bool ZunoPreviewCameraView::fillsBounds() const {
   return layer_->videoGravity() == media::kLayerVideoGravityResizeAspectFill;
 }
 
-bool ZunoPreviewCameraView::withPicture(
-    const std::function<void(const ui::VideoPlanes&)>& use) const {
-  return layer_->withLatestFrame(
-      [&](const media::VideoFrame& frame) { use(ZunoVideoFramePainter::planesOf(frame)); });
+std::shared_ptr<const ui::VideoPlanes> ZunoPreviewCameraView::picture() const {
+  // A copy of the session's, taken under its lock and converted after it is let go.
+  struct Kept {
+    media::VideoFrame frame;
+    ui::VideoPlanes planes;
+  };
+  auto kept = std::make_shared<Kept>();
+  if (!layer_->withLatestFrame([&](const media::VideoFrame& frame) { kept->frame = frame; }))
+    return nullptr;
+  kept->planes = ZunoVideoFramePainter::planesOf(kept->frame);
+  return {kept, &kept->planes};
 }
 
 void ZunoPreviewCameraView::drawPicture(gfx::Canvas& canvas) {

@@ -18,7 +18,7 @@ class ZunoPreviewCameraView : public ui::VideoView {
   void setFrame(const gfx::Rect& frame) override;
 
   // ui::VideoView
-  bool withPicture(const std::function<void(const ui::VideoPlanes&)>& use) const override;
+  std::shared_ptr<const ui::VideoPlanes> picture() const override;
   bool fillsBounds() const override;
 
   const std::shared_ptr<media::CaptureVideoPreviewLayer>& previewLayer() const { return layer_; }

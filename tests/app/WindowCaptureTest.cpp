@@ -136,6 +136,34 @@ class WindowCaptureTest : public ::testing::Test {
     window_->addSubview(room_);
   }
 
+  // Over that room, views that lie over and under the comments and gift rows in the tree: a
+  // translucent panel under the comments, a tool bar over them along the bottom, and a topic
+  // tip (a plain view) under two gift rows (floating views) that overlap it.
+  void addOrderedViews() {
+    const gfx::Rect bounds = ui::Screen::main().bounds();
+    auto panel = ui::View::make({10, 100, 200, 90});
+    panel->setBackgroundColor(gfx::Color(0.2, 0.6, 0.9, 0.5));
+    room_->insertSubviewBelow(panel, comments_.front().get());
+    auto tip = ui::View::make({bounds.width() - 150, bounds.height() - 190, 92, 38});
+    tip->setBackgroundColor(gfx::Color(1, 1, 1, 0.9));
+    tip->setCornerRadius(6);
+    room_->addSubview(tip);
+    for (int i = 0; i < 2; ++i) {
+      auto row = ui::View::make(
+          {bounds.width() - 200.0 + i * 20, bounds.height() - 200.0 + i * 34, 170, 30});
+      row->setBackgroundColor(i == 0 ? gfx::Color(0.9, 0.3, 0.5, 0.85)
+                                     : gfx::Color(0.95, 0.7, 0.1, 0.85));
+      auto mark = ui::View::make({6, 6, 18, 18});
+      mark->setBackgroundColor(gfx::Color::whiteColor());
+      row->addSubview(mark);
+      row->setFloatsOverVideo(true);
+      room_->addSubview(row);
+    }
+    auto toolBar = ui::View::make({0, bounds.height() - 120, bounds.width(), 44});
+    toolBar->setBackgroundColor(gfx::Color(0.05, 0.05, 0.05, 0.7));
+    room_->addSubview(toolBar);
+  }
+
   // Fails unless the window shows the key window's snapshot scaled into its picture rectangle;
   // `what` names the state in failures and in the files kept beside the test.
   void expectShowsTheSnapshot(uint32_t windowId, const std::string& what) {
@@ -184,6 +212,27 @@ class WindowCaptureTest : public ::testing::Test {
     EXPECT_EQ(presents, 2);
   }
 
+  // The room with the views over and under the floating ones: compared, then a comment flown
+  // down across the panel and under the tool bar, compared again.
+  void checkOrder(const std::string& orientation, gfx::Size windowSize) {
+    buildRoom();
+    addOrderedViews();
+    const gfx::Rect bounds = ui::Screen::main().bounds();
+    int presents = 0;
+    const bool opened = host::presentKeyWindow(windowSize, [&](uint32_t id) {
+      ++presents;
+      if (presents == 1) {
+        expectShowsTheSnapshot(id, orientation + "-order");
+        comments_.front()->moveTo({30, bounds.height() - 110});
+        return true;
+      }
+      expectShowsTheSnapshot(id, orientation + "-order-comment-under-the-tool-bar");
+      return false;
+    });
+    ASSERT_TRUE(opened) << orientation << ": no window opened";
+    EXPECT_EQ(presents, 2);
+  }
+
   // Scaling a picture by the display and by a picture taken, and the display's YUV conversion,
   // land a few levels apart (5 at most); an edge resampled by another driver may differ more on
   // a few pixels.
@@ -214,6 +263,21 @@ TEST_F(WindowCaptureTest, TheWindowShowsTheSnapshotUprightAndTurnedAndAfterAComm
     checkOrientation(std::string(display) + "-portrait-fraction", {500, 800});
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
     checkOrientation(std::string(display) + "-landscape", {667, 401});
+  }
+  unsetenv("CASTNOVA_RENDERER");
+}
+
+// A floating view lies over what the tree draws before it and under what it draws after it,
+// whichever way the window reaches the display.
+TEST_F(WindowCaptureTest, TheWindowShowsFloatingViewsInTheTreesOrder) {
+  for (const char* display : {"software", "gpu"}) {
+    SCOPED_TRACE(display);
+    ASSERT_EQ(setenv("CASTNOVA_RENDERER", display, 1), 0);
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+    checkOrder(std::string(display) + "-portrait", {401, 667});
+    checkOrder(std::string(display) + "-portrait-fraction", {500, 800});
+    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+    checkOrder(std::string(display) + "-landscape", {667, 401});
   }
   unsetenv("CASTNOVA_RENDERER");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "VideoCoreFixture.h"
 #include "broadcast/ZunoLivePreviewView.h"
 #include "model/ZunoLiveConfig.h"
@@ -214,6 +216,32 @@ TEST(ZunoLivePreviewViewTest, AFrameAsksForARedrawOnlyWhereTheScreenRefreshes) {
   }
 }
 
+// The window takes the newest picture under the preview's lock and converts it after letting
+// go: while it holds one, the camera's thread keeps pushing without waiting, and what it holds
+// stays as it was.
+TEST_F(VideoCoreTest, APictureHandedOutStaysAsItWasWhileTheCameraKeepsPushing) {
+  auto view = ZunoLivePreviewView::make({0, 0, 40, 40});
+  media::VideoFrame first(64, 48);
+  first.fill(16, 128, 128);
+  view->keepFrame(first);
+  const auto held = view->picture();
+  ASSERT_TRUE(held);
+  std::thread camera([&] {
+    for (const uint8_t luma : {76, 150, 200}) {
+      media::VideoFrame frame(64, 48);
+      frame.fill(luma, 84, 255);
+      view->keepFrame(frame);
+    }
+  });
+  camera.join();
+  EXPECT_EQ(held->y[0], 16) << "held, it is not written over";
+  EXPECT_EQ(held->width, 64);
+  const auto newest = view->picture();
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->y[0], 200);
+  EXPECT_EQ(view->framesShown(), 4);
+}
+
 // A picture the session is done with is kept as it is: the session gets the older picture's
 // memory back when it has the same size, and keeps its own when it has not.
 TEST(ZunoLivePreviewViewTest, AKeptFrameIsShownAndItsSizeDecidesWhatComesBack) {
@@ -233,15 +261,11 @@ TEST(ZunoLivePreviewViewTest, AKeptFrameIsShownAndItsSizeDecidesWhatComesBack) {
     frame.fill(76, 84, 255);
     view->keepFrame(frame);
     EXPECT_EQ(view->framesShown(), 2);
-    ui::VideoPlanes shown{};
-    uint8_t shownLuma = 0;
-    ASSERT_TRUE(view->withPicture([&](const ui::VideoPlanes& planes) {
-      shown = planes;
-      shownLuma = planes.y[0];
-    }));
-    EXPECT_EQ(shown.width, 64);
-    EXPECT_EQ(shown.height, 48);
-    EXPECT_EQ(shownLuma, 76);
+    const auto shown = view->picture();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 64);
+    EXPECT_EQ(shown->height, 48);
+    EXPECT_EQ(shown->y[0], 76);
     // What the session fills next.
     EXPECT_EQ(frame.width(), 64);
     EXPECT_EQ(frame.height(), 48);

@@ -35,34 +35,71 @@ Rgb toRgb(int y, int u, int v) {
 }
 
 // A display in memory: keeps what it is handed and composes it as the window's renderer does
-// (black, the videos sampled at pixel centres, the layer blended as premultiplied). The layer
-// starts as noise, so a place never handed over shows.
+// (black, the videos sampled at pixel centres, then the layers and sprites in their order,
+// blended as premultiplied), but only within the places the compositor says changed: a change
+// left out of them keeps the screen as it was, and then differs from the snapshot. Layers
+// start as noise, so a place never handed over shows.
 class MemoryDisplay : public host::CompositorTarget {
  public:
   struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> y, u, v;
   };
+  // Pixels of a layer or sprite: copied as taken, or read where the compositor keeps them.
+  struct Held {
+    int width = 0, height = 0;
+    std::vector<uint32_t> copy;
+    const uint8_t* pixels = nullptr;
+    int stride = 0;
+    uint32_t at(int x, int y, bool inPlace) const {
+      if (!inPlace)
+        return copy[size_t(y) * size_t(width) + size_t(x)];
+      uint32_t p;
+      std::memcpy(&p, pixels + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+      return p;
+    }
+  };
+  // Reads the pixels of layers and sprites where the compositor keeps them at each showing,
+  // rather than copying them as it takes them.
+  bool readsInPlace = false;
   int width = 0, height = 0;
-  std::vector<uint32_t> layer;
+  std::map<size_t, Held> layers;
   std::vector<Picture> pictures;
   std::vector<Rgb> screen;
   std::vector<host::PixelRect> places;
+  std::map<size_t, std::vector<host::PixelRect>> placesOfLayer;
   int videoUpdates = 0;
   int shows = 0;
+  std::vector<host::ShownItem> shownItems;
 
-  bool resizeLayer(int w, int h) override {
+  bool resizeLayers(int w, int h) override {
     width = w;
     height = h;
-    layer.assign(size_t(w) * size_t(h), 0xff00ff00u);
+    layers.clear();
+    screen.clear();
     return true;
   }
-  void updateLayer(const host::PixelRect& r, const uint8_t* pixels, int stride) override {
-    places.push_back(r);
-    for (int row = 0; row < r.height; ++row)
-      std::memcpy(&layer[size_t(r.y + row) * size_t(width) + size_t(r.x)],
-                  pixels + size_t(row) * size_t(stride), size_t(r.width) * 4);
+  void updateLayer(size_t index,
+                   const gfx::Region& changed,
+                   const uint8_t* pixels,
+                   int stride) override {
+    Held& layer = layers[index];
+    if (layer.copy.empty())
+      layer = {width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0xff00ff00u)};
+    layer.pixels = pixels;
+    layer.stride = stride;
+    for (const auto& rect : changed.rects()) {
+      const host::PixelRect r{int(rect.x()), int(rect.y()), int(rect.width()), int(rect.height())};
+      EXPECT_EQ(gfx::Rect(r.x, r.y, r.width, r.height), rect) << "on whole pixels";
+      places.push_back(r);
+      placesOfLayer[index].push_back(r);
+      for (int row = 0; row < r.height; ++row)
+        std::memcpy(&layer.copy[size_t(r.y + row) * size_t(width) + size_t(r.x)],
+                    pixels + size_t(r.y + row) * size_t(stride) + size_t(r.x) * 4,
+                    size_t(r.width) * 4);
+    }
   }
+  void dropLayer(size_t index) override { layers.erase(index); }
   bool updateVideo(size_t slot, const ui::VideoPlanes& p) override {
     ++videoUpdates;
     if (pictures.size() <= slot)
@@ -84,56 +121,38 @@ class MemoryDisplay : public host::CompositorTarget {
     }
     return true;
   }
-  struct Sprite {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-  };
-  std::map<uint64_t, Sprite> sprites;
+  std::map<uint64_t, Held> sprites;
   int spriteUpdates = 0;
 
-  bool updateSprite(uint64_t id, int w, int h, const uint8_t* pixels, int stride) override {
+  // Copies only `changed` of a sprite it holds at this size: a change the compositor leaves out
+  // keeps the pixels from before, and the screen then differs from the snapshot.
+  bool updateSprite(uint64_t id,
+                    int w,
+                    int h,
+                    const uint8_t* pixels,
+                    int stride,
+                    const host::PixelRect& changed) override {
     ++spriteUpdates;
-    Sprite& sprite = sprites[id];
-    sprite = {w, h, std::vector<uint32_t>(size_t(w) * size_t(h))};
-    for (int row = 0; row < h; ++row)
-      std::memcpy(&sprite.pixels[size_t(row) * size_t(w)], pixels + size_t(row) * size_t(stride),
-                  size_t(w) * 4);
+    Held& sprite = sprites[id];
+    host::PixelRect part = changed;
+    if (sprite.width != w || sprite.height != h) {
+      sprite = {w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0x80ff00ffu)};
+      part = {0, 0, w, h};
+    }
+    sprite.pixels = pixels;
+    sprite.stride = stride;
+    for (int row = part.y; row < part.y + part.height; ++row)
+      std::memcpy(&sprite.copy[size_t(row) * size_t(w) + size_t(part.x)],
+                  pixels + size_t(row) * size_t(stride) + size_t(part.x) * 4,
+                  size_t(part.width) * 4);
     return true;
   }
-  // Takes only `changed`: a change the compositor leaves out keeps the pixels from before, and
-  // the screen then differs from the snapshot.
-  bool updateSpritePart(uint64_t id,
-                        int w,
-                        int h,
-                        const uint8_t* pixels,
-                        int stride,
-                        const host::PixelRect& changed) override {
-    auto it = sprites.find(id);
-    if (it == sprites.end() || it->second.width != w || it->second.height != h)
-      return updateSprite(id, w, h, pixels, stride);
-    ++spriteUpdates;
-    for (int row = changed.y; row < changed.y + changed.height; ++row)
-      std::memcpy(&it->second.pixels[size_t(row) * size_t(w) + size_t(changed.x)],
-                  pixels + size_t(row) * size_t(stride) + size_t(changed.x) * 4,
-                  size_t(changed.width) * 4);
-    return true;
-  }
-  // Where it lends memory to draw sprites in, each sprite's memory is its own until dropped,
-  // noise when first lent at a size, and copied from as any other pixels: a sprite drawn
-  // there must be drawn on clear pixels, and drawn in part over the rest as it was.
-  bool lendsMemory = false;
-  std::map<uint64_t, Sprite> lent;
-  uint32_t* spriteMemory(uint64_t id, int w, int h) override {
-    if (!lendsMemory)
-      return nullptr;
-    Sprite& memory = lent[id];
-    if (memory.width != w || memory.height != h)
-      memory = {w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0x80ff00ffu)};
-    return memory.pixels.data();
-  }
+  std::vector<const uint8_t*> droppedMemory;
   void dropSprite(uint64_t id) override {
+    auto it = sprites.find(id);
+    if (it != sprites.end())
+      droppedMemory.push_back(it->second.pixels);
     sprites.erase(id);
-    lent.erase(id);
   }
   // Blends premultiplied `p`, its every channel scaled by `alpha`, over `s`.
   static void blend(Rgb& s, uint32_t p, double alpha) {
@@ -144,9 +163,11 @@ class MemoryDisplay : public host::CompositorTarget {
     s.b = scaled(p & 0xff) + (s.b * (255 - a) + 127) / 255;
   }
   void show(const std::vector<host::VideoQuad>& quads,
-            const std::vector<host::SpriteQuad>& spriteQuads) override {
+            const std::vector<host::ShownItem>& items,
+            const gfx::Region& changed) override {
     ++shows;
-    screen.assign(layer.size(), Rgb{});
+    shownItems = items;
+    std::vector<Rgb> next(size_t(width) * size_t(height), Rgb{});
     for (const auto& q : quads) {
       const Picture& pic = pictures.at(q.slot);
       const gfx::Rect area = q.destination.intersection(q.clip);
@@ -161,23 +182,42 @@ class MemoryDisplay : public host::CompositorTarget {
           const int sx = std::clamp(int(px), 0, pic.width - 1);
           const int sy = std::clamp(int(py), 0, pic.height - 1);
           const size_t c = size_t(sy / 2) * size_t(pic.width / 2) + size_t(sx / 2);
-          screen[size_t(y) * size_t(width) + size_t(x)] =
+          next[size_t(y) * size_t(width) + size_t(x)] =
               toRgb(pic.y[size_t(sy) * size_t(pic.width) + size_t(sx)], pic.u[c], pic.v[c]);
         }
       }
     }
-    for (const auto& q : spriteQuads) {
-      const Sprite& sprite = sprites.at(q.id);
+    for (const auto& item : items) {
+      if (item.kind == host::ShownItem::Kind::Layer) {
+        const Held& layer = layers.at(item.layer);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            blend(next[size_t(y) * size_t(width) + size_t(x)], layer.at(x, y, readsInPlace), 1);
+        continue;
+      }
+      const host::SpriteQuad& q = item.sprite;
+      const Held& sprite = sprites.at(q.id);
       const int y1 = std::min({q.y + sprite.height, q.clip.y + q.clip.height, height});
       const int x1 = std::min({q.x + sprite.width, q.clip.x + q.clip.width, width});
       for (int y = std::max({q.y, q.clip.y, 0}); y < y1; ++y) {
         for (int x = std::max({q.x, q.clip.x, 0}); x < x1; ++x)
-          blend(screen[size_t(y) * size_t(width) + size_t(x)],
-                sprite.pixels[size_t(y - q.y) * size_t(sprite.width) + size_t(x - q.x)], q.alpha);
+          blend(next[size_t(y) * size_t(width) + size_t(x)],
+                sprite.at(x - q.x, y - q.y, readsInPlace), q.alpha);
       }
     }
-    for (size_t i = 0; i < layer.size(); ++i)
-      blend(screen[i], layer[i], 1);
+    // Only what the compositor says changed reaches the screen.
+    if (screen.size() != next.size()) {
+      EXPECT_EQ(changed, gfx::Region(gfx::Rect(0, 0, width, height)))
+          << "all of it at the first showing";
+      screen = next;
+      return;
+    }
+    for (const auto& r : changed.rects()) {
+      for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+        for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+          screen[size_t(y) * size_t(width) + size_t(x)] =
+              next[size_t(y) * size_t(width) + size_t(x)];
+    }
   }
   int placesArea(size_t from) const {
     int a = 0;
@@ -205,12 +245,12 @@ class HalvesVideo : public ui::VideoView {
     v_.assign(u_.size(), 200);
     pictureArrived();
   }
-  bool withPicture(const std::function<void(const ui::VideoPlanes&)>& use) const override {
+  std::shared_ptr<const ui::VideoPlanes> picture() const override {
     ++planesAsked;
     if (y_.empty())
-      return false;
-    use({kWidth, kHeight, y_.data(), u_.data(), v_.data(), kWidth, kWidth / 2});
-    return true;
+      return nullptr;
+    return std::make_shared<ui::VideoPlanes>(
+        ui::VideoPlanes{kWidth, kHeight, y_.data(), u_.data(), v_.data(), kWidth, kWidth / 2});
   }
 
  protected:
@@ -394,17 +434,18 @@ std::shared_ptr<ui::View> floatingCard(const gfx::Rect& frame) {
   return card;
 }
 
-// Floating views, drawn in the compositor's memory or in memory the target lends.
+// Floating views, shown by a target that copies the pixels as it takes them or reads them where
+// the compositor keeps them.
 class CompositorFloatingTest : public CompositorTest, public ::testing::WithParamInterface<bool> {
  protected:
-  CompositorFloatingTest() { display.lendsMemory = GetParam(); }
+  CompositorFloatingTest() { display.readsInPlace = GetParam(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(InEitherMemory,
+INSTANTIATE_TEST_SUITE_P(EitherWay,
                          CompositorFloatingTest,
                          ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
-                           return param.param ? "InTheTargets" : "InTheCompositors";
+                           return param.param ? "ReadInPlace" : "Copied";
                          });
 
 TEST_P(CompositorFloatingTest, AFloatingViewMovesAndFadesWithoutRedrawingAnything) {
@@ -533,5 +574,146 @@ TEST_P(CompositorFloatingTest, AFloatingViewThatCannotBePlacedIsDrawnInThePictur
   window->addSubview(cover);
   ASSERT_TRUE(compose());
   EXPECT_TRUE(display.sprites.empty());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+// The tree's order: a plain panel under a floating card, a bar over it. Each is shown where the
+// tree puts it, the card between two layers, and moves by its place alone.
+TEST_P(CompositorFloatingTest, AFloatingViewGoesBetweenTheLayersWhereTheTreePutsIt) {
+  auto panel = ui::View::make({5, 20, 60, 30});
+  panel->setBackgroundColor(gfx::Color(0, 0.5, 0, 0.7));
+  root->addSubview(panel);
+  auto card = floatingCard({12, 25, 30, 12});
+  root->addSubview(card);
+  auto bar = ui::View::make({0, 40, 100, 12});
+  bar->setBackgroundColor(gfx::Color(0.1, 0.1, 0.6, 0.8));
+  root->addSubview(bar);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  ASSERT_EQ(display.shownItems.size(), 3u);
+  EXPECT_EQ(display.shownItems[0], host::ShownItem::ofLayer(0));
+  EXPECT_EQ(display.shownItems[1].kind, host::ShownItem::Kind::Sprite);
+  EXPECT_EQ(display.shownItems[2], host::ShownItem::ofLayer(1));
+
+  // Flown down under the bar, off the panel: placed, nothing drawn again.
+  const size_t places = display.places.size();
+  const int drawn = display.spriteUpdates;
+  for (int step = 1; step <= 6; ++step) {
+    card->setCenter({27.0 + 2 * step, 31.0 + 4 * step});
+    ASSERT_TRUE(compose());
+    EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "step " << step;
+  }
+  EXPECT_EQ(display.places.size(), places);
+  EXPECT_EQ(display.spriteUpdates, drawn);
+
+  // A change of the bar is drawn in its layer alone, and one of the panel in its own.
+  const size_t under = display.placesOfLayer[0].size();
+  bar->setBackgroundColor(gfx::Color(0.6, 0.1, 0.1, 0.8));
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.placesOfLayer[0].size(), under);
+  EXPECT_GT(display.placesOfLayer[1].size(), 0u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  const size_t over = display.placesOfLayer[1].size();
+  panel->setBackgroundColor(gfx::Color(0.5, 0.5, 0, 0.7));
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.placesOfLayer[1].size(), over);
+  EXPECT_GT(display.placesOfLayer[0].size(), under);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // Brought to the front, then sent under the panel: shown where the tree says each time.
+  root->bringSubviewToFront(card.get());
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  EXPECT_EQ(display.shownItems.back().kind, host::ShownItem::Kind::Sprite);
+  root->insertSubviewBelow(card, panel.get());
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+// Floating cards each under a strip of their own: layers up to the most kept, the cards past
+// them drawn in place into the last one, and all shown as the tree has them.
+TEST_P(CompositorFloatingTest, PastTheMostLayersAFloatingViewIsDrawnInPlace) {
+  std::vector<std::shared_ptr<ui::View>> cards;
+  for (int i = 0; i < 6; ++i) {
+    cards.push_back(floatingCard({4.0 + i * 9, 6.0 + i * 8, 24, 10}));
+    root->addSubview(cards.back());
+    auto strip = ui::View::make({8.0 + i * 9, 10.0 + i * 8, 30, 4});
+    strip->setBackgroundColor(gfx::Color(0.3 * (i % 3), 0.2, 0.8, 0.75));
+    root->addSubview(strip);
+  }
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  EXPECT_EQ(window->layerCount(), ui::Window::kMostLayers);
+  EXPECT_EQ(compositor.layersHeld(), ui::Window::kMostLayers);
+  EXPECT_EQ(display.sprites.size(), ui::Window::kMostLayers - 1);
+
+  // One drawn in place moves: its layer is drawn again there, and it shows right.
+  const size_t places = display.places.size();
+  cards.back()->setCenter({40, 60});
+  ASSERT_TRUE(compose());
+  EXPECT_GT(display.places.size(), places);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // With the first strips gone, the cards past them get places of their own again.
+  for (size_t i = 0; i < 3; ++i)
+    cards[i]->removeFromSuperview();
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  EXPECT_EQ(display.sprites.size(), 3u);
+}
+
+// A view that draws nothing of its own over a floating card (a class of its own, so the window
+// cannot tell) makes a layer only while something is drawn in it.
+TEST_P(CompositorFloatingTest, ALayerThatHoldsNothingHasNoMemory) {
+  class Blank : public ui::View {
+   public:
+    using ui::View::View;
+  };
+  auto card = floatingCard({12, 12, 20, 10});
+  root->addSubview(card);
+  auto blank = std::make_shared<Blank>(gfx::Rect(0, 0, 100, 30));
+  root->addSubview(blank);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(window->layerCount(), 2u);
+  EXPECT_EQ(compositor.layersHeld(), 1u);
+  EXPECT_EQ(display.layers.size(), 1u);
+  EXPECT_EQ(display.shownItems.size(), 2u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  blank->setBackgroundColor(gfx::Color(1, 1, 1, 0.5));
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(compositor.layersHeld(), 2u);
+  EXPECT_EQ(display.shownItems.size(), 3u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  blank->setBackgroundColor(std::nullopt);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(compositor.layersHeld(), 1u);
+  EXPECT_EQ(display.layers.size(), 1u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+// A banner's sprite that goes leaves its memory to the next one of about its size; one far
+// larger gets memory of its own.
+TEST_P(CompositorFloatingTest, ASpriteThatComesTakesTheMemoryOfOneThatWent) {
+  auto first = floatingCard({12, 12, 30, 12});
+  root->addSubview(first);
+  ASSERT_TRUE(compose());
+  first->removeFromSuperview();
+  ASSERT_TRUE(compose());
+  ASSERT_EQ(display.droppedMemory.size(), 1u);
+  const uint8_t* memory = display.droppedMemory.back();
+  auto next = floatingCard({40, 40, 28, 12});
+  root->addSubview(next);
+  ASSERT_TRUE(compose());
+  ASSERT_EQ(display.sprites.size(), 1u);
+  EXPECT_EQ(display.sprites.begin()->second.pixels, memory);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "drawn on clear pixels";
+  next->removeFromSuperview();
+  ASSERT_TRUE(compose());
+  auto large = floatingCard({0, 0, 90, 70});
+  root->addSubview(large);
+  ASSERT_TRUE(compose());
+  EXPECT_NE(display.sprites.begin()->second.pixels, memory);
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,24 +16,64 @@ using host::PixelFrame;
 using host::PixelRect;
 using host::VideoQuad;
 
-// A window of 40 x 30 pixels in memory, the layer of 20 x 20 at (10, 5) in it.
+// A window of 40 x 30 pixels in memory, the layer of 20 x 20 at (10, 5) in it. The fixture
+// keeps the layer's and the sprites' pixels, as the compositor does, and says what changed.
 class SoftwareTargetTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 40, kHeight = 30, kLayer = 20, kX = 10, kY = 5;
 
   SoftwareTargetTest()
       : window_(size_t(kWidth) * kHeight, 0x00ff00ffu),
+        layer_(size_t(kLayer) * kLayer, 0),
         target_([this] { return frame_; },
                 [this](const std::vector<PixelRect>& places) { flushed_.push_back(places); }) {
     frame_ = PixelFrame{reinterpret_cast<uint8_t*>(window_.data()), kWidth * 4, kWidth, kHeight};
     target_.setOrigin(kX, kY);
-    EXPECT_TRUE(target_.resizeLayer(kLayer, kLayer));
+    EXPECT_TRUE(target_.resizeLayers(kLayer, kLayer));
   }
 
-  // Hands the layer `rect` filled with the premultiplied `pixel`.
+  static gfx::Rect asRect(const PixelRect& r) { return gfx::Rect(r.x, r.y, r.width, r.height); }
+
+  // Paints the layer's `rect` with the premultiplied `pixel` and hands it over.
   void paintLayer(const PixelRect& rect, uint32_t pixel) {
-    std::vector<uint32_t> pixels(size_t(rect.width) * rect.height, pixel);
-    target_.updateLayer(rect, reinterpret_cast<const uint8_t*>(pixels.data()), rect.width * 4);
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+      std::fill_n(&layer_[size_t(y) * kLayer + size_t(rect.x)], rect.width, pixel);
+    target_.updateLayer(0, gfx::Region(asRect(rect)),
+                        reinterpret_cast<const uint8_t*>(layer_.data()), kLayer * 4);
+    changed_.add(asRect(rect));
+  }
+
+  // Sprite `id` of `width` x `height` of `pixel`, or only `part` of it changed to `pixel`.
+  bool giveSprite(uint64_t id,
+                  int width,
+                  int height,
+                  uint32_t pixel,
+                  std::optional<PixelRect> part = std::nullopt) {
+    auto& memory = sprites_[id];
+    if (!part) {
+      memory.assign(size_t(width) * height, pixel);
+      part = PixelRect{0, 0, width, height};
+    } else {
+      for (int y = part->y; y < part->y + part->height; ++y)
+        std::fill_n(&memory[size_t(y) * width + size_t(part->x)], part->width, pixel);
+    }
+    return target_.updateSprite(id, width, height, reinterpret_cast<const uint8_t*>(memory.data()),
+                                width * 4, *part);
+  }
+
+  // Shows `videos`, then `sprites`, then the layer, with what was handed since the last showing
+  // and `places` (layer pixels) as what changed.
+  void show(const std::vector<VideoQuad>& videos,
+            const std::vector<host::SpriteQuad>& sprites,
+            const std::vector<PixelRect>& places = {}) {
+    std::vector<host::ShownItem> items;
+    for (const auto& q : sprites)
+      items.push_back(host::ShownItem::ofSprite(q));
+    items.push_back(host::ShownItem::ofLayer(0));
+    for (const auto& p : places)
+      changed_.add(asRect(p));
+    target_.show(videos, items, changed_);
+    changed_.clear();
   }
 
   // Hands slot 0 a picture of `width` x `height` of one colour.
@@ -58,6 +99,9 @@ class SoftwareTargetTest : public ::testing::Test {
   }
 
   std::vector<uint32_t> window_;
+  std::vector<uint32_t> layer_;
+  std::map<uint64_t, std::vector<uint32_t>> sprites_;
+  gfx::Region changed_;
   std::optional<PixelFrame> frame_;
   std::vector<std::vector<PixelRect>> flushed_;
   std::vector<uint8_t> ys_, us_, vs_;
@@ -71,7 +115,7 @@ TEST_F(SoftwareTargetTest, ComposesBlackThePicturesAndTheLayerBlendedOverThem) {
     ASSERT_TRUE(giveVideo(width, 20, 126, 128, 128));  // grey, 128 once converted
     paintLayer({0, 0, kLayer, kLayer}, 0);
     paintLayer({5, 0, 10, 10}, 0x80800000u);  // red at half coverage
-    target_.show({leftHalf(width, 20)}, {});
+    show({leftHalf(width, 20)}, {});
     EXPECT_EQ(at(0, 0), 0u) << "the bars beside the layer are black";
     EXPECT_EQ(at(kX + 15, kY + 15), 0u) << "no picture there";
     EXPECT_TRUE(near(at(kX + 2, kY + 15), 128, 128, 128)) << std::hex << at(kX + 2, kY + 15);
@@ -82,7 +126,7 @@ TEST_F(SoftwareTargetTest, ComposesBlackThePicturesAndTheLayerBlendedOverThem) {
 
 TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   ASSERT_TRUE(giveVideo(16, 16, 126, 128, 128));
-  target_.show({leftHalf(16, 16)}, {});
+  show({leftHalf(16, 16)}, {});
   ASSERT_EQ(flushed_.size(), 1u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}))
       << "a first showing draws the whole window";
@@ -90,14 +134,14 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
 
   // A change of the layer alone beside the picture: that place, nothing scaled again.
   paintLayer({12, 3, 4, 2}, 0xff0000ffu);
-  target_.show({leftHalf(16, 16)}, {});
+  show({leftHalf(16, 16)}, {});
   ASSERT_EQ(flushed_.size(), 2u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 12, kY + 3, 4, 2}}));
   EXPECT_EQ(target_.pixelsScaled(), scaled);
   EXPECT_EQ(at(kX + 13, kY + 4), 0x0000ffu);
   // Over the picture: the picture again under that place alone, the layer blended over it.
   paintLayer({2, 3, 4, 2}, 0x80000080u);
-  target_.show({leftHalf(16, 16)}, {});
+  show({leftHalf(16, 16)}, {});
   ASSERT_EQ(flushed_.size(), 3u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 2, kY + 3, 4, 2}}));
   EXPECT_EQ(target_.pixelsScaled(), scaled + 4 * 2);
@@ -107,13 +151,13 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   // A new picture: its place, the layer still over it.
   window_[size_t(kY + 1) * kWidth + kX + 1] = 0;
   ASSERT_TRUE(giveVideo(16, 16, 235, 128, 128));
-  target_.show({leftHalf(16, 16)}, {});
+  show({leftHalf(16, 16)}, {}, {{0, 0, kLayer / 2, kLayer}});
   ASSERT_EQ(flushed_.size(), 4u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
   EXPECT_TRUE(near(at(kX + 1, kY + 1), 255, 255, 255)) << std::hex << at(kX + 1, kY + 1);
 
   // The picture gone from the screen: its place goes back to black.
-  target_.show({}, {});
+  show({}, {}, {{0, 0, kLayer / 2, kLayer}});
   ASSERT_EQ(flushed_.size(), 5u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX, kY, kLayer / 2, kLayer}}));
   EXPECT_EQ(at(kX + 1, kY + 1), 0u);
@@ -121,26 +165,29 @@ TEST_F(SoftwareTargetTest, OnlyWhatChangedIsDrawnAndHandedToTheDisplay) {
   // Another window surface (a resize): all of it again.
   std::vector<uint32_t> other(size_t(kWidth) * kHeight, 0x00ff00ffu);
   frame_ = PixelFrame{reinterpret_cast<uint8_t*>(other.data()), kWidth * 4, kWidth, kHeight};
-  target_.show({}, {});
+  show({}, {});
   ASSERT_EQ(flushed_.size(), 6u);
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}));
   EXPECT_EQ(other[size_t(kY + 3) * kWidth + kX + 13] & 0xffffffu, 0x0000ffu);
+
+  // Nothing changed: nothing drawn or handed over.
+  show({}, {});
+  EXPECT_EQ(flushed_.size(), 6u);
 }
 
 TEST_F(SoftwareTargetTest, SpritesGoBetweenThePicturesAndTheLayerAndMoveByTheirPlacesAlone) {
   paintLayer({0, 0, kLayer, kLayer}, 0);
-  paintLayer({0, 0, 4, 4}, 0xff0000ffu);               // blue over everything in the corner
-  const std::vector<uint32_t> white(16, 0xffffffffu);  // 4 x 4
-  ASSERT_TRUE(target_.updateSprite(7, 4, 4, reinterpret_cast<const uint8_t*>(white.data()), 16));
+  paintLayer({0, 0, 4, 4}, 0xff0000ffu);  // blue over everything in the corner
+  ASSERT_TRUE(giveSprite(7, 4, 4, 0xffffffffu));
   // At half alpha over black; cut by its clip to its top half; under the layer at the corner.
-  target_.show({}, {{7, 2, 2, {0, 0, kLayer, 4}, 0.5}});
+  show({}, {{7, 2, 2, {0, 0, kLayer, 4}, 0.5}}, {{2, 2, 4, 2}});
   EXPECT_EQ(at(kX + 1, kY + 1), 0x0000ffu) << "the layer is over the sprite";
   EXPECT_TRUE(near(at(kX + 5, kY + 3), 128, 128, 128)) << std::hex << at(kX + 5, kY + 3);
   EXPECT_EQ(at(kX + 5, kY + 4), 0u) << "cut by its clip";
   EXPECT_EQ(at(kX + 6, kY + 3), 0u) << "past its right edge";
 
   // Moved: where it was and where it is, nothing else.
-  target_.show({}, {{7, 10, 10, {0, 0, kLayer, kLayer}, 1}});
+  show({}, {{7, 10, 10, {0, 0, kLayer, kLayer}, 1}}, {{10, 10, 4, 4}, {2, 2, 4, 2}});
   EXPECT_EQ(flushed_.back(),
             (std::vector<PixelRect>{{kX + 10, kY + 10, 4, 4}, {kX + 2, kY + 2, 4, 2}}));
   EXPECT_EQ(at(kX + 5, kY + 3), 0u);
@@ -148,13 +195,39 @@ TEST_F(SoftwareTargetTest, SpritesGoBetweenThePicturesAndTheLayerAndMoveByTheirP
 
   // Unchanged, nothing to hand over; dropped, its place goes back to black.
   const size_t flushes = flushed_.size();
-  target_.show({}, {{7, 10, 10, {0, 0, kLayer, kLayer}, 1}});
+  show({}, {{7, 10, 10, {0, 0, kLayer, kLayer}, 1}});
   EXPECT_EQ(flushed_.size(), flushes);
   target_.dropSprite(7);
-  target_.show({}, {});
+  show({}, {}, {{10, 10, 4, 4}});
   EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 10, kY + 10, 4, 4}}));
   EXPECT_EQ(at(kX + 12, kY + 12), 0u);
-  EXPECT_FALSE(target_.updateSprite(8, 0, 4, nullptr, 0));
+  EXPECT_FALSE(target_.updateSprite(8, 0, 4, nullptr, 0, {0, 0, 0, 4}));
+}
+
+// Layers and sprites are blended in the order given, place by place: a sprite between two
+// layers is over the first and under the second, wherever they overlap.
+TEST_F(SoftwareTargetTest, LayersAndSpritesAreBlendedInTheOrderGiven) {
+  std::vector<uint32_t> upper(size_t(kLayer) * kLayer, 0);
+  for (int y = 0; y < 4; ++y)
+    std::fill_n(&upper[size_t(y) * kLayer], kLayer, 0xff00ff00u);  // a green bar along the top
+  target_.updateLayer(1, gfx::Region(gfx::Rect(0, 0, kLayer, kLayer)),
+                      reinterpret_cast<const uint8_t*>(upper.data()), kLayer * 4);
+  paintLayer({0, 0, kLayer, kLayer}, 0);
+  paintLayer({0, 0, 8, kLayer}, 0x80800000u);  // red at half coverage down the left
+  ASSERT_TRUE(giveSprite(7, 6, 6, 0xffffffffu));
+  const std::vector<host::ShownItem> items = {
+      host::ShownItem::ofLayer(0), host::ShownItem::ofSprite({7, 2, 2, {0, 0, kLayer, kLayer}, 1}),
+      host::ShownItem::ofLayer(1)};
+  target_.show({}, items, gfx::Region(gfx::Rect(0, 0, kLayer, kLayer)));
+  EXPECT_EQ(at(kX + 4, kY + 2), 0x00ff00u) << "the upper layer over the sprite";
+  EXPECT_EQ(at(kX + 4, kY + 6), 0xffffffu) << "the sprite over the lower layer";
+  EXPECT_TRUE(near(at(kX + 4, kY + 12), 128, 0, 0)) << std::hex << at(kX + 4, kY + 12);
+  EXPECT_EQ(at(kX + 10, kY + 2), 0x00ff00u);
+  // The upper layer gone: what it covered shows.
+  target_.dropLayer(1);
+  target_.show({}, {items[0], items[1]}, gfx::Region(gfx::Rect(0, 0, kLayer, 4)));
+  EXPECT_EQ(at(kX + 4, kY + 2), 0xffffffu);
+  EXPECT_EQ(at(kX + 10, kY + 2), 0u);
 }
 
 TEST_F(SoftwareTargetTest, AFadedSpriteShowsItsNewestPixelsAtItsNewestAlpha) {
@@ -178,122 +251,64 @@ TEST_F(SoftwareTargetTest, AFadedSpriteShowsItsNewestPixelsAtItsNewestAlpha) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     if (step.pixel != handed) {
-      const std::vector<uint32_t> pixels(16, step.pixel);
-      ASSERT_TRUE(
-          target_.updateSprite(7, 4, 4, reinterpret_cast<const uint8_t*>(pixels.data()), 16));
+      ASSERT_TRUE(giveSprite(7, 4, 4, step.pixel));
       handed = step.pixel;
     }
-    target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, step.alpha}});
+    show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, step.alpha}}, {{2, 2, 4, 4}});
     EXPECT_TRUE(near(at(kX + 3, kY + 3), step.level, step.level, step.level))
         << std::hex << at(kX + 3, kY + 3);
   }
   // Grown while faded: all of it faded.
-  const std::vector<uint32_t> larger(64, 0xffffffffu);  // 8 x 8
-  ASSERT_TRUE(target_.updateSprite(7, 8, 8, reinterpret_cast<const uint8_t*>(larger.data()), 32));
-  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
+  ASSERT_TRUE(giveSprite(7, 8, 8, 0xffffffffu));
+  show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}}, {{2, 2, 8, 8}});
   EXPECT_TRUE(near(at(kX + 9, kY + 9), 128, 128, 128)) << std::hex << at(kX + 9, kY + 9);
 }
 
 TEST_F(SoftwareTargetTest, ASpriteChangedInPartShowsAndHandsOverThatPartAlone) {
   paintLayer({0, 0, kLayer, kLayer}, 0);
-  std::vector<uint32_t> pixels(8 * 6, 0xffffffffu);  // 8 x 6, white
-  const auto give = [&](const std::optional<PixelRect>& part) {
-    const auto* data = reinterpret_cast<const uint8_t*>(pixels.data());
-    return part ? target_.updateSpritePart(7, 8, 6, data, 8 * 4, *part)
-                : target_.updateSprite(7, 8, 6, data, 8 * 4);
-  };
   for (const double alpha : {1.0, 0.5}) {
     SCOPED_TRACE(alpha);
-    std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
-    ASSERT_TRUE(give(std::nullopt));
-    target_.show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}});
-    // Its middle turns grey, its corner too but only the middle is said to have changed: the
-    // corner keeps what it was handed before.
-    for (int y = 2; y < 4; ++y)
-      for (int x = 3; x < 6; ++x)
-        pixels[size_t(y) * 8 + size_t(x)] = 0xff808080u;
-    pixels[0] = 0xff808080u;
-    ASSERT_TRUE(give(PixelRect{3, 2, 3, 2}));
-    target_.show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}});
+    ASSERT_TRUE(giveSprite(7, 8, 6, 0xffffffffu));  // 8 x 6, white
+    show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}}, {{4, 4, 8, 6}});
+    // Its middle turns grey, and only that part is said to have changed.
+    ASSERT_TRUE(giveSprite(7, 8, 6, 0xff808080u, PixelRect{3, 2, 3, 2}));
+    show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}}, {{7, 6, 3, 2}});
     EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 7, kY + 6, 3, 2}}));
     const int white = int(std::lround(255 * alpha)), grey = int(std::lround(128 * alpha));
     EXPECT_TRUE(near(at(kX + 8, kY + 7), grey, grey, grey)) << std::hex << at(kX + 8, kY + 7);
     EXPECT_TRUE(near(at(kX + 4, kY + 4), white, white, white)) << std::hex << at(kX + 4, kY + 4);
     EXPECT_TRUE(near(at(kX + 11, kY + 9), white, white, white));
     // Two parts changed before one showing: both.
-    pixels[8 * 6 - 1] = 0xff808080u;
-    ASSERT_TRUE(give(PixelRect{0, 0, 1, 1}));
-    ASSERT_TRUE(give(PixelRect{7, 5, 1, 1}));
-    target_.show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}});
+    ASSERT_TRUE(giveSprite(7, 8, 6, 0xff808080u, PixelRect{0, 0, 1, 1}));
+    ASSERT_TRUE(giveSprite(7, 8, 6, 0xff808080u, PixelRect{7, 5, 1, 1}));
+    show({}, {{7, 4, 4, {0, 0, kLayer, kLayer}, alpha}}, {{4, 4, 1, 1}, {11, 9, 1, 1}});
     EXPECT_TRUE(near(at(kX + 4, kY + 4), grey, grey, grey)) << std::hex << at(kX + 4, kY + 4);
     EXPECT_TRUE(near(at(kX + 11, kY + 9), grey, grey, grey)) << std::hex << at(kX + 11, kY + 9);
-    // Moved as well as changed in part: where it was and all of where it is.
-    ASSERT_TRUE(give(PixelRect{0, 0, 1, 1}));
-    target_.show({}, {{7, 5, 4, {0, 0, kLayer, kLayer}, alpha}});
-    EXPECT_EQ(flushed_.back(), (std::vector<PixelRect>{{kX + 4, kY + 4, 9, 6}}));
-    EXPECT_TRUE(near(at(kX + 5, kY + 4), grey, grey, grey)) << std::hex << at(kX + 5, kY + 4);
   }
-  // A part of a sprite of another size, or of none held, takes it whole.
-  EXPECT_TRUE(target_.updateSpritePart(9, 8, 6, reinterpret_cast<const uint8_t*>(pixels.data()),
-                                       8 * 4, {0, 0, 1, 1}));
-  target_.show({}, {{9, 0, 0, {0, 0, kLayer, kLayer}, 1}});
-  EXPECT_TRUE(near(at(kX + 6, kY + 5), 255, 255, 255)) << std::hex << at(kX + 6, kY + 5);
 }
 
-TEST_F(SoftwareTargetTest, ASpriteDrawnInTheTargetsMemoryShowsOnceHandedOver) {
+// The pixels of a sprite are read where they were handed over, as they are there at each
+// showing: a sprite that grows anew in other memory is looked at whole.
+TEST_F(SoftwareTargetTest, ASpriteIsReadWhereItsPixelsAreKept) {
   paintLayer({0, 0, kLayer, kLayer}, 0);
-  uint32_t* memory = target_.spriteMemory(7, 4, 4);
-  ASSERT_NE(memory, nullptr);
-  std::fill_n(memory, 16, 0xffffffffu);
-  // Not handed over yet: nothing of it shows, whatever the memory holds.
-  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 1}});
-  EXPECT_EQ(at(kX + 3, kY + 3), 0u);
-  const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(memory); };
-  ASSERT_TRUE(target_.updateSprite(7, 4, 4, bytes(), 16));
-  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
-  EXPECT_TRUE(near(at(kX + 3, kY + 3), 128, 128, 128)) << std::hex << at(kX + 3, kY + 3);
-
-  // Lent again at its size: what it took, to change in part while faded.
-  ASSERT_EQ(target_.spriteMemory(7, 4, 4), memory);
-  EXPECT_EQ(memory[15], 0xffffffffu);
-  memory[5] = 0xff000000u;
-  ASSERT_TRUE(target_.updateSpritePart(7, 4, 4, bytes(), 16, {1, 1, 1, 1}));
-  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
-  EXPECT_EQ(at(kX + 3, kY + 3), 0u) << std::hex << at(kX + 3, kY + 3);
-  EXPECT_TRUE(near(at(kX + 4, kY + 3), 128, 128, 128)) << std::hex << at(kX + 4, kY + 3);
-
-  // At another size, and handed back as the size it was: refused.
-  memory = target_.spriteMemory(7, 8, 8);
-  ASSERT_NE(memory, nullptr);
-  EXPECT_FALSE(target_.updateSprite(7, 4, 4, bytes(), 16));
-  std::fill_n(memory, 64, 0xffffffffu);
-  ASSERT_TRUE(target_.updateSprite(7, 8, 8, bytes(), 32));
-  target_.show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 0.5}});
-  EXPECT_TRUE(near(at(kX + 9, kY + 9), 128, 128, 128)) << std::hex << at(kX + 9, kY + 9);
-  EXPECT_EQ(target_.spriteMemory(8, 0, 4), nullptr);
-}
-
-// A banner's sprite that goes leaves its memory to the next one of about its size, which shows
-// its own pixels only; one far smaller or larger gets memory of its own.
-TEST_F(SoftwareTargetTest, ASpriteThatComesTakesTheMemoryOfOneThatWent) {
-  paintLayer({0, 0, kLayer, kLayer}, 0);
-  uint32_t* first = target_.spriteMemory(1, 10, 10);
-  ASSERT_NE(first, nullptr);
-  std::fill_n(first, 100, 0xffffffffu);
-  ASSERT_TRUE(target_.updateSprite(1, 10, 10, reinterpret_cast<const uint8_t*>(first), 40));
-  target_.dropSprite(1);
-  EXPECT_NE(target_.spriteMemory(2, 2, 2), first) << "four words would hold a hundred";
-  uint32_t* next = target_.spriteMemory(3, 9, 10);
-  EXPECT_EQ(next, first);
-  // Drawn whole as the compositor draws: cleared, then its own pixels.
-  std::fill_n(next, 90, 0u);
-  next[0] = 0xffffffffu;
-  ASSERT_TRUE(target_.updateSprite(3, 9, 10, reinterpret_cast<const uint8_t*>(next), 36));
-  target_.show({}, {{3, 2, 2, {0, 0, kLayer, kLayer}, 1}});
-  EXPECT_EQ(at(kX + 2, kY + 2), 0xffffffu) << std::hex << at(kX + 2, kY + 2);
-  EXPECT_EQ(at(kX + 5, kY + 5), 0u) << std::hex << at(kX + 5, kY + 5);
-  target_.dropSprite(3);
-  EXPECT_NE(target_.spriteMemory(4, 30, 30), first) << "a hundred words would not hold 900";
+  std::vector<uint32_t> memory(16, 0);
+  memory[5] = 0xffffffffu;
+  const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(memory.data()); };
+  ASSERT_TRUE(target_.updateSprite(7, 4, 4, bytes(), 16, {0, 0, 4, 4}));
+  show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 1}}, {{2, 2, 4, 4}});
+  EXPECT_EQ(at(kX + 3, kY + 3), 0xffffffu);
+  EXPECT_EQ(at(kX + 4, kY + 4), 0u) << "clear there: not blended";
+  // Changed in part where it was clear.
+  memory[10] = 0xff0000ffu;
+  ASSERT_TRUE(target_.updateSprite(7, 4, 4, bytes(), 16, {2, 2, 1, 1}));
+  show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 1}}, {{4, 4, 1, 1}});
+  EXPECT_EQ(at(kX + 4, kY + 4), 0x0000ffu);
+  // Other memory of another size: all of it is looked at, whatever part is said to change.
+  std::vector<uint32_t> larger(64, 0xffffffffu);
+  ASSERT_TRUE(target_.updateSprite(7, 8, 8, reinterpret_cast<const uint8_t*>(larger.data()), 32,
+                                   {0, 0, 1, 1}));
+  show({}, {{7, 2, 2, {0, 0, kLayer, kLayer}, 1}}, {{2, 2, 8, 8}});
+  EXPECT_EQ(at(kX + 9, kY + 9), 0xffffffu);
 }
 
 TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWindow) {
@@ -302,7 +317,7 @@ TEST_F(SoftwareTargetTest, RefusesPicturesItCannotTakeAndShowsNothingWithoutAWin
   EXPECT_FALSE(target_.updateVideo(0, {2, 2, nullptr, plane.data(), plane.data(), 2, 1}));
   EXPECT_FALSE(target_.updateVideo(0, {100000, 2, plane.data(), plane.data(), plane.data(), 2, 1}));
   frame_.reset();
-  target_.show({}, {});
+  show({}, {}, {{0, 0, 4, 4}});
   EXPECT_TRUE(flushed_.empty());
 }
 
@@ -329,7 +344,7 @@ struct GreyWindow {
             },
             nullptr),
         full{0, gfx::Rect(0, 0, w, h), gfx::Rect(0, 0, w, h), gfx::Rect(0, 0, w, h)} {
-    EXPECT_TRUE(target.resizeLayer(w, h));
+    EXPECT_TRUE(target.resizeLayers(w, h));
   }
   // A new picture, as a camera's come: the whole window is composed again.
   bool newPicture() {
@@ -350,10 +365,10 @@ TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereEls
   auto& target = grey.target;
   std::vector<uint32_t> layer(size_t(kW) * kH, 0);  // what the layer holds, to check against
   const auto paint = [&](const PixelRect& r, uint32_t pixel) {
-    std::vector<uint32_t> pixels(size_t(r.width) * r.height, pixel);
-    target.updateLayer(r, reinterpret_cast<const uint8_t*>(pixels.data()), r.width * 4);
     for (int y = r.y; y < r.y + r.height; ++y)
       std::fill_n(&layer[size_t(y) * kW + size_t(r.x)], r.width, pixel);
+    target.updateLayer(0, gfx::Region(gfx::Rect(r.x, r.y, r.width, r.height)),
+                       reinterpret_cast<const uint8_t*>(layer.data()), kW * 4);
   };
   struct Step {
     const char* what;
@@ -372,7 +387,7 @@ TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereEls
     SCOPED_TRACE(step.what);
     paint(step.rect, step.pixel);
     ASSERT_TRUE(grey.newPicture());
-    target.show({grey.full}, {});
+    target.show({grey.full}, {host::ShownItem::ofLayer(0)}, gfx::Region(gfx::Rect(0, 0, kW, kH)));
     int off = 0;
     for (size_t i = 0; i < window.size(); ++i) {
       // Grey 128 under the premultiplied layer pixel.
@@ -402,8 +417,8 @@ TEST(SoftwareTargetTiles, ASpriteIsBlendedWhereverItHoldsSomethingWhereverItIsPl
     for (int x = 25; x < 40; ++x)
       sprite[size_t(y) * kSw + size_t(x)] = 0xff0000ffu;
   sprite[size_t(kSh - 1) * kSw + kSw - 1] = 0x80800000u;
-  ASSERT_TRUE(
-      target.updateSprite(3, kSw, kSh, reinterpret_cast<const uint8_t*>(sprite.data()), kSw * 4));
+  ASSERT_TRUE(target.updateSprite(3, kSw, kSh, reinterpret_cast<const uint8_t*>(sprite.data()),
+                                  kSw * 4, {0, 0, kSw, kSh}));
   const struct {
     const char* what;
     int x, y;
@@ -417,7 +432,8 @@ TEST(SoftwareTargetTiles, ASpriteIsBlendedWhereverItHoldsSomethingWhereverItIsPl
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(grey.newPicture());
-    target.show({grey.full}, {{3, c.x, c.y, c.clip, c.alpha}});
+    target.show({grey.full}, {host::ShownItem::ofSprite({3, c.x, c.y, c.clip, c.alpha})},
+                gfx::Region(gfx::Rect(0, 0, kW, kH)));
     int off = 0;
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {

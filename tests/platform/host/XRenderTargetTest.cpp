@@ -183,9 +183,11 @@ TEST_P(XRenderTargetTest, ComposesTheVideosAndTheLayerAsTheCpuDoes) {
         },
         nullptr);
     cpu.setOrigin(kX, kY);
-    ASSERT_TRUE(cpu.resizeLayer(kLayer, kLayer));
-    scene.give(cpu);
-    cpu.show({c.quad}, {});
+    ASSERT_TRUE(cpu.resizeLayers(kLayer, kLayer));
+    cpu.updateLayer(0, gfx::Region(gfx::Rect(0, 0, 20, 20)),
+                    reinterpret_cast<const uint8_t*>(scene.layer.data()), 20 * 4);
+    EXPECT_TRUE(cpu.updateVideo(0, scene.planes()));
+    cpu.show({c.quad}, {host::ShownItem::ofLayer(0)}, gfx::Region(gfx::Rect(0, 0, kLayer, kLayer)));
     scene.give(*target_);
     target_->show({c.quad}, {});
 

@@ -255,7 +255,7 @@ TEST_F(WindowDirtyRectTest, ChangesInsideAHiddenViewOrOutsideTheWindowRedrawNoth
 class StillVideo : public VideoView {
  public:
   using VideoView::VideoView;
-  bool withPicture(const std::function<void(const VideoPlanes&)>&) const override { return false; }
+  std::shared_ptr<const VideoPlanes> picture() const override { return nullptr; }
   void arrive() { pictureArrived(); }
 
  protected:
