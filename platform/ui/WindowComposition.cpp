@@ -76,7 +76,7 @@ class LayerWalk {
   }
 
   // The walk is over: the floating views after the last drawing stay over the last layer.
-  void finish() { group_.clear(); }
+  void finish() { keepApart(); }
 
   size_t layers() const { return size_t(layer_) + 1; }
   std::vector<FoundVideo>& videos() { return found_; }
@@ -106,9 +106,6 @@ class LayerWalk {
                     bool seeable) {
     group_.push_back({&view, toWindow, view.drawnInPlace_, view.firstLayer_, view.lastLayer_});
     view.drawnInPlace_ = false;
-    if (group_.back().wasInPlace)
-      places_.mark(toWindow.apply(view.drawnExtent()), group_.back().oldFirst,
-                   group_.back().oldLast);
     view.firstLayer_ = view.lastLayer_ = layer_;
     const gfx::Rect frame = toWindow.apply(view.drawnExtent());
     const gfx::Rect seen = frame.intersection(clip);
@@ -122,22 +119,38 @@ class LayerWalk {
   // layer of its own, or, with no layer left, those are drawn in place into the last one.
   void drawingComes() {
     if (!floatingSince_) {
-      group_.clear();
+      keepApart();
       return;
     }
     floatingSince_ = false;
     if (size_t(layer_) + 1 < ChangedPlaces::kMostLayers) {
+      keepApart();
       ++layer_;
-      group_.clear();
       return;
     }
     for (const auto& c : group_) {
       View& view = *c.view;
       view.drawnInPlace_ = true;
       stampInPlace(view);
-      places_.mark(c.toWindow.apply(view.drawnExtent()), layer_, layer_);
+      // Come into the layer, or into another one.
+      if (!c.wasInPlace || c.oldFirst != layer_) {
+        const gfx::Rect place = c.toWindow.apply(view.drawnExtent());
+        places_.mark(place, layer_, layer_);
+        if (c.wasInPlace)
+          places_.mark(place, c.oldFirst, c.oldLast);
+      }
       std::erase_if(floating_,
                     [&](const FoundFloating& f) { return f.placed.view.get() == &view; });
+    }
+    group_.clear();
+  }
+
+  // The floating views found since the last drawing are shown apart: one drawn in place before
+  // leaves its layer.
+  void keepApart() {
+    for (const auto& c : group_) {
+      if (c.wasInPlace)
+        places_.mark(c.toWindow.apply(c.view->drawnExtent()), c.oldFirst, c.oldLast);
     }
     group_.clear();
   }

@@ -646,6 +646,7 @@ TEST_P(CompositorFloatingTest, PastTheMostLayersAFloatingViewIsDrawnInPlace) {
   EXPECT_EQ(window->layerCount(), ui::Window::kMostLayers);
   EXPECT_EQ(compositor.layersHeld(), ui::Window::kMostLayers);
   EXPECT_EQ(display.sprites.size(), ui::Window::kMostLayers - 1);
+  EXPECT_FALSE(compose()) << "nothing changed, nothing drawn again";
 
   // One drawn in place moves: its layer is drawn again there, and it shows right.
   const size_t places = display.places.size();
