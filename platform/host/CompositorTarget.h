@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Geometry.h"
@@ -55,6 +57,14 @@ class CompositorTarget {
  public:
   virtual ~CompositorTarget() = default;
 
+  // Where the layer lands in the window, in window pixels: its top left corner there and the
+  // size it covers (a target that shows the layer unscaled reads only the corner). Set before
+  // each composing; the window's own black lies around it.
+  void setPlacement(const gfx::Rect& placement) { placement_ = placement; }
+  const gfx::Rect& placement() const { return placement_; }
+  // Called each time a showing put new pixels on the display, whichever target showed them.
+  void setPresented(std::function<void()> presented) { presented_ = std::move(presented); }
+
   // The layer is now `width` x `height` pixels, its content unknown until updated.
   virtual bool resizeLayer(int width, int height) = 0;
   // `rect` of the layer takes new pixels: its first row starts at `pixels`, rows `stride` bytes
@@ -95,6 +105,17 @@ class CompositorTarget {
   // Shows black, each of `videos` in order, each of `sprites` in order, then the layer.
   virtual void show(const std::vector<VideoQuad>& videos,
                     const std::vector<SpriteQuad>& sprites) = 0;
+
+ protected:
+  // A showing reached the display.
+  void presented() const {
+    if (presented_)
+      presented_();
+  }
+
+ private:
+  gfx::Rect placement_;
+  std::function<void()> presented_;
 };
 
 }  // namespace host

@@ -36,11 +36,6 @@ std::vector<PixelRect> tidy(const std::vector<PixelRect>& places, const PixelRec
 SoftwareTarget::SoftwareTarget(FrameSource frame, Flush flush)
     : frameSource_(std::move(frame)), flush_(std::move(flush)) {}
 
-void SoftwareTarget::setOrigin(int x, int y) {
-  originX_ = x;
-  originY_ = y;
-}
-
 bool SoftwareTarget::resizeLayer(int width, int height) {
   BASE_DCHECK_MAIN_THREAD();
   width_ = height_ = 0;
@@ -301,6 +296,8 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
   const std::optional<PixelFrame> frame = frameSource_ ? frameSource_() : std::nullopt;
   if (!frame || !frame->pixels || width_ <= 0 || frame->stride % 4 != 0)
     return;
+  originX_ = int(std::lround(placement().x()));
+  originY_ = int(std::lround(placement().y()));
   const PixelRect layerBounds{0, 0, width_, height_};
   // Places of the layer that fall inside the window.
   const PixelRect inWindow =
@@ -392,6 +389,7 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
     return;
   if (flush_)
     flush_(flushed);
+  presented();
 }
 
 }  // namespace host

@@ -33,7 +33,7 @@ struct PixelFrame {
 // A place that changed without a new picture scales that place of the picture again: kept
 // scaled, the pictures would cost a copy of the window's size at every new picture instead.
 //
-// The layer goes to the window unscaled at `setPicture`'s origin: the compositor draws it at the
+// The layer goes to the window unscaled at its placement's corner: the compositor draws it at the
 // window's own scale. Main thread only, as every target.
 class SoftwareTarget : public CompositorTarget {
  public:
@@ -44,9 +44,6 @@ class SoftwareTarget : public CompositorTarget {
   SoftwareTarget(FrameSource frame, Flush flush);
   SoftwareTarget(const SoftwareTarget&) = delete;
   SoftwareTarget& operator=(const SoftwareTarget&) = delete;
-
-  // Where the layer's top left corner goes in the window, in window pixels.
-  void setOrigin(int x, int y);
 
   bool resizeLayer(int width, int height) override;
   void updateLayer(const PixelRect& rect, const uint8_t* pixels, int stride) override;
