@@ -38,8 +38,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 # The window tests play another program of the desktop (one that owns the clipboard).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-# A window without a graphics card is composed by the X server (RENDER, shared memory).
-pkg_check_modules(XRENDER REQUIRED IMPORTED_TARGET xrender xext x11)
+# A window without a graphics card hands its pixels to the X server in shared memory (MIT-SHM).
+pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample)
 # The capture devices' library is loaded by the kit when a device first opens (it brings in

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Geometry.h"
@@ -70,6 +72,14 @@ class CompositorTarget {
  public:
   virtual ~CompositorTarget() = default;
 
+  // Where the layers land in the window, in window pixels: their top left corner there and the
+  // size they cover (a target that shows the layers unscaled reads only the corner). Set before
+  // each composing; the window's own black lies around it.
+  void setPlacement(const gfx::Rect& placement) { placement_ = placement; }
+  const gfx::Rect& placement() const { return placement_; }
+  // Called each time a showing put new pixels on the display, whichever target showed them.
+  void setPresented(std::function<void()> presented) { presented_ = std::move(presented); }
+
   // Every layer is now `width` x `height` pixels, its content unknown until updated.
   virtual bool resizeLayers(int width, int height) = 0;
   // Layer `layer`'s pixels (all of them: the first row starts at `pixels`, rows `stride` bytes
@@ -99,6 +109,17 @@ class CompositorTarget {
   virtual void show(const std::vector<VideoQuad>& videos,
                     const std::vector<ShownItem>& items,
                     const gfx::Region& changed) = 0;
+
+ protected:
+  // A showing reached the display.
+  void presented() const {
+    if (presented_)
+      presented_();
+  }
+
+ private:
+  gfx::Rect placement_;
+  std::function<void()> presented_;
 };
 
 }  // namespace host

@@ -22,13 +22,13 @@
 #include "platform/base/RunLoop.h"
 #include "platform/host/Compositor.h"
 #include "platform/host/FramePacer.h"
+#include "platform/host/GlTarget.h"
 #include "platform/host/InputRouter.h"
 #include "platform/host/SdlClipboard.h"
 #include "platform/host/ShmWindow.h"
 #include "platform/host/SoftwareTarget.h"
 #include "platform/host/Viewport.h"
 #include "platform/host/WindowWait.h"
-#include "platform/host/XRenderTarget.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayLink.h"
@@ -133,209 +133,6 @@ void runHeadless(double seconds) {
   screen.setRefreshes(refreshed);
 }
 
-// The display through SDL's renderer (GL on a desktop with a graphics card): the composed layer
-// and the videos' pictures as textures, scaled by the renderer into the picture's place in the
-// window.
-struct RendererTarget : CompositorTarget {
-  SDL_Renderer* renderer = nullptr;
-  // A texture a layer, made as the layer first takes pixels.
-  std::vector<SDL_Texture*> layers;
-  int width = 0, height = 0;
-  struct Video {
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;
-  };
-  std::vector<Video> videos;
-  struct Sprite {
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;
-  };
-  std::unordered_map<uint64_t, Sprite> sprites;
-  // Where the picture goes in the window, in window pixels (set before each composing).
-  gfx::Rect picture;
-  SDL_BlendMode layerBlend = SDL_BLENDMODE_BLEND;
-
-  explicit RendererTarget(SDL_Renderer* r) : renderer(r) {
-    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    // A renderer without custom blending: the plain blend is close (dark fringes on
-    // translucent edges) and better than no window.
-    SDL_Texture* probe =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
-    if (probe && SDL_SetTextureBlendMode(probe, premultiplied) == 0)
-      layerBlend = premultiplied;
-    if (probe)
-      SDL_DestroyTexture(probe);
-  }
-  ~RendererTarget() override {
-    for (auto& [id, sprite] : sprites)
-      SDL_DestroyTexture(sprite.texture);
-    for (auto& v : videos) {
-      if (v.texture)
-        SDL_DestroyTexture(v.texture);
-    }
-    for (SDL_Texture* layer : layers) {
-      if (layer)
-        SDL_DestroyTexture(layer);
-    }
-    SDL_DestroyRenderer(renderer);
-  }
-  RendererTarget(const RendererTarget&) = delete;
-  RendererTarget& operator=(const RendererTarget&) = delete;
-
-  bool resizeLayers(int w, int h) override {
-    for (size_t i = 0; i < layers.size(); ++i)
-      dropLayer(i);
-    width = w;
-    height = h;
-    return true;
-  }
-
-  void updateLayer(size_t index,
-                   const gfx::Region& changed,
-                   const uint8_t* pixels,
-                   int stride) override {
-    if (index >= layers.size())
-      layers.resize(index + 1, nullptr);
-    SDL_Texture*& layer = layers[index];
-    if (!layer) {
-      // Cairo's ARGB32 is SDL's ARGB8888 (both a 32-bit word in the machine's order), already
-      // premultiplied: blended as such, no pixel is touched on the way.
-      layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-      if (!layer)
-        return;
-      SDL_SetTextureBlendMode(layer, layerBlend);
-    }
-    for (const auto& r : changed.rects()) {
-      const int x = int(r.x()), y = int(r.y());
-      const SDL_Rect rect{x, y, int(r.width()), int(r.height())};
-      SDL_UpdateTexture(layer, &rect, pixels + size_t(y) * size_t(stride) + size_t(x) * 4, stride);
-    }
-  }
-
-  void dropLayer(size_t index) override {
-    if (index < layers.size() && layers[index]) {
-      SDL_DestroyTexture(layers[index]);
-      layers[index] = nullptr;
-    }
-  }
-
-  bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override {
-    if (slot >= videos.size())
-      videos.resize(slot + 1);
-    Video& v = videos[slot];
-    if (!v.texture || v.width != planes.width || v.height != planes.height) {
-      if (v.texture)
-        SDL_DestroyTexture(v.texture);
-      v.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
-                                    planes.width, planes.height);
-      v.width = planes.width;
-      v.height = planes.height;
-      if (!v.texture)
-        return false;
-    }
-    return SDL_UpdateYUVTexture(v.texture, nullptr, planes.y, planes.strideY, planes.u,
-                                planes.strideUV, planes.v, planes.strideUV) == 0;
-  }
-
-  bool updateSprite(uint64_t id,
-                    int w,
-                    int h,
-                    const uint8_t* pixels,
-                    int stride,
-                    const PixelRect& changed) override {
-    Sprite& sprite = sprites[id];
-    PixelRect part = changed;
-    if (!sprite.texture || sprite.width != w || sprite.height != h) {
-      if (sprite.texture)
-        SDL_DestroyTexture(sprite.texture);
-      sprite.texture =
-          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-      if (!sprite.texture) {
-        sprites.erase(id);
-        return false;
-      }
-      SDL_SetTextureBlendMode(sprite.texture, layerBlend);
-      sprite.width = w;
-      sprite.height = h;
-      part = {0, 0, w, h};
-    }
-    const SDL_Rect rect{part.x, part.y, part.width, part.height};
-    return SDL_UpdateTexture(sprite.texture, &rect,
-                             pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
-                             stride) == 0;
-  }
-
-  void dropSprite(uint64_t id) override {
-    auto it = sprites.find(id);
-    if (it == sprites.end())
-      return;
-    SDL_DestroyTexture(it->second.texture);
-    sprites.erase(it);
-  }
-
-  void show(const std::vector<VideoQuad>& quads,
-            const std::vector<ShownItem>& items,
-            const gfx::Region& changed) override {
-    (void)changed;  // drawn whole each time
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const double sx = picture.width() / std::max(1, width);
-    const double sy = picture.height() / std::max(1, height);
-    const auto toWindow = [&](const gfx::Rect& r) {
-      return SDL_FRect{float(picture.x() + r.x() * sx), float(picture.y() + r.y() * sy),
-                       float(r.width() * sx), float(r.height() * sy)};
-    };
-    const auto clipTo = [&](const gfx::Rect& r) {
-      const SDL_FRect clip = toWindow(r);
-      const int x0 = int(std::lround(clip.x)), y0 = int(std::lround(clip.y));
-      const SDL_Rect clipRect{x0, y0, int(std::lround(clip.x + clip.w)) - x0,
-                              int(std::lround(clip.y + clip.h)) - y0};
-      SDL_RenderSetClipRect(renderer, &clipRect);
-    };
-    for (const auto& q : quads) {
-      if (q.slot >= videos.size() || !videos[q.slot].texture)
-        continue;
-      const SDL_FRect destination = toWindow(q.destination);
-      clipTo(q.clip);
-      SDL_RenderCopyF(renderer, videos[q.slot].texture, nullptr, &destination);
-    }
-    const SDL_FRect all = toWindow(gfx::Rect(0, 0, width, height));
-    bool first = quads.empty();
-    for (const auto& item : items) {
-      if (item.kind == ShownItem::Kind::Layer) {
-        if (item.layer >= layers.size() || !layers[item.layer])
-          continue;
-        SDL_Texture* layer = layers[item.layer];
-        SDL_RenderSetClipRect(renderer, nullptr);
-        // Over black alone a premultiplied layer is its own picture: copied, not blended.
-        SDL_SetTextureBlendMode(layer, first ? SDL_BLENDMODE_NONE : layerBlend);
-        SDL_RenderCopyF(renderer, layer, nullptr, &all);
-        first = false;
-        continue;
-      }
-      const SpriteQuad& q = item.sprite;
-      auto it = sprites.find(q.id);
-      if (it == sprites.end())
-        continue;
-      const Sprite& sprite = it->second;
-      // Premultiplied: the alpha scales every channel.
-      const auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
-      SDL_SetTextureColorMod(sprite.texture, level, level, level);
-      SDL_SetTextureAlphaMod(sprite.texture, level);
-      const SDL_FRect destination = toWindow(gfx::Rect(q.x, q.y, sprite.width, sprite.height));
-      clipTo(gfx::Rect(q.clip.x, q.clip.y, q.clip.width, q.clip.height));
-      SDL_RenderCopyF(renderer, sprite.texture, nullptr, &destination);
-      first = false;
-    }
-    SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_RenderPresent(renderer);
-    ++gPresents;
-  }
-};
-
 // Room left for the window's title bar and frame, which the usable area does not count.
 constexpr int kDecorationAllowance = 48;
 
@@ -359,44 +156,14 @@ gfx::Size scaledSize(gfx::Size content, double scale) {
           std::max(1.0, std::round(content.height * scale))};
 }
 
-// Whether `renderer` draws on the CPU: SDL's own software renderer, or GL without a graphics
-// card (Mesa's rasterizers, as under a virtual display).
-bool rendersOnCpu(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name)
-    return false;
-  if (std::strcmp(info.name, "software") == 0 || (info.flags & SDL_RENDERER_SOFTWARE))
-    return true;
-  if (std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
-  using GetString = const unsigned char* (*)(unsigned int);
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
-  if (!name)
-    return false;
-  const std::string gl(reinterpret_cast<const char*>(name));
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-    if (gl.find(software) != std::string::npos) {
-      base::Log::detail("host: GL draws on the CPU here (" + gl + "); the window composes itself");
-      return true;
-    }
-  }
-  return false;
-}
-
-// How the window's pictures reach the display: CASTNOVA_RENDERER=software, =xrender or =gpu
-// chooses; otherwise the renderer is asked and one that draws on the CPU gives way to the
-// composing done here. The X server composing in its stead (RENDER) spares the app a little but
-// costs the server more than it spares where the server draws on the CPU too (under a virtual
-// display: app 1.8 points of a core less, server 5.3 more), so it is there only when asked for.
-enum class Display { Automatic, Software, XRender, Gpu };
+// How the window's pictures reach the display: CASTNOVA_RENDERER=software or =gpu chooses;
+// otherwise the renderer is asked and one that draws on the CPU gives way to the composing done
+// here.
+enum class Display { Automatic, Software, Gpu };
 Display askedDisplay() {
   const char* asked = std::getenv("CASTNOVA_RENDERER");
   if (asked && std::strcmp(asked, "software") == 0)
     return Display::Software;
-  if (asked && std::strcmp(asked, "xrender") == 0)
-    return Display::XRender;
   if (asked && std::strcmp(asked, "gpu") == 0)
     return Display::Gpu;
   return Display::Automatic;
@@ -418,18 +185,17 @@ constexpr double kSoftwareFrameInterval = 1.0 / 30;
 // The window and what composes into it.
 struct Sdl {
   SDL_Window* window = nullptr;
-  std::unique_ptr<RendererTarget> renderer;
-  std::unique_ptr<SoftwareTarget> software;
-  std::unique_ptr<XRenderTarget> xrender;
+  // The window's pixels shared with the X server, where the window composes itself there.
   std::unique_ptr<ShmWindow> shm;
+  std::unique_ptr<CompositorTarget> target;
+  // Whether the target composes on the CPU (SoftwareTarget), not a graphics card.
+  bool composesOnCpu = false;
   std::unique_ptr<Compositor> compositor;
 
   ~Sdl() {
     compositor.reset();
-    renderer.reset();
-    software.reset();
+    target.reset();
     shm.reset();
-    xrender.reset();
     if (window)
       SDL_DestroyWindow(window);
     SDL_Quit();
@@ -445,12 +211,7 @@ void present(Sdl& sdl, const Viewport& viewport) {
   // The views are drawn at the window's own scale: text and edges land on the window's pixels
   // as sharp as it can show them, and no picture of the phone's size is drawn to be shrunk.
   const double scale = points.width > 0 ? picture.width() / points.width : 1;
-  if (sdl.software)
-    sdl.software->setOrigin(int(std::lround(picture.x())), int(std::lround(picture.y())));
-  else if (sdl.xrender)
-    sdl.xrender->setOrigin(int(std::lround(picture.x())), int(std::lround(picture.y())));
-  else
-    sdl.renderer->picture = picture;
+  sdl.target->setPlacement(picture);
   sdl.compositor->compose(*window, scale);
 }
 
@@ -460,68 +221,53 @@ SDL_Window* createWindow(const std::string& title, gfx::Size size) {
                           SDL_WINDOW_RESIZABLE);
 }
 
+// The CPU composition into the window's own pixels: in memory shared with the X server where
+// there is one, else SDL's window surface.
+std::unique_ptr<SoftwareTarget> softwareTarget(Sdl& sdl) {
+  SDL_Window* window = sdl.window;
+  sdl.shm = ShmWindow::createForWindow(window);
+  if (sdl.shm) {
+    ShmWindow* shm = sdl.shm.get();
+    return std::make_unique<SoftwareTarget>(
+        [shm] { return shm->pixels(); },
+        [shm](const std::vector<PixelRect>& places) { shm->put(places); });
+  }
+  // SDL's window surface (shared memory on X11 too, waited for at each present): by default SDL
+  // would put it through a GL texture of its own, on the same CPU renderer again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!windowPixels(window))
+    return nullptr;
+  return std::make_unique<SoftwareTarget>([window] { return windowPixels(window); },
+                                          [window](const std::vector<PixelRect>& places) {
+                                            std::vector<SDL_Rect> rects;
+                                            rects.reserve(places.size());
+                                            for (const auto& p : places)
+                                              rects.push_back({p.x, p.y, p.width, p.height});
+                                            SDL_UpdateWindowSurfaceRects(window, rects.data(),
+                                                                         int(rects.size()));
+                                          });
+}
+
 // Opens the window of `size` pixels with its display and compositor (SDL's video is up).
 bool openWindow(Sdl& sdl, const std::string& title, gfx::Size size) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   const Display asked = askedDisplay();
   sdl.window = createWindow(title, size);
   if (!sdl.window)
     return false;
-  if (asked != Display::Software && asked != Display::XRender) {
-    if (SDL_Renderer* r = SDL_CreateRenderer(sdl.window, -1, 0)) {
-      if (asked == Display::Gpu || !rendersOnCpu(r)) {
-        sdl.renderer = std::make_unique<RendererTarget>(r);
-      } else {
-        SDL_DestroyRenderer(r);
-      }
+  if (asked != Display::Software) {
+    if (auto gl = GlTarget::create(sdl.window)) {
+      if (asked == Display::Gpu || !gl->drawsOnCpu())
+        sdl.target = std::move(gl);
     }
   }
-  if (!sdl.renderer && asked == Display::XRender) {
-    // The X server composes as a graphics card would, with the pictures in its own memory.
-    sdl.xrender = XRenderTarget::createForWindow(sdl.window, [] { ++gPresents; });
-    if (sdl.xrender) {
-      base::Log::detail(std::string("host: the X server composes the window (RENDER") +
-                        (sdl.xrender->sharesMemory() ? ", shared memory)" : ")"));
-      sdl.compositor = std::make_unique<Compositor>(*sdl.xrender);
-      return true;
-    }
-    base::Log::detail("host: the X server cannot compose the window; the window composes itself");
-  }
-  if (!sdl.renderer) {
-    SDL_Window* window = sdl.window;
-    // The window's pixels in memory the X server shares, handed over without waiting for it.
-    sdl.shm = ShmWindow::createForWindow(window);
-    if (sdl.shm) {
-      ShmWindow* shm = sdl.shm.get();
-      sdl.software = std::make_unique<SoftwareTarget>([shm] { return shm->pixels(); },
-                                                      [shm](const std::vector<PixelRect>& places) {
-                                                        shm->put(places);
-                                                        ++gPresents;
-                                                      });
-      sdl.compositor = std::make_unique<Compositor>(*sdl.software);
-      return true;
-    }
-    // Else SDL's window surface (shared memory on X11 too, waited for at each present): by
-    // default SDL would put it through a GL texture of its own, on the same CPU renderer again.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!windowPixels(sdl.window))
+  if (!sdl.target) {
+    sdl.target = softwareTarget(sdl);
+    if (!sdl.target)
       return false;
-    sdl.software = std::make_unique<SoftwareTarget>(
-        [window] { return windowPixels(window); },
-        [window](const std::vector<PixelRect>& places) {
-          std::vector<SDL_Rect> rects;
-          rects.reserve(places.size());
-          for (const auto& p : places)
-            rects.push_back({p.x, p.y, p.width, p.height});
-          SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
-          ++gPresents;
-        });
-    sdl.compositor = std::make_unique<Compositor>(*sdl.software);
-    return true;
+    sdl.composesOnCpu = true;
   }
-  // The camera's pictures are converted as the kit converts them for pictures taken.
-  SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_BT601);
-  sdl.compositor = std::make_unique<Compositor>(*sdl.renderer);
+  sdl.target->setPresented([] { ++gPresents; });
+  sdl.compositor = std::make_unique<Compositor>(*sdl.target);
   return true;
 }
 
@@ -549,8 +295,8 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
   // blend: every other refresh of the display is still above the camera's cadence, so each
   // of its pictures reaches the screen, while moving comments cost half.
   const double displayInterval = displayFrameInterval(sdl.window);
-  FramePacer pacer(sdl.software || sdl.xrender ? std::max(displayInterval, kSoftwareFrameInterval)
-                                               : displayInterval);
+  FramePacer pacer(sdl.composesOnCpu ? std::max(displayInterval, kSoftwareFrameInterval)
+                                     : displayInterval);
   // Animations move no more often than the window shows them.
   struct ScreenPaced {
     explicit ScreenPaced(double interval) : before(ui::Screen::main().frameInterval()) {
@@ -565,12 +311,7 @@ void runWindowLoop(Sdl& sdl, InputRouter& router, double maxSeconds) {
     ~HostFrames() { ui::DisplayLink::setHostFrames(false); }
   } hostFrames;
   const double start = base::Clock::current().monotonic();
-  auto handle = [&](const SDL_Event& e) {
-    // What the window showed is gone: the server's copy of it goes back whole.
-    if (sdl.xrender && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
-      sdl.xrender->exposed();
-    return wait.take(e) || router.handle(e);
-  };
+  auto handle = [&](const SDL_Event& e) { return wait.take(e) || router.handle(e); };
   while (!ending()) {
     SDL_Event e;
     bool quit = false;

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 // Last: the X11 headers define macros (None, Bool, Status...).
 #include <X11/Xlib.h>
@@ -15,6 +18,11 @@
 namespace host {
 
 namespace {
+// How long the server may take over reading a window's pixels before they are written anyway: a
+// server that stopped answering is not waited for forever (its window then tears, nothing
+// worse).
+constexpr double kLongestWait = 1.0;
+
 // Errors while a segment is attached: a server that cannot reach this process's memory (a
 // display elsewhere) refuses it.
 int gAttachErrors = 0;
@@ -126,10 +134,39 @@ void ShmWindow::freeSegment() {
   segment_.reset();
 }
 
+bool ShmWindow::busy() {
+  if (unread_ == 0)
+    return false;
+  // Xlib counts request numbers in an unsigned long that does not wrap within a run.
+  if (LastKnownRequestProcessed(display_) < unread_)
+    XEventsQueued(display_, QueuedAfterReading);
+  if (LastKnownRequestProcessed(display_) < unread_)
+    return true;
+  unread_ = 0;
+  return false;
+}
+
+void ShmWindow::waitUntilRead(double seconds) {
+  using Steady = std::chrono::steady_clock;
+  const auto until = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                         std::chrono::duration<double>(seconds));
+  XFlush(display_);
+  while (busy()) {
+    const auto left = std::chrono::duration<double, std::milli>(until - Steady::now()).count();
+    if (left <= 0) {
+      unread_ = 0;
+      return;
+    }
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    ::poll(&fd, 1, int(std::ceil(left)));
+  }
+}
+
 std::optional<PixelFrame> ShmWindow::pixels() {
   const auto [width, height] = size_();
   if (width <= 0 || height <= 0)
     return std::nullopt;
+  waitUntilRead(kLongestWait);
   if (!segment_ || segment_->width != width || segment_->height != height) {
     freeSegment();
     segment_ = makeSegment(width, height);
@@ -147,9 +184,12 @@ void ShmWindow::put(const std::vector<PixelRect>& places) {
     const int x0 = std::max(p.x, 0), y0 = std::max(p.y, 0);
     const int x1 = std::min(p.x + p.width, segment_->width);
     const int y1 = std::min(p.y + p.height, segment_->height);
-    if (x1 > x0 && y1 > y0)
+    if (x1 > x0 && y1 > y0) {
+      // Completions come in order: the last one tells for all.
+      unread_ = NextRequest(display_);
       XShmPutImage(display_, window_, gc_, segment_->image, x0, y0, x0, y0, unsigned(x1 - x0),
-                   unsigned(y1 - y0), False);
+                   unsigned(y1 - y0), True);
+    }
   }
   XFlush(display_);
 }

@@ -25,11 +25,6 @@ constexpr int kBandRows = 32;
 SoftwareTarget::SoftwareTarget(FrameSource frame, Flush flush)
     : frameSource_(std::move(frame)), flush_(std::move(flush)) {}
 
-void SoftwareTarget::setOrigin(int x, int y) {
-  originX_ = x;
-  originY_ = y;
-}
-
 bool SoftwareTarget::resizeLayers(int width, int height) {
   BASE_DCHECK_MAIN_THREAD();
   width_ = std::max(0, width);
@@ -204,6 +199,8 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
     pending_.add(changed);
     return;
   }
+  originX_ = int(std::lround(placement().x()));
+  originY_ = int(std::lround(placement().y()));
   // Places of the layers that fall inside the window.
   const PixelRect inWindow =
       intersection({0, 0, width_, height_}, {-originX_, -originY_, frame->width, frame->height});
@@ -243,6 +240,7 @@ void SoftwareTarget::show(const std::vector<VideoQuad>& videos,
     return;
   if (flush_)
     flush_(flushed);
+  presented();
 }
 
 }  // namespace host

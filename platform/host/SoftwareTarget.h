@@ -33,8 +33,8 @@ struct PixelFrame {
 // kept scaled, the pictures would cost a copy of the window's size at every new picture instead.
 //
 // The layers' and sprites' pixels are read where the compositor keeps them: nothing of them is
-// copied. The layers go to the window unscaled at `setOrigin`'s place: the compositor draws them
-// at the window's own scale. Main thread only, as every target.
+// copied. The layers go to the window unscaled at their placement's corner: the compositor draws
+// them at the window's own scale. Main thread only, as every target.
 class SoftwareTarget : public CompositorTarget {
  public:
   // `frame` gives the window's pixels at the time of a showing (nothing while there are none);
@@ -44,9 +44,6 @@ class SoftwareTarget : public CompositorTarget {
   SoftwareTarget(FrameSource frame, Flush flush);
   SoftwareTarget(const SoftwareTarget&) = delete;
   SoftwareTarget& operator=(const SoftwareTarget&) = delete;
-
-  // Where the layers' top left corner goes in the window, in window pixels.
-  void setOrigin(int x, int y);
 
   bool resizeLayers(int width, int height) override;
   void updateLayer(size_t layer,

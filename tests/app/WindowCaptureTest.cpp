@@ -253,7 +253,7 @@ class WindowCaptureTest : public ::testing::Test {
 };
 
 TEST_F(WindowCaptureTest, TheWindowShowsTheSnapshotUprightAndTurnedAndAfterACommentMoves) {
-  for (const char* display : {"software", "xrender", "gpu"}) {
+  for (const char* display : {"software", "gpu"}) {
     SCOPED_TRACE(display);
     ASSERT_EQ(setenv("CASTNOVA_RENDERER", display, 1), 0);
     ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +28,20 @@ namespace {
 
 using host::PixelFrame;
 using host::ShmWindow;
+
+// Whether thread `tid` of this process is blocked in poll() now (false where the kernel does
+// not say).
+bool blockedInPoll(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  std::string number;
+  if (!(in >> number))
+    return false;
+#ifdef SYS_poll
+  if (number == std::to_string(SYS_poll))
+    return true;
+#endif
+  return number == std::to_string(SYS_ppoll);
+}
 
 class ShmWindowTest : public ::testing::Test {
  protected:
@@ -118,6 +138,45 @@ TEST_F(ShmWindowTest, HandsOverThePlacesWrittenAndFollowsTheWindowsSize) {
   size_ = {0, 0};
   EXPECT_FALSE(shm->pixels());
   shm->put({{0, 0, 20, 10}});  // nothing to hand over: nothing happens
+}
+
+// The server is held (another client grabs it) while a showing is handed over, so it has not
+// read the pixels yet: the next pixels are not handed out until it has, and the window shows
+// what was handed over, not what was written after.
+TEST_F(ShmWindowTest, PixelsTheServerMayStillBeReadingAreNotHandedOut) {
+  ASSERT_NE(open(), nullptr) << "Xvfb did not start";
+  auto shm = make();
+  ASSERT_NE(shm, nullptr);
+  auto frame = shm->pixels();
+  ASSERT_TRUE(frame);
+  Display* holder = XOpenDisplay(server_->display().c_str());
+  ASSERT_NE(holder, nullptr);
+  XGrabServer(holder);
+  XSync(holder, False);
+
+  fill(*frame, 0x123456u);
+  shm->put({{0, 0, 40, 30}});
+  EXPECT_TRUE(shm->busy()) << "the server cannot have read them";
+  std::atomic<bool> written{false};
+  std::atomic<pid_t> writerId{0};
+  std::thread writer([&] {
+    writerId = static_cast<pid_t>(::syscall(SYS_gettid));
+    if (auto next = shm->pixels())
+      fill(*next, 0xabcdefu);
+    written = true;
+  });
+  // Either the writer waits for the server, or it wrote already: the server is let go then.
+  while (!written && (writerId == 0 || !blockedInPoll(writerId)))
+    std::this_thread::yield();
+  XUngrabServer(holder);
+  XSync(holder, False);
+  writer.join();
+  XCloseDisplay(holder);
+
+  EXPECT_EQ(shownAt(0, 0), 0x123456u) << "the pixels were written while the server read them";
+  EXPECT_FALSE(shm->busy());
+  shm->put({{0, 0, 40, 30}});
+  EXPECT_EQ(shownAt(39, 29), 0xabcdefu);
 }
 
 TEST_F(ShmWindowTest, IsNotMadeWhereTheServerSharesNoMemory) {

@@ -28,7 +28,7 @@ class SoftwareTargetTest : public ::testing::Test {
         target_([this] { return frame_; },
                 [this](const std::vector<PixelRect>& places) { flushed_.push_back(places); }) {
     frame_ = PixelFrame{reinterpret_cast<uint8_t*>(window_.data()), kWidth * 4, kWidth, kHeight};
-    target_.setOrigin(kX, kY);
+    target_.setPlacement(gfx::Rect(kX, kY, kLayer, kLayer));
     EXPECT_TRUE(target_.resizeLayers(kLayer, kLayer));
   }
 
