@@ -193,44 +193,46 @@ class WindowCaptureTest : public ::testing::Test {
                         << result.maxChannelDifference << "; pictures in " << stem << "-*.png)";
   }
 
-  // Presents the room in a window of `windowSize`, compares, moves the first comment, presents
-  // again (only what changed is redrawn) and compares again.
-  void checkOrientation(const std::string& orientation, gfx::Size windowSize) {
+  // Presents the room in a window of `windowSize` (with the views over and under the floating
+  // ones when `ordered`), compares, moves the first comment (across the panel and under the tool
+  // bar when `ordered`), presents again (only what changed is redrawn) and compares again.
+  void checkOrientation(const std::string& orientation, gfx::Size windowSize, bool ordered) {
     buildRoom();
+    if (ordered)
+      addOrderedViews();
+    const gfx::Rect bounds = ui::Screen::main().bounds();
+    const std::string what = orientation + (ordered ? "-order" : "");
     int presents = 0;
     const bool opened = host::presentKeyWindow(windowSize, [&](uint32_t id) {
       ++presents;
       if (presents == 1) {
-        expectShowsTheSnapshot(id, orientation);
-        comments_.front()->moveTo({60, 260});
+        expectShowsTheSnapshot(id, what);
+        comments_.front()->moveTo(ordered ? gfx::Point{30, bounds.height() - 110}
+                                          : gfx::Point{60, 260});
         return true;
       }
-      expectShowsTheSnapshot(id, orientation + "-comment-moved");
+      expectShowsTheSnapshot(id,
+                             what + (ordered ? "-comment-under-the-tool-bar" : "-comment-moved"));
       return false;
     });
     ASSERT_TRUE(opened) << orientation << ": no window opened";
     EXPECT_EQ(presents, 2);
   }
 
-  // The room with the views over and under the floating ones: compared, then a comment flown
-  // down across the panel and under the tool bar, compared again.
-  void checkOrder(const std::string& orientation, gfx::Size windowSize) {
-    buildRoom();
-    addOrderedViews();
-    const gfx::Rect bounds = ui::Screen::main().bounds();
-    int presents = 0;
-    const bool opened = host::presentKeyWindow(windowSize, [&](uint32_t id) {
-      ++presents;
-      if (presents == 1) {
-        expectShowsTheSnapshot(id, orientation + "-order");
-        comments_.front()->moveTo({30, bounds.height() - 110});
-        return true;
-      }
-      expectShowsTheSnapshot(id, orientation + "-order-comment-under-the-tool-bar");
-      return false;
-    });
-    ASSERT_TRUE(opened) << orientation << ": no window opened";
-    EXPECT_EQ(presents, 2);
+  // Checks the room on every way to the display, upright and turned: windows a little wider
+  // (then taller) than the picture at half its size, with black bars beside, then at a scale
+  // that lands pixels between the phone's.
+  void checkEveryWay(bool ordered) {
+    for (const char* display : {"software", "gpu"}) {
+      SCOPED_TRACE(display);
+      ASSERT_EQ(setenv("CASTNOVA_RENDERER", display, 1), 0);
+      ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+      checkOrientation(std::string(display) + "-portrait", {401, 667}, ordered);
+      checkOrientation(std::string(display) + "-portrait-fraction", {500, 800}, ordered);
+      ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
+      checkOrientation(std::string(display) + "-landscape", {667, 401}, ordered);
+    }
+    unsetenv("CASTNOVA_RENDERER");
   }
 
   // Scaling a picture by the display and by a picture taken, and the display's YUV conversion,
@@ -253,33 +255,13 @@ class WindowCaptureTest : public ::testing::Test {
 };
 
 TEST_F(WindowCaptureTest, TheWindowShowsTheSnapshotUprightAndTurnedAndAfterACommentMoves) {
-  for (const char* display : {"software", "gpu"}) {
-    SCOPED_TRACE(display);
-    ASSERT_EQ(setenv("CASTNOVA_RENDERER", display, 1), 0);
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-    // Windows a little wider (then taller) than the picture at half its size: black bars
-    // beside. Then at a scale that lands pixels between the phone's.
-    checkOrientation(std::string(display) + "-portrait", {401, 667});
-    checkOrientation(std::string(display) + "-portrait-fraction", {500, 800});
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    checkOrientation(std::string(display) + "-landscape", {667, 401});
-  }
-  unsetenv("CASTNOVA_RENDERER");
+  checkEveryWay(false);
 }
 
 // A floating view lies over what the tree draws before it and under what it draws after it,
 // whichever way the window reaches the display.
 TEST_F(WindowCaptureTest, TheWindowShowsFloatingViewsInTheTreesOrder) {
-  for (const char* display : {"software", "gpu"}) {
-    SCOPED_TRACE(display);
-    ASSERT_EQ(setenv("CASTNOVA_RENDERER", display, 1), 0);
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
-    checkOrder(std::string(display) + "-portrait", {401, 667});
-    checkOrder(std::string(display) + "-portrait-fraction", {500, 800});
-    ui::Screen::main().setOrientation(ui::InterfaceOrientation::LandscapeRight);
-    checkOrder(std::string(display) + "-landscape", {667, 401});
-  }
-  unsetenv("CASTNOVA_RENDERER");
+  checkEveryWay(true);
 }
 
 }  // namespace
