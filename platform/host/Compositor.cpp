@@ -188,21 +188,25 @@ void Compositor::spare(Sprite& sprite) {
 bool Compositor::drawSprite(ui::View& view,
                             const gfx::Rect& extent,
                             double scale,
+                            double phaseX,
+                            double phaseY,
                             const std::optional<gfx::Rect>& changed,
                             Sprite& sprite,
                             PixelRect& changedPart) {
   constexpr int kLargestSide = 8192;
-  const int width = static_cast<int>(std::ceil(extent.width() * scale));
-  const int height = static_cast<int>(std::ceil(extent.height() * scale));
+  const int width = static_cast<int>(std::ceil(extent.width() * scale + phaseX));
+  const int height = static_cast<int>(std::ceil(extent.height() * scale + phaseY));
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
     return false;
   // Drawn again only where it changed when the rest is still what it holds: a banner whose
   // count pops draws its count at each frame, not all of it.
   const bool inPart = changed && sprite.held && sprite.scale == scale && sprite.extent == extent &&
-                      sprite.width == width && sprite.height == height;
+                      sprite.phaseX == phaseX && sprite.phaseY == phaseY && sprite.width == width &&
+                      sprite.height == height;
   PixelRect place{0, 0, width, height};
   if (inPart) {
-    place = toPixels(changed->offsetBy(-extent.x(), -extent.y()), scale, width, height);
+    place = toPixels(changed->offsetBy(phaseX / scale - extent.x(), phaseY / scale - extent.y()),
+                     scale, width, height);
     if (isEmpty(place)) {
       changedPart = {};
       return true;
@@ -223,7 +227,7 @@ bool Compositor::drawSprite(ui::View& view,
         clipAndClear(canvas.native(), {gfx::Rect(place.x, place.y, place.width, place.height)});
       // renderContent starts at the bounds' origin; the sprite starts where the drawing does.
       const gfx::Rect b = view.presentationBounds();
-      canvas.translate(b.x() - extent.x(), b.y() - extent.y());
+      canvas.translate(b.x() - extent.x() + phaseX / scale, b.y() - extent.y() + phaseY / scale);
       ui::RenderPass pass;
       pass.withinClip = inPart;
       view.renderContent(canvas, pass);
@@ -236,6 +240,8 @@ bool Compositor::drawSprite(ui::View& view,
   cairo_surface_destroy(surface);
   sprite.extent = extent;
   sprite.scale = scale;
+  sprite.phaseX = phaseX;
+  sprite.phaseY = phaseY;
   changedPart = place;
   return taken;
 }
@@ -381,14 +387,25 @@ bool Compositor::compose(ui::Window& window, double scale) {
       if (both.width() * both.height() <= 2 * extent.width() * extent.height())
         extent = both;
     }
+    // Where the place it holds starts in the window's pixels. Drawn that far past a whole pixel,
+    // its edges land on the pixels where a picture taken has them; moved, it is placed on whole
+    // pixels, never resampled.
+    const double x = (f.frame.x() + extent.x() - drawn.x()) * scale;
+    const double y = (f.frame.y() + extent.y() - drawn.y()) * scale;
+    const double phaseX = x - std::floor(x), phaseY = y - std::floor(y);
+    // Come to rest elsewhere than whole pixels away from where it was drawn: drawn again once.
+    const bool restsOffItsPixels = sprite.held && x == sprite.lastX && y == sprite.lastY &&
+                                   (phaseX != sprite.phaseX || phaseY != sprite.phaseY);
+    sprite.lastX = x;
+    sprite.lastY = y;
     const uint64_t serial = f.view->floatingContentSerial();
     PixelRect redrawn{};
     bool drawnWhole = false;
     if (!sprite.held || sprite.serial != serial || sprite.scale != scale ||
-        sprite.extent != extent) {
+        sprite.extent != extent || restsOffItsPixels) {
       const bool wasHeld = sprite.held;
-      sprite.held =
-          drawSprite(*f.view, extent, scale, f.view->takeFloatingChange(), sprite, redrawn);
+      sprite.held = drawSprite(*f.view, extent, scale, phaseX, phaseY, f.view->takeFloatingChange(),
+                               sprite, redrawn);
       sprite.serial = serial;
       drawnWhole = !wasHeld || (redrawn == PixelRect{0, 0, sprite.width, sprite.height});
     }
@@ -397,12 +414,10 @@ bool Compositor::compose(ui::Window& window, double scale) {
     const PixelRect clip = toPixels(f.visible, scale, width_, height_);
     if (isEmpty(clip))
       continue;
-    // Whole pixels: a moving sprite is placed, never resampled. The view moves only (it floats),
-    // so the place it holds lies where its drawing does, as far from it as in the view.
-    const SpriteQuad quad{
-        sprite.id, static_cast<int>(std::lround((f.frame.x() + extent.x() - drawn.x()) * scale)),
-        static_cast<int>(std::lround((f.frame.y() + extent.y() - drawn.y()) * scale)), clip,
-        f.alpha};
+    // The view moves only (it floats), so the place it holds lies where its drawing does, as far
+    // from it as in the view.
+    const SpriteQuad quad{sprite.id, static_cast<int>(std::lround(x - sprite.phaseX)),
+                          static_cast<int>(std::lround(y - sprite.phaseY)), clip, f.alpha};
     const PixelRect rect = intersection({quad.x, quad.y, sprite.width, sprite.height}, clip);
     nowShown.push_back({quad, rect, f.layersUnder});
     auto before = std::find_if(shownSprites_.begin(), shownSprites_.end(),

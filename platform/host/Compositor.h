@@ -81,6 +81,10 @@ class Compositor {
     uint64_t serial = 0;
     double scale = 0;
     gfx::Rect extent;  // of the view's own coordinates that it holds
+    // How far past a whole pixel of the window its drawing started when drawn (its pixels
+    // are drawn that far in), and where it was placed last (window pixels, unrounded).
+    double phaseX = 0, phaseY = 0;
+    double lastX = -1, lastY = -1;
     int width = 0, height = 0;
     SpritePixels pixels;
     size_t capacity = 0;  // words `pixels` holds, width x height or a few more
@@ -104,6 +108,8 @@ class Compositor {
   bool drawSprite(ui::View& view,
                   const gfx::Rect& extent,
                   double scale,
+                  double phaseX,
+                  double phaseY,
                   const std::optional<gfx::Rect>& changed,
                   Sprite& sprite,
                   PixelRect& changedPart);
