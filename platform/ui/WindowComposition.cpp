@@ -107,12 +107,14 @@ class LayerWalk {
     group_.push_back({&view, toWindow, view.drawnInPlace_, view.firstLayer_, view.lastLayer_});
     view.drawnInPlace_ = false;
     view.firstLayer_ = view.lastLayer_ = layer_;
+    // Seen or not (a comment flying in from past the edge, a row fading in), it parts the
+    // layers: they stay as they are while floating views come into sight and leave it.
+    floatingSince_ = true;
     const gfx::Rect frame = toWindow.apply(view.drawnExtent());
     const gfx::Rect seen = frame.intersection(clip);
     if (!seeable || seen.isEmpty())
       return;
     floating_.push_back({{view.shared_from_this(), frame, seen, alpha, size_t(layer_) + 1}});
-    floatingSince_ = true;
   }
 
   // Drawing comes in the walk: over the floating views found since the last drawing it starts a
@@ -182,8 +184,7 @@ class LayerWalk {
   std::vector<FoundVideo> found_;
   std::vector<FoundFloating> floating_;
   uint16_t layer_ = 0;
-  // Floating views shown apart were found since the last drawing; those of them not yet drawn
-  // over (any, shown or not).
+  // Floating views were found since the last drawing: those (shown or not).
   bool floatingSince_ = false;
   std::vector<Candidate> group_;
 };

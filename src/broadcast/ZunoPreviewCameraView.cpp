@@ -39,16 +39,14 @@ bool ZunoPreviewCameraView::fillsBounds() const {
 }
 
 std::shared_ptr<const ui::VideoPlanes> ZunoPreviewCameraView::picture() const {
-  // A copy of the session's, taken under its lock and converted after it is let go.
-  struct Kept {
-    media::VideoFrame frame;
-    ui::VideoPlanes planes;
-  };
-  auto kept = std::make_shared<Kept>();
-  if (!layer_->withLatestFrame([&](const media::VideoFrame& frame) { kept->frame = frame; }))
+  // A copy of the session's, taken under its lock and converted after it is let go; into the
+  // memory of the one before once nobody holds that any more.
+  if (!copy_ || copy_.use_count() > 1)
+    copy_ = std::make_shared<Copy>();
+  if (!layer_->withLatestFrame([&](const media::VideoFrame& frame) { copy_->frame = frame; }))
     return nullptr;
-  kept->planes = ZunoVideoFramePainter::planesOf(kept->frame);
-  return {kept, &kept->planes};
+  copy_->planes = ZunoVideoFramePainter::planesOf(copy_->frame);
+  return {copy_, &copy_->planes};
 }
 
 void ZunoPreviewCameraView::drawPicture(gfx::Canvas& canvas) {
