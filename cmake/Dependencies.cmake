@@ -6,6 +6,8 @@ if(CASTNOVA_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 find_package(nlohmann_json 3.10 REQUIRED)
+# Libraries without a file of their own are credited by these names (about page, "开源代码许可").
+set_property(TARGET nlohmann_json::nlohmann_json PROPERTY CASTNOVA_CREDITED_AS nlohmann_json)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
@@ -17,6 +19,7 @@ add_library(asio INTERFACE)
 target_include_directories(asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio INTERFACE Threads::Threads)
+set_property(TARGET asio PROPERTY CASTNOVA_CREDITED_AS asio)
 
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 # A window composed on the CPU converts, scales and blends with libyuv: its bilinear scaling
@@ -47,5 +50,6 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 pkg_check_modules(AVDEVICE REQUIRED libavdevice)
 add_library(avdevice_headers INTERFACE)
 target_include_directories(avdevice_headers SYSTEM INTERFACE ${AVDEVICE_INCLUDE_DIRS})
+set_property(TARGET avdevice_headers PROPERTY CASTNOVA_CREDITED_AS avdevice)
 pkg_check_modules(X264 REQUIRED IMPORTED_TARGET x264)
 pkg_check_modules(RTMP REQUIRED IMPORTED_TARGET librtmp)

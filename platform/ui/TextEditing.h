@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/gfx/AttributedString.h"
 
@@ -20,6 +21,11 @@ class TextEditing {
   static std::string replace(const std::string& text,
                              gfx::TextRange range,
                              const std::string& replacement);
+  // What a one-line input takes of a typed or pasted text: each line break (a CR LF pair as
+  // one), tab or other line or page separator becomes a blank, and every other control
+  // character (C0, DEL, C1) is left out, as a phone's keyboard types none of them; bytes that
+  // are not UTF-8 become U+FFFD. Everything else, emoji and joiners included, stays.
+  static std::string oneLine(std::string_view text);
 };
 
 }  // namespace ui

@@ -43,15 +43,6 @@ size_t stepCaret(const std::string& text, size_t caret, bool forward) {
                                                                                               : 1);
 }
 
-// Pasted text on one line: line breaks and tabs become spaces.
-std::string oneLine(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c == '\n' || c == '\r' || c == '\t')
-      c = ' ';
-  }
-  return out;
-}
 }  // namespace
 
 TextField::TextField(const gfx::Rect& frame) : Control(frame), font_(gfx::Font::systemFont(17)) {
@@ -239,7 +230,10 @@ bool TextField::replaceRange(gfx::TextRange range, const std::string& replacemen
   BASE_DCHECK_MAIN_THREAD();
   if (!TextEditing::isValid(text_, range))
     return false;
-  const std::string clean = base::Text::repairUtf8(replacement);
+  // Typed or pasted alike: one line, without control characters.
+  const std::string clean = TextEditing::oneLine(replacement);
+  if (clean.empty() && range.length == 0)
+    return false;
   if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, clean)) {
     return false;
   }
@@ -354,7 +348,7 @@ bool TextField::handleKeyCommand(KeyCommand command) {
           d->textFieldDidRefusePaste(*this);
         return true;
       }
-      replaceSelection(oneLine(*text));
+      replaceSelection(*text);
       return true;
     }
     default:
@@ -368,10 +362,11 @@ bool TextField::pasteFits(const std::string& pasted) const {
   const size_t room = maxLength_ > now ? maxLength_ - now : 0;
   // Each UTF-16 unit comes from at most three bytes (of UTF-8, four for two units, or of a
   // broken sequence repaired to one replacement character): a text of more than three bytes a
-  // unit of room is too long without being read.
+  // unit of room is too long without being read (unless it is mostly control characters, left
+  // out of the field, which nobody pastes for their own sake).
   if (pasted.size() > room * 3)
     return false;
-  return base::Text::utf16Length(base::Text::repairUtf8(pasted)) <= room;
+  return base::Text::utf16Length(TextEditing::oneLine(pasted)) <= room;
 }
 
 bool TextField::insertNewline() {

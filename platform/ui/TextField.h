@@ -58,6 +58,11 @@ enum class KeyboardType {
 // keyboard; typing arrives through insertText/deleteBackward/insertNewline (the host's keys or
 // tests), each change asked of the delegate first with its UTF-16 range.
 //
+// What is typed or pasted goes in as TextEditing::oneLine makes it: a line break or tab as a
+// blank, and no other control character, which no phone keyboard types and no font draws (a
+// typed Return alone is the return key). The delegate is asked about that text; a change of
+// nothing but control characters is none. setText takes its text as it is.
+//
 // A selection runs from an anchor to the caret (the keys with Shift move the caret and leave
 // the anchor). While there is one, typing, a paste, Backspace and Delete replace it as one
 // change the delegate is asked about, the caret keys without Shift end it at its near edge,

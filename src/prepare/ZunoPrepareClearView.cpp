@@ -43,10 +43,12 @@ void ZunoPrepareClearView::build() {
 
 void ZunoPrepareClearView::layoutSubviews() {
   ui::View::layoutSubviews();
-  // Laid out untransformed: the scale only changes how it is drawn.
+  // Laid out untransformed: the scale only changes how it is drawn. Its anchor stays where it
+  // was put, so the view fills the popup whichever point it grows from.
   const gfx::Size size = bounds().size;
+  const gfx::Point anchor = backgroundView_->anchorPoint();
   backgroundView_->setBounds({0, 0, size.width, size.height});
-  backgroundView_->setCenter({size.width / 2, size.height / 2});
+  backgroundView_->setCenter({size.width * anchor.x, size.height * anchor.y});
   for (int i = 0; i < 2; ++i)
     buttons_[i]->setFrame({0, size.height / 2 * i, size.width, size.height / 2});
 }
@@ -70,6 +72,13 @@ void ZunoPrepareClearView::updateClearTitle(const std::string& current) {
 
 void ZunoPrepareClearView::setAnchorPoint(gfx::Point anchor, ui::View& view) {
   view.layoutIfNeeded();
+  // The centre is where the anchor sits: it moves with the anchor by the same share of the
+  // bounds, or the frame would jump by the difference.
+  const gfx::Size size = view.bounds().size;
+  const gfx::Point old = view.anchorPoint();
+  const gfx::Point center = view.center();
+  view.setCenter(
+      {center.x + (anchor.x - old.x) * size.width, center.y + (anchor.y - old.y) * size.height});
   view.setAnchorPoint(anchor);
 }
 

@@ -62,9 +62,11 @@ class ZunoLiveApi {
   // into the push URL with nodeFromReply().
   static void getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail);
   // "mhand/Assistant/getRoomGift" with "roomId": the whole reply wrapped (SKVObject), each of
-  // its lists cut to kMaxRoomGifts entries while it is read: the room's gift catalogue, whose
-  // ids a gift on the comment connection names, is the site's few dozen gifts.
-  static constexpr size_t kMaxRoomGifts = 1000;
+  // its lists cut to kMaxRoomGifts entries while it is read. The room's gift catalogue is looked
+  // up by the ids that gifts on the comment connection name, never shown as rows, so it keeps
+  // what a site can send: the bound is one of memory only (some megabytes at the most), far
+  // above any real catalogue of a few dozen gifts.
+  static constexpr size_t kMaxRoomGifts = 10000;
   static void getRoomGift(const std::string& roomId, SuccessBlock success, FailBlock fail);
   // "mhand/Assistant/getRoomRcost" (POST) for ZunoLiveConfig's liveRoomId: the whole reply
   // wrapped. `roomId` is not used. Failures reach `fail` too.

@@ -11,6 +11,7 @@
 #include "model/ZunoServiceHosts.h"
 #include "request/ZunoApiV2Base.h"
 #include "request/ZunoApiV2Helper.h"
+#include "service/ZunoLiveApi.h"
 #include "service/ZunoNetAccessHelper.h"
 
 namespace {
@@ -66,8 +67,22 @@ std::string scaleText() {
 }  // namespace
 
 void ZunoLiveTabApi::getLiveRoomWithId(const std::string& roomId, Action<ZunoLiveAppRoom> action) {
-  getModel<ZunoLiveAppRoom>("AppRoom/index", roomParams(roomId), kGetLiveRoomError,
-                            std::move(action), kMaxRoomListEntries);
+  // Read with the catalogue's bound, as every list of the reply is bounded alike while it is
+  // read; the lists that become rows are cut to theirs once it is mapped.
+  getModel<ZunoLiveAppRoom>(
+      "AppRoom/index", roomParams(roomId), kGetLiveRoomError,
+      [action = std::move(action)](const std::shared_ptr<ZunoLiveAppRoom>& room,
+                                   const ZunoErrorPtr& error) {
+        if (room) {
+          if (room->toplist.size() > kMaxRoomListEntries)
+            room->toplist.resize(kMaxRoomListEntries);
+          if (room->recommend.size() > kMaxRoomListEntries)
+            room->recommend.resize(kMaxRoomListEntries);
+        }
+        if (action)
+          action(room, error);
+      },
+      ZunoLiveApi::kMaxRoomGifts);
 }
 
 void ZunoLiveTabApi::getLiveFeedWithRoomId(const std::string& roomId, Action<ZunoLiveFeed> action) {

@@ -33,12 +33,13 @@ class ZunoLiveTabApi {
   static constexpr const char* kGetLiveDanmuConfigError = "ZunoGetLiveDanmuConfigError";
 
   // Entries kept of each list in a reply, dropped while the reply is read: a ranking page shows
-  // its first hundred places; the room's lists (ranking tabs, gifts, recommended rooms) are the
-  // site's few dozen.
+  // its first hundred places. The room's shown lists (ranking tabs, recommended rooms) keep
+  // their first kMaxRoomListEntries, the site's few dozen; its gift catalogue and ignored gifts,
+  // which are looked up by gift id and never shown as rows, keep ZunoLiveApi::kMaxRoomGifts.
   static constexpr size_t kMaxRankEntries = 100;
   static constexpr size_t kMaxRoomListEntries = 200;
 
-  // "AppRoom/index" with "room_id".
+  // "AppRoom/index" with "room_id"; the lists bounded as said above.
   static void getLiveRoomWithId(const std::string& roomId, Action<ZunoLiveAppRoom> action);
   // "AppRoom/getGiftTop" with "room_id".
   static void getLiveFeedWithRoomId(const std::string& roomId, Action<ZunoLiveFeed> action);

@@ -3,28 +3,43 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Font.h"
 
+const std::vector<ZunoLicenceViewController::Credit>& ZunoLicenceViewController::credits() {
+  static const std::vector<Credit> list = {
+      {"libcurl", "curl 许可证 (MIT/X 派生)", {"curl"}},
+      {"OpenSSL", "Apache License 2.0", {"ssl", "crypto"}},
+      {"nlohmann/json", "MIT License", {"nlohmann_json"}},
+      {"Asio", "Boost Software License 1.0", {"asio"}},
+      {"SQLite", "公有领域 (Public Domain)", {"sqlite3"}},
+      {"zlib", "zlib License", {"z"}},
+      {"Cairo", "GNU LGPL 2.1 / Mozilla Public License 1.1", {"cairo"}},
+      {"Pango", "GNU LGPL 2.1 或更高版本", {"pango", "pangocairo", "pangoft2"}},
+      {"GLib (GObject)", "GNU LGPL 2.1 或更高版本", {"glib", "gobject"}},
+      {"HarfBuzz", "MIT License", {"harfbuzz"}},
+      {"Fontconfig", "MIT 风格许可证", {"fontconfig"}},
+      {"FreeType", "FreeType License (FTL)", {"freetype"}},
+      {"libpng", "PNG Reference Library License", {"png16", "png"}},
+      {"libjpeg-turbo", "IJG License / 修改版 BSD License", {"jpeg", "turbojpeg"}},
+      {"GIFLIB", "MIT License", {"gif"}},
+      {"libyuv", "BSD 3-Clause License", {"yuv"}},
+      {"SDL2", "zlib License", {"SDL2"}},
+      {"ALSA (alsa-lib)", "GNU LGPL 2.1 或更高版本", {"asound"}},
+      {"Xlib (libX11, libXext, libXrender)", "MIT/X11 License", {"X11", "Xext", "Xrender"}},
+      {"FFmpeg (libavcodec, libavformat, libavutil, libswscale, libswresample, libavdevice)",
+       "GNU LGPL 2.1 或更高版本",
+       {"avcodec", "avformat", "avutil", "swscale", "swresample", "avdevice"}},
+      {"x264", "GNU GPL 2 或更高版本", {"x264"}},
+      {"librtmp (RTMPDump)", "GNU LGPL 2.1", {"rtmp"}},
+      {"GMP", "GNU LGPL 3 或 GNU GPL 2 (均含更高版本)", {"gmp"}},
+      {"文泉驿微米黑", "Apache License 2.0 / GPL 3 (附字体例外)", {}},
+  };
+  return list;
+}
+
 std::string ZunoLicenceViewController::noticesText() {
-  return "本应用使用了以下开源软件，谨此致谢。\n\n"
-         "libcurl — curl 许可证 (MIT/X 派生)\n"
-         "OpenSSL — Apache License 2.0\n"
-         "nlohmann/json — MIT License\n"
-         "Asio — Boost Software License 1.0\n"
-         "SQLite — 公有领域 (Public Domain)\n"
-         "zlib — zlib License\n"
-         "Cairo — GNU LGPL 2.1 / Mozilla Public License 1.1\n"
-         "Pango — GNU LGPL 2.1 或更高版本\n"
-         "Fontconfig — MIT 风格许可证\n"
-         "FreeType — FreeType License (FTL)\n"
-         "libpng — PNG Reference Library License\n"
-         "libjpeg-turbo — IJG License / 修改版 BSD License\n"
-         "GIFLIB — MIT License\n"
-         "SDL2 — zlib License\n"
-         "FFmpeg (libavcodec, libavformat, libavdevice, libswscale, libswresample) — "
-         "GNU LGPL 2.1 或更高版本\n"
-         "x264 — GNU GPL 2 或更高版本\n"
-         "librtmp (RTMPDump) — GNU LGPL 2.1\n"
-         "文泉驿微米黑 — Apache License 2.0 / GPL 3 (附字体例外)\n\n"
-         "各许可证全文随各软件包发布。";
+  std::string text = "本应用使用了以下开源软件，谨此致谢。\n\n";
+  for (const auto& credit : credits())
+    text += credit.name + " — " + credit.licence + "\n";
+  return text + "\n各许可证全文随各软件包发布。";
 }
 
 void ZunoLicenceViewController::loadView() {

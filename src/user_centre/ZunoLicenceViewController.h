@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -13,6 +14,15 @@ class ZunoLicenceViewController : public ui::ViewController {
   ZunoLicenceViewController() = default;
   std::string className() const override { return "ZunoLicenceViewController"; }
 
+  // One credited package: its name and licence as the page shows them, and the libraries of it
+  // that the app links or loads, by the names of their files ("libpango-1.0.so" is "pango").
+  struct Credit {
+    std::string name;
+    std::string licence;
+    std::vector<std::string> libraries;
+  };
+  static const std::vector<Credit>& credits();
+  // The page's text: a line for each credit.
   static std::string noticesText();
 
   void loadView() override;

@@ -1,5 +1,6 @@
 // The prepare screen as the anchor sees it once the probation toast has gone, in portrait and
-// in landscape, with and without the share panel open, and with an emoji in the room's title,
+// in landscape, with and without the share panel or the scene types open, and with an emoji in
+// the room's title,
 // compared with kept reference pictures (written when missing with CASTNOVA_UPDATE_REFERENCES=1).
 // Time is the manual clock's, so the toast has gone for certain when the picture is taken.
 #include <gtest/gtest.h>
@@ -8,18 +9,23 @@
 #include "broadcast/ZunoPreviewCamera.h"
 #include "platform/base/Clock.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "uikit/ZunoTextToast.h"
 
 namespace {
 
+// What the anchor opened over the screen.
+enum class Opened { Nothing, SharePanel, SceneTypes };
+
 struct Orientation {
   const char* reference;
   bool vertical;
   ui::InterfaceOrientation orientation;
-  bool sharePanel = false;
+  Opened opened = Opened::Nothing;
   const char* title = nullptr;  // the room's title at the site, when not the demo room's own
 };
 
@@ -69,13 +75,24 @@ TEST_P(PrepareScreenPictureTest, MatchesItsReferencePicture) {
   ASSERT_TRUE(toastShown(*prepare->view())) << "no probation toast";
   clock.advance(4 + ZunoTextToast::kFadeDuration + 0.1);
   ASSERT_FALSE(toastShown(*prepare->view()));
-  if (o.sharePanel) {
-    // Tapped as the anchor taps it: the button turns, the panel opens after its pause and
-    // fades in.
+  if (o.opened != Opened::Nothing) {
+    // Tapped as the anchor taps it: the button turns, the panel or the popup opens after its
+    // pause and fades or grows in.
+    const bool share = o.opened == Opened::SharePanel;
     auto bottom = prepare->bottomView();
-    bottom->optionBtnClick(*bottom->optionButton(ZunoPrepareBottomView::kShareTag));
+    bottom->optionBtnClick(*bottom->optionButton(share ? ZunoPrepareBottomView::kShareTag
+                                                       : ZunoPrepareBottomView::kClearTag));
     clock.advance(ZunoPrepareViewController::kPanelDelay + 0.5);
-    ASSERT_TRUE(prepare->shareView());
+    if (share) {
+      ASSERT_TRUE(prepare->shareView());
+    } else {
+      ASSERT_TRUE(prepare->clearView());
+      // A flat grey where the camera's picture would be, so that the popup's shade shows.
+      auto backdrop = std::make_shared<ui::ImageView>(
+          gfx::Image::filled(gfx::Color::rgb(150, 150, 150), prepare->view()->bounds().size));
+      backdrop->setFrame(prepare->view()->bounds());
+      prepare->view()->insertSubview(backdrop, 0);
+    }
   }
   // What still arrives on its own (the avatar's picture) settles; the HUD is left out.
   EXPECT_TRUE(
@@ -98,14 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Orientation{"prepare_portrait.png", true, ui::InterfaceOrientation::Portrait},
         Orientation{"prepare_landscape.png", false, ui::InterfaceOrientation::LandscapeRight},
-        Orientation{"prepare_share_portrait.png", true, ui::InterfaceOrientation::Portrait, true},
+        Orientation{"prepare_share_portrait.png", true, ui::InterfaceOrientation::Portrait,
+                    Opened::SharePanel},
         Orientation{"prepare_share_landscape.png", false, ui::InterfaceOrientation::LandscapeRight,
-                    true},
+                    Opened::SharePanel},
+        // The scene types grow up out of the bar: the other type on the upper button above it.
+        Orientation{"prepare_scene_type_portrait.png", true, ui::InterfaceOrientation::Portrait,
+                    Opened::SceneTypes},
+        Orientation{"prepare_scene_type_landscape.png", false,
+                    ui::InterfaceOrientation::LandscapeRight, Opened::SceneTypes},
         // An emoji in the title shows in colour.
         Orientation{"prepare_emoji_title_portrait.png", true, ui::InterfaceOrientation::Portrait,
-                    false, "主播\xF0\x9F\x8E\x89Nick的直播间"},
+                    Opened::Nothing, "主播\xF0\x9F\x8E\x89Nick的直播间"},
         Orientation{"prepare_emoji_title_landscape.png", false,
-                    ui::InterfaceOrientation::LandscapeRight, false,
+                    ui::InterfaceOrientation::LandscapeRight, Opened::Nothing,
                     "主播\xF0\x9F\x8E\x89Nick的直播间"}));
 
 }  // namespace

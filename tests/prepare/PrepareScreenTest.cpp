@@ -11,6 +11,7 @@
 #include "navigation/ZunoNavigator.h"
 #include "platform/media/CapturePermission.h"
 #include "platform/sdk/ShareSdk.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "prepare/ZunoGuideMaskView.h"
@@ -881,6 +882,44 @@ TEST_F(PrepareScreenTest, ATapOnTheUntitledPopupButtonChangesNothing) {
   prepare->clearTypeSelectFinished(*clear->button(ZunoPrepareClearView::kUpperTag));
   EXPECT_EQ(config.clearType(), 201u);
   EXPECT_EQ(button->currentTitle(), "户外");
+}
+
+// The popup grows upward out of the bar: its background fills it from the first frame to the
+// last, its bottom edge fixed where the popup ends, and it fills the popup again when laid out
+// anew once open.
+TEST_F(PrepareScreenTest, TheSceneTypePopupGrowsUpFromItsBottomEdgeAndFillsItsPlace) {
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  prepare->createClearView(*prepare->bottomView()->optionButton(ZunoPrepareBottomView::kClearTag));
+  auto clear = prepare->clearView();
+  ASSERT_TRUE(clear);
+  ASSERT_EQ(clear->bounds().size, (gfx::Size{45, 95}));
+  auto back = clear->backgroundView();
+  EXPECT_EQ(back->frame(), (gfx::Rect{0, 0, 45, 95}));
+  double height = 0;
+  for (int step = 0; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    ui::Animator::shared().tick();  // as a frame drawn now would
+    const gfx::Rect drawn = back->presentationFrame();
+    EXPECT_NEAR(drawn.maxY(), 95, 1e-6);
+    EXPECT_NEAR(drawn.x(), 0, 1e-6);
+    EXPECT_NEAR(drawn.width(), 45, 1e-6);
+    EXPECT_GE(drawn.height(), height);
+    height = drawn.height();
+    clock.advance(ZunoPrepareClearView::kAnimation / 4);
+  }
+  EXPECT_GT(height, 80);
+  clock.advance(0.01);
+  EXPECT_EQ(back->presentationFrame(), (gfx::Rect{0, 0, 45, 95}));
+  clear->setNeedsLayout();
+  clear->layoutIfNeeded();
+  EXPECT_EQ(back->frame(), (gfx::Rect{0, 0, 45, 95}));
+  // On the screen: the popup's foot lies behind the bar, its upper button stands above it.
+  auto upper = clear->button(ZunoPrepareClearView::kUpperTag);
+  const gfx::Rect button = upper->convertRectTo(upper->bounds(), prepare->view().get());
+  const gfx::Rect bar = prepare->bottomView()->frame();
+  EXPECT_LE(button.maxY(), bar.y());
+  EXPECT_GT(clear->frame().maxY(), bar.y());
 }
 
 // The figures come twice: at the close, and with the gains fetched from the site. The panel

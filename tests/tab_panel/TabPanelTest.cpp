@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "broadcast/ZunoPlayerLiveHelper.h"
 #include "danmaku/ZunoDanmakuNotifications.h"
+#include "danmaku/ZunoLiveDanmakuGift.h"
+#include "danmaku/ZunoLiveDanmakuView.h"
+#include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "gift/ZunoLiveGiftManager.h"
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "room_panels/ZunoLiveFansCell.h"
+#include "service/ZunoLiveApi.h"
 #include "service/ZunoLiveTabApi.h"
+#include "site-sim/CrowdPictures.h"
 #include "site-sim/JsonEnvelope.h"
 #include "support/MissingPictures.h"
 #include "tab_panel/ZunoLiveFansViewController.h"
@@ -109,7 +115,8 @@ TEST_F(TabPanelTest, AnEmptyTopListGivesThreePages) {
 }
 
 // A room reply whose lists run to hundreds of thousands of entries: the panel keeps the lists'
-// first entries, and the ranking tabs make no more pages than its title bar holds.
+// first entries (the shown lists far fewer than the looked-up catalogue), and the ranking tabs
+// make no more pages than its title bar holds.
 TEST_F(TabPanelTest, AGiantRoomReplyKeepsTheFirstEntriesOfEachListAndBoundsTheRankingPages) {
   auto toplist = nlohmann::ordered_json::array();
   auto gifts = nlohmann::ordered_json::array();
@@ -125,11 +132,65 @@ TEST_F(TabPanelTest, AGiantRoomReplyKeepsTheFirstEntriesOfEachListAndBoundsTheRa
                          .reply());
   auto panel = open(true);
   EXPECT_EQ(panel->room()->toplist.size(), ZunoLiveTabApi::kMaxRoomListEntries);
-  EXPECT_EQ(panel->room()->roomgifts.size(), ZunoLiveTabApi::kMaxRoomListEntries);
+  EXPECT_EQ(panel->room()->roomgifts.size(), ZunoLiveApi::kMaxRoomGifts);
+  EXPECT_EQ(panel->room()->roomgifts.back()->gift_id,
+            static_cast<int64_t>(ZunoLiveApi::kMaxRoomGifts) - 1);
   panel->showActivityView();
   EXPECT_EQ(panel->titles(),
             (std::vector<std::string>{"互动", "榜0", "榜1", "榜2", "榜3", "七日榜", "粉丝榜"}));
   static_assert(ZunoLiveTabViewController::kMaxRankTabs == 4);
+}
+
+// The gift catalogue and the ignore list are looked up by gift id, not shown as rows: a site's
+// catalogue of hundreds keeps them whole, so its last gift shows its picture on the interaction
+// page and its last ignored gift flows by instead of becoming a row.
+TEST_F(TabPanelTest, ALongGiftCatalogueKeepsEveryPictureAndEveryIgnoredGift) {
+  static constexpr int64_t kGifts = 300;
+  auto gifts = nlohmann::ordered_json::array();
+  auto ignored = nlohmann::ordered_json::array();
+  const std::string origin = env_.http().origin();
+  for (int64_t id = 1; id <= kGifts; ++id) {
+    // The pictures of all but the last are one, fetched once.
+    const int64_t picture = id == kGifts ? kGifts : 1;
+    gifts.push_back({{"id", id},
+                     {"name", "礼物" + std::to_string(id)},
+                     {"img", origin + sitesim::CrowdPictures::giftPath(picture)}});
+    ignored.push_back({{"id", id}, {"num", 10}});
+  }
+  env_.http().script("GET", "/live/AppRoom/index",
+                     JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId},
+                                       {"mid", 1},
+                                       {"roomgifts", gifts},
+                                       {"ignore_gift", ignored}})
+                         .reply());
+  auto panel = open(true);
+  auto& manager = ZunoLiveGiftManager::sharedGiftManager();
+  ASSERT_TRUE(waitFor([&] { return manager.giftImageWithId(kGifts) != nullptr; }))
+      << "the last gift's picture";
+  panel->showActivityView();
+  auto page = std::dynamic_pointer_cast<ZunoLiveDanmakuViewController>(panel->tabVCs().front());
+  ASSERT_TRUE(page);
+  page->closeTimer();
+  auto send = [](int64_t num) {
+    return base::Value::dictionary({{"cmd", "SEND_GIFT"},
+                                    {"data", base::Value::dictionary({{"uname", "fan"},
+                                                                      {"giftId", kGifts},
+                                                                      {"num", num},
+                                                                      {"giftName", "礼物"},
+                                                                      {"action", "赠送"}})}});
+  };
+  auto& center = base::NotificationCenter::defaultCenter();
+  center.post(ZunoLiveDidReceiveMessageNotification, nullptr, send(3));
+  EXPECT_TRUE(page->danmakuQueue().empty()) << "three of an ignored gift became a row";
+  ASSERT_EQ(page->flowingGiftBgView()->subviews().size(), 1u);
+  center.post(ZunoLiveDidReceiveMessageNotification, nullptr, send(10));
+  ASSERT_EQ(page->danmakuQueue().size(), 1u);
+  auto row = std::dynamic_pointer_cast<ZunoLiveDanmakuGift>(page->danmakuQueue().back());
+  ASSERT_TRUE(row);
+  const gfx::AttributedString text = ZunoLiveDanmakuView::giftText(*row);
+  EXPECT_TRUE(std::any_of(text.runs().begin(), text.runs().end(), [](const auto& run) {
+    return run.attributes.attachment.has_value();
+  })) << "the row shows no picture of the gift";
 }
 
 // While every list of the room comes back hundreds of thousands long, the online heartbeat still

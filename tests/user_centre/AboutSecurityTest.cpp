@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,30 @@ class AboutSecurityTest : public ::testing::Test {
   UserInfoTestSite site_;
   std::vector<std::string> opened_;
 };
+
+// Every library the app links (as the build found them when it was configured) has a credit
+// on the notices page, and the page shows each credit.
+TEST(LicencePage, EveryLibraryTheAppLinksIsCredited) {
+  std::ifstream in(CASTNOVA_LINKED_LIBRARIES);
+  ASSERT_TRUE(in) << CASTNOVA_LINKED_LIBRARIES;
+  std::vector<std::string> linked;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty())
+      linked.push_back(line);
+  }
+  EXPECT_GE(linked.size(), 20u) << "the build's list looks cut short";
+  const auto& credits = ZunoLicenceViewController::credits();
+  const std::string page = ZunoLicenceViewController::noticesText();
+  for (const auto& library : linked) {
+    auto credit = std::find_if(credits.begin(), credits.end(), [&](const auto& c) {
+      return std::find(c.libraries.begin(), c.libraries.end(), library) != c.libraries.end();
+    });
+    EXPECT_NE(credit, credits.end()) << library << " is linked but not credited";
+  }
+  for (const auto& credit : credits)
+    EXPECT_NE(page.find("\n" + credit.name + " — " + credit.licence + "\n"), std::string::npos)
+        << credit.name;
+}
 
 TEST_F(AboutSecurityTest, TheAboutRowsLeadToNoticesRatingAndFeedbackAndMatchItsPicture) {
   site_.show(std::make_shared<ui::ViewController>());

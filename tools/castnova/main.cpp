@@ -5,7 +5,7 @@
 //   castnova [--headless] [--walk] [--snapshots FOLDER] [--password TEXT]
 //            [--seconds N] [--snapshot FILE] [--live-seconds N] [--dwell N]
 //            [--broadcasts both|portrait|landscape] [--frame-counts FILE]
-//   castnova --help
+//   castnova --help  (also every environment setting the app reads)
 //
 // The walk registers a new account with --password (default "castnova-demo") and broadcasts
 // with it.
@@ -27,6 +27,7 @@
 //
 // CASTNOVA_SITE_ORIGIN points every service at one origin (the site simulator's).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,61 @@ constexpr const char* kUsage =
     "usage: castnova [--headless] [--walk] [--snapshots FOLDER] [--password TEXT] "
     "[--seconds N] [--snapshot FILE] [--scale S]\n"
     "                [--live-seconds N] [--dwell N] [--broadcasts both|portrait|landscape]\n"
-    "                [--frame-counts FILE]\n";
+    "                [--frame-counts FILE]\n"
+    "       castnova --help\n";
+
+// What --help adds to the usage: one line for each option and for each environment setting
+// that the app reads.
+constexpr const char* kHelp =
+    "\n"
+    "With a display castnova opens the app's window; without one, or with --headless, it walks\n"
+    "the main road by itself (registers a new account, broadcasts with it) and writes a picture\n"
+    "of each screen.\n"
+    "\n"
+    "options:\n"
+    "  --headless            walk the main road without a window\n"
+    "  --walk                walk the main road in the window too\n"
+    "  --snapshots FOLDER    where the walk writes its pictures and report.json "
+    "(default castnova-screens)\n"
+    "  --password TEXT       password of the account the walk registers (default castnova-demo)\n"
+    "  --seconds N           end the run after N seconds\n"
+    "  --snapshot FILE       write the window as PNG when the run ends\n"
+    "  --scale S             window pixels per pixel of the phone's screen, above 0 and at most 4 "
+    "(default: fitted to the display)\n"
+    "  --live-seconds N      seconds each of the walk's broadcasts stays on the air after the "
+    "room's panels (default 5)\n"
+    "  --dwell N             the walk stays N seconds still on the prepare screen, the end figures "
+    "and the user centre\n"
+    "  --broadcasts WHICH    the walk's broadcasts: both (portrait, then landscape; the default), "
+    "portrait or landscape\n"
+    "  --frame-counts FILE   rewrite FILE once a second: seconds of the run, pictures shown, "
+    "pictures handed to a broadcast\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "environment:\n"
+    "  CASTNOVA_HOME          the app's home: settings, login session, caches (default "
+    "$XDG_DATA_HOME/Castnova, else ~/.local/share/Castnova)\n"
+    "  CASTNOVA_SITE_ORIGIN   one origin for every service of the site, e.g. the simulator's "
+    "http://127.0.0.1:PORT\n"
+    "  CASTNOVA_COMMENT_V1    HOST:PORT of the first-version comment server\n"
+    "  CASTNOVA_CA_FILE       certificates that HTTPS servers are checked against (default: the "
+    "system's)\n"
+    "  CASTNOVA_HTTP_DEBUG    1: HTTP exchanges on standard error, secrets masked\n"
+    "  CASTNOVA_MUSIC         the music library: audio files in this folder and its subfolders "
+    "(default ~/Music)\n"
+    "  CASTNOVA_PHOTOS        the photo library that covers and ID photos are picked from "
+    "(default ~/Pictures)\n"
+    "  CASTNOVA_AUDIO         null: background music plays to no sound device\n"
+    "  CASTNOVA_DENY_CAPTURE  camera, microphone or camera,microphone: access is refused as a "
+    "phone's settings would\n"
+    "  CASTNOVA_RENDERER      software, xrender or gpu: how the window reaches the display "
+    "(default: chosen by itself)\n"
+    "  CASTNOVA_WINDOW_SCALE  as --scale\n"
+    "  CASTNOVA_HEADLESS      1: as --headless (also headless without DISPLAY and "
+    "WAYLAND_DISPLAY)\n"
+    "  CASTNOVA_RESOURCES     the app's images, pages and fonts (default: the source folder's "
+    "resources)\n"
+    "  CASTNOVA_SOURCE_DIR    the source folder whose resources are used\n";
 
 // Writes the run's frame counts to `path` (see --frame-counts), whole: a reader never sees half
 // a line.
@@ -99,12 +154,23 @@ int main(int argc, char** argv) {
   auto broadcasts = MainRoadWalker::Broadcasts::PortraitThenLandscape;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (arg == "--help" || arg == "-h") {
-      // Asked for, the usage is the answer: standard output, and a run that went well.
+      // Asked for, the help is the answer: standard output, and a run that went well.
       std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
       return 0;
     }
+    static const char* const kWithValue[] = {"--frame-counts", "--dwell",   "--snapshots",
+                                             "--password",     "--seconds", "--live-seconds",
+                                             "--broadcasts",   "--scale",   "--snapshot"};
+    const bool wantsValue =
+        std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue);
+    if (wantsValue && i + 1 >= argc) {
+      std::fprintf(stderr, "castnova: %s needs a value\n", arg.c_str());
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    auto value = [&]() -> std::string { return argv[++i]; };
     if (arg == "--headless")
       options.headless = true;
     else if (arg == "--walk")
@@ -158,6 +224,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--snapshot")
       options.snapshotPath = value();
     else {
+      std::fprintf(stderr, "castnova: no such option: %s\n", arg.c_str());
       std::fputs(kUsage, stderr);
       return 2;
     }

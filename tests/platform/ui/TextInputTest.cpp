@@ -182,6 +182,101 @@ TEST_F(TextInputTest, TypingAsksTheDelegateWithUtf16Ranges) {
   EXPECT_FALSE(field->isFirstResponder());
 }
 
+// A one-line field holds what a phone keyboard can type: whether typed or pasted, a line break
+// or tab goes in as a blank and every other control character stays out (the delegate is asked
+// about what goes in, and a change of nothing but control characters is none); emoji, joiners
+// and other text stay as they are.
+TEST_F(TextInputTest, AOneLineFieldTakesNoControlCharactersTypedOrPasted) {
+  struct Recorder : TextFieldDelegate {
+    std::vector<std::string> asked;
+    bool shouldChangeCharactersInRange(TextField&,
+                                       gfx::TextRange,
+                                       const std::string& replacement) override {
+      asked.push_back(replacement);
+      return true;
+    }
+  };
+  enum class How { Typed, Pasted };
+  struct Case {
+    const char* name;
+    How how;
+    std::string input;
+    std::string after;  // the field's text, from "x"; unchanged: nothing asked or sent
+  };
+  const Case cases[] = {
+      {"a typed control character", How::Typed, "\x01", "x"},
+      {"a typed NUL", How::Typed, std::string("\0", 1), "x"},
+      {"a typed DEL", How::Typed, "\x7f", "x"},
+      {"a typed escape sequence", How::Typed, "\x1b[A", "x[A"},
+      {"a typed tab", How::Typed, "\t", "x "},
+      {"a typed C1 control", How::Typed, "\xC2\x9B", "x"},
+      {"typed text around a control", How::Typed,
+       "a\x02"
+       "b",
+       "xab"},
+      {"typed Chinese", How::Typed, "直播", "x直播"},
+      {"a pasted control character", How::Pasted,
+       "a\x01"
+       "b",
+       "xab"},
+      {"a pasted NUL", How::Pasted, std::string("a\0b", 3), "xab"},
+      {"a pasted DEL", How::Pasted,
+       "a\x7f"
+       "b",
+       "xab"},
+      {"a pasted tab", How::Pasted, "a\tb", "xa b"},
+      {"a pasted line break", How::Pasted, "a\nb", "xa b"},
+      {"a pasted CR LF, one blank", How::Pasted, "a\r\nb", "xa b"},
+      {"a pasted CR", How::Pasted, "a\rb", "xa b"},
+      {"a pasted vertical tab and form feed", How::Pasted, "a\vb\fc", "xa b c"},
+      {"pasted C1 controls", How::Pasted,
+       "a\xC2\x80"
+       "b\xC2\x9F"
+       "c",
+       "xabc"},
+      {"a pasted next-line control", How::Pasted,
+       "a\xC2\x85"
+       "b",
+       "xa b"},
+      {"pasted line and paragraph separators", How::Pasted, "a\u2028b\u2029c", "xa b c"},
+      {"a paste of nothing but controls", How::Pasted, "\x01\x02\x7f", "x"},
+      {"a pasted emoji with a skin tone", How::Pasted, "👍🏽", "x👍🏽"},
+      {"a pasted family joined by joiners", How::Pasted, "👨‍👩‍👧",
+       "x👨‍👩‍👧"},
+      {"pasted Latin-1 letters next to C1", How::Pasted,
+       "\xC2\xA0"
+       "é",
+       "x\xC2\xA0"
+       "é"},
+      {"pasted broken bytes", How::Pasted, "a\xff", "xa\uFFFD"},
+  };
+  auto& board = Pasteboard::general();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto field = std::make_shared<TextField>(gfx::Rect{10, 100, 200, 30});
+    auto recorder = std::make_shared<Recorder>();
+    field->setDelegate(recorder);
+    int changes = 0;
+    field->addAction([&](Control&, uint32_t) { ++changes; }, ControlEventEditingChanged);
+    window->addSubview(field);
+    field->becomeFirstResponder();
+    field->setText("x");
+    if (c.how == How::Typed) {
+      window->sendText(c.input);
+    } else {
+      board.setString(c.input);
+      window->sendKeyCommand(KeyCommand::Paste);
+    }
+    EXPECT_EQ(field->text(), c.after);
+    const bool changed = c.after != "x";
+    EXPECT_EQ(changes, changed ? 1 : 0);
+    EXPECT_EQ(recorder->asked,
+              changed ? std::vector<std::string>{c.after.substr(1)} : std::vector<std::string>{});
+    field->removeFromSuperview();
+  }
+  board.setString("");
+}
+
 // A view standing for a dialog that answers Return (or lets it pass).
 class ReturnTakingView : public View {
  public:
