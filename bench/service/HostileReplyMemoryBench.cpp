@@ -19,14 +19,13 @@
 //   4  a room number of 30 MB                   254 MB      18 MB
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "SiteAndAppProcesses.h"
 #include "request/ZunoApiV2Base.h"
 #include "site-sim/JsonEnvelope.h"
 #include "tests/service/ZunoSimLiveSite.h"
@@ -80,11 +79,10 @@ class RoomInfo : public ZunoApiV2Base {
   ZunoMappedClass mappedClass() const override { return ZunoMappedClass::model<Room>(); }
 };
 
-long peakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+// What the simulator's process tells the app's: where it listens.
+struct SiteOrigin {
+  char origin[64] = {};
+};
 
 // The simulator's process: answers with the case's reply until the pipe `hold` closes.
 int serveSite(int which, int tell, int hold) {
@@ -92,9 +90,9 @@ int serveSite(int which, int tell, int hold) {
   if (!site.started())
     return 2;
   site.setReply(replyFor(which));
-  char origin[64] = {};
-  std::snprintf(origin, sizeof origin, "%s", site.http().origin().c_str());
-  if (write(tell, origin, sizeof origin) != static_cast<ssize_t>(sizeof origin))
+  SiteOrigin origin;
+  std::snprintf(origin.origin, sizeof origin.origin, "%s", site.http().origin().c_str());
+  if (write(tell, &origin, sizeof origin) != static_cast<ssize_t>(sizeof origin))
     return 3;
   char byte = 0;
   while (read(hold, &byte, 1) > 0) {
@@ -104,10 +102,10 @@ int serveSite(int which, int tell, int hold) {
 
 // The app's process: one request, its blocks run before it returns. Writes its peak before the
 // request to `report`.
-int askRoom(const std::string& origin, int report) {
+int askRoom(const SiteOrigin& origin, int report) {
   ZunoTestHome home;
-  ZunoServiceHosts::setSiteOriginForTesting(origin);
-  const long before = peakKilobytes();
+  ZunoServiceHosts::setSiteOriginForTesting(std::string(origin.origin));
+  const long before = benchsupport::peakKilobytes();
   if (write(report, &before, sizeof before) != static_cast<ssize_t>(sizeof before))
     return 5;
   auto api = std::make_shared<RoomInfo>();
@@ -131,50 +129,15 @@ int askRoom(const std::string& origin, int report) {
 void BM_HostileRoomReply(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    std::fflush(nullptr);
-    int tell[2], hold[2], report[2];
-    if (pipe(tell) != 0 || pipe(hold) != 0 || pipe(report) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t site = fork();
-    if (site == 0) {
-      close(tell[0]);
-      close(hold[1]);
-      close(report[0]);
-      close(report[1]);
-      _exit(serveSite(which, tell[1], hold[0]));
-    }
-    close(tell[1]);
-    close(hold[0]);
-    char origin[64] = {};
-    const bool listening = read(tell[0], origin, sizeof origin) == sizeof origin;
-    close(tell[0]);
-    pid_t app = -1;
-    if (listening) {
-      app = fork();
-      if (app == 0) {
-        close(report[0]);
-        close(hold[1]);
-        _exit(askRoom(origin, report[1]));
-      }
-    }
-    close(report[1]);
-    long before = 0;
-    const bool told = listening && read(report[0], &before, sizeof before) == sizeof before;
-    close(report[0]);
-    int status = 0;
-    rusage usage{};
-    const bool asked = app > 0 && wait4(app, &status, 0, &usage) == app && WIFEXITED(status) &&
-                       WEXITSTATUS(status) == 0 && told;
-    close(hold[1]);
-    waitpid(site, nullptr, 0);
-    if (!asked) {
+    const benchsupport::AppPeak peak = benchsupport::runSiteAndApp<SiteOrigin>(
+        [which](int tell, int hold) { return serveSite(which, tell, hold); }, askRoom);
+    if (!peak.ok) {
       state.SkipWithError("the request was not answered");
       return;
     }
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.counters["request_MB"] = static_cast<double>(usage.ru_maxrss - before) / 1024.0;
+    state.counters["peak_MB"] = static_cast<double>(peak.peakKilobytes) / 1024.0;
+    state.counters["request_MB"] =
+        static_cast<double>(peak.peakKilobytes - peak.beforeKilobytes) / 1024.0;
   }
 }
 BENCHMARK(BM_HostileRoomReply)
