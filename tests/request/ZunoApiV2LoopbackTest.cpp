@@ -486,11 +486,12 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyOfMegabytesIsParsedAsItArrivesNotHeld) {
 
 // A reply is read holding no more than a megabyte of it at a time, however it is packed: a
 // gzip body that expands past the bound of a reply is refused at the bound as too large; a title
-// of 30 MB is read and cut to what a model keeps; a number of 30 MB, or a key, is refused in a
-// few words of its own, not in words that quote it.
+// of megabytes is read and cut to what a model keeps; a number of megabytes, or a key, is refused
+// in a few words of its own, not in words that quote it. (What each costs is measured by
+// bench/service's hostile reply bench, at 30 MB.)
 TEST_F(ZunoApiV2LoopbackTest, AReplyIsReadOrRefusedHoldingAMegabyteAtMost) {
   constexpr size_t kPastTheBound = size_t{70} << 20;
-  constexpr size_t kLong = size_t{30} << 20;
+  constexpr size_t kLong = size_t{3} << 20;  // three times what is held
   const std::string head = R"({"code":0,"msg":"ok","data":{"room_id":7,"title":)";
   struct Case {
     const char* name;
@@ -508,15 +509,15 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyIsReadOrRefusedHoldingAMegabyteAtMost) {
        Reply::bytes(head + std::string(kPastTheBound, ' ') + "\"t\"}}", "application/json")
            .gzipped(),
        ZunoHttpErrorDomain, tooLarge},
-      {"a title of 30 MB",
+      {"a title of 3 MB",
        Reply::bytes(head + "\"" + std::string(kLong, 'x') + "\"}}", "application/json"), "", ""},
-      {"30 MB of blanks",
+      {"3 MB of blanks",
        Reply::bytes(head + std::string(kLong, '\n') + "\"t\"}}", "application/json"), "", ""},
-      {"a number of 30 MB",
+      {"a number of 3 MB",
        Reply::bytes(R"({"code":0,"data":{"title":"t","room_id":)" + std::string(kLong, '7') + "}}",
                     "application/json"),
        ZunoJsonErrorDomain, "a number longer than 1048576 bytes"},
-      {"a key of 30 MB",
+      {"a key of 3 MB",
        Reply::bytes(R"({"code":0,"data":{"room_id":7,")" + std::string(kLong, 'k') + "\":1}}",
                     "application/json"),
        ZunoJsonErrorDomain, "a string longer than 1048576 bytes"},
