@@ -21,8 +21,6 @@
 //   3  300,000 combining marks              96 MB      65 MB
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SiteAndAppProcesses.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/RunLoop.h"
@@ -82,12 +81,6 @@ std::string giverName(int which, int giver) {
 
 bool waitFor(const std::function<bool()>& predicate, double seconds = 60) {
   return base::RunLoop::main().runUntil(predicate, seconds);
-}
-
-long peakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 // What the simulator's process tells the app's: where it listens and the anchor's session.
@@ -142,7 +135,7 @@ int showRanking(const SiteAddress& address, int report) {
 
   auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
   window->makeKeyAndVisible();
-  const long before = peakKilobytes();
+  const long before = benchsupport::peakKilobytes();
   if (write(report, &before, sizeof before) != static_cast<ssize_t>(sizeof before))
     return 5;
   auto page = ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
@@ -168,53 +161,16 @@ int showRanking(const SiteAddress& address, int report) {
 void BM_RankingWithLongNames(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    std::fflush(nullptr);
-    int tell[2], hold[2], report[2];
-    if (pipe(tell) != 0 || pipe(hold) != 0 || pipe(report) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t site = fork();
-    if (site == 0) {
-      close(tell[0]);
-      close(hold[1]);
-      // The app's report is not the site's to hold open: the parent must see it end if the
-      // app's process dies before it writes.
-      close(report[0]);
-      close(report[1]);
-      _exit(serveSite(which, tell[1], hold[0]));
-    }
-    close(tell[1]);
-    close(hold[0]);
-    SiteAddress address;
-    const bool listening = read(tell[0], &address, sizeof address) == sizeof address;
-    close(tell[0]);
-    pid_t app = -1;
-    if (listening) {
-      app = fork();
-      if (app == 0) {
-        close(report[0]);
-        close(hold[1]);
-        _exit(showRanking(address, report[1]));
-      }
-    }
-    close(report[1]);
-    long before = 0;
-    const bool told = listening && read(report[0], &before, sizeof before) == sizeof before;
-    close(report[0]);
-    int status = 0;
-    rusage usage{};
-    const bool shown = app > 0 && wait4(app, &status, 0, &usage) == app && WIFEXITED(status) &&
-                       WEXITSTATUS(status) == 0 && told;
-    close(hold[1]);
-    waitpid(site, nullptr, 0);
-    if (!shown) {
+    const benchsupport::AppPeak peak = benchsupport::runSiteAndApp<SiteAddress>(
+        [which](int tell, int hold) { return serveSite(which, tell, hold); }, showRanking);
+    if (!peak.ok) {
       state.SkipWithError("the page did not show the ranking");
       return;
     }
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_MB"] = static_cast<double>(peak.peakKilobytes) / 1024.0;
     // What the page's requests, models and drawing added to the peak.
-    state.counters["page_MB"] = static_cast<double>(usage.ru_maxrss - before) / 1024.0;
+    state.counters["page_MB"] =
+        static_cast<double>(peak.peakKilobytes - peak.beforeKilobytes) / 1024.0;
   }
 }
 BENCHMARK(BM_RankingWithLongNames)

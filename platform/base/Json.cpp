@@ -1,8 +1,12 @@
 #include "platform/base/Json.h"
 
+#include <algorithm>
 #include <istream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,7 +67,7 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
       if (end != std::string::npos)
         message.erase(0, end + 2);
     }
-    return fail(message);
+    return fail(shortenQuote(std::move(message)));
   }
 
   bool done() const { return done_ && error_.empty(); }
@@ -77,6 +81,21 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     Value container;
     std::string key;  // where the container goes in its parent object
   };
+
+  // The library's words quote the text they stopped at ("last read: '...'"), which may be as
+  // long as anything the parser holds: a few dozen characters of it say where.
+  static std::string shortenQuote(std::string message) {
+    constexpr size_t kQuotedCodePoints = 40;
+    const size_t open = message.find('\'');
+    const size_t close = message.rfind('\'');
+    if (open == std::string::npos || close <= open)
+      return message;
+    const std::string_view quoted = std::string_view(message).substr(open + 1, close - open - 1);
+    const std::string_view kept = Text::prefixCodePoints(quoted, kQuotedCodePoints);
+    if (kept.size() == quoted.size())
+      return message;
+    return message.substr(0, open + 1) + std::string(kept) + "..." + message.substr(close);
+  }
 
   bool fail(std::string message) {
     if (error_.empty())
@@ -171,17 +190,267 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
   std::string error_;
 };
 
+// What the parser is given of a text, screened on the way: the parser holds each string and
+// number whole while it reads it, and everything from one of them to the next, and quotes all of
+// it in the words of an error. So the part of a bounded string value beyond what can be kept
+// never reaches it (the cut falls after whole characters and escapes, enough of them for the
+// kept code points), nor do the blanks of a run beyond its first kilobyte, and a stretch held
+// past maxHeldBytes ends the text there, refused in words of our own once the parser has read
+// up to it. What is passed over of a string is still checked: a control character or a broken
+// escape in it reaches the parser, which refuses the text for it as it would have.
+class InputScreen {
+ public:
+  explicit InputScreen(const Json::ParseOptions& options)
+      : options_(options),
+        // A code point takes at most twelve bytes of text (an escaped surrogate pair).
+        keptBytes_(options.maxStringCodePoints > 0 ? 12 * options.maxStringCodePoints : 0) {}
+
+  // Whether a text of `size` bytes may need screening at all.
+  static bool mayNeed(size_t size, const Json::ParseOptions& options) {
+    const bool strings = options.maxStringCodePoints > 0;
+    const bool held = options.maxHeldBytes > 0;
+    if (!strings && !held)
+      return false;
+    return size > kKeptBlanks || (strings && size > 12 * options.maxStringCodePoints) ||
+           (held && size * kBlankCost > options.maxHeldBytes);
+  }
+
+  // Rewrites `text` (the next piece) as the parser is to see it.
+  void pass(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    auto emit = [&out](std::string_view bytes) { out.append(bytes); };
+    for (size_t i = 0; i < text.size() && !refusal_; ++i) {
+      const char c = text[i];
+      if (passAll_) {
+        out += c;
+        continue;
+      }
+      if (!(inString_ ? readInString(c, emit) : readOutside(c)))
+        continue;
+      held_ += static_cast<unsigned char>(c) < 0x20 ? kBlankCost : 1;
+      if (options_.maxHeldBytes > 0 && held_ > options_.maxHeldBytes) {
+        refuse();
+        break;
+      }
+      out += c;
+    }
+    text = std::move(out);
+  }
+
+  // Words for the text's refusal, once the parser has read all that was passed before it.
+  const std::optional<std::string>& refusal() const { return refusal_; }
+
+ private:
+  static constexpr size_t kBlankCost = 8;
+  // Of a run of blanks between two values, what the parser sees: more than any indentation.
+  static constexpr size_t kKeptBlanks = 1024;
+  static constexpr size_t npos = std::string_view::npos;
+  enum class Escape { None, Start, Hex };
+
+  static bool isNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+  static bool isInNumber(char c) {
+    return isNumberStart(c) || c == '+' || c == '.' || c == 'e' || c == 'E';
+  }
+  static bool isHigh(unsigned v) { return v >= 0xD800 && v <= 0xDBFF; }
+  static bool isLow(unsigned v) { return v >= 0xDC00 && v <= 0xDFFF; }
+
+  // A byte outside any string: true when it goes to the parser, which is all but the blanks
+  // of a long run. Follows the nesting, to tell keys from values.
+  bool readOutside(char c) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      inNumber_ = false;
+      return ++blanks_ <= kKeptBlanks;
+    }
+    blanks_ = 0;
+    if (c == '"') {
+      inString_ = true;
+      isKey_ = expectKey_;
+      expectKey_ = false;
+      inNumber_ = false;
+      stringBytes_ = 0;
+      held_ = 0;
+      return true;
+    }
+    if (isNumberStart(c) && !inNumber_)
+      held_ = 0;
+    inNumber_ = inNumber_ ? isInNumber(c) : isNumberStart(c);
+    switch (c) {
+      case '{':
+      case '[':
+        // Deeper than the parser goes, the text fails before this matters.
+        if (objects_.size() <= static_cast<size_t>(std::max(0, options_.maxDepth)))
+          objects_.push_back(c == '{');
+        expectKey_ = c == '{';
+        break;
+      case '}':
+      case ']':
+        if (!objects_.empty())
+          objects_.pop_back();
+        expectKey_ = false;
+        break;
+      case ',':
+        expectKey_ = !objects_.empty() && objects_.back();
+        break;
+      case ':':
+        expectKey_ = false;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // A byte inside a string: true when it goes to the parser as it is.
+  template <class Emit>
+  bool readInString(char c, const Emit& emit) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (escape_ == Escape::Start) {
+      escapeText_ += c;
+      if (c == 'u') {
+        escape_ = Escape::Hex;
+        hexDigits_ = 0;
+        hexValue_ = 0;
+      } else {
+        escape_ = Escape::None;
+        if (cutting_ && (highPending_ || std::string_view("\"\\/bfnrt").find(c) == npos))
+          return broken(emit);
+        highPending_ = false;
+        escapeText_.clear();
+      }
+      return keep();
+    }
+    if (escape_ == Escape::Hex) {
+      escapeText_ += c;
+      const int digit = hexDigit(c);
+      if (digit < 0) {
+        escape_ = Escape::None;
+        return cutting_ ? broken(emit) : keep();
+      }
+      hexValue_ = hexValue_ * 16 + static_cast<unsigned>(digit);
+      if (++hexDigits_ < 4)
+        return keep();
+      escape_ = Escape::None;
+      if (cutting_ && (highPending_ ? !isLow(hexValue_) : isLow(hexValue_)))
+        return broken(emit);
+      highPending_ = !highPending_ && isHigh(hexValue_);
+      if (!highPending_)
+        escapeText_.clear();
+      return keep();
+    }
+    // A character or an escape starts here, or the string ends.
+    if (c == '"') {
+      if (cutting_ && highPending_)
+        return broken(c, emit);
+      inString_ = false;
+      cutting_ = false;
+      highPending_ = false;
+      escapeText_.clear();
+      return true;
+    }
+    if (byte >= 0x80 && byte < 0xC0)  // goes on with a character begun before it
+      return keep();
+    if (highPending_ && c != '\\') {
+      if (cutting_)
+        return broken(c, emit);
+      highPending_ = false;
+    }
+    if (!cutting_ && !highPending_ && !isKey_ && keptBytes_ > 0 && stringBytes_ >= keptBytes_)
+      cutting_ = true;
+    if (c == '\\') {
+      escape_ = Escape::Start;
+      if (!highPending_)
+        escapeText_.clear();
+      escapeText_ += c;
+      return keep();
+    }
+    if (cutting_ && byte < 0x20)
+      return broken(c, emit);
+    return keep();
+  }
+
+  bool keep() {
+    if (cutting_)
+      return false;
+    ++stringBytes_;
+    return true;
+  }
+
+  // What was passed over of a string is no JSON: its broken part goes to the parser, which
+  // refuses the text there, and so does everything after it. The escape under way ends with the
+  // byte being read, which the caller passes on.
+  template <class Emit>
+  bool broken(const Emit& emit) {
+    emit(std::string_view(escapeText_).substr(0, escapeText_.size() - 1));
+    passAll_ = true;
+    return true;
+  }
+  // The same, for a byte that is no part of an escape.
+  template <class Emit>
+  bool broken(char c, const Emit& emit) {
+    escapeText_ += c;
+    return broken(emit);
+  }
+
+  static int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    return -1;
+  }
+
+  void refuse() {
+    const std::string bound = std::to_string(options_.maxHeldBytes);
+    if (inString_)
+      refusal_ = "a string longer than " + bound + " bytes";
+    else if (inNumber_)
+      refusal_ = "a number longer than " + bound + " bytes";
+    else
+      refusal_ = "more than " + bound + " bytes with no string or number";
+  }
+
+  const Json::ParseOptions& options_;
+  const size_t keptBytes_;
+  size_t held_ = 0;
+  size_t blanks_ = 0;  // of the run of blanks being read
+  bool inString_ = false;
+  bool isKey_ = false;
+  bool expectKey_ = false;
+  bool inNumber_ = false;
+  std::vector<bool> objects_;  // the open containers, true for an object
+  size_t stringBytes_ = 0;     // of the string's text passed on
+  bool cutting_ = false;
+  Escape escape_ = Escape::None;
+  int hexDigits_ = 0;
+  unsigned hexValue_ = 0;
+  bool highPending_ = false;  // the last escape was a high surrogate, its low half to come
+  std::string escapeText_;    // of the escapes under way, to pass on when they are broken
+  bool passAll_ = false;
+  std::optional<std::string> refusal_;
+};
+
 // The text of a parse in pieces, as the parser reads it: each piece passes as it is when it is
 // UTF-8, else with its bad bytes made U+FFFD as the whole-text parse would have them. A piece
 // never ends inside a character: the bytes of one cut off at its end wait for the next piece,
 // so that a character split between two pieces is read as one.
+//
+// The pieces go through the options' screen (InputScreen) when they need one; a text the screen
+// refuses ends with the refusal, thrown when the parser asks for more than was passed before it.
 class PieceBuffer final : public std::streambuf {
  public:
-  explicit PieceBuffer(const Json::NextPiece& next) : next_(next) {}
+  PieceBuffer(const Json::NextPiece& next, const Json::ParseOptions& options) : next_(next) {
+    if (options.maxStringCodePoints > 0 || options.maxHeldBytes > 0)
+      screen_.emplace(options);
+  }
 
  protected:
   int_type underflow() override {
     while (!ended_) {
+      if (screen_ && screen_->refusal())
+        throw std::length_error(*screen_->refusal());
       std::string piece;
       if (!next_(piece)) {
         ended_ = true;
@@ -198,9 +467,15 @@ class PieceBuffer final : public std::streambuf {
       if (text.empty())
         continue;
       current_ = Text::isValidUtf8(text) ? std::move(text) : Text::repairUtf8(text);
+      if (screen_)
+        screen_->pass(current_);
+      if (current_.empty())
+        continue;
       setg(current_.data(), current_.data(), current_.data() + current_.size());
       return traits_type::to_int_type(current_[0]);
     }
+    if (screen_ && screen_->refusal())
+      throw std::length_error(*screen_->refusal());
     return traits_type::eof();
   }
 
@@ -221,6 +496,7 @@ class PieceBuffer final : public std::streambuf {
   }
 
   const Json::NextPiece& next_;
+  std::optional<InputScreen> screen_;
   std::string current_;
   std::string carry_;
   bool ended_ = false;
@@ -270,6 +546,21 @@ std::optional<Value> Json::parse(std::string_view text,
   // The parser refuses a string holding bytes that are not UTF-8, which would throw a whole
   // reply away for one bad byte in a name. Such bytes become U+FFFD first; outside a string
   // U+FFFD is no JSON either, so a text that is not JSON still fails.
+  // A text long enough to hold what the options bound is read as pieces of itself, through
+  // their screen.
+  if (InputScreen::mayNeed(text.size(), options)) {
+    constexpr size_t kPieceBytes = size_t{64} << 10;
+    size_t at = 0;
+    return parse(
+        [&](std::string& piece) {
+          if (at >= text.size())
+            return false;
+          piece.assign(text.substr(at, kPieceBytes));
+          at += kPieceBytes;
+          return true;
+        },
+        options, error);
+  }
   std::string repaired;
   if (!Text::isValidUtf8(text)) {
     repaired = Text::repairUtf8(text);
@@ -281,7 +572,7 @@ std::optional<Value> Json::parse(std::string_view text,
 std::optional<Value> Json::parse(const NextPiece& next,
                                  const ParseOptions& options,
                                  std::string* error) {
-  PieceBuffer buffer(next);
+  PieceBuffer buffer(next, options);
   std::istream in(&buffer);
   return parseInput(in, options, error);
 }

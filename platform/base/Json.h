@@ -15,7 +15,8 @@ namespace base {
 // larger non-negative ones as Unsigned, numbers with a fraction or exponent as Double, and
 // true/false as Bool, so the kinds stay apart on the way back out.
 //
-// Parsing never throws: a failure answers nullopt and, when asked, a short error text. Bytes
+// Parsing never throws: a failure answers nullopt and, when asked, a short error text (one
+// that quotes the text quotes at most a few dozen characters of it). Bytes
 // that are not UTF-8 inside a string are read as U+FFFD (each ill-formed piece as one), so one
 // bad byte in a value never loses the rest; anywhere else they make the text no JSON.
 class Json {
@@ -31,7 +32,8 @@ class Json {
     // Deepest nesting of arrays and objects accepted; deeper input is an error.
     int maxDepth = kDefaultMaxDepth;
     // When above 0, a string value keeps at most this many code points of its start (keys stay
-    // whole): for text from outside of which no more can ever be shown.
+    // whole): for text from outside of which no more can ever be shown. The rest of a longer
+    // one is passed over as it is read, never held.
     size_t maxStringCodePoints = 0;
     // When above 0, an array keeps at most this many items of its start; the rest are read
     // (so the text must still be whole JSON, nested no deeper than maxDepth) and dropped as
@@ -40,6 +42,14 @@ class Json {
     // Last keeps the bound's worth of items at the array's end instead (a list whose newest
     // entries come last); those before them are let go as the array is read.
     KeptItems keptItems = KeptItems::First;
+    // When above 0, the most text the parser holds at once, in bytes: a string (of a value
+    // bounded by maxStringCodePoints, only the part that can be kept), a number, or the text
+    // from one of them to the next (brackets, true, false, null, blanks). A text with a longer
+    // one is refused when the bound is reached, in a few words, so that what comes from outside
+    // costs no more than this to read or to refuse. A blank counts eight bytes (the words of an
+    // error may quote it so), and of a run of blanks only its first kilobyte is read at all
+    // (with either bound set: the lines and columns an error names then leave the rest out).
+    size_t maxHeldBytes = 0;
   };
 
   // Parses a whole text whose top level is an object or an array.

@@ -25,6 +25,7 @@ enum class PushFailure : int {
   Handshake,          // the ingest did not complete the RTMP handshake
   StreamRefused,      // the ingest refused the stream (its status code says why)
   UnusableChunkSize,  // the ingest set a chunk size the kit cannot take
+  UnreadableAnswer,   // the ingest answered the connect or publish in a form the kit cannot read
   NoAnswer,           // the ingest did not answer the publish in time
   ClosedEarly,        // the ingest closed the connection before the stream was published
   StreamEnded,        // the ingest ended a published stream (its status code says why)

@@ -25,6 +25,7 @@
 #include "platform/net/RtmpAddress.h"
 
 extern "C" {
+#include <librtmp/amf.h>
 #include <librtmp/rtmp.h>
 }
 
@@ -92,6 +93,16 @@ std::string commandName(const uint8_t* body, size_t size) {
   if (3 + len > size)
     return {};
   return std::string(reinterpret_cast<const char*>(body + 3), len);
+}
+
+// Whether librtmp can decode a command message: a name, then AMF0 values to its end.
+bool isDecodableCommand(const RTMPPacket& packet) {
+  if (packet.m_nBodySize == 0 || static_cast<uint8_t>(packet.m_body[0]) != 0x02)
+    return false;
+  AMFObject object;
+  const int used = AMF_Decode(&object, packet.m_body, int(packet.m_nBodySize), FALSE);
+  AMF_Reset(&object);  // what was decoded before a failure too
+  return used >= 0;
 }
 
 bool sendRaw(RTMP* r,
@@ -408,6 +419,11 @@ bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error,
   }
   if (packet.m_packetType != RTMP_PACKET_TYPE_INVOKE || !packet.m_body)
     return true;
+  // librtmp logs a command it cannot decode and drops it: while connecting that is the answer
+  // waited for (an ingest whose chunks are not the size it announced garbles every longer one),
+  // and the wait would end only with the time-out, blamed on a silence that was none.
+  if (connecting && !isDecodableCommand(packet))
+    return failWith(PushFailure::UnreadableAnswer, "the RTMP server's answer could not be read");
   std::string code;
   switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body), packet.m_nBodySize,
                                &code)) {

@@ -22,9 +22,11 @@ std::string unreachableText(int status) {
 // Parses a reply body the way the JSON reader does by default: an object or an array at the
 // top level, bounded depth; its texts no longer than a model keeps them and its lists no longer
 // than the request keeps them, so that the parsed reply held beside the model costs no more than
-// the model does.
+// the model does. No more than a megabyte of it is held at once while it is read (a key, a
+// number, a run of blanks), nor quoted when it is refused, however long the reply.
 base::Json::ParseOptions replyOptions(size_t maxListEntries, base::Json::KeptItems kept) {
   base::Json::ParseOptions options;
+  options.maxHeldBytes = size_t{1} << 20;
   options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
   options.maxArrayItems = maxListEntries;
   options.keptItems = kept;

@@ -490,6 +490,7 @@ std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailure
       {PushFailure::Handshake, "与推流服务器握手失败", false},
       {PushFailure::StreamRefused, "推流服务器拒绝了直播流", true},
       {PushFailure::UnusableChunkSize, "推流服务器的数据块大小不受支持", false},
+      {PushFailure::UnreadableAnswer, "推流服务器的回应无法读取", false},
       {PushFailure::NoAnswer, "推流服务器没有及时回应", false},
       {PushFailure::ClosedEarly, "推流服务器在开播前断开了连接", false},
       {PushFailure::StreamEnded, "推流服务器结束了直播流", true},

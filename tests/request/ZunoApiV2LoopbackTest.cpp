@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "model/ZunoModelFields.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -481,6 +482,65 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyOfMegabytesIsParsedAsItArrivesNotHeld) {
   auto small = std::make_shared<LiveApi>("room/info");
   ASSERT_EQ(runAsync(small).completions, 1);
   EXPECT_EQ(small->bodyHeldWhenParsed, true);
+}
+
+// A reply is read holding no more than a megabyte of it at a time, however it is packed: a
+// gzip body that expands past the bound of a reply is refused at the bound as too large; a title
+// of megabytes is read and cut to what a model keeps; a number of megabytes, or a key, is refused
+// in a few words of its own, not in words that quote it. (What each costs is measured by
+// bench/service's hostile reply bench, at 30 MB.)
+TEST_F(ZunoApiV2LoopbackTest, AReplyIsReadOrRefusedHoldingAMegabyteAtMost) {
+  constexpr size_t kPastTheBound = size_t{70} << 20;
+  constexpr size_t kLong = size_t{3} << 20;  // three times what is held
+  const std::string head = R"({"code":0,"msg":"ok","data":{"room_id":7,"title":)";
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string domain;  // empty: read
+    std::string reason;
+  };
+  const std::string tooLarge = "the reply is larger than allowed";
+  const Case cases[] = {
+      {"gzip, a title past the bound",
+       Reply::bytes(head + "\"" + std::string(kPastTheBound, 'x') + "\"}}", "application/json")
+           .gzipped(),
+       ZunoHttpErrorDomain, tooLarge},
+      {"gzip, blanks past the bound",
+       Reply::bytes(head + std::string(kPastTheBound, ' ') + "\"t\"}}", "application/json")
+           .gzipped(),
+       ZunoHttpErrorDomain, tooLarge},
+      {"a title of 3 MB",
+       Reply::bytes(head + "\"" + std::string(kLong, 'x') + "\"}}", "application/json"), "", ""},
+      {"3 MB of blanks",
+       Reply::bytes(head + std::string(kLong, '\n') + "\"t\"}}", "application/json"), "", ""},
+      {"a number of 3 MB",
+       Reply::bytes(R"({"code":0,"data":{"title":"t","room_id":)" + std::string(kLong, '7') + "}}",
+                    "application/json"),
+       ZunoJsonErrorDomain, "a number longer than 1048576 bytes"},
+      {"a key of 3 MB",
+       Reply::bytes(R"({"code":0,"data":{"room_id":7,")" + std::string(kLong, 'k') + "\":1}}",
+                    "application/json"),
+       ZunoJsonErrorDomain, "a string longer than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.setReply(c.reply);
+    auto api = std::make_shared<LiveApi>("room/info");
+    Calls calls = runAsync(api);
+    if (c.domain.empty()) {
+      ASSERT_EQ(calls.completions, 1)
+          << calls.error->localizedFailureReason().value_or("").substr(0, 200);
+      const auto room = calls.result->modelAs<Room>();
+      EXPECT_EQ(room->room_id, 7);
+      EXPECT_LE(room->title.size(), ZunoModelFields::kMaxTextCodePoints);
+      continue;
+    }
+    ASSERT_EQ(calls.errors, 1);
+    EXPECT_EQ(calls.error->domain(), c.domain);
+    const std::string reason = calls.error->localizedFailureReason().value_or("");
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason.substr(0, 200);
+    EXPECT_LT(reason.size(), 200u);
+  }
 }
 
 TEST_F(ZunoApiV2LoopbackTest, ManyRequestsAtOnce) {

@@ -616,6 +616,11 @@ TEST_F(PortraitRoomTest, APushThatFailsIsToldWithItsReason) {
        "", "推流失败：推流服务器拒绝了直播流（NetStream.Publish.BadName）"},
       {"a chunk size the kit cannot take", ingestWith([](auto& o) { o.chunkSize = 0; }), "",
        "推流失败：推流服务器的数据块大小不受支持"},
+      {"answers in chunks smaller than said", ingestWith([](auto& o) {
+         o.chunkSize = 0xffffff;
+         o.keepsChunksOf128 = true;
+       }),
+       "", "推流失败：推流服务器的回应无法读取"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

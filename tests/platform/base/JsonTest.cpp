@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 
 namespace {
 
@@ -193,6 +194,178 @@ TEST(JsonTest, TextsReadAfterALongOneHoldOnlyTheirOwnSize) {
     EXPECT_LT(key.capacity(), 4096u) << key;
 }
 
+// Parses `text` handed over in pieces of `size` bytes.
+std::optional<Value> parseInPieces(const std::string& text,
+                                   size_t size,
+                                   const Json::ParseOptions& options,
+                                   std::string* error) {
+  size_t at = 0;
+  return Json::parse(
+      [&](std::string& piece) {
+        if (at >= text.size())
+          return false;
+        piece = text.substr(at, size);
+        at += size;
+        return true;
+      },
+      options, error);
+}
+
+// Every string value of `value` cut to `bound` code points, as the parse with that bound keeps it.
+Value withValuesCut(const Value& value, size_t bound) {
+  if (value.isString())
+    return Value(std::string(base::Text::prefixCodePoints(value.string(), bound)));
+  if (value.isArray()) {
+    Value::Array items;
+    for (const Value& item : value.arrayItems())
+      items.push_back(withValuesCut(item, bound));
+    return Value(std::move(items));
+  }
+  if (value.isDictionary()) {
+    Value::Dictionary items;
+    for (const auto& [key, item] : value.dictionaryItems())
+      items.emplace(key, withValuesCut(item, bound));
+    return Value(std::move(items));
+  }
+  return value;
+}
+
+// What a bounded string value cannot keep is passed over as it is read: the parse keeps what it
+// kept when the whole string was read, wherever the cut falls (inside a character, an escape,
+// a surrogate pair), and a text that is no JSON in the part passed over is still no JSON.
+TEST(JsonTest, WhatABoundedStringCannotKeepIsPassedOverYetStillChecked) {
+  const std::string x40(40, 'x');
+  auto times = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += piece;
+    return out;
+  };
+  const std::string texts[] = {
+      "[\"" + x40 + "\"]",
+      "[\"" + times("\\u00e9", 12) + "\"]",
+      "[\"" + times("a\\ud83c\\udf81", 9) + "\"]",
+      "[\"" + times("\xe6\xb5\x8b", 20) + "\",\"" + times("\xf0\x9f\x8e\x81", 20) + "\"]",
+      "[\"" + times("\\n\\t\\\"\\\\\\/\\b\\f\\r", 6) + "\"]",
+      // Keys stay whole, in objects at any depth, after values and lists.
+      "{\"" + times("k", 50) + "\":\"" + x40 + "\",\"l\":[\"" + x40 + "\",{\"" + times("q", 50) +
+          "\":[1,\"" + x40 + "\"]}],\"" + times("z", 60) + "\":{\"" + times("y", 70) + "\":\"" +
+          x40 + "\"}}",
+      // No JSON after the cut.
+      "[\"" + x40 + "\x01\"]",
+      "[\"" + x40 + "\\x\"]",
+      "[\"" + x40 + "\\u12G4\"]",
+      "[\"" + x40 + "\\udc00\"]",
+      "[\"" + x40 + "\\ud800x\"]",
+      "[\"" + x40 + "\\ud800\\u0041\"]",
+      "[\"" + x40 + "\\ud800\\n\"]",
+      "[\"" + x40 + "\\ud800\"]",
+      "[\"" + x40,
+      "[\"" + x40 + "\"",
+  };
+  for (const std::string& text : texts) {
+    const std::optional<Value> whole = Json::parse(text);
+    for (size_t bound : {1, 2, 3}) {
+      SCOPED_TRACE(text + " kept to " + std::to_string(bound));
+      Json::ParseOptions options;
+      options.maxStringCodePoints = bound;
+      for (size_t size : {size_t{1}, size_t{7}, size_t{4096}}) {
+        std::string error;
+        const std::optional<Value> read = parseInPieces(text, size, options, &error);
+        if (!whole) {
+          EXPECT_FALSE(read) << "in pieces of " << size;
+          EXPECT_FALSE(error.empty());
+        } else {
+          ASSERT_TRUE(read) << "in pieces of " << size << ": " << error;
+          EXPECT_EQ(*read, withValuesCut(*whole, bound)) << "in pieces of " << size;
+        }
+      }
+    }
+  }
+}
+
+// The parser holds a string, a number or the text between two of them whole while it reads it,
+// and quotes it when it refuses it: past maxHeldBytes the text is refused in a few words, at
+// that point and not before. A value string bounded in code points holds only what it keeps,
+// and of a run of blanks only its start is read.
+TEST(JsonTest, AStretchHeldPastTheBoundIsRefusedInAFewWords) {
+  constexpr size_t kBound = 10000;
+  auto repeated = [](const std::string& piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+      out += piece;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t maxStringCodePoints;
+    std::string error;  // empty: read
+  };
+  const std::string longString = "a string longer than 10000 bytes";
+  const std::string longNumber = "a number longer than 10000 bytes";
+  const std::string longStretch = "more than 10000 bytes with no string or number";
+  const Case cases[] = {
+      {"a string", "[\"" + std::string(20000, 's') + "\"]", 0, longString},
+      {"a key, never cut", "{\"" + std::string(20000, 'k') + "\":1}", 10, longString},
+      {"a number", "[" + std::string(20000, '7') + "]", 0, longNumber},
+      {"a fraction", "[0." + std::string(20000, '7') + "]", 0, longNumber},
+      {"nulls", "[" + repeated("null,", 4000) + "null]", 0, longStretch},
+      {"brackets", repeated("[", 60) + repeated("],[", 4000) + repeated("]", 60), 0, longStretch},
+      {"a string and the text after it",
+       "[\"" + std::string(9900, 's') + "\"" + repeated(",true", 30) + "]", 0, longStretch},
+      {"an error before the bound is the error", "[x" + std::string(20000, '7') + "]", 0,
+       "syntax error while parsing value - invalid literal; last read: '[x'"},
+      {"a string value cut to what it keeps", "[\"" + std::string(50000, 's') + "\",1]", 10, ""},
+      {"a string within the bound", "[\"" + std::string(9990, 's') + "\"]", 0, ""},
+      {"many strings and numbers", "[" + repeated("\"abc\",12,", 10000) + "1]", 0, ""},
+      {"blanks, however many",
+       "[" + std::string(50000, ' ') + "1," + std::string(50000, '\n') + "2]", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::ParseOptions options;
+    options.maxHeldBytes = kBound;
+    options.maxDepth = 100;
+    options.maxStringCodePoints = c.maxStringCodePoints;
+    std::string error;
+    const std::optional<Value> read = Json::parse(c.text, options, &error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read) << error;
+      continue;
+    }
+    EXPECT_FALSE(read);
+    // The error's position is the library's: only its words are ours.
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
+  }
+}
+
+// An error quotes a few dozen characters of the text where it stopped, however much of it the
+// parser held there.
+TEST(JsonTest, AnErrorQuotesOnlyTheStartOfWhatItStoppedAt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string words;  // what the error says of where it stopped
+  };
+  const Case cases[] = {
+      {"a string cut off", "[\"" + std::string(size_t{2} << 20, 'x'),
+       "'\"" + std::string(39, 'x') + "...'"},
+      {"a number too large", "[1" + std::string(size_t{1} << 20, '0') + "]",
+       "'1" + std::string(39, '0') + "...'"},
+      {"blanks before the end", "[" + std::string(size_t{1} << 20, ' '), "unexpected end of input"},
+      {"a short one whole", "[tx]", "'[tx'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(Json::parse(c.text, &error));
+    EXPECT_NE(error.find(c.words), std::string::npos) << error.substr(0, 300);
+    EXPECT_LT(error.size(), 300u);
+  }
+}
+
 TEST(JsonTest, ArraysCanBeBoundedToTheirFirstItems) {
   struct Case {
     const char* name;
@@ -284,21 +457,17 @@ TEST(JsonTest, ATextReadInPiecesGivesWhatTheWholeTextGives) {
   bounded.maxArrayItems = 2;
   Json::ParseOptions boundedLast = bounded;
   boundedLast.keptItems = Json::KeptItems::Last;
-  for (const Json::ParseOptions& options : {Json::ParseOptions{}, bounded, boundedLast}) {
+  // Strings cut after one code point and little held: the text passes through a screen.
+  Json::ParseOptions screened;
+  screened.maxStringCodePoints = 1;
+  screened.maxHeldBytes = 64;
+  for (const Json::ParseOptions& options : {Json::ParseOptions{}, bounded, boundedLast, screened}) {
     for (const std::string& text : texts) {
       std::string wholeError;
       const std::optional<Value> whole = Json::parse(text, options, &wholeError);
       for (size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{4096}}) {
-        size_t at = 0;
-        Json::NextPiece next = [&](std::string& piece) {
-          if (at >= text.size())
-            return false;
-          piece = text.substr(at, size);
-          at += size;
-          return true;
-        };
         std::string error;
-        const std::optional<Value> read = Json::parse(next, options, &error);
+        const std::optional<Value> read = parseInPieces(text, size, options, &error);
         EXPECT_EQ(read, whole) << text << " in pieces of " << size;
         EXPECT_EQ(error, wholeError) << text << " in pieces of " << size;
       }

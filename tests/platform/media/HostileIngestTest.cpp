@@ -26,6 +26,7 @@ constexpr auto kHangBound = std::chrono::seconds(20);
 struct ConnectResult {
   bool ok = false;
   std::string error;
+  media::PushFailure failure = media::PushFailure::None;
   bool hung = false;
 };
 
@@ -34,6 +35,7 @@ ConnectResult connectTo(const std::string& url) {
   auto attempt = std::async(std::launch::async, [&] {
     ConnectResult r;
     r.ok = publisher.connect(url, kLongConnectTimeout, &r.error);
+    r.failure = publisher.failure();
     return r;
   });
   if (attempt.wait_for(kHangBound) != std::future_status::ready) {
@@ -164,6 +166,26 @@ TEST(HostileIngestTest, ChunkSizesLibrtmpCannotSurviveEndTheConnectCleanly) {
   }
 }
 
+// An ingest that announces a large chunk size and goes on sending chunks of 128 bytes has its
+// longer answers read with the chunk headers inside them: librtmp cannot decode them and drops
+// them. The connect ends at once, saying the answer came and could not be read, not that none
+// came in time.
+TEST(HostileIngestTest, AnAnswerThatCannotBeReadIsToldAsSuch) {
+  for (const uint32_t chunkSize : {0x10000u, 0xffffffu}) {
+    SCOPED_TRACE(chunkSize);
+    HostileRtmpServer::Options options;
+    options.chunkSize = chunkSize;
+    options.keepsChunksOf128 = true;
+    HostileRtmpServer server(options);
+    ASSERT_TRUE(server.ok());
+    const ConnectResult r = connectTo(server.url("key"));
+    EXPECT_FALSE(r.hung) << "the unreadable answer waited for the time-out";
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "the RTMP server's answer could not be read");
+    EXPECT_EQ(r.failure, media::PushFailure::UnreadableAnswer);
+  }
+}
+
 TEST(HostileIngestTest, AServerThatKeepsDroppingThePushAddsItsFiguresUp) {
   HostileRtmpServer::Options options;
   options.afterPublish = HostileRtmpServer::AfterPublish::Drop;
@@ -290,6 +312,11 @@ TEST(HostileIngestTest, APushThatFailsIsToldWithTheKindOfItsFailure) {
          o.keepsChunksOf128 = true;
        }),
        "", media::PushFailure::UnusableChunkSize, ""},
+      {"a large chunk size, said and not kept", serverWith([](auto& o) {
+         o.chunkSize = 0x10000;
+         o.keepsChunksOf128 = true;
+       }),
+       "", media::PushFailure::UnreadableAnswer, ""},
       // A code is any bytes the server likes: it is handed on printable and bounded.
       {"the publish refused with a code of any bytes", serverWith([](auto& o) {
          o.refuse = HostileRtmpServer::Refuse::Publish;
