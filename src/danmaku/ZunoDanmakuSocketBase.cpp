@@ -165,7 +165,6 @@ void ZunoDanmakuSocketBase::scheduleReconnect(double delay) {
   if (closed_->load())
     return;
   reconnect_.cancel();
-  report(ZunoDanmakuSocketEvent::Kind::RetryScheduled, "next attempt in " + seconds(delay) + " s");
   std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
   reconnect_ = queue_->after(delay, [weak] {
     auto self = weak.lock();
@@ -173,6 +172,9 @@ void ZunoDanmakuSocketBase::scheduleReconnect(double delay) {
       return;
     self->open();
   });
+  // Told once it is so: an observer that moves the clock as soon as it hears of the retry finds
+  // the retry there to run.
+  report(ZunoDanmakuSocketEvent::Kind::RetryScheduled, "next attempt in " + seconds(delay) + " s");
 }
 
 void ZunoDanmakuSocketBase::socketDidConnect(net::AsyncSocket& socket,

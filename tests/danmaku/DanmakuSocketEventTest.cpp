@@ -316,6 +316,45 @@ TEST(DanmakuSocketEventTest, RetriesAreToldWithTheirAttemptAndTheDoublingWait) {
   socket->close();
 }
 
+// What the observer is told is already so when it hears it: a retry told is one the socket has
+// scheduled, so a watcher that moves the clock at once finds it there (the socket's queue runs
+// the observer, and asking it from there answers at once).
+TEST(DanmakuSocketEventTest, ARetryIsScheduledBeforeItIsTold) {
+  for (Version version : {Version::First, Version::Second}) {
+    SCOPED_TRACE(version == Version::First ? "first version" : "second version");
+    base::ScopedManualClock clock;
+    sitesim::CommentServerV2 gone;
+    ASSERT_TRUE(gone.start());
+    const uint16_t port = gone.port();
+    gone.stop();
+
+    auto socket = makeSocket(version, "127.0.0.1", port);
+    ZunoDanmakuSocketBase* watched = socket.get();
+    std::mutex mutex;
+    std::vector<bool> pendingWhenTold;
+    socket->setObserver([&mutex, &pendingWhenTold, watched](const ZunoDanmakuSocketEvent& event) {
+      if (event.kind != Kind::RetryScheduled)
+        return;
+      const bool pending = watched->isReconnectPending();
+      std::lock_guard lock(mutex);
+      pendingWhenTold.push_back(pending);
+    });
+    socket->connect();
+    auto told = [&] {
+      std::lock_guard lock(mutex);
+      return pendingWhenTold.size();
+    };
+    ASSERT_TRUE(waitFor([&] { return told() == 1; }));
+    // The retry refused too: a second retry, told as the first.
+    clock.advance(1);
+    ASSERT_TRUE(waitFor([&] { return told() == 2; }));
+    socket->close();
+    settle();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(pendingWhenTold, (std::vector<bool>{true, true}));
+  }
+}
+
 TEST(DanmakuSocketEventTest, TheFirstVersionKeepsItsConnectionAfterBytesOfAnotherProtocol) {
   base::ScopedManualClock clock;
   sitesim::CommentServerV1 server;

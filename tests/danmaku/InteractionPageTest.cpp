@@ -297,7 +297,8 @@ TEST_F(InteractionPageTest, HistoryRowsAndTheOwnWelcome) {
 // A room's history is shown whole, however long; only a reply beyond what any room keeps is cut
 // to its newest rows.
 TEST_F(InteractionPageTest, TheWholeHistoryIsShown) {
-  constexpr size_t kMost = ZunoLiveDanmakuViewController::kQueueCap;
+  // A reply's newest 1,000 rows.
+  constexpr size_t kMost = 1000;
   struct Case {
     size_t rows;
     size_t shown;

@@ -194,11 +194,10 @@ TEST_F(KeywordAndTopicTest, AGiantTopicListKeepsAndShowsItsFirstTopics) {
   picker->setFrame(site_.window->bounds());
   site_.window->addSubview(picker);
   ASSERT_TRUE(site_.waitFor([&] { return !picker->topicArray().empty(); }));
-  EXPECT_EQ(picker->topicArray().size(), ZunoLiveTopicView::kMaxTopics);
-  EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentTopicArray().arrayItems().size(),
-            ZunoLiveTopicView::kMaxTopics);
-  EXPECT_EQ(picker->tableView()->numberOfRows(0),
-            static_cast<int64_t>(ZunoLiveTopicView::kMaxTopics));
+  // The first 100 topics.
+  EXPECT_EQ(picker->topicArray().size(), 100u);
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentTopicArray().arrayItems().size(), 100u);
+  EXPECT_EQ(picker->tableView()->numberOfRows(0), 100);
   site_.window->layoutIfNeeded();
   auto cell =
       std::dynamic_pointer_cast<ZunoLiveTopicViewCell>(picker->tableView()->cellForRow({0, 0}));

@@ -131,10 +131,11 @@ TEST_F(TabPanelTest, AGiantRoomReplyKeepsTheFirstEntriesOfEachListAndBoundsTheRa
                                        {"roomgifts", gifts}})
                          .reply());
   auto panel = open(true);
-  EXPECT_EQ(panel->room()->toplist.size(), ZunoLiveTabApi::kMaxRoomListEntries);
-  EXPECT_EQ(panel->room()->roomgifts.size(), ZunoLiveApi::kMaxRoomGifts);
-  EXPECT_EQ(panel->room()->roomgifts.back()->gift_id,
-            static_cast<int64_t>(ZunoLiveApi::kMaxRoomGifts) - 1);
+  // The figures the bounds were set to, not the constants themselves: a bound changed by mistake
+  // is caught here.
+  EXPECT_EQ(panel->room()->toplist.size(), 200u);
+  EXPECT_EQ(panel->room()->roomgifts.size(), 10000u);
+  EXPECT_EQ(panel->room()->roomgifts.back()->gift_id, 9999);
   panel->showActivityView();
   EXPECT_EQ(panel->titles(),
             (std::vector<std::string>{"互动", "榜0", "榜1", "榜2", "榜3", "七日榜", "粉丝榜"}));
@@ -616,8 +617,8 @@ TEST_F(RankingPageTest, AGiantRankingKeepsAndShowsItsFirstPlacesOnly) {
     env_.http().script("GET", c.path, giant);
     auto page = load(c.make());
     ASSERT_TRUE(waitFor([&] { return page->tableView()->numberOfRows(0) > 0; }));
-    EXPECT_EQ(page->tableView()->numberOfRows(0),
-              static_cast<int64_t>(ZunoLiveTabApi::kMaxRankEntries));
+    // A ranking keeps its first 100 places.
+    EXPECT_EQ(page->tableView()->numberOfRows(0), 100);
     window_->layoutIfNeeded();
     EXPECT_EQ(c.firstName(*page), "观众1");
     page->view()->removeFromSuperview();

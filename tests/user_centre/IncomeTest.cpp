@@ -132,10 +132,11 @@ TEST_F(IncomeTest, GiantIncomeListsKeepTheirFirstEntries) {
   site_.show(list);
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }));
   const auto& rows = list->tableView()->incomeListArray();
-  ASSERT_EQ(rows.size(), ZunoUserIncomeListViewController::kMaxIncomeEntries);
+  // The first 500 of each list.
+  ASSERT_EQ(rows.size(), 500u);
   EXPECT_EQ(rows.front()->md, "12-0");
   EXPECT_EQ(rows.back()->desc, "收到 x" + std::to_string(rows.size() - 1));
-  EXPECT_EQ(list->incomeList()->months.size(), ZunoUserIncomeListViewController::kMaxIncomeEntries);
+  EXPECT_EQ(list->incomeList()->months.size(), 500u);
   EXPECT_EQ(list->leftBtn()->title().value_or(""), "12月");
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -10,9 +9,9 @@
 
 #include "BroadcastWalk.h"
 #include "SiteExchanges.h"
+#include "WalkPictures.h"
 #include "WalkReport.h"
 #include "platform/base/CheckedMutex.h"
-#include "platform/base/DispatchQueue.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/MissingPicture.h"
 #include "platform/ui/ViewController.h"
@@ -110,6 +109,8 @@ class MainRoadWalker {
   // is): the first call begins the stay, a line says when it begins and ends.
   bool dwelt(const std::string& screen, double now);
   void snapshot(const std::string& wanted);
+  // On the pictures' queue: prints the picture's file, or ends the walk when it was not written.
+  void pictureWritten(const std::filesystem::path& path, bool ok);
   void finish(bool ok, const std::string& why);
   // The first named picture the app could not draw, in words ("" while there is none).
   std::string brokenPicture();
@@ -183,11 +184,8 @@ class MainRoadWalker {
   std::shared_ptr<base::Timer> timer_;
   bool ticking_ = false;  // a tick is under way
   // Encodes and writes the screens' pictures in the order they were taken.
-  std::shared_ptr<base::DispatchQueue> pictureWriter_ =
-      base::DispatchQueue::makeSerial("castnova.pictures");
-  // Pictures handed to the writer and not yet written: at most one waits, as each holds a
-  // whole screen's pixels.
-  std::atomic<int> picturesInFlight_{0};
+  WalkPictures pictures_{
+      [this](const std::filesystem::path& path, bool ok) { pictureWritten(path, ok); }};
   // Set by the missing-picture handler, on whichever thread asked for the picture.
   base::CheckedMutex pictureMutex_;
   std::string brokenPicture_ GUARDED_BY(pictureMutex_);

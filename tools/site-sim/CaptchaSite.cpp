@@ -22,7 +22,6 @@ base::CheckedMutex gMutex;
 using CookieTexts = std::list<std::pair<std::string, std::string>>;
 CookieTexts gTexts GUARDED_BY(gMutex);
 std::unordered_map<std::string, CookieTexts::iterator> gTextOf GUARDED_BY(gMutex);
-std::string gLatest GUARDED_BY(gMutex);  // text of the latest picture for anyone
 std::atomic<uint64_t> gPictures{0};
 std::atomic<uint64_t> gCookies{0};
 
@@ -160,7 +159,10 @@ void CaptchaSite::install(HttpServer& http,
     std::lock_guard lock(state->mutex());
     state->captchaAfterFailures = 0;
   }
-  http.route("GET", "/account/captcha", [state](const Request& request) {
+  // The text of the picture this site drew last, for anyone: a second site in the process (a
+  // test's after another's) has drawn nothing yet.
+  auto latest = std::make_shared<std::string>();
+  http.route("GET", "/account/captcha", [state, latest](const Request& request) {
     auto cookie = cookieOf(request);
     bool fresh = !cookie;
     if (fresh)
@@ -175,7 +177,7 @@ void CaptchaSite::install(HttpServer& http,
     {
       std::lock_guard lock(gMutex);
       keepText(*cookie, text);
-      gLatest = text;
+      *latest = text;
     }
     Reply reply = Reply::bytes(drawPng(text), "image/png");
     reply.header("Cache-Control", "no-store");
@@ -183,7 +185,7 @@ void CaptchaSite::install(HttpServer& http,
       reply.setCookie(kCookieName, *cookie, "Path=/; HttpOnly");
     return reply;
   });
-  http.route("GET", "/account/captcha/peek", [](const Request& request) {
+  http.route("GET", "/account/captcha/peek", [latest](const Request& request) {
     auto cookie = cookieOf(request);
     std::optional<std::string> text;
     if (cookie) {
@@ -191,8 +193,8 @@ void CaptchaSite::install(HttpServer& http,
     } else {
       // Without a cookie (a person at a shell): the picture drawn last, whoever asked for it.
       std::lock_guard lock(gMutex);
-      if (!gLatest.empty())
-        text = gLatest;
+      if (!latest->empty())
+        text = *latest;
     }
     if (!text)
       return Reply::text(cookie ? "no captcha for this cookie" : "no captcha drawn yet", 404);

@@ -14,8 +14,8 @@ namespace sitesim {
 // The account site's picture captcha: "/account/captcha" draws a new text into a small PNG for
 // the caller's captcha cookie (set when the request has none) and makes it the answer the login
 // expects, so only the picture shown last is right. "/account/captcha/peek" tells the current
-// text of the caller's cookie (without a cookie: of the picture drawn last): a simulator-only
-// aid for people, scripted walks and tests.
+// text of the caller's cookie (without a cookie: of the picture this site drew last): a
+// simulator-only aid for people, scripted walks and tests.
 //
 // Installed after ServiceSites::install, whose plain picture route it replaces. With
 // `demandEveryLogin` the login asks for a captcha on every attempt until the right text comes

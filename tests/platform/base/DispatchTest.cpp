@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -292,6 +295,29 @@ TEST(NotificationCenterTest, PostOnMainQueueFromAnotherThread) {
   EXPECT_FALSE(got.load());
   ASSERT_TRUE(waitFor([&] { return got.load(); }));
   EXPECT_TRUE(onMain);
+}
+
+// A post for the main queue made on another thread reaches the observers through their
+// registry, whatever has become of the center object it was made through by the time it runs: a
+// center gone with its registry tells nobody; one whose registry lives on (a copy of a center
+// shares it) tells its observers. The gone center's bytes are wiped, so a post that still read
+// them fails here every time, not only when the memory happens to be reused.
+TEST(NotificationCenterTest, AMainQueuePostOutlivesTheCenterItWasMadeThrough) {
+  for (const bool registryLivesOn : {false, true}) {
+    SCOPED_TRACE(registryLivesOn ? "the registry lives on" : "the registry is gone");
+    alignas(NotificationCenter) unsigned char storage[sizeof(NotificationCenter)];
+    auto* center = new (storage) NotificationCenter;
+    int told = 0;
+    center->addObserver(nullptr, "M", nullptr, [&](const Notification&) { ++told; });
+    std::optional<NotificationCenter> sharer;
+    if (registryLivesOn)
+      sharer.emplace(*center);
+    std::thread([&] { center->postOnMainQueue("M"); }).join();
+    center->~NotificationCenter();
+    std::memset(storage, 0, sizeof storage);
+    RunLoop::main().runPending();
+    EXPECT_EQ(told, registryLivesOn ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -515,7 +515,8 @@ TEST_F(EndpointLoopbackTest, AGiantRoomGiftListKeepsItsFirstGifts) {
   const SKVObject data = reply.result->object()["data"];
   const auto* kept = data["roomgifts"].arrayValue();
   ASSERT_TRUE(kept);
-  ASSERT_EQ(kept->size(), ZunoLiveApi::kMaxRoomGifts);
+  // Its first 10,000 gifts.
+  ASSERT_EQ(kept->size(), 10000u);
   EXPECT_EQ(kept->front().find("id")->intValue(), 0);
   EXPECT_EQ(kept->back().find("id")->intValue(), static_cast<int64_t>(kept->size()) - 1);
   ASSERT_TRUE(data["other"].arrayValue());

@@ -48,7 +48,7 @@ TEST(CaptchaSiteTest, PeekTellsTheCookiesOwnPictureAndWithoutOneThePictureDrawnL
   sitesim::CaptchaSite::install(sim.http(), sitesim::ServiceSites::install(sim.http()), true);
   const uint16_t port = sim.httpPort();
 
-  // No picture has been drawn in this process yet.
+  // This site has drawn no picture yet (others in the process may have).
   const auto none = get(port, "/account/captcha/peek");
   EXPECT_NE(none.head.find(" 404 "), std::string::npos) << none.head;
   EXPECT_EQ(none.body, "no captcha drawn yet");

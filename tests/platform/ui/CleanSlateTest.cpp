@@ -1,0 +1,48 @@
+// Every test starts where the process started, whatever the test before it left behind: the
+// shared test main (tests/support/TestMain.cpp) sees to it between tests. The first test here
+// leaves everything it can behind on purpose; the one written after it checks that none of it
+// reached it. (Run shuffled, the second may come first: it then starts clean all the same.)
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// Outlives the test that made them, as a view kept by a shared object of the app would.
+std::shared_ptr<ui::Window> gLeftWindow;
+std::shared_ptr<ui::TextField> gLeftField;
+int gLeftTasksRun = 0;
+
+TEST(CleanSlateTest, ATestLeavesFocusAWindowATaskAndAClockBehind) {
+  gLeftWindow = std::make_shared<ui::Window>();
+  gLeftWindow->makeKeyAndVisible();
+  gLeftField = std::make_shared<ui::TextField>(gfx::Rect{0, 0, 200, 40});
+  gLeftWindow->addSubview(gLeftField);
+  ASSERT_TRUE(gLeftField->becomeFirstResponder());
+  base::RunLoop::main().post([] { ++gLeftTasksRun; });
+  base::Clock::install(std::make_shared<base::ManualClock>());
+  EXPECT_EQ(ui::Window::keyWindow(), gLeftWindow);
+}
+
+TEST(CleanSlateTest, TheNextTestFindsNoneOfIt) {
+  EXPECT_EQ(ui::Responder::currentFirstResponder(), nullptr);
+  EXPECT_EQ(ui::Window::keyWindow(), nullptr);
+  EXPECT_TRUE(ui::Window::windows().empty());
+  EXPECT_EQ(base::Clock::current().asManual(), nullptr);
+  EXPECT_EQ(base::RunLoop::main().runPending(), 0);
+  if (gLeftField) {
+    EXPECT_FALSE(gLeftField->isFirstResponder());
+    EXPECT_TRUE(gLeftWindow->isHidden());
+    // The task it posted ran as it ended, not in this test.
+    EXPECT_EQ(gLeftTasksRun, 1);
+  }
+  gLeftField.reset();
+  gLeftWindow.reset();
+}
+
+}  // namespace
