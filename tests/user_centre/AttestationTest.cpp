@@ -177,7 +177,9 @@ TEST_F(AttestationTest, APhotoTooLargeForTheSiteGoesOutWholeAndIsRefusedInItsWor
   const std::string whole = ZunoUserAttestationViewController::photoJpeg(*picture);
   ASSERT_GT(whole.size(), size_t{5} << 20) << "the fixture must be beyond the site's bound";
   uploadPhoto(*screen, true, file);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "图片不能大于5M"; }))
+  // Encoding and sending a 6 MB photo takes seconds on a loaded machine: a generous bound, over
+  // as soon as the words show.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "图片不能大于5M"; }, 60))
       << site_.hudText();
   auto sent = site_.http().requestsTo("/account/api/identify/upload");
   ASSERT_EQ(sent.size(), 1u);

@@ -130,7 +130,9 @@ TEST_F(IncomeTest, GiantIncomeListsKeepTheirFirstEntries) {
   }
   auto list = std::make_shared<ZunoUserIncomeListViewController>();
   site_.show(list);
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }));
+  // Writing and reading 400,000 entries takes seconds on a loaded machine; the wait ends as soon
+  // as the list is there, so only its bound is generous.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }, 120));
   const auto& rows = list->tableView()->incomeListArray();
   // The first 500 of each list.
   ASSERT_EQ(rows.size(), 500u);
