@@ -1,7 +1,7 @@
 // The window loop's wait against a real X server (Xvfb), through SDL's own X11 window: it wakes
 // for work posted from another thread, for an event the desktop sends, for an event that came
-// in while the app waited for a reply, which leaves nothing on the connection to wake a poll.
-// Every wait here lasts kBound at most, far longer
+// in while the app waited for a reply, which leaves nothing on the connection to wake a poll,
+// and for a signal taken on another thread. Every wait here lasts kBound at most, far longer
 // than any of them needs: a wait that runs out missed what should have ended it. Skipped where
 // no Xvfb is installed.
 #include "platform/host/WindowWait.h"
@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "platform/base/RunLoop.h"
+#include "platform/host/Signals.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -159,6 +162,29 @@ TEST_F(WindowWaitTest, AnEventReadWhileWaitingForAReplyEndsTheWait) {
   sendClose();
   XSync(sdlDisplay_, False);
   EXPECT_TRUE(turnUntil(wait, [&] { return closeAsked_; }));
+}
+
+// The kernel hands a signal to any thread that does not block it, seldom the one asleep in the
+// wait: the handler's write to the loop's descriptor ends the wait all the same.
+TEST_F(WindowWaitTest, ASignalTakenOnAnotherThreadEndsTheWait) {
+  host::WindowWait wait(window_);
+  ASSERT_TRUE(wait.wokenThroughDescriptor());
+  host::SignalGuard guard(base::RunLoop::main().wakeDescriptor());
+  // This thread does not take it, so its poll is not cut short by the signal itself.
+  sigset_t hangUp, before;
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &hangUp, &before);
+  const pid_t loop = static_cast<pid_t>(::syscall(SYS_gettid));
+  std::thread other([&] {
+    pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
+    while (!sleepsInTheWait(loop))
+      std::this_thread::yield();
+    raise(SIGHUP);
+  });
+  EXPECT_TRUE(turnUntil(wait, [] { return host::SignalGuard::asked() == SIGHUP; }));
+  other.join();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
