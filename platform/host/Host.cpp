@@ -72,8 +72,8 @@ void runHeadless(double seconds) {
       ran += step;
     }
   } else {
-    // A thousand years stands for no end.
-    loop.runUntil(ending, seconds > 0 ? seconds : 3e10, base::RunLoop::Looks::WhenWoken);
+    // Thirty years stand for no end (and keep the deadline within the steady clock's range).
+    loop.runUntil(ending, seconds > 0 ? seconds : 1e9, base::RunLoop::Looks::WhenWoken);
   }
   screen.setRefreshes(refreshed);
 }

@@ -90,6 +90,22 @@ TEST(Host, HeadlessRunsTheLoopAndWritesTheKeyWindow) {
   app.reset();
 }
 
+// Without a limit, the headless run on the real clock sleeps until stop() wakes it, then ends.
+TEST(Host, AHeadlessRunWithoutALimitLastsUntilStopped) {
+  auto& app = ui::Application::shared();
+  app.reset();
+  host::Options options;
+  options.headless = true;
+  bool stopped = false;
+  auto stopper = base::Timer::scheduled(0.05, false, [&](base::Timer&) {
+    stopped = true;
+    host::stop();
+  });
+  EXPECT_EQ(host::run(app, options), 0);
+  EXPECT_TRUE(stopped) << "the run ended before it was stopped";
+  app.reset();
+}
+
 // Work on its way out at the end of a run, gone at the `last`th look (`looks` counts them):
 // each piece that goes posts its callback to the main loop, as a request's reply does, and the
 // loop looks again.
