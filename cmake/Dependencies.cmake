@@ -43,6 +43,8 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 # A window without a graphics card hands its pixels to the X server in shared memory (MIT-SHM).
 pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext x11)
+# The window bench's own count of what the X server received.
+pkg_check_modules(XDAMAGE REQUIRED IMPORTED_TARGET xdamage x11)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample)
 # The capture devices' library is loaded by the kit when a device first opens (it brings in

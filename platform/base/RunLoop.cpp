@@ -1,9 +1,14 @@
 #include "platform/base/RunLoop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <map>
@@ -42,7 +47,14 @@ struct RunLoop::Impl {
   using Key = std::pair<double, TimedId>;  // deadline, then order of scheduling
 
   CheckedMutex mutex;
-  std::condition_variable_any wake;  // waits on mutex
+  // Readable while the loop has been woken and has not taken the wakeup yet (an eventfd): the
+  // loop sleeps polling it, and so does a host that sleeps elsewhere. `wakePending` holds one
+  // write at a time, so a burst of posts costs one.
+  const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::atomic<bool> wakePending{false};
+  // runUntil() calls asleep now, which work run on other threads wakes.
+  std::atomic<int> predicateWaiters{0};
+  std::function<void()> betweenDrainAndRearm;
   std::deque<Task> tasks GUARDED_BY(mutex);
   // A loop made by another file's static initialiser (before kProcessMainThread is set) is
   // made on that same initial thread.
@@ -94,32 +106,69 @@ struct RunLoop::Impl {
 
   using Hook = std::shared_ptr<const std::function<void()>>;
 
+  ~Impl() {
+    if (wakeFd >= 0)
+      ::close(wakeFd);
+  }
+
+  void signalWake() {
+    if (wakePending.exchange(true))
+      return;
+    const uint64_t one = 1;
+    // Only a full counter refuses, and then a wakeup is pending anyway.
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+  }
+
   // Wakes the loop, asleep here or in the host's wait; `hook` was read under the lock, which is
   // released by now.
   void wakeUp(const Hook& hook) {
-    wake.notify_all();
+    signalWake();
     if (hook)
       (*hook)();
   }
 
-  // Sleeps until a task is posted, the earliest timed work of the loop falls due, stop() is
-  // asked for, or `until`. The earliest deadline is read under the lock that scheduling takes
-  // and the wait checks `timersChanged`, so work scheduled earlier meanwhile is never slept past.
-  void sleep(SteadyTime until) {
-    std::unique_lock<CheckedMutex> lock(mutex);
-    if (!tasks.empty() || stopRequested)
-      return;
-    timersChanged = false;
-    Clock& clock = Clock::current();
-    if (!clock.asManual()) {
-      // An hour at most keeps the sum in range; the loop simply looks again.
-      until =
-          std::min(until, steadyAfter(std::clamp(nextDeadline() - clock.monotonic(), 0.0, 3600.0)));
+  // Drained first, then open to the next write. A wake that lands between the two finds a write
+  // pending and makes none, but what it brought is in by then and the turn that follows takes
+  // it; the other way round, its write would be drained away while the flag stayed set, and no
+  // wake would ever write again.
+  void takeWakeup() {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
+    if (betweenDrainAndRearm)
+      betweenDrainAndRearm();
+    wakePending = false;
+  }
+
+  // Sleeps until a task is posted, the earliest timed work of the loop falls due, the loop is
+  // woken (stop(), timed work scheduled earlier, wake(), a signal's write), or `until`. A wake
+  // that comes after the check below leaves the descriptor readable, so it is never slept past.
+  // Answers whether something woke it (or there was work already), not the time.
+  bool sleep(SteadyTime until) {
+    {
+      std::lock_guard<CheckedMutex> lock(mutex);
+      if (!tasks.empty() || stopRequested)
+        return true;
+      timersChanged = false;
+      Clock& clock = Clock::current();
+      if (!clock.asManual()) {
+        // An hour at most keeps the sum in range; the loop simply looks again.
+        until = std::min(until,
+                         steadyAfter(std::clamp(nextDeadline() - clock.monotonic(), 0.0, 3600.0)));
+      }
     }
-    wake.wait_until(lock, until, [&] {
-      BASE_DCHECK_HELD(mutex);
-      return !tasks.empty() || stopRequested || timersChanged;
-    });
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+      return false;
+    // Whole milliseconds, rounded up: waking a hair early would find nothing due.
+    double ms = std::ceil(std::chrono::duration<double, std::milli>(left).count());
+    // Without a descriptor (none left to the process) nothing can wake it: it looks again soon.
+    if (wakeFd < 0)
+      ms = std::min(ms, 1.0);
+    pollfd fd{wakeFd, POLLIN, 0};
+    if (::poll(&fd, 1, int(std::min(ms, 3'600'000.0))) <= 0)
+      return false;
+    takeWakeup();
+    return true;
   }
 };
 
@@ -203,18 +252,29 @@ void RunLoop::runFor(double seconds) {
   runPending();
 }
 
-bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
+bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds, Looks looks) {
+  // Between the looks at a predicate that may change unannounced, the sleep doubles from a
+  // millisecond to kLongestUnannounced, and starts again short after a wake.
+  constexpr double kShortest = 0.001, kLongestUnannounced = 0.05;
+  double unannounced = kShortest;
   const SteadyTime deadline = steadyAfter(std::max(timeoutSeconds, 0.0));
+  struct Waiting {
+    explicit Waiting(std::atomic<int>& n) : count(n) { ++count; }
+    ~Waiting() { --count; }
+    std::atomic<int>& count;
+  } waiting(impl_->predicateWaiters);
   for (;;) {
     runPending();
     if (predicate())
       return true;
     if (std::chrono::steady_clock::now() >= deadline)
       return predicate();
-    // The predicate may turn true without a task being posted (state set by another
-    // thread), so wake up now and then even when nothing arrives.
-    impl_->sleep(
-        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
+    if (looks == Looks::WhenWoken) {
+      impl_->sleep(deadline);
+      continue;
+    }
+    const bool woken = impl_->sleep(std::min(deadline, steadyAfter(unannounced)));
+    unannounced = woken ? kShortest : std::min(unannounced * 2, kLongestUnannounced);
   }
 }
 
@@ -307,6 +367,32 @@ void RunLoop::setWakeHook(std::function<void()> hook) {
   BASE_DCHECK_MAIN_THREAD();
   std::lock_guard<CheckedMutex> lock(impl_->mutex);
   impl_->wakeHook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+}
+
+int RunLoop::wakeDescriptor() const {
+  return impl_->wakeFd;
+}
+
+void RunLoop::takeWakeup() {
+  impl_->takeWakeup();
+}
+
+void RunLoop::wake() {
+  Impl::Hook hook;
+  {
+    std::lock_guard<CheckedMutex> lock(impl_->mutex);
+    hook = impl_->wakeHook;
+  }
+  impl_->wakeUp(hook);
+}
+
+void RunLoop::ranElsewhere() {
+  if (impl_->predicateWaiters.load() > 0)
+    impl_->signalWake();
+}
+
+void RunLoop::setBetweenDrainAndRearmForTesting(std::function<void()> pause) {
+  impl_->betweenDrainAndRearm = std::move(pause);
 }
 
 void RunLoop::clockChanged() {

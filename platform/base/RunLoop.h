@@ -35,9 +35,18 @@ class RunLoop final : public Executor {
   // Runs the loop for `seconds`: with the system clock, real time; with a manual clock this
   // advances the clock by `seconds`.
   void runFor(double seconds);
+  // How runUntil() comes to look at its predicate again. WhenWoken: only when woken, by a post,
+  // timed work, stop(), wake(), a write to wakeDescriptor() (a signal's handler), or a task run
+  // on the thread pool (where queues' tasks run) ending; a thread of one's own that changes what
+  // the predicate reads calls wake() after. AlsoUnannounced: besides, now and then (within 50
+  // ms), for state that another thread changes without telling (a flag set in the middle of a
+  // task).
+  enum class Looks { WhenWoken, AlsoUnannounced };
   // Runs posted tasks until `predicate` holds or `timeoutSeconds` of real time pass; for
   // waiting on real background threads. Timers move only with the clock. Answers predicate().
-  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10.0);
+  bool runUntil(const std::function<bool()>& predicate,
+                double timeoutSeconds = 10.0,
+                Looks looks = Looks::AlsoUnannounced);
   // Runs until stop() (the host's loop).
   void run();
   void stop();
@@ -74,6 +83,21 @@ class RunLoop final : public Executor {
   void setWakeHook(std::function<void()> hook);
   // The clock was swapped: deadlines are to be read again.
   void clockChanged();
+
+  // Readable while the loop has been woken and has not taken the wakeup yet: a host that sleeps
+  // elsewhere polls it beside its own and calls takeWakeup() once it is readable, after which it
+  // runs the loop's pending work. Writing 8 bytes to it (an eventfd) wakes the loop too, and is
+  // safe in a signal handler.
+  int wakeDescriptor() const;
+  void takeWakeup();
+  // Wakes the loop, from any thread, without giving it work: what a runUntil() predicate or a
+  // host's loop looks at may have changed.
+  void wake();
+  // Work ran on another thread: a runUntil() that sleeps looks at its predicate again.
+  void ranElsewhere();
+  // For tests: runs inside takeWakeup(), between draining the descriptor and opening it to the
+  // next write. Null for none. Before the loop sleeps, not while.
+  void setBetweenDrainAndRearmForTesting(std::function<void()> pause);
 
   RunLoop();
   ~RunLoop() override;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/RunLoop.h"
 
 namespace base {
 
@@ -40,6 +41,8 @@ struct ThreadPool::Impl {
       lock.unlock();
       task();
       task = nullptr;
+      // What the main thread waits for may be what this task did.
+      RunLoop::main().ranElsewhere();
       lock.lock();
     }
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -416,6 +417,72 @@ TEST(RunLoopTest, ATaskFromAnotherThreadEndsTheLoopsSleep) {
   guard.cancel();
   EXPECT_TRUE(stoppedByWork.load());
   EXPECT_FALSE(stoppedByGuard.load());
+}
+
+// Runs the main loop until `predicate` holds, looking at it only when woken: answers whether it
+// held before the wait ran into its bound of 20 s, which what it waits for needs a tiny part of.
+bool heldBeforeTheBound(const std::function<bool()>& predicate) {
+  constexpr double kBound = 20.0;
+  const auto start = std::chrono::steady_clock::now();
+  const bool held = RunLoop::main().runUntil(predicate, kBound, RunLoop::Looks::WhenWoken);
+  return held && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(kBound);
+}
+
+// Two threads post while the loop takes its wakeups with a pause between draining its
+// descriptor and opening it to the next write, where a post is most likely to land: every post
+// still wakes the loop. The other way round, a post landing there would be drained away while
+// a write still counted as pending, and the loop would sleep through every post after it.
+TEST(RunLoopTest, APostWhileTheLoopTakesItsWakeupIsNotLost) {
+  RunLoop& loop = RunLoop::main();
+  loop.setBetweenDrainAndRearmForTesting([] {
+    for (int i = 0; i < 100; ++i)
+      std::this_thread::yield();
+  });
+  constexpr int kPostsEach = 4000;
+  std::atomic<int> ran{0};
+  auto poster = [&] {
+    for (int i = 0; i < kPostsEach; ++i) {
+      loop.post([&] { ++ran; });
+      // A few microseconds apart, so that posts also land while the loop sleeps.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+      while (std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    }
+  };
+  std::thread first(poster), second(poster);
+  const bool all = heldBeforeTheBound([&] { return ran == 2 * kPostsEach; });
+  first.join();
+  second.join();
+  loop.setBetweenDrainAndRearmForTesting(nullptr);
+  EXPECT_TRUE(all) << "the loop slept through posts until the bound (" << ran << " of "
+                   << 2 * kPostsEach << " ran)";
+  loop.runPending();
+}
+
+// Asked to look only when woken, runUntil() is woken by what another thread changes for its
+// predicate, through wake() or by being a queue's task: nothing else would end its sleep
+// before the bound.
+TEST(RunLoopTest, RunUntilIsWokenWhenAnotherThreadMayHaveChangedWhatItWaitsFor) {
+  struct Case {
+    const char* name;
+    std::function<void(std::atomic<bool>&)> change;
+  };
+  const Case cases[] = {{"a thread of its own that calls wake()",
+                         [](std::atomic<bool>& done) {
+                           std::thread([&done] {
+                             done = true;
+                             RunLoop::main().wake();
+                           }).detach();
+                         }},
+                        {"a queue's task", [](std::atomic<bool>& done) {
+                           DispatchQueue::global()->async([&done] { done = true; });
+                         }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> done{false};
+    c.change(done);
+    EXPECT_TRUE(heldBeforeTheBound([&] { return done.load(); }));
+  }
 }
 
 // The main loop sleeps towards its own earliest deadline (an hour away here); work for it that

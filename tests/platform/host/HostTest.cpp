@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 #include "platform/gfx/Image.h"
 #include "platform/host/Host.h"
@@ -88,6 +90,32 @@ TEST(Host, HeadlessRunsTheLoopAndWritesTheKeyWindow) {
   app.reset();
 }
 
+// Without a limit, the headless run on the real clock sleeps until stop() wakes it, then ends.
+TEST(Host, AHeadlessRunWithoutALimitLastsUntilStopped) {
+  auto& app = ui::Application::shared();
+  app.reset();
+  host::Options options;
+  options.headless = true;
+  bool stopped = false;
+  auto stopper = base::Timer::scheduled(0.05, false, [&](base::Timer&) {
+    stopped = true;
+    host::stop();
+  });
+  EXPECT_EQ(host::run(app, options), 0);
+  EXPECT_TRUE(stopped) << "the run ended before it was stopped";
+  app.reset();
+}
+
+// Work on its way out at the end of a run, gone at the `last`th look (`looks` counts them):
+// each piece that goes posts its callback to the main loop, as a request's reply does, and the
+// loop looks again.
+std::function<bool()> workLeftUntilLook(int& looks, int last) {
+  return [&looks, last] {
+    base::RunLoop::main().post([] {});
+    return ++looks < last;
+  };
+}
+
 TEST(Host, AfterTerminatingTheLoopRunsWhileWorkIsLeftForAtMostTheDrainTime) {
   base::ScopedManualClock clock;
   auto& app = ui::Application::shared();
@@ -96,7 +124,7 @@ TEST(Host, AfterTerminatingTheLoopRunsWhileWorkIsLeftForAtMostTheDrainTime) {
   options.headless = true;
   options.maxSeconds = 0.1;
   int asked = 0;
-  options.pendingWorkOnExit = [&] { return ++asked < 4; };
+  options.pendingWorkOnExit = workLeftUntilLook(asked, 4);
   EXPECT_EQ(host::run(app, options), 0);
   EXPECT_EQ(asked, 4) << "ran until the work was gone";
   int endless = 0;
@@ -164,7 +192,7 @@ TEST(Host, SignalEndsTheRunTheWayClosingTheWindowDoes) {
       shell->calls.push_back("signal");
     };
     int drained = 0;
-    options.pendingWorkOnExit = [&] { return ++drained < 3; };
+    options.pendingWorkOnExit = workLeftUntilLook(drained, 3);
     auto raiser = base::Timer::scheduled(1.0, false, [&](base::Timer&) { raise(signal); });
     const double start = clock.clock().monotonic();
     EXPECT_EQ(host::run(app, options), 128 + signal);
@@ -240,10 +268,11 @@ TEST(Host, AHangUpNeverHurriesTheEnd) {
     options.headless = true;
     options.maxSeconds = c.during.empty() ? 1 : 600;
     int drained = 0;
+    const auto workLeft = workLeftUntilLook(drained, 3);
     options.pendingWorkOnExit = [&] {
       if (c.hangUpWhileDraining && drained == 0)
         raise(SIGHUP);
-      return ++drained < 3;
+      return workLeft();
     };
     auto raiser = base::Timer::scheduled(0.5, false, [&](base::Timer&) {
       for (const int signal : c.during)

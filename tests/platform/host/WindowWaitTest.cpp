@@ -1,23 +1,28 @@
 // The window loop's wait against a real X server (Xvfb), through SDL's own X11 window: it wakes
-// for work posted from another thread, for an event the desktop sends, and for an event that
-// came in while the app waited for a reply, which leaves nothing on the connection to wake a
-// poll. Every wait here is an hour long: a wait that misses what should end it hangs the test,
-// and ctest's timeout fails it. Skipped where no Xvfb is installed.
+// for work posted from another thread, for an event the desktop sends, for an event that came
+// in while the app waited for a reply, which leaves nothing on the connection to wake a poll,
+// and for a signal taken on another thread. Every wait here lasts kBound at most, far longer
+// than any of them needs: a wait that runs out missed what should have ended it. Skipped where
+// no Xvfb is installed.
 #include "platform/host/WindowWait.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/base/RunLoop.h"
+#include "platform/host/Signals.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -27,9 +32,9 @@
 
 namespace {
 
-constexpr int kHour = 3'600'000;
+constexpr int kBound = 20'000;
 
-// Whether thread `tid` of this process sleeps in the wait's poll now (two descriptors, an hour),
+// Whether thread `tid` of this process sleeps in the wait's poll now (two descriptors, kBound),
 // not in a round trip's; true where the kernel does not say, which leaves the test no weaker
 // than an event sent at once.
 bool sleepsInTheWait(pid_t tid) {
@@ -44,7 +49,7 @@ bool sleepsInTheWait(pid_t tid) {
     return false;
 #ifdef SYS_poll
   if (number == std::to_string(SYS_poll))
-    return std::stoul(timeout, nullptr, 16) == kHour;
+    return std::stoul(timeout, nullptr, 16) == kBound;
 #endif
   // Where poll() is ppoll underneath, the timeout is behind a pointer.
   return number == std::to_string(SYS_ppoll);
@@ -81,8 +86,8 @@ class WindowWaitTest : public ::testing::Test {
 
   // Turns as the window's loop does until `done`: the desktop's events when the wait says there
   // may be some, the posted work, then the wait. The time given never moves, so no pump comes
-  // from the clock alone.
-  void turnUntil(host::WindowWait& wait, const std::function<bool()>& done) {
+  // from the clock alone. Answers false when a wait ran out first.
+  bool turnUntil(host::WindowWait& wait, const std::function<bool()>& done) {
     while (true) {
       SDL_Event e;
       if (wait.desktopMayHaveEvents(0)) {
@@ -93,8 +98,11 @@ class WindowWaitTest : public ::testing::Test {
       }
       base::RunLoop::main().runPending();
       if (done())
-        return;
-      wait.wait(kHour, e);
+        return true;
+      const auto before = std::chrono::steady_clock::now();
+      wait.wait(kBound, e);
+      if (std::chrono::steady_clock::now() - before >= std::chrono::milliseconds(kBound))
+        return done();
     }
   }
   // What the window manager sends when the window's close button is pressed, from another
@@ -128,7 +136,7 @@ TEST_F(WindowWaitTest, WorkPostedFromAnotherThreadEndsTheWait) {
   for (int round = 0; round < 2; ++round) {
     std::atomic<bool> ran{false};
     std::thread poster([&] { base::RunLoop::main().post([&] { ran = true; }); });
-    turnUntil(wait, [&] { return ran.load(); });
+    EXPECT_TRUE(turnUntil(wait, [&] { return ran.load(); })) << "round " << round;
     poster.join();
   }
 }
@@ -142,7 +150,7 @@ TEST_F(WindowWaitTest, AnEventFromTheDesktopEndsTheWait) {
       std::this_thread::yield();
     sendClose();
   });
-  turnUntil(wait, [&] { return closeAsked_; });
+  EXPECT_TRUE(turnUntil(wait, [&] { return closeAsked_; }));
   desktop.join();
 }
 
@@ -150,10 +158,33 @@ TEST_F(WindowWaitTest, AnEventFromTheDesktopEndsTheWait) {
 // loop sleeps: the poll alone would not see it.
 TEST_F(WindowWaitTest, AnEventReadWhileWaitingForAReplyEndsTheWait) {
   host::WindowWait wait(window_);
-  turnUntil(wait, [] { return true; });
+  ASSERT_TRUE(turnUntil(wait, [] { return true; }));
   sendClose();
   XSync(sdlDisplay_, False);
-  turnUntil(wait, [&] { return closeAsked_; });
+  EXPECT_TRUE(turnUntil(wait, [&] { return closeAsked_; }));
+}
+
+// The kernel hands a signal to any thread that does not block it, seldom the one asleep in the
+// wait: the handler's write to the loop's descriptor ends the wait all the same.
+TEST_F(WindowWaitTest, ASignalTakenOnAnotherThreadEndsTheWait) {
+  host::WindowWait wait(window_);
+  ASSERT_TRUE(wait.wokenThroughDescriptor());
+  host::SignalGuard guard(base::RunLoop::main().wakeDescriptor());
+  // This thread does not take it, so its poll is not cut short by the signal itself.
+  sigset_t hangUp, before;
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &hangUp, &before);
+  const pid_t loop = static_cast<pid_t>(::syscall(SYS_gettid));
+  std::thread other([&] {
+    pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
+    while (!sleepsInTheWait(loop))
+      std::this_thread::yield();
+    raise(SIGHUP);
+  });
+  EXPECT_TRUE(turnUntil(wait, [] { return host::SignalGuard::asked() == SIGHUP; }));
+  other.join();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
