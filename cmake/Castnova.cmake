@@ -2,6 +2,8 @@
 # castnova_library(); tests, benchmarks and fuzz targets have helpers of their own so that a
 # folder never needs to touch a build file outside itself.
 
+include(GoogleTest)
+
 set(CASTNOVA_WARNINGS -Wall -Wextra -Wpedantic)
 
 # Threading-contract checks (platform/base/SequenceChecker.h): on in every build that runs the
@@ -86,19 +88,38 @@ function(castnova_library name)
   endif()
 endfunction()
 
-# castnova_test(NAME SOURCES ... DEPS ... [LABELS unit|loopback|e2e] [TIMEOUT s])
-# One ctest entry per test program; ctest -j runs programs in parallel.
+# castnova_test(NAME SOURCES ... DEPS ... [LABELS unit|loopback|e2e] [TIMEOUT s]
+#               [EACH_CASE [PROCESSORS n]])
+# One ctest entry per test program; ctest -j runs programs in parallel. With EACH_CASE every
+# case of the program is a ctest entry of its own (NAME.Suite.Case, TIMEOUT each), for programs
+# whose cases are long and share nothing: ctest runs them side by side, counting PROCESSORS
+# cores for each.
 function(castnova_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "TIMEOUT;PROCESSORS" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} castnova_testsupport GTest::gtest GTest::gmock)
   castnova_warnings(${name})
+  if(ARG_EACH_CASE)
+    # The cases are listed when ctest runs, so that a case added to the program is run without
+    # an edit here.
+    gtest_discover_tests(${name}
+      TEST_PREFIX "${name}."
+      EXTRA_ARGS --gtest_color=no
+      DISCOVERY_MODE PRE_TEST
+      NO_PRETTY_VALUES
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS}
+        ENVIRONMENT "CASTNOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "CASTNOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

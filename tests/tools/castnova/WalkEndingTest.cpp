@@ -100,6 +100,46 @@ void pushTo(sitesim::SiteState& state, const testsupport::HostileRtmpServer& ing
   state.rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
 }
 
+// A case's words as a test name: each word capitalised, all but letters and digits dropped.
+std::string caseName(const std::string& words) {
+  std::string name;
+  bool wordStart = true;
+  for (const char ch : words) {
+    const bool alnum =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    if (!alnum) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart && ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+    wordStart = false;
+  }
+  return name;
+}
+
+// Each case of a table is a test of its own, named by its `name`: a whole walk each, so that
+// ctest can run them side by side.
+struct NamedCase {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return caseName(info.param.name);
+  }
+};
+
+// A walk that stops by itself: the site gives `path` the scripted reply, or sends the room
+// `command` once it is live.
+struct StopCase {
+  const char* name;
+  // A scripted reply for the path, or a server command (its JSON) sent once the room is live.
+  const char* path;
+  std::optional<sitesim::Reply> reply;
+  std::optional<std::string> command;
+  std::vector<std::string> named;
+  std::vector<std::string> notNamed;
+  // Seconds on the air: a short broadcast for a failure met after it.
+  const char* liveSeconds = "600";
+};
+
 class WalkEndingTest : public ::testing::Test {
  protected:
   // A walk from a fresh app home (or from `home`), on the air `liveSeconds` after the panels.
@@ -122,17 +162,6 @@ class WalkEndingTest : public ::testing::Test {
   // A walk against a site that gives `c.path` the scripted reply (or sends the room
   // `c.command` once it is live), until it stops: its report and last line name what
   // `c.named` lists and none of `c.notNamed`.
-  struct StopCase {
-    const char* name;
-    // A scripted reply for the path, or a server command (its JSON) sent once the room is live.
-    const char* path;
-    std::optional<sitesim::Reply> reply;
-    std::optional<std::string> command;
-    std::vector<std::string> named;
-    std::vector<std::string> notNamed;
-    // Seconds on the air: a short broadcast for a failure met after it.
-    const char* liveSeconds = "600";
-  };
   void walkUntilStopped(const StopCase& c) {
     SCOPED_TRACE(c.name);
     ZunoTestEnvironment::Options options;
@@ -182,6 +211,9 @@ class WalkEndingTest : public ::testing::Test {
   std::unique_ptr<testsupport::ToolProcess> walk_;
 };
 
+template <typename Case>
+class WalkEndingCaseTest : public WalkEndingTest, public ::testing::WithParamInterface<Case> {};
+
 TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
   ZunoTestEnvironment::Options options;
   options.site = ZunoTestEnvironment::Options::Site::Services;
@@ -213,18 +245,26 @@ TEST_F(WalkEndingTest, CtrlCOnTheAirClosesTheRoomOnTheSiteAndWritesTheReport) {
 // Ctrl+C, SIGTERM and a closed terminal's SIGHUP each close the room on the site, on the air
 // and while the site has taken the start without answering it yet (a slow site, whose answer
 // comes later than a quitting app waits).
-TEST_F(WalkEndingTest, EverySignalThatEndsTheAppClosesTheRoomOnTheSite) {
-  struct Case {
-    const char* name;
-    int signal;
-    const char* named;
-    bool onTheAir;
-  };
-  for (const Case c : {Case{"Ctrl+C while the start is unanswered", SIGINT, "SIGINT", false},
-                       Case{"SIGTERM while the start is unanswered", SIGTERM, "SIGTERM", false},
-                       Case{"hang-up while the start is unanswered", SIGHUP, "SIGHUP", false},
-                       Case{"SIGTERM on the air", SIGTERM, "SIGTERM", true},
-                       Case{"hang-up on the air", SIGHUP, "SIGHUP", true}}) {
+struct SignalCase {
+  const char* name;
+  int signal;
+  const char* named;
+  bool onTheAir;
+};
+using EverySignalThatEndsTheAppClosesTheRoomOnTheSite = WalkEndingCaseTest<SignalCase>;
+INSTANTIATE_TEST_SUITE_P(
+    WalkEndingTest,
+    EverySignalThatEndsTheAppClosesTheRoomOnTheSite,
+    ::testing::Values(SignalCase{"Ctrl+C while the start is unanswered", SIGINT, "SIGINT", false},
+                      SignalCase{"SIGTERM while the start is unanswered", SIGTERM, "SIGTERM",
+                                 false},
+                      SignalCase{"hang-up while the start is unanswered", SIGHUP, "SIGHUP", false},
+                      SignalCase{"SIGTERM on the air", SIGTERM, "SIGTERM", true},
+                      SignalCase{"hang-up on the air", SIGHUP, "SIGHUP", true}),
+    NamedCase());
+TEST_P(EverySignalThatEndsTheAppClosesTheRoomOnTheSite, Walk) {
+  {
+    const SignalCase& c = GetParam();
     SCOPED_TRACE(c.name);
     ZunoTestEnvironment::Options options;
     options.site = ZunoTestEnvironment::Options::Site::Services;
@@ -265,12 +305,19 @@ TEST_F(WalkEndingTest, EverySignalThatEndsTheAppClosesTheRoomOnTheSite) {
 
 // Refused at once or never answered: either way the walk ends by itself within 45 s, naming the
 // step it was at and the site it could not reach.
-TEST_F(WalkEndingTest, AnUnreachableSiteEndsTheWalkAtTheStepThatMetIt) {
-  struct Case {
-    const char* name;
-    bool listening;
-  };
-  for (const Case c : {Case{"nothing listens", false}, Case{"the site never answers", true}}) {
+struct UnreachableCase {
+  const char* name;
+  bool listening;
+};
+using AnUnreachableSiteEndsTheWalkAtTheStepThatMetIt = WalkEndingCaseTest<UnreachableCase>;
+INSTANTIATE_TEST_SUITE_P(WalkEndingTest,
+                         AnUnreachableSiteEndsTheWalkAtTheStepThatMetIt,
+                         ::testing::Values(UnreachableCase{"nothing listens", false},
+                                           UnreachableCase{"the site never answers", true}),
+                         NamedCase());
+TEST_P(AnUnreachableSiteEndsTheWalkAtTheStepThatMetIt, Walk) {
+  {
+    const UnreachableCase& c = GetParam();
     SCOPED_TRACE(c.name);
     SilentListener silent;
     const std::string origin =
@@ -323,21 +370,33 @@ TEST_F(WalkEndingTest, AReplyThatIsNotUtf8StillEndsWithAReport) {
 // A push address the kit refuses (one that carries credentials, one of another scheme): the
 // walk stops as soon as the kit gives up, saying why, and no secret of the address (the
 // password, the room's stream key) reaches its output or its report, whatever the scheme.
-TEST_F(WalkEndingTest, ARefusedPushAddressStopsTheWalkAtOnceWithItsSecretsHidden) {
+struct RefusedPushCase {
+  const char* name;
+  const char* given;  // the go-live reply's address up to its host
+  const char* shown;  // the same as the failure shows it
+  const char* why;
+};
+using ARefusedPushAddressStopsTheWalkAtOnceWithItsSecretsHidden =
+    WalkEndingCaseTest<RefusedPushCase>;
+INSTANTIATE_TEST_SUITE_P(
+    WalkEndingTest,
+    ARefusedPushAddressStopsTheWalkAtOnceWithItsSecretsHidden,
+    ::testing::Values(RefusedPushCase{"rtmp with a user part", "rtmp://anchor:pa55word@",
+                                      "rtmp://****@", "the push address carries a user part"},
+                      RefusedPushCase{"srt", "srt://", "srt://",
+                                      "the push address is not an rtmp://"},
+                      RefusedPushCase{"xrtmp with a user part", "xrtmp://anchor:pa55word@",
+                                      "xrtmp://****@", "the push address is not an rtmp://"}),
+    NamedCase());
+TEST_P(ARefusedPushAddressStopsTheWalkAtOnceWithItsSecretsHidden, Walk) {
   const std::string ingest = "127.0.0.1:" + std::to_string(closedPort()) + "/live";
   struct Case {
     std::string ingest;  // the go-live reply's address
     std::string named;   // what the failure says
   };
-  const Case cases[] = {
-      {"rtmp://anchor:pa55word@" + ingest,
-       "the push to rtmp://****@" + ingest + "/**** failed: the push address carries a user part"},
-      {"srt://" + ingest,
-       "the push to srt://" + ingest + "/**** failed: the push address is not an rtmp://"},
-      {"xrtmp://anchor:pa55word@" + ingest,
-       "the push to xrtmp://****@" + ingest + "/**** failed: the push address is not an rtmp://"},
-  };
-  for (const Case& c : cases) {
+  {
+    const Case c{GetParam().given + ingest, std::string("the push to ") + GetParam().shown +
+                                                ingest + "/**** failed: " + GetParam().why};
     SCOPED_TRACE(c.ingest);
     ZunoTestEnvironment::Options options;
     options.site = ZunoTestEnvironment::Options::Site::Services;
@@ -400,18 +459,15 @@ TEST_F(WalkEndingTest, AHomeThatCannotKeepSettingsIsNamedAsTheCause) {
 // request waits, a refusal, or no reply at all: the app leaves the room all the same, but the
 // walk cannot tell that the site took the room off the air, so it stops there, its report and
 // its last line saying what became of the close.
-TEST_F(WalkEndingTest, AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatTheCloseGot) {
-  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
-  if (!why.empty())
-    GTEST_SKIP() << why;
+struct CloseCase {
+  const char* name;
+  sitesim::Reply reply;
+  const char* said;
+};
+std::vector<CloseCase> closeCases() {
   using sitesim::Reply;
-  struct Case {
-    const char* name;
-    Reply reply;
-    const char* said;
-  };
   const std::string closeReply = R"({"code":0,"msg":"ok","data":{}})";
-  const Case cases[] = {
+  return {
       {"broke off", Reply::json(nlohmann::json::parse(closeReply)).cutAfter(5),
        "answered HTTP 200, then the reply broke off"},
       {"too late", Reply::json(nlohmann::json::parse(closeReply)).delayed(20), "timeout"},
@@ -419,8 +475,20 @@ TEST_F(WalkEndingTest, AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatThe
        "answered code -500: {\"code\":-500"},
       {"no reply", Reply::closeConnection(), "got no reply"},
   };
+}
+using AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatTheCloseGot =
+    WalkEndingCaseTest<CloseCase>;
+INSTANTIATE_TEST_SUITE_P(WalkEndingTest,
+                         AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatTheCloseGot,
+                         ::testing::ValuesIn(closeCases()),
+                         NamedCase());
+TEST_P(AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatTheCloseGot, Walk) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
   const std::string path = "/live/assistant/live_status_mng";
-  for (const Case& c : cases) {
+  {
+    const CloseCase& c = GetParam();
     SCOPED_TRACE(c.name);
     testsupport::NginxRtmpServer ingest;
     ASSERT_TRUE(ingest.start()) << ingest.errorLog();
@@ -502,10 +570,10 @@ TEST_F(WalkEndingTest, AStepWaitsForItsRequestsOutcomeHoweverLateItComes) {
 // or the server command that ended the broadcast: never a site that did not answer when it
 // did, never the login service for another's request (nor a refusal the walk has answered),
 // never a later request for the reply that could not be read, never the ingest for a cut-off.
-TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
+std::vector<StopCase> failureCases() {
   using sitesim::Reply;
   using sitesim::RoomCommandSchedule;
-  const std::vector<StopCase> cases = {
+  return {
       {"a login answered with an error page",
        "/account/api/login/v2",
        Reply::text("<html><body>Internal Server Error</body></html>", 500, "text/html"),
@@ -584,14 +652,20 @@ TEST_F(WalkEndingTest, AFailureNamesItsStepTheRequestAndWhatCameBack) {
        {"did not end within"},
        "1"},
   };
-  for (const StopCase& c : cases)
-    walkUntilStopped(c);
+}
+using AFailureNamesItsStepTheRequestAndWhatCameBack = WalkEndingCaseTest<StopCase>;
+INSTANTIATE_TEST_SUITE_P(WalkEndingTest,
+                         AFailureNamesItsStepTheRequestAndWhatCameBack,
+                         ::testing::ValuesIn(failureCases()),
+                         NamedCase());
+TEST_P(AFailureNamesItsStepTheRequestAndWhatCameBack, Walk) {
+  walkUntilStopped(GetParam());
 }
 
 // A stop with no refusal behind it names the reply that left its screen with nothing (not the
 // heartbeat the app sent meanwhile), or the words on the screen that stopped it, the same in
 // every run.
-TEST_F(WalkEndingTest, AStopNamesTheReplyOrTheWordsOnScreenThatStoppedIt) {
+std::vector<StopCase> stopCases() {
   using sitesim::Reply;
   // A reply of nulls, and a room whose every value is -1 (on probation, -1 days left: frozen).
   const auto nulls = Reply::json({{"code", nullptr}, {"message", nullptr}, {"data", nullptr}});
@@ -601,7 +675,7 @@ TEST_F(WalkEndingTest, AStopNamesTheReplyOrTheWordsOnScreenThatStoppedIt) {
         "master_score", "master_level_current", "max_level", "istry", "try_time", "end_day",
         "title", "face", "uname", "rcost", "is_medal", "medal_name", "medal_status"})
     minusOnes[key] = -1;
-  const std::vector<StopCase> cases = {
+  return {
       // A reply of nulls is named, not the heartbeat the app sends meanwhile.
       {"an attestation status answered with nulls",
        "/account/api/identify/checkStatus",
@@ -629,8 +703,14 @@ TEST_F(WalkEndingTest, AStopNamesTheReplyOrTheWordsOnScreenThatStoppedIt) {
        {"the prepare screen: the screen shows the alert \"试用期已过,直播间被冻结"},
        {"guides", "the login", "the screen after login"}},
   };
-  for (const StopCase& c : cases)
-    walkUntilStopped(c);
+}
+using AStopNamesTheReplyOrTheWordsOnScreenThatStoppedIt = WalkEndingCaseTest<StopCase>;
+INSTANTIATE_TEST_SUITE_P(WalkEndingTest,
+                         AStopNamesTheReplyOrTheWordsOnScreenThatStoppedIt,
+                         ::testing::ValuesIn(stopCases()),
+                         NamedCase());
+TEST_P(AStopNamesTheReplyOrTheWordsOnScreenThatStoppedIt, Walk) {
+  walkUntilStopped(GetParam());
 }
 
 // A go-live refusal that quotes the push address, user part, key, query and fragment, in its
