@@ -538,9 +538,6 @@ TEST(ApplicationTest, LifeCycleOrderAndURLs) {
   app.reset();
 }
 
-}  // namespace
-}  // namespace ui
-
 // A page's field that counts the Returns it hears.
 class ReturnListener : public TextFieldDelegate {
  public:
@@ -652,3 +649,6 @@ TEST_F(ControllerTest, AKeyAPresentedScreenDoesNotTakeStopsThere) {
   EXPECT_EQ(under->viewControllers().size(), 2u);
   screen->setHidden(true);
 }
+
+}  // namespace
+}  // namespace ui
