@@ -617,6 +617,11 @@ TEST_F(PhoneFlowTest, ReturnInTheLastFieldSubmitsEveryFormWhoseButtonIsOn) {
     EXPECT_TRUE(waitFor([&] { return requests(c.request) == 1; }))
         << requests(c.request) << " requests; the field focused: " << field->isFirstResponder();
     EXPECT_TRUE(waitFor(c.answered));
+    // The captcha card covers the window and would take the next form's keys: put away, as the
+    // user would.
+    if (auto captcha = registration->captchaView(); captcha && captcha->isShow())
+      captcha->close();
+    clock_.advance(kSettle);
   }
 }
 
