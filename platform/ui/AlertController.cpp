@@ -56,6 +56,19 @@ void AlertController::performAction(size_t index) {
   dismissViewController(true, [action, keep] { action->perform(); });
 }
 
+bool AlertController::handleKeyCommand(KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (command != KeyCommand::Escape)
+    return false;
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i]->style() == AlertActionStyle::Cancel) {
+      performAction(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 void AlertController::loadView() {
   BASE_DCHECK_MAIN_THREAD();
   auto root = std::make_shared<View>(Screen::main().bounds());

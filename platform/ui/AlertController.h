@@ -39,6 +39,8 @@ class AlertController : public ViewController {
   const std::vector<std::shared_ptr<Button>>& actionButtons() const { return buttons_; }
   // What a tap on the action's button does: dismiss, then the handler.
   void performAction(size_t index);
+  // Escape does what the cancel action's button does; without a cancel action it is kept.
+  bool handleKeyCommand(KeyCommand command) override;
 
   void loadView() override;
   void viewDidLayoutSubviews() override;

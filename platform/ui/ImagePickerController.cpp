@@ -266,6 +266,16 @@ bool ImagePickerController::takePicture() {
   return true;
 }
 
+bool ImagePickerController::handleKeyCommand(KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (NavigationController::handleKeyCommand(command))
+    return true;
+  if (command != KeyCommand::Escape)
+    return false;
+  cancel();
+  return true;
+}
+
 void ImagePickerController::cancel() {
   BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();

@@ -90,6 +90,8 @@ class ImagePickerController : public NavigationController {
   // The library's rows, once the library page has loaded (null for the camera).
   std::shared_ptr<TableView> libraryTable() const { return table_; }
   void cancel();
+  // Escape goes back a page, and on the first one cancels as "取消" does.
+  bool handleKeyCommand(KeyCommand command) override;
 
   void loadView() override;
 

@@ -338,10 +338,12 @@ StatusBarStyle NavigationController::preferredStatusBarStyle() const {
 
 bool NavigationController::handleKeyCommand(KeyCommand command) {
   BASE_DCHECK_MAIN_THREAD();
-  if (command != KeyCommand::Escape || stack_.size() < 2 || isTransitioning())
+  if (command != KeyCommand::Escape || stack_.empty() || isTransitioning())
     return false;
   auto keep = shared_from_this();
   auto top = stack_.back();
+  // The page's own back or close button, even on the first page (one that closes a presented
+  // flow); without one, a page above the first goes back.
   const auto& left = top->navigationItem().leftBarButtonItems();
   if (!left.empty() && left.front()) {
     const auto& item = left.front();
@@ -353,6 +355,8 @@ bool NavigationController::handleKeyCommand(KeyCommand command) {
     }
     return true;
   }
+  if (stack_.size() < 2)
+    return false;
   popViewController(true);
   return true;
 }

@@ -60,9 +60,10 @@ class NavigationController : public ViewController {
   }
   bool isTransitioning() const { return pendingFinish_ != nullptr; }
 
-  // Escape on a pushed controller does what its back button does: the first left bar button
-  // item's (its custom control's), else the bar's back button's (a pop). At the root, and while
-  // a push or pop slides, it is not taken.
+  // Escape does what the top page's back button does: the first left bar button item's (its
+  // custom control's), on any page, as a first page's left button closes a presented flow;
+  // else, above the root, the bar's back button's (a pop). At the root without a left item, and
+  // while a push or pop slides, it is not taken.
   bool handleKeyCommand(KeyCommand command) override;
 
   void loadView() override;

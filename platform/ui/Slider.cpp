@@ -79,6 +79,8 @@ void Slider::trackTo(gfx::Point p) {
 
 bool Slider::beginTracking(const Touch& touch, const Event&) {
   changed_ = false;
+  // A drag starts the wheel afresh.
+  wheelDirection_ = 0;
   trackTo(touch.locationInView(this));
   return true;
 }
@@ -101,9 +103,16 @@ bool Slider::scrollWheel(gfx::Point point, double delta) {
   if (!isEnabled() || !isUserInteractionEnabled() || !(max_ > min_) || !std::isfinite(delta))
     return false;
   const double old = value_;
-  setValue(value_ + delta * kWheelStepFraction * (max_ - min_));
+  const int direction = delta > 0 ? 1 : delta < 0 ? -1 : 0;
+  // Another turn the same way, the value still where its owner snapped it: go on from the aim.
+  const bool goesOn = direction != 0 && direction == wheelDirection_ && value_ == wheelSnapped_;
+  const double from = goesOn ? wheelAim_ : value_;
+  setValue(from + delta * kWheelStepFraction * (max_ - min_));
+  wheelAim_ = value_;
+  wheelDirection_ = direction;
   if (value_ != old)
     sendActionsForControlEvents(ControlEventValueChanged);
+  wheelSnapped_ = value_;
   return true;
 }
 

@@ -9,7 +9,9 @@ namespace ui {
 // ValueChanged while dragging (or only at the end when not continuous). A mouse-wheel turn over
 // it moves the value by kWheelStepFraction of the range a step (away from the user: up), and
 // sends ValueChanged once for the turn when the value moved, continuous or not: a turn is a
-// whole gesture, as a drag is.
+// whole gesture, as a drag is. An owner may snap the value to steps of its own when it hears of
+// the change: turns the same way then add up from where the wheel left the value, not from the
+// snapped one, so that enough of them reach the next step instead of each snapping back.
 class Slider : public Control {
  public:
   static constexpr double kThumbSize = 28;
@@ -55,6 +57,11 @@ class Slider : public Control {
   gfx::Color minTint_ = gfx::Color(0, 122 / 255.0, 1.0);
   gfx::Color maxTint_ = gfx::Color::fromWhite(0.72);
   gfx::ImagePtr thumbImage_;
+  // Where the last wheel turn put the value before its owner snapped it, the value it was
+  // snapped to, and the turn's direction.
+  double wheelAim_ = 0;
+  double wheelSnapped_ = 0;
+  int wheelDirection_ = 0;
 };
 
 }  // namespace ui

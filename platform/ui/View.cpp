@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
@@ -25,6 +26,13 @@ std::string number(double v) {
   std::snprintf(buf, sizeof buf, "%g", std::abs(v) < 1e-9 ? 0.0 : v);
   return buf;
 }
+
+// The cancels of the views that cover the screen. They are few at a time, so they are kept here
+// rather than in every view: a flying comment's label is a view too, and must stay small.
+std::unordered_map<const View*, std::function<void()>>& coverCancels() {
+  static auto* cancels = new std::unordered_map<const View*, std::function<void()>>();
+  return *cancels;
+}
 }  // namespace
 
 View::View(const gfx::Rect& frame) {
@@ -34,6 +42,8 @@ View::View(const gfx::Rect& frame) {
 }
 
 View::~View() {
+  if (covers_)
+    coverCancels().erase(this);
   Animator::shared().viewDestroyed(this);
   forgetFirstResponder(this);
   for (auto& sub : subviews_)
@@ -146,6 +156,28 @@ void View::setAnchorPoint(gfx::Point anchor) {
   setNeedsDisplayForMove();  // where it was
   anchorPoint_ = anchor;
   setNeedsDisplayForMove();
+}
+
+void View::setCoversScreen(bool covers, std::function<void()> cancel) {
+  BASE_DCHECK_MAIN_THREAD();
+  covers_ = covers;
+  if (covers && cancel)
+    coverCancels()[this] = std::move(cancel);
+  else
+    coverCancels().erase(this);
+}
+
+bool View::cancelCover() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (!covers_)
+    return false;
+  const auto found = coverCancels().find(this);
+  if (found == coverCancels().end())
+    return false;
+  // The cancel may drop the view, and with it the cancel itself.
+  auto cancel = found->second;
+  cancel();
+  return true;
 }
 
 void View::setAlpha(double alpha) {

@@ -167,6 +167,17 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool isExclusiveTouch() const { return exclusiveTouch_; }
   void setExclusiveTouch(bool on) { exclusiveTouch_ = on; }
 
+  // --- covering
+  // A view that covers what lies under it while it shows: a sheet, a picker, an alert or
+  // dialog, a drop-down, a panel, a presented screen. The window offers keys to the topmost
+  // cover (and to the typing inside or above it) and to nothing under it, as a desktop gives a
+  // key to what is on top. Escape is a cover's cancel: the view (then its controller) may take
+  // it in handleKeyCommand; untaken, `cancel` runs (none: the key is only kept from below).
+  void setCoversScreen(bool covers, std::function<void()> cancel = {});
+  bool coversScreen() const { return covers_; }
+  // Runs the cancel given with setCoversScreen; answers whether there was one.
+  bool cancelCover();
+
   // --- the tree
   // Null while the superview is still being constructed (it has no owner yet); the tree itself
   // (window(), conversions, redraws) already sees it then.
@@ -421,6 +432,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool autoresizesSubviews_ = true;
   std::optional<gfx::Color> tintColor_;
   bool userInteractionEnabled_ = true;
+  bool covers_ = false;
   bool multipleTouchEnabled_ = false;
   bool exclusiveTouch_ = false;
   bool needsLayout_ = true;

@@ -194,6 +194,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   std::shared_ptr<View> covered = presenter->isViewLoaded() ? presenter->view_ : nullptr;
   controller->beingPresented_ = true;
+  // A presented screen is modal: keys go to it, not to the screens under it.
+  v->setCoversScreen(true);
   controller->beginAppearanceTransition(true, animated);
   if (fullScreen)
     presenter->beginAppearanceTransition(false, animated);

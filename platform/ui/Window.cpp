@@ -320,6 +320,29 @@ void collectTypingViews(const std::shared_ptr<View>& view,
     collectTypingViews(sub, out);
 }
 
+// The topmost cover that shows in `view`'s tree (drawn last first: a view's subviews lie above
+// it, later siblings above earlier ones) within `screen` (window points). `passedFocus` tells
+// whether `focused` was met before it, that is, lies inside or above it.
+// A view that takes no touches for a while (a sheet sliding in) still covers what is under it.
+View* topCoverIn(const View& view,
+                 const gfx::Rect& screen,
+                 const View* focused,
+                 bool& passedFocus) {
+  if (view.isHidden() || view.alpha() < 0.01)
+    return nullptr;
+  const auto& subs = view.subviews();
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+    if (View* cover = topCoverIn(**it, screen, focused, passedFocus))
+      return cover;
+  }
+  if (&view == focused)
+    passedFocus = true;
+  // One slid out of sight (a panel parked beside the screen) covers nothing.
+  if (!view.coversScreen() || !view.convertRectTo(view.bounds(), nullptr).intersects(screen))
+    return nullptr;
+  return const_cast<View*>(&view);
+}
+
 // The window's direct subview that holds `view`.
 std::shared_ptr<View> topLevelOf(View* view, const Window* window) {
   std::shared_ptr<View> v = view ? view->weak_from_this().lock() : nullptr;
@@ -333,9 +356,32 @@ std::shared_ptr<View> topLevelOf(View* view, const Window* window) {
 }
 }  // namespace
 
+std::shared_ptr<View> Window::topCover(bool* focusOnTop) const {
+  auto* focused = dynamic_cast<View*>(currentFirstResponder());
+  bool passed = false;
+  const gfx::Rect screen(0, 0, bounds().width(), bounds().height());
+  View* cover = nullptr;
+  const auto& subs = subviews();
+  for (auto it = subs.rbegin(); it != subs.rend() && !cover; ++it)
+    cover = topCoverIn(**it, screen, focused, passed);
+  if (focusOnTop)
+    *focusOnTop = !cover || passed;
+  return cover ? cover->shared_from_this() : nullptr;
+}
+
 void Window::sendReturn() {
   BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
+  layoutIfNeeded();
+  bool focusOnTop = false;
+  if (auto cover = topCover(&focusOnTop); cover && !focusOnTop) {
+    // What covers the screen answers the key, and nothing under it hears of it.
+    if (!cover->insertNewline()) {
+      if (ViewController* owner = cover->viewController())
+        owner->insertNewline();
+    }
+    return;
+  }
   Responder* focused = currentFirstResponder();
   auto* focusedView = dynamic_cast<View*>(focused);
   const std::shared_ptr<View> holder =
@@ -364,10 +410,17 @@ std::shared_ptr<ViewController> Window::frontViewController() const {
 
 bool Window::moveFocus(bool forward) {
   auto* focused = dynamic_cast<View*>(currentFirstResponder());
+  bool focusOnTop = false;
+  std::shared_ptr<View> cover = topCover(&focusOnTop);
   std::shared_ptr<View> scope =
       focused && focused->window() == this ? topLevelOf(focused, this) : nullptr;
   std::vector<std::shared_ptr<View>> candidates;
-  if (scope) {
+  if (cover && (!focusOnTop || (focused && focused->isDescendantOf(cover.get())))) {
+    // The focus moves within what covers the screen, never to a field under it.
+    collectTypingViews(cover, candidates);
+    if (!focusOnTop)
+      focused = nullptr;
+  } else if (scope) {
     collectTypingViews(scope, candidates);
   } else {
     // Nothing focused here: the topmost screen or dialog that has something to type into.
@@ -403,9 +456,28 @@ bool Window::sendKeyCommand(KeyCommand command) {
   layoutIfNeeded();
   if (command == KeyCommand::Tab || command == KeyCommand::BackTab)
     return moveFocus(command == KeyCommand::Tab);
-  for (Responder* r = currentFirstResponder(); r; r = r->nextResponder()) {
-    if (r->handleKeyCommand(command))
+  bool focusOnTop = false;
+  const std::shared_ptr<View> cover = topCover(&focusOnTop);
+  if (focusOnTop) {
+    // The typing inside or above what is on top has the key first. Up its chain the key goes no
+    // further than a cover: past it lies what the cover hides.
+    for (Responder* r = currentFirstResponder(); r; r = r->nextResponder()) {
+      auto* view = dynamic_cast<View*>(r);
+      if (cover && view && view->coversScreen())
+        break;
+      if (r->handleKeyCommand(command))
+        return true;
+    }
+  }
+  if (cover) {
+    if (cover->handleKeyCommand(command))
       return true;
+    if (ViewController* owner = cover->viewController(); owner && owner->handleKeyCommand(command))
+      return true;
+    if (command == KeyCommand::Escape && cover->cancelCover())
+      return true;
+    // Untaken, the key stops here all the same: what lies under a cover never hears of it.
+    return false;
   }
   const auto subs = subviews();
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {

@@ -49,22 +49,30 @@ class Window : public View {
   // Typing from the host goes to the first responder.
   void sendText(const std::string& text);
   void sendBackspace();
-  // Return goes first to the window's subviews that lie above the screen or dialog holding the
-  // first responder (all of them, from the top, when nothing here is focused): the first whose
-  // insertNewline() takes it ends the offer. Untaken, it goes to the first responder, or with
-  // nothing focused to the front controller (the root's, or the last one it presents).
+  // Keys go first to what is on top. While a view covers the screen (View::setCoversScreen)
+  // and the first responder lies under it, Return and the other keys go to the topmost cover
+  // alone (then its controller): nothing under it hears of them.
+  // Otherwise Return goes first to the window's subviews that lie above the screen or dialog
+  // holding the first responder (all of them, from the top, when nothing here is focused): the
+  // first whose insertNewline() takes it ends the offer. Untaken, it goes to the first
+  // responder, or with nothing focused to the front controller (the root's, or the last one it
+  // presents).
   void sendReturn();
   // A mouse-wheel turn at `point`: offered to the view under it, then to its superviews.
   // Answers whether one handled it.
   bool sendWheel(gfx::Point point, double delta);
   // A navigation or editing key. Tab and Shift+Tab move the focus between the views that take
-  // typing (in reading order, within the dialog or screen that holds the focus); anything else
-  // goes up the first responder's chain, then, untaken, to the window's subviews from the top,
-  // each with its controller when it is a screen's view (so Escape reaches a dialog even when
-  // none of its fields has the focus), then to the front
-  // controller (so Escape reaches a screen's open panel or a pushed page). Answers whether
-  // something took it.
+  // typing (in reading order, within the cover on top, or else the dialog or screen that holds
+  // the focus). Anything else goes up the first responder's chain while the focus lies inside
+  // or above the topmost cover, no further than a cover; then to that cover and its controller,
+  // where it stops, Escape running the cover's cancel if neither took it. Without a cover it
+  // goes on to the window's subviews from the top, each with its controller when it is a
+  // screen's view, then to the front controller (so Escape reaches a pushed page). Answers
+  // whether something took it.
   bool sendKeyCommand(KeyCommand command);
+  // The topmost view that covers the screen (View::setCoversScreen) and shows, or null. With
+  // `focusOnTop`, also whether the first responder lies inside or above it (true without one).
+  std::shared_ptr<View> topCover(bool* focusOnTop = nullptr) const;
   // The controller whose screen is in front: the root controller, or the last one of the
   // presentations that start from it. Null without a root controller.
   std::shared_ptr<ViewController> frontViewController() const;

@@ -41,6 +41,7 @@ std::string ZunoCaptchaView::captchaUrl() {
 
 ZunoCaptchaView::ZunoCaptchaView(const gfx::Rect& frame)
     : ui::View(frame), current_(std::make_shared<std::atomic<uint64_t>>(0)) {
+  setCoversScreen(true);
   build();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormat.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/AttributedString.h"
@@ -533,6 +534,14 @@ void ZunoLoginViewController::textFieldDidBeginEditing(ui::TextField& field) {
                       if (!shortPhone)
                         self.avatar_->setAlpha(1);
                     }));
+}
+
+bool ZunoLoginViewController::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (!isViewLoaded() || !loginBtn_->isEnabled())
+    return false;
+  loginBtn();
+  return true;
 }
 
 bool ZunoLoginViewController::textFieldShouldReturn(ui::TextField& field) {

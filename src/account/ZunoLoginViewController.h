@@ -73,6 +73,10 @@ class ZunoLoginViewController : public ui::ViewController,
                         const std::string& hash,
                         const std::string& key);
 
+  // Return with no field typing (the form filled in for the anchor, after registering) logs in
+  // when the form allows it, as Return in the password field does.
+  bool insertNewline() override;
+
   // ui::TextFieldDelegate
   void textFieldDidBeginEditing(ui::TextField& field) override;
   bool textFieldShouldReturn(ui::TextField& field) override;

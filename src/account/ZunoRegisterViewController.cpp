@@ -415,3 +415,8 @@ void ZunoRegisterViewController::onClickagreementTip() {
   BASE_DCHECK_MAIN_THREAD();
   ZunoPhoneFormKit::push(*this, std::make_shared<ZunoAgreementViewController>());
 }
+
+void ZunoRegisterViewController::clickCancelAction() {
+  BASE_DCHECK_MAIN_THREAD();
+  numberField_->becomeFirstResponder();
+}

@@ -94,7 +94,8 @@ class ZunoRegisterViewController : public ui::ViewController,
   // ZunoCaptchaViewDelegate
   void didDoneCaptchaInput(const std::string& text) override;
   void refreshWith3rd() override {}
-  void clickCancelAction() override {}
+  // The typing goes back to the field the captcha interrupted.
+  void clickCancelAction() override;
 
   bool isReSetPWD() const { return isReSetPWD_; }
   bool isPickerShow() const { return isPickerShow_; }

@@ -275,3 +275,8 @@ bool ZunoValidateCodeViewController::shouldChangeCharactersInRange(ui::TextField
   nextBtn_->setEnabled(!ZunoPhoneFormKit::textAfterChange(field, range, replacement).empty());
   return true;
 }
+
+void ZunoValidateCodeViewController::clickCancelAction() {
+  BASE_DCHECK_MAIN_THREAD();
+  codeField_->becomeFirstResponder();
+}

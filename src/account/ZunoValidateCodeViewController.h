@@ -74,7 +74,8 @@ class ZunoValidateCodeViewController : public ui::ViewController,
   // ZunoCaptchaViewDelegate
   void didDoneCaptchaInput(const std::string& text) override;
   void refreshWith3rd() override {}
-  void clickCancelAction() override {}
+  // The typing goes back to the field the captcha interrupted.
+  void clickCancelAction() override;
 
   const std::string& telNum() const { return telNum_; }
   int64_t countryID() const { return countryID_; }

@@ -42,10 +42,6 @@ class ZunoLiveViewController : public ui::ViewController, public ZunoBaseLiveVie
   bool prefersStatusBarHidden() const override { return true; }
 
   void showLiveItem();
-  // Keys no view took go to the room (Escape closes its open panel).
-  bool handleKeyCommand(ui::KeyCommand command) override {
-    return viewController_ && viewController_->handleKeyCommand(command);
-  }
   // ZunoBaseLiveViewDelegate
   void userLiveShowStopedWithData(const ZunoEndFigures& figures) override;
 

@@ -325,6 +325,10 @@ void ZunoPrepareViewController::createClearView(ui::Button& button) {
   auto clear = ZunoPrepareClearView::make();
   clear->setDelegate(weakSelf());
   clear->updateClearTitle(button.currentTitle());
+  // The popup covers the screen while open: Escape closes it as a tap beside it does.
+  clear->setCoversScreen(true, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
+                           self.dismissClearView();
+                         }));
   view()->addSubview(clear);
   clearView_ = clear;
   if (auto bottom = bottomView_.lock())
@@ -355,6 +359,10 @@ void ZunoPrepareViewController::createShareView(ui::Button&) {
   BASE_DCHECK_MAIN_THREAD();
   auto share = ZunoPrepareShareView::make();
   share->setDelegate(weakSelf());
+  // The panel covers the screen while open: Escape closes it as a tap beside it does.
+  share->setCoversScreen(true, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
+                           self.dismissShareView();
+                         }));
   view()->addSubview(share);
   shareView_ = share;
   if (auto bottom = bottomView_.lock())

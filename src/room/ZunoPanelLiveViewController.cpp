@@ -121,6 +121,11 @@ void ZunoPanelLiveViewController::installSettingPanels(
                        room.closeDanmuSetting();
                      }),
       ui::ControlEventTouchUpInside);
+  // The catcher under an open setting panel covers the room: Escape closes the panel as a tap
+  // on the catcher does.
+  closeDanmuSettingBtn_->setCoversScreen(
+      true, base::bindWeak(std::weak_ptr<ZunoPanelLiveViewController>(self()),
+                           [](ZunoPanelLiveViewController& room) { room.closeDanmuSetting(); }));
   closeDanmuSettingBtn_->setHidden(true);
   closeDanmuSettingBtn_->setFrame(view()->bounds());
   closeDanmuSettingBtn_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
@@ -153,29 +158,6 @@ void ZunoPanelLiveViewController::closeDanmuSetting() {
   }
   closeDanmuSettingBtn_->setHidden(true);
   setBarsHidden(false);
-}
-
-bool ZunoPanelLiveViewController::handleKeyCommand(ui::KeyCommand command) {
-  BASE_DCHECK_MAIN_THREAD();
-  if (command != ui::KeyCommand::Escape)
-    return false;
-  if (closeDanmuSettingBtn_ && !closeDanmuSettingBtn_->isHidden()) {
-    closeDanmuSetting();
-    return true;
-  }
-  const std::shared_ptr<ZunoLiveDockedPanel> docked[] = {
-      keywordView(), topicView(),
-      musicPlayer_ && musicPlayer_->superview() ? musicPlayer_ : nullptr};
-  for (const auto& panel : docked) {
-    if (panel && panel->handleKeyCommand(command))
-      return true;
-  }
-  // The slide-in tab panel goes back down (or right) as a swipe sends it.
-  if (const auto& tab = tabVC(); tab && tab->isShowActivity()) {
-    tab->hiddenActivityView();
-    return true;
-  }
-  return false;
 }
 
 void ZunoPanelLiveViewController::createMusicPlayer() {
@@ -246,6 +228,9 @@ void ZunoPanelLiveViewController::createMoreOptionView(ui::Button& button) {
     view()->insertSubviewBelow(fan, bar.get());
   else
     view()->addSubview(fan);
+  // The fan covers the room while open: Escape closes it as a tap beside it does.
+  fan->setCoversScreen(
+      true, base::bindWeak(weak, [](ZunoPanelLiveViewController& room) { room.closeFan(); }));
   moreView_ = fan;
   placeFan(*fan, button.tag());
   fan->showInView();
@@ -260,15 +245,20 @@ void ZunoPanelLiveViewController::singleTapView(ui::GestureRecognizer& recognize
   if (watermarkTapped(recognizer.locationInView(view().get())))
     return;
   ZunoBaseLiveViewController::singleTapView(recognizer);
-  if (auto fan = moreView()) {
-    // As from "more" itself: the button waits for the fade-out, so no tap lands on a closing fan.
-    if (auto bar = toolBar())
-      if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag)) {
-        more->setSelected(false);
-        more->setEnabled(false);
-      }
-    fan->dismiss();
-  }
+  closeFan();
+}
+
+void ZunoPanelLiveViewController::closeFan() {
+  auto fan = moreView();
+  if (!fan)
+    return;
+  // As from "more" itself: the button waits for the fade-out, so no tap lands on a closing fan.
+  if (auto bar = toolBar())
+    if (auto more = bar->button(ZunoLiveToolBarView::kMoreTag)) {
+      more->setSelected(false);
+      more->setEnabled(false);
+    }
+  fan->dismiss();
 }
 
 void ZunoPanelLiveViewController::toggleUnlockButton() {

@@ -78,6 +78,8 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   // Locked: only shows or hides the unlock button. Else the watermark's close mark or body, or
   // the focus tap that also closes an open fan.
   void singleTapView(ui::GestureRecognizer& recognizer) override;
+  // Closes the open fan as a tap beside it does.
+  void closeFan();
 
   // ---- keyword panel, topic picker, input bar
   void showKeywordView();
@@ -105,9 +107,6 @@ class ZunoPanelLiveViewController : public ZunoBaseLiveViewController,
   // Closes whichever setting panel is open (the beauty button then shows whether the filter is
   // on) and brings the bars back.
   void closeDanmuSetting();
-  // Escape at a desktop closes the open setting panel, or the open docked panel (keyword,
-  // topic, music) as a tap beside it does.
-  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // ---- music
   void showMusicPlayer();

@@ -11,6 +11,7 @@
 ZunoLiveDockedPanel::ZunoLiveDockedPanel(uint64_t direction, double landscapeWidth)
     : viewDirection_(direction), landscapeWidth_(landscapeWidth) {
   setBackgroundColor(gfx::Color::clearColor());
+  setCoversScreen(true);
 }
 
 void ZunoLiveDockedPanel::setUp() {

@@ -34,6 +34,10 @@ ZunoActionSheet::ZunoActionSheet(ZunoActionSheetModel cancel,
       sheetCancelTitle_(std::move(cancel)) {}
 
 void ZunoActionSheet::build() {
+  std::weak_ptr<ZunoActionSheet> weak =
+      std::static_pointer_cast<ZunoActionSheet>(ui::View::shared_from_this());
+  // Escape leaves the sheet as its cancel row does.
+  setCoversScreen(true, base::bindWeak(weak, [](ZunoActionSheet& self) { self.hideView(); }));
   checkTableHeight();
   createBackView();
   createContentView();

@@ -27,6 +27,7 @@ std::shared_ptr<ZunoAlertView> ZunoAlertView::make(std::vector<std::string> titl
 ZunoAlertView::ZunoAlertView(std::vector<std::string> titles, std::string message, int64_t type)
     : titleArray_(std::move(titles)), message_(std::move(message)), type_(type) {
   setTag(type);
+  setCoversScreen(true);
 }
 
 double ZunoAlertView::contentWidth() const {

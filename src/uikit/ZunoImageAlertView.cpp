@@ -48,6 +48,7 @@ ZunoImageAlertView::ZunoImageAlertView(std::vector<std::string> titles,
       showImage_(std::move(tipImage)),
       type_(type) {
   setTag(type);
+  setCoversScreen(true);
 }
 
 double ZunoImageAlertView::bottomViewHeight() const {

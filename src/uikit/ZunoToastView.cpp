@@ -42,6 +42,7 @@ double ZunoToastView::contentViewHeight() const {
 }
 
 void ZunoToastView::commonUI() {
+  setCoversScreen(true);
   createAlertWindow();
   createBackView();
   createContentView();

@@ -30,6 +30,7 @@ std::shared_ptr<ZunoToastFieldView> ZunoToastFieldView::make(std::string toastTe
 
 void ZunoToastFieldView::commonUI() {
   setFrame(ui::Screen::main().bounds());
+  setCoversScreen(true);
   if (auto window = ZunoKitSupport::mainWindow())
     window->addSubview(shared_from_this());
 

@@ -267,9 +267,10 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
   EXPECT_EQ(login_->passwordTextfield()->text(), "secret-pass");
   EXPECT_TRUE(login_->loginButton()->isEnabled());
 
-  // The new account logs in (through the login's own captcha).
+  // The new account logs in (through the login's own captcha): at a desktop Return on the
+  // refilled form is the login, whatever has the typing.
   ProgressHUD::dismissWithoutAnimation();
-  login_->loginBtn();
+  window_->sendReturn();
   ASSERT_TRUE(waitFor([&] {
     auto dialog = login_->captchaView();
     return dialog && dialog->isShow() && !dialog->isLoading();
@@ -290,6 +291,28 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
   auto* account = site_.state().accountByPhone(tel);
   ASSERT_TRUE(account);
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().mid(), std::to_string(account->mid));
+}
+
+// Escape on the registration's captcha closes it and gives the typing back to the phone field,
+// as the login's does; the next Escape leaves "注册账号" for the login screen.
+TEST_F(PhoneFlowTest, EscapeLeavesTheCaptchaForThePhoneFieldThenTheRegistration) {
+  auto screen = askForCode(false, "13912345678");
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] {
+    return screen->captchaView() && screen->captchaView()->isShow() &&
+           !screen->captchaView()->isLoading();
+  }));
+  EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  clock_.advance(kSettle);
+  EXPECT_FALSE(screen->captchaView()->isShow());
+  EXPECT_EQ(top<ZunoRegisterViewController>(), screen) << "the registration went with the captcha";
+  EXPECT_TRUE(screen->numberField()->isFirstResponder());
+  window_->sendBackspace();
+  EXPECT_EQ(screen->numberField()->text(), "1391234567");
+  EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  clock_.advance(kSettle);
+  EXPECT_FALSE(login_->presentedViewController()) << "Escape did not leave the registration";
+  EXPECT_EQ(window_->frontViewController(), login_);
 }
 
 TEST_F(PhoneFlowTest, CountdownRunsOnceRestartsOnResendAndStopsWithTheScreen) {
@@ -594,6 +617,11 @@ TEST_F(PhoneFlowTest, ReturnInTheLastFieldSubmitsEveryFormWhoseButtonIsOn) {
     EXPECT_TRUE(waitFor([&] { return requests(c.request) == 1; }))
         << requests(c.request) << " requests; the field focused: " << field->isFirstResponder();
     EXPECT_TRUE(waitFor(c.answered));
+    // The captcha card covers the window and would take the next form's keys: put away, as the
+    // user would.
+    if (auto captcha = registration->captchaView(); captcha && captcha->isShow())
+      captcha->close();
+    clock_.advance(kSettle);
   }
 }
 

@@ -3,6 +3,8 @@
 // the CDN node switch, and the end figures.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/ZunoAppDelegate.h"
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoWindow.h"
@@ -1092,6 +1094,39 @@ TEST_F(PrepareShareTest, ATapOnATargetSharesAfterItsPauseAndRemovesThePanel) {
   panel.reset();
   EXPECT_FALSE(prepare->shareView());
   EXPECT_FALSE(shareButton->isSelected());
+}
+
+// The share panel and the scene-type popup cover the screen while open: Escape closes the
+// open one, resets its button, and is no more the screen's once it has closed.
+TEST_F(PrepareShareTest, EscapeClosesTheOpenPanelAndOnlyIt) {
+  auto prepare = open();
+  base::ScopedManualClock clock;
+  struct Case {
+    const char* name;
+    int64_t tag;
+    std::function<bool()> open;
+  };
+  const Case cases[] = {
+      {"share panel", ZunoPrepareBottomView::kShareTag,
+       [&] { return prepare->shareView() != nullptr; }},
+      {"scene-type popup", ZunoPrepareBottomView::kClearTag,
+       [&] { return prepare->clearView() != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto button = prepare->bottomView()->optionButton(c.tag);
+    tapOn(*button);
+    clock.advance(ZunoPrepareViewController::kPanelDelay + 0.4);
+    ASSERT_TRUE(c.open());
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock.advance(0.4);
+    EXPECT_FALSE(c.open());
+    EXPECT_FALSE(button->isSelected());
+    EXPECT_EQ(window_->rootViewController(), prepare);
+    EXPECT_FALSE(prepare->presentedViewController());
+    EXPECT_FALSE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  }
+  EXPECT_EQ(sentAll(), 0u);
 }
 
 // ---- option buttons, guides, camera

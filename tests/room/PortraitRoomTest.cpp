@@ -165,6 +165,8 @@ TEST_F(PortraitRoomTest, EscapeClosesTheOpenPanel) {
        [](PortraitRoomTest& t) { return t.room_->topicView() != nullptr; }},
       {"music", ZunoLiveToolBarView::kMusicTag,
        [](PortraitRoomTest& t) { return t.room_->musicPlayer()->superview() != nullptr; }},
+      {"option fan", ZunoLiveToolBarView::kMoreTag,
+       [](PortraitRoomTest& t) { return t.room_->moreView() != nullptr; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +187,64 @@ TEST_F(PortraitRoomTest, EscapeClosesTheOpenPanel) {
   clock_.advance(0.5);
   EXPECT_FALSE(room_->tabVC()->isShowActivity());
   EXPECT_FALSE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+}
+
+// The mouse wheel over each slider of the room's setting panels moves it, as the anchor at a
+// desktop expects: the beauty slider by whole steps (it snaps to them), the comment sliders
+// continuously; turned back down, each comes back to its start. What moved is applied and shown.
+TEST_F(PortraitRoomTest, TheWheelMovesEverySliderOfTheSettingPanels) {
+  ZunoLiveConfig::sharedConfig().setBeautyNum(0);
+  open();
+  struct Case {
+    const char* name;
+    int64_t tool;
+    std::function<std::shared_ptr<ui::Slider>(PortraitRoomTest&)> slider;
+    std::function<std::string(PortraitRoomTest&)> shown;
+  };
+  const Case cases[] = {
+      {"beauty", ZunoLiveToolBarView::kBeautyTag,
+       [](PortraitRoomTest& t) { return t.room_->beautySettingView()->beautySlider(); },
+       [](PortraitRoomTest& t) {
+         return t.room_->beautySettingView()->beautyLevelLabel()->text();
+       }},
+      {"comment size", ZunoLiveToolBarView::kDanmuTag,
+       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSizeSlider(); },
+       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSizeLabel()->text(); }},
+      {"comment opacity", ZunoLiveToolBarView::kDanmuTag,
+       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuAlphaSlider(); },
+       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuAlphaLabel()->text(); }},
+      {"comment speed", ZunoLiveToolBarView::kDanmuTag,
+       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSpeedSlider(); },
+       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSpeedLabel()->text(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tapTool(c.tool);
+    clock_.advance(1.5);
+    auto slider = c.slider(*this);
+    ASSERT_TRUE(slider && slider->window());
+    const gfx::Point centre = slider->convertPointTo(slider->bounds().center(), nullptr);
+    ASSERT_TRUE(window_->hitTest(centre)->isDescendantOf(slider.get()) ||
+                window_->hitTest(centre) == slider)
+        << "the slider is not what the pointer is over";
+    // Down to the start first, wherever the stored settings put it.
+    for (int i = 0; i < 40; ++i)
+      window_->sendWheel(centre, -1);
+    const double start = slider->value();
+    const std::string startShown = c.shown(*this);
+    for (int i = 0; i < 10; ++i)
+      EXPECT_TRUE(window_->sendWheel(centre, 1));
+    EXPECT_GT(slider->value(), start) << "ten turns up did not move it";
+    EXPECT_NE(c.shown(*this), startShown);
+    for (int i = 0; i < 20; ++i)
+      window_->sendWheel(centre, -1);
+    EXPECT_EQ(slider->value(), start);
+    EXPECT_EQ(c.shown(*this), startShown);
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock_.advance(1.5);
+  }
+  // The beauty steps went to the broadcast's settings: up and back down leaves it off.
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().beautyNum(), 0.0);
 }
 
 // The app's window asked to close while on the air: the room asks the anchor with its stop alert

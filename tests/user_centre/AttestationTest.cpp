@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "app/ZunoAppNavigator.h"
@@ -661,6 +662,61 @@ TEST_F(AttestationTest, WithoutACameraTheCameraChoiceSaysSo) {
   EXPECT_FALSE(openPicker(*screen, true, "相机")) << "a picker opened";
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "没有可用的相机"; }))
       << site_.hudText();
+}
+
+// The photo sheet and the ID-type wheel cover the form, each from the moment it starts to slide
+// in: Escape closes it and only it. The page stays, with what was typed and the field that had
+// the typing; the wheel chose nothing.
+TEST_F(AttestationTest, EscapeClosesThePhotoSheetOrTheIdTypeWheelAndKeepsTheForm) {
+  base::ScopedManualClock clock;
+  site_.show(std::make_shared<ui::ViewController>());
+  auto screen = std::make_shared<ZunoUserAttestationViewController>();
+  site_.nav->pushViewController(screen, false);
+  ASSERT_TRUE(formShown(screen));
+  type(*screen, 0, 0, "张三");
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<bool()> shown;
+  };
+  const Case cases[] = {
+      {"photo sheet",
+       [&] {
+         auto card = cell<ZunoUserAttestationCardCell>(*screen, 3, 0);
+         ASSERT_TRUE(card);
+         card->cardView()->frontButton()->sendActionsForControlEvents(
+             ui::ControlEventTouchUpInside);
+       },
+       [&] { return presented() != nullptr; }},
+      {"ID-type wheel",
+       [&] {
+         screen->didSelectRow(*screen->tableView(), {2, 0});
+       },
+       [&] { return screen->pickerView() && !screen->pickerView()->isHidden(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto code = cell<ZunoUserAttestationBaseCell>(*screen, 1, 1);
+    ASSERT_TRUE(code);
+    auto field = code->contentTextField();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->setText("135790");
+    const int64_t cardType = screen->attestation().cardType;
+    c.open();
+    clock.advance(0.1);
+    ASSERT_TRUE(c.shown());
+    EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+    clock.advance(1);
+    EXPECT_FALSE(c.shown()) << "Escape did not close it";
+    EXPECT_EQ(site_.nav->topViewController(), screen) << "the form under it went";
+    EXPECT_EQ(screen->attestation().realname, "张三");
+    EXPECT_EQ(screen->attestation().cardType, cardType);
+    site_.window->layoutIfNeeded();
+    auto again = cell<ZunoUserAttestationBaseCell>(*screen, 1, 1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->contentTextField()->text(), "135790");
+    again->contentTextField()->resignFirstResponder();
+  }
 }
 
 TEST_F(AttestationTest, OpeningTheIdTypePickerEmptiesTheNumber) {

@@ -8,6 +8,7 @@
 #include "tests/user_centre/SyntheticPickerCamera.h"
 #include "tests/user_centre/UserInfoPictures.h"
 #include "tests/user_centre/UserInfoTestSite.h"
+#include "user_centre/ZunoUserCenterViewController.h"
 #include "user_centre/ZunoUserCoverItemView.h"
 #include "user_centre/ZunoUserCoverSettingViewController.h"
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
@@ -207,6 +208,49 @@ TEST_F(CoverScreenTest, TheSheetOffersSettingOnlyAnAcceptedPictureThatIsNotTheCo
   ASSERT_TRUE(
       ZunoShellTestSite::waitFor([&] { return screen_->coverListModel()->coverList[1]->iscover; }));
   EXPECT_EQ(screen_->coverListModel()->status, "1");
+}
+
+// User centre, its cover page, "+", the sheet: Escape cancels the sheet, and the cover page
+// under it stays, as does the user centre under that; the sheet's choices still work after.
+TEST_F(CoverScreenTest, EscapeCancelsTheSheetAndLeavesTheCoverPageUnderIt) {
+  std::vector<sitesim::SiteState::CoverSlot> slots(2);
+  slots[0] = {"301", "", 1, "", true, false};
+  setSlots(slots);
+  auto centre = ZunoUserCenterViewController::make([] {});
+  site_.show(centre);
+  base::ScopedManualClock clock;
+  centre->uploadUserCover();
+  clock.advance(1);
+  screen_ = std::dynamic_pointer_cast<Screen>(site_.nav->topViewController());
+  ASSERT_TRUE(screen_);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen_->coverListModel() != nullptr; }));
+  site_.window->layoutIfNeeded();
+  screen_->tableItemCoverOptionSelected(1);
+  auto sheet = screen_->actionSheet();
+  ASSERT_TRUE(sheet);
+  clock.advance(1);
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  clock.advance(1);
+  EXPECT_FALSE(sheet->superview()) << "the sheet stayed";
+  EXPECT_EQ(site_.nav->topViewController(), screen_) << "the page under the sheet went";
+  EXPECT_EQ(site_.nav->viewControllers().size(), 2u);
+  // The next sheet opens the album from its choice, over the same page.
+  screen_->tableItemCoverOptionSelected(1);
+  ASSERT_TRUE(screen_->actionSheet());
+  clock.advance(1);
+  screen_->actionSheet()->hideViewWithIndex({0, 1});
+  clock.advance(1);
+  auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented());
+  ASSERT_TRUE(picker) << "the sheet's choice did nothing";
+  // Escape leaves the album as "取消" does, and the page is still there.
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  clock.advance(1);
+  EXPECT_FALSE(presented());
+  EXPECT_EQ(site_.nav->topViewController(), screen_);
+  // With nothing over it, Escape goes back from the page to the user centre.
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  clock.advance(1);
+  EXPECT_EQ(site_.nav->topViewController(), centre);
 }
 
 TEST_F(CoverScreenTest, AShortSlotListLeavesTheRestInTheirFirstLookAndUntappable) {

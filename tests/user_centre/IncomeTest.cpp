@@ -174,6 +174,26 @@ TEST_F(IncomeTest, TheRecordsFollowTheChosenMonthAndMatchTheirPicture) {
   EXPECT_EQ(table->incomeListArray().size(), 1u);
 }
 
+// "收益记录" pushed over the income page, its month list open: Escape folds the list up and
+// leaves the records page and its month; the next Escape goes back a page.
+TEST_F(IncomeTest, EscapeFoldsTheMonthListUpAndLeavesThePage) {
+  base::ScopedManualClock clock;
+  site_.show(std::make_shared<ui::ViewController>());
+  auto list = std::make_shared<ZunoUserIncomeListViewController>();
+  site_.nav->pushViewController(list, false);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }));
+  list->leftItemClick();
+  ASSERT_TRUE(list->monthView());
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  clock.advance(1);
+  EXPECT_FALSE(list->monthView()) << "the list stayed";
+  EXPECT_EQ(site_.nav->topViewController(), list) << "the page under the list went";
+  EXPECT_EQ(list->leftBtn()->title().value_or(""), "12月");
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  clock.advance(1);
+  EXPECT_NE(site_.nav->topViewController(), list);
+}
+
 TEST_F(IncomeTest, OnlyTheAnswerToTheLatestMonthIsShown) {
   auto list = std::make_shared<ZunoUserIncomeListViewController>();
   site_.show(list);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -534,6 +536,118 @@ TEST(ApplicationTest, LifeCycleOrderAndURLs) {
   EXPECT_FALSE(app.openURL("file:///etc/passwd"));
   EXPECT_EQ(launched, (std::vector<std::string>{"https://example.com/a?b=1"}));
   app.reset();
+}
+
+// A page's field that counts the Returns it hears.
+class ReturnListener : public TextFieldDelegate {
+ public:
+  int returns = 0;
+  bool textFieldShouldReturn(TextField&) override {
+    ++returns;
+    return true;
+  }
+};
+
+// A key goes first to what is on top. Over a pushed page whose field has the typing, a view that
+// covers the screen takes Escape as its cancel, and no key reaches the page or its field: the
+// page is not popped, the caret does not move, Return is not the field's, Tab stays within the
+// cover. Hidden, slid out of sight or gone, the cover covers nothing and the page has the keys
+// again.
+TEST_F(ControllerTest, AViewCoveringTheScreenTakesTheKeysBeforeThePageUnderIt) {
+  struct Case {
+    const char* name;
+    std::function<void(View& cover)> putAway;
+  };
+  const Case cases[] = {
+      {"removed", [](View& cover) { cover.removeFromSuperview(); }},
+      {"hidden", [](View& cover) { cover.setHidden(true); }},
+      {"slid out of sight",
+       [](View& cover) { cover.setTransform(gfx::AffineTransform::translation(0, 2000)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = std::make_shared<Window>();
+    auto nav = NavigationController::make(std::make_shared<LoggingController>("root"));
+    screen->setRootViewController(nav);
+    screen->makeKeyAndVisible();
+    auto page = std::make_shared<LoggingController>("page");
+    nav->pushViewController(page, false);
+    auto field = std::make_shared<TextField>(gfx::Rect{20, 100, 200, 30});
+    auto listener = std::make_shared<ReturnListener>();
+    field->setDelegate(listener);
+    page->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->setText("abc");
+    const size_t caret = field->caretPosition();
+
+    // A sheet's kind: a dimmed screen with two text inputs of its own, and a cancel.
+    int cancels = 0;
+    auto cover = std::make_shared<View>(screen->bounds());
+    cover->setCoversScreen(true, [&] { ++cancels; });
+    std::shared_ptr<TextField> inputs[2];
+    for (int i = 0; i < 2; ++i) {
+      inputs[i] = std::make_shared<TextField>(gfx::Rect{20, 400.0 + 40 * i, 200, 30});
+      cover->addSubview(inputs[i]);
+    }
+    page->view()->addSubview(cover);
+    EXPECT_EQ(screen->topCover(), cover);
+
+    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(screen->sendKeyCommand(KeyCommand::Left));
+    EXPECT_EQ(field->caretPosition(), caret) << "the caret under the cover moved";
+    screen->sendReturn();
+    EXPECT_EQ(listener->returns, 0) << "Return reached the field under the cover";
+    clock.advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 2u) << "the page under the cover was popped";
+    EXPECT_EQ(field->text(), "abc");
+    // Tab goes to the cover's own inputs, and Escape typed there is still the cover's cancel.
+    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
+    EXPECT_TRUE(inputs[0]->isFirstResponder());
+    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
+    EXPECT_TRUE(inputs[1]->isFirstResponder());
+    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
+    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+
+    c.putAway(*cover);
+    EXPECT_EQ(screen->topCover(), nullptr);
+    EXPECT_TRUE(field->becomeFirstResponder());
+    screen->sendReturn();
+    EXPECT_EQ(listener->returns, 1);
+    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
+    clock.advance(1);
+    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "Escape did not reach the page again";
+    screen->setHidden(true);
+  }
+}
+
+// A presented screen covers the one it is presented over: a key it does not take goes no
+// further, so Escape on a presented flow's first page never pops the page under it.
+TEST_F(ControllerTest, AKeyAPresentedScreenDoesNotTakeStopsThere) {
+  auto screen = std::make_shared<Window>();
+  auto under = NavigationController::make(std::make_shared<LoggingController>("root"));
+  screen->setRootViewController(under);
+  screen->makeKeyAndVisible();
+  under->pushViewController(std::make_shared<LoggingController>("page"), false);
+  auto flow = NavigationController::make(std::make_shared<LoggingController>("flow"));
+  under->presentViewController(flow, false);
+  clock.advance(1);
+  EXPECT_FALSE(screen->sendKeyCommand(KeyCommand::Escape));
+  clock.advance(1);
+  EXPECT_EQ(under->viewControllers().size(), 2u);
+  EXPECT_EQ(under->presentedViewController(), flow);
+  // Its first page's own close button is what Escape presses.
+  int closes = 0;
+  auto close = std::make_shared<Control>(gfx::Rect{0, 0, 44, 44});
+  close->addAction([&](Control&, uint32_t) { ++closes; }, ControlEventTouchUpInside);
+  flow->topViewController()->navigationItem().setLeftBarButtonItem(
+      BarButtonItem::withCustomView(close));
+  EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(under->viewControllers().size(), 2u);
+  screen->setHidden(true);
 }
 
 }  // namespace

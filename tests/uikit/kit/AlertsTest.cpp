@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "model/ZunoPrepareDefaults.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "tests/uikit/kit/KitTestEnvironment.h"
@@ -468,6 +470,66 @@ TEST(CardKeys, ReturnAndEscapeCloseACardThatOneTapAnswers) {
     EXPECT_EQ(cancel, !c.titles.empty() && c.closes ? 1 : 0);
     field->resignFirstResponder();
     card->removeFromSuperview();
+  }
+}
+
+// Over a pushed page whose field has the typing, Escape closes the card (the cancel of an alert
+// of two buttons) and only the card: the page and its field's text and typing stay. The next
+// Escape, with nothing over the page, goes back from it.
+TEST(CardKeys, EscapeClosesTheCardAndNotThePageUnderIt) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<ui::View>(int& cancels)> show;
+  };
+  const Case cases[] = {
+      {"two-button alert",
+       [](int& cancels) {
+         auto alert = ZunoAlertView::make({"取消", "绑定手机"}, "请先绑定手机", 1);
+         alert->setAlertCancelBlock([&cancels](int64_t) { ++cancels; });
+         alert->showInView();
+         return std::static_pointer_cast<ui::View>(alert);
+       }},
+      {"picture alert",
+       [](int& cancels) {
+         auto alert = ZunoImageAlertView::make({"断开直播", "继续直播"}, "", "live_stop_tip", 1);
+         alert->setAlertCancelBlock([&cancels](int64_t) { ++cancels; });
+         alert->showInView();
+         return std::static_pointer_cast<ui::View>(alert);
+       }},
+      {"toast card",
+       [](int& cancels) {
+         ++cancels;  // a card has no cancel of its own to tell of
+         auto toast = ZunoToastView::makeWithText("收益按天结算");
+         toast->showInView();
+         return std::static_pointer_cast<ui::View>(toast);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitTestEnvironment env;
+    auto nav = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    env.window()->setRootViewController(nav);
+    auto page = std::make_shared<ui::ViewController>();
+    nav->pushViewController(page, false);
+    auto field = std::make_shared<ui::TextField>(gfx::Rect{10, 100, 200, 30});
+    page->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->setText("写了一半");
+    int cancels = 0;
+    auto card = c.show(cancels);
+    env.advance(1);
+    EXPECT_TRUE(env.window()->sendKeyCommand(ui::KeyCommand::Escape));
+    env.advance(1);
+    env.drain();
+    EXPECT_FALSE(card->superview()) << "the card stayed";
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(nav->topViewController(), page) << "the page under the card went";
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), "写了一半");
+    EXPECT_TRUE(env.window()->sendKeyCommand(ui::KeyCommand::Escape));
+    env.advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    field->resignFirstResponder();
   }
 }
 
