@@ -63,7 +63,6 @@ struct RunLoop::Impl {
   RunLoopMode mode GUARDED_BY(mutex) = RunLoopMode::Default;
   std::vector<std::pair<RunLoopMode, Task>> deferred GUARDED_BY(mutex);
   bool stopRequested GUARDED_BY(mutex) = false;
-  bool timersChanged GUARDED_BY(mutex) = false;
   std::map<Key, Task> timed GUARDED_BY(mutex);
   std::unordered_map<TimedId, double> timedDeadlines GUARDED_BY(mutex);
   uint64_t timedWakeups GUARDED_BY(mutex) = 0;
@@ -148,7 +147,6 @@ struct RunLoop::Impl {
       std::lock_guard<CheckedMutex> lock(mutex);
       if (!tasks.empty() || stopRequested)
         return true;
-      timersChanged = false;
       Clock& clock = Clock::current();
       if (!clock.asManual()) {
         // An hour at most keeps the sum in range; the loop simply looks again.
@@ -314,7 +312,6 @@ RunLoop::TimedId RunLoop::postAt(double deadline, Task task) {
     // asleep while its own thread schedules.
     if (it != impl_->timed.begin() || runsOnCurrentThread())
       return id;
-    impl_->timersChanged = true;
     ++impl_->timedWakeups;
     hook = impl_->wakeHook;
   }
@@ -399,7 +396,6 @@ void RunLoop::clockChanged() {
   Impl::Hook hook;
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
-    impl_->timersChanged = true;
     hook = impl_->wakeHook;
   }
   impl_->wakeUp(hook);
