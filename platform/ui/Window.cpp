@@ -281,7 +281,7 @@ bool Window::sendTouch(TouchPhase phase, gfx::Point point) {
 
 void Window::sendText(const std::string& text) {
   BASE_DCHECK_MAIN_THREAD();
-  if (Responder* r = currentFirstResponder())
+  if (Responder* r = typingOnTop())
     r->insertText(text);
 }
 
@@ -297,7 +297,7 @@ bool Window::sendWheel(gfx::Point point, double delta) {
 
 void Window::sendBackspace() {
   BASE_DCHECK_MAIN_THREAD();
-  if (Responder* r = currentFirstResponder())
+  if (Responder* r = typingOnTop())
     r->deleteBackward();
 }
 
@@ -367,6 +367,14 @@ std::shared_ptr<View> Window::topCover(bool* focusOnTop) const {
   if (focusOnTop)
     *focusOnTop = !cover || passed;
   return cover ? cover->shared_from_this() : nullptr;
+}
+
+Responder* Window::typingOnTop() {
+  layoutIfNeeded();
+  bool focusOnTop = false;
+  topCover(&focusOnTop);
+  // Typing, as every key, goes first to what is on top: a field under a cover hears none of it.
+  return focusOnTop ? currentFirstResponder() : nullptr;
 }
 
 void Window::sendReturn() {

@@ -46,7 +46,8 @@ class Window : public View {
   // One finger: Began, then Moved..., then Ended or Cancelled. Answers false when nothing took
   // the touch (no view was hit, or no touch began).
   bool sendTouch(TouchPhase phase, gfx::Point point);
-  // Typing from the host goes to the first responder.
+  // Typing from the host goes to the first responder, unless it lies under a cover (see
+  // sendReturn): then nothing hears it.
   void sendText(const std::string& text);
   void sendBackspace();
   // Keys go first to what is on top. While a view covers the screen (View::setCoversScreen)
@@ -144,6 +145,8 @@ class Window : public View {
   void didAddSubview(View* subview) override;
 
  private:
+  // The first responder while it lies inside or above the topmost cover, else null.
+  Responder* typingOnTop();
   struct TouchSession;
   bool arbitrate(GestureRecognizer& recognizer);
   bool moveFocus(bool forward);

@@ -596,6 +596,10 @@ TEST_F(ControllerTest, AViewCoveringTheScreenTakesTheKeysBeforeThePageUnderIt) {
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(screen->sendKeyCommand(KeyCommand::Left));
     EXPECT_EQ(field->caretPosition(), caret) << "the caret under the cover moved";
+    screen->sendText("x");
+    EXPECT_EQ(field->text(), "abc") << "typing reached the field under the cover";
+    screen->sendBackspace();
+    EXPECT_EQ(field->text(), "abc") << "a backspace reached the field under the cover";
     screen->sendReturn();
     EXPECT_EQ(listener->returns, 0) << "Return reached the field under the cover";
     clock.advance(1);
@@ -606,6 +610,9 @@ TEST_F(ControllerTest, AViewCoveringTheScreenTakesTheKeysBeforeThePageUnderIt) {
     EXPECT_TRUE(inputs[0]->isFirstResponder());
     EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
     EXPECT_TRUE(inputs[1]->isFirstResponder());
+    screen->sendText("yz");
+    screen->sendBackspace();
+    EXPECT_EQ(inputs[1]->text(), "y") << "the cover's own input took no typing";
     EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
     EXPECT_EQ(cancels, 2);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
