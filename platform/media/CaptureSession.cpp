@@ -189,14 +189,18 @@ void CaptureSession::onFrame(VideoFrame& frame) {
   // A preview leaves through removePreviewTarget(), which waits while another thread calls it,
   // so the plain pointers stay valid while frames go out.
   std::vector<PreviewTarget*> targets;
-  const VideoFrame* delivered = nullptr;
+  std::shared_ptr<const VideoFrame> delivered;
+  // Made before the lock is taken, for when the kept picture is held elsewhere.
+  auto fresh = std::make_shared<VideoFrame>();
   {
     std::lock_guard lock(mutex_);
     // The new picture takes the kept one's place and the capture draws its next picture into
-    // the old one's buffer: no whole picture is copied a frame. Only this thread changes the
-    // kept picture, so it reads it below without the lock, as the other threads do with it.
-    std::swap(latest_, frame);
-    delivered = &latest_;
+    // the old one's buffer: no whole picture is copied a frame. A kept picture that another
+    // thread still holds stays as it is for it, and the capture makes a new buffer.
+    if (!latest_ || latest_.use_count() > 1)
+      latest_ = std::move(fresh);
+    std::swap(*latest_, frame);
+    delivered = latest_;
     ++frameCount_;
     for (const Preview& preview : previews_)
       if (!preview.weak.expired())
@@ -256,16 +260,13 @@ void CaptureSession::removePreviewTarget(const PreviewTarget* target) {
 }
 
 VideoFrame CaptureSession::latestFrame() const {
-  std::lock_guard lock(mutex_);
-  return latest_;
+  const auto picture = latestPicture();
+  return picture ? *picture : VideoFrame();
 }
 
-bool CaptureSession::withLatestFrame(const std::function<void(const VideoFrame&)>& use) const {
+std::shared_ptr<const VideoFrame> CaptureSession::latestPicture() const {
   std::lock_guard lock(mutex_);
-  if (latest_.empty())
-    return false;
-  use(latest_);
-  return true;
+  return latest_;
 }
 
 VideoFrame CaptureSession::nextFrame(double seconds) const {
@@ -275,7 +276,7 @@ VideoFrame CaptureSession::nextFrame(double seconds) const {
     BASE_DCHECK_HELD(mutex_);
     return frameCount_ != seen;
   });
-  return frameCount_ != seen ? latest_ : VideoFrame();
+  return frameCount_ != seen && latest_ ? *latest_ : VideoFrame();
 }
 
 void CaptureStillImageOutput::captureStillImageAsynchronously(

@@ -90,7 +90,7 @@ class CaptureStillImageOutput {
 // A camera capture session in the phone platform's model: one video input at a time, outputs,
 // preview targets, a preset, configuration changes applied together. Running means frames flow
 // on its own thread. Methods are called on the main thread (checked in debug builds), except
-// isRunning(), latestFrame(), withLatestFrame() and nextFrame(), which any thread may call, and
+// isRunning(), latestFrame(), latestPicture() and nextFrame(), which any thread may call, and
 // removePreviewTarget(), which a preview may also call from its own frame callback.
 class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
  public:
@@ -125,9 +125,9 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   // The newest picture (empty before the first).
   VideoFrame latestFrame() const;
-  // Hands the newest picture to `use` without copying it, the capture thread waiting
-  // meanwhile; answers false (calling nothing) before the first picture.
-  bool withLatestFrame(const std::function<void(const VideoFrame&)>& use) const;
+  // The newest picture as it is, not copied (null before the first). It stays as it is while
+  // held: the capture draws into memory nobody holds.
+  std::shared_ptr<const VideoFrame> latestPicture() const;
   // Waits up to `seconds` of real time for a picture newer than the call.
   VideoFrame nextFrame(double seconds) const;
 
@@ -159,7 +159,9 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   const PreviewTarget* calling_ GUARDED_BY(mutex_) = nullptr;
   std::condition_variable_any callDone_;              // waits on mutex_
   mutable std::condition_variable_any frameArrived_;  // waits on mutex_
-  VideoFrame latest_ GUARDED_BY(mutex_);
+  // Swapped with the capture's buffer in place while nobody else holds it (no picture is copied
+  // or made a frame), else replaced.
+  std::shared_ptr<VideoFrame> latest_ GUARDED_BY(mutex_);
   uint64_t frameCount_ GUARDED_BY(mutex_) = 0;
 };
 

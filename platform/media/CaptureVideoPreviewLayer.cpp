@@ -35,9 +35,8 @@ VideoFrame CaptureVideoPreviewLayer::latestFrame() const {
   return session_ ? session_->latestFrame() : VideoFrame();
 }
 
-bool CaptureVideoPreviewLayer::withLatestFrame(
-    const std::function<void(const VideoFrame&)>& use) const {
-  return session_ && session_->withLatestFrame(use);
+std::shared_ptr<const VideoFrame> CaptureVideoPreviewLayer::latestPicture() const {
+  return session_ ? session_->latestPicture() : nullptr;
 }
 
 void CaptureVideoPreviewLayer::setBoundsSize(gfx::Size size) {

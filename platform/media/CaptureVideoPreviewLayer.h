@@ -18,7 +18,7 @@ inline constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravi
 
 // Shows a capture session's picture: says when a new frame arrived, and hands out the newest
 // frame the session keeps (none while no session is set). A view draws latestFrame() in its
-// bounds by videoGravity(). latestFrame() and withLatestFrame() are main thread only, as
+// bounds by videoGravity(). latestFrame() and latestPicture() are main thread only, as
 // setSession() is.
 class CaptureVideoPreviewLayer : public PreviewTarget,
                                  public std::enable_shared_from_this<CaptureVideoPreviewLayer> {
@@ -35,9 +35,9 @@ class CaptureVideoPreviewLayer : public PreviewTarget,
   void setFrameCallback(std::function<void()> callback);
 
   VideoFrame latestFrame() const;
-  // Hands the newest frame to `use` without copying it, the capture thread waiting meanwhile;
-  // answers false (calling nothing) before the first frame.
-  bool withLatestFrame(const std::function<void(const VideoFrame&)>& use) const;
+  // The newest frame as the session keeps it, not copied (null before the first): it stays as
+  // it is while held.
+  std::shared_ptr<const VideoFrame> latestPicture() const;
   void setBoundsSize(gfx::Size size);
 
   // PreviewTarget

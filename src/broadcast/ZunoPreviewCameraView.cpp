@@ -39,16 +39,23 @@ bool ZunoPreviewCameraView::fillsBounds() const {
 }
 
 std::shared_ptr<const ui::VideoPlanes> ZunoPreviewCameraView::picture() const {
-  // A copy of the session's, taken under its lock and converted after it is let go; into the
-  // memory of the one before once nobody holds that any more.
-  if (!copy_ || copy_.use_count() > 1)
-    copy_ = std::make_shared<Copy>();
-  if (!layer_->withLatestFrame([&](const media::VideoFrame& frame) { copy_->frame = frame; }))
+  // The session's own picture, held while it is converted: the capture meanwhile draws into
+  // other memory, and nothing is copied.
+  struct Held {
+    std::shared_ptr<const media::VideoFrame> frame;
+    ui::VideoPlanes planes;
+  };
+  auto frame = layer_->latestPicture();
+  if (!frame || frame->empty())
     return nullptr;
-  copy_->planes = ZunoVideoFramePainter::planesOf(copy_->frame);
-  return {copy_, &copy_->planes};
+  auto held = std::make_shared<Held>();
+  held->planes = ZunoVideoFramePainter::planesOf(*frame);
+  held->frame = std::move(frame);
+  return {held, &held->planes};
 }
 
 void ZunoPreviewCameraView::drawPicture(gfx::Canvas& canvas) {
-  painter_.paint(canvas, layer_->latestFrame(), bounds(), fillsBounds());
+  static const media::VideoFrame kNone;
+  const auto frame = layer_->latestPicture();
+  painter_.paint(canvas, frame ? *frame : kNone, bounds(), fillsBounds());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "broadcast/ZunoVideoFramePainter.h"
@@ -35,10 +34,4 @@ class ZunoPreviewCameraView : public ui::VideoView {
 
   std::shared_ptr<media::CaptureVideoPreviewLayer> layer_;
   ZunoVideoFramePainter painter_;
-  // The picture handed out last, copied from the session's.
-  struct Copy {
-    media::VideoFrame frame;
-    ui::VideoPlanes planes;
-  };
-  mutable std::shared_ptr<Copy> copy_;
 };

@@ -1048,4 +1048,27 @@ TEST(CaptureSessionTest, APreviewTakenOutByAnotherMidDeliveryIsNotCalled) {
   session->removePreviewTarget(first.get());
 }
 
+// A picture handed out is the session's own, not a copy: while it is held, the capture draws
+// the pictures after it elsewhere, and once let go its memory takes them again.
+TEST(CaptureSessionTest, APictureHandedOutStaysAsItIsWhileNewOnesCome) {
+  auto session = media::CaptureSession::make();
+  session->addInput(
+      media::CaptureDeviceInput::make(media::CaptureDevice::videoDevices(false).front()));
+  session->startRunning();
+  ASSERT_FALSE(session->nextFrame(30).empty());
+  auto held = session->latestPicture();
+  ASSERT_TRUE(held);
+  const media::VideoFrame asHanded = *held;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_FALSE(session->nextFrame(30).empty()) << "frame " << i;
+  const auto newer = session->latestPicture();
+  ASSERT_TRUE(newer);
+  EXPECT_NE(newer.get(), held.get());
+  EXPECT_NE(newer->timeMs, asHanded.timeMs);
+  EXPECT_EQ(held->timeMs, asHanded.timeMs);
+  EXPECT_TRUE(
+      std::equal(held->y(), held->y() + held->width() * held->height() * 3 / 2, asHanded.y()));
+  session->stopRunning();
+}
+
 }  // namespace
