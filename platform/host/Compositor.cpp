@@ -401,10 +401,16 @@ bool Compositor::compose(ui::Window& window, double scale) {
     const uint64_t serial = f.view->floatingContentSerial();
     PixelRect redrawn{};
     bool drawnWhole = false;
-    if (!sprite.held || sprite.serial != serial || sprite.scale != scale ||
-        sprite.extent != extent || restsOffItsPixels) {
+    const bool anew =
+        !sprite.held || sprite.scale != scale || sprite.extent != extent || restsOffItsPixels;
+    if (anew || sprite.serial != serial) {
       const bool wasHeld = sprite.held;
-      sprite.held = drawSprite(*f.view, extent, scale, phaseX, phaseY, f.view->takeFloatingChange(),
+      // Drawn anew, it takes the phase where it lies. Changed in part, it keeps the phase of its
+      // pixels and is drawn again only where it changed (a moving banner whose count pops): it
+      // is placed on whole pixels meanwhile, and drawn anew once where it comes to rest.
+      const double drawnX = anew ? phaseX : sprite.phaseX;
+      const double drawnY = anew ? phaseY : sprite.phaseY;
+      sprite.held = drawSprite(*f.view, extent, scale, drawnX, drawnY, f.view->takeFloatingChange(),
                                sprite, redrawn);
       sprite.serial = serial;
       drawnWhole = !wasHeld || (redrawn == PixelRect{0, 0, sprite.width, sprite.height});

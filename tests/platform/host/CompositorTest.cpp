@@ -550,6 +550,34 @@ TEST_P(CompositorFloatingTest, AFloatingViewIsDrawnAgainOnlyWhereItChanged) {
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }
 
+TEST_P(CompositorFloatingTest, AMovingFloatingViewWhoseCountPopsIsDrawnAgainOnlyWhereItChanged) {
+  // A gift banner sliding in while its count pops: it lies off whole pixels at every frame,
+  // yet only what changed is drawn again until it comes to rest, then all of it once, on the
+  // pixels a picture taken has.
+  auto card = floatingCard({12.3, 12, 56, 30});
+  auto count = ui::View::make({40, 10, 10, 6});
+  count->setBackgroundColor(gfx::Color::greenColor());
+  card->addSubview(count);
+  root->addSubview(card);
+  ASSERT_TRUE(compose());
+  const uint64_t whole = compositor.spritePixelsDrawn();
+  ASSERT_GT(whole, 0u);
+  ui::View::animate(0.6, 0, ui::AnimationOptions::CurveLinear, [&] {
+    card->setCenter({card->center().x + 7.3, card->center().y});
+  });
+  count->addAnimation("pop", ui::LayerAnimation::scaleKeyframes({1.0, 1.5, 0.8, 1.0}, 0.6));
+  for (int frame = 1; frame <= 12; ++frame) {
+    const uint64_t before = compositor.spritePixelsDrawn();
+    clock.advance(0.05);
+    ASSERT_TRUE(compose());
+    EXPECT_LT(compositor.spritePixelsDrawn() - before, whole / 3) << "frame " << frame;
+  }
+  const uint64_t before = compositor.spritePixelsDrawn();
+  compose();
+  EXPECT_GE(compositor.spritePixelsDrawn() - before, whole) << "drawn anew where it rests";
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
 TEST_P(CompositorFloatingTest, AFloatingViewThatCannotBePlacedIsDrawnInThePicture) {
   // Turned, or inside a rounded clip: each drawn as any view is, and shown right.
   auto turned = floatingCard({12, 12, 20, 10});
