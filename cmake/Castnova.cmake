@@ -29,6 +29,13 @@ list(APPEND CASTNOVA_WARNINGS -Wnon-virtual-dtor -Woverloaded-virtual
 # figure the room never fills.
 set(CASTNOVA_ALL_FIELDS_LIBRARIES zuno_model zuno_navigation zuno_room_panels zuno_prepare
     zuno_live_container zuno_room zuno_app)
+# A unity build (the ci preset) includes each source into a batch file, and GCC then takes a
+# type of the source that uses its anonymous namespace (a test fixture, a private Impl's field)
+# for a header's type that other files could see. The type is still private to its one source,
+# so the warning is off there; the per-file dev build keeps it for the real headers.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CASTNOVA_WARNINGS -Wno-subobject-linkage)
+endif()
 if(CASTNOVA_WERROR)
   list(APPEND CASTNOVA_WARNINGS -Werror)
 endif()
@@ -64,6 +71,28 @@ function(castnova_warnings target)
   target_compile_options(${target} PRIVATE ${CASTNOVA_WARNINGS})
 endfunction()
 
+# A unity build (the ci preset) compiles a target's sources in batches, each source included
+# after the ones before it. The X11 headers define macros (None, Bool, Status, Always...) that
+# would rewrite every later source of the batch, so a source that includes them, directly or
+# through SDL_syswm.h, is compiled on its own. Found by reading the sources, so that a new one
+# needs no list kept here.
+function(castnova_unity_rules target)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(NOT unity)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(path MATCHES "\\.(cpp|c)$" AND EXISTS ${path})
+      file(STRINGS ${path} x11 REGEX "^[ \t]*#[ \t]*include[ \t]*<(X11/|SDL_syswm\\.h)" LIMIT_COUNT 1)
+      if(x11)
+        set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # castnova_library(NAME SOURCES ... DEPS ... [PRIVATE_DEPS ...])
 # Sources default to every .cpp of the folder and of its subfolders, except the subfolders that
 # are libraries of their own (have a CMakeLists.txt): each source is built into one library.
@@ -83,6 +112,7 @@ function(castnova_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   castnova_warnings(${name})
+  castnova_unity_rules(${name})
   if(name IN_LIST CASTNOVA_ALL_FIELDS_LIBRARIES)
     target_compile_options(${name} PRIVATE -Wmissing-field-initializers)
   endif()
@@ -108,6 +138,7 @@ function(castnova_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} castnova_testsupport GTest::gtest GTest::gmock)
   castnova_warnings(${name})
+  castnova_unity_rules(${name})
   if(ARG_EACH_CASE)
     # The cases are listed when ctest runs, so that a case added to the program is run without
     # an edit here.
@@ -138,6 +169,7 @@ function(castnova_test_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC castnova_testsupport ${ARG_DEPS})
   castnova_warnings(${name})
+  castnova_unity_rules(${name})
 endfunction()
 
 # castnova_bench(NAME SOURCES ... DEPS ...)
@@ -146,6 +178,7 @@ function(castnova_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   castnova_warnings(${name})
+  castnova_unity_rules(${name})
 endfunction()
 
 # castnova_fuzz(NAME SOURCES ... DEPS ... CORPUS dir)
@@ -161,6 +194,7 @@ function(castnova_fuzz name)
   add_executable(${name}_replay ${ARG_SOURCES})
   target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} castnova_fuzz_replay)
   castnova_warnings(${name}_replay)
+  castnova_unity_rules(${name}_replay)
   add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
   set_tests_properties(${name}_replay PROPERTIES LABELS unit TIMEOUT 300)
   if(CASTNOVA_FUZZ)

@@ -14,6 +14,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/ErrorOut.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/Canvas.h"
@@ -22,11 +23,6 @@
 
 namespace gfx {
 namespace {
-
-void setError(std::string* error, std::string message) {
-  if (error)
-    *error = std::move(message);
-}
 
 // Reads a whole file of at most `maxBytes`. On failure answers false and says why in `why`,
 // without the path: "missing", "not a regular file", "too large: ..." or "could not be read: ...".
@@ -117,11 +113,11 @@ ImagePtr Image::decode(std::span<const uint8_t> data,
                        const ImageDecodeLimits& limits,
                        int maxPixelSide) {
   if (data.empty()) {
-    setError(error, "no image data");
+    base::setError(error, "no image data");
     return nullptr;
   }
   if (data.size() > limits.maxBytes) {
-    setError(error, "image data too large: " + std::to_string(data.size()) + " bytes");
+    base::setError(error, "image data too large: " + std::to_string(data.size()) + " bytes");
     return nullptr;
   }
   cairo_surface_t* s = nullptr;
@@ -138,7 +134,7 @@ ImagePtr Image::decode(std::span<const uint8_t> data,
       s = ImageCodecs::decodeGIF(data, limits, error, maxPixelSide);
       break;
     case ImageFormat::Unknown:
-      setError(error, "unknown image format");
+      base::setError(error, "unknown image format");
       return nullptr;
   }
   if (!s)
@@ -156,13 +152,13 @@ ImagePtr decodeFile(const std::filesystem::path& path,
   std::string bytes;
   std::string why;
   if (!readFile(path, limits.maxBytes, bytes, why)) {
-    setError(error, path.string() + ": " + why);
+    base::setError(error, path.string() + ": " + why);
     return nullptr;
   }
   const double scale = maxPixelSide > 0 ? 1.0 : Image::scaleFromFileName(path.stem().string());
   ImagePtr image = Image::decode(asBytes(bytes), scale, &why, limits, maxPixelSide);
   if (!image)
-    setError(error, path.filename().string() + ": " + why);
+    base::setError(error, path.filename().string() + ": " + why);
   return image;
 }
 

@@ -15,16 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/ErrorOut.h"
+
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
 namespace gfx {
 namespace {
-
-void setError(std::string* error, std::string message) {
-  if (error)
-    *error = std::move(message);
-}
 
 uint32_t premultiplied(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   auto mul = [a](uint8_t c) -> uint32_t { return (static_cast<uint32_t>(c) * a + 127) / 255; };
@@ -33,15 +30,17 @@ uint32_t premultiplied(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 bool checkLimits(int width, int height, const ImageDecodeLimits& limits, std::string* error) {
   if (width <= 0 || height <= 0) {
-    setError(error, "image has no pixels: " + std::to_string(width) + "x" + std::to_string(height));
+    base::setError(error,
+                   "image has no pixels: " + std::to_string(width) + "x" + std::to_string(height));
     return false;
   }
   if (width > limits.maxWidth || height > limits.maxHeight ||
       static_cast<int64_t>(width) * height > limits.maxPixels) {
-    setError(error, "image too large: " + std::to_string(width) + "x" + std::to_string(height) +
-                        " pixels (limit " + std::to_string(limits.maxWidth) + "x" +
-                        std::to_string(limits.maxHeight) + ", " + std::to_string(limits.maxPixels) +
-                        " pixels)");
+    base::setError(error, "image too large: " + std::to_string(width) + "x" +
+                              std::to_string(height) + " pixels (limit " +
+                              std::to_string(limits.maxWidth) + "x" +
+                              std::to_string(limits.maxHeight) + ", " +
+                              std::to_string(limits.maxPixels) + " pixels)");
     return false;
   }
   return true;
@@ -319,14 +318,14 @@ cairo_surface_t* ImageCodecs::decodePNG(std::span<const uint8_t> data,
   st.maxSide = maxSide;
   st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, pngError, pngWarning);
   if (!st.png) {
-    setError(error, "out of memory");
+    base::setError(error, "out of memory");
     return nullptr;
   }
   st.info = png_create_info_struct(st.png);
   const bool ok = st.info && runPngDecode(&st);
   png_destroy_read_struct(&st.png, &st.info, nullptr);
   if (!ok) {
-    setError(error, st.error.empty() ? "bad PNG data" : st.error);
+    base::setError(error, st.error.empty() ? "bad PNG data" : st.error);
     return nullptr;
   }
   *hasAlpha = st.hasAlpha;
@@ -492,7 +491,7 @@ cairo_surface_t* ImageCodecs::decodeJPEG(std::span<const uint8_t> data,
   std::free(st->cinfo.client_data);
   jpeg_destroy_decompress(&st->cinfo);
   if (!ok) {
-    setError(error, st->error);
+    base::setError(error, st->error);
     return nullptr;
   }
   return st->gatherer->release();
@@ -534,7 +533,7 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
   int code = 0;
   GifFileType* gif = DGifOpen(&input, gifRead, &code);
   if (!gif) {
-    setError(error, gifError(code));
+    base::setError(error, gifError(code));
     return nullptr;
   }
   struct Closer {
@@ -552,18 +551,18 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
-      setError(error, gifError(gif->Error));
+      base::setError(error, gifError(gif->Error));
       return nullptr;
     }
     if (type == TERMINATE_RECORD_TYPE) {
-      setError(error, "GIF has no image");
+      base::setError(error, "GIF has no image");
       return nullptr;
     }
     if (type == EXTENSION_RECORD_TYPE) {
       int extCode = 0;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif, &extCode, &ext) == GIF_ERROR) {
-        setError(error, gifError(gif->Error));
+        base::setError(error, gifError(gif->Error));
         return nullptr;
       }
       if (extCode == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) {
@@ -573,7 +572,7 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
       }
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) {
-          setError(error, gifError(gif->Error));
+          base::setError(error, gifError(gif->Error));
           return nullptr;
         }
       }
@@ -582,13 +581,13 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
     if (type != IMAGE_DESC_RECORD_TYPE)
       continue;
     if (DGifGetImageDesc(gif) == GIF_ERROR) {
-      setError(error, gifError(gif->Error));
+      base::setError(error, gifError(gif->Error));
       return nullptr;
     }
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map) {
-      setError(error, "bad GIF data: no colour table");
+      base::setError(error, "bad GIF data: no colour table");
       return nullptr;
     }
     const int fw = desc.Width, fh = desc.Height;
@@ -600,13 +599,13 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
       for (int pass = 0; pass < 4; ++pass)
         for (int y = kOffsets[pass]; y < fh; y += kSteps[pass])
           if (DGifGetLine(gif, indexes.data() + static_cast<size_t>(y) * fw, fw) == GIF_ERROR) {
-            setError(error, gifError(gif->Error));
+            base::setError(error, gifError(gif->Error));
             return nullptr;
           }
     } else {
       for (int y = 0; y < fh; ++y)
         if (DGifGetLine(gif, indexes.data() + static_cast<size_t>(y) * fw, fw) == GIF_ERROR) {
-          setError(error, gifError(gif->Error));
+          base::setError(error, gifError(gif->Error));
           return nullptr;
         }
     }
@@ -614,7 +613,7 @@ cairo_surface_t* ImageCodecs::decodeGIF(std::span<const uint8_t> data,
     fittedSize(width, height, maxSide, outW, outH);
     RowGatherer gatherer(width, height, outW, outH);
     if (!gatherer.ok()) {
-      setError(error, "out of memory");
+      base::setError(error, "out of memory");
       return nullptr;
     }
     // The canvas row by row: the frame over transparent pixels.

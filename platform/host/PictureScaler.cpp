@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/host/CpuFeatures.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define CASTNOVA_SCALE_AVX2 1
@@ -31,11 +33,6 @@ inline uint32_t mix(uint32_t left, uint32_t right, int weight) {
 }
 
 #if CASTNOVA_SCALE_AVX2
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // Four columns a group, two groups a turn where it can: eight source pixels loaded at the first
 // column's left pixel (or ending at the row's last) hold all four left and right pixels of a
 // picture made larger (at most five of them). Each column's left and right pixel are brought

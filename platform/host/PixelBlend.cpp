@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/host/CpuFeatures.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define CASTNOVA_BLEND_AVX2 1
@@ -87,10 +89,6 @@ __attribute__((target("avx2"))) void overRowAvx2(const uint32_t* from,
     overRowPortable(from + i, to + i, width - i, level);
 }
 
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 }  // namespace

@@ -28,7 +28,6 @@ ImagePickerController::CameraSource& cameraSource() {
 constexpr size_t kMaxFiles = 500;
 constexpr double kRowHeight = 72;
 constexpr double kBarHeight = 64;
-constexpr double kMargin = 15;
 constexpr double kShutterHeight = 120;
 
 bool isPictureFile(const std::filesystem::path& p) {
@@ -75,9 +74,9 @@ class ImagePickerController::PictureCell : public TableViewCell {
     TableViewCell::layoutSubviews();
     const gfx::Rect c = contentView()->bounds();
     const double side = std::min(kThumbnailSide, c.height());
-    imageView()->setFrame({kMargin, (c.height() - side) / 2, side, side});
-    const double left = kMargin + side + kMargin;
-    textLabel()->setFrame({left, 0, std::max(0.0, c.width() - left - kMargin), c.height()});
+    imageView()->setFrame({kContentMargin, (c.height() - side) / 2, side, side});
+    const double left = kContentMargin + side + kContentMargin;
+    textLabel()->setFrame({left, 0, std::max(0.0, c.width() - left - kContentMargin), c.height()});
   }
 };
 

@@ -11,10 +11,6 @@
 
 namespace ui {
 
-namespace {
-constexpr double kMargin = 15;
-}
-
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(gfx::Rect{0, 0, 320, kDefaultHeight}),
       style_(style),
@@ -159,7 +155,7 @@ void TableViewCell::prepareForReuse() {
 
 double TableViewCell::accessoryWidth() const {
   if (accessoryView_)
-    return accessoryView_->frame().width() + kMargin;
+    return accessoryView_->frame().width() + kContentMargin;
   switch (accessory_) {
     case TableViewCellAccessoryType::None:
       return 0;
@@ -210,9 +206,9 @@ gfx::Size TableViewCell::sizeThatFits(gfx::Size size) const {
     }
   }
   const double textHeight =
-      (textLabel_ ? textLabel_->sizeThatFits({width - 2 * kMargin, 0}).height : 0) +
+      (textLabel_ ? textLabel_->sizeThatFits({width - 2 * kContentMargin, 0}).height : 0) +
       (detailTextLabel_ && style_ == TableViewCellStyle::Subtitle
-           ? detailTextLabel_->sizeThatFits({width - 2 * kMargin, 0}).height
+           ? detailTextLabel_->sizeThatFits({width - 2 * kContentMargin, 0}).height
            : 0);
   if (textHeight > 0)
     height = std::max(height, textHeight + 22);
@@ -235,16 +231,16 @@ void TableViewCell::layoutSubviews() {
   if (accessoryView_) {
     const gfx::Size s = accessoryView_->frame().size;
     accessoryView_->setFrame(
-        {b.width() - kMargin - s.width, (b.height() - s.height) / 2, s.width, s.height});
+        {b.width() - kContentMargin - s.width, (b.height() - s.height) / 2, s.width, s.height});
   }
   const gfx::Rect c = content->bounds();
-  double left = kMargin;
+  double left = kContentMargin;
   if (imageView_ && imageView_->image()) {
     const gfx::Size s = imageView_->image()->size();
-    imageView_->setFrame({kMargin, (c.height() - s.height) / 2, s.width, s.height});
-    left = kMargin + s.width + kMargin;
+    imageView_->setFrame({kContentMargin, (c.height() - s.height) / 2, s.width, s.height});
+    left = kContentMargin + s.width + kContentMargin;
   }
-  const double right = c.width() - kMargin;
+  const double right = c.width() - kContentMargin;
   const double width = std::max(0.0, right - left);
   if (!textLabel_)
     return;
@@ -284,7 +280,7 @@ void TableViewCell::draw(gfx::Canvas& canvas) {
     canvas.fillRect(b);
   }
   if (!accessoryView_ && accessory_ != TableViewCellAccessoryType::None) {
-    const double x = b.maxX() - kMargin - 8, y = b.midY();
+    const double x = b.maxX() - kContentMargin - 8, y = b.midY();
     canvas.setStrokeColor(accessory_ == TableViewCellAccessoryType::Checkmark
                               ? tintColor()
                               : gfx::Color::fromWhite(0.78));

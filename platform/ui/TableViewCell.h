@@ -26,6 +26,8 @@ enum class TableViewCellSeparatorStyle { None, SingleLine };
 class TableViewCell : public View {
  public:
   static constexpr double kDefaultHeight = 44;
+  // The gap between the cell's edges and its image, labels and accessory, and between them.
+  static constexpr double kContentMargin = 15;
 
   explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
                          std::string reuseIdentifier = {});

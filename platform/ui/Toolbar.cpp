@@ -9,8 +9,9 @@
 namespace ui {
 
 namespace {
-constexpr double kMargin = 8;
-}
+// Before the first item and after each.
+constexpr double kItemSpacing = 8;
+}  // namespace
 
 Toolbar::Toolbar(const gfx::Rect& frame) : View(frame) {}
 
@@ -44,16 +45,16 @@ void Toolbar::layoutSubviews() {
   BASE_DCHECK_MAIN_THREAD();
   View::layoutSubviews();
   const gfx::Rect b = bounds();
-  double fixed = kMargin;  // each item adds its width and the gap after it
+  double fixed = kItemSpacing;  // each item adds its width and the gap after it
   int flexible = 0;
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i]->systemItem() == BarButtonSystemItem::FlexibleSpace)
       ++flexible;
     else
-      fixed += views_[i]->frame().width() + kMargin;
+      fixed += views_[i]->frame().width() + kItemSpacing;
   }
   const double share = flexible ? std::max(0.0, b.width() - fixed) / flexible : 0;
-  double x = kMargin;
+  double x = kItemSpacing;
   for (size_t i = 0; i < items_.size(); ++i) {
     auto& v = views_[i];
     if (items_[i]->systemItem() == BarButtonSystemItem::FlexibleSpace) {
@@ -62,7 +63,7 @@ void Toolbar::layoutSubviews() {
     }
     const gfx::Size s = v->frame().size;
     v->setFrame({x, b.midY() - s.height / 2, s.width, s.height});
-    x += s.width + kMargin;
+    x += s.width + kItemSpacing;
   }
 }
 

@@ -27,6 +27,8 @@ class ZunoPasswordFormViewController : public ui::ViewController, public ui::Tex
  public:
   static constexpr gfx::Color kSeparator = gfx::Color::rgb(231, 231, 231);
   static constexpr gfx::Color kOutline = gfx::Color::rgb(228, 228, 228);
+  // The lengths a password may have, wherever one is set.
+  static constexpr size_t kPasswordMin = 6, kPasswordMax = 16;
 
   // One field of the form: its caption and the UTF-16 lengths it accepts.
   struct Field {

@@ -6,10 +6,6 @@
 #include "platform/ui/Screen.h"
 #include "service/ZunoApi.h"
 
-namespace {
-constexpr size_t kPasswordMin = 6, kPasswordMax = 16;
-}  // namespace
-
 ZunoResetPWDViewController::ZunoResetPWDViewController()
     : ZunoPasswordFormViewController("重置密码",
                                      {"6-16位新密码", kPasswordMin, kPasswordMax, true},

@@ -6,7 +6,7 @@
 #include "service/ZunoApi.h"
 
 namespace {
-constexpr size_t kNickMin = 3, kNickMax = 30, kPasswordMin = 6, kPasswordMax = 16;
+constexpr size_t kNickMin = 3, kNickMax = 30;
 }  // namespace
 
 ZunoSettingPassWordViewController::ZunoSettingPassWordViewController()

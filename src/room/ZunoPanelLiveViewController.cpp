@@ -9,17 +9,11 @@
 
 namespace {
 
-ZunoLiveConfig& config() {
-  return ZunoLiveConfig::sharedConfig();
-}
-
 // On the phone the keyboard covers the lower part of the room while the anchor types; at a
 // desktop nothing does, and the panel being typed for stays in sight.
 bool keyboardOnScreen() {
   return ui::Keyboard::shared().hasOnScreenKeyboard();
 }
-
-constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
 
 }  // namespace
 
@@ -79,13 +73,13 @@ void ZunoPanelLiveViewController::createToolBar() {
 }
 
 void ZunoPanelLiveViewController::createOptionGuideView() {
-  if (config().isFirstTopic())
+  if (ZunoLiveConfig::sharedConfig().isFirstTopic())
     return;
   // The guide is once per installation: a guide that cannot be drawn leaves it for the next room.
   auto picture = ZunoLiveRoomKit::image(look_.optionGuideImage);
   if (!picture)
     return;
-  config().setIsFirstTopic(true);
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);
   optionGuideView_ = std::make_shared<ui::ImageView>(std::move(picture));
   view()->addSubview(optionGuideView_);
 }
@@ -238,7 +232,7 @@ void ZunoPanelLiveViewController::createMoreOptionView(ui::Button& button) {
 
 void ZunoPanelLiveViewController::singleTapView(ui::GestureRecognizer& recognizer) {
   BASE_DCHECK_MAIN_THREAD();
-  if (barStateHas(kLockTag)) {
+  if (barStateHas(ZunoLiveMoreOptionView::kLockTag)) {
     toggleUnlockButton();
     return;
   }
@@ -279,8 +273,8 @@ void ZunoPanelLiveViewController::unlockScreen() {
   screenLockBtn_->setHidden(true);
   if (auto fan = moreView())
     fan->resetLockScreenStatus();
-  else if (barStateHas(kLockTag))
-    ZunoLiveMoreOptionView::storeBarState(kLockTag, false);
+  else if (barStateHas(ZunoLiveMoreOptionView::kLockTag))
+    ZunoLiveMoreOptionView::storeBarState(ZunoLiveMoreOptionView::kLockTag, false);
 }
 
 // ---- keyword panel, topic picker, input bar ---------------------------------------------
@@ -368,7 +362,8 @@ void ZunoPanelLiveViewController::beginEditKeyword() {
     if (fade)
       panel->hiddenContentView(true);
     if (refill)
-      bar->updateSearchBarText(config().userCustomTopic().value_or(std::string()));
+      bar->updateSearchBarText(
+          ZunoLiveConfig::sharedConfig().userCustomTopic().value_or(std::string()));
   });
   bar->searchFieldBeginEditing();
 }
@@ -475,7 +470,7 @@ bool ZunoPanelLiveViewController::watermarkTapped(gfx::Point point) {
 
 void ZunoPanelLiveViewController::removeTopic() {
   liveCore()->setWaterMarkView(nullptr);
-  config().setCurrentLiveTopic(std::string());
+  ZunoLiveConfig::sharedConfig().setCurrentLiveTopic(std::string());
   if (pan_)
     view()->removeGestureRecognizer(pan_.get());
 }

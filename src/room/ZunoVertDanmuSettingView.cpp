@@ -24,7 +24,7 @@ double clampTo(double value, double low, double high, double fallback) {
   return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
-ZunoPlayerCommonDanmakuConfig& config() {
+ZunoPlayerCommonDanmakuConfig& danmakuConfig() {
   return ZunoPlayerCommonDanmakuConfig::sharedConfig();
 }
 
@@ -53,7 +53,7 @@ double ZunoVertDanmuSettingView::alphaSliderValue(double storedAlpha) {
 
 double ZunoVertDanmuSettingView::speedSliderValue(double storedSpeed) {
   if (!std::isfinite(storedSpeed) || storedSpeed <= 0)
-    storedSpeed = config().defaultConfig()["danmakuSpeed"].doubleValue();
+    storedSpeed = danmakuConfig().defaultConfig()["danmakuSpeed"].doubleValue();
   if (!std::isfinite(storedSpeed) || storedSpeed <= 0)
     storedSpeed = kReferenceSpeed;
   return std::clamp(kReferenceSpeed / storedSpeed, 0.5, 1.5);
@@ -82,7 +82,7 @@ void ZunoVertDanmuSettingView::createTopView() {
   hideSwitch_ = std::make_shared<ui::Switch>(gfx::Rect{width - 77.5, 0, 50, 30});
   hideSwitch_->setFrame({width - 77.5, (kTopHeight - 30) / 2, 50, 30});
   hideSwitch_->setOnTintColor(kSwitchTint);
-  hideSwitch_->setOn(!config().hideDanmaku());
+  hideSwitch_->setOn(!danmakuConfig().hideDanmaku());
   hideSwitch_->addTarget(
       this,
       base::bindWeak(std::weak_ptr<ZunoVertDanmuSettingView>(
@@ -110,11 +110,11 @@ void ZunoVertDanmuSettingView::createBottomView() {
     std::shared_ptr<ui::Slider>* slider;
   };
   const Row rows[] = {
-      {18, "大小", 0.5, 2.0, sizeSliderValue(config().danmakuFontSize()),
+      {18, "大小", 0.5, 2.0, sizeSliderValue(danmakuConfig().danmakuFontSize()),
        &ZunoVertDanmuSettingView::danmuSizeChange, &danmuSizeLabel_, &danmuSizeSlider_},
-      {63, "透明度", 0.0, 1.0, alphaSliderValue(config().danmakuAlpha()),
+      {63, "透明度", 0.0, 1.0, alphaSliderValue(danmakuConfig().danmakuAlpha()),
        &ZunoVertDanmuSettingView::danmuAlphaChange, &danmuAlphaLabel_, &danmuAlphaSlider_},
-      {108, "弹幕速度", 0.5, 1.5, speedSliderValue(config().danmakuSpeed()),
+      {108, "弹幕速度", 0.5, 1.5, speedSliderValue(danmakuConfig().danmakuSpeed()),
        &ZunoVertDanmuSettingView::danmuMaxCountChange, &danmuSpeedLabel_, &danmuSpeedSlider_},
   };
   auto weak = std::weak_ptr<ZunoVertDanmuSettingView>(
@@ -152,21 +152,21 @@ void ZunoVertDanmuSettingView::createBottomView() {
 
 void ZunoVertDanmuSettingView::hideDanmu(bool switchOn) {
   BASE_DCHECK_MAIN_THREAD();
-  config().setHideDanmaku(!switchOn);
+  danmakuConfig().setHideDanmaku(!switchOn);
   base::NotificationCenter::defaultCenter().post(ZunoLiveHideDanmuNotification);
 }
 
 void ZunoVertDanmuSettingView::danmuSizeChange(double value) {
   danmuSizeLabel_->setText(percentText(value));
-  config().setDanmakuFontSize(value);
+  danmakuConfig().setDanmakuFontSize(value);
 }
 
 void ZunoVertDanmuSettingView::danmuAlphaChange(double value) {
   danmuAlphaLabel_->setText(percentText(value));
-  config().setDanmakuAlpha(value);
+  danmakuConfig().setDanmakuAlpha(value);
 }
 
 void ZunoVertDanmuSettingView::danmuMaxCountChange(double value) {
   danmuSpeedLabel_->setText(percentText(value));
-  config().setDanmakuSpeed(speedForSliderValue(value));
+  danmakuConfig().setDanmakuSpeed(speedForSliderValue(value));
 }

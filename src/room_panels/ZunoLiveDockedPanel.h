@@ -50,6 +50,10 @@ class ZunoLiveDockedPanel : public ui::View, public ui::GestureRecognizerDelegat
                                            const ui::Touch& touch) override;
 
  protected:
+  // The header and footer height of a grouped list in a panel: the least the table takes, so
+  // that sections lie flush.
+  static constexpr double kGroupedGap = 0.00001;
+
   // Builds the content block and the recognizers; call once from make().
   void setUp();
   void setKeyboardShow(bool show) { isKeyboardShow_ = show; }

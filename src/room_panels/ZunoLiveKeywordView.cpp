@@ -12,12 +12,6 @@
 #include "service/ZunoNetAccessHelper.h"
 #include "uikit/ProgressHUD.h"
 
-namespace {
-
-constexpr double kGroupedGap = 0.00001;
-
-}  // namespace
-
 std::shared_ptr<ZunoLiveKeywordView> ZunoLiveKeywordView::make(uint64_t direction) {
   auto view = std::make_shared<ZunoLiveKeywordView>(direction);
   view->setUp();

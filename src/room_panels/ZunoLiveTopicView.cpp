@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kGroupedGap = 0.00001;
 const char* const kCustomPlaceholder = "请输入自定义话题";
 
 std::string storedCustomTopic() {

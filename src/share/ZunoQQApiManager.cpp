@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<ZunoQQApiManager>& instance() {
+std::shared_ptr<ZunoQQApiManager>& qqManager() {
   static std::shared_ptr<ZunoQQApiManager> shared;
   return shared;
 }
@@ -28,14 +28,14 @@ std::shared_ptr<ui::ViewController> topController() {
 
 std::shared_ptr<ZunoQQApiManager> ZunoQQApiManager::sharedManager() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!instance())
-    instance() = std::make_shared<ZunoQQApiManager>();
-  return instance();
+  if (!qqManager())
+    qqManager() = std::make_shared<ZunoQQApiManager>();
+  return qqManager();
 }
 
 void ZunoQQApiManager::resetManager() {
   BASE_DCHECK_MAIN_THREAD();
-  instance().reset();
+  qqManager().reset();
 }
 
 sdk::ShareSdk& ZunoQQApiManager::sdk() {

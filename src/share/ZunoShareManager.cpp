@@ -14,7 +14,7 @@
 
 namespace {
 
-std::shared_ptr<ZunoShareManager>& instance() {
+std::shared_ptr<ZunoShareManager>& shareManager() {
   static std::shared_ptr<ZunoShareManager> shared;
   return shared;
 }
@@ -78,19 +78,19 @@ void ZunoShareManager::sharePlatformType(uint64_t type,
 
 std::shared_ptr<ZunoShareManager> ZunoShareManager::sharedManager() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!instance()) {
-    instance() = std::make_shared<ZunoShareManager>();
-    ZunoWXApiManager::sharedManager()->setWxDelegate(instance());
-    ZunoWeiboApiManager::sharedManager()->setSinaDelegate(instance());
+  if (!shareManager()) {
+    shareManager() = std::make_shared<ZunoShareManager>();
+    ZunoWXApiManager::sharedManager()->setWxDelegate(shareManager());
+    ZunoWeiboApiManager::sharedManager()->setSinaDelegate(shareManager());
   }
-  return instance();
+  return shareManager();
 }
 
 void ZunoShareManager::resetManager() {
   BASE_DCHECK_MAIN_THREAD();
   ZunoWXApiManager::sharedManager()->setWxDelegate({});
   ZunoWeiboApiManager::sharedManager()->setSinaDelegate({});
-  instance().reset();
+  shareManager().reset();
   ZunoWXApiManager::resetManager();
   ZunoQQApiManager::resetManager();
   ZunoWeiboApiManager::resetManager();

@@ -4,7 +4,7 @@
 #include "uikit/ProgressHUD.h"
 
 namespace {
-std::shared_ptr<ZunoWXApiManager>& instance() {
+std::shared_ptr<ZunoWXApiManager>& wxManager() {
   static std::shared_ptr<ZunoWXApiManager> shared;
   return shared;
 }
@@ -12,14 +12,14 @@ std::shared_ptr<ZunoWXApiManager>& instance() {
 
 std::shared_ptr<ZunoWXApiManager> ZunoWXApiManager::sharedManager() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!instance())
-    instance() = std::make_shared<ZunoWXApiManager>();
-  return instance();
+  if (!wxManager())
+    wxManager() = std::make_shared<ZunoWXApiManager>();
+  return wxManager();
 }
 
 void ZunoWXApiManager::resetManager() {
   BASE_DCHECK_MAIN_THREAD();
-  instance().reset();
+  wxManager().reset();
 }
 
 sdk::ShareSdk& ZunoWXApiManager::sdk() {

@@ -4,7 +4,7 @@
 #include "uikit/ProgressHUD.h"
 
 namespace {
-std::shared_ptr<ZunoWeiboApiManager>& instance() {
+std::shared_ptr<ZunoWeiboApiManager>& weiboManager() {
   static std::shared_ptr<ZunoWeiboApiManager> shared;
   return shared;
 }
@@ -12,14 +12,14 @@ std::shared_ptr<ZunoWeiboApiManager>& instance() {
 
 std::shared_ptr<ZunoWeiboApiManager> ZunoWeiboApiManager::sharedManager() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!instance())
-    instance() = std::make_shared<ZunoWeiboApiManager>();
-  return instance();
+  if (!weiboManager())
+    weiboManager() = std::make_shared<ZunoWeiboApiManager>();
+  return weiboManager();
 }
 
 void ZunoWeiboApiManager::resetManager() {
   BASE_DCHECK_MAIN_THREAD();
-  instance().reset();
+  weiboManager().reset();
 }
 
 sdk::ShareSdk& ZunoWeiboApiManager::sdk() {

@@ -6,24 +6,12 @@
 
 #include "uikit/EtErrors.h"
 #include "uikit/EtFace.h"
+#include "uikit/FontTableTags.h"
 
 #include FT_TRUETYPE_TABLES_H
 
 namespace {
 
-constexpr uint32_t tag(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8 | static_cast<uint8_t>(d);
-}
-constexpr uint32_t kTagFtfg = tag('F', 'T', 'F', 'G');
-constexpr uint32_t kTagFtfh = tag('F', 'T', 'F', 'H');
-constexpr uint32_t kTagGlyf = tag('g', 'l', 'y', 'f');
-constexpr uint32_t kTagLoca = tag('l', 'o', 'c', 'a');
-constexpr uint32_t kTagHead = tag('h', 'e', 'a', 'd');
-constexpr uint32_t kTagHhea = tag('h', 'h', 'e', 'a');
-constexpr uint32_t kTagHmtx = tag('h', 'm', 't', 'x');
-constexpr uint32_t kTagCmap = tag('c', 'm', 'a', 'p');
 constexpr size_t kWriteBufferUnit = 64 * 1024;
 
 uint16_t be16(const uint8_t* p) {

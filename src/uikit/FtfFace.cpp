@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "uikit/FontTableTags.h"
+
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
 namespace {
 
-constexpr FT_ULong kTagFtfh = FT_MAKE_TAG('F', 'T', 'F', 'H');
-constexpr FT_ULong kTagFtfg = FT_MAKE_TAG('F', 'T', 'F', 'G');
-constexpr FT_ULong kTagHead = FT_MAKE_TAG('h', 'e', 'a', 'd');
-constexpr FT_ULong kTagLoca = FT_MAKE_TAG('l', 'o', 'c', 'a');
 // Work allowed for one glyph: every decode step and every point made counts once, so that
 // glyphs which place the same base many times over cannot grow without end.
 constexpr uint32_t kDecodeBudget = 1u << 18;

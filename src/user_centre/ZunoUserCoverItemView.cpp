@@ -12,14 +12,10 @@
 #include "user_centre/ZunoUserInfoKit.h"
 
 namespace {
-gfx::ImagePtr named(const char* name) {
-  return gfx::Image::named(name, ui::Screen::main().scale());
-}
-
 std::shared_ptr<ui::Button> redDotTitle(const std::string& title) {
   auto button = std::make_shared<ui::Button>();
   button->setUserInteractionEnabled(false);
-  button->setImage(named("userCenter_redDot"));
+  button->setImage(ZunoUserInfoKit::screenImage("userCenter_redDot"));
   button->setTitle(title);
   button->setTitleColor(gfx::Color::whiteColor());
   button->titleLabel()->setFont(gfx::Font::systemFont(15));
@@ -70,9 +66,10 @@ void ZunoUserCoverItemView::build() {
   addSubview(statusView_);
 
   coverAddView_ = std::make_shared<ui::Button>();
-  coverAddView_->setBackgroundImage(named("userCenter_edge"));
-  coverAddView_->setImage(named("userCenter_addCover"));
-  coverAddView_->setImage(named("userCenter_addCover"), ui::ControlStateHighlighted);
+  coverAddView_->setBackgroundImage(ZunoUserInfoKit::screenImage("userCenter_edge"));
+  coverAddView_->setImage(ZunoUserInfoKit::screenImage("userCenter_addCover"));
+  coverAddView_->setImage(ZunoUserInfoKit::screenImage("userCenter_addCover"),
+                          ui::ControlStateHighlighted);
   coverAddView_->setContentMode(ui::ContentMode::ScaleAspectFit);
   coverAddView_->addAction(base::bindWeak(self, [](ZunoUserCoverItemView& v, ui::Control&,
                                                    uint32_t) { v.coverAddClick(); }),
@@ -81,7 +78,8 @@ void ZunoUserCoverItemView::build() {
 
   coverLockedView_ = ui::View::make();
   coverLockedView_->setBackgroundColor(gfx::Color::rgb(209, 209, 209));
-  lockImageView_ = std::make_shared<ui::ImageView>(named("userCenter_coverLocked"));
+  lockImageView_ =
+      std::make_shared<ui::ImageView>(ZunoUserInfoKit::screenImage("userCenter_coverLocked"));
   lockImageView_->setUserInteractionEnabled(false);
   tipLbl_ = ZunoUserInfoKit::label(12, gfx::Color::whiteColor(), gfx::TextAlignment::Center);
   coverLockedView_->addSubview(lockImageView_);

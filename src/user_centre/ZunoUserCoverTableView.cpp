@@ -11,9 +11,6 @@ namespace {
 gfx::Size screenSize() {
   return ui::Screen::main().bounds().size;
 }
-gfx::ImagePtr named(const char* name) {
-  return gfx::Image::named(name, ui::Screen::main().scale());
-}
 }  // namespace
 
 std::shared_ptr<ZunoUserCoverTableView> ZunoUserCoverTableView::make() {
@@ -36,13 +33,13 @@ void ZunoUserCoverTableView::build() {
   setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   setBackgroundColor(gfx::Color::whiteColor());
   double m = ZunoUserInfoKit::shorterScreenSide();
-  auto header = ParallaxHeaderView::parallaxHeaderViewWithImage(named("userCenter_coverBg"),
-                                                                {m, m / static_cast<double>(1.6f)});
+  auto header = ParallaxHeaderView::parallaxHeaderViewWithImage(
+      ZunoUserInfoKit::screenImage("userCenter_coverBg"), {m, m / static_cast<double>(1.6f)});
   header->setDelegate(self);
   setTableHeaderView(header);
   headerView_ = header;
   toastView_ = ZunoCoverToastBar::attach(*header, m - 8);
-  auto logo = std::make_shared<ui::ImageView>(named("userCenter_logo"));
+  auto logo = std::make_shared<ui::ImageView>(ZunoUserInfoKit::screenImage("userCenter_logo"));
   gfx::Size size = logo->image() ? logo->image()->size() : gfx::Size{};
   auto hb = header->bounds();
   logo->setFrame(
@@ -71,7 +68,7 @@ void ZunoUserCoverTableView::hiddenToastState(bool hidden) {
 
 void ZunoUserCoverTableView::updateCoverImageWithLink(const std::string& link) {
   if (auto header = headerView())
-    header->setHeadImage(link, named("userCenter_coverBg"));
+    header->setHeadImage(link, ZunoUserInfoKit::screenImage("userCenter_coverBg"));
 }
 
 void ZunoUserCoverTableView::showLogoView(bool show) {

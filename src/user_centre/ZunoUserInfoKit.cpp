@@ -82,6 +82,10 @@ double ZunoUserInfoKit::figureHeight(const ui::Label& label, double designed) {
   return std::max(designed, std::ceil(label.sizeThatFits({label.frame().width(), 0}).height));
 }
 
+gfx::ImagePtr ZunoUserInfoKit::screenImage(const char* name) {
+  return gfx::Image::named(name, ui::Screen::main().scale());
+}
+
 double ZunoUserInfoKit::shorterScreenSide() {
   auto size = ui::Screen::main().bounds().size;
   return std::min(size.width, size.height);

@@ -35,6 +35,8 @@ class ZunoUserInfoKit {
   static std::string errorMessage(const ZunoErrorPtr& error);
   // The shorter side of the main screen, in points.
   static double shorterScreenSide();
+  // The app's picture `name` at the main screen's scale.
+  static gfx::ImagePtr screenImage(const char* name);
   // The height for a label that shows a figure: at least `designed`, and never less than the
   // label's own line, which is what a comma's tail needs (cut off, 1,024 reads as "1.024"). The
   // label keeps the top it is given; only its bottom moves.

@@ -22,10 +22,6 @@
 
 namespace {
 
-void settle(double seconds = 0.6) {
-  base::RunLoop::main().runUntil([] { return false; }, seconds);
-}
-
 std::shared_ptr<ZunoAlertView> shownAlert(ui::Window& window) {
   for (const auto& view : window.subviews())
     if (auto alert = std::dynamic_pointer_cast<ZunoAlertView>(view))

@@ -10,10 +10,6 @@
 
 namespace {
 
-void settle(double seconds = 0.6) {
-  base::RunLoop::main().runUntil([] { return false; }, seconds);
-}
-
 sitesim::SiteState::Room& demoRoom(UserInfoTestSite& site) {
   return *site.state().roomById(sitesim::SiteState::kDemoRoomId);
 }

@@ -7,6 +7,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
@@ -33,6 +34,11 @@ class WebLoader {
   }
   ~WebLoader() { ui::WebView::setLoader(nullptr); }
 };
+
+// Lets the screens' animations and the site's answers run their course.
+inline void settle(double seconds = 0.6) {
+  base::RunLoop::main().runUntil([] { return false; }, seconds);
+}
 
 // The simulator with the demo anchor logged in, a window, and a navigation controller whose
 // root is the screen under test: what the user-centre tests start from.

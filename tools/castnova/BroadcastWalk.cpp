@@ -37,7 +37,7 @@ using walkviews::viewNamed;
 using walkviews::viewsOf;
 
 namespace {
-constexpr double kSettle = 0.8;  // a panel's slide or fade has ended
+constexpr double kPanelSettle = 0.8;  // a panel's slide or fade has ended
 // For the room, the push, the close, counted from when the app last waited on the site.
 constexpr double kLongestWait = 20;
 // A list shows what its reply brought within this long after the reply came.
@@ -350,7 +350,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
   // The site ended the broadcast before the anchor closed it: that is the cause, whatever the
   // room shows next (a tip, a closing room, a push that stops). Its tip is pictured first.
   if (!endedBySite_.empty() && step_ != Step::Closing) {
-    if (room && room->isViewLoaded() && now - endedBySiteAt_ < kSettle + 0.4)
+    if (room && room->isViewLoaded() && now - endedBySiteAt_ < kPanelSettle + 0.4)
       return Outcome::Running;
     if (room && room->isViewLoaded())
       snapshot_(prefix_ + "ended-by-site.png");
@@ -409,7 +409,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
     case Step::OpenPanel: {
       if (!toolBar)
         return fail("the tool bar left the room");
-      if (inStep < kSettle)
+      if (inStep < kPanelSettle)
         break;
       auto button = toolBar->button(kToolButtons[panel_].tag);
       if (!button)
@@ -444,7 +444,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
         since_ = now;
         break;
       }
-      if (inStep < kSettle + 0.4)
+      if (inStep < kPanelSettle + 0.4)
         break;
       snapshot_(prefix_ + "panel-" + std::to_string(panel_ + 1) + "-" + kToolButtons[panel_].name +
                 ".png");
@@ -503,7 +503,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
       auto bar = tab ? tab->topBar() : nullptr;
       if (!tab || !bar)
         return fail("the tab panel went away");
-      if (inStep < kSettle + 0.4)
+      if (inStep < kPanelSettle + 0.4)
         break;
       const auto& titles = bar->titleButtonArray();
       snapshot_(prefix_ + "tab-" + std::to_string(tabPage_ + 1) + ".png");
@@ -547,7 +547,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
       // The stop alert asks first; the anchor confirms.
       auto alert = std::dynamic_pointer_cast<ZunoImageAlertView>(
           viewNamed(window.shared_from_this(), "ZunoImageAlertView"));
-      if (alert && attempts_ == 0 && inStep >= kSettle) {
+      if (alert && attempts_ == 0 && inStep >= kPanelSettle) {
         snapshot_(prefix_ + "stop-alert.png");
         alert->optionClick();
         attempts_ = 1;

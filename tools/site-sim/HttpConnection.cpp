@@ -13,10 +13,6 @@ namespace sitesim {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-  return Ascii::equalsIgnoringCase(a, b);
-}
-
 const char* reasonPhrase(int status) {
   switch (status) {
     case 100:
@@ -83,8 +79,10 @@ std::string serialise(const Reply& reply, bool headRequest, bool keepAlive) {
   std::string out =
       "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
   for (const auto& [name, value] : reply.headers) {
-    if (sameName(name, "Content-Length") || sameName(name, "Connection") ||
-        sameName(name, "Transfer-Encoding") || (reply.gzip && sameName(name, "Content-Encoding")))
+    if (Ascii::equalsIgnoringCase(name, "Content-Length") ||
+        Ascii::equalsIgnoringCase(name, "Connection") ||
+        Ascii::equalsIgnoringCase(name, "Transfer-Encoding") ||
+        (reply.gzip && Ascii::equalsIgnoringCase(name, "Content-Encoding")))
       continue;
     out += stripLineBreaks(name) + ": " + stripLineBreaks(value) + "\r\n";
   }

@@ -14,17 +14,13 @@ constexpr size_t kMaxHeadBytes = 64 * 1024;
 constexpr size_t kMaxHeaderFields = 100;
 constexpr size_t kMaxChunkSizeLine = 4096;
 
-bool sameName(std::string_view a, std::string_view b) {
-  return Ascii::equalsIgnoringCase(a, b);
-}
-
 // Whether a comma-separated header value lists `token` (case ignored).
 bool containsToken(std::string_view list, std::string_view token) {
   size_t pos = 0;
   while (pos <= list.size()) {
     size_t comma = list.find(',', pos);
     std::string_view item = list.substr(pos, comma == std::string_view::npos ? comma : comma - pos);
-    if (sameName(Ascii::trim(item), token))
+    if (Ascii::equalsIgnoringCase(Ascii::trim(item), token))
       return true;
     if (comma == std::string_view::npos)
       break;
@@ -206,16 +202,16 @@ int HttpRequestParser::parseHead(const std::string& head) {
   std::optional<size_t> length;
   bool chunked = false;
   for (const auto& [name, value] : request_.headers) {
-    if (sameName(name, "Transfer-Encoding")) {
+    if (Ascii::equalsIgnoringCase(name, "Transfer-Encoding")) {
       std::string_view v = value;
       size_t comma = v.rfind(',');
       std::string_view last = comma == std::string_view::npos ? v : v.substr(comma + 1);
       while (!last.empty() && last.front() == ' ')
         last.remove_prefix(1);
-      if (!sameName(last, "chunked"))
+      if (!Ascii::equalsIgnoringCase(last, "chunked"))
         return 501;
       chunked = true;
-    } else if (sameName(name, "Content-Length")) {
+    } else if (Ascii::equalsIgnoringCase(name, "Content-Length")) {
       size_t n = 0;
       auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
       if (value.empty() || ec != std::errc() || ptr != value.data() + value.size())
@@ -241,7 +237,8 @@ int HttpRequestParser::parseHead(const std::string& head) {
     bodyRemaining_ = 0;
   }
   auto expect = request_.header("Expect");
-  expectsContinue_ = expect && sameName(*expect, "100-continue") && (chunked || bodyRemaining_ > 0);
+  expectsContinue_ = expect && Ascii::equalsIgnoringCase(*expect, "100-continue") &&
+                     (chunked || bodyRemaining_ > 0);
   return 0;
 }
 

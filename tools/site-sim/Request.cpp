@@ -7,10 +7,6 @@ namespace sitesim {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-  return Ascii::equalsIgnoringCase(a, b);
-}
-
 std::string_view trim(std::string_view s) {
   return Ascii::trim(s);
 }
@@ -24,7 +20,7 @@ std::optional<std::string> parameter(std::string_view value, std::string_view ke
         trim(value.substr(pos, semi == std::string_view::npos ? semi : semi - pos));
     pos = semi == std::string_view::npos ? value.size() : semi + 1;
     size_t eq = item.find('=');
-    if (eq == std::string_view::npos || !sameName(trim(item.substr(0, eq)), key))
+    if (eq == std::string_view::npos || !Ascii::equalsIgnoringCase(trim(item.substr(0, eq)), key))
       continue;
     std::string_view v = trim(item.substr(eq + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
@@ -38,7 +34,7 @@ std::optional<std::string> parameter(std::string_view value, std::string_view ke
 
 std::optional<std::string> Request::header(std::string_view name) const {
   for (const auto& [n, v] : headers) {
-    if (sameName(n, name))
+    if (Ascii::equalsIgnoringCase(n, name))
       return v;
   }
   return std::nullopt;
@@ -60,7 +56,7 @@ std::optional<std::string> Request::queryValue(std::string_view name) const {
 Request::Pairs Request::cookies() const {
   Pairs out;
   for (const auto& [n, v] : headers) {
-    if (!sameName(n, "Cookie"))
+    if (!Ascii::equalsIgnoringCase(n, "Cookie"))
       continue;
     std::string_view rest = v;
     while (!rest.empty()) {
@@ -121,10 +117,10 @@ std::vector<FormPart> Request::multipartParts() const {
       if (colon != std::string_view::npos) {
         std::string_view name = trim(line.substr(0, colon));
         std::string_view value = trim(line.substr(colon + 1));
-        if (sameName(name, "Content-Disposition")) {
+        if (Ascii::equalsIgnoringCase(name, "Content-Disposition")) {
           part.name = parameter(value, "name").value_or("");
           part.filename = parameter(value, "filename");
-        } else if (sameName(name, "Content-Type")) {
+        } else if (Ascii::equalsIgnoringCase(name, "Content-Type")) {
           part.contentType = std::string(value);
         }
       }

@@ -4,14 +4,12 @@
 #include <numbers>
 #include <string>
 
+#include "ArtPalette.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Path.h"
 #include "platform/gfx/TextLayout.h"
 
 namespace {
-
-const gfx::Color kWhite = gfx::Color::whiteColor();
-const gfx::Color kBlue = gfx::Color::rgb(12, 184, 245);
 
 void shade(gfx::Canvas& c, gfx::Size size, bool darkAtTop) {
   const std::array<gfx::GradientStop, 2> stops{
@@ -156,7 +154,7 @@ void bubble(gfx::Canvas& c, gfx::Size size, double pointerX, bool pointerUp, con
   const double p = 9;
   const gfx::Rect body = pointerUp ? gfx::Rect{1, p, size.width - 2, size.height - p - 1}
                                    : gfx::Rect{1, 1, size.width - 2, size.height - p - 1};
-  c.setFillColor(kBlue);
+  c.setFillColor(kAccentBlue);
   c.fill(gfx::Path::roundedRect(body, body.size.height / 2));
   c.beginPath();
   if (pointerUp) {

@@ -3,13 +3,12 @@
 #include <array>
 #include <numbers>
 
+#include "ArtPalette.h"
 #include "platform/gfx/Path.h"
 
 namespace {
 
-const gfx::Color kWhite = gfx::Color::whiteColor();
-
-void closeMark(gfx::Canvas& c) {
+void discCloseMark(gfx::Canvas& c) {
   c.setFillColor(gfx::Color::rgb(0, 0, 0, 0.35));
   c.fillEllipse({2, 2, 28, 28});
   c.setStrokeColor(kWhite);
@@ -99,7 +98,7 @@ void deleteMark(gfx::Canvas& c) {
 
 bool writeRoomArt(const std::filesystem::path& images, const ArtWriter& write) {
   bool ok = true;
-  ok &= write(images / "live_streamClose@2x.png", {32, 32}, closeMark);
+  ok &= write(images / "live_streamClose@2x.png", {32, 32}, discCloseMark);
   ok &= write(images / "live_lock@2x.png", {92, 92}, lockMark);
   ok &= write(images / "live_bottom_landscape_bg@2x.png", {56, 375}, [](gfx::Canvas& c) {
     backdrop(c, {56, 375}, false);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const gfx::Color kBlue = gfx::Color::rgb(35, 174, 230);
+const gfx::Color kPanelBlue = gfx::Color::rgb(35, 174, 230);
 
 // A blue tick: the chosen topic.
 void selectMark(gfx::Canvas& c) {
@@ -25,7 +25,7 @@ void selectMark(gfx::Canvas& c) {
 }
 
 // A small white cross: closes the topic watermark.
-void closeMark(gfx::Canvas& c) {
+void watermarkCloseMark(gfx::Canvas& c) {
   c.setStrokeColor(gfx::Color::whiteColor().withAlpha(0.9));
   c.setLineWidth(1.6);
   c.setLineCap(gfx::LineCap::Round);
@@ -38,7 +38,7 @@ void closeMark(gfx::Canvas& c) {
 void rankBadge(gfx::Canvas& c, int place) {
   const gfx::Color colours[] = {gfx::Color::rgb(246, 190, 46), gfx::Color::rgb(176, 186, 197),
                                 gfx::Color::rgb(214, 140, 82)};
-  c.setFillColor(place <= 3 ? colours[place - 1] : kBlue.withAlpha(0.75));
+  c.setFillColor(place <= 3 ? colours[place - 1] : kPanelBlue.withAlpha(0.75));
   c.fillEllipse({2, 2, 21, 21});
   gfx::TextLayout text(std::to_string(place), gfx::Font::boldSystemFont(place < 10 ? 12 : 10),
                        gfx::Color::whiteColor());
@@ -61,7 +61,7 @@ void portraitTopicTip(gfx::Canvas& c) {
   c.lineTo({pointX, size.height});
   c.lineTo({pointX + 6, 29});
   c.fillPath();
-  gfx::TextLayout text("点这里添加话题", gfx::Font::systemFont(12), kBlue);
+  gfx::TextLayout text("点这里添加话题", gfx::Font::systemFont(12), kPanelBlue);
   const gfx::Size textSize = text.size();
   text.draw(c, {(size.width - textSize.width) / 2, (30 - textSize.height) / 2});
 }
@@ -81,7 +81,7 @@ void landscapeTopicTip(gfx::Canvas& c) {
   c.lineTo({size.width, pointY});
   c.lineTo({body - 1, pointY + 6});
   c.fillPath();
-  gfx::TextLayout text("点这里添加话题", gfx::Font::systemFont(13), kBlue);
+  gfx::TextLayout text("点这里添加话题", gfx::Font::systemFont(13), kPanelBlue);
   const gfx::Size textSize = text.size();
   text.draw(c, {(body - textSize.width) / 2, 2 + (30 - textSize.height) / 2});
 }
@@ -183,7 +183,7 @@ void coin(gfx::Canvas& c) {
 bool writeRoomPanelArt(const std::filesystem::path& images, const ArtWriter& write) {
   bool ok = true;
   ok &= write(images / "live_topic_select@2x.png", {35, 44}, selectMark);
-  ok &= write(images / "live_topic_close@2x.png", {31, 31}, closeMark);
+  ok &= write(images / "live_topic_close@2x.png", {31, 31}, watermarkCloseMark);
   ok &= write(images / "live_topicTip_portrait@2x.png", {92, 38}, portraitTopicTip);
   ok &= write(images / "live_topicTip_landscape@2x.png", {120, 34}, landscapeTopicTip);
   ok &= write(images / "live_vertical_gesture@2x.png", {110, 180}, [](gfx::Canvas& c) {

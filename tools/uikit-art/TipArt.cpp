@@ -3,6 +3,7 @@
 #include <array>
 #include <numbers>
 
+#include "ArtPalette.h"
 #include "platform/gfx/Path.h"
 
 // The pictures of the image alerts: each is the alert's main content (the stop alert has no
@@ -11,12 +12,10 @@
 namespace {
 
 constexpr double kSide = 235;
-const gfx::Color kWhite = gfx::Color::whiteColor();
-const gfx::Color kBlue = gfx::Color::rgb(12, 184, 245);
-const gfx::Color kDeepBlue = gfx::Color::rgb(10, 142, 214);
+const gfx::Color kTipDeepBlue = gfx::Color::rgb(10, 142, 214);
 const gfx::Color kRed = gfx::Color::rgb(235, 87, 87);
 const gfx::Color kOrange = gfx::Color::rgb(255, 160, 40);
-const gfx::Color kGrey = gfx::Color::rgb(176, 190, 197);
+const gfx::Color kTipGrey = gfx::Color::rgb(176, 190, 197);
 
 void disc(gfx::Canvas& c) {
   c.setFillColor(gfx::Color::rgb(230, 246, 253));
@@ -56,7 +55,7 @@ void camera(gfx::Canvas& c, gfx::Color body) {
 // The stop alert: the camera still on the air, with the red stop sign over it.
 void stopTip(gfx::Canvas& c) {
   disc(c);
-  camera(c, kBlue);
+  camera(c, kAccentBlue);
   badge(c, {160, 160}, 30, kRed);
   c.setFillColor(kWhite);
   c.fill(gfx::Path::roundedRect({147, 147, 26, 26}, 4));
@@ -66,13 +65,13 @@ void stopTip(gfx::Canvas& c) {
 void losePowerTip(gfx::Canvas& c) {
   disc(c);
   const gfx::Point centre{117.5, 158};
-  round(c, kGrey, 13);
+  round(c, kTipGrey, 13);
   for (double r : {86.0, 58.0, 30.0}) {
     c.beginPath();
     c.addArc(centre, r, std::numbers::pi * 1.25, std::numbers::pi * 1.75, true);
     c.strokePath();
   }
-  c.setFillColor(kGrey);
+  c.setFillColor(kTipGrey);
   c.fillEllipse({centre.x - 9, centre.y - 9, 18, 18});
   round(c, kRed, 12);
   c.strokeLine({62, 62}, {174, 174});
@@ -94,7 +93,7 @@ void screen(gfx::Canvas& c, gfx::Color frame) {
 // The room-lock tip: the room's screen behind a padlock.
 void illegalTip(gfx::Canvas& c) {
   disc(c);
-  screen(c, kGrey);
+  screen(c, kTipGrey);
   round(c, kOrange, 11);
   c.beginPath();
   c.addArc({117.5, 104}, 22, std::numbers::pi, 0, true);
@@ -113,23 +112,23 @@ void illegalTip(gfx::Canvas& c) {
 void cutOffTip(gfx::Canvas& c) {
   disc(c);
   // The cable from the left and the plug at its end.
-  round(c, kGrey, 10);
+  round(c, kTipGrey, 10);
   c.beginPath();
   c.moveTo({28, 150});
   c.curveTo({56, 150}, {54, 118}, {76, 118});
   c.strokePath();
-  c.setFillColor(kBlue);
+  c.setFillColor(kAccentBlue);
   c.fill(gfx::Path::roundedRect({74, 96, 34, 44}, 8));
-  c.setFillColor(kDeepBlue);
+  c.setFillColor(kTipDeepBlue);
   c.fill(gfx::Path::roundedRect({106, 104, 14, 8}, 2));
   c.fill(gfx::Path::roundedRect({106, 124, 14, 8}, 2));
   // The socket on the right, and its cable on.
-  c.setFillColor(kBlue);
+  c.setFillColor(kAccentBlue);
   c.fill(gfx::Path::roundedRect({150, 92, 36, 52}, 8));
   c.setFillColor(kWhite);
   c.fill(gfx::Path::roundedRect({157, 104, 10, 8}, 2));
   c.fill(gfx::Path::roundedRect({157, 124, 10, 8}, 2));
-  round(c, kGrey, 10);
+  round(c, kTipGrey, 10);
   c.beginPath();
   c.moveTo({186, 118});
   c.curveTo({200, 118}, {200, 86}, {212, 80});
@@ -149,7 +148,7 @@ void cutOffTip(gfx::Canvas& c) {
 // The bind-phone tip: a phone joined by a link to the account.
 void bindPhoneTip(gfx::Canvas& c) {
   disc(c);
-  c.setFillColor(kBlue);
+  c.setFillColor(kAccentBlue);
   c.fill(gfx::Path::roundedRect({72, 40, 82, 150}, 14));
   c.setFillColor(kWhite);
   c.fill(gfx::Path::roundedRect({80, 58, 66, 108}, 4));

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "ArtPalette.h"
 #include "platform/gfx/Path.h"
 
 namespace {
 
-const gfx::Color kBlue = gfx::Color::rgb(13, 183, 246);
-const gfx::Color kDeepBlue = gfx::Color::rgb(8, 132, 214);
-const gfx::Color kWhite = gfx::Color::whiteColor();
-const gfx::Color kGrey = gfx::Color::rgb(188, 189, 191);
+const gfx::Color kUserCentreBlue = gfx::Color::rgb(13, 183, 246);
+const gfx::Color kUserCentreDeepBlue = gfx::Color::rgb(8, 132, 214);
+const gfx::Color kUserCentreGrey = gfx::Color::rgb(188, 189, 191);
 
 void roundStroke(gfx::Canvas& c, gfx::Color color, double width) {
   c.setStrokeColor(color);
@@ -107,10 +107,10 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
   };
 
   put("userCenter_coverBg", {375, 234}, [](gfx::Canvas& c) {
-    header(c, {375, 234}, gfx::Color::rgb(64, 200, 250), kDeepBlue);
+    header(c, {375, 234}, gfx::Color::rgb(64, 200, 250), kUserCentreDeepBlue);
   });
   put("userCenter_income_bg", {375, 245}, [](gfx::Canvas& c) {
-    header(c, {375, 245}, gfx::Color::rgb(40, 190, 248), kDeepBlue);
+    header(c, {375, 245}, gfx::Color::rgb(40, 190, 248), kUserCentreDeepBlue);
   });
   put("userCenter_logo", {64, 52}, [](gfx::Canvas& c) { mark(c, {4, 2, 56, 48}, kWhite); });
   put("userCenter_postCover", {64, 64}, [](gfx::Canvas& c) {
@@ -128,7 +128,7 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
   for (bool selected : {false, true}) {
     put(selected ? "userCenter_levelTip_select" : "userCenter_levelTip_normal", {18, 18},
         [selected](gfx::Canvas& c) {
-          gfx::Color color = selected ? kBlue : kGrey;
+          gfx::Color color = selected ? kUserCentreBlue : kUserCentreGrey;
           roundStroke(c, color, 1.4);
           c.strokeEllipse({1.5, 1.5, 15, 15});
           c.beginPath();
@@ -212,7 +212,7 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
     c.strokeLine({42, 46}, {68, 46});
   });
   put("live_freeze_tip", {110, 90}, [](gfx::Canvas& c) {
-    c.setFillColor(kBlue);
+    c.setFillColor(kUserCentreBlue);
     c.fill(gfx::Path::roundedRect({8, 8, 72, 50}, 12));
     c.beginPath();
     c.moveTo({24, 56});
@@ -244,7 +244,7 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
     chevron(c, {1, 1}, {6, 6}, {11, 1});
   });
   put("att_require", {16, 16}, [](gfx::Canvas& c) {
-    c.setFillColor(kBlue);
+    c.setFillColor(kUserCentreBlue);
     c.fillEllipse({0, 0, 16, 16});
     roundStroke(c, kWhite, 1.6);
     c.strokeLine({8, 7}, {8, 12});
@@ -255,7 +255,7 @@ bool drawUserCentreArt(const std::filesystem::path& images, const ArtWriter& wri
     tickCircle(c, {235, 235}, gfx::Color::rgb(76, 200, 120));
   });
   put("user_checking", {235, 235}, [](gfx::Canvas& c) {
-    c.setFillColor(kBlue);
+    c.setFillColor(kUserCentreBlue);
     c.fillEllipse({4, 4, 227, 227});
     roundStroke(c, kWhite, 12);
     c.strokeEllipse({62, 62, 111, 111});

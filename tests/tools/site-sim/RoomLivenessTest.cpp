@@ -26,8 +26,6 @@ using sitesim::RoomLiveness;
 using sitesim::SiteState;
 using sitesimtest::signedRequest;
 
-constexpr int64_t kRoom = SiteState::kDemoRoomId;
-
 class RoomLivenessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,7 +39,7 @@ class RoomLivenessTest : public ::testing::Test {
 
   bool goLive() {
     return signedRequest(sim_.httpPort(), "GET", "/live/assistant/live_status_mng", accessKey_,
-                         {{"roomId", std::to_string(kRoom)}, {"status", "1"}})
+                         {{"roomId", std::to_string(SiteState::kDemoRoomId)}, {"status", "1"}})
                .find(R"("code":0)") != std::string::npos;
   }
   void heartbeat() {
@@ -64,11 +62,11 @@ class RoomLivenessTest : public ::testing::Test {
   }
   bool live() {
     std::lock_guard lock(state_->mutex());
-    return state_->rooms[kRoom].live;
+    return state_->rooms[SiteState::kDemoRoomId].live;
   }
   bool streamAtIngest() {
     std::lock_guard lock(state_->mutex());
-    return state_->rooms[kRoom].onAir.streamAtIngest;
+    return state_->rooms[SiteState::kDemoRoomId].onAir.streamAtIngest;
   }
 
   base::ScopedManualClock clock_;
@@ -118,7 +116,7 @@ TEST_F(RoomLivenessTest, ALiveRoomEndsNinetySecondsAfterItsLastSignOfLife) {
     }
     EXPECT_TRUE(lookAt(c.endsAt - 1).empty());
     EXPECT_TRUE(live());
-    EXPECT_EQ(lookAt(c.endsAt), std::vector<int64_t>{kRoom});
+    EXPECT_EQ(lookAt(c.endsAt), std::vector<int64_t>{SiteState::kDemoRoomId});
     EXPECT_FALSE(live());
     EXPECT_FALSE(streamAtIngest()) << "a room off the air has no stream of its broadcast";
     // Once ended it stays so, and is never ended twice.
@@ -148,8 +146,8 @@ TEST_F(RoomLivenessTest, ARoomLeftLiveByAnEarlierRunHasNinetySecondsFromTheStart
     SCOPED_TRACE(appComesBack ? "its app beats its heart" : "nothing comes");
     {
       std::lock_guard lock(state_->mutex());
-      state_->rooms[kRoom].live = true;  // as a state file keeps it
-      state_->rooms[kRoom].onAir = {};
+      state_->rooms[SiteState::kDemoRoomId].live = true;  // as a state file keeps it
+      state_->rooms[SiteState::kDemoRoomId].onAir = {};
     }
     EXPECT_TRUE(RoomLiveness::endSilentRooms(*state_).empty()) << "the first look";
     clock_.advance(89);
@@ -161,7 +159,7 @@ TEST_F(RoomLivenessTest, ARoomLeftLiveByAnEarlierRunHasNinetySecondsFromTheStart
     EXPECT_EQ(live(), appComesBack);
     EXPECT_EQ(ended.empty(), appComesBack);
     std::lock_guard lock(state_->mutex());
-    state_->rooms[kRoom].live = false;
+    state_->rooms[SiteState::kDemoRoomId].live = false;
   }
 }
 
@@ -180,7 +178,8 @@ TEST_F(RoomLivenessTest, ARoomTheSiteEndsIsToldOnItsOwnCommentConnections) {
   ASSERT_TRUE(goLive());
   clock_.advance(RoomLiveness::kSilentSeconds);
   const std::vector<sitesim::CommentServer*> servers = {&sim_.commentV1(), &server};
-  EXPECT_EQ(RoomLiveness::endSilentRooms(*state_, servers), std::vector<int64_t>{kRoom});
+  EXPECT_EQ(RoomLiveness::endSilentRooms(*state_, servers),
+            std::vector<int64_t>{SiteState::kDemoRoomId});
   // Then something for everyone, so that a read of the other room ends.
   server.sendToAll(server.commandPacket(R"({"cmd":"WELCOME","msg":"last"})"));
   const auto heard = [](sitesimtest::RawClient& client) {

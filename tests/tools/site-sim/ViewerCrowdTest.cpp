@@ -22,8 +22,6 @@ namespace {
 using sitesim::SiteState;
 using sitesim::ViewerCrowd;
 
-constexpr int64_t kRoom = SiteState::kDemoRoomId;
-
 // The demo room live, its crowd on a second-version comment server, and one comment connection
 // joined to the room.
 class ViewerCrowdTest : public ::testing::Test {
@@ -37,11 +35,11 @@ class ViewerCrowdTest : public ::testing::Test {
   }
   void setLive(bool live) {
     std::lock_guard lock(state_->mutex());
-    state_->rooms[kRoom].live = live;
+    state_->rooms[SiteState::kDemoRoomId].live = live;
   }
   SiteState::Room room() {
     std::lock_guard lock(state_->mutex());
-    return state_->rooms[kRoom];
+    return state_->rooms[SiteState::kDemoRoomId];
   }
   // The next `count` packets a connection receives, as operation and body; `buffer` keeps what
   // arrived beyond them.
@@ -104,7 +102,7 @@ TEST_F(ViewerCrowdTest, AShieldWordHidesTheCommentsHoldingItFromTheMomentItIsAdd
   EXPECT_EQ(before.count("666"), 1u);
   {
     std::lock_guard lock(state_->mutex());
-    state_->shieldKeywords[kRoom] = {"广告", "666"};
+    state_->shieldKeywords[SiteState::kDemoRoomId] = {"广告", "666"};
   }
   ASSERT_EQ(crowd_.sendNext(round), round - 1) << "one comment of the round holds the word";
   const auto after = commentTexts(round - 1);
@@ -193,8 +191,8 @@ TEST_F(ViewerCrowdTest, EachBroadcastsAudienceIsItsOwnEvenRightAfterALargerOne) 
     ViewerCrowd crowd{{&server}, state_};
     auto goLive = [&] {
       std::lock_guard lock(state_->mutex());
-      state_->rooms[kRoom].live = true;
-      ++state_->rooms[kRoom].broadcasts;
+      state_->rooms[SiteState::kDemoRoomId].live = true;
+      ++state_->rooms[SiteState::kDemoRoomId].broadcasts;
     };
     // A long first broadcast: its audience grows round after round.
     goLive();
@@ -246,7 +244,7 @@ TEST_F(ViewerCrowdTest, ARoomJoiningRightAfterGoingLiveAgainIsToldNoAudienceOfTh
   {
     // The go-live request of the app restarted on the air, as the live site answers it.
     std::lock_guard lock(state_->mutex());
-    SiteState::Room& demo = state_->rooms[kRoom];
+    SiteState::Room& demo = state_->rooms[SiteState::kDemoRoomId];
     ++demo.broadcasts;
     sitesim::RoomLiveness::wentLive(*state_, demo);
   }
@@ -282,8 +280,8 @@ TEST_F(ViewerCrowdTest, TheNewBroadcastGetsTheAudienceOfARoomLeftLive) {
   std::lock_guard lock(state_->mutex());
   EXPECT_EQ(state_->rooms[other].online, 171) << "a first round's audience";
   EXPECT_GT(std::stoll(state_->rooms[other].points), 0);
-  EXPECT_EQ(state_->rooms[kRoom].online, left.online);
-  EXPECT_EQ(state_->rooms[kRoom].points, left.points);
+  EXPECT_EQ(state_->rooms[SiteState::kDemoRoomId].online, left.online);
+  EXPECT_EQ(state_->rooms[SiteState::kDemoRoomId].points, left.points);
 }
 
 // A handshake whose room or user is not a number greets no room: it is answered, and the
