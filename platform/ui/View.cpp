@@ -14,6 +14,7 @@
 #include "platform/ui/Constraint.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -740,8 +741,16 @@ void View::setNeedsDisplay() {
   }
   const gfx::Rect wb = v->presentationBounds();
   toWindow = toWindow.concat(gfx::AffineTransform::translation(-wb.x(), -wb.y()));
+  const gfx::Rect place = toWindow.apply(extent(false));
+  // Not walked yet, it lies in no layer: the walk that first finds it marks it in the layers it
+  // lands in. Marked in every layer here, each new comment line drew the room's layers again.
+  if (lastLayer_ == kEveryLayer && Screen::main().refreshes()) {
+    if (place.intersects(gfx::Rect(0, 0, wb.width(), wb.height())))
+      w->setNeedsComposite();
+    return;
+  }
   // Only the layers it lies in.
-  w->setNeedsDisplayInRect(toWindow.apply(extent(false)), firstLayer_, lastLayer_);
+  w->setNeedsDisplayInRect(place, firstLayer_, lastLayer_);
 }
 
 gfx::AffineTransform View::presentationToSuperview() const {

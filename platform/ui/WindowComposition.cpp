@@ -68,9 +68,12 @@ class LayerWalk {
     if (view.borderWidth() > 0)
       drawingComes();
     view.lastLayer_ = layer_;
-    // Its drawing moved between layers: gone from the old ones, come into the new ones. A view
-    // not walked before was marked in every layer as it came.
-    if (oldLast != View::kEveryLayer && (oldFirst != view.firstLayer_ || oldLast != layer_))
+    // Found for the first time: it comes into the layers it lands in (View::setNeedsDisplay
+    // leaves a view not walked yet to this). Its drawing moved between layers: gone from the old
+    // ones, come into the new ones.
+    if (oldLast == View::kEveryLayer)
+      places_.mark(toWindow.apply(view.extent(false)), view.firstLayer_, view.lastLayer_);
+    else if (oldFirst != view.firstLayer_ || oldLast != layer_)
       places_.mark(toWindow.apply(view.extent(false)), std::min(oldFirst, view.firstLayer_),
                    std::max(oldLast, view.lastLayer_));
   }

@@ -648,6 +648,22 @@ TEST_P(CompositorFloatingTest, AFloatingViewGoesBetweenTheLayersWhereTheTreePuts
   EXPECT_GT(display.placesOfLayer[0].size(), under);
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 
+  // A view that comes is drawn in the layer it lands in alone (a new comment line in a list
+  // over the flying comments leaves the layer under them as it is).
+  const size_t underBefore = display.placesOfLayer[0].size();
+  const size_t overBefore = display.placesOfLayer[1].size();
+  auto line = ui::View::make({10, 2, 80, 6});
+  line->setBackgroundColor(gfx::Color(0.9, 0.9, 0.9, 0.8));
+  bar->addSubview(line);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.placesOfLayer[0].size(), underBefore);
+  EXPECT_GT(display.placesOfLayer[1].size(), overBefore);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  line->removeFromSuperview();
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.placesOfLayer[0].size(), underBefore);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
   // Brought to the front, then sent under the panel: shown where the tree says each time.
   root->bringSubviewToFront(card.get());
   ASSERT_TRUE(compose());

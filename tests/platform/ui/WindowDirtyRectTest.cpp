@@ -66,7 +66,13 @@ class WindowDirtyRectTest : public ::testing::Test {
     base::RunLoop::main().runPending();
     window->layoutIfNeeded();
     window->takeNeedsDisplay();
-    window->takeDirtyRects();
+    takeDirty();
+  }
+  // What is to be drawn again, as a showing takes it: after the walk that finds the views (a
+  // view found for the first time is marked by it).
+  std::vector<gfx::Rect> takeDirty() {
+    window->placeVideos();
+    return window->takeDirtyRects();
   }
 };
 
@@ -111,7 +117,7 @@ TEST_F(WindowDirtyRectTest, AChangeRedrawsOnlyWhereTheViewWasAndIs) {
     settle();
     c.change(*view);
     EXPECT_TRUE(window->takeNeedsDisplay());
-    const auto dirty = window->takeDirtyRects();
+    const auto dirty = takeDirty();
     for (const auto& r : c.mustHold) {
       bool held = false;
       for (const auto& d : dirty)
@@ -120,7 +126,7 @@ TEST_F(WindowDirtyRectTest, AChangeRedrawsOnlyWhereTheViewWasAndIs) {
     }
     // Generous for margins, far below the 90,000 points of the window.
     EXPECT_LT(areaOf(dirty), 2 * (60 * 70 + 60 * 70)) << describe(dirty);
-    EXPECT_TRUE(window->takeDirtyRects().empty()) << "taken once";
+    EXPECT_TRUE(takeDirty().empty()) << "taken once";
     view->removeFromSuperview();
     settle();
   }
@@ -132,7 +138,7 @@ TEST_F(WindowDirtyRectTest, AnAnimationRedrawsWhereItsViewPassesNotTheWindow) {
   for (int step = 1; step <= 4; ++step) {
     SCOPED_TRACE(step);
     clock.advance(0.25);
-    const auto dirty = window->takeDirtyRects();
+    const auto dirty = takeDirty();
     ASSERT_FALSE(dirty.empty());
     // Each frame marks the last place and the next: a strip along the path, not the window.
     EXPECT_LT(areaOf(dirty), 2 * 64 * 54 + 5000) << describe(dirty);
@@ -156,7 +162,7 @@ TEST_F(WindowDirtyRectTest, AGrowingListRedrawsItsNewRowNotAllItCovers) {
   next->setBackgroundColor(gfx::Color::redColor());
   list->addSubview(next);
   window->layoutIfNeeded();
-  const auto dirty = window->takeDirtyRects();
+  const auto dirty = takeDirty();
   EXPECT_TRUE(holds(unionOf(dirty), {0, 120, 300, 20})) << describe(dirty);
   EXPECT_LT(areaOf(dirty), 300 * 30) << describe(dirty);
 
@@ -166,7 +172,7 @@ TEST_F(WindowDirtyRectTest, AGrowingListRedrawsItsNewRowNotAllItCovers) {
   settle();
   text->setText("one\ntwo\nthree");
   window->layoutIfNeeded();
-  EXPECT_TRUE(holds(unionOf(window->takeDirtyRects()), {0, 0, 200, 60}));
+  EXPECT_TRUE(holds(unionOf(takeDirty()), {0, 0, 200, 60}));
 }
 
 // A strip that scrolls rows floating over a video (banners rising through it) redraws its own
@@ -190,7 +196,7 @@ TEST_F(WindowDirtyRectTest, AScrollRedrawsTheRowsThatDoNotFloatNotThoseThatDo) {
     strip->setContentOffset({0, 40});
     window->layoutIfNeeded();
     EXPECT_TRUE(window->takeNeedsDisplay());
-    const auto dirty = window->takeDirtyRects();
+    const auto dirty = takeDirty();
     // The row below lies at 140-180 in the window once scrolled, and at 180-220 before.
     const bool reachesBelow = holds(unionOf(dirty), {0, 180, 300, 40});
     EXPECT_EQ(reachesBelow, !floats) << describe(dirty);
@@ -206,7 +212,7 @@ TEST_F(WindowDirtyRectTest, PlacesApartStayApartAndManyAreMergedIntoFew) {
   settle();
   box->setBackgroundColor(gfx::Color::blueColor());
   far->setBackgroundColor(gfx::Color::blueColor());
-  const auto two = window->takeDirtyRects();
+  const auto two = takeDirty();
   EXPECT_EQ(two.size(), 2u) << "one place spanning both would redraw most of the window";
 
   std::vector<std::shared_ptr<View>> crowd;
@@ -217,7 +223,7 @@ TEST_F(WindowDirtyRectTest, PlacesApartStayApartAndManyAreMergedIntoFew) {
   settle();
   for (auto& v : crowd)
     v->setBackgroundColor(gfx::Color::greenColor());
-  const auto merged = window->takeDirtyRects();
+  const auto merged = takeDirty();
   EXPECT_LE(merged.size(), 6u);
   for (auto& v : crowd)
     EXPECT_TRUE(holds(unionOf(merged), v->frame()));
@@ -230,7 +236,7 @@ TEST_F(WindowDirtyRectTest, TheWholeWindowIsDrawnWhereNothingPresentsItOrWhenAsk
     if (refreshes)
       window->setNeedsDisplay();
     box->setBackgroundColor(refreshes ? gfx::Color::redColor() : gfx::Color::blueColor());
-    const auto dirty = window->takeDirtyRects();
+    const auto dirty = takeDirty();
     ASSERT_EQ(dirty.size(), 1u);
     EXPECT_EQ(dirty[0], gfx::Rect(0, 0, 300, 300));
   }
@@ -248,7 +254,7 @@ TEST_F(WindowDirtyRectTest, ChangesInsideAHiddenViewOrOutsideTheWindowRedrawNoth
   inside->setBackgroundColor(gfx::Color::redColor());
   outside->setBackgroundColor(gfx::Color::redColor());
   EXPECT_FALSE(window->needsDisplay());
-  EXPECT_TRUE(window->takeDirtyRects().empty());
+  EXPECT_TRUE(takeDirty().empty());
 }
 
 // A picture source that counts nothing but is there.
@@ -321,7 +327,7 @@ TEST_F(WindowDirtyRectTest, AVideoIsPlacedOnlyWhereItCanBeSeen) {
     video->arrive();
     base::RunLoop::main().runPending();
     EXPECT_EQ(window->takeNeedsDisplay(), c.placed);
-    EXPECT_TRUE(window->takeDirtyRects().empty()) << "a picture redraws no view";
+    EXPECT_TRUE(takeDirty().empty()) << "a picture redraws no view";
     root->removeFromSuperview();
     settle();
   }
