@@ -53,6 +53,8 @@ void Application::setShared(std::unique_ptr<Application> app) {
   BASE_DCHECK_MAIN_THREAD();
   // Every application made stays alive to the end of the process (and reachable from here).
   static auto* made = new std::vector<std::unique_ptr<Application>>();
+  // ...but runs no app any more: its delegate, and the screens and timers that hang from it, go.
+  shared().delegate_.reset();
   gNamed.store(app.get(), std::memory_order_release);
   made->push_back(std::move(app));
 }

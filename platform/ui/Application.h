@@ -68,7 +68,7 @@ class Application : public Responder {
   // The program's entry names the application's class: the one application object becomes a
   // new T (this class or a subclass of it), which is answered. Main thread, before the run.
   // The object it takes over from is no longer the application but stays alive, so that a
-  // reference to it taken earlier never dangles.
+  // reference to it taken earlier never dangles; it lets go of its delegate.
   template <class T>
   static T& makeShared() {
     auto app = std::make_unique<T>();

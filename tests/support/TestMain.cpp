@@ -8,14 +8,16 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// Every test begins where the process began: no responder takes typing, no window is shown or
-// key, the main loop has nothing posted or deferred, and the system clock tells time.
+// Every test begins where the process began: no responder takes typing, no app delegate holds
+// screens, no window is shown or key, the main loop has nothing posted or deferred, and the
+// system clock tells time.
 // What a test leaves (a focused field still alive somewhere, a window its fixture did not hide,
 // a completion not yet run, a manual clock) would otherwise reach whichever test runs next, so
 // that the suite passed only in the order it was written.
@@ -38,6 +40,9 @@ class CleanSlate : public ::testing::EmptyTestEventListener {
     Focus::drop();
     for (const auto& window : ui::Window::windows())
       window->setHidden(true);
+    // An app a test launched ends with it: its delegate holds its window and screens, whose
+    // timers (the poster's countdown) would otherwise act on a later test's window.
+    ui::Application::shared().setDelegate(nullptr);
     // A window made key but never shown is in no list: one made key and gone leaves none key.
     if (ui::Window::keyWindow())
       std::make_shared<ui::Window>(gfx::Rect{})->makeKeyWindow();

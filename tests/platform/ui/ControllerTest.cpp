@@ -538,6 +538,23 @@ TEST(ApplicationTest, LifeCycleOrderAndURLs) {
   app.reset();
 }
 
+// An application taken over from (the program's entry names its own class) stays reachable but
+// runs no app: a delegate it kept would keep its windows and their timers going, acting on the
+// new application's windows.
+TEST(ApplicationTest, AnApplicationTakenOverFromLetsGoOfItsDelegate) {
+  Application& before = Application::shared();
+  auto delegate = std::make_shared<RecordingDelegate>();
+  before.setDelegate(delegate);
+  const std::weak_ptr<RecordingDelegate> held = delegate;
+  delegate.reset();
+  Application& after = Application::makeShared<Application>();
+  EXPECT_NE(&after, &before);
+  EXPECT_EQ(&Application::shared(), &after);
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(before.delegate(), nullptr);
+  EXPECT_EQ(after.delegate(), nullptr);
+}
+
 // A page's field that counts the Returns it hears.
 class ReturnListener : public TextFieldDelegate {
  public:
