@@ -1,4 +1,5 @@
 #include "platform/host/SoftwareTarget.h"
+#include "platform/host/TileCoverage.h"
 
 #include <gtest/gtest.h>
 
@@ -452,5 +453,34 @@ TEST(SoftwareTargetTiles, ASpriteIsBlendedWhereverItHoldsSomethingWhereverItIsPl
       }
     }
     EXPECT_EQ(off, 0);
+  }
+}
+
+// A single pixel that is not clear, at every column of a picture whose last square is cut (and
+// in every alpha and colour byte): its square, and only its square, holds something; cleared
+// again, none does.
+TEST(TileCoverageTest, OnePixelAnywhereMarksItsSquareAlone) {
+  constexpr int kW = 100, kH = 70, kRow = 40;
+  constexpr int kTile = host::TileCoverage::kTile;
+  std::vector<uint32_t> pixels(size_t(kW) * kH, 0);
+  for (uint32_t pixel : {0x01000000u, 0x00000001u, 0x00010000u}) {
+    for (int x = 0; x < kW; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << std::hex << pixel << std::dec << " at " << x);
+      host::TileCoverage tiles;
+      tiles.reset(kW, kH);
+      pixels[size_t(kRow) * kW + size_t(x)] = pixel;
+      tiles.mark(pixels.data(), kW, {0, 0, kW, kH});
+      std::vector<PixelRect> runs;
+      tiles.forEachRun({0, 0, kW, kH}, [&](const PixelRect& run) { runs.push_back(run); });
+      const int x0 = x / kTile * kTile;
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_EQ(runs[0].x, x0);
+      EXPECT_EQ(runs[0].y, kRow / kTile * kTile);
+      EXPECT_EQ(runs[0].width, std::min(kW, x0 + kTile) - x0);
+      EXPECT_EQ(runs[0].height, kTile);
+      pixels[size_t(kRow) * kW + size_t(x)] = 0;
+      tiles.mark(pixels.data(), kW, {x, kRow, 1, 1});
+      EXPECT_FALSE(tiles.holdsAnything());
+    }
   }
 }
