@@ -72,13 +72,12 @@ class LoginFeedbackTest : public ::testing::Test {
   std::shared_ptr<ZunoPrepareViewController> presented() const {
     return std::dynamic_pointer_cast<ZunoPrepareViewController>(login_->presentedViewController());
   }
+  // The text of the picture the site drew last, which the login checks. Not looked up by the
+  // cookie the picture's request carried: the first request of a process carries none (the
+  // site sets it in its answer), so a test passed only after another had left one behind.
   std::string captchaAnswer() {
-    auto pictures = site_.http().requestsTo("/account/captcha");
-    if (pictures.empty())
-      return {};
-    auto cookie = pictures.back().cookie(sitesim::CaptchaSite::kCookieName);
-    auto text = cookie ? sitesim::CaptchaSite::textForCookie(*cookie) : std::nullopt;
-    return text.value_or("");
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().captchaAnswer;
   }
 
   // Clicks a view's centre as the desktop window would deliver it (window at the phone's size).

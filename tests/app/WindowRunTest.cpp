@@ -51,13 +51,12 @@ class Driver {
     auto window = ZunoWindow::current();
     return window ? std::dynamic_pointer_cast<T>(window->rootViewController()) : nullptr;
   }
+  // The text of the picture the site drew last, which the login checks. Not looked up by the
+  // cookie the picture's request carried: the first request of a process carries none (the
+  // site sets it in its answer), so a test passed only after another had left one behind.
   std::string captchaAnswer() {
-    auto pictures = site_.http().requestsTo("/account/captcha");
-    if (pictures.empty())
-      return {};
-    auto cookie = pictures.back().cookie(sitesim::CaptchaSite::kCookieName);
-    auto text = cookie ? sitesim::CaptchaSite::textForCookie(*cookie) : std::nullopt;
-    return text.value_or("");
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().captchaAnswer;
   }
 
   void tick() {
