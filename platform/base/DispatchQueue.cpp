@@ -125,16 +125,22 @@ void DispatchQueue::runAndWait(const Task& task, bool barrier) {
   }
   std::promise<void> done;
   auto future = done.get_future();
+  const bool onMain = RunLoop::isMainThread();
   submit(
-      [&] {
+      [&, onMain] {
         task();
         done.set_value();
+        // Told at once: the pool tells the main loop only when its turn ends, which a serial
+        // queue's batch of further tasks would hold back.
+        if (onMain)
+          RunLoop::main().wake();
       },
       barrier);
-  if (RunLoop::isMainThread()) {
+  if (onMain) {
     // The task may need the main queue (a callback posted back to it): keep serving it.
     RunLoop::main().runUntil(
-        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 1e9);
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 1e9,
+        RunLoop::Looks::WhenWoken);
   } else {
     future.wait();
   }

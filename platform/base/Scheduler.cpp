@@ -242,14 +242,17 @@ void Scheduler::advanceManual(ManualClock& clock, double target) {
     const bool isMain = item.target->isMain();
     item.target->post([work = std::move(item.work), done, isMain, &mainLoop] {
       work();
-      if (isMain)
+      if (isMain) {
         mainLoop.post([done] { done->set(); });
-      else
+      } else {
         done->set();
+        mainLoop.wake();
+      }
     });
     if (onMain) {
       mainLoop.runUntil([&] { return done->isSet(); },
-                        std::chrono::duration<double>(kOtherQueueWait).count());
+                        std::chrono::duration<double>(kOtherQueueWait).count(),
+                        RunLoop::Looks::WhenWoken);
       mainLoop.runPending();
     } else {
       done->waitFor(kOtherQueueWait);

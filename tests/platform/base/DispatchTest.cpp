@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -89,6 +91,32 @@ TEST(DispatchQueueTest, SyncFromMainOntoWorkThatNeedsMain) {
   int value = 0;
   queue->sync([&] { DispatchQueue::main()->sync([&] { value = 42; }); });
   EXPECT_EQ(value, 42);
+}
+
+// The main thread waiting in a sync is woken by the task's end itself, not by the end of the
+// serial queue's turn on the pool, which further tasks of the queue may hold back for long.
+TEST(DispatchQueueTest, SyncFromMainReturnsWhileTheQueueRunsOn) {
+  auto queue = DispatchQueue::makeSerial("test.sync-wakes");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  bool laterDone = false;
+  queue->sync([&] {
+    // Queued behind this task, so it runs in the same turn of the queue.
+    queue->async([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+      laterDone = true;
+    });
+  });
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_FALSE(laterDone) << "the sync waited for the queue's later task";
+    released = true;
+  }
+  changed.notify_all();
+  queue->sync([] {});
+  EXPECT_TRUE(laterDone);
 }
 
 TEST(DispatchQueueTest, AfterIsCancellable) {
