@@ -19,7 +19,6 @@ class ImageCropViewController::CropView : public View {
   std::string className() const override { return "ImageCropView"; }
 
   void draw(gfx::Canvas& canvas) override {
-    View::draw(canvas);
     if (owner_.image_)
       owner_.image_->drawInRect(canvas, owner_.imageFrame_);
     if (owner_.maskPath_.isEmpty())

@@ -647,6 +647,7 @@ void View::resolveConstraints() {
 
 void View::draw(gfx::Canvas& /*canvas*/) {
   BASE_DCHECK_MAIN_THREAD();
+  drawsNothingOfItsOwn_ = true;
 }
 
 void View::setFloatsOverVideo(bool floats) {

@@ -233,7 +233,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   // --- drawing
   // Draws the view's own content in its bounds' coordinates (background, border and subviews
-  // are drawn around it by render()).
+  // are drawn around it by render()). View's own draws nothing, and an override does not call
+  // it: a view whose draw() is View's is known to draw nothing of its own.
   virtual void draw(gfx::Canvas& canvas);
   // Draws this view and its subtree with presentation values, in the superview's coordinates.
   void render(gfx::Canvas& canvas, const RenderPass& pass = {});
@@ -411,6 +412,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   uint16_t firstLayer_ = 0;
   uint16_t lastLayer_ = kEveryLayer;
   bool drawnInPlace_ = false;
+  // Its class leaves draw() as View has it: the view itself draws nothing but its background,
+  // border and shadow. Learnt when it is first drawn (a class of its own cannot be told by its
+  // type), so that a view that only holds others parts no layers.
+  bool drawsNothingOfItsOwn_ = false;
   uint64_t floatingSerial_ = 0;
   // What takeFloatingChange answers next.
   bool floatingChangedWhole_ = true;

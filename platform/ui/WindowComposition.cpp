@@ -93,13 +93,14 @@ class LayerWalk {
     uint16_t oldFirst, oldLast;
   };
 
-  // Whether `view` draws anything itself: a plain view with no background, border or shadow
-  // only holds others. A video view's picture goes under everything.
+  // Whether `view` draws anything itself: one with no background, border or shadow whose
+  // class draws nothing (View::drawsNothingOfItsOwn_; a plain view at once) only holds others.
+  // A video view's picture goes under everything.
   static bool drawsOwnContent(const View& view) {
     const auto bg = view.presentationBackgroundColor();
     return (bg && !bg->isClear()) || view.borderWidth() > 0 ||
            (view.shadowOpacity() > 0 && !view.shadowColor().isClear()) ||
-           typeid(view) != typeid(View);
+           (typeid(view) != typeid(View) && !view.drawsNothingOfItsOwn_);
   }
 
   void floatingView(View& view,

@@ -708,7 +708,7 @@ TEST_P(CompositorFloatingTest, PastTheMostLayersAFloatingViewIsDrawnInPlace) {
 }
 
 // A view that draws nothing of its own over a floating card (a class of its own, so the window
-// cannot tell) makes a layer only while something is drawn in it.
+// cannot tell before it is drawn) makes a layer only while something is drawn in it.
 TEST_P(CompositorFloatingTest, ALayerThatHoldsNothingHasNoMemory) {
   class Blank : public ui::View {
    public:
@@ -735,6 +735,46 @@ TEST_P(CompositorFloatingTest, ALayerThatHoldsNothingHasNoMemory) {
   ASSERT_TRUE(compose());
   EXPECT_EQ(compositor.layersHeld(), 1u);
   EXPECT_EQ(display.layers.size(), 1u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+// Lists of floating rows, each list a class of its own that draws nothing (the room's gift
+// lists), part no layers once drawn: the rows lie together between the strips under and over
+// them, each a picture of its own, none drawn in place into a layer for want of layers.
+TEST_P(CompositorFloatingTest, AViewThatOnlyHoldsOthersPartsNoLayers) {
+  class List : public ui::View {
+   public:
+    using ui::View::View;
+  };
+  auto under = ui::View::make({0, 4, 100, 6});
+  under->setBackgroundColor(gfx::Color(0.2, 0.7, 0.2, 0.8));
+  root->addSubview(under);
+  root->addSubview(floatingCard({4, 14, 24, 10}));
+  std::vector<std::shared_ptr<ui::View>> rows;
+  for (int i = 0; i < 4; ++i) {
+    auto list = std::make_shared<List>(gfx::Rect(10.0 + i * 12, 20.0 + i * 12, 60, 14));
+    rows.push_back(floatingCard({0, 0, 30, 10}));
+    list->addSubview(rows.back());
+    root->addSubview(list);
+  }
+  auto over = ui::View::make({0, 60, 100, 8});
+  over->setBackgroundColor(gfx::Color(0.6, 0.1, 0.5, 0.8));
+  root->addSubview(over);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  compose();
+  EXPECT_EQ(window->layerCount(), 2u);
+  EXPECT_EQ(display.sprites.size(), 5u);
+  for (const auto& row : rows)
+    EXPECT_TRUE(row->isShownApart());
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  EXPECT_FALSE(compose()) << "nothing changed, nothing drawn again";
+
+  // A row's change draws its picture again, no layer.
+  const size_t places = display.places.size();
+  rows[3]->subviews().front()->setBackgroundColor(gfx::Color::redColor());
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(display.places.size(), places);
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }
 
