@@ -342,24 +342,39 @@ void ScrollView::finishMotion() {
   }
 }
 
+// Indicators only while the content moves, as thin dark bars.
+std::optional<gfx::Rect> ScrollView::verticalIndicator() const {
+  const gfx::Rect b = bounds();
+  if (!(dragging_ || decelerating_ || motion_ != Motion::None) || !showsVertical_ ||
+      contentSize_.height <= b.height())
+    return std::nullopt;
+  const double h = std::max(20.0, b.height() * b.height() / contentSize_.height);
+  const double y =
+      b.y() + (b.height() - h) * std::clamp(b.y() / (contentSize_.height - b.height()), 0.0, 1.0);
+  return gfx::Rect{b.maxX() - 5, y, 2.5, h};
+}
+
+std::optional<gfx::Rect> ScrollView::horizontalIndicator() const {
+  const gfx::Rect b = bounds();
+  if (!(dragging_ || decelerating_ || motion_ != Motion::None) || !showsHorizontal_ ||
+      contentSize_.width <= b.width())
+    return std::nullopt;
+  const double w = std::max(20.0, b.width() * b.width() / contentSize_.width);
+  const double x =
+      b.x() + (b.width() - w) * std::clamp(b.x() / (contentSize_.width - b.width()), 0.0, 1.0);
+  return gfx::Rect{x, b.maxY() - 5, w, 2.5};
+}
+
+bool ScrollView::drawsOwnContent() const {
+  return verticalIndicator() || horizontalIndicator();
+}
+
 void ScrollView::draw(gfx::Canvas& canvas) {
   BASE_DCHECK_MAIN_THREAD();
-  // Indicators only while the content moves, as thin dark bars.
-  if (!(dragging_ || decelerating_ || motion_ != Motion::None))
-    return;
-  const gfx::Rect b = bounds();
   canvas.setFillColor(gfx::Color::fromWhite(0, 0.35));
-  if (showsVertical_ && contentSize_.height > b.height()) {
-    const double h = std::max(20.0, b.height() * b.height() / contentSize_.height);
-    const double y =
-        b.y() + (b.height() - h) * std::clamp(b.y() / (contentSize_.height - b.height()), 0.0, 1.0);
-    canvas.fill(gfx::Path::roundedRect({b.maxX() - 5, y, 2.5, h}, 1.25));
-  }
-  if (showsHorizontal_ && contentSize_.width > b.width()) {
-    const double w = std::max(20.0, b.width() * b.width() / contentSize_.width);
-    const double x =
-        b.x() + (b.width() - w) * std::clamp(b.x() / (contentSize_.width - b.width()), 0.0, 1.0);
-    canvas.fill(gfx::Path::roundedRect({x, b.maxY() - 5, w, 2.5}, 1.25));
+  for (const auto& bar : {verticalIndicator(), horizontalIndicator()}) {
+    if (bar)
+      canvas.fill(gfx::Path::roundedRect(*bar, 1.25));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/View.h"
@@ -86,6 +87,8 @@ class ScrollView : public View {
 
   void didMoveToWindow() override;
   void draw(gfx::Canvas& canvas) override;
+  // Only while an indicator shows: a list of floating rows at rest parts no layers.
+  bool drawsOwnContent() const override;
   // A wheel turn over the content scrolls it up and down by kWheelStep points a step, within
   // the edges (no bounce), as a desktop user expects. A view that cannot scroll that way, or
   // is already at the edge the turn goes to, leaves the turn to the views around it.
@@ -104,6 +107,9 @@ class ScrollView : public View {
   void tick();
   void finishMotion();
   gfx::Point clampOffset(gfx::Point p) const;
+  // Where the indicators go now (none while the content rests).
+  std::optional<gfx::Rect> verticalIndicator() const;
+  std::optional<gfx::Rect> horizontalIndicator() const;
 
   gfx::Size contentSize_;
   gfx::EdgeInsets contentInset_;

@@ -67,6 +67,7 @@ class TextView : public ScrollView {
   gfx::Size sizeThatFits(gfx::Size size) const override;
   void layoutSubviews() override;
   void draw(gfx::Canvas& canvas) override;
+  bool drawsOwnContent() const override { return true; }
   void touchesEnded(const Touches& touches, const Event& event) override;
 
  private:

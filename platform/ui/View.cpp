@@ -650,6 +650,10 @@ void View::draw(gfx::Canvas& /*canvas*/) {
   drawsNothingOfItsOwn_ = true;
 }
 
+bool View::drawsOwnContent() const {
+  return typeid(*this) != typeid(View) && !drawsNothingOfItsOwn_;
+}
+
 void View::setFloatsOverVideo(bool floats) {
   BASE_DCHECK_MAIN_THREAD();
   if (floats == floatsOverVideo_)

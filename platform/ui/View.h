@@ -365,6 +365,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void invalidateIntrinsicContentSize();
   // Called when bounds' size changes (before layout).
   virtual void boundsSizeDidChange(gfx::Size /*oldSize*/) {}
+  // Whether draw() draws anything now: a composed window puts the floating views that come
+  // after a view in its tree under that view's drawing only when there is some. View's answer:
+  // whether the class draws at all (a class that leaves draw() as View has it is known once it
+  // was drawn). A class whose drawing comes and goes answers for now; one that draws more than
+  // its superclass answers for itself.
+  virtual bool drawsOwnContent() const;
 
  private:
   friend class LayerWalk;
@@ -412,9 +418,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   uint16_t firstLayer_ = 0;
   uint16_t lastLayer_ = kEveryLayer;
   bool drawnInPlace_ = false;
-  // Its class leaves draw() as View has it: the view itself draws nothing but its background,
-  // border and shadow. Learnt when it is first drawn (a class of its own cannot be told by its
-  // type), so that a view that only holds others parts no layers.
+  // Its class leaves draw() as View has it (learnt when it is first drawn: a class of its own
+  // cannot be told by its type).
   bool drawsNothingOfItsOwn_ = false;
   uint64_t floatingSerial_ = 0;
   // What takeFloatingChange answers next.

@@ -93,14 +93,13 @@ class LayerWalk {
     uint16_t oldFirst, oldLast;
   };
 
-  // Whether `view` draws anything itself: one with no background, border or shadow whose
-  // class draws nothing (View::drawsNothingOfItsOwn_; a plain view at once) only holds others.
-  // A video view's picture goes under everything.
+  // Whether `view` draws anything itself: one with no background, border or shadow that draws
+  // nothing now (View::drawsOwnContent) only holds others. A video view's picture goes under
+  // everything.
   static bool drawsOwnContent(const View& view) {
     const auto bg = view.presentationBackgroundColor();
     return (bg && !bg->isClear()) || view.borderWidth() > 0 ||
-           (view.shadowOpacity() > 0 && !view.shadowColor().isClear()) ||
-           (typeid(view) != typeid(View) && !view.drawsNothingOfItsOwn_);
+           (view.shadowOpacity() > 0 && !view.shadowColor().isClear()) || view.drawsOwnContent();
   }
 
   void floatingView(View& view,

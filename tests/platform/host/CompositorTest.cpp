@@ -16,6 +16,7 @@
 #include "platform/host/Compositor.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/VideoView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -739,8 +740,9 @@ TEST_P(CompositorFloatingTest, ALayerThatHoldsNothingHasNoMemory) {
 }
 
 // Lists of floating rows, each list a class of its own that draws nothing (the room's gift
-// lists), part no layers once drawn: the rows lie together between the strips under and over
-// them, each a picture of its own, none drawn in place into a layer for want of layers.
+// lists) or a scroll view at rest, part no layers once drawn: the rows lie together between the
+// strips under and over them, each a picture of its own, none drawn in place into a layer for
+// want of layers.
 TEST_P(CompositorFloatingTest, AViewThatOnlyHoldsOthersPartsNoLayers) {
   class List : public ui::View {
    public:
@@ -751,12 +753,18 @@ TEST_P(CompositorFloatingTest, AViewThatOnlyHoldsOthersPartsNoLayers) {
   root->addSubview(under);
   root->addSubview(floatingCard({4, 14, 24, 10}));
   std::vector<std::shared_ptr<ui::View>> rows;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 3; ++i) {
     auto list = std::make_shared<List>(gfx::Rect(10.0 + i * 12, 20.0 + i * 12, 60, 14));
     rows.push_back(floatingCard({0, 0, 30, 10}));
     list->addSubview(rows.back());
     root->addSubview(list);
   }
+  // Its indicator lies over the last list's row while the content moves.
+  auto scroll = std::make_shared<ui::ScrollView>(gfx::Rect(10, 40, 40, 20));
+  scroll->setContentSize({40, 60});
+  rows.push_back(floatingCard({0, 0, 30, 10}));
+  scroll->addSubview(rows.back());
+  root->addSubview(scroll);
   auto over = ui::View::make({0, 60, 100, 8});
   over->setBackgroundColor(gfx::Color(0.6, 0.1, 0.5, 0.8));
   root->addSubview(over);
@@ -775,6 +783,17 @@ TEST_P(CompositorFloatingTest, AViewThatOnlyHoldsOthersPartsNoLayers) {
   rows[3]->subviews().front()->setBackgroundColor(gfx::Color::redColor());
   ASSERT_TRUE(compose());
   EXPECT_EQ(display.places.size(), places);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+
+  // While the scroll view's content moves, its indicator lies over the rows before it.
+  scroll->setContentOffset({0, 20}, true);
+  clock.advance(0.1);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(window->layerCount(), 3u);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  clock.advance(1);
+  ASSERT_TRUE(compose());
+  EXPECT_EQ(window->layerCount(), 2u);
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
 }
 
