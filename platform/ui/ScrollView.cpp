@@ -343,36 +343,28 @@ void ScrollView::finishMotion() {
 }
 
 // Indicators only while the content moves, as thin dark bars.
-std::optional<gfx::Rect> ScrollView::verticalIndicator() const {
+std::optional<gfx::Rect> ScrollView::indicator(bool vertical) const {
   const gfx::Rect b = bounds();
-  if (!(dragging_ || decelerating_ || motion_ != Motion::None) || !showsVertical_ ||
-      contentSize_.height <= b.height())
+  const double seen = vertical ? b.height() : b.width();
+  const double content = vertical ? contentSize_.height : contentSize_.width;
+  if (!(dragging_ || decelerating_ || motion_ != Motion::None) ||
+      !(vertical ? showsVertical_ : showsHorizontal_) || content <= seen)
     return std::nullopt;
-  const double h = std::max(20.0, b.height() * b.height() / contentSize_.height);
-  const double y =
-      b.y() + (b.height() - h) * std::clamp(b.y() / (contentSize_.height - b.height()), 0.0, 1.0);
-  return gfx::Rect{b.maxX() - 5, y, 2.5, h};
-}
-
-std::optional<gfx::Rect> ScrollView::horizontalIndicator() const {
-  const gfx::Rect b = bounds();
-  if (!(dragging_ || decelerating_ || motion_ != Motion::None) || !showsHorizontal_ ||
-      contentSize_.width <= b.width())
-    return std::nullopt;
-  const double w = std::max(20.0, b.width() * b.width() / contentSize_.width);
-  const double x =
-      b.x() + (b.width() - w) * std::clamp(b.x() / (contentSize_.width - b.width()), 0.0, 1.0);
-  return gfx::Rect{x, b.maxY() - 5, w, 2.5};
+  const double length = std::max(20.0, seen * seen / content);
+  const double offset = vertical ? b.y() : b.x();
+  const double at = offset + (seen - length) * std::clamp(offset / (content - seen), 0.0, 1.0);
+  return vertical ? gfx::Rect{b.maxX() - 5, at, 2.5, length}
+                  : gfx::Rect{at, b.maxY() - 5, length, 2.5};
 }
 
 bool ScrollView::drawsOwnContent() const {
-  return verticalIndicator() || horizontalIndicator();
+  return indicator(true) || indicator(false);
 }
 
 void ScrollView::draw(gfx::Canvas& canvas) {
   BASE_DCHECK_MAIN_THREAD();
   canvas.setFillColor(gfx::Color::fromWhite(0, 0.35));
-  for (const auto& bar : {verticalIndicator(), horizontalIndicator()}) {
+  for (const auto& bar : {indicator(true), indicator(false)}) {
     if (bar)
       canvas.fill(gfx::Path::roundedRect(*bar, 1.25));
   }

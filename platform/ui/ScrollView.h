@@ -107,9 +107,8 @@ class ScrollView : public View {
   void tick();
   void finishMotion();
   gfx::Point clampOffset(gfx::Point p) const;
-  // Where the indicators go now (none while the content rests).
-  std::optional<gfx::Rect> verticalIndicator() const;
-  std::optional<gfx::Rect> horizontalIndicator() const;
+  // Where the vertical or horizontal indicator goes now (none while the content rests).
+  std::optional<gfx::Rect> indicator(bool vertical) const;
 
   gfx::Size contentSize_;
   gfx::EdgeInsets contentInset_;
