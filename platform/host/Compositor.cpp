@@ -394,8 +394,16 @@ bool Compositor::compose(ui::Window& window, double scale) {
     const double y = (f.frame.y() + extent.y() - drawn.y()) * scale;
     const double phaseX = x - std::floor(x), phaseY = y - std::floor(y);
     // Come to rest elsewhere than whole pixels away from where it was drawn: drawn again once.
-    const bool restsOffItsPixels = sprite.held && x == sprite.lastX && y == sprite.lastY &&
-                                   (phaseX != sprite.phaseX || phaseY != sprite.phaseY);
+    // At rest means still for a few showings: a gift row pushed up by each new gift lies still
+    // for a showing or a few between pushes, and drawn whole at each stop it was drawn four
+    // times as often as it came. Until then the window is asked for the next showing, so that
+    // the drawing comes also where nothing else moves.
+    const bool still = sprite.held && x == sprite.lastX && y == sprite.lastY;
+    sprite.showingsStill = still ? sprite.showingsStill + 1 : 0;
+    const bool offItsPixels = sprite.held && (phaseX != sprite.phaseX || phaseY != sprite.phaseY);
+    const bool restsOffItsPixels = offItsPixels && sprite.showingsStill >= kShowingsToRest;
+    if (offItsPixels && !restsOffItsPixels)
+      window.setNeedsComposite();
     sprite.lastX = x;
     sprite.lastY = y;
     const uint64_t serial = f.view->floatingContentSerial();

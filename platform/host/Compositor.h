@@ -85,6 +85,7 @@ class Compositor {
     // are drawn that far in), and where it was placed last (window pixels, unrounded).
     double phaseX = 0, phaseY = 0;
     double lastX = -1, lastY = -1;
+    int showingsStill = 0;  // in a row, at the place it has now
     int width = 0, height = 0;
     SpritePixels pixels;
     size_t capacity = 0;  // words `pixels` holds, width x height or a few more
@@ -141,6 +142,9 @@ class Compositor {
     size_t capacity = 0;
   };
   static constexpr size_t kSpareWords = size_t{1} << 20;
+  // Showings a floating view lies still before it is at rest (about a quarter second at the
+  // camera's 25 pictures a second).
+  static constexpr int kShowingsToRest = 6;
   std::vector<Spare> spares_;
   size_t spareWords_ = 0;
   uint64_t layersMade_ = 0;

@@ -299,6 +299,16 @@ class CompositorTest : public ::testing::Test {
     base::RunLoop::main().runPending();
     return compositor.compose(*window, kScale);
   }
+  // Composes for as long as the window asks for another showing (20 showings at most), as the
+  // host does with nothing else moving; answers how many.
+  int composeWhileAsked() {
+    int showings = 0;
+    while (showings < 20 && window->takeNeedsDisplay()) {
+      ++showings;
+      compose();
+    }
+    return showings;
+  }
   // Pixels of the composed picture whose colour is off that of a picture taken.
   int pixelsOffTheSnapshot() {
     auto shot = window->snapshotImage(kScale);
@@ -573,10 +583,40 @@ TEST_P(CompositorFloatingTest, AMovingFloatingViewWhoseCountPopsIsDrawnAgainOnly
     ASSERT_TRUE(compose());
     EXPECT_LT(compositor.spritePixelsDrawn() - before, whole / 3) << "frame " << frame;
   }
+  // Still for a few showings before it is at rest; the window asks for each meanwhile, so the
+  // drawing comes with nothing else moving.
   const uint64_t before = compositor.spritePixelsDrawn();
-  compose();
+  const int showings = composeWhileAsked();
+  EXPECT_GT(showings, 1) << "drawn anew at once";
+  EXPECT_LT(showings, 10) << "never at rest";
   EXPECT_GE(compositor.spritePixelsDrawn() - before, whole) << "drawn anew where it rests";
+  EXPECT_LT(compositor.spritePixelsDrawn() - before, 2 * whole) << "and once";
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+TEST_P(CompositorFloatingTest, AFloatingViewPushedOnBeforeItSettlesIsDrawnAnewOnlyWhereItStays) {
+  // A gift row that each new gift pushes up a row: it stops for a showing or two between
+  // pushes, each stop off whole pixels, and is drawn anew only where it stays.
+  auto row = floatingCard({12, 40.3, 56, 14});
+  root->addSubview(row);
+  ASSERT_TRUE(compose());
+  const uint64_t whole = compositor.spritePixelsDrawn();
+  const int drawn = display.spriteUpdates;
+  for (int push = 1; push <= 3; ++push) {
+    ui::View::animate(0.2, 0, ui::AnimationOptions::CurveLinear, [&] {
+      row->setCenter({row->center().x, row->center().y - 8.3});
+    });
+    for (int frame = 1; frame <= 6; ++frame) {
+      clock.advance(0.05);
+      compose();
+    }
+    EXPECT_EQ(display.spriteUpdates, drawn) << "push " << push;
+  }
+  EXPECT_LT(composeWhileAsked(), 10) << "never at rest";
+  EXPECT_EQ(display.spriteUpdates, drawn + 1);
+  EXPECT_GE(compositor.spritePixelsDrawn(), 2 * whole);
+  EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+  EXPECT_FALSE(compose()) << "at rest, nothing more to show";
 }
 
 TEST_P(CompositorFloatingTest, AFloatingViewThatCannotBePlacedIsDrawnInThePicture) {
