@@ -3,7 +3,8 @@
 namespace ui {
 
 // Editing and navigation keys of a hardware keyboard, as the host hands them to the window.
-// Printable text, Backspace and Return travel as typing instead. The caret keys without Shift
+// Printable text and Backspace travel as typing instead; Return travels as a key along the same
+// path as the others, and reaches a responder as insertNewline. The caret keys without Shift
 // end a selection; with Shift they move only its moving end, the caret.
 enum class KeyCommand {
   Tab,            // focus the next text input
@@ -14,6 +15,7 @@ enum class KeyCommand {
   End,            // caret to the end
   Paste,          // insert the pasteboard's text (Ctrl+V, Shift+Insert)
   Escape,         // leave what is shown modally (a dialog's cancel)
+  Return,         // submit, confirm, or a line break in a text view
   SelectLeft,     // selection one character further back (Shift+Left)
   SelectRight,    // selection one character further on (Shift+Right)
   SelectHome,     // selection to the start (Shift+Home)

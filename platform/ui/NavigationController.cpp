@@ -342,6 +342,12 @@ bool NavigationController::handleKeyCommand(KeyCommand command) {
     return false;
   auto keep = shared_from_this();
   auto top = stack_.back();
+  // Escape never throws away what the user typed or picked: on such a page it only ends the
+  // typing, and the page's own back button still leaves.
+  if (top->holdsInput()) {
+    top->view()->endEditing(true);
+    return true;
+  }
   // The page's own back or close button, even on the first page (one that closes a presented
   // flow); without one, a page above the first goes back.
   const auto& left = top->navigationItem().leftBarButtonItems();
@@ -353,6 +359,11 @@ bool NavigationController::handleKeyCommand(KeyCommand command) {
     } else if (item->isEnabled()) {
       item->trigger();
     }
+    return true;
+  }
+  if (auto back = top->navigationItem().backControl()) {
+    if (back->isEnabled())
+      back->sendActionsForControlEvents(ControlEventTouchUpInside);
     return true;
   }
   if (stack_.size() < 2)

@@ -9,6 +9,7 @@
 
 namespace ui {
 
+class Control;
 class View;
 
 // What a controller shows on the navigation bar while it is on top.
@@ -32,6 +33,10 @@ class NavigationItem {
   void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item);
   bool hidesBackButton() const { return hidesBackButton_; }
   void setHidesBackButton(bool hides);
+  // The back or close button a page draws in its own view (its bar hidden): Escape presses it
+  // as it presses the bar's left item.
+  std::shared_ptr<Control> backControl() const { return backControl_.lock(); }
+  void setBackControl(std::weak_ptr<Control> control) { backControl_ = std::move(control); }
 
   // The bar showing the item rebuilds when it changes.
   void setChangeHandler(std::function<void()> handler);
@@ -45,6 +50,7 @@ class NavigationItem {
   std::vector<std::shared_ptr<BarButtonItem>> right_;
   std::shared_ptr<BarButtonItem> back_;
   bool hidesBackButton_ = false;
+  std::weak_ptr<Control> backControl_;
   std::function<void()> onChange_;
 };
 

@@ -207,6 +207,7 @@ void PickerView::touchesEnded(const Touches& touches, const Event&) {
   }
   const int64_t row = selectedRow(component);
   if (row != dragStartRow_ && row >= 0) {
+    pickedByHand_ = true;
     auto keep = shared_from_this();
     if (auto d = delegate())
       d->didSelectRow(*this, row, component);

@@ -67,6 +67,8 @@ class PickerView : public View {
   void touchesMoved(const Touches& touches, const Event& event) override;
   void touchesEnded(const Touches& touches, const Event& event) override;
   void touchesCancelled(const Touches& touches, const Event& event) override;
+  // A row chosen by hand (not by selectRow).
+  bool holdsUserInput() const override { return pickedByHand_; }
 
  private:
   void clampSelections();
@@ -75,6 +77,7 @@ class PickerView : public View {
   std::weak_ptr<PickerViewDataSource> dataSource_;
   std::weak_ptr<PickerViewDelegate> delegate_;
   std::vector<int64_t> selected_;
+  bool pickedByHand_ = false;
   int64_t dragComponent_ = -1;
   int64_t dragStartRow_ = 0;
   double dragStartY_ = 0;

@@ -59,6 +59,7 @@ TextField::~TextField() {
 void TextField::setText(std::string text) {
   BASE_DCHECK_MAIN_THREAD();
   text_ = base::Text::repairUtf8(text);
+  userEdited_ = false;
   caret_ = anchor_ = base::Text::utf16Length(text_);
   scrollCaretIntoView();
   setNeedsDisplay();
@@ -221,6 +222,8 @@ bool TextField::resignFirstResponder() {
 }
 
 void TextField::textDidChange() {
+  // Only the user's edits come here; setText does not.
+  userEdited_ = true;
   sendActionsForControlEvents(ControlEventEditingChanged);
   base::NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, this);
   setNeedsDisplay();

@@ -118,6 +118,8 @@ class TextField : public Control {
 
   // --- responder
   bool canBecomeFirstResponder() const override { return isEnabled(); }
+  // Text that the user typed, pasted or cut here since setText last set it.
+  bool holdsUserInput() const override { return userEdited_ && !text_.empty(); }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
   void insertText(const std::string& text) override;
@@ -212,6 +214,7 @@ class TextField : public Control {
   TextFieldViewMode rightMode_ = TextFieldViewMode::Never;
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;
+  bool userEdited_ = false;
 };
 
 }  // namespace ui

@@ -27,6 +27,7 @@ TextView::~TextView() {
 void TextView::setText(std::string text) {
   BASE_DCHECK_MAIN_THREAD();
   text_ = base::Text::repairUtf8(text);
+  userEdited_ = false;
   textChanged(false);
 }
 void TextView::setFont(gfx::FontPtr font) {
@@ -105,6 +106,7 @@ bool TextView::replaceRange(gfx::TextRange range, const std::string& replacement
   if (auto d = textDelegate(); d && !d->shouldChangeTextInRange(*this, range, clean))
     return false;
   text_ = TextEditing::replace(text_, range, clean);
+  userEdited_ = true;
   textChanged(true);
   return true;
 }

@@ -57,6 +57,8 @@ class TextView : public ScrollView {
   bool isEditing() const { return editing_; }
 
   bool canBecomeFirstResponder() const override { return editable_; }
+  // Text that the user typed or pasted here since setText last set it.
+  bool holdsUserInput() const override { return userEdited_ && !text_.empty(); }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
   void insertText(const std::string& text) override;
@@ -81,6 +83,7 @@ class TextView : public ScrollView {
   gfx::EdgeInsets inset_{8, 5, 8, 5};
   std::weak_ptr<TextViewDelegate> textDelegate_;
   bool editing_ = false;
+  bool userEdited_ = false;
 };
 
 }  // namespace ui

@@ -28,7 +28,7 @@ std::string number(double v) {
   return buf;
 }
 
-// The cancels of the views that cover the screen. They are few at a time, so they are kept here
+// The cancels of the views that lie over a page. They are few at a time, so they are kept here
 // rather than in every view: a flying comment's label is a view too, and must stay small.
 std::unordered_map<const View*, std::function<void()>>& coverCancels() {
   static auto* cancels = new std::unordered_map<const View*, std::function<void()>>();
@@ -43,7 +43,7 @@ View::View(const gfx::Rect& frame) {
 }
 
 View::~View() {
-  if (covers_)
+  if (hasCancel_)
     coverCancels().erase(this);
   Animator::shared().viewDestroyed(this);
   forgetFirstResponder(this);
@@ -159,24 +159,21 @@ void View::setAnchorPoint(gfx::Point anchor) {
   setNeedsDisplayForMove();
 }
 
-void View::setCoversScreen(bool covers, std::function<void()> cancel) {
+void View::setCancel(std::function<void()> cancel) {
   BASE_DCHECK_MAIN_THREAD();
-  covers_ = covers;
-  if (covers && cancel)
+  hasCancel_ = bool(cancel);
+  if (cancel)
     coverCancels()[this] = std::move(cancel);
   else
     coverCancels().erase(this);
 }
 
-bool View::cancelCover() {
+bool View::runCancel() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!covers_)
-    return false;
-  const auto found = coverCancels().find(this);
-  if (found == coverCancels().end())
+  if (!hasCancel_)
     return false;
   // The cancel may drop the view, and with it the cancel itself.
-  auto cancel = found->second;
+  auto cancel = coverCancels().at(this);
   cancel();
   return true;
 }

@@ -167,16 +167,20 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool isExclusiveTouch() const { return exclusiveTouch_; }
   void setExclusiveTouch(bool on) { exclusiveTouch_ = on; }
 
-  // --- covering
-  // A view that covers what lies under it while it shows: a sheet, a picker, an alert or
-  // dialog, a drop-down, a panel, a presented screen. The window offers keys to the topmost
-  // cover (and to the typing inside or above it) and to nothing under it, as a desktop gives a
-  // key to what is on top. Escape is a cover's cancel: the view (then its controller) may take
-  // it in handleKeyCommand; untaken, `cancel` runs (none: the key is only kept from below).
-  void setCoversScreen(bool covers, std::function<void()> cancel = {});
-  bool coversScreen() const { return covers_; }
-  // Runs the cancel given with setCoversScreen; answers whether there was one.
-  bool cancelCover();
+  // --- lying over the page
+  // What Escape does to this view while it shows over the page: what a tap outside it, or its
+  // cancel button, does. Given once where the view is made: a sheet, a picker, a dialog, a
+  // drop-down, a panel, the catcher under a panel. While it shows on the screen the view lies
+  // over the page and takes the keys before it (Window::topCover); a view over the whole screen
+  // that the window holds above the page takes them without a cancel too.
+  void setCancel(std::function<void()> cancel);
+  bool hasCancel() const { return hasCancel_; }
+  // Runs the cancel given with setCancel; answers whether there was one.
+  bool runCancel();
+  // Whether this view holds something the user typed or picked here that was not set for them
+  // (a text input's typing, a picker turned by hand): Escape never throws it away
+  // (ViewController::holdsInput).
+  virtual bool holdsUserInput() const { return false; }
 
   // --- the tree
   // Null while the superview is still being constructed (it has no owner yet); the tree itself
@@ -442,7 +446,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool autoresizesSubviews_ = true;
   std::optional<gfx::Color> tintColor_;
   bool userInteractionEnabled_ = true;
-  bool covers_ = false;
+  bool hasCancel_ = false;
   bool multipleTouchEnabled_ = false;
   bool exclusiveTouch_ = false;
   bool needsLayout_ = true;

@@ -194,8 +194,6 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   std::shared_ptr<View> covered = presenter->isViewLoaded() ? presenter->view_ : nullptr;
   controller->beingPresented_ = true;
-  // A presented screen is modal: keys go to it, not to the screens under it.
-  v->setCoversScreen(true);
   controller->beginAppearanceTransition(true, animated);
   if (fullScreen)
     presenter->beginAppearanceTransition(false, animated);
@@ -370,6 +368,28 @@ bool ViewController::turnToSupportedOrientation() {
   }
   Application::shared().setStatusBarOrientation(wanted);
   return true;
+}
+
+namespace {
+bool holdsUserInputIn(const View& view) {
+  if (view.isHidden() || view.alpha() < 0.01)
+    return false;
+  // Input parked out of sight (in a panel slid away) is not the page's to keep.
+  if (view.holdsUserInput()) {
+    auto window = view.window();
+    return !window || view.convertRectTo(view.bounds(), nullptr).intersects(window->bounds());
+  }
+  for (const auto& sub : view.subviews()) {
+    if (holdsUserInputIn(*sub))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool ViewController::holdsInput() const {
+  BASE_DCHECK_MAIN_THREAD();
+  return view_ && holdsUserInputIn(*view_);
 }
 
 Responder* ViewController::nextResponder() const {

@@ -61,6 +61,11 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   // Whether the view is on screen now (between did-appear and will-disappear).
   bool isVisible() const { return appearance_ == Appearance::Appeared; }
 
+  // Whether the page holds input the user typed or picked and has not sent: a view of its own
+  // that shows and holds the user's input (View::holdsUserInput). A page whose form keeps more
+  // (a picked photo) adds it. Escape never leaves such a page; its own back button still does.
+  virtual bool holdsInput() const;
+
   const std::string& title() const { return title_; }
   void setTitle(std::string title);
   NavigationItem& navigationItem() { return navigationItem_; }

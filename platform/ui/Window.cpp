@@ -320,25 +320,35 @@ void collectTypingViews(const std::shared_ptr<View>& view,
     collectTypingViews(sub, out);
 }
 
-// The topmost cover that shows in `view`'s tree (drawn last first: a view's subviews lie above
-// it, later siblings above earlier ones) within `screen` (window points). `passedFocus` tells
-// whether `focused` was met before it, that is, lies inside or above it.
-// A view that takes no touches for a while (a sheet sliding in) still covers what is under it.
-View* topCoverIn(const View& view,
-                 const gfx::Rect& screen,
-                 const View* focused,
-                 bool& passedFocus) {
-  if (view.isHidden() || view.alpha() < 0.01)
+bool shows(const View& view) {
+  return !view.isHidden() && view.alpha() >= 0.01;
+}
+
+// Whether the view lies over all of `screen` (window points), within half a point.
+bool overWholeScreen(const View& view, const gfx::Rect& screen) {
+  const gfx::Rect over = view.convertRectTo(view.bounds(), nullptr).intersection(screen);
+  return over.width() >= screen.width() - 0.5 && over.height() >= screen.height() - 0.5;
+}
+
+// The topmost view with a cancel that shows in `view`'s tree within `screen` (window points),
+// drawn last first: a view's subviews lie above it, later siblings above earlier ones.
+// `passedFocus` tells whether `focused` was met before it, that is, lies inside or above it.
+// A view that takes no touches for a while (a sheet sliding in) still lies over what is under it.
+View* cancellableIn(const View& view,
+                    const gfx::Rect& screen,
+                    const View* focused,
+                    bool& passedFocus) {
+  if (!shows(view))
     return nullptr;
   const auto& subs = view.subviews();
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-    if (View* cover = topCoverIn(**it, screen, focused, passedFocus))
+    if (View* cover = cancellableIn(**it, screen, focused, passedFocus))
       return cover;
   }
   if (&view == focused)
     passedFocus = true;
-  // One slid out of sight (a panel parked beside the screen) covers nothing.
-  if (!view.coversScreen() || !view.convertRectTo(view.bounds(), nullptr).intersects(screen))
+  // One slid out of sight (a panel parked beside the screen) lies over nothing.
+  if (!view.hasCancel() || !view.convertRectTo(view.bounds(), nullptr).intersects(screen))
     return nullptr;
   return const_cast<View*>(&view);
 }
@@ -354,18 +364,47 @@ std::shared_ptr<View> topLevelOf(View* view, const Window* window) {
   }
   return nullptr;
 }
+
+// The Return key is the responders' insertNewline; every other key their handleKeyCommand.
+bool offer(Responder& responder, KeyCommand command) {
+  return command == KeyCommand::Return ? responder.insertNewline()
+                                       : responder.handleKeyCommand(command);
+}
 }  // namespace
+
+View* Window::pageView() const {
+  auto front = frontViewController();
+  if (front && front->isViewLoaded() && front->view()->superview().get() == this)
+    return front->view().get();
+  // A window of views without a controller: the one that holds the typing.
+  auto* focused = dynamic_cast<View*>(currentFirstResponder());
+  return focused && focused->window() == this ? topLevelOf(focused, this).get() : nullptr;
+}
 
 std::shared_ptr<View> Window::topCover(bool* focusOnTop) const {
   auto* focused = dynamic_cast<View*>(currentFirstResponder());
   bool passed = false;
   const gfx::Rect screen(0, 0, bounds().width(), bounds().height());
+  const View* page = pageView();
   View* cover = nullptr;
-  const auto& subs = subviews();
-  for (auto it = subs.rbegin(); it != subs.rend() && !cover; ++it)
-    cover = topCoverIn(**it, screen, focused, passed);
-  if (focusOnTop)
-    *focusOnTop = !cover || passed;
+  // From the top down to the page: what the page hides is never reached, and typing there is
+  // never met, so it counts as under the page.
+  for (auto it = subviews().rbegin(); it != subviews().rend() && !cover; ++it) {
+    View& sub = **it;
+    cover = cancellableIn(sub, screen, focused, passed);
+    if (&sub == page)
+      break;
+    // Above the page, a view over the whole screen lies over it, whatever it is and whether or
+    // not it was given a cancel: the hand cannot reach the page there either.
+    if (!cover && page && shows(sub) && overWholeScreen(sub, screen))
+      cover = &sub;
+  }
+  if (focusOnTop) {
+    // Without a cover, typing the window holds goes on unless the page hides it; typing outside
+    // the window is no business of its.
+    const bool inWindow = focused && focused->window() == this;
+    *focusOnTop = cover ? passed : (!inWindow || passed);
+  }
   return cover ? cover->shared_from_this() : nullptr;
 }
 
@@ -378,34 +417,7 @@ Responder* Window::typingOnTop() {
 }
 
 void Window::sendReturn() {
-  BASE_DCHECK_MAIN_THREAD();
-  auto keep = shared_from_this();
-  layoutIfNeeded();
-  bool focusOnTop = false;
-  if (auto cover = topCover(&focusOnTop); cover && !focusOnTop) {
-    // What covers the screen answers the key, and nothing under it hears of it.
-    if (!cover->insertNewline()) {
-      if (ViewController* owner = cover->viewController())
-        owner->insertNewline();
-    }
-    return;
-  }
-  Responder* focused = currentFirstResponder();
-  auto* focusedView = dynamic_cast<View*>(focused);
-  const std::shared_ptr<View> holder =
-      focusedView && focusedView->window() == this ? topLevelOf(focusedView, this) : nullptr;
-  // A dialog shown over the screen being typed in answers the key before the field under it;
-  // with nothing focused here, the topmost one that takes it does. A text input takes it only
-  // while it has the typing.
-  const auto subs = subviews();
-  for (auto it = subs.rbegin(); it != subs.rend() && *it != holder; ++it) {
-    if (showsOnScreen(it->get()) && !(*it)->canBecomeFirstResponder() && (*it)->insertNewline())
-      return;
-  }
-  if (focused)
-    focused->insertNewline();
-  else if (auto front = frontViewController())
-    front->insertNewline();
+  sendKeyCommand(KeyCommand::Return);
 }
 
 std::shared_ptr<ViewController> Window::frontViewController() const {
@@ -421,19 +433,24 @@ bool Window::moveFocus(bool forward) {
   bool focusOnTop = false;
   std::shared_ptr<View> cover = topCover(&focusOnTop);
   std::shared_ptr<View> scope =
-      focused && focused->window() == this ? topLevelOf(focused, this) : nullptr;
+      focused && focused->window() == this && focusOnTop ? topLevelOf(focused, this) : nullptr;
   std::vector<std::shared_ptr<View>> candidates;
   if (cover && (!focusOnTop || (focused && focused->isDescendantOf(cover.get())))) {
-    // The focus moves within what covers the screen, never to a field under it.
+    // The focus moves within what lies over the page, never to a field under it.
     collectTypingViews(cover, candidates);
     if (!focusOnTop)
       focused = nullptr;
   } else if (scope) {
     collectTypingViews(scope, candidates);
   } else {
-    // Nothing focused here: the topmost screen or dialog that has something to type into.
-    for (auto it = subviews().rbegin(); it != subviews().rend() && candidates.empty(); ++it)
+    // Nothing focused here: the topmost view over the page, or the page, that has something to
+    // type into.
+    const View* page = pageView();
+    for (auto it = subviews().rbegin(); it != subviews().rend() && candidates.empty(); ++it) {
       collectTypingViews(*it, candidates);
+      if (it->get() == page)
+        break;
+    }
     focused = nullptr;
   }
   if (candidates.empty())
@@ -460,6 +477,7 @@ bool Window::moveFocus(bool forward) {
 }
 
 bool Window::sendKeyCommand(KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
   auto keep = shared_from_this();
   layoutIfNeeded();
   if (command == KeyCommand::Tab || command == KeyCommand::BackTab)
@@ -468,36 +486,40 @@ bool Window::sendKeyCommand(KeyCommand command) {
   const std::shared_ptr<View> cover = topCover(&focusOnTop);
   if (focusOnTop) {
     // The typing inside or above what is on top has the key first. Up its chain the key goes no
-    // further than a cover: past it lies what the cover hides.
+    // further than the cover: past it lies what the cover hides.
     for (Responder* r = currentFirstResponder(); r; r = r->nextResponder()) {
-      auto* view = dynamic_cast<View*>(r);
-      if (cover && view && view->coversScreen())
+      if (cover && r == cover.get())
         break;
-      if (r->handleKeyCommand(command))
+      if (offer(*r, command))
         return true;
     }
   }
   if (cover) {
-    if (cover->handleKeyCommand(command))
+    // Escape is the cover's cancel, run once; the cover answers the other keys itself.
+    if (command == KeyCommand::Escape)
+      return cover->runCancel();
+    if (offer(*cover, command))
       return true;
-    if (ViewController* owner = cover->viewController(); owner && owner->handleKeyCommand(command))
-      return true;
-    if (command == KeyCommand::Escape && cover->cancelCover())
+    if (ViewController* owner = cover->viewController(); owner && offer(*owner, command))
       return true;
     // Untaken, the key stops here all the same: what lies under a cover never hears of it.
     return false;
   }
+  // Then what shows above the page, from the top, and the page with its controller; what lies
+  // under the page never hears of it.
+  const View* page = pageView();
   const auto subs = subviews();
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-    if (!showsOnScreen(it->get()))
-      continue;
-    // A screen's view is offered with its controller.
-    ViewController* owner = (*it)->viewController();
-    if ((*it)->handleKeyCommand(command) || (owner && owner->handleKeyCommand(command)))
-      return true;
+    if (showsOnScreen(it->get())) {
+      ViewController* owner = (*it)->viewController();
+      if (offer(**it, command) || (owner && offer(*owner, command)))
+        return true;
+    }
+    if (it->get() == page)
+      break;
   }
   auto front = frontViewController();
-  return front && front->handleKeyCommand(command);
+  return front && offer(*front, command);
 }
 
 // --- staying on top

@@ -46,33 +46,31 @@ class Window : public View {
   // One finger: Began, then Moved..., then Ended or Cancelled. Answers false when nothing took
   // the touch (no view was hit, or no touch began).
   bool sendTouch(TouchPhase phase, gfx::Point point);
-  // Typing from the host goes to the first responder, unless it lies under a cover (see
-  // sendReturn): then nothing hears it.
+  // Typing from the host goes to the first responder, unless something lies over it (see
+  // sendKeyCommand): then nothing hears it.
   void sendText(const std::string& text);
   void sendBackspace();
-  // Keys go first to what is on top. While a view covers the screen (View::setCoversScreen)
-  // and the first responder lies under it, Return and the other keys go to the topmost cover
-  // alone (then its controller): nothing under it hears of them.
-  // Otherwise Return goes first to the window's subviews that lie above the screen or dialog
-  // holding the first responder (all of them, from the top, when nothing here is focused): the
-  // first whose insertNewline() takes it ends the offer. Untaken, it goes to the first
-  // responder, or with nothing focused to the front controller (the root's, or the last one it
-  // presents).
+  // The Return key: sendKeyCommand(KeyCommand::Return).
   void sendReturn();
   // A mouse-wheel turn at `point`: offered to the view under it, then to its superviews.
   // Answers whether one handled it.
   bool sendWheel(gfx::Point point, double delta);
-  // A navigation or editing key. Tab and Shift+Tab move the focus between the views that take
-  // typing (in reading order, within the cover on top, or else the dialog or screen that holds
-  // the focus). Anything else goes up the first responder's chain while the focus lies inside
-  // or above the topmost cover, no further than a cover; then to that cover and its controller,
-  // where it stops, Escape running the cover's cancel if neither took it. Without a cover it
-  // goes on to the window's subviews from the top, each with its controller when it is a
-  // screen's view, then to the front controller (so Escape reaches a pushed page). Answers
-  // whether something took it.
+  // A key goes first to what is on top. The page is the front screen (frontViewController's
+  // view); what lies over it is found by where it lies, whatever its class (topCover): a view
+  // given a cancel (View::setCancel) that shows on the screen, or above the page a view over the
+  // whole screen. While something lies over the page, every key goes to it alone: Tab and
+  // Shift+Tab move the focus among its text inputs; any other key goes up the first responder's
+  // chain when the focus lies inside or above it, no further than it, then to it and its
+  // controller, Escape running its cancel instead; untaken, the key stops there. With nothing
+  // over the page the key goes up the first responder's chain, then to what shows above the page
+  // from the top and to the page, each with its controller, then to the front controller (so
+  // Escape reaches a pushed page). Nothing the page hides hears a key. Return is insertNewline
+  // along the same path. Answers whether something took it.
   bool sendKeyCommand(KeyCommand command);
-  // The topmost view that covers the screen (View::setCoversScreen) and shows, or null. With
-  // `focusOnTop`, also whether the first responder lies inside or above it (true without one).
+  // The topmost view that lies over the page and shows, or null: walking the tree from the top,
+  // the first view given a cancel that shows on the screen, or, above the page, a view over the
+  // whole screen. With `focusOnTop`, also whether the first responder lies inside or above it
+  // (without a cover: anywhere but under the page).
   std::shared_ptr<View> topCover(bool* focusOnTop = nullptr) const;
   // The controller whose screen is in front: the root controller, or the last one of the
   // presentations that start from it. Null without a root controller.
@@ -147,6 +145,9 @@ class Window : public View {
  private:
   // The first responder while it lies inside or above the topmost cover, else null.
   Responder* typingOnTop();
+  // The front screen's view when the window holds it; in a window of views without a
+  // controller, the one that holds the typing; else null.
+  View* pageView() const;
   struct TouchSession;
   bool arbitrate(GestureRecognizer& recognizer);
   bool moveFocus(bool forward);

@@ -41,7 +41,11 @@ std::string ZunoCaptchaView::captchaUrl() {
 
 ZunoCaptchaView::ZunoCaptchaView(const gfx::Rect& frame)
     : ui::View(frame), current_(std::make_shared<std::atomic<uint64_t>>(0)) {
-  setCoversScreen(true);
+  // Escape cancels the shown dialog as "取消" does.
+  setCancel([this] {
+    if (isShow_)
+      onClickClose();
+  });
   build();
 }
 
@@ -136,13 +140,6 @@ void ZunoCaptchaView::build() {
 bool ZunoCaptchaView::textFieldShouldReturn(ui::TextField& field) {
   (void)field;
   onClickDone();
-  return true;
-}
-
-bool ZunoCaptchaView::handleKeyCommand(ui::KeyCommand command) {
-  if (command != ui::KeyCommand::Escape || !isShow_)
-    return false;
-  onClickClose();
   return true;
 }
 

@@ -63,8 +63,6 @@ class ZunoCaptchaView : public ui::View, public ui::TextFieldDelegate {
 
   // ui::TextFieldDelegate
   bool textFieldShouldReturn(ui::TextField& field) override;
-  // Escape cancels the shown dialog as "取消" does.
-  bool handleKeyCommand(ui::KeyCommand command) override;
 
  private:
   void build();

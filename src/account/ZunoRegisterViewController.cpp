@@ -120,6 +120,9 @@ void ZunoRegisterViewController::loadView() {
   pickerView_->setBackgroundColor(gfx::Color::whiteColor());
   selectPickerView_ = std::make_shared<ui::PickerView>(gfx::Rect{0, 0, w, kPickerHeight});
   pickerView_->addSubview(selectPickerView_);
+  // Escape puts the picker away again, as a second tap on the country row does.
+  pickerView_->setCancel(
+      base::bindWeak(weakSelf(), [](ZunoRegisterViewController& self) { self.hidePicker(); }));
   root->addSubview(pickerView_);
 }
 

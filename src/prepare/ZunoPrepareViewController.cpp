@@ -326,9 +326,8 @@ void ZunoPrepareViewController::createClearView(ui::Button& button) {
   clear->setDelegate(weakSelf());
   clear->updateClearTitle(button.currentTitle());
   // The popup covers the screen while open: Escape closes it as a tap beside it does.
-  clear->setCoversScreen(true, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
-                           self.dismissClearView();
-                         }));
+  clear->setCancel(
+      base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) { self.dismissClearView(); }));
   view()->addSubview(clear);
   clearView_ = clear;
   if (auto bottom = bottomView_.lock())
@@ -360,9 +359,8 @@ void ZunoPrepareViewController::createShareView(ui::Button&) {
   auto share = ZunoPrepareShareView::make();
   share->setDelegate(weakSelf());
   // The panel covers the screen while open: Escape closes it as a tap beside it does.
-  share->setCoversScreen(true, base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) {
-                           self.dismissShareView();
-                         }));
+  share->setCancel(
+      base::bindWeak(weakSelf(), [](ZunoPrepareViewController& self) { self.dismissShareView(); }));
   view()->addSubview(share);
   shareView_ = share;
   if (auto bottom = bottomView_.lock())

@@ -117,9 +117,9 @@ void ZunoPanelLiveViewController::installSettingPanels(
       ui::ControlEventTouchUpInside);
   // The catcher under an open setting panel covers the room: Escape closes the panel as a tap
   // on the catcher does.
-  closeDanmuSettingBtn_->setCoversScreen(
-      true, base::bindWeak(std::weak_ptr<ZunoPanelLiveViewController>(self()),
-                           [](ZunoPanelLiveViewController& room) { room.closeDanmuSetting(); }));
+  closeDanmuSettingBtn_->setCancel(
+      base::bindWeak(std::weak_ptr<ZunoPanelLiveViewController>(self()),
+                     [](ZunoPanelLiveViewController& room) { room.closeDanmuSetting(); }));
   closeDanmuSettingBtn_->setHidden(true);
   closeDanmuSettingBtn_->setFrame(view()->bounds());
   closeDanmuSettingBtn_->setAutoresizingMask(ui::AutoresizingFlexibleWidth |
@@ -223,8 +223,7 @@ void ZunoPanelLiveViewController::createMoreOptionView(ui::Button& button) {
   else
     view()->addSubview(fan);
   // The fan covers the room while open: Escape closes it as a tap beside it does.
-  fan->setCoversScreen(
-      true, base::bindWeak(weak, [](ZunoPanelLiveViewController& room) { room.closeFan(); }));
+  fan->setCancel(base::bindWeak(weak, [](ZunoPanelLiveViewController& room) { room.closeFan(); }));
   moreView_ = fan;
   placeFan(*fan, button.tag());
   fan->showInView();

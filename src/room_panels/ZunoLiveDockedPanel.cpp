@@ -11,7 +11,11 @@
 ZunoLiveDockedPanel::ZunoLiveDockedPanel(uint64_t direction, double landscapeWidth)
     : viewDirection_(direction), landscapeWidth_(landscapeWidth) {
   setBackgroundColor(gfx::Color::clearColor());
-  setCoversScreen(true);
+  // Escape closes the panel as a tap beside it does.
+  setCancel([this] {
+    if (!leaving_)
+      outsideTouched();
+  });
 }
 
 void ZunoLiveDockedPanel::setUp() {
@@ -64,15 +68,6 @@ void ZunoLiveDockedPanel::showInView() {
   content->setTransform(outOfSight());
   ui::View::animate(kSlideTime,
                     [content] { content->setTransform(gfx::AffineTransform::identity()); });
-}
-
-bool ZunoLiveDockedPanel::handleKeyCommand(ui::KeyCommand command) {
-  BASE_DCHECK_MAIN_THREAD();
-  if (command != ui::KeyCommand::Escape)
-    return false;
-  if (!leaving_)
-    outsideTouched();
-  return true;
 }
 
 void ZunoLiveDockedPanel::dismiss() {

@@ -41,10 +41,6 @@ class ZunoLiveDockedPanel : public ui::View, public ui::GestureRecognizerDelegat
   // The translation that puts the content out of sight.
   gfx::AffineTransform outOfSight() const;
 
-  // Escape at a desktop does what a tap on the clear part does; a panel sliding out takes it
-  // and does nothing more.
-  bool handleKeyCommand(ui::KeyCommand command) override;
-
   // ui::GestureRecognizerDelegate
   bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
                                            const ui::Touch& touch) override;

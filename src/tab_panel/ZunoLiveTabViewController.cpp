@@ -167,8 +167,7 @@ std::shared_ptr<ui::View> ZunoLiveTabViewController::activityView() {
   activityView_ = ui::View::make();
   activityView_->setBackgroundColor(gfx::Color::rgb(229, 229, 229));
   // Open, the panel covers the room: Escape sends it away as a swipe does.
-  activityView_->setCoversScreen(
-      true,
+  activityView_->setCancel(
       base::bindWeak(std::weak_ptr<ZunoLiveTabViewController>(
                          std::dynamic_pointer_cast<ZunoLiveTabViewController>(shared_from_this())),
                      [](ZunoLiveTabViewController& panel) { panel.hiddenActivityView(); }));

@@ -37,7 +37,7 @@ void ZunoActionSheet::build() {
   std::weak_ptr<ZunoActionSheet> weak =
       std::static_pointer_cast<ZunoActionSheet>(ui::View::shared_from_this());
   // Escape leaves the sheet as its cancel row does.
-  setCoversScreen(true, base::bindWeak(weak, [](ZunoActionSheet& self) { self.hideView(); }));
+  setCancel(base::bindWeak(weak, [](ZunoActionSheet& self) { self.hideView(); }));
   checkTableHeight();
   createBackView();
   createContentView();

@@ -27,7 +27,12 @@ std::shared_ptr<ZunoAlertView> ZunoAlertView::make(std::vector<std::string> titl
 ZunoAlertView::ZunoAlertView(std::vector<std::string> titles, std::string message, int64_t type)
     : titleArray_(std::move(titles)), message_(std::move(message)), type_(type) {
   setTag(type);
-  setCoversScreen(true);
+  // Escape leaves a dialog the way its cancel button does: the single button, or the right one
+  // of two.
+  setCancel([this] {
+    if (!closing_)
+      closeLiveClick();
+  });
 }
 
 double ZunoAlertView::contentWidth() const {
@@ -147,14 +152,4 @@ bool ZunoAlertView::pressOnlyButton() {
 
 bool ZunoAlertView::insertNewline() {
   return pressOnlyButton();
-}
-
-bool ZunoAlertView::handleKeyCommand(ui::KeyCommand command) {
-  if (command != ui::KeyCommand::Escape)
-    return false;
-  // Escape leaves a dialog the way its cancel button does: the single button, or the right
-  // one of two.
-  if (!closing_)
-    closeLiveClick();
-  return true;
 }

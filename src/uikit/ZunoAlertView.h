@@ -43,10 +43,9 @@ class ZunoAlertView : public ZunoCardOverlay {
   void closeLiveClick() override;
   // At a desktop Return presses the one button of a one-button alert, as Return submits a
   // form; between two buttons it does not choose. Escape leaves the alert as its cancel button
-  // does (the one button, or the right one of two). While the alert shows, Return goes to
-  // nothing under it.
+  // does (the one button, or the right one of two): its cancel. While the alert shows, Return
+  // goes to nothing under it.
   bool insertNewline() override;
-  bool handleKeyCommand(ui::KeyCommand command) override;
   // Shrinks the card and fades the dimming away, then runs `block` (when given) with the
   // animation's finished flag and removes the alert.
   void dismissCallback(std::function<void(bool)> block);

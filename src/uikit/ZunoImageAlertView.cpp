@@ -48,7 +48,10 @@ ZunoImageAlertView::ZunoImageAlertView(std::vector<std::string> titles,
       showImage_(std::move(tipImage)),
       type_(type) {
   setTag(type);
-  setCoversScreen(true);
+  setCancel([this] {
+    if (!leaving_)
+      closeLiveClick();
+  });
 }
 
 double ZunoImageAlertView::bottomViewHeight() const {
@@ -189,14 +192,6 @@ void ZunoImageAlertView::closeLiveClick() {
 
 bool ZunoImageAlertView::insertNewline() {
   if (!leaving_ && titleArray_.size() == 1)
-    closeLiveClick();
-  return true;
-}
-
-bool ZunoImageAlertView::handleKeyCommand(ui::KeyCommand command) {
-  if (command != ui::KeyCommand::Escape)
-    return false;
-  if (!leaving_)
     closeLiveClick();
   return true;
 }

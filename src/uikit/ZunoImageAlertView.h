@@ -63,10 +63,10 @@ class ZunoImageAlertView : public ZunoCardOverlay {
   void closeLiveClick() override;
   void logoutAccountSelect();
   // At a desktop Escape leaves the alert as its cancel button does (the one button, or the
-  // right one of two) and Return presses the one button of a one-button alert; between two
-  // buttons Return does not choose. While the alert shows, Return goes to nothing under it.
+  // right one of two: its cancel) and Return presses the one button of a one-button alert;
+  // between two buttons Return does not choose. While the alert shows, Return goes to nothing
+  // under it.
   bool insertNewline() override;
-  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // Layout figures, from the main screen's bounds now; never negative.
   double bottomViewHeight() const;

@@ -18,7 +18,7 @@ void ZunoPickerView::setup() {
   addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
       base::bindWeak(weak, [](ZunoPickerView& self, auto&) { self.didSelect(); })));
   // Escape puts the wheel away without choosing: a tap is the only way to choose.
-  setCoversScreen(true, base::bindWeak(weak, [](ZunoPickerView& self) { self.hidden(); }));
+  setCancel(base::bindWeak(weak, [](ZunoPickerView& self) { self.hidden(); }));
   bgView_ = std::make_shared<ui::View>(bounds());
   bgView_->setBackgroundColor(gfx::Color::blackColor().withAlpha(0.2));
   addSubview(bgView_);

@@ -42,7 +42,7 @@ double ZunoToastView::contentViewHeight() const {
 }
 
 void ZunoToastView::commonUI() {
-  setCoversScreen(true);
+  setCancel([this] { dismiss(); });
   createAlertWindow();
   createBackView();
   createContentView();
@@ -116,13 +116,6 @@ void ZunoToastView::dismiss() {
 }
 
 bool ZunoToastView::insertNewline() {
-  dismiss();
-  return true;
-}
-
-bool ZunoToastView::handleKeyCommand(ui::KeyCommand command) {
-  if (command != ui::KeyCommand::Escape)
-    return false;
   dismiss();
   return true;
 }

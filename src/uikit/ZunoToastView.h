@@ -33,9 +33,8 @@ class ZunoToastView : public ZunoCardOverlay {
   // Once; later calls do nothing.
   void dismiss();
   void tapView();
-  // At a desktop Return and Escape close the card as a tap outside it does.
+  // At a desktop Return and Escape (its cancel) close the card as a tap outside it does.
   bool insertNewline() override;
-  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // Figures fixed at build time from the main screen's bounds.
   gfx::Size textViewSize() const;

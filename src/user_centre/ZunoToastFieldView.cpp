@@ -30,7 +30,7 @@ std::shared_ptr<ZunoToastFieldView> ZunoToastFieldView::make(std::string toastTe
 
 void ZunoToastFieldView::commonUI() {
   setFrame(ui::Screen::main().bounds());
-  setCoversScreen(true);
+  setCancel([this] { dismiss(); });
   if (auto window = ZunoKitSupport::mainWindow())
     window->addSubview(shared_from_this());
 
@@ -188,13 +188,6 @@ bool ZunoToastFieldView::checkInputText(const std::string& text) {
 bool ZunoToastFieldView::insertNewline() {
   if (auto field = textField())
     textFieldShouldReturn(*field);
-  return true;
-}
-
-bool ZunoToastFieldView::handleKeyCommand(ui::KeyCommand command) {
-  if (command != ui::KeyCommand::Escape)
-    return false;
-  dismiss();
   return true;
 }
 

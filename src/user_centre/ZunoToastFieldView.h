@@ -57,9 +57,8 @@ class ZunoToastFieldView : public ui::View, public ui::TextFieldDelegate {
   // ui::TextFieldDelegate
   bool textFieldShouldReturn(ui::TextField& field) override;
   // At a desktop Return checks the name as the field's return key does, wherever the typing
-  // is, and Escape closes the dialog as a tap outside the card does.
+  // is, and Escape (its cancel) closes the dialog as a tap outside the card does.
   bool insertNewline() override;
-  bool handleKeyCommand(ui::KeyCommand command) override;
 
   void layoutSubviews() override;
 

@@ -64,6 +64,8 @@ void ZunoUserCenterViewController::createBackBtn() {
                      [](ZunoUserCenterViewController& self) { self.backView(); }),
       "share_userCenter_back");
   view()->addSubview(backBtn_);
+  // The page's bar is hidden: Escape presses this one, as it presses a bar's back button.
+  navigationItem().setBackControl(backBtn_);
 }
 
 void ZunoUserCenterViewController::createTableView() {

@@ -19,8 +19,7 @@ std::shared_ptr<ZunoUserIncomeListMonthView> ZunoUserIncomeListMonthView::make(
       view->titlesArray_.push_back(std::move(title));
   view->referView_ = std::move(referView);
   // Escape folds the list up as a tap beside it does; the page under it stays.
-  view->setCoversScreen(true,
-                        base::bindWeak(self, [](ZunoUserIncomeListMonthView& v) { v.tapView(); }));
+  view->setCancel(base::bindWeak(self, [](ZunoUserIncomeListMonthView& v) { v.tapView(); }));
   view->catcher_ = ui::View::make();
   view->catcher_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
       self, [](ZunoUserIncomeListMonthView& v, ui::GestureRecognizer&) { v.tapView(); })));

@@ -294,7 +294,8 @@ TEST_F(PhoneFlowTest, RegistersANewPhoneAccountAndLogsInWithIt) {
 }
 
 // Escape on the registration's captcha closes it and gives the typing back to the phone field,
-// as the login's does; the next Escape leaves "注册账号" for the login screen.
+// as the login's does; the next Escape only ends the typing, the number typed kept, and once the
+// number is taken back Escape leaves "注册账号" for the login screen.
 TEST_F(PhoneFlowTest, EscapeLeavesTheCaptchaForThePhoneFieldThenTheRegistration) {
   auto screen = askForCode(false, "13912345678");
   ASSERT_TRUE(screen);
@@ -309,6 +310,14 @@ TEST_F(PhoneFlowTest, EscapeLeavesTheCaptchaForThePhoneFieldThenTheRegistration)
   EXPECT_TRUE(screen->numberField()->isFirstResponder());
   window_->sendBackspace();
   EXPECT_EQ(screen->numberField()->text(), "1391234567");
+  EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  clock_.advance(kSettle);
+  EXPECT_EQ(top<ZunoRegisterViewController>(), screen) << "Escape threw the number typed away";
+  EXPECT_FALSE(screen->numberField()->isFirstResponder()) << "Escape did not end the typing";
+  EXPECT_EQ(screen->numberField()->text(), "1391234567");
+  ASSERT_TRUE(screen->numberField()->becomeFirstResponder());
+  for (int i = 0; i < 10; ++i)
+    window_->sendBackspace();
   EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
   clock_.advance(kSettle);
   EXPECT_FALSE(login_->presentedViewController()) << "Escape did not leave the registration";

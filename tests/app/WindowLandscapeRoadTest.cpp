@@ -40,6 +40,7 @@
 #include "room_panels/ZunoLiveToolBarView.h"
 #include "tests/app/WindowDriving.h"
 #include "tests/app/WindowIngest.h"
+#include "tests/app/WindowScreens.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "uikit/ZunoImageAlertView.h"
 #include "user_centre/ZunoAboutUsViewController.h"
@@ -58,44 +59,23 @@ namespace {
 using ViewPtr = std::shared_ptr<ui::View>;
 // Where the attestation form keeps its ID number.
 constexpr ui::IndexPath kIdNumberRow{2, 1};
+using windowtest::backArrowOf;
 using windowtest::buttonTitled;
 using windowtest::landscapeWindow;
 using windowtest::onScreen;
 using windowtest::portraitWindow;
+using windowtest::rowReading;
 using windowtest::Step;
 using windowtest::viewNamed;
 using windowtest::viewsOf;
 
-// The table row on screen whose label reads `text`.
-ViewPtr rowReading(const ViewPtr& root, const std::string& text) {
-  for (const auto& label : viewsOf<ui::Label>(root)) {
-    if (label->text() != text || !onScreen(label))
-      continue;
-    for (auto v = std::static_pointer_cast<ui::View>(label); v; v = v->superview())
-      if (std::dynamic_pointer_cast<ui::TableViewCell>(v))
-        return v;
-  }
-  return nullptr;
-}
-
-// The back arrow drawn at the left of a navigation bar.
-ViewPtr backArrowOf(ui::NavigationController& nav) {
-  std::shared_ptr<ui::Button> left;
-  for (const auto& button : viewsOf<ui::Button>(nav.navigationBar())) {
-    if (!onScreen(button))
-      continue;
-    const gfx::Rect r = button->convertRectTo(button->bounds(), nullptr);
-    if (r.x() < 100 && (!left || r.x() < left->convertRectTo(left->bounds(), nullptr).x()))
-      left = button;
-  }
-  return left;
-}
-
-class Driver {
+class Driver : windowtest::Screens {
  public:
+  Driver() : Screens([this](const std::string& why) { note(why); }) {}
   void start() {
-    road_ = std::make_unique<windowtest::RoadDriver>(
-        road(), [this](windowtest::RoadDriver& road) { return clearGuide(road); });
+    road_ = std::make_unique<windowtest::RoadDriver>(road(), [this](windowtest::RoadDriver& road) {
+      return windowtest::clearFirstRunGuide(road, guides_, 6);
+    });
     road_->start();
   }
   const windowtest::RoadDriver& walked() const { return *road_; }
@@ -103,95 +83,7 @@ class Driver {
  private:
   windowtest::WindowHand& hand() { return road_->hand(); }
   void note(const std::string& why) const { road_->note(why); }
-  // A first-run guide over the screen waits for a click on the control it points at; the
-  // user-centre guide goes with a click anywhere on it.
-  bool clearGuide(windowtest::RoadDriver& road) {
-    if (guides_ >= 6)
-      return false;
-    auto window = ZunoWindow::current();
-    if (auto guide =
-            std::dynamic_pointer_cast<ZunoGuideMaskView>(viewNamed(window, "ZunoGuideMaskView"));
-        guide && onScreen(guide) && guide->holeButton()) {
-      ++guides_;
-      road.clickFor("the guide's hole", guide->holeButton());
-      return true;
-    }
-    if (auto guide = viewNamed(window, "ZunoPrepareGuideView"); guide && onScreen(guide)) {
-      ++guides_;
-      std::shared_ptr<ui::View> picture;
-      for (const auto& v : viewsOf<ui::View>(guide))
-        if (v != guide && v->isUserInteractionEnabled() && onScreen(v))
-          picture = v;
-      road.clickFor("the user-centre guide", picture ? picture : guide);
-      return true;
-    }
-    return false;
-  }
 
-  std::shared_ptr<ZunoPrepareViewController> prepare() const { return windowtest::prepareScreen(); }
-  std::shared_ptr<ZunoLiveViewController> container() const {
-    auto p = prepare();
-    return p ? std::dynamic_pointer_cast<ZunoLiveViewController>(p->presentedViewController())
-             : nullptr;
-  }
-  ViewPtr roomView() const {
-    auto c = container();
-    auto room = c ? c->viewController() : nullptr;
-    return room && room->isViewLoaded() ? room->view() : nullptr;
-  }
-  std::shared_ptr<ZunoLiveToolBarView> toolBar() const {
-    return std::dynamic_pointer_cast<ZunoLiveToolBarView>(
-        viewNamed(roomView(), "ZunoLiveToolBarView"));
-  }
-  std::shared_ptr<ui::NavigationController> centreNav() const {
-    auto p = prepare();
-    return p ? std::dynamic_pointer_cast<ui::NavigationController>(p->presentedViewController())
-             : nullptr;
-  }
-  std::shared_ptr<ZunoUserCenterViewController> centre() const {
-    auto nav = centreNav();
-    return nav && !nav->viewControllers().empty()
-               ? std::dynamic_pointer_cast<ZunoUserCenterViewController>(
-                     nav->viewControllers().front())
-               : nullptr;
-  }
-  template <class T>
-  std::shared_ptr<T> top() const {
-    auto nav = centreNav();
-    return nav && !nav->isTransitioning() ? std::dynamic_pointer_cast<T>(nav->topViewController())
-                                          : nullptr;
-  }
-  // The page on top sits below the bar drawn over it (none of it hidden under the bar), and a
-  // page without the bar fills the screen.
-  bool pageInPlace() const {
-    auto nav = centreNav();
-    auto page = nav ? nav->topViewController() : nullptr;
-    if (!page || !page->isViewLoaded() || nav->isTransitioning())
-      return false;
-    // Where the bar drawn now leaves the page its room (a page that extends under a
-    // translucent bar starts at the top).
-    const gfx::Rect f = page->view()->frame();
-    const gfx::Rect room = nav->contentFrame(*page);
-    const gfx::Rect screen = ui::Screen::main().bounds();
-    if (f != room || room.maxY() != screen.height() || room.width() != screen.width()) {
-      note("the page " + page->className() + " sits at y " + std::to_string(f.y()) + ", " +
-           std::to_string(f.height()) + " high, where the bar leaves it y " +
-           std::to_string(room.y()));
-      return false;
-    }
-    return true;
-  }
-  // A row of the user centre's table, on screen.
-  ViewPtr centreRow(const std::string& text) const {
-    auto c = centre();
-    if (!c || !pageInPlace())
-      return nullptr;
-    auto row = rowReading(c->view(), text);
-    if (!row)
-      return nullptr;
-    const gfx::Rect r = row->convertRectTo(row->bounds(), nullptr);
-    return r.maxY() <= ui::Screen::main().bounds().height() ? row : nullptr;
-  }
   double centreOffset() const {
     auto c = centre();
     auto table = c ? c->tableView() : nullptr;
@@ -265,19 +157,6 @@ class Driver {
             }};
   }
 
-  // The login screen as the window's root.
-  static std::shared_ptr<ZunoLoginViewController> loginRoot() {
-    auto window = ZunoWindow::current();
-    return window ? std::dynamic_pointer_cast<ZunoLoginViewController>(window->rootViewController())
-                  : nullptr;
-  }
-  // The login screen shown, upright, once it stands still.
-  std::shared_ptr<ZunoLoginViewController> login() const {
-    auto screen = loginRoot();
-    return screen && screen->isVisible() && !ui::isLandscape(ui::Screen::main().orientation())
-               ? screen
-               : nullptr;
-  }
   // Every view of `views` lies inside the screen; the first that does not is noted.
   bool inside(const std::vector<ViewPtr>& views) const {
     const gfx::Rect screen = ui::Screen::main().bounds();
@@ -296,16 +175,6 @@ class Driver {
     return l && portraitWindow(hand()) &&
            inside({l->userNameTextfield(), l->passwordTextfield(), l->loginButton(),
                    l->registerButton(), l->resetPasswordButton(), l->avatar()});
-  }
-  // The phone flow over the login screen, standing still.
-  std::shared_ptr<ZunoRegisterViewController> phoneForm() const {
-    auto l = loginRoot();
-    auto nav = l ? std::dynamic_pointer_cast<ui::NavigationController>(l->presentedViewController())
-                 : nullptr;
-    if (!nav || nav->isBeingPresented() || nav->isTransitioning())
-      return nullptr;
-    auto form = std::dynamic_pointer_cast<ZunoRegisterViewController>(nav->topViewController());
-    return form && form->isVisible() ? form : nullptr;
   }
   // Opens a phone flow from the login screen with `button`, finds its form upright, and
   // closes it with the bar's close button.

@@ -36,6 +36,7 @@
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/DesktopClipboardOwner.h"
 #include "tests/app/WindowDriving.h"
+#include "tests/app/WindowScreens.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "uikit/ProgressHUD.h"
 
@@ -322,36 +323,10 @@ TEST_F(WindowPhoneFlows, ResetsThePasswordWithMouseAndKeyboardAndLogsInWithTheNe
 
 // --- the login form's habits at the desktop
 
+using windowtest::fillLoginField;
+using windowtest::loginScreen;
 using windowtest::Step;
 using ViewPtr = std::shared_ptr<ui::View>;
-
-std::shared_ptr<ZunoLoginViewController> loginScreen() {
-  auto window = ZunoWindow::current();
-  auto login = std::dynamic_pointer_cast<ZunoLoginViewController>(
-      window ? window->rootViewController() : nullptr);
-  return login && !login->presentedViewController() ? login : nullptr;
-}
-
-// A login field clicked, then `text` typed into it.
-void fillLoginField(std::vector<Step>& steps,
-                    const std::string& name,
-                    std::shared_ptr<ui::TextField> (ZunoLoginViewController::*field)() const,
-                    const std::string& text) {
-  auto focused = [field]() -> std::shared_ptr<ui::TextField> {
-    auto login = loginScreen();
-    auto f = login ? ((*login).*field)() : nullptr;
-    return f && f->isFirstResponder() ? f : nullptr;
-  };
-  steps.push_back({"the " + name + " field",
-                   [field]() -> ViewPtr {
-                     auto login = loginScreen();
-                     return login ? ((*login).*field)() : nullptr;
-                   },
-                   [focused] { return focused() != nullptr; }});
-  steps.push_back({name, focused,
-                   [focused, text] { return focused() && focused()->text() == text; }, 0,
-                   [text] { return text; }});
-}
 
 // Walks `steps` in a window with the poster skipped; every failure of the road is the test's.
 void walkSteps(std::vector<Step> steps, const std::string& picture) {

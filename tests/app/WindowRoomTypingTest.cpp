@@ -33,6 +33,7 @@
 #include "room_panels/ZunoLiveToolBarView.h"
 #include "tests/app/WindowDriving.h"
 #include "tests/app/WindowIngest.h"
+#include "tests/app/WindowScreens.h"
 #include "tests/app/ZunoShellTestSite.h"
 
 namespace {
@@ -91,8 +92,9 @@ class Driver {
   explicit Driver(int64_t roomId, ZunoShellTestSite& site) : roomId_(roomId), site_(site) {}
 
   void start() {
-    road_ = std::make_unique<windowtest::RoadDriver>(
-        road(), [this](windowtest::RoadDriver& road) { return clearGuide(road); });
+    road_ = std::make_unique<windowtest::RoadDriver>(road(), [this](windowtest::RoadDriver& road) {
+      return windowtest::clearFirstRunGuide(road, guides_, 4);
+    });
     road_->start();
   }
   const windowtest::RoadDriver& walked() const { return *road_; }
@@ -100,30 +102,6 @@ class Driver {
  private:
   windowtest::WindowHand& hand() { return road_->hand(); }
   void note(const std::string& why) const { road_->note(why); }
-
-  // The prepare screen's first-run guides go with a click on what they point at.
-  bool clearGuide(windowtest::RoadDriver& road) {
-    if (guides_ >= 4)
-      return false;
-    auto window = ZunoWindow::current();
-    if (auto guide =
-            std::dynamic_pointer_cast<ZunoGuideMaskView>(viewNamed(window, "ZunoGuideMaskView"));
-        guide && onScreen(guide) && guide->holeButton()) {
-      ++guides_;
-      road.clickFor("the guide's hole", guide->holeButton());
-      return true;
-    }
-    if (auto guide = viewNamed(window, "ZunoPrepareGuideView"); guide && onScreen(guide)) {
-      ++guides_;
-      std::shared_ptr<ui::View> picture;
-      for (const auto& v : windowtest::viewsOf<ui::View>(guide))
-        if (v != guide && v->isUserInteractionEnabled() && onScreen(v))
-          picture = v;
-      road.clickFor("the user-centre guide", picture ? picture : guide);
-      return true;
-    }
-    return false;
-  }
 
   std::shared_ptr<ZunoPrepareViewController> prepare() const { return windowtest::prepareScreen(); }
   std::shared_ptr<ZunoPanelLiveViewController> room() const {

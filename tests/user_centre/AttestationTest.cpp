@@ -134,6 +134,8 @@ class AttestationTest : public ::testing::Test {
     EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg1ID != 0; }));
     uploadPhoto(*screen, false, file);
     EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return screen->attestation().idenImg2ID != 0; }));
+    // The upload's HUD keeps every key from the form until it has gone, as a hand sees it go.
+    EXPECT_TRUE(ZunoShellTestSite::waitFor([] { return ProgressHUD::shared()->alpha() == 0; }));
     return screen;
   }
 

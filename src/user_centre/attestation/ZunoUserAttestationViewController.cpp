@@ -598,6 +598,13 @@ void ZunoUserAttestationViewController::uploadPhoto(gfx::ImagePtr image) {
 
 // ---- Submit and leave ------------------------------------------------------------------------
 
+bool ZunoUserAttestationViewController::holdsInput() const {
+  const auto typed = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  const ZunoUserAttestation& form = attestation_;
+  return ui::ViewController::holdsInput() || typed(form.realname) || typed(form.cardNumber) ||
+         typed(form.capture) || form.cardType != 0 || form.idenImg1 || form.idenImg2;
+}
+
 void ZunoUserAttestationViewController::pressedFinish() {
   BASE_DCHECK_MAIN_THREAD();
   // The field being edited hands its text to the form first, and the form is checked again.

@@ -97,6 +97,10 @@ class ZunoUserAttestationViewController : public ui::ViewController,
   // once the form is whole with the field's text, and keeps the typing otherwise.
   bool textFieldShouldReturn(ui::TextField& field) override;
 
+  // What the form holds besides its fields' typing: the texts it took, the card type and the
+  // photos picked.
+  bool holdsInput() const override;
+
   // ui::ImagePickerControllerDelegate
   void didFinishPicking(ui::ImagePickerController& picker,
                         const ui::ImagePickerResult& result) override;

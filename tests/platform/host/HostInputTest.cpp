@@ -80,16 +80,13 @@ SDL_Event resized(int w, int h) {
 }
 
 // A dialog-like view that takes Escape.
+// A dialog whose cancel counts the Escapes that reach it.
 class Dialog : public ui::View {
  public:
-  using ui::View::View;
-  int escapes = 0;
-  bool handleKeyCommand(ui::KeyCommand command) override {
-    if (command != ui::KeyCommand::Escape)
-      return false;
-    ++escapes;
-    return true;
+  explicit Dialog(const gfx::Rect& frame) : ui::View(frame) {
+    setCancel([this] { ++escapes; });
   }
+  int escapes = 0;
 };
 
 // A window with a button and two fields, fed through the router as the host feeds it.

@@ -13,6 +13,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -320,6 +321,12 @@ TEST_F(ControllerTest, EdgeSwipePopsUnlessSwitchedOff) {
 }
 
 // A screen that counts the Returns it is offered.
+class TwoRows : public PickerViewDataSource {
+ public:
+  int64_t numberOfComponents(PickerView&) override { return 1; }
+  int64_t numberOfRows(PickerView&, int64_t) override { return 2; }
+};
+
 class ReturnCounter : public ViewController {
  public:
   int returns = 0;
@@ -330,21 +337,34 @@ class ReturnCounter : public ViewController {
 };
 
 // Escape with nothing focused reaches the navigation presented in front, which goes back from a
-// pushed page as that page's back button does (its own left button when it has one); at the
-// root it does nothing. Return with nothing focused goes to the screen in front.
-TEST_F(ControllerTest, EscapeGoesBackFromAPushedPageAndReturnReachesTheFrontScreen) {
+// pushed page as that page's back button does (its own left button, or the back button it draws
+// in its own view, when it has one); at the root without one it does nothing. A page that holds
+// what the user typed or picked is never left by Escape: the typing ends and the page stays.
+// Return with nothing focused goes to the screen in front.
+TEST_F(ControllerTest, EscapeGoesBackFromAPushedPageUnlessItHoldsInputAndReturnReachesTheFront) {
+  enum class Back { Pop, BarButton, DrawnInPage };
+  enum class Input { None, Typed, SetByThePage, PickedByHand, TypedThenCleared };
   struct Case {
     const char* name;
     int pushed;
-    bool ownBackButton;
+    Back back;
+    Input input;
     size_t depthAfter;
     int ownBackPresses;
   };
   const Case cases[] = {
-      {"a pushed page goes back", 1, false, 1, 0},
-      {"two pushed pages go back one", 2, false, 2, 0},
-      {"a page's own back button is pressed", 1, true, 2, 1},
-      {"at the root nothing happens", 0, false, 1, 0},
+      {"a pushed page goes back", 1, Back::Pop, Input::None, 1, 0},
+      {"two pushed pages go back one", 2, Back::Pop, Input::None, 2, 0},
+      {"a page's own back button is pressed", 1, Back::BarButton, Input::None, 2, 1},
+      {"a back button drawn in the page is pressed", 1, Back::DrawnInPage, Input::None, 2, 1},
+      {"the first page's back button drawn in it", 0, Back::DrawnInPage, Input::None, 1, 1},
+      {"at the root nothing happens", 0, Back::Pop, Input::None, 1, 0},
+      {"typing keeps a pushed page", 1, Back::Pop, Input::Typed, 2, 0},
+      {"typing keeps it from its own back button", 1, Back::BarButton, Input::Typed, 2, 0},
+      {"typing keeps the first page", 0, Back::DrawnInPage, Input::Typed, 1, 0},
+      {"a picker turned by hand keeps it", 1, Back::Pop, Input::PickedByHand, 2, 0},
+      {"text the page set is no input", 1, Back::Pop, Input::SetByThePage, 1, 0},
+      {"typing taken back is no input", 1, Back::Pop, Input::TypedThenCleared, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,21 +375,60 @@ TEST_F(ControllerTest, EscapeGoesBackFromAPushedPageAndReturnReachesTheFrontScre
     auto nav = NavigationController::make(std::make_shared<LoggingController>("root"));
     under->presentViewController(nav, false);
     int presses = 0;
-    for (int i = 0; i < c.pushed; ++i) {
-      auto page = std::make_shared<LoggingController>("page");
-      if (c.ownBackButton) {
-        auto back = std::make_shared<Control>(gfx::Rect{0, 0, 44, 44});
-        back->addAction([&](Control&, uint32_t) { ++presses; }, ControlEventTouchUpInside);
-        page->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-      }
-      nav->pushViewController(page, false);
+    for (int i = 0; i < c.pushed; ++i)
+      nav->pushViewController(std::make_shared<LoggingController>("page"), false);
+    auto page = nav->topViewController();
+    auto back = std::make_shared<Control>(gfx::Rect{0, 0, 44, 44});
+    back->addAction([&](Control&, uint32_t) { ++presses; }, ControlEventTouchUpInside);
+    if (c.back == Back::BarButton) {
+      page->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
+    } else if (c.back == Back::DrawnInPage) {
+      page->view()->addSubview(back);
+      page->navigationItem().setBackControl(back);
     }
+    auto field = std::make_shared<TextField>(gfx::Rect{20, 100, 200, 30});
+    page->view()->addSubview(field);
+    auto picker = std::make_shared<PickerView>(gfx::Rect{0, 300, 320, 160});
+    auto rows = std::make_shared<TwoRows>();
+    picker->setDataSource(rows);
+    page->view()->addSubview(picker);
     clock.advance(1);
+    switch (c.input) {
+      case Input::None:
+        break;
+      case Input::Typed:
+      case Input::TypedThenCleared:
+        ASSERT_TRUE(field->becomeFirstResponder());
+        screen->sendText("13912345678");
+        if (c.input == Input::TypedThenCleared) {
+          for (int i = 0; i < 11; ++i)
+            screen->sendBackspace();
+        }
+        break;
+      case Input::SetByThePage:
+        field->setText("demo_anchor");
+        break;
+      case Input::PickedByHand: {
+        const gfx::Point below = picker->convertPointTo({160, 150}, nullptr);
+        screen->sendTouch(TouchPhase::Began, below);
+        screen->sendTouch(TouchPhase::Ended, below);
+        ASSERT_EQ(picker->selectedRow(0), 1);
+        break;
+      }
+    }
     EXPECT_EQ(screen->frontViewController(), nav);
-    EXPECT_EQ(screen->sendKeyCommand(KeyCommand::Escape), c.pushed > 0);
+    EXPECT_EQ(screen->sendKeyCommand(KeyCommand::Escape),
+              c.pushed > 0 || c.back == Back::DrawnInPage || c.input != Input::None);
     clock.advance(1);
     EXPECT_EQ(nav->viewControllers().size(), c.depthAfter);
     EXPECT_EQ(presses, c.ownBackPresses);
+    EXPECT_FALSE(field->isFirstResponder()) << "Escape did not end the typing";
+    if (c.input == Input::Typed) {
+      EXPECT_EQ(field->text(), "13912345678");
+      // The page's own back button still leaves.
+      back->sendActionsForControlEvents(ControlEventTouchUpInside);
+      EXPECT_EQ(presses, 1);
+    }
     under->dismissViewController(false);
     clock.advance(1);
     EXPECT_EQ(screen->frontViewController(), under);
@@ -565,86 +624,128 @@ class ReturnListener : public TextFieldDelegate {
   }
 };
 
-// A key goes first to what is on top. Over a pushed page whose field has the typing, a view that
-// covers the screen takes Escape as its cancel, and no key reaches the page or its field: the
-// page is not popped, the caret does not move, Return is not the field's, Tab stays within the
-// cover. Hidden, slid out of sight or gone, the cover covers nothing and the page has the keys
-// again.
-TEST_F(ControllerTest, AViewCoveringTheScreenTakesTheKeysBeforeThePageUnderIt) {
-  struct Case {
+// A key goes first to what is on top, found by where it lies. Over a pushed page whose field has
+// the typing, whatever lies over the page takes every key and no key reaches the page or its
+// field: the page is not popped, the caret does not move, Return is not the field's, Tab stays
+// within what is on top, and Escape runs its cancel once (one without a cancel keeps Escape from
+// the page all the same). What lies over the page: a view given a cancel that the page shows in
+// its own tree (a picker, a panel), or one over the whole screen that the window holds above the
+// page, given a cancel or not (a dialog). Hidden, slid out of sight or gone, it covers nothing
+// and the page has the keys again.
+TEST_F(ControllerTest, WhatLiesOverThePageTakesTheKeysBeforeThePageUnderIt) {
+  struct Kind {
     const char* name;
-    std::function<void(View& cover)> putAway;
+    bool inThePage;  // else the window holds it above the page
+    bool cancel;
+    bool wholeScreen;
   };
-  const Case cases[] = {
+  const Kind kinds[] = {
+      {"a picker the page shows", true, true, false},
+      {"a dialog over the window", false, true, true},
+      {"a dialog over the window without a cancel", false, false, true},
+  };
+  struct PutAway {
+    const char* name;
+    std::function<void(View& cover)> act;
+  };
+  const PutAway putAways[] = {
       {"removed", [](View& cover) { cover.removeFromSuperview(); }},
       {"hidden", [](View& cover) { cover.setHidden(true); }},
       {"slid out of sight",
        [](View& cover) { cover.setTransform(gfx::AffineTransform::translation(0, 2000)); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto screen = std::make_shared<Window>();
-    auto nav = NavigationController::make(std::make_shared<LoggingController>("root"));
-    screen->setRootViewController(nav);
-    screen->makeKeyAndVisible();
-    auto page = std::make_shared<LoggingController>("page");
-    nav->pushViewController(page, false);
-    auto field = std::make_shared<TextField>(gfx::Rect{20, 100, 200, 30});
-    auto listener = std::make_shared<ReturnListener>();
-    field->setDelegate(listener);
-    page->view()->addSubview(field);
-    ASSERT_TRUE(field->becomeFirstResponder());
-    field->setText("abc");
-    const size_t caret = field->caretPosition();
+  for (const Kind& kind : kinds) {
+    for (const PutAway& putAway : putAways) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + putAway.name);
+      auto screen = std::make_shared<Window>();
+      auto nav = NavigationController::make(std::make_shared<LoggingController>("root"));
+      screen->setRootViewController(nav);
+      screen->makeKeyAndVisible();
+      auto page = std::make_shared<LoggingController>("page");
+      nav->pushViewController(page, false);
+      auto field = std::make_shared<TextField>(gfx::Rect{20, 100, 200, 30});
+      auto listener = std::make_shared<ReturnListener>();
+      field->setDelegate(listener);
+      page->view()->addSubview(field);
+      ASSERT_TRUE(field->becomeFirstResponder());
+      field->setText("abc");
+      const size_t caret = field->caretPosition();
 
-    // A sheet's kind: a dimmed screen with two text inputs of its own, and a cancel.
-    int cancels = 0;
-    auto cover = std::make_shared<View>(screen->bounds());
-    cover->setCoversScreen(true, [&] { ++cancels; });
-    std::shared_ptr<TextField> inputs[2];
-    for (int i = 0; i < 2; ++i) {
-      inputs[i] = std::make_shared<TextField>(gfx::Rect{20, 400.0 + 40 * i, 200, 30});
-      cover->addSubview(inputs[i]);
+      // Two text inputs of its own, and a cancel or none.
+      int cancels = 0;
+      const gfx::Rect whole = screen->bounds();
+      auto cover = std::make_shared<View>(
+          kind.wholeScreen ? whole : gfx::Rect{0, whole.height() - 216, whole.width(), 216});
+      if (kind.cancel)
+        cover->setCancel([&] { ++cancels; });
+      std::shared_ptr<TextField> inputs[2];
+      for (int i = 0; i < 2; ++i) {
+        inputs[i] = std::make_shared<TextField>(gfx::Rect{20, 10.0 + 40 * i, 200, 30});
+        cover->addSubview(inputs[i]);
+      }
+      if (kind.inThePage)
+        page->view()->addSubview(cover);
+      else
+        screen->addSubview(cover);
+      EXPECT_EQ(screen->topCover(), cover);
+
+      EXPECT_EQ(screen->sendKeyCommand(KeyCommand::Escape), kind.cancel);
+      EXPECT_EQ(cancels, kind.cancel ? 1 : 0);
+      EXPECT_FALSE(screen->sendKeyCommand(KeyCommand::Left));
+      EXPECT_EQ(field->caretPosition(), caret) << "the caret under the cover moved";
+      screen->sendText("x");
+      EXPECT_EQ(field->text(), "abc") << "typing reached the field under the cover";
+      screen->sendBackspace();
+      EXPECT_EQ(field->text(), "abc") << "a backspace reached the field under the cover";
+      screen->sendReturn();
+      EXPECT_EQ(listener->returns, 0) << "Return reached the field under the cover";
+      clock.advance(1);
+      EXPECT_EQ(nav->viewControllers().size(), 2u) << "the page under the cover was popped";
+      EXPECT_EQ(field->text(), "abc");
+      // Tab goes to the cover's own inputs, and Escape typed there is still the cover's.
+      EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
+      EXPECT_TRUE(inputs[0]->isFirstResponder());
+      EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
+      EXPECT_TRUE(inputs[1]->isFirstResponder());
+      screen->sendText("yz");
+      screen->sendBackspace();
+      EXPECT_EQ(inputs[1]->text(), "y") << "the cover's own input took no typing";
+      screen->sendKeyCommand(KeyCommand::Escape);
+      EXPECT_EQ(cancels, kind.cancel ? 2 : 0);
+      clock.advance(1);
+      EXPECT_EQ(nav->viewControllers().size(), 2u);
+
+      putAway.act(*cover);
+      EXPECT_EQ(screen->topCover(), nullptr);
+      EXPECT_TRUE(field->becomeFirstResponder());
+      screen->sendReturn();
+      EXPECT_EQ(listener->returns, 1);
+      field->setText("");
+      EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
+      clock.advance(1);
+      EXPECT_EQ(cancels, kind.cancel ? 2 : 0);
+      EXPECT_EQ(nav->viewControllers().size(), 1u) << "Escape did not reach the page again";
+      screen->setHidden(true);
     }
-    page->view()->addSubview(cover);
-    EXPECT_EQ(screen->topCover(), cover);
-
-    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
-    EXPECT_EQ(cancels, 1);
-    EXPECT_FALSE(screen->sendKeyCommand(KeyCommand::Left));
-    EXPECT_EQ(field->caretPosition(), caret) << "the caret under the cover moved";
-    screen->sendText("x");
-    EXPECT_EQ(field->text(), "abc") << "typing reached the field under the cover";
-    screen->sendBackspace();
-    EXPECT_EQ(field->text(), "abc") << "a backspace reached the field under the cover";
-    screen->sendReturn();
-    EXPECT_EQ(listener->returns, 0) << "Return reached the field under the cover";
-    clock.advance(1);
-    EXPECT_EQ(nav->viewControllers().size(), 2u) << "the page under the cover was popped";
-    EXPECT_EQ(field->text(), "abc");
-    // Tab goes to the cover's own inputs, and Escape typed there is still the cover's cancel.
-    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
-    EXPECT_TRUE(inputs[0]->isFirstResponder());
-    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
-    EXPECT_TRUE(inputs[1]->isFirstResponder());
-    screen->sendText("yz");
-    screen->sendBackspace();
-    EXPECT_EQ(inputs[1]->text(), "y") << "the cover's own input took no typing";
-    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
-    EXPECT_EQ(cancels, 2);
-    EXPECT_EQ(nav->viewControllers().size(), 2u);
-
-    c.putAway(*cover);
-    EXPECT_EQ(screen->topCover(), nullptr);
-    EXPECT_TRUE(field->becomeFirstResponder());
-    screen->sendReturn();
-    EXPECT_EQ(listener->returns, 1);
-    EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Escape));
-    clock.advance(1);
-    EXPECT_EQ(cancels, 2);
-    EXPECT_EQ(nav->viewControllers().size(), 1u) << "Escape did not reach the page again";
-    screen->setHidden(true);
   }
+}
+
+// What the window holds above the page but leaves part of the screen to (a passing message in a
+// box of its own) lies over nothing: the hand reaches the page beside it, and so do the keys.
+TEST_F(ControllerTest, AViewAboveThePageThatLeavesPartOfTheScreenLetsTheKeysThrough) {
+  auto screen = std::make_shared<Window>();
+  auto nav = NavigationController::make(std::make_shared<LoggingController>("root"));
+  screen->setRootViewController(nav);
+  screen->makeKeyAndVisible();
+  auto field = std::make_shared<TextField>(gfx::Rect{20, 100, 200, 30});
+  nav->topViewController()->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  auto box = std::make_shared<View>(gfx::Rect{100, 300, 175, 60});
+  screen->addSubview(box);
+  EXPECT_EQ(screen->topCover(), nullptr);
+  screen->sendText("ok");
+  EXPECT_EQ(field->text(), "ok");
+  screen->setHidden(true);
 }
 
 // A presented screen covers the one it is presented over: a key it does not take goes no

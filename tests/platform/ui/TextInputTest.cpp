@@ -291,9 +291,9 @@ class ReturnTakingView : public View {
   bool takes_;
 };
 
-// Return goes to a dialog shown over the screen being typed in before the field under it, and
-// with nothing focused to the topmost dialog that takes it; a view under the typing, hidden, or
-// one that lets the key pass leaves it to the field.
+// Return goes to a dialog shown over the screen being typed in, never to the field under it, even
+// when the dialog does not take it; with nothing focused to the topmost dialog that takes it; a
+// view under the typing, or hidden, leaves it to the field.
 TEST_F(TextInputTest, ReturnGoesToADialogAboveTheTypingBeforeTheField) {
   struct Case {
     const char* name;
@@ -306,7 +306,7 @@ TEST_F(TextInputTest, ReturnGoesToADialogAboveTheTypingBeforeTheField) {
   };
   const Case cases[] = {
       {"over the typing", true, true, false, true, 1, 0},
-      {"over the typing, letting it pass", false, true, false, true, 1, 1},
+      {"over the typing, not taking it", false, true, false, true, 1, 0},
       {"under the typing", true, false, false, true, 0, 1},
       {"hidden over the typing", true, true, true, true, 0, 1},
       {"nothing focused", true, false, false, false, 1, 0},
@@ -319,7 +319,7 @@ TEST_F(TextInputTest, ReturnGoesToADialogAboveTheTypingBeforeTheField) {
     field->setDelegate(delegate);
     screen->addSubview(field);
     auto dialog = std::make_shared<ReturnTakingView>(c.dialogTakes);
-    dialog->setFrame({0, 0, 320, 480});
+    dialog->setFrame(window->bounds());
     dialog->setHidden(c.dialogHidden);
     if (c.dialogAbove) {
       window->addSubview(screen);

@@ -1,0 +1,494 @@
+// What a hand finds at the keyboard, in a real desktop window on a virtual display (Xvfb), by
+// mouse and keys only (xdotool): one table of cases, each a thing that lies over a page (a
+// picker the page shows, the captcha card, a drop-down, an action sheet, an alert) or a page
+// with a form half filled, and the key pressed there. Escape does what a tap outside the cover
+// (or its cancel) does and never reaches the page under it: the page stays with everything
+// typed and picked. On a page whose form holds input Escape only ends the typing; on one with
+// nothing typed it goes back as the page's back button does, the user centre's first page
+// included. The cases run one after the other on one road from the login screen. Skipped where
+// no Xvfb or xdotool is installed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/ZunoCaptchaView.h"
+#include "account/ZunoLoginViewController.h"
+#include "account/ZunoRegisterViewController.h"
+#include "app/ZunoWindow.h"
+#include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "prepare/ZunoPrepareBottomView.h"
+#include "prepare/ZunoPrepareTopView.h"
+#include "prepare/ZunoPrepareViewController.h"
+#include "tests/app/WindowDriving.h"
+#include "tests/app/WindowScreens.h"
+#include "tests/app/ZunoShellTestSite.h"
+#include "uikit/ZunoActionSheet.h"
+#include "uikit/ZunoAlertView.h"
+#include "user_centre/ZunoAboutUsViewController.h"
+#include "user_centre/ZunoFeedBackViewController.h"
+#include "user_centre/ZunoUserCenterDefaults.h"
+#include "user_centre/ZunoUserCenterTableView.h"
+#include "user_centre/ZunoUserCenterViewController.h"
+#include "user_centre/ZunoUserCoverItemView.h"
+#include "user_centre/ZunoUserCoverSettingViewController.h"
+#include "user_centre/ZunoUserCoverTableView.h"
+#include "user_centre/attestation/ZunoUserAttestationBaseCell.h"
+#include "user_centre/attestation/ZunoUserAttestationViewController.h"
+
+namespace {
+
+using windowtest::backArrowOf;
+using windowtest::loginScreen;
+using windowtest::onScreen;
+using windowtest::rowReading;
+using windowtest::Step;
+using windowtest::viewNamed;
+using windowtest::ViewPtr;
+
+constexpr const char* kNumber = "13912345678";
+constexpr const char* kName = "张三";
+// Where the attestation form keeps its name.
+constexpr ui::IndexPath kNameRow{0, 0};
+
+// The whole of `view` inside the screen.
+bool wholeOnScreen(const ViewPtr& view) {
+  if (!onScreen(view))
+    return false;
+  const gfx::Rect r = view->convertRectTo(view->bounds(), nullptr);
+  const gfx::Rect screen = ui::Screen::main().bounds();
+  return r.y() >= -0.5 && r.maxY() <= screen.height() + 0.5;
+}
+// None of `view` on the screen.
+bool outOfSight(const ViewPtr& view) {
+  return !view || !view->window() || view->isHidden() ||
+         !view->convertRectTo(view->bounds(), nullptr).intersects(ui::Screen::main().bounds());
+}
+
+// A simulator-only route's plain-text answer, through the app's own cookie jar (so the captcha
+// peek tells the picture this app was shown).
+std::string peek(const std::string& url) {
+  auto result = net::HttpClient::get(url, 5);
+  return result.ok() && result.status() == 200 ? result.response.body : std::string();
+}
+
+// One row of the table: how the road reaches the case, the key (or keys) pressed there, with
+// what the page must still be and hold afterwards, and how the road goes on.
+struct Case {
+  std::string name;
+  std::vector<Step> reach;
+  std::string keys;
+  std::function<ViewPtr()> over;  // what the keys are pressed over, once it stands there
+  std::function<bool()> kept;     // the cover gone, the page and its input kept
+  std::vector<Step> leave;
+};
+
+class Driver : windowtest::Screens {
+ public:
+  Driver() : Screens([this](const std::string& why) { note(why); }) {}
+
+  void start() {
+    std::vector<Step> road;
+    for (Case& c : cases()) {
+      for (Step& step : c.reach)
+        road.push_back(std::move(step));
+      Step key{c.name, c.over, c.kept};
+      key.pressed = c.keys;
+      road.push_back(std::move(key));
+      for (Step& step : c.leave)
+        road.push_back(std::move(step));
+    }
+    road_ = std::make_unique<windowtest::RoadDriver>(
+        std::move(road), [this](windowtest::RoadDriver& driver) {
+          return windowtest::clearFirstRunGuide(driver, guides_, 6);
+        });
+    road_->start();
+  }
+  const windowtest::RoadDriver& walked() const { return *road_; }
+
+ private:
+  void note(const std::string& why) const {
+    if (road_)
+      road_->note(why);
+  }
+
+  // --- the phone form over the login screen
+  std::shared_ptr<ui::TextField> number() const {
+    auto form = phoneForm();
+    return form ? form->numberField() : nullptr;
+  }
+  bool numberKept() const {
+    auto field = number();
+    note("the number reads \"" + (field ? field->text() : std::string("(no form)")) + "\"");
+    return field && field->text() == kNumber;
+  }
+  std::vector<Case> phoneFormCases() {
+    std::vector<Case> out;
+    Case picker{"Escape over the registration's country picker"};
+    picker.reach.push_back({"注册",
+                            [this]() -> ViewPtr {
+                              auto l = loginScreen();
+                              return l && l->isVisible() ? l->registerButton() : nullptr;
+                            },
+                            [this] {
+                              auto field = number();
+                              return field && field->isFirstResponder();
+                            }});
+    picker.reach.push_back({"the number", [this]() -> ViewPtr { return number(); },
+                            [this] { return numberKept(); }, 0, [] { return kNumber; }});
+    picker.reach.push_back({"the country row",
+                            [this]() -> ViewPtr {
+                              auto form = phoneForm();
+                              return form ? form->countryButton() : nullptr;
+                            },
+                            [this] {
+                              auto form = phoneForm();
+                              return form && wholeOnScreen(form->pickerView());
+                            }});
+    // The wheel turns the picker a row a notch: the page then holds a country picked by hand.
+    picker.reach.push_back({"the wheel over the country picker",
+                            [this]() -> ViewPtr {
+                              auto form = phoneForm();
+                              return form && wholeOnScreen(form->pickerView())
+                                         ? form->selectPickerView()
+                                         : nullptr;
+                            },
+                            [this] {
+                              auto form = phoneForm();
+                              return form && form->countryNumLab()->text() != "+86";
+                            },
+                            2});
+    picker.keys = "Escape";
+    picker.over = [this]() -> ViewPtr {
+      auto form = phoneForm();
+      return form && wholeOnScreen(form->pickerView()) ? form->pickerView() : nullptr;
+    };
+    picker.kept = [this] {
+      auto form = phoneForm();
+      return form && outOfSight(form->pickerView()) && numberKept();
+    };
+    out.push_back(std::move(picker));
+
+    Case form{"Escape on the registration with a number typed and a country picked"};
+    form.reach.push_back({"the number field again", [this]() -> ViewPtr { return number(); },
+                          [this] {
+                            auto field = number();
+                            return field && field->isFirstResponder();
+                          }});
+    form.keys = "Escape";
+    form.over = [this]() -> ViewPtr {
+      auto field = number();
+      return field && field->isFirstResponder() ? field : nullptr;
+    };
+    // The typing ends and the page stays, the number and the country with it.
+    form.kept = [this] {
+      auto field = number();
+      return field && !field->isFirstResponder() && numberKept() &&
+             phoneForm()->countryNumLab()->text() != "+86";
+    };
+    form.leave.push_back({"the registration's close button",
+                          [this]() -> ViewPtr {
+                            auto f = phoneForm();
+                            auto nav = f ? f->navigationController() : nullptr;
+                            return nav ? backArrowOf(*nav) : nullptr;
+                          },
+                          [] {
+                            auto l = loginScreen();
+                            return l && l->isVisible();
+                          }});
+    out.push_back(std::move(form));
+    return out;
+  }
+
+  // --- the captcha card over the login screen
+  static std::shared_ptr<ZunoCaptchaView> captchaUp() {
+    auto login = loginScreen();
+    auto captcha = login ? login->captchaView() : nullptr;
+    return captcha && captcha->isShow() && !captcha->isLoading() ? captcha : nullptr;
+  }
+  Case captchaCase() {
+    Case c{"Escape over the captcha card"};
+    windowtest::fillLoginField(c.reach, "user name", &ZunoLoginViewController::userNameTextfield,
+                               sitesim::SiteState::kDemoUser);
+    windowtest::fillLoginField(c.reach, "password", &ZunoLoginViewController::passwordTextfield,
+                               sitesim::SiteState::kDemoPassword);
+    c.reach.push_back({"登录",
+                       []() -> ViewPtr {
+                         auto login = loginScreen();
+                         return login ? login->loginButton() : nullptr;
+                       },
+                       [] { return captchaUp() != nullptr; }});
+    c.reach.push_back({"two letters into the captcha",
+                       []() -> ViewPtr {
+                         auto captcha = captchaUp();
+                         auto field = captcha ? captcha->captchaField() : nullptr;
+                         return field && field->isFirstResponder() ? field : nullptr;
+                       },
+                       [] {
+                         auto captcha = captchaUp();
+                         return captcha && captcha->captchaField()->text() == "ab";
+                       },
+                       0, [] { return std::string("ab"); }});
+    c.keys = "Escape";
+    c.over = [] {
+      auto captcha = captchaUp();
+      return captcha ? captcha->cardView() : nullptr;
+    };
+    // The card goes as "取消" takes it; the typing goes back to the password, kept.
+    c.kept = [] {
+      auto login = loginScreen();
+      auto password = login ? login->passwordTextfield() : nullptr;
+      return login && !login->captchaView()->isShow() && password->isFirstResponder() &&
+             password->text() == sitesim::SiteState::kDemoPassword;
+    };
+    c.leave.push_back({"登录 again",
+                       []() -> ViewPtr {
+                         auto login = loginScreen();
+                         return login ? login->loginButton() : nullptr;
+                       },
+                       [] { return captchaUp() != nullptr; }});
+    c.leave.push_back({"the captcha's text and Return",
+                       []() -> ViewPtr {
+                         auto captcha = captchaUp();
+                         auto field = captcha ? captcha->captchaField() : nullptr;
+                         return field && field->isFirstResponder() ? field : nullptr;
+                       },
+                       [this] {
+                         auto p = prepare();
+                         return p && p->isVisible();
+                       },
+                       0, [] {
+                         return peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")) +
+                                "\n";
+                       }});
+    return c;
+  }
+
+  // --- the prepare screen's scene-type drop-down
+  Case dropDownCase() {
+    Case c{"Escape over the prepare screen's scene-type drop-down"};
+    c.reach.push_back({"the scene type",
+                       [this]() -> ViewPtr {
+                         auto p = prepare();
+                         auto bottom = p && p->isVisible() ? p->bottomView() : nullptr;
+                         return bottom ? bottom->optionButton(ZunoPrepareBottomView::kClearTag)
+                                       : nullptr;
+                       },
+                       [this] {
+                         auto p = prepare();
+                         return p && onScreen(p->clearView());
+                       }});
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr {
+      auto p = prepare();
+      return p && onScreen(p->clearView()) ? p->clearView() : nullptr;
+    };
+    c.kept = [this] {
+      auto p = prepare();
+      return p && p->isVisible() && !onScreen(p->clearView());
+    };
+    return c;
+  }
+
+  // --- the user centre
+  Step openCentre(const std::string& name) {
+    return {name,
+            [this]() -> ViewPtr {
+              auto p = prepare();
+              return p && p->isVisible() && p->topView() ? p->topView()->circleView() : nullptr;
+            },
+            [this] { return top<ZunoUserCenterViewController>() && pageInPlace(); }};
+  }
+  Step back(const std::string& name) {
+    return {name,
+            [this]() -> ViewPtr {
+              auto nav = centreNav();
+              return nav && pageInPlace() ? backArrowOf(*nav) : nullptr;
+            },
+            [this] { return top<ZunoUserCenterViewController>() && pageInPlace(); }};
+  }
+  Case centreCase() {
+    Case c{"Escape on the user centre's first page"};
+    c.reach.push_back(openCentre("the avatar"));
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr {
+      auto centre = top<ZunoUserCenterViewController>();
+      return centre && pageInPlace() ? centre->view() : nullptr;
+    };
+    // Back as its own back button goes: to the prepare screen.
+    c.kept = [this] {
+      auto p = prepare();
+      return p && !p->presentedViewController() && p->isVisible();
+    };
+    c.leave.push_back(openCentre("the avatar again"));
+    return c;
+  }
+  Case sheetCase() {
+    Case c{"Escape over an action sheet over the room covers"};
+    c.reach.push_back({"the cover upload button",
+                       [this]() -> ViewPtr {
+                         auto centre = top<ZunoUserCenterViewController>();
+                         auto table = centre ? centre->tableView() : nullptr;
+                         auto upload = table ? table->upLoadBtn() : nullptr;
+                         return upload && upload->isEnabled() && pageInPlace() ? upload : nullptr;
+                       },
+                       [this] { return top<ZunoUserCoverSettingViewController>() && pageInPlace(); }});
+    c.reach.push_back({"the first cover's slot",
+                       [this]() -> ViewPtr {
+                         auto covers = top<ZunoUserCoverSettingViewController>();
+                         auto table = covers && pageInPlace() ? covers->tableView() : nullptr;
+                         auto item = table ? table->itemView(0) : nullptr;
+                         return item && onScreen(item->coverAddView()) ? item->coverAddView()
+                                                                      : nullptr;
+                       },
+                       [this] {
+                         auto covers = top<ZunoUserCoverSettingViewController>();
+                         return covers && wholeOnScreen(covers->actionSheet());
+                       }});
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr {
+      auto covers = top<ZunoUserCoverSettingViewController>();
+      auto sheet = covers ? covers->actionSheet() : nullptr;
+      return wholeOnScreen(sheet) ? sheet : nullptr;
+    };
+    c.kept = [this] {
+      auto covers = top<ZunoUserCoverSettingViewController>();
+      return covers && pageInPlace() && !onScreen(covers->actionSheet());
+    };
+    c.leave.push_back(back("the covers' back arrow"));
+    return c;
+  }
+  Case alertCase() {
+    Case c{"Escape over an alert over the feedback page"};
+    c.reach.push_back({"关于我们", [this] { return centreRow("关于我们"); },
+                       [this] { return top<ZunoAboutUsViewController>() && pageInPlace(); }});
+    c.reach.push_back({"the feedback row",
+                       [this]() -> ViewPtr {
+                         auto about = top<ZunoAboutUsViewController>();
+                         const auto titles = ZunoUserCenterDefaults::aboutUsSectonTwoType();
+                         return about && pageInPlace() && titles.size() > 1
+                                    ? rowReading(about->view(), titles[1])
+                                    : nullptr;
+                       },
+                       [this] { return top<ZunoFeedBackViewController>() && pageInPlace(); }});
+    c.reach.push_back({"the group number",
+                       [this]() -> ViewPtr {
+                         auto feedback = top<ZunoFeedBackViewController>();
+                         return feedback && pageInPlace() ? feedback->groupLabel() : nullptr;
+                       },
+                       [] { return onScreen(viewNamed(ZunoWindow::current(), "ZunoAlertView")); }});
+    c.keys = "Escape";
+    c.over = []() -> ViewPtr {
+      auto alert = viewNamed(ZunoWindow::current(), "ZunoAlertView");
+      return onScreen(alert) ? alert : nullptr;
+    };
+    c.kept = [this] {
+      return top<ZunoFeedBackViewController>() && pageInPlace() &&
+             !onScreen(viewNamed(ZunoWindow::current(), "ZunoAlertView"));
+    };
+    c.leave.push_back({"the feedback's back arrow",
+                       [this]() -> ViewPtr {
+                         auto nav = centreNav();
+                         return nav && top<ZunoFeedBackViewController>() && pageInPlace()
+                                    ? backArrowOf(*nav)
+                                    : nullptr;
+                       },
+                       [this] { return top<ZunoAboutUsViewController>() && pageInPlace(); }});
+    c.leave.push_back(back("the about page's back arrow"));
+    return c;
+  }
+  std::shared_ptr<ui::TextField> attestationName() const {
+    auto form = top<ZunoUserAttestationViewController>();
+    auto table = form && pageInPlace() && !form->dataArray().empty() ? form->tableView() : nullptr;
+    auto cell = table ? std::dynamic_pointer_cast<ZunoUserAttestationBaseCell>(
+                            table->cellForRow(kNameRow))
+                      : nullptr;
+    return cell && onScreen(cell->contentTextField()) ? cell->contentTextField() : nullptr;
+  }
+  Case attestationCase() {
+    Case c{"Escape on the attestation form with a name typed"};
+    c.reach.push_back({"申请认证", [this] { return centreRow("申请认证"); },
+                       [this] { return top<ZunoUserAttestationViewController>() && pageInPlace(); }});
+    c.reach.push_back({"the name field", [this]() -> ViewPtr { return attestationName(); },
+                       [this] {
+                         auto field = attestationName();
+                         return field && field->isFirstResponder();
+                       }});
+    c.reach.push_back({"the name",
+                       [this]() -> ViewPtr {
+                         auto field = attestationName();
+                         return field && field->isFirstResponder() ? field : nullptr;
+                       },
+                       [this] {
+                         auto field = attestationName();
+                         return field && field->text() == kName;
+                       },
+                       0, [] { return std::string(kName); }});
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr {
+      auto field = attestationName();
+      return field && field->isFirstResponder() ? field : nullptr;
+    };
+    // The typing ends, the form stays with the name, and a second Escape keeps it too.
+    c.kept = [this] {
+      auto field = attestationName();
+      return field && !field->isFirstResponder() && field->text() == kName &&
+             top<ZunoUserAttestationViewController>()->attestation().realname == kName;
+    };
+    Step again{"Escape again on the attestation form",
+               [this]() -> ViewPtr {
+                 auto form = top<ZunoUserAttestationViewController>();
+                 return form && pageInPlace() ? form->view() : nullptr;
+               },
+               [this] {
+                 auto form = top<ZunoUserAttestationViewController>();
+                 ++escapesChecked_;
+                 // A few looks after the key, the page still stands.
+                 return form && pageInPlace() && escapesChecked_ > 8 &&
+                        form->attestation().realname == kName;
+               }};
+    again.pressed = "Escape";
+    c.leave.push_back(std::move(again));
+    // Its own back arrow still leaves.
+    c.leave.push_back(back("the attestation's back arrow"));
+    return c;
+  }
+
+  std::vector<Case> cases() {
+    std::vector<Case> out = phoneFormCases();
+    out.push_back(captchaCase());
+    out.push_back(dropDownCase());
+    out.push_back(centreCase());
+    out.push_back(sheetCase());
+    out.push_back(alertCase());
+    out.push_back(attestationCase());
+    return out;
+  }
+
+  std::unique_ptr<windowtest::RoadDriver> road_;
+  int escapesChecked_ = 0;
+  int guides_ = 0;
+};
+
+using WindowHand = windowtest::WindowTest;
+
+TEST_F(WindowHand, KeysGoToWhatLiesOverThePageAndEscapeKeepsWhatWasTypedOrPicked) {
+  ZunoShellTestSite site;
+  ASSERT_TRUE(site.started()) << site.error();
+  ZunoLiveConfig::sharedConfig().setIgnorePoster(true);
+  Driver driver;
+  windowtest::runApp(std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-hand-front-door.png",
+                     180, [&driver] { driver.start(); });
+  for (const auto& failure : driver.walked().failures())
+    ADD_FAILURE() << failure;
+  EXPECT_TRUE(driver.walked().finished()) << "steps taken: " << driver.walked().steps();
+}
+
+}  // namespace
