@@ -28,7 +28,7 @@ constexpr double kFrame = 1.0 / 25;
 
 std::shared_ptr<ZunoGiftModel> comboGift(int64_t combo) {
   base::Value data = base::Value::dictionary(
-      {{"uname", "年费老爷"}, {"giftId", 2}, {"num", 1}, {"giftName", "小电视"}, {"super", combo}});
+      {{"uname", "年费老爷"}, {"giftId", 2}, {"num", 1}, {"giftName", "新星灯"}, {"super", combo}});
   return ZunoGiftModel::initModelWithDic(base::Value::dictionary({{"data", data}}));
 }
 

@@ -33,7 +33,7 @@ base::Value message(int i, double now) {
           {{"cmd", "SEND_GIFT"},
            {"data", base::Value::dictionary({{"uname", "fan " + std::to_string(i % 13)},
                                              {"action", "赠送"},
-                                             {"giftName", "小电视"},
+                                             {"giftName", "新星灯"},
                                              {"giftId", 2},
                                              {"num", 1 + i % 5},
                                              {"timestamp", stamp}})}});

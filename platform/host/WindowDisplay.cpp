@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/host/Compositor.h"
 #include "platform/host/GlTarget.h"
+#include "platform/host/RendererChoice.h"
 #include "platform/host/ShmWindow.h"
 #include "platform/host/SoftwareTarget.h"
 #include "platform/host/Viewport.h"
@@ -23,16 +24,6 @@
 namespace host {
 
 namespace {
-
-enum class Asked { Automatic, Software, Gpu };
-Asked askedDisplay() {
-  const char* asked = std::getenv("CASTNOVA_RENDERER");
-  if (asked && std::strcmp(asked, "software") == 0)
-    return Asked::Software;
-  if (asked && std::strcmp(asked, "gpu") == 0)
-    return Asked::Gpu;
-  return Asked::Automatic;
-}
 
 // What GL would draw with on `window`'s display, as far as the display says without a renderer
 // made: yes, no, or unknown (not X11).
@@ -86,12 +77,13 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title,
 }
 
 bool WindowDisplay::chooseTarget() {
-  const Asked asked = askedDisplay();
+  // A value that names no choice is the program's to refuse; here it chooses by itself.
+  const RendererChoice asked = askedRenderer().value_or(RendererChoice::Automatic);
   std::string why = "asked for";
-  const Card card = asked == Asked::Automatic ? graphicsCard(window_, why) : Card::Unknown;
-  if (asked == Asked::Gpu || (asked == Asked::Automatic && card != Card::No)) {
+  const Card card = asked == RendererChoice::Automatic ? graphicsCard(window_, why) : Card::Unknown;
+  if (asked == RendererChoice::Gpu || (asked == RendererChoice::Automatic && card != Card::No)) {
     if (auto gl = GlTarget::create(window_)) {
-      if (card == Card::Unknown && asked != Asked::Gpu && gl->drawsOnCpu()) {
+      if (card == Card::Unknown && asked != RendererChoice::Gpu && gl->drawsOnCpu()) {
         why = "GL draws on the CPU here";
       } else {
         base::Log::detail("host: a graphics card composes the window (" + why + ")");

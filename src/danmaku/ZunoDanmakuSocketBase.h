@@ -19,10 +19,12 @@
 //
 // Reconnecting: once a connection has been established, every later loss is bridged by
 // attempts at the version's fixed delay (10 s for the first version, 1 s for the second),
-// however many fail in a row. Only a socket that has never got through (its first attempts
-// refused at once, or ended before they were established) backs off, from 1 s doubling up to
-// 64 s; an established connection resets that back-off. After close() nothing is re-opened
-// and nothing more is posted.
+// however many fail in a row, an attempt that the socket library refuses at once among them
+// (left without a next attempt, it would end the reconnects and the room would hear no more
+// comments for the rest of the broadcast). Only a socket that has never got through (its first
+// attempts refused at once, or ended before they were established) backs off, from 1 s doubling up
+// to 64 s; an established connection resets that back-off. After close() nothing is re-opened and
+// nothing more is posted.
 //
 // The room events are posted on the default centre as their notifications
 // (ZunoRoomEventNotices) and then told to the room observer, if one was set (setRoomObserver),

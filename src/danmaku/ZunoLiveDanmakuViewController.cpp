@@ -309,7 +309,7 @@ void ZunoLiveDanmakuViewController::enqueue(std::shared_ptr<ZunoBaseModel> row) 
 void ZunoLiveDanmakuViewController::trimShownList() {
   if (danmakuArray_.size() < kShownCap)
     return;
-  danmakuArray_.erase(danmakuArray_.begin(), danmakuArray_.end() - kShownKeep);
+  danmakuArray_.erase(danmakuArray_.begin(), danmakuArray_.begin() + kShownTrim);
   forgetDroppedHeights();
   if (tableView_) {
     tableView_->reloadData();

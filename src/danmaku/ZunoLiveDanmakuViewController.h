@@ -54,8 +54,10 @@ class ZunoLiveDanmakuViewController : public ZunoLiveTabBaseViewController,
   static constexpr double kPassInterval = 0.1;
   static constexpr double kMinUpdateInterval = 1.0;
   static constexpr double kRowUnit = 24;
-  // The shown list is cut to its newest kShownKeep when it reaches kShownCap.
+  // Each message that finds kShownCap rows or more shown takes the oldest kShownTrim of them
+  // away; a take-over of kShownCap pending rows or more shows only their newest kShownKeep.
   static constexpr size_t kShownCap = 100;
+  static constexpr size_t kShownTrim = 50;
   static constexpr size_t kShownKeep = 50;
   // The pending list is cut to kPendingKeep when it reaches kPendingCap.
   static constexpr size_t kPendingCap = 200;

@@ -11,7 +11,8 @@ class ZunoDanmuSettingValues {
 
   // The speed slider's value for a stored `danmakuSpeed` (seconds on screen). A stored value of
   // 0, below 0 or not finite has no meaning: it shows 1.0 (100 %), and nothing is written until
-  // the slider moves.
+  // the slider moves. (7.5 divided by it would read "inf%", "nan%" or a negative percentage,
+  // with the thumb at an end.)
   static double speedSliderValue(double storedSeconds);
   // The seconds on screen that a speed slider value stores.
   static double storedSpeed(double sliderValue);

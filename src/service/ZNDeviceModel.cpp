@@ -3,6 +3,10 @@
 #include <sys/utsname.h>
 
 #include <map>
+#include <sstream>
+#include <string_view>
+
+#include "platform/base/FileUtil.h"
 
 namespace {
 
@@ -111,4 +115,48 @@ std::string ZNDeviceModel::currentModelName() {
 
 std::shared_ptr<const ZNDeviceModel> ZNDeviceModel::currentModel() {
   return modelWithName(currentModelName());
+}
+
+std::string ZNDeviceModel::systemVersionFromOsRelease(const std::string& osRelease) {
+  constexpr std::string_view kKey = "VERSION_ID=";
+  std::string found;
+  std::istringstream lines(osRelease);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(kKey))
+      continue;
+    // A shell assignment: the value bare, or in single quotes as it stands, or in double quotes
+    // with \", \\, \$ and \` escaped.
+    const std::string_view value = std::string_view(line).substr(kKey.size());
+    std::string text;
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+      text = value.substr(1, value.size() - 2);
+    } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      const std::string_view quoted = value.substr(1, value.size() - 2);
+      for (size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size() &&
+            std::string_view("\"\\$`").find(quoted[i + 1]) != std::string_view::npos)
+          ++i;
+        text += quoted[i];
+      }
+    } else {
+      text = value;
+    }
+    found = text;  // the last assignment holds, as in a shell
+  }
+  return found;
+}
+
+std::string ZNDeviceModel::currentSystemVersion() {
+  // The system's own file first, the vendor's copy where the system has none.
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    if (auto text = base::FileUtil::readFile(path, nullptr, 64 * 1024)) {
+      if (std::string version = systemVersionFromOsRelease(*text); !version.empty())
+        return version;
+      break;
+    }
+  }
+  struct utsname info {};
+  if (uname(&info) != 0)
+    return {};
+  return info.release;
 }

@@ -1,6 +1,5 @@
 #include "service/ZunoReportBase.h"
 
-#include <sys/utsname.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -39,13 +38,6 @@ std::optional<std::string>& fixedHeader() {
   return header;
 }
 
-std::string osVersion() {
-  struct utsname info {};
-  if (uname(&info) != 0)
-    return {};
-  return info.release;
-}
-
 std::string buildFixedHeader() {
   ZunoLiveConfig& config = ZunoLiveConfig::sharedConfig();
   int64_t firstRun = config.firstRunAppTime();
@@ -60,7 +52,7 @@ std::string buildFixedHeader() {
   installation += "pid=41&";
   installation += "brand=Apple&";
   installation += "model=" + ZNDeviceModel::currentModel()->name() + "&";
-  installation += "osver=" + osVersion();
+  installation += "osver=" + ZNDeviceModel::currentSystemVersion();
   std::string fixed = "^^";
   fixed += ZunoReportItem::stringByUriEncode(installation);
   fixed += ZunoReportBase::kHeaderEnd;

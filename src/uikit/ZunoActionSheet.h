@@ -22,6 +22,11 @@ class ZunoActionSheetDelegate {
 
 // A white list of option rows and a separate cancel row that slides up from the bottom edge over
 // a darkened screen. Used once: shown, then removed. Main thread only.
+//
+// The first choice made ends the sheet: while the panel slides away, a second one (another
+// option, the cancel row, the darkened area, Escape) is ignored. Each would otherwise tell the
+// delegate after a slide of its own, so that one sheet started two actions. With no options the
+// sheet shows its cancel row alone.
 class ZunoActionSheet : public ui::View,
                         public ui::TableViewDataSource,
                         public ui::TableViewDelegate {

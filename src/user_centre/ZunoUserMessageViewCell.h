@@ -18,6 +18,11 @@
 // "Assistant/applyMedal". The application runs in the background while the HUD keeps touches
 // off; an accepted name replaces ZunoLiveConfig::roomInfo, clears "USER_MEDAL_REJECTED" and
 // calls messageCellAddMedalBlock. Main thread only.
+//
+// The level's fill follows the bar's width at every layout, so figures given before the first
+// layout show their fill then. Taken from the bar's width at the update alone, the fill stayed
+// empty until the next update (none comes when the room information fails to load) while the
+// score beside it said otherwise.
 class ZunoUserMessageViewCell : public ui::TableViewCell, public ZunoToastFieldViewDelegate {
  public:
   static constexpr int64_t kRoomTag = 440;

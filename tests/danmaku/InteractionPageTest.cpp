@@ -70,6 +70,23 @@ class InteractionPageTest : public ::testing::Test {
         << page->danmakuArray().size();
     return page;
   }
+  // A page whose history holds `rows` comments, "row 0" the oldest, once `shown` of them show.
+  std::shared_ptr<ZunoLiveDanmakuViewController> loadWithHistory(size_t rows, size_t shown) {
+    nlohmann::ordered_json room = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < rows; ++i)
+      room.push_back({{"text", "row " + std::to_string(i)}, {"uid", 11}, {"nickname", "土豪"}});
+    site_.http().script(
+        "GET", "/live/AppRoom/msg",
+        JsonEnvelope::ok({{"room", room}, {"admin", nlohmann::ordered_json::array()}}).reply());
+    if (window_)
+      window_->setHidden(true);
+    return load(nullptr, shown);
+  }
+  // The text of the shown list's row at `index` ("" for a row that is no comment).
+  static std::string shownText(const ZunoLiveDanmakuViewController& page, size_t index) {
+    auto row = std::dynamic_pointer_cast<ZunoLiveDanmakuMsg>(page.danmakuArray().at(index));
+    return row ? row->danmaku : std::string();
+  }
   // The page waits for the reply by its max_delay, so each script gives one the defaults
   // (5000) do not have.
   void pacing(const nlohmann::ordered_json& data, int64_t expectedDelay) {
@@ -145,19 +162,26 @@ TEST_F(InteractionPageTest, TheTableTakesRowsOverAtMostOnceASecond) {
   EXPECT_EQ(page->tableView()->numberOfRows(0), 5);
 }
 
-TEST_F(InteractionPageTest, TheShownListIsCutByTheNextMessageOfAnyCommand) {
-  nlohmann::ordered_json room = nlohmann::ordered_json::array();
-  for (int i = 0; i < 120; ++i)
-    room.push_back({{"text", "old " + std::to_string(i)}, {"uid", 20 + i}, {"nickname", "n"}});
-  site_.http().script(
-      "GET", "/live/AppRoom/msg",
-      JsonEnvelope::ok({{"room", room}, {"admin", nlohmann::ordered_json::array()}}).reply());
-  auto page = load(nullptr, 120);
-  post(base::Value::dictionary({{"cmd", "PREPARING"}, {"msg", "x"}}));
-  ASSERT_EQ(page->danmakuArray().size(), 50u);
-  EXPECT_EQ(std::dynamic_pointer_cast<ZunoLiveDanmakuMsg>(page->danmakuArray()[0])->danmaku,
-            "old 70");
-  EXPECT_EQ(page->tmpArray().size(), 120u) << "the pending list is left alone";
+// A message of any command that finds 100 shown rows or more takes the oldest 50 away: 120
+// become 70, and 70 stay until the list has grown to 100 again.
+TEST_F(InteractionPageTest, TheShownListLosesItsOldestFiftyToTheNextMessageOfAnyCommand) {
+  struct Case {
+    size_t shown;
+    size_t left;
+  };
+  for (const Case c : {Case{99, 99}, Case{100, 50}, Case{120, 70}, Case{160, 110}}) {
+    auto page = loadWithHistory(c.shown, c.shown);
+    page->closeTimer();
+    post(base::Value::dictionary({{"cmd", "PREPARING"}, {"msg", "x"}}));
+    ASSERT_EQ(page->danmakuArray().size(), c.left) << c.shown << " shown";
+    EXPECT_EQ(shownText(*page, 0), "row " + std::to_string(c.shown - c.left)) << c.shown;
+    EXPECT_EQ(shownText(*page, c.left - 1), "row " + std::to_string(c.shown - 1)) << c.shown;
+    EXPECT_EQ(page->tableView()->numberOfRows(0), static_cast<int64_t>(c.left)) << c.shown;
+    EXPECT_EQ(page->tmpArray().size(), c.shown) << "the pending list is left alone";
+    // The next message cuts again only while 100 rows or more are shown.
+    post(comment("viewer", "hello", now()));
+    EXPECT_EQ(page->danmakuArray().size(), c.left >= 100 ? c.left - 50 : c.left) << c.shown;
+  }
 }
 
 TEST_F(InteractionPageTest, FullScreenCollectsIntoABoundedPendingList) {
@@ -218,9 +242,12 @@ TEST_F(InteractionPageTest, ABurstCannotGrowTheQueueWithoutBound) {
   pacing({{"refresh_rate", 100}, {"max_delay", 600000}}, 600000);
   auto page = load();
   page->closeTimer();
-  for (size_t i = 0; i < ZunoLiveDanmakuViewController::kQueueCap + 300; ++i)
-    post(comment("viewer", "flood", now()));
-  EXPECT_EQ(page->danmakuQueue().size(), ZunoLiveDanmakuViewController::kQueueCap);
+  // A queue holds 1,000 rows; the oldest go first.
+  for (int i = 0; i < 1300; ++i)
+    post(comment("viewer", "flood " + std::to_string(i), now()));
+  ASSERT_EQ(page->danmakuQueue().size(), 1000u);
+  EXPECT_EQ(std::dynamic_pointer_cast<ZunoLiveDanmakuMsg>(page->danmakuQueue().front())->danmaku,
+            "flood 300");
 }
 
 struct PacingCase {
@@ -304,22 +331,10 @@ TEST_F(InteractionPageTest, TheWholeHistoryIsShown) {
     size_t shown;
   };
   for (const Case c : {Case{199, 199}, Case{200, 200}, Case{250, 250}, Case{kMost + 500, kMost}}) {
-    nlohmann::ordered_json room = nlohmann::ordered_json::array();
-    for (size_t i = 0; i < c.rows; ++i)
-      room.push_back({{"text", "row " + std::to_string(i)}, {"uid", 11}, {"nickname", "土豪"}});
-    site_.http().script(
-        "GET", "/live/AppRoom/msg",
-        JsonEnvelope::ok({{"room", room}, {"admin", nlohmann::ordered_json::array()}}).reply());
-    if (window_)
-      window_->setHidden(true);
-    auto page = load(nullptr, c.shown);
+    auto page = loadWithHistory(c.rows, c.shown);
     ASSERT_EQ(page->danmakuArray().size(), c.shown) << c.rows << " rows";
-    auto text = [&](size_t index) {
-      auto row = std::dynamic_pointer_cast<ZunoLiveDanmakuMsg>(page->danmakuArray()[index]);
-      return row ? row->danmaku : std::string();
-    };
-    EXPECT_EQ(text(0), "row " + std::to_string(c.rows - c.shown)) << c.rows << " rows";
-    EXPECT_EQ(text(c.shown - 1), "row " + std::to_string(c.rows - 1)) << c.rows << " rows";
+    EXPECT_EQ(shownText(*page, 0), "row " + std::to_string(c.rows - c.shown)) << c.rows;
+    EXPECT_EQ(shownText(*page, c.shown - 1), "row " + std::to_string(c.rows - 1)) << c.rows;
     EXPECT_EQ(page->tableView()->numberOfRows(0), static_cast<int64_t>(c.shown));
   }
 }

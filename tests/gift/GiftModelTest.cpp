@@ -101,10 +101,10 @@ TEST_F(GiftModelTest, RoutesSmallLatiaoSendsToTheBannerAndCombosToTheirOwnRows) 
       {"辣条", "9", 3, ZunoGiftRoute::Banner},
       {"辣条", 10, base::Value(), ZunoGiftRoute::GiftTable},
       {"辣条", 10, 2, ZunoGiftRoute::ComboTable},
-      {"小电视", 1, 1, ZunoGiftRoute::ComboTable},
-      {"小电视", 1, "0", ZunoGiftRoute::GiftTable},
-      {"小电视", 1, "", ZunoGiftRoute::GiftTable},
-      {"小电视", 1, base::Value(), ZunoGiftRoute::GiftTable},
+      {"新星灯", 1, 1, ZunoGiftRoute::ComboTable},
+      {"新星灯", 1, "0", ZunoGiftRoute::GiftTable},
+      {"新星灯", 1, "", ZunoGiftRoute::GiftTable},
+      {"新星灯", 1, base::Value(), ZunoGiftRoute::GiftTable},
   };
   for (const auto& c : cases) {
     base::Value data = base::Value::dictionary({{"giftName", c.name}, {"num", c.num}});

@@ -67,10 +67,10 @@ TEST_F(GiftPicturesTest, GiftRowsAndBannerMatchTheirReferencePicture) {
   window_->addSubview(combos);
 
   rows->addGift(gift("粉丝团长", "辣条", 10, 0));
-  rows->addGift(gift("路人甲", "氪金钥匙", 2, 0));
-  combos->addGift(gift("年费老爷", "小电视", 1, 1));
+  rows->addGift(gift("路人甲", "信号塔", 2, 0));
+  combos->addGift(gift("年费老爷", "新星灯", 1, 1));
   step(0.5);
-  combos->addGift(gift("年费老爷", "小电视", 1, 5));
+  combos->addGift(gift("年费老爷", "新星灯", 1, 5));
   strip->AppendScrollItemView(
       std::make_shared<ZunoGiftLatiaoView>(gfx::Rect{0, 0, 375, 28}, "路人甲", 9));
   step(1.0);
@@ -83,7 +83,7 @@ TEST_F(GiftPicturesTest, TheComboPopLeavesTheRowsCountUncovered) {
   ZunoLiveConfig::sharedConfig().setIsLiveVertical(true);
   auto combos = ZunoGiftTableView::make({0, 100, 375, 400}, 3);
   window_->addSubview(combos);
-  combos->addGift(gift("年费老爷", "小电视", 1, 1));
+  combos->addGift(gift("年费老爷", "新星灯", 1, 1));
   home_.clock.advance(0.3);  // the counter's first count starts its pop now
   std::shared_ptr<ZunoGiftCell> cell;
   for (const auto& shown : combos->tableView()->visibleCells()) {

@@ -16,7 +16,7 @@ std::shared_ptr<ZunoGiftModel> gift(const std::string& sender,
                                     base::Value num,
                                     base::Value combo = base::Value()) {
   base::Value data = base::Value::dictionary(
-      {{"uname", sender}, {"giftId", giftId}, {"num", num}, {"giftName", "小电视"}});
+      {{"uname", sender}, {"giftId", giftId}, {"num", num}, {"giftName", "新星灯"}});
   if (!combo.isNull())
     data.set("super", combo);
   return ZunoGiftModel::initModelWithDic(base::Value::dictionary({{"data", data}}));
@@ -236,7 +236,7 @@ TEST_F(GiftRowsTest, TheCellShowsTheSenderLineAndTheRightKindOfCount) {
   auto plain = std::dynamic_pointer_cast<ZunoGiftCell>(view->tableView()->cellForRow({0, 3}));
   auto combo = std::dynamic_pointer_cast<ZunoGiftCell>(view->tableView()->cellForRow({0, 4}));
   ASSERT_TRUE(plain && combo);
-  EXPECT_EQ(plain->usernameLabel()->displayText().string(), "fan 赠 小电视");
+  EXPECT_EQ(plain->usernameLabel()->displayText().string(), "fan 赠 新星灯");
   EXPECT_EQ(plain->usernameLabel()->displayText().attributesAt(0).foregroundColor,
             gfx::Color::whiteColor());
   EXPECT_EQ(plain->usernameLabel()->displayText().attributesAt(4).foregroundColor,

@@ -9,6 +9,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestSupport.h"
@@ -27,11 +28,15 @@ class CleanSlate : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override { clean(); }
 
  private:
-  // Lets go of a first responder that refuses to resign.
+  // Lets go of a first responder that refuses to resign, and puts its keyboard away as a
+  // resigning one does.
   struct Focus : ui::Responder {
     static void drop() {
-      if (Responder* current = currentFirstResponder(); current && !current->resignFirstResponder())
+      if (Responder* current = currentFirstResponder();
+          current && !current->resignFirstResponder()) {
         forgetFirstResponder(current);
+        ui::Keyboard::shared().hide();
+      }
     }
   };
 

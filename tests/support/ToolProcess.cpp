@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
+
 extern char** environ;
 
 namespace testsupport {
@@ -41,7 +44,19 @@ ToolProcess::ToolProcess(const std::string& path,
   for (auto& a : all)
     argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+  std::vector<std::string> settings = options.environment;
+  for (char** inherited = environ; *inherited; ++inherited) {
+    const std::string_view setting(*inherited);
+    const std::string_view name = setting.substr(0, setting.find('=') + 1);
+    if (std::none_of(options.environment.begin(), options.environment.end(),
+                     [&](const std::string& given) { return given.starts_with(name); }))
+      settings.emplace_back(setting);
+  }
+  std::vector<char*> envp;
+  for (auto& setting : settings)
+    envp.push_back(setting.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
     pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);

@@ -21,6 +21,9 @@ struct ToolProcessOptions {
   // False: standard output goes into a pipe nobody reads, a reader that has stalled (the
   // process blocks once the pipe's buffer is full); lines() stays empty.
   bool readStandardOutput = true;
+  // Settings for the tool on top of the test's own environment, "NAME=VALUE" each; a name the
+  // test's environment has too takes the value given here.
+  std::vector<std::string> environment;
 };
 
 class ToolProcess {

@@ -45,8 +45,9 @@ class AboutSecurityTest : public ::testing::Test {
 };
 
 // Every library the app links (as the build found them when it was configured) has a credit
-// on the notices page, and the page shows each credit.
-TEST(LicencePage, EveryLibraryTheAppLinksIsCredited) {
+// on the notices page, the page credits no library the app does not link, and it shows each
+// credit.
+TEST(LicencePage, EveryLibraryTheAppLinksIsCreditedAndNoOther) {
   std::ifstream in(CASTNOVA_LINKED_LIBRARIES);
   ASSERT_TRUE(in) << CASTNOVA_LINKED_LIBRARIES;
   std::vector<std::string> linked;
@@ -63,9 +64,13 @@ TEST(LicencePage, EveryLibraryTheAppLinksIsCredited) {
     });
     EXPECT_NE(credit, credits.end()) << library << " is linked but not credited";
   }
-  for (const auto& credit : credits)
+  for (const auto& credit : credits) {
     EXPECT_NE(page.find("\n" + credit.name + " — " + credit.licence + "\n"), std::string::npos)
         << credit.name;
+    for (const auto& library : credit.libraries)
+      EXPECT_NE(std::find(linked.begin(), linked.end(), library), linked.end())
+          << credit.name << " credits " << library << ", which the app does not link";
+  }
 }
 
 TEST_F(AboutSecurityTest, TheAboutRowsLeadToNoticesRatingAndFeedbackAndMatchItsPicture) {

@@ -15,7 +15,7 @@ sitesim::SiteState::Room& demoRoom(UserInfoTestSite& site) {
 }
 
 TEST(IncomeRulesTest, DescriptionsBreakOnlyAtTheTwoBreakTags) {
-  EXPECT_EQ(ZunoUserIncomeListViewCell::displayText("收到<br />小电视<br/>x1"), "收到\n小电视\nx1");
+  EXPECT_EQ(ZunoUserIncomeListViewCell::displayText("收到<br />新星灯<br/>x1"), "收到\n新星灯\nx1");
   EXPECT_EQ(ZunoUserIncomeListViewCell::displayText("a<br>b<p/>c"), "a<br>b<p/>c");
   EXPECT_EQ(ZunoUserIncomeListViewCell::displayText(""), "");
 }

@@ -76,6 +76,25 @@ TEST(UserCenterPiecesTest, LevelProgressIsClampedToTheBar) {
   EXPECT_DOUBLE_EQ(ZunoUserMessageViewCell::levelRatio(1500, 1000), 1);
 }
 
+// The fill follows the bar at every layout: figures given before the cell's first layout (its
+// bar still 0 wide) show their fill once it is laid out, and a wider cell widens it.
+TEST(UserCenterPiecesTest, TheLevelFillShowsFromTheFirstLayout) {
+  base::ScopedManualClock clock;
+  auto cell = ZunoUserMessageViewCell::make("REUSE_USER_MESSAGE_IDENTITY");
+  auto info = std::make_shared<ZunoLiveRoomInfo>();
+  info->master_score = 750;
+  info->master_level_current = 1000;
+  cell->updateUserMessage(info);
+  clock.advance(0.3);
+  for (const double width : {375.0, 414.0}) {
+    cell->setFrame({0, 0, width, 160});
+    cell->layoutIfNeeded();
+    const double bar = cell->progressView()->frame().width();
+    ASSERT_GT(bar, 100) << width;
+    EXPECT_NEAR(cell->progressTrackView()->frame().width(), 0.75 * bar, 0.01) << width;
+  }
+}
+
 TEST(UserCenterPiecesTest, TheHeaderStretchesWhenPulledAndSlidesAtHalfSpeed) {
   auto header = ParallaxHeaderView::parallaxHeaderViewWithImage(nullptr, {375, 234.375});
   header->layoutHeaderViewForScrollViewOffset({0, -50});

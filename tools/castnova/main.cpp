@@ -48,6 +48,7 @@
 #include "platform/base/Timer.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/host/Host.h"
+#include "platform/host/RendererChoice.h"
 #include "platform/media/LiveSession.h"
 #include "platform/ui/Application.h"
 #include "request/ZunoApiV2Queue.h"
@@ -112,8 +113,8 @@ constexpr const char* kHelp =
     "  CASTNOVA_AUDIO         null: background music plays to no sound device\n"
     "  CASTNOVA_DENY_CAPTURE  camera, microphone or camera,microphone: access is refused as a "
     "phone's settings would\n"
-    "  CASTNOVA_RENDERER      software, xrender or gpu: how the window reaches the display "
-    "(default: chosen by itself)\n"
+    "  CASTNOVA_RENDERER      software or gpu: the window composed on the CPU or with GL "
+    "(default: chosen by what the display offers)\n"
     "  CASTNOVA_WINDOW_SCALE  as --scale\n"
     "  CASTNOVA_HEADLESS      1: as --headless (also headless without DISPLAY and "
     "WAYLAND_DISPLAY)\n"
@@ -228,6 +229,14 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stderr);
       return 2;
     }
+  }
+
+  if (!host::askedRenderer()) {
+    std::fprintf(stderr,
+                 "castnova: CASTNOVA_RENDERER wants software or gpu (or nothing, to choose by the "
+                 "display), not \"%s\"\n",
+                 std::getenv("CASTNOVA_RENDERER"));
+    return 2;
   }
 
   std::unique_ptr<MainRoadWalker> walker;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 #include "site-sim/Png.h"
 #include "site-sim/Reply.h"
@@ -55,27 +56,70 @@ Rgba latiao(double x, double y) {
   return {232, 72, 40, 255};
 }
 
-Rgba television(double x, double y) {
-  if (toSegment(x, y, 0.35, 0.08, 0.48, 0.22) < 0.03 ||
-      toSegment(x, y, 0.65, 0.08, 0.52, 0.22) < 0.03)
-    return {90, 170, 230, 255};
-  if (inRoundedRect(x, y, 0.22, 0.3, 0.78, 0.72, 0.06))
-    return {235, 246, 255, 255};
-  if (inRoundedRect(x, y, 0.1, 0.2, 0.9, 0.82, 0.1))
-    return {90, 170, 230, 255};
-  if ((std::abs(x - 0.3) < 0.05 || std::abs(x - 0.7) < 0.05) && y > 0.82 && y < 0.92)
-    return {60, 130, 190, 255};
+// Whether (x, y) lies inside the polygon through `corners` (even-odd rule).
+bool inPolygon(double x, double y, const std::vector<std::array<double, 2>>& corners) {
+  bool inside = false;
+  for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+    const auto [xi, yi] = corners[i];
+    const auto [xj, yj] = corners[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+      inside = !inside;
+  }
+  return inside;
+}
+
+Rgba novaLamp(double x, double y) {
+  // A five-pointed yellow star with a pale glow round it, on a small grey stand.
+  static const std::vector<std::array<double, 2>> star = [] {
+    std::vector<std::array<double, 2>> corners;
+    for (int i = 0; i < 10; ++i) {
+      const double radius = i % 2 == 0 ? 0.34 : 0.15;
+      const double angle = i * std::numbers::pi / 5 - std::numbers::pi / 2;
+      corners.push_back({0.5 + radius * std::cos(angle), 0.42 + radius * std::sin(angle)});
+    }
+    return corners;
+  }();
+  if (inPolygon(x, y, star))
+    return std::hypot(x - 0.5, y - 0.42) < 0.09 ? Rgba{255, 240, 150, 255}
+                                                : Rgba{255, 200, 40, 255};
+  if (inRoundedRect(x, y, 0.3, 0.84, 0.7, 0.93, 0.04))
+    return {120, 120, 135, 255};
+  if (toSegment(x, y, 0.5, 0.7, 0.5, 0.86) < 0.035)
+    return {150, 150, 165, 255};
+  if (std::hypot(x - 0.5, y - 0.42) < 0.4)
+    return {255, 230, 120, 90};
   return kClear;
 }
 
-Rgba goldKey(double x, double y) {
-  const double ring = std::hypot(x - 0.32, y - 0.35);
-  if (ring < 0.2 && ring > 0.09)
-    return {245, 190, 40, 255};
-  if (toSegment(x, y, 0.45, 0.48, 0.85, 0.88) < 0.05 ||
-      toSegment(x, y, 0.7, 0.73, 0.62, 0.81) < 0.04)
-    return {245, 190, 40, 255};
-  return kClear;
+Rgba signalTower(double x, double y) {
+  // A lattice tower with a red light on top, sending out two orange arcs.
+  const double lx = 0.5, ly = 0.3;
+  for (const double radius : {0.13, 0.22}) {
+    const double d = std::hypot(x - lx, y - ly);
+    const double fromUp = std::abs(std::atan2(x - lx, ly - y));
+    if (std::abs(d - radius) < 0.025 && fromUp > 0.35 && fromUp < 1.1)
+      return {250, 150, 50, 255};
+  }
+  if (std::hypot(x - lx, y - ly) < 0.055)
+    return {230, 60, 50, 255};
+  const double left = 0.27, right = 0.73, foot = 0.92;
+  // The legs meet under the light; cross bars and braces between them.
+  const auto legX = [&](double atY, double footX) {
+    return lx + (footX - lx) * (atY - ly) / (foot - ly);
+  };
+  bool steel =
+      toSegment(x, y, lx, ly, left, foot) < 0.03 || toSegment(x, y, lx, ly, right, foot) < 0.03;
+  const double bars[] = {0.5, 0.7, foot};
+  for (size_t i = 0; i < std::size(bars) && !steel; ++i) {
+    const double at = bars[i];
+    steel = toSegment(x, y, legX(at, left), at, legX(at, right), at) < 0.022;
+    if (!steel && i > 0) {
+      const double above = bars[i - 1];
+      steel = toSegment(x, y, legX(above, left), above, legX(at, right), at) < 0.016 ||
+              toSegment(x, y, legX(above, right), above, legX(at, left), at) < 0.016;
+    }
+  }
+  return steel ? Rgba{70, 110, 160, 255} : kClear;
 }
 
 Rgba flower(double x, double y) {
@@ -112,9 +156,9 @@ std::string CrowdPictures::drawGift(int64_t giftId) {
     case 1:
       return paint(kGiftSide, latiao);
     case 2:
-      return paint(kGiftSide, television);
+      return paint(kGiftSide, novaLamp);
     case 3:
-      return paint(kGiftSide, goldKey);
+      return paint(kGiftSide, signalTower);
     case 4:
       return paint(kGiftSide, flower);
     default:

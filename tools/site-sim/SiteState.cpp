@@ -67,7 +67,7 @@ SiteState::SiteState() {
 
   gifts = nlohmann::ordered_json::array();
   // Each gift the viewers send is here under its own id, so each shows its own picture.
-  const char* names[] = {"辣条", "小电视", "氪金钥匙", "flower"};
+  const char* names[] = {"辣条", "新星灯", "信号塔", "flower"};
   for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
     gifts.push_back({{"id", i + 1},
                      {"name", names[i]},
@@ -284,8 +284,8 @@ std::vector<SiteState::IncomeMonth> SiteState::defaultIncomeMonths() {
   return {
       {"12月",
        "201612",
-       {{"12-03", "收到 小电视 x1<br />金仓鼠 +1245"}, {"12-01", "收到 辣条 x99<br/>金仓鼠 +9"}}},
-      {"11月", "201611", {{"11-28", "收到 氪金钥匙 x2<br />金仓鼠 +200"}}},
+       {{"12-03", "收到 新星灯 x1<br />金仓鼠 +1245"}, {"12-01", "收到 辣条 x99<br/>金仓鼠 +9"}}},
+      {"11月", "201611", {{"11-28", "收到 信号塔 x2<br />金仓鼠 +200"}}},
       {"10月", "201610", {}}};
 }
 

@@ -149,10 +149,10 @@ std::vector<ViewerCrowd::Event> ViewerCrowd::round(int64_t now, size_t index) {
   count(156);
   // A combo: the same sender, gift and count, the counter climbing.
   for (int64_t combo = 1; combo <= 3; ++combo)
-    give(kViewers[0], 2, "小电视", 1, combo);
+    give(kViewers[0], 2, "新星灯", 1, combo);
   say(kViewers[4], kTexts[4]);
   say(kViewers[5], kTexts[5]);
-  give(kViewers[1], 3, "氪金钥匙", 2, 0);
+  give(kViewers[1], 3, "信号塔", 2, 0);
   say(kViewers[1], kTexts[6]);
   count(171);
   return events;

@@ -1,13 +1,15 @@
 // Every test starts where the process started, whatever the test before it left behind: the
 // shared test main (tests/support/TestMain.cpp) sees to it between tests. The first test here
 // leaves everything it can behind on purpose; the one written after it checks that none of it
-// reached it. (Run shuffled, the second may come first: it then starts clean all the same.)
+// reached it, and so on in pairs. (Run shuffled, a check may come first: it then starts clean
+// all the same.)
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -43,6 +45,50 @@ TEST(CleanSlateTest, TheNextTestFindsNoneOfIt) {
   }
   gLeftField.reset();
   gLeftWindow.reset();
+}
+
+// Hiding every window takes the focus from a field in one; these two keep it all the same.
+std::shared_ptr<ui::TextField> gLooseField;  // in no window at all
+std::shared_ptr<ui::Window> gStubbornWindow;
+std::shared_ptr<ui::TextField> gStubbornField;  // its delegate will not let it end editing
+struct WillNotEndEditing : ui::TextFieldDelegate {
+  bool textFieldShouldEndEditing(ui::TextField&) override { return false; }
+};
+std::shared_ptr<WillNotEndEditing> gStubbornDelegate;
+
+TEST(CleanSlateTest, ATestLeavesFocusInAFieldThatNoWindowHolds) {
+  gLooseField = std::make_shared<ui::TextField>(gfx::Rect{0, 0, 200, 40});
+  ASSERT_TRUE(gLooseField->becomeFirstResponder());
+}
+
+TEST(CleanSlateTest, TheNextTestFindsThatFieldWithoutTheFocus) {
+  EXPECT_EQ(ui::Responder::currentFirstResponder(), nullptr);
+  if (gLooseField) {
+    EXPECT_FALSE(gLooseField->isFirstResponder());
+  }
+  gLooseField.reset();
+}
+
+TEST(CleanSlateTest, ATestLeavesFocusInAFieldThatWillNotGiveItUp) {
+  gStubbornWindow = std::make_shared<ui::Window>();
+  gStubbornWindow->makeKeyAndVisible();
+  gStubbornField = std::make_shared<ui::TextField>(gfx::Rect{0, 0, 200, 40});
+  gStubbornDelegate = std::make_shared<WillNotEndEditing>();
+  gStubbornField->setDelegate(gStubbornDelegate);
+  gStubbornWindow->addSubview(gStubbornField);
+  ASSERT_TRUE(gStubbornField->becomeFirstResponder());
+  EXPECT_FALSE(gStubbornField->resignFirstResponder());
+}
+
+TEST(CleanSlateTest, TheNextTestFindsThatFieldWithoutTheFocusToo) {
+  EXPECT_EQ(ui::Responder::currentFirstResponder(), nullptr);
+  EXPECT_FALSE(ui::Keyboard::shared().isVisible()) << "the keyboard went with the focus";
+  if (gStubbornField) {
+    EXPECT_FALSE(gStubbornField->isFirstResponder());
+  }
+  gStubbornField.reset();
+  gStubbornWindow.reset();
+  gStubbornDelegate.reset();
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,6 +57,51 @@ TEST(ZNDeviceModelTest, CurrentModelIsTheMachineIdentifiersEntry) {
   if (machine == "x86_64") {
     EXPECT_EQ(model->name(), "Simulator 64");
   }
+}
+
+TEST(ZNDeviceModelTest, TheSystemVersionIsTheReleaseOsReleaseNames) {
+  const struct {
+    const char* osRelease;
+    const char* version;
+  } cases[] = {
+      {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+       "VERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n",
+       "12"},
+      {"NAME=Ubuntu\nVERSION_ID=22.04\n", "22.04"},
+      {"VERSION_ID='9.3.2'", "9.3.2"},
+      {"VERSION_ID=\"1\\\"2\\\\3\\x\"\n", "1\"2\\3\\x"},  // escapes undone, others kept
+      {"VERSION_ID=1\nVERSION_ID=2\n", "2"},              // the last one holds
+      {"NAME=\"Arch Linux\"\nBUILD_ID=rolling\n", ""},    // a rolling release has none
+      {"#VERSION_ID=7\nVERSION_ID_LIKE=8\n VERSION_ID=9\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ZNDeviceModel::systemVersionFromOsRelease(c.osRelease), c.version) << c.osRelease;
+}
+
+TEST(ZNDeviceModelTest, ThisMachinesSystemVersionIsItsReleaseElseItsKernels) {
+  std::string expected;
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(path);
+    if (!in)
+      continue;
+    std::stringstream text;
+    text << in.rdbuf();
+    for (std::string line; std::getline(text, line);) {
+      if (line.rfind("VERSION_ID=", 0) == 0)
+        expected = line.substr(11);
+    }
+    break;
+  }
+  if (expected.size() >= 2 && (expected.front() == '"' || expected.front() == '\''))
+    expected = expected.substr(1, expected.size() - 2);
+  if (expected.empty()) {
+    struct utsname info {};
+    ASSERT_EQ(uname(&info), 0);
+    expected = info.release;
+  }
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(ZNDeviceModel::currentSystemVersion(), expected);
 }
 
 TEST(ZNDeviceModelTest, ConcurrentFirstLookupsAgree) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/utsname.h>
-
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,12 +84,10 @@ TEST_F(ZunoReportTest, PercentEncodingKeepsOnlyLettersDigitsAndFourMarks) {
 
 TEST_F(ZunoReportTest, HeaderFixesTheFirstRunTimeOnceAndStampsEachUpload) {
   ASSERT_LT(ZunoLiveConfig::sharedConfig().firstRunAppTime(), 0);
-  struct utsname info {};
-  ASSERT_EQ(uname(&info), 0);
   // The installation text is encoded once, as a whole.
   const std::string installation =
       "fts=20161201093000&proid=1&chid=AppStore&pid=41&brand=Apple&model=" +
-      ZNDeviceModel::currentModel()->name() + "&osver=" + info.release;
+      ZNDeviceModel::currentModel()->name() + "&osver=" + ZNDeviceModel::currentSystemVersion();
   const std::string header = ZunoReportBase::encodedHeader();
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().firstRunAppTime(), 1480555800);
   EXPECT_EQ(header, "20161201093000^^" + ZunoReportItem::stringByUriEncode(installation) + '\x01');

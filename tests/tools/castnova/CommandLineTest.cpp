@@ -60,6 +60,32 @@ TEST(CastnovaCommandLineTest, HelpIsAnsweredOnStandardOutputAndAWrongOptionIsNam
   }
 }
 
+// A renderer the window does not have is refused in words before anything starts, as a wrong
+// option is, instead of leaving the choice to the window as if nothing had been asked.
+TEST(CastnovaCommandLineTest, ARendererThatDoesNotExistIsRefused) {
+  for (const char* renderer : {"xrender", "GPU", "software ", "opengl"}) {
+    SCOPED_TRACE(renderer);
+    testsupport::ToolProcessOptions options;
+    options.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+    // Were the value taken, the run would end by itself at once, having reached nothing.
+    const std::string scratch = ::testing::TempDir() + "castnova-renderer";
+    options.environment = {std::string("CASTNOVA_RENDERER=") + renderer,
+                           "CASTNOVA_HOME=" + scratch + "/home",
+                           "CASTNOVA_SITE_ORIGIN=http://127.0.0.1:9"};
+    testsupport::ToolProcess program(
+        CASTNOVA_PATH, {"--headless", "--seconds", "0.5", "--snapshots", scratch + "/screens"},
+        options);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.exitStatus(), 2);
+    EXPECT_TRUE(program.lines().empty()) << joined(program.lines());
+    const auto said = program.errorLines();
+    ASSERT_EQ(said.size(), 1u) << joined(said);
+    EXPECT_EQ(said[0], std::string("castnova: CASTNOVA_RENDERER wants software or gpu (or nothing, "
+                                   "to choose by the display), not \"") +
+                           renderer + "\"");
+  }
+}
+
 // Each option of the usage has a line of its own in the help, and so has each environment
 // setting that the app's code reads: a new setting cannot be left out of it.
 TEST(CastnovaCommandLineTest, HelpExplainsEveryOptionAndEveryEnvironmentSettingTheAppReads) {

@@ -118,7 +118,7 @@ TEST_F(ViewerCrowdTest, TheRoomsFiguresAreWhatTheCrowdDidInTheBroadcast) {
   setLive(true);
   const size_t round = ViewerCrowd::roundLength();
   ASSERT_EQ(crowd_.sendNext(round), round);
-  // "辣条" ×9 and ×10 at 100 points, three "小电视" at 200, two "氪金钥匙" at 300.
+  // "辣条" ×9 and ×10 at 100 points, three "新星灯" at 200, two "信号塔" at 300.
   const int64_t roundPoints = 1900 + 600 + 600;
   EXPECT_EQ(std::stoll(room().points), std::stoll(start.points) + roundPoints);
   EXPECT_EQ(room().fans, start.fans + 1) << "a viewer followed";

@@ -112,6 +112,52 @@ TEST(ActionSheet, DelegateHearsOnlyEnabledOptionsAfterTheSheetLeft) {
   }
 }
 
+// Whatever comes after the first choice while the panel slides away reaches nothing: the
+// delegate hears the first choice once, after the sheet has left.
+TEST(ActionSheet, OnlyTheFirstChoiceCountsWhileTheSheetSlidesAway) {
+  const struct {
+    const char* what;
+    ui::IndexPath first;
+    std::vector<uint64_t> told;
+  } cases[] = {{"an option first", {0, 0}, {0}}, {"the cancel row first", {1, 0}, {}}};
+  for (const auto& c : cases) {
+    KitTestEnvironment env;
+    auto recorder = std::make_shared<Recorder>();
+    auto sheet = ZunoActionSheet::make(cancelRow(), {option("一"), option("二"), option("三")});
+    sheet->setDelegate(recorder);
+    sheet->showInView();
+    env.advance(0.4);
+    sheet->didSelectRow(*sheet->tableView(), c.first);
+    env.advance(ZunoActionSheet::kAnimationDuration / 2);
+    sheet->didSelectRow(*sheet->tableView(), {0, 2});
+    sheet->didSelectRow(*sheet->tableView(), {0, 1});
+    sheet->didSelectRow(*sheet->tableView(), {1, 0});
+    sheet->tapGesture();
+    env.advance(ZunoActionSheet::kAnimationDuration);
+    env.drain();
+    EXPECT_EQ(sheet->superview(), nullptr) << c.what;
+    EXPECT_EQ(recorder->choices, c.told) << c.what;
+  }
+}
+
+TEST(ActionSheet, WithNoOptionsTheCancelRowStandsAlone) {
+  KitTestEnvironment env({320, 568});
+  auto recorder = std::make_shared<Recorder>();
+  auto sheet = ZunoActionSheet::make(cancelRow(), {});
+  sheet->setDelegate(recorder);
+  EXPECT_DOUBLE_EQ(sheet->tableHeight(), 56);
+  EXPECT_EQ(sheet->numberOfRows(*sheet->tableView(), 0), 0);
+  sheet->showInView();
+  env.advance(0.4);
+  EXPECT_EQ(sheet->contentView()->presentationFrame(), (gfx::Rect{0, 512, 320, 56}));
+  sheet->didSelectRow(*sheet->tableView(), {0, 0});  // no such option
+  sheet->didSelectRow(*sheet->tableView(), {1, 0});
+  env.advance(0.4);
+  env.drain();
+  EXPECT_EQ(sheet->superview(), nullptr);
+  EXPECT_TRUE(recorder->choices.empty());
+}
+
 TEST(ActionSheet, DarkAreaClosesWithoutAChoiceAndAGoneDelegateIsSkipped) {
   KitTestEnvironment env;
   auto recorder = std::make_shared<Recorder>();
