@@ -174,6 +174,7 @@ void PickerView::touchesBegan(const Touches& touches, const Event&) {
   dragStartRow_ = selectedRow(dragComponent_);
   dragStartY_ = p.y;
   dragged_ = false;
+  wheelNotches_.reset();
 }
 
 void PickerView::touchesMoved(const Touches& touches, const Event&) {
@@ -206,12 +207,39 @@ void PickerView::touchesEnded(const Touches& touches, const Event&) {
       selectRow(selected_[component] + 1, component);
   }
   const int64_t row = selectedRow(component);
-  if (row != dragStartRow_ && row >= 0) {
-    pickedByHand_ = true;
-    auto keep = shared_from_this();
-    if (auto d = delegate())
-      d->didSelectRow(*this, row, component);
+  if (row != dragStartRow_ && row >= 0)
+    choseByHand(row, component);
+}
+
+bool PickerView::scrollWheel(gfx::Point point, double delta) {
+  BASE_DCHECK_MAIN_THREAD();
+  // The wheel turns the column under the pointer; between columns, a lone column all the same.
+  int64_t component = componentAt(point);
+  if (component < 0 && numberOfComponents() == 1)
+    component = 0;
+  if (component < 0 || numberOfRows(component) == 0 || !std::isfinite(delta))
+    return false;
+  // A finger on the wheel holds it.
+  if (dragComponent_ >= 0)
+    return true;
+  if (component != wheelComponent_) {
+    wheelNotches_.reset();
+    wheelComponent_ = component;
   }
+  const int64_t before = selectedRow(component);
+  // A turn away from the user brings the rows above into the band, as a list shows what is above.
+  selectRow(before - wheelNotches_.take(delta), component);
+  const int64_t row = selectedRow(component);
+  if (row != before)
+    choseByHand(row, component);
+  return true;
+}
+
+void PickerView::choseByHand(int64_t row, int64_t component) {
+  pickedByHand_ = true;
+  auto keep = shared_from_this();
+  if (auto d = delegate())
+    d->didSelectRow(*this, row, component);
 }
 
 void PickerView::touchesCancelled(const Touches&, const Event&) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "platform/ui/WheelNotches.h"
 
 namespace ui {
 
@@ -37,7 +38,9 @@ class PickerViewDelegate {
 };
 
 // Wheels of rows side by side; the row in the middle band is selected. Dragging a wheel moves
-// it a row per row height; a tap above or below the band steps one row.
+// it a row per row height; a tap above or below the band steps one row; each notch of the mouse
+// wheel over it turns it by one row (away from the user: the row above). Each of these tells the
+// delegate of the row it ends on when that row is another.
 class PickerView : public View {
  public:
   static constexpr double kDefaultRowHeight = 32;
@@ -67,11 +70,14 @@ class PickerView : public View {
   void touchesMoved(const Touches& touches, const Event& event) override;
   void touchesEnded(const Touches& touches, const Event& event) override;
   void touchesCancelled(const Touches& touches, const Event& event) override;
+  bool scrollWheel(gfx::Point point, double delta) override;
   // A row chosen by hand (not by selectRow).
   bool holdsUserInput() const override { return pickedByHand_; }
 
  private:
   void clampSelections();
+  // A turn by hand (a drag, a tap or the wheel) chose `row`: the delegate hears of it.
+  void choseByHand(int64_t row, int64_t component);
   int64_t componentAt(gfx::Point p);
 
   std::weak_ptr<PickerViewDataSource> dataSource_;
@@ -82,6 +88,8 @@ class PickerView : public View {
   int64_t dragStartRow_ = 0;
   double dragStartY_ = 0;
   bool dragged_ = false;
+  WheelNotches wheelNotches_;
+  int64_t wheelComponent_ = -1;
 };
 
 }  // namespace ui

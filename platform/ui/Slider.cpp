@@ -33,6 +33,12 @@ void Slider::setMaximumValue(double v) {
   setValue(value_);
 }
 
+void Slider::setStep(double step) {
+  BASE_DCHECK_MAIN_THREAD();
+  step_ = std::isfinite(step) && step > 0 ? step : 0;
+  wheelNotches_.reset();
+}
+
 void Slider::setMinimumTrackTintColor(gfx::Color c) {
   BASE_DCHECK_MAIN_THREAD();
   minTint_ = c;
@@ -79,8 +85,7 @@ void Slider::trackTo(gfx::Point p) {
 
 bool Slider::beginTracking(const Touch& touch, const Event&) {
   changed_ = false;
-  // A drag starts the wheel afresh.
-  wheelDirection_ = 0;
+  wheelNotches_.reset();
   trackTo(touch.locationInView(this));
   return true;
 }
@@ -103,16 +108,31 @@ bool Slider::scrollWheel(gfx::Point point, double delta) {
   if (!isEnabled() || !isUserInteractionEnabled() || !(max_ > min_) || !std::isfinite(delta))
     return false;
   const double old = value_;
-  const int direction = delta > 0 ? 1 : delta < 0 ? -1 : 0;
-  // Another turn the same way, the value still where its owner snapped it: go on from the aim.
-  const bool goesOn = direction != 0 && direction == wheelDirection_ && value_ == wheelSnapped_;
-  const double from = goesOn ? wheelAim_ : value_;
-  setValue(from + delta * kWheelStepFraction * (max_ - min_));
-  wheelAim_ = value_;
-  wheelDirection_ = direction;
+  if (step_ > 0) {
+    const int64_t notches = wheelNotches_.take(delta);
+    if (notches == 0)
+      return true;
+    // From the step the value is on; from between two steps, the first notch goes to the next
+    // one in the turn's direction.
+    const double at = (value_ - min_) / step_;
+    const double on = std::round(at);
+    const double from = std::abs(at - on) < 1e-9 ? on
+                        : notches > 0            ? std::floor(at)
+                                                 : std::ceil(at);
+    setValue(min_ + (from + static_cast<double>(notches)) * step_);
+  } else {
+    const double range = max_ - min_;
+    double to = value_ + delta * kWheelStepFraction * range;
+    // Twentieths added up miss an end by a rounding error; a last notch would move the value by
+    // that much alone, which nothing shows.
+    if (std::abs(to - max_) < 1e-9 * range)
+      to = max_;
+    else if (std::abs(to - min_) < 1e-9 * range)
+      to = min_;
+    setValue(to);
+  }
   if (value_ != old)
     sendActionsForControlEvents(ControlEventValueChanged);
-  wheelSnapped_ = value_;
   return true;
 }
 

@@ -2,16 +2,18 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/WheelNotches.h"
 
 namespace ui {
 
 // A value between a minimum and a maximum chosen by dragging a thumb along a track. Sends
-// ValueChanged while dragging (or only at the end when not continuous). A mouse-wheel turn over
-// it moves the value by kWheelStepFraction of the range a step (away from the user: up), and
-// sends ValueChanged once for the turn when the value moved, continuous or not: a turn is a
-// whole gesture, as a drag is. An owner may snap the value to steps of its own when it hears of
-// the change: turns the same way then add up from where the wheel left the value, not from the
-// snapped one, so that enough of them reach the next step instead of each snapping back.
+// ValueChanged while dragging (or only at the end when not continuous). A mouse-wheel notch over
+// it moves the value (away from the user: up) and sends ValueChanged once for the notch when the
+// value moved, continuous or not: a notch is a whole gesture, as a drag is. A continuous value
+// moves by kWheelStepFraction of the range a notch, a fraction that shows on any track. An owner
+// that keeps the value on steps of its own (it snaps the value to them when it hears of a change)
+// says so with setStep: each notch then moves the value to the next step, which the snapping
+// keeps, instead of a fraction of a step that it would snap back.
 class Slider : public Control {
  public:
   static constexpr double kThumbSize = 28;
@@ -28,6 +30,10 @@ class Slider : public Control {
   void setMaximumValue(double v);
   bool isContinuous() const { return continuous_; }
   void setContinuous(bool continuous) { continuous_ = continuous; }
+  // The distance between the values the owner keeps, counted from the minimum (0, the default:
+  // any value). Only the wheel moves by it; a drag is the owner's to snap.
+  double step() const { return step_; }
+  void setStep(double step);
   gfx::Color minimumTrackTintColor() const { return minTint_; }
   void setMinimumTrackTintColor(gfx::Color c);
   gfx::Color maximumTrackTintColor() const { return maxTint_; }
@@ -57,11 +63,9 @@ class Slider : public Control {
   gfx::Color minTint_ = gfx::Color(0, 122 / 255.0, 1.0);
   gfx::Color maxTint_ = gfx::Color::fromWhite(0.72);
   gfx::ImagePtr thumbImage_;
-  // Where the last wheel turn put the value before its owner snapped it, the value it was
-  // snapped to, and the turn's direction.
-  double wheelAim_ = 0;
-  double wheelSnapped_ = 0;
-  int wheelDirection_ = 0;
+  double step_ = 0;
+  // A smooth wheel's fractions of a notch, while the value moves by steps.
+  WheelNotches wheelNotches_;
 };
 
 }  // namespace ui

@@ -30,8 +30,6 @@ void ZunoLiveSearchBarView::createSearchBarView() {
   field->setReturnKeyType(ui::ReturnKeyType::Done);
   field->setTextAlignment(gfx::TextAlignment::Left);
   field->setPlaceholder(placeHolder_);
-  if (!isTopicMode())
-    field->setMaxLength(kKeywordMaxUnits);
   // The inset is part of the field: a click on it lands on the field, not on a view of its own.
   auto inset = ui::View::make({0, 0, 5, 30});
   inset->setUserInteractionEnabled(false);
@@ -145,8 +143,4 @@ bool ZunoLiveSearchBarView::textFieldShouldReturn(ui::TextField& field) {
       delegate->searchBarDidEndEdit(text);
   }
   return true;
-}
-
-void ZunoLiveSearchBarView::textFieldDidRefusePaste(ui::TextField& /*field*/) {
-  ProgressHUD::showError(kKeywordTooLongText);
 }

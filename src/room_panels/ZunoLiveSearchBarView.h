@@ -11,13 +11,12 @@
 // The rooms' one input bar, for a shield keyword or a custom topic. The placeholder given at
 // creation is also the mode: "请输入自定义话题" types a topic, anything else a keyword.
 //
-// In topic mode the text is cut to its first 20 UTF-16 units while it is typed (never inside a
-// surrogate pair). In keyword mode it is not cut: a paste that would take it past the 20 units
-// a keyword may have is refused whole, saying so (kKeywordTooLongText), and the text stays as
-// it was. The keyboard's Done key checks the text: blank (white space, line breaks, U+3000 and
-// no-break spaces count as blank) is refused with the mode's HUD error, a keyword longer than
-// its bound with kKeywordTooLongText, and in topic mode a text equal to one of the picker's hot
-// topics (`currentTopicArray`) once trimmed.
+// In topic mode the text is cut to its first 20 UTF-16 units while it is typed or pasted (never
+// inside a surrogate pair). In keyword mode nothing is cut: a keyword typed or pasted stays whole
+// in the field. The keyboard's Done key checks the text: blank (white space, line breaks, U+3000
+// and no-break spaces count as blank) is refused with the mode's HUD error, a keyword longer than
+// the site keeps with kKeywordTooLongText (the text stays, to be shortened), and in topic mode a
+// text equal to one of the picker's hot topics (`currentTopicArray`) once trimmed.
 // An accepted text goes to the delegate untrimmed; the bar does not end the editing itself (the
 // room does, through searchFieldEndEditing), and a refused text stays with the keyboard up.
 //
@@ -67,7 +66,6 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   // ui::TextFieldDelegate
   void textFieldDidBeginEditing(ui::TextField& field) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
-  void textFieldDidRefusePaste(ui::TextField& field) override;
 
  private:
   void createSearchBarView();

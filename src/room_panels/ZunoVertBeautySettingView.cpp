@@ -46,6 +46,8 @@ void ZunoVertBeautySettingView::createUI() {
   beautySlider_->setMaximumValue(ZunoBeautyStep::kMaxStep);
   beautySlider_->setValue(step);
   beautySlider_->setContinuous(false);
+  // The panel snaps the value to whole steps: a wheel notch goes one step.
+  beautySlider_->setStep(1);
   beautySlider_->setMinimumTrackTintColor(kSliderTint);
   beautySlider_->addTarget(
       this,

@@ -55,6 +55,7 @@ void ZNPickerWheel::touchesBegan(const ui::Touches& touches, const ui::Event& ev
   if (!touches.empty()) {
     dragStartY_ = touches.front()->locationInView(this).y;
     dragStartRow_ = selected_;
+    wheelNotches_.reset();
   }
   ui::View::touchesBegan(touches, event);
 }
@@ -74,4 +75,17 @@ void ZNPickerWheel::touchesMoved(const ui::Touches& touches, const ui::Event& ev
 void ZNPickerWheel::touchesEnded(const ui::Touches& touches, const ui::Event& event) {
   dragStartY_.reset();
   ui::View::touchesEnded(touches, event);
+}
+
+bool ZNPickerWheel::scrollWheel(gfx::Point /*point*/, double delta) {
+  if (rowCount() == 0 || !std::isfinite(delta))
+    return false;
+  // A finger on the wheel holds it.
+  if (dragStartY_)
+    return true;
+  const int64_t before = selected_;
+  selectRow(selected_ - wheelNotches_.take(delta), false);
+  if (selected_ != before && didSelectRow)
+    didSelectRow(selected_);
+  return true;
 }

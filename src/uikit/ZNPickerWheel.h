@@ -7,10 +7,13 @@
 #include <string>
 
 #include "platform/ui/View.h"
+#include "platform/ui/WheelNotches.h"
 
 // A single-column wheel of text rows: the selected row sits in the middle band, its neighbours
 // above and below. The platform's toolkit has no picker wheel, so the kit carries this small
-// one. Rows come from the callbacks; a vertical drag turns the wheel row by row.
+// one. Rows come from the callbacks; a vertical drag turns the wheel row by row, and so does the
+// mouse wheel, a row a notch (away from the user: the row above), each telling didSelectRow of
+// a new row as the drag does.
 class ZNPickerWheel : public ui::View {
  public:
   static constexpr double kRowHeight = 36;
@@ -32,6 +35,7 @@ class ZNPickerWheel : public ui::View {
   void touchesBegan(const ui::Touches& touches, const ui::Event& event) override;
   void touchesMoved(const ui::Touches& touches, const ui::Event& event) override;
   void touchesEnded(const ui::Touches& touches, const ui::Event& event) override;
+  bool scrollWheel(gfx::Point point, double delta) override;
 
  private:
   int64_t rowCount() const;
@@ -39,4 +43,5 @@ class ZNPickerWheel : public ui::View {
   int64_t selected_ = 0;
   std::optional<double> dragStartY_;
   int64_t dragStartRow_ = 0;
+  ui::WheelNotches wheelNotches_;
 };

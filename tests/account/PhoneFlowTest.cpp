@@ -63,14 +63,18 @@ class PhoneFlowTest : public ::testing::Test {
   }
   size_t requests(const std::string& path) { return site_.http().requestsTo(path).size(); }
 
-  // Opens the flow and asks for a code for `tel` up to the captcha dialog.
-  std::shared_ptr<ZunoRegisterViewController> askForCode(bool reset, const std::string& tel) {
+  // Opens the registration, or the password reset, at its phone screen.
+  std::shared_ptr<ZunoRegisterViewController> openFlow(bool reset) {
     if (reset)
       login_->resetPassword();
     else
       login_->registerBtn();
     clock_.advance(kSettle);
-    auto screen = top<ZunoRegisterViewController>();
+    return top<ZunoRegisterViewController>();
+  }
+  // Opens the flow and asks for a code for `tel` up to the captcha dialog.
+  std::shared_ptr<ZunoRegisterViewController> askForCode(bool reset, const std::string& tel) {
+    auto screen = openFlow(reset);
     if (!screen)
       return nullptr;
     typeInto(*screen->numberField(), tel);
@@ -125,6 +129,39 @@ TEST_F(PhoneFlowTest, CodeButtonFollowsTheNumberLengthForTheChosenCountry) {
   screen->textFieldShouldBeginEditing(*screen->numberField());
   clock_.advance(kSettle);
   EXPECT_FALSE(screen->isPickerShow());
+}
+
+// The mouse wheel over the country picker of "注册账号" and "忘记密码" turns it a row a notch, and
+// each row it stops at is chosen at once, as a drag chooses it: the country and its code follow.
+TEST_F(PhoneFlowTest, EachWheelNotchTurnsTheCountryPickerByOneRow) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "register");
+    auto screen = openFlow(reset);
+    ASSERT_TRUE(screen);
+    tap(*screen->countryButton());
+    clock_.advance(kSettle);
+    ASSERT_TRUE(screen->isPickerShow());
+    auto picker = screen->selectPickerView();
+    const gfx::Point centre = picker->convertPointTo(picker->bounds().center(), nullptr);
+    struct Notch {
+      double turn;  // negative: towards the user, the next row
+      int64_t row;
+      const char* country;
+      const char* code;
+      int64_t id;
+    };
+    for (const Notch& n : {Notch{-1, 1, "香港", "+852", 5}, Notch{-1, 2, "澳门特区", "+853", 2},
+                           Notch{1, 1, "香港", "+852", 5}, Notch{1, 0, "中国大陆", "+86", 1}}) {
+      EXPECT_TRUE(window_->sendWheel(centre, n.turn));
+      EXPECT_EQ(picker->selectedRow(0), n.row);
+      EXPECT_EQ(screen->countryNameLab()->text(), n.country);
+      EXPECT_EQ(screen->countryNumLab()->text(), n.code);
+      EXPECT_EQ(screen->countryID(), n.id);
+    }
+    EXPECT_TRUE(screen->isPickerShow());
+    login_->dismissViewController(false);
+    clock_.advance(kSettle);
+  }
 }
 
 TEST_F(PhoneFlowTest, AgreementNoticeOpensTheAgreementOnlyInRegistration) {

@@ -16,6 +16,7 @@
 #include "tab_panel/ZunoLiveRankPage.h"
 #include "tests/room/LandscapeRoomFixture.h"
 #include "tests/room/RoomTestEnvironment.h"
+#include "tests/room/SliderNotches.h"
 
 namespace {
 
@@ -315,6 +316,34 @@ TEST_F(LandscapePanelsTest, ClosingTheBeautyPanelSelectsBeautyOnlyWhileTheFilter
     clock_.advance(0.5);
     EXPECT_EQ(toolButton(kBeauty)->isSelected(), filterOn);
   }
+}
+
+// Every notch of the mouse wheel over a slider of the setting panels shows, the beauty slider
+// standing upright included: a whole beauty step a notch (its panel snaps to steps), a fraction
+// that moves the thumb on the comment sliders; what moved is applied and shown at once.
+TEST_F(LandscapePanelsTest, EveryWheelNotchMovesASliderOfTheSettingPanelsVisibly) {
+  ZunoLiveConfig::sharedConfig().setBeautyNum(0);
+  open();
+  const slidernotches::PanelSlider sliders[] = {
+      {"beauty", kBeauty, 1, [&] { return room_->beautySettingView()->beautySlider(); },
+       [&] { return room_->beautySettingView()->beautyLevelLabel()->text(); }},
+      {"comment size", kDanmu, 0, [&] { return room_->danmuSettingView()->danmuSizeSlider(); },
+       [&] { return room_->danmuSettingView()->danmuSizeLabel()->text(); }},
+      {"comment opacity", kDanmu, 0, [&] { return room_->danmuSettingView()->danmuAlphaSlider(); },
+       [&] { return room_->danmuSettingView()->danmuAlphaLabel()->text(); }},
+      {"comment speed", kDanmu, 0, [&] { return room_->danmuSettingView()->danmuSpeedSlider(); },
+       [&] { return room_->danmuSettingView()->danmuSpeedLabel()->text(); }},
+  };
+  for (const auto& c : sliders) {
+    SCOPED_TRACE(c.name);
+    tapTool(c.tool);
+    clock_.advance(0.5);
+    slidernotches::expectEveryNotchShows(*window_, c.slider(), c.step, c.shown);
+    tap(kOpenSpace);
+    clock_.advance(0.5);
+    ASSERT_TRUE(barsShown());
+  }
+  EXPECT_EQ(ZunoLiveConfig::sharedConfig().beautyNum(), 0.0);
 }
 
 TEST_F(LandscapePanelsTest, TheTabPanelFadesTheToolBarAndTheFanAndTheStatusBar) {

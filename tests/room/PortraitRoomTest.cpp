@@ -25,6 +25,7 @@
 #include "tests/room/RoomFixture.h"
 #include "tests/room/RoomTestEnvironment.h"
 #include "tests/room/RoomTestSite.h"
+#include "tests/room/SliderNotches.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
 
@@ -189,57 +190,31 @@ TEST_F(PortraitRoomTest, EscapeClosesTheOpenPanel) {
   EXPECT_FALSE(window_->sendKeyCommand(ui::KeyCommand::Escape));
 }
 
-// The mouse wheel over each slider of the room's setting panels moves it, as the anchor at a
-// desktop expects: the beauty slider by whole steps (it snaps to them), the comment sliders
-// continuously; turned back down, each comes back to its start. What moved is applied and shown.
-TEST_F(PortraitRoomTest, TheWheelMovesEverySliderOfTheSettingPanels) {
+// Every notch of the mouse wheel over a slider of the room's setting panels shows, as the anchor
+// at a desktop expects: the beauty slider moves a whole step a notch (its panel snaps to steps),
+// the comment sliders a fraction that moves the thumb; what moved is applied and shown at once.
+TEST_F(PortraitRoomTest, EveryWheelNotchMovesASliderOfTheSettingPanelsVisibly) {
   ZunoLiveConfig::sharedConfig().setBeautyNum(0);
   open();
-  struct Case {
-    const char* name;
-    int64_t tool;
-    std::function<std::shared_ptr<ui::Slider>(PortraitRoomTest&)> slider;
-    std::function<std::string(PortraitRoomTest&)> shown;
+  const slidernotches::PanelSlider sliders[] = {
+      {"beauty", ZunoLiveToolBarView::kBeautyTag, 1,
+       [&] { return room_->beautySettingView()->beautySlider(); },
+       [&] { return room_->beautySettingView()->beautyLevelLabel()->text(); }},
+      {"comment size", ZunoLiveToolBarView::kDanmuTag, 0,
+       [&] { return room_->danmuSettingView()->danmuSizeSlider(); },
+       [&] { return room_->danmuSettingView()->danmuSizeLabel()->text(); }},
+      {"comment opacity", ZunoLiveToolBarView::kDanmuTag, 0,
+       [&] { return room_->danmuSettingView()->danmuAlphaSlider(); },
+       [&] { return room_->danmuSettingView()->danmuAlphaLabel()->text(); }},
+      {"comment speed", ZunoLiveToolBarView::kDanmuTag, 0,
+       [&] { return room_->danmuSettingView()->danmuSpeedSlider(); },
+       [&] { return room_->danmuSettingView()->danmuSpeedLabel()->text(); }},
   };
-  const Case cases[] = {
-      {"beauty", ZunoLiveToolBarView::kBeautyTag,
-       [](PortraitRoomTest& t) { return t.room_->beautySettingView()->beautySlider(); },
-       [](PortraitRoomTest& t) {
-         return t.room_->beautySettingView()->beautyLevelLabel()->text();
-       }},
-      {"comment size", ZunoLiveToolBarView::kDanmuTag,
-       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSizeSlider(); },
-       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSizeLabel()->text(); }},
-      {"comment opacity", ZunoLiveToolBarView::kDanmuTag,
-       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuAlphaSlider(); },
-       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuAlphaLabel()->text(); }},
-      {"comment speed", ZunoLiveToolBarView::kDanmuTag,
-       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSpeedSlider(); },
-       [](PortraitRoomTest& t) { return t.room_->danmuSettingView()->danmuSpeedLabel()->text(); }},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : sliders) {
     SCOPED_TRACE(c.name);
     tapTool(c.tool);
     clock_.advance(1.5);
-    auto slider = c.slider(*this);
-    ASSERT_TRUE(slider && slider->window());
-    const gfx::Point centre = slider->convertPointTo(slider->bounds().center(), nullptr);
-    ASSERT_TRUE(window_->hitTest(centre)->isDescendantOf(slider.get()) ||
-                window_->hitTest(centre) == slider)
-        << "the slider is not what the pointer is over";
-    // Down to the start first, wherever the stored settings put it.
-    for (int i = 0; i < 40; ++i)
-      window_->sendWheel(centre, -1);
-    const double start = slider->value();
-    const std::string startShown = c.shown(*this);
-    for (int i = 0; i < 10; ++i)
-      EXPECT_TRUE(window_->sendWheel(centre, 1));
-    EXPECT_GT(slider->value(), start) << "ten turns up did not move it";
-    EXPECT_NE(c.shown(*this), startShown);
-    for (int i = 0; i < 20; ++i)
-      window_->sendWheel(centre, -1);
-    EXPECT_EQ(slider->value(), start);
-    EXPECT_EQ(c.shown(*this), startShown);
+    slidernotches::expectEveryNotchShows(*window_, c.slider(), c.step, c.shown);
     EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
     clock_.advance(1.5);
   }

@@ -111,9 +111,9 @@ TEST_F(InputBarTest, KeywordsAreNeverComparedWithAnyList) {
 }
 
 // A keyword longer than the site keeps is never sent to be refused after the field was
-// emptied: a paste past the bound is refused whole and a longer typed one at Done, each saying
-// the bound, and what was typed stays.
-TEST_F(InputBarTest, AKeywordBeyondItsBoundIsRefusedSayingWhyAndTheTextStays) {
+// emptied: a paste of any length stays whole in the field, and Done refuses a keyword past the
+// bound saying it, with what was typed and pasted kept to be shortened.
+TEST_F(InputBarTest, AKeywordBeyondItsBoundIsRefusedAtDoneSayingWhyAndTheTextStays) {
   auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
   window->makeKeyAndVisible();
   auto view = bar(ZunoLiveSearchBarView::kKeywordPlaceholder);
@@ -124,28 +124,73 @@ TEST_F(InputBarTest, AKeywordBeyondItsBoundIsRefusedSayingWhyAndTheTextStays) {
   ASSERT_TRUE(field->isFirstResponder());
   window->sendText("ab");
 
-  ui::Pasteboard::general().setString(std::string(300, 'k'));
+  const std::string longPaste(300, 'k');
+  ui::Pasteboard::general().setString(longPaste);
   window->sendKeyCommand(ui::KeyCommand::Paste);
-  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(field->text(), "ab" + longPaste);
+  EXPECT_EQ(PanelTestHome::hudText(), "");
+  pressDone(*view);
   EXPECT_EQ(PanelTestHome::hudText(), ZunoLiveSearchBarView::kKeywordTooLongText);
+  EXPECT_TRUE(delegate_->texts.empty());
+  EXPECT_EQ(field->text(), "ab" + longPaste);
 
   ProgressHUD::resetSharedForTesting();
-  const std::string fits(ZunoLiveSearchBarView::kKeywordMaxUnits - 2, 'k');
+  const std::string fits(ZunoLiveSearchBarView::kKeywordMaxUnits, 'k');
+  window->sendKeyCommand(ui::KeyCommand::SelectAll);
   ui::Pasteboard::general().setString(fits);
   window->sendKeyCommand(ui::KeyCommand::Paste);
-  EXPECT_EQ(field->text(), "ab" + fits);
-  EXPECT_EQ(PanelTestHome::hudText(), "");
-
   window->sendText("x");
   pressDone(*view);
   EXPECT_EQ(PanelTestHome::hudText(), ZunoLiveSearchBarView::kKeywordTooLongText);
   EXPECT_TRUE(delegate_->texts.empty());
-  EXPECT_EQ(field->text(), "ab" + fits + "x");
+  EXPECT_EQ(field->text(), fits + "x");
 
   window->sendBackspace();
   pressDone(*view);
-  EXPECT_EQ(delegate_->texts, (std::vector<std::string>{"ab" + fits}));
+  EXPECT_EQ(delegate_->texts, (std::vector<std::string>{fits}));
   window->setHidden(true);
+}
+
+// A paste goes into the field as typing does: whole in the keyword field, whatever its length,
+// and in the topic field cut to the topic's 20 units.
+TEST_F(InputBarTest, APasteStaysWholeInTheKeywordFieldAndIsCutToTwentyInTheTopicField) {
+  struct Case {
+    const char* name;
+    const char* placeholder;
+    std::string typed;
+    std::string pasted;
+    std::string kept;
+  };
+  const std::string letters25(25, 'a');
+  const std::string han25 = "一二三四五六七八九十一二三四五六七八九十一二三四五";
+  const Case cases[] = {
+      {"25 letters as a keyword", ZunoLiveSearchBarView::kKeywordPlaceholder, "", letters25,
+       letters25},
+      {"25 characters after typing, as a keyword", ZunoLiveSearchBarView::kKeywordPlaceholder, "xy",
+       han25, "xy" + han25},
+      {"25 letters as a topic", ZunoLiveSearchBarView::kTopicPlaceholder, "", letters25,
+       std::string(20, 'a')},
+      {"25 characters after typing, as a topic", ZunoLiveSearchBarView::kTopicPlaceholder, "xy",
+       han25, "xy" + han25.substr(0, 18 * 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+    window->makeKeyAndVisible();
+    auto view = bar(c.placeholder);
+    view->setFrame({0, 600, 375, 44});
+    window->addSubview(view);
+    view->searchFieldBeginEditing();
+    ASSERT_TRUE(view->searchField()->isFirstResponder());
+    window->sendText(c.typed);
+    ui::Pasteboard::general().setString(c.pasted);
+    window->sendKeyCommand(ui::KeyCommand::Paste);
+    EXPECT_EQ(view->searchField()->text(), c.kept);
+    EXPECT_EQ(PanelTestHome::hudText(), "");
+    view->searchFieldEndEditing();
+    window->setHidden(true);
+  }
+  EXPECT_TRUE(delegate_->texts.empty());
 }
 
 TEST_F(InputBarTest, EndingEditingEmptiesOnlyAnEditingField) {

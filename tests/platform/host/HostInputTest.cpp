@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -178,6 +181,57 @@ TEST_F(RouterTest, WheelTurnsReachTheViewUnderThePointer) {
   e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // natural scrolling turns the other way
   feed({e});
   EXPECT_EQ(wheel->total, 0);
+}
+
+// One notch of an X wheel, as the desktop delivers it (SDL's y of 1 or -1 for buttons 4 and 5),
+// shows on whatever lies under the pointer: a slider of steps whose owner snaps it moves one
+// step, a continuous slider moves its thumb, a picker turns one row.
+TEST_F(RouterTest, OneXWheelNotchMovesSlidersAndPickers) {
+  class Rows : public ui::PickerViewDataSource {
+   public:
+    int64_t numberOfComponents(ui::PickerView&) override { return 1; }
+    int64_t numberOfRows(ui::PickerView&, int64_t) override { return 5; }
+  };
+  auto root = window->rootViewController()->view();
+  auto stepped = std::make_shared<ui::Slider>(gfx::Rect{20, 250, 300, 31});
+  stepped->setMaximumValue(2);
+  stepped->setStep(1);
+  stepped->addAction(
+      [](ui::Control& sender, uint32_t) {
+        auto& slider = static_cast<ui::Slider&>(sender);
+        slider.setValue(std::floor(slider.value() + 0.5));
+      },
+      ui::ControlEventValueChanged);
+  auto continuous = std::make_shared<ui::Slider>(gfx::Rect{20, 300, 300, 31});
+  auto picker = std::make_shared<ui::PickerView>(gfx::Rect{0, 400, 375, 216});
+  auto rows = std::make_shared<Rows>();
+  picker->setDataSource(rows);
+  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{stepped, continuous, picker})
+    root->addSubview(view);
+  const double s = router.viewport().scale();
+  auto notch = [&](const ui::View& view, int y) {
+    const gfx::Point p = view.convertPointTo(view.bounds().center(), nullptr);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.preciseY = float(y);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = int(p.x * 2 * s);
+    e.wheel.mouseY = int(p.y * 2 * s);
+    feed({e});
+  };
+  notch(*stepped, 1);  // away from the user: up
+  EXPECT_EQ(stepped->value(), 1);
+  notch(*stepped, -1);
+  EXPECT_EQ(stepped->value(), 0);
+  const double thumb = continuous->thumbRect().midX();
+  notch(*continuous, 1);
+  EXPECT_GT(continuous->value(), 0);
+  EXPECT_GE(continuous->thumbRect().midX() - thumb, 4) << "the thumb moves visibly";
+  notch(*picker, -1);  // towards the user: the next row
+  EXPECT_EQ(picker->selectedRow(0), 1);
+  notch(*picker, 1);
+  EXPECT_EQ(picker->selectedRow(0), 0);
 }
 
 TEST_F(RouterTest, TabMovesTheFocusInReadingOrderAndWraps) {

@@ -437,6 +437,82 @@ TEST_F(ControlsTest, TheWheelOverASliderMovesItWithinItsEnds) {
   }
 }
 
+// Twenty notches take a continuous slider from one end exactly to the other, whatever its
+// range, each telling of a change: a notch more moves nothing and tells nothing, where twentieths
+// added up with a rounding error left a last notch that moved the value by that error alone.
+TEST_F(ControlsTest, TwentyWheelNotchesTakeAContinuousSliderExactlyToItsEnd) {
+  const std::pair<double, double> ranges[] = {{0.5, 2.0}, {0.0, 1.0}, {0.5, 1.5}, {-3, 7.3}};
+  for (const auto& [min, max] : ranges) {
+    SCOPED_TRACE(std::to_string(min) + " to " + std::to_string(max));
+    auto slider = std::make_shared<Slider>(gfx::Rect{20, 200, 228, 31});
+    slider->setMinimumValue(min);
+    slider->setMaximumValue(max);
+    slider->setValue(min);
+    window->addSubview(slider);
+    int changes = 0;
+    slider->addAction([&](Control&, uint32_t) { ++changes; }, ControlEventValueChanged);
+    for (const double turn : {1.0, -1.0}) {
+      changes = 0;
+      for (int i = 0; i < 21; ++i)
+        window->sendWheel({134, 215}, turn);
+      EXPECT_EQ(slider->value(), turn > 0 ? max : min);
+      EXPECT_EQ(changes, 20);
+    }
+    slider->removeFromSuperview();
+  }
+}
+
+// A slider whose owner keeps it on steps (snapping the value to the nearest when told of a
+// change, as the beauty panels do) moves a whole step a notch, from wherever the value is: no
+// notch is lost to the snapping, and a smooth wheel's halves of a notch add up to a step.
+TEST_F(ControlsTest, EachWheelNotchMovesASteppedSliderOneStep) {
+  struct Case {
+    const char* name;
+    double min, max, step;
+    double start;
+    std::vector<double> turns;
+    double after;
+    int changes;
+  };
+  const Case cases[] = {
+      {"one notch up", 0, 2, 1, 0, {1}, 1, 1},
+      {"one notch down", 0, 2, 1, 2, {-1}, 1, 1},
+      {"notch after notch", 0, 2, 1, 0, {1, 1}, 2, 2},
+      {"up and back", 0, 2, 1, 1, {1, -1}, 1, 2},
+      {"two notches in one turn", 0, 2, 1, 0, {2}, 2, 1},
+      {"at the top, up moves nothing", 0, 2, 1, 2, {1}, 2, 0},
+      {"between steps, up to the next", 0, 2, 1, 0.4, {1}, 1, 1},
+      {"between steps, down to the one below", 0, 2, 1, 1.6, {-1}, 1, 1},
+      {"half notches add up to one", 0, 2, 1, 0, {0.5, 0.5}, 1, 1},
+      {"half a notch alone waits", 0, 2, 1, 0, {0.5}, 0, 0},
+      {"steps counted from the minimum", 10, 20, 2.5, 10, {1, 1}, 15, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto slider = std::make_shared<Slider>(gfx::Rect{20, 200, 228, 31});
+    slider->setMinimumValue(c.min);
+    slider->setMaximumValue(c.max);
+    slider->setValue(c.start);
+    slider->setContinuous(false);
+    slider->setStep(c.step);
+    window->addSubview(slider);
+    int changes = 0;
+    slider->addAction(
+        [&](Control& sender, uint32_t) {
+          ++changes;
+          auto& s = static_cast<Slider&>(sender);
+          s.setValue(s.minimumValue() +
+                     std::floor((s.value() - s.minimumValue()) / c.step + 0.5) * c.step);
+        },
+        ControlEventValueChanged);
+    for (const double turn : c.turns)
+      EXPECT_TRUE(window->sendWheel({134, 215}, turn));
+    EXPECT_NEAR(slider->value(), c.after, 1e-9);
+    EXPECT_EQ(changes, c.changes);
+    slider->removeFromSuperview();
+  }
+}
+
 TEST_F(ControlsTest, ActivityIndicatorTurnsOnTheClockAndHides) {
   auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
   window->addSubview(spinner);
@@ -483,6 +559,46 @@ TEST_F(ControlsTest, PickerWheelsMoveByRowsAndReportTheSelection) {
   picker->selectRow(99, 0);
   EXPECT_EQ(picker->selectedRow(0), 9);
   EXPECT_EQ(picker->selectedRow(5), -1);
+}
+
+// Each notch of the mouse wheel turns the picker's column under the pointer by one row (away
+// from the user: the row above) and tells the delegate of the new row, as a drag does; at an end
+// the picker still takes the turn (the page under it does not scroll) and tells nothing.
+TEST_F(ControlsTest, EachWheelNotchTurnsAPickerByOneRow) {
+  struct Case {
+    const char* name;
+    double x;  // over the left column (10 rows) or the right one (3 rows)
+    int64_t startRow;
+    std::vector<double> turns;
+    int64_t row;
+    std::vector<std::pair<int64_t, int64_t>> told;
+  };
+  const Case cases[] = {
+      {"a notch towards the user", 80, 0, {-1}, 1, {{1, 0}}},
+      {"a notch away from the user", 80, 5, {1}, 4, {{4, 0}}},
+      {"notch after notch", 80, 0, {-1, -1, -1}, 3, {{1, 0}, {2, 0}, {3, 0}}},
+      {"two notches in one turn", 80, 0, {-2}, 2, {{2, 0}}},
+      {"the right column", 240, 0, {-1}, 1, {{1, 1}}},
+      {"at the first row, away moves nothing", 80, 0, {1}, 0, {}},
+      {"past the last row stops there", 240, 1, {-5}, 2, {{2, 1}}},
+      {"half notches add up to one", 80, 0, {-0.5, -0.5}, 1, {{1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picker = std::make_shared<PickerView>(gfx::Rect{0, 300, 320, 216});
+    auto wheels = std::make_shared<Wheels>();
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    window->addSubview(picker);
+    const int64_t component = c.x < 160 ? 0 : 1;
+    picker->selectRow(c.startRow, component);
+    for (const double turn : c.turns)
+      EXPECT_TRUE(window->sendWheel({c.x, 408}, turn));
+    EXPECT_EQ(picker->selectedRow(component), c.row);
+    EXPECT_EQ(picker->selectedRow(1 - component), 0) << "the other column stays";
+    EXPECT_EQ(wheels->picked, c.told);
+    picker->removeFromSuperview();
+  }
 }
 
 TEST_F(ControlsTest, AlertRunsTheHandlerAfterDismissal) {

@@ -232,6 +232,38 @@ TEST(Picker, BoundsChecksAndConfirmation) {
   env.advance(0.3);
 }
 
+// Each notch of the mouse wheel over the wheel turns it by one row (towards the user: the next),
+// within its rows, and the tap that confirms confirms the row the wheel turned to. While the
+// wheel slides in it takes no turn.
+TEST(Picker, EachMouseWheelNotchTurnsTheWheelByOneRow) {
+  KitTestEnvironment env({320, 568});
+  auto picker = ZunoPickerView::make({0, 0, 320, 568});
+  env.window()->addSubview(picker);
+  std::vector<std::pair<std::string, int64_t>> confirmed;
+  picker->setDataArray({"身份证", "护照", "军官证"}, [&](const std::string& title, int64_t row) {
+    confirmed.emplace_back(title, row);
+  });
+  picker->show();
+  auto wheel = picker->pickerView();
+  const gfx::Point centre = {160, 328 + 120};
+  env.window()->sendWheel(centre, -1);
+  EXPECT_EQ(wheel->selectedRow(), 0) << "turned while sliding in";
+  env.advance(0.3);
+  struct Notch {
+    double turn;
+    int64_t row;
+  };
+  for (const Notch& n : {Notch{-1, 1}, Notch{-1, 2}, Notch{-1, 2}, Notch{1, 1}}) {
+    EXPECT_TRUE(env.window()->sendWheel(centre, n.turn));
+    EXPECT_EQ(wheel->selectedRow(), n.row);
+    EXPECT_EQ(picker->selectRow(), n.row);
+  }
+  picker->didSelect();
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0], (std::pair<std::string, int64_t>{"护照", 1}));
+  env.advance(0.3);
+}
+
 TEST(Picker, TapsDuringTheSlideAreIgnored) {
   KitTestEnvironment env({320, 568});
   auto picker = ZunoPickerView::make({0, 0, 320, 568});
