@@ -619,6 +619,8 @@ TEST(JsonTest, ATextReadInPiecesGivesWhatTheWholeTextGives) {
       "b\",\"c\xed\xa0\x80\",\"\xc3\"]",
       "{\"na\xffme\":\"t\xc0\",\"tail\":\"\xe7\x9b\"}",
       "[[1,2,3],[4,5,6],[7,[8,[9]]]]",
+      // Escaped surrogates without their other half, in values and keys, cut at every place.
+      "[\"\\ud83d\\ud83d\\ude00x\\udc00\",{\"\\ud800\":\"\\\\ud800\\ud83d\"}]",
       "[1,2,3] x",
       "[1,\xff]",
       "{\"a\":",
