@@ -29,10 +29,10 @@
 //   case                                        before      after
 //   5  32 lists of 1,000 lists of 1,000 zeros  3474 MB      22 MB
 //   6  an object of 4,000,000 keys              987 MB      21 MB
-//   7  the same, its keys in reverse order      987 MB      21 MB
+//   7  the same, its keys in reverse order      987 MB      23 MB
 //   8  the history, every list 1,000 entries    663 MB      22 MB
-//   9  the room meta, a title of 30 MB          151 MB      19 MB
-//   10 the room meta, gzip past the bound        74 MB      20 MB
+//   9  the room meta, a title of 30 MB          151 MB      16 MB
+//   10 the room meta, gzip past the bound        74 MB      18 MB
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -509,6 +509,13 @@ class SurrogateMender {
 
   // Rewrites `text`, the next piece, as the parser is to see it.
   void pass(std::string& text) {
+    // A piece without a backslash, nothing held before it, has nothing to mend: only where its
+    // strings end is followed, and it is not copied.
+    if (held_.empty() && state_ == State::Plain && text.find('\\') == std::string::npos) {
+      const auto quotes = std::count(text.begin(), text.end(), '"');
+      inString_ = inString_ != (quotes % 2 == 1);
+      return;
+    }
     std::string out;
     out.reserve(text.size() + held_.size());
     for (size_t i = 0; i < text.size(); ++i) {
