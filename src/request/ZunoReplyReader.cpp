@@ -1,9 +1,10 @@
 #include "request/ZunoReplyReader.h"
 
-#include "model/ZunoModelFields.h"
-
+#include <algorithm>
 #include <mutex>
 #include <utility>
+
+#include "model/ZunoModelFields.h"
 
 base::Json::ParseOptions ZunoReplyReader::replyOptions(size_t maxListEntries,
                                                        base::Json::KeptItems kept) {
@@ -12,7 +13,7 @@ base::Json::ParseOptions ZunoReplyReader::replyOptions(size_t maxListEntries,
   options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
   options.maxArrayItems = maxListEntries;
   options.keptItems = kept;
-  options.maxValueBytes = kMaxValueBytes;
+  options.maxValueBytes = std::max(kMaxValueBytes, maxListEntries * kValueBytesPerListEntry);
   return options;
 }
 

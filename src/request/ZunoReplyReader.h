@@ -30,15 +30,19 @@ class ZunoReplyReader {
  public:
   // What a reply of the site may hold once read, in bytes as the JSON reader counts them
   // (base::Json::ParseOptions::maxValueBytes): some times what the largest reply holds with
-  // its lists at their bound (a ranking of a thousand entries holds under two megabytes).
+  // its lists at the default bound (a ranking of a thousand entries holds under two megabytes).
+  // A reply whose lists may be longer (the room's, with its gift catalogue of up to ten
+  // thousand) may hold kValueBytesPerListEntry for each entry its lists may keep, when that is
+  // more.
   static constexpr size_t kMaxValueBytes = size_t{8} << 20;
+  static constexpr size_t kValueBytesPerListEntry = 2048;
   // The most of a reply held at once while it is read (a string, a number, a run of blanks).
   static constexpr size_t kMaxHeldBytes = size_t{1} << 20;
 
   // How every reply of the site is read, on every route: an object or an array at the top
   // level, bounded depth; its texts no longer than a model keeps them, its lists no longer than
   // `maxListEntries` (0: no bound) keeping those `kept`, and no more held at once, nor once
-  // read, than the bounds above.
+  // read, than the bounds above allow for them.
   static base::Json::ParseOptions replyOptions(size_t maxListEntries, base::Json::KeptItems kept);
   // The words of a reply that was refused as it was read, naming it (by its address's path,
   // "/live/assistant/getRoomInfo") and saying why: "the reply of NAME holds more than allowed:
