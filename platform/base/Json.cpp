@@ -42,6 +42,8 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     std::string_view text = v;
     if (options_.maxStringCodePoints > 0 && text.size() > options_.maxStringCodePoints)
       text = Text::prefixCodePoints(text, options_.maxStringCodePoints);
+    if (!charge(kValueCost + textCost(text.size()) + memberCost()))
+      return false;
     if (text.size() < v.size() || v.capacity() > 2 * text.size() + kSpareBytes)
       return add(Value(std::string(text)));
     return add(Value(std::move(v)));
@@ -76,6 +78,45 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
 
  private:
   static constexpr size_t kSpareBytes = 1024;
+  // What holding the value read costs, as maxValueBytes counts it: a value, a member of an
+  // object besides its value (a tree node and its key), and a text beyond what a string holds
+  // in place.
+  static constexpr size_t kValueCost = sizeof(Value);
+  static constexpr size_t kMemberCost = 4 * sizeof(void*) + sizeof(std::string);
+  static constexpr size_t kInPlaceText = 15;
+  static size_t textCost(size_t bytes) { return bytes > kInPlaceText ? bytes + 1 : 0; }
+
+  // What `v` holds, counted as it was charged when it was read.
+  static size_t heldBy(const Value& v) {
+    size_t bytes = kValueCost;
+    if (v.isString()) {
+      bytes += textCost(v.string().size());
+    } else if (v.isArray()) {
+      for (const Value& item : v.arrayItems())
+        bytes += heldBy(item);
+    } else if (v.isDictionary()) {
+      for (const auto& [key, item] : v.dictionaryItems())
+        bytes += kMemberCost + textCost(key.size()) + heldBy(item);
+    }
+    return bytes;
+  }
+
+  // What the next value costs besides itself: in an object, its member.
+  size_t memberCost() const {
+    if (stack_.empty() || !stack_.back().container.isDictionary())
+      return 0;
+    return kMemberCost + textCost(key_.size());
+  }
+
+  // Counts `bytes` more held; false, with the refusal, past maxValueBytes.
+  bool charge(size_t bytes) {
+    held_ += bytes;
+    if (options_.maxValueBytes == 0 || held_ <= options_.maxValueBytes)
+      return true;
+    return fail(std::string(Json::kTooLarge) + "values of more than " +
+                std::to_string(options_.maxValueBytes) + " bytes once read");
+  }
+  void release(size_t bytes) { held_ -= std::min(bytes, held_); }
 
   struct Frame {
     Value container;
@@ -118,7 +159,11 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
       if (keepsLast() && items.size() >= 2 * options_.maxArrayItems)
         trimToLast(items);
     } else {
-      parent.dictionaryItems().insert_or_assign(std::move(key_), std::move(v));
+      // A key given again replaces its value, and what that value held is let go.
+      auto [member, fresh] = parent.dictionaryItems().try_emplace(std::move(key_));
+      if (!fresh)
+        release(kMemberCost + textCost(member->first.size()) + heldBy(member->second));
+      member->second = std::move(v);
       key_.clear();
     }
     return true;
@@ -128,10 +173,14 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     return options_.maxArrayItems > 0 && options_.keptItems == Json::KeptItems::Last;
   }
 
-  void trimToLast(Value::Array& items) const {
-    if (items.size() > options_.maxArrayItems)
-      items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(
-                                                     items.size() - options_.maxArrayItems));
+  void trimToLast(Value::Array& items) {
+    if (items.size() <= options_.maxArrayItems)
+      return;
+    const auto end =
+        items.begin() + static_cast<std::ptrdiff_t>(items.size() - options_.maxArrayItems);
+    for (auto item = items.begin(); item != end; ++item)
+      release(heldBy(*item));
+    items.erase(items.begin(), end);
   }
 
   // True when the next value would go into an array that already holds its bound.
@@ -148,6 +197,9 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     if (stack_.empty() && !options_.allowFragments) {
       return fail("the top level must be an object or an array");
     }
+    // A text was charged as it was read, with what it keeps.
+    if (!v.isString() && !charge(kValueCost + memberCost()))
+      return false;
     return place(std::move(v));
   }
 
@@ -160,6 +212,8 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
       key_.clear();
       return true;
     }
+    if (!charge(kValueCost + memberCost()))
+      return false;
     stack_.push_back(Frame{std::move(container), std::move(key_)});
     key_.clear();
     return true;
@@ -185,6 +239,8 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
   // count the nesting, and nothing is built.
   size_t skipDepth_ = 0;
   std::string key_;
+  // What the value read so far holds, as maxValueBytes counts it.
+  size_t held_ = 0;
   Value root_;
   bool done_ = false;
   std::string error_;
@@ -404,12 +460,13 @@ class InputScreen {
 
   void refuse() {
     const std::string bound = std::to_string(options_.maxHeldBytes);
+    refusal_ = std::string(Json::kTooLarge);
     if (inString_)
-      refusal_ = "a string longer than " + bound + " bytes";
+      *refusal_ += "a string longer than " + bound + " bytes";
     else if (inNumber_)
-      refusal_ = "a number longer than " + bound + " bytes";
+      *refusal_ += "a number longer than " + bound + " bytes";
     else
-      refusal_ = "more than " + bound + " bytes with no string or number";
+      *refusal_ += "more than " + bound + " bytes with no string or number";
   }
 
   const Json::ParseOptions& options_;
@@ -432,8 +489,171 @@ class InputScreen {
   std::optional<std::string> refusal_;
 };
 
+// Escaped surrogates without their other half ("\ud83d" alone, a low one first) become the
+// escape of U+FFFD, as long as what it replaces, so that the parser reads each as one bad
+// character, as it reads bytes that are not UTF-8, where it would refuse the whole text. Follows
+// the strings and their escapes across pieces, holding back at most an escaped high surrogate
+// and the escape after it until it is known whether the two pair.
+class SurrogateMender {
+ public:
+  // Whether `text` may hold an escaped surrogate at all (a backslash before it may make it none).
+  static bool mayNeed(std::string_view text) {
+    for (size_t at = text.find("\\u"); at != std::string_view::npos;
+         at = text.find("\\u", at + 1)) {
+      if (at + 3 < text.size() && (text[at + 2] == 'd' || text[at + 2] == 'D') &&
+          std::string_view("89abcdefABCDEF").find(text[at + 3]) != std::string_view::npos)
+        return true;
+    }
+    return false;
+  }
+
+  // Rewrites `text`, the next piece, as the parser is to see it.
+  void pass(std::string& text) {
+    // A piece without a backslash, nothing held before it, has nothing to mend: only where its
+    // strings end is followed, and it is not copied.
+    if (held_.empty() && state_ == State::Plain && text.find('\\') == std::string::npos) {
+      const auto quotes = std::count(text.begin(), text.end(), '"');
+      inString_ = inString_ != (quotes % 2 == 1);
+      return;
+    }
+    std::string out;
+    out.reserve(text.size() + held_.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      // Runs of ordinary bytes go as they are.
+      if (state_ == State::Plain && !pendingHigh_) {
+        const size_t special = text.find_first_of(inString_ ? "\\\"" : "\"", i);
+        const size_t end = special == std::string::npos ? text.size() : special;
+        out.append(text, i, end - i);
+        i = end;
+        if (i == text.size())
+          break;
+      }
+      read(text[i], out);
+    }
+    text = std::move(out);
+  }
+
+  // What is held back when the text has ended.
+  void end(std::string& text) {
+    if (pendingHigh_) {
+      text += kReplacement;
+      held_.erase(0, kEscapeBytes);
+    }
+    text += held_;
+    held_.clear();
+    pendingHigh_ = false;
+  }
+
+ private:
+  enum class State { Plain, Backslash, Hex };
+  static constexpr std::string_view kReplacement = "\\ufffd";
+  static constexpr size_t kEscapeBytes = 6;
+
+  void read(char c, std::string& out) {
+    if (!inString_) {
+      out += c;
+      inString_ = c == '"';
+      return;
+    }
+    switch (state_) {
+      case State::Plain:
+        if (pendingHigh_ && c != '\\')
+          unpair(out);
+        if (c == '\\') {
+          held_ += c;
+          state_ = State::Backslash;
+          return;
+        }
+        out += c;
+        inString_ = c != '"';
+        return;
+      case State::Backslash:
+        held_ += c;
+        if (c == 'u') {
+          state_ = State::Hex;
+          hexDigits_ = 0;
+          hexValue_ = 0;
+          return;
+        }
+        // Another escape: a high surrogate before it has no other half.
+        if (pendingHigh_)
+          unpair(out);
+        flush(out);
+        return;
+      case State::Hex: {
+        held_ += c;
+        const int digit = hexDigit(c);
+        if (digit < 0) {
+          // No escape at all: the parser refuses it as it stands.
+          if (pendingHigh_)
+            unpair(out);
+          flush(out);
+          return;
+        }
+        hexValue_ = hexValue_ * 16 + static_cast<unsigned>(digit);
+        if (++hexDigits_ == 4)
+          escaped(out);
+        return;
+      }
+    }
+  }
+
+  // A whole "\uXXXX" has been read, the last six bytes held.
+  void escaped(std::string& out) {
+    state_ = State::Plain;
+    const bool high = hexValue_ >= 0xD800 && hexValue_ <= 0xDBFF;
+    const bool low = hexValue_ >= 0xDC00 && hexValue_ <= 0xDFFF;
+    if (pendingHigh_) {
+      if (low) {
+        pendingHigh_ = false;
+        flush(out);
+        return;
+      }
+      unpair(out);
+    }
+    if (high) {
+      pendingHigh_ = true;
+    } else if (low) {
+      out += kReplacement;
+      held_.clear();
+    } else {
+      flush(out);
+    }
+  }
+
+  // The high surrogate held first has no other half.
+  void unpair(std::string& out) {
+    out += kReplacement;
+    held_.erase(0, kEscapeBytes);
+    pendingHigh_ = false;
+  }
+  void flush(std::string& out) {
+    out += held_;
+    held_.clear();
+    state_ = State::Plain;
+  }
+
+  static int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    return -1;
+  }
+
+  bool inString_ = false;
+  State state_ = State::Plain;
+  int hexDigits_ = 0;
+  unsigned hexValue_ = 0;
+  bool pendingHigh_ = false;
+  std::string held_;
+};
+
 // The text of a parse in pieces, as the parser reads it: each piece passes as it is when it is
-// UTF-8, else with its bad bytes made U+FFFD as the whole-text parse would have them. A piece
+// UTF-8, else with its bad bytes made U+FFFD as the whole-text parse would have them, and with
+// its escaped surrogates that have no other half mended (SurrogateMender). A piece
 // never ends inside a character: the bytes of one cut off at its end wait for the next piece,
 // so that a character split between two pieces is read as one.
 //
@@ -464,9 +684,10 @@ class PieceBuffer final : public std::streambuf {
         carry_.assign(text, cut, std::string::npos);
         text.resize(cut);
       }
-      if (text.empty())
-        continue;
       current_ = Text::isValidUtf8(text) ? std::move(text) : Text::repairUtf8(text);
+      surrogates_.pass(current_);
+      if (ended_)
+        surrogates_.end(current_);
       if (screen_)
         screen_->pass(current_);
       if (current_.empty())
@@ -496,6 +717,7 @@ class PieceBuffer final : public std::streambuf {
   }
 
   const Json::NextPiece& next_;
+  SurrogateMender surrogates_;
   std::optional<InputScreen> screen_;
   std::string current_;
   std::string carry_;
@@ -547,8 +769,8 @@ std::optional<Value> Json::parse(std::string_view text,
   // reply away for one bad byte in a name. Such bytes become U+FFFD first; outside a string
   // U+FFFD is no JSON either, so a text that is not JSON still fails.
   // A text long enough to hold what the options bound is read as pieces of itself, through
-  // their screen.
-  if (InputScreen::mayNeed(text.size(), options)) {
+  // their screen, and so is one that may hold an escaped surrogate to mend.
+  if (InputScreen::mayNeed(text.size(), options) || SurrogateMender::mayNeed(text)) {
     constexpr size_t kPieceBytes = size_t{64} << 10;
     size_t at = 0;
     return parse(

@@ -18,7 +18,9 @@ namespace base {
 // Parsing never throws: a failure answers nullopt and, when asked, a short error text (one
 // that quotes the text quotes at most a few dozen characters of it). Bytes
 // that are not UTF-8 inside a string are read as U+FFFD (each ill-formed piece as one), so one
-// bad byte in a value never loses the rest; anywhere else they make the text no JSON.
+// bad byte in a value never loses the rest; anywhere else they make the text no JSON. So is an
+// escaped surrogate without its other half ("\ud83d" alone, or a low one first): it is one bad
+// character, read as U+FFFD, not a text that is no JSON.
 class Json {
  public:
   static constexpr int kDefaultMaxDepth = 64;
@@ -50,7 +52,20 @@ class Json {
     // error may quote it so), and of a run of blanks only its first kilobyte is read at all
     // (with either bound set: the lines and columns an error names then leave the rest out).
     size_t maxHeldBytes = 0;
+    // When above 0, the most the value read may hold in memory, in bytes, as the reader counts
+    // it as it builds the value: each value, list item and object member at what holding it
+    // costs, and each key and text at its length. Only what is kept counts (not the items
+    // dropped past maxArrayItems, nor the part of a text past maxStringCodePoints), so a text
+    // within every other bound whose values would still hold more (lists of lists, an object
+    // of millions of keys) is refused as soon as they would, before the rest is built.
+    size_t maxValueBytes = 0;
   };
+
+  // The words of every refusal for a bound of the options (maxHeldBytes, maxValueBytes) begin
+  // with this, where the words of a text that is no JSON do not: what came may be JSON, but
+  // more of it than the reader takes.
+  static constexpr std::string_view kTooLarge = "too large: ";
+  static bool refusedAsTooLarge(std::string_view error) { return error.starts_with(kTooLarge); }
 
   // Parses a whole text whose top level is an object or an array.
   static std::optional<Value> parse(std::string_view text, std::string* error = nullptr);

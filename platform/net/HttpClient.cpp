@@ -277,6 +277,8 @@ const char* toString(HttpErrorKind kind) {
       return "tls";
     case HttpErrorKind::Cancelled:
       return "cancelled";
+    case HttpErrorKind::BodyRefused:
+      return "body refused";
     case HttpErrorKind::Other:
       return "other";
   }
@@ -471,8 +473,20 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
   }
   if (transfer.tooLarge)
     return failWith(HttpError{HttpErrorKind::Other, "the reply is larger than allowed"});
-  if (transfer.sinkRefused)
+  // What the body's reader made of it, once it has ended whole or been stopped by the sink.
+  auto verdict = [&]() -> std::optional<HttpError> {
+    if (!request.bodyVerdict)
+      return std::nullopt;
+    std::optional<std::string> words = request.bodyVerdict();
+    if (!words)
+      return std::nullopt;
+    return HttpError{HttpErrorKind::BodyRefused, std::move(*words)};
+  };
+  if (transfer.sinkRefused) {
+    if (auto refused = verdict())
+      return failWith(std::move(*refused));
     return failWith(HttpError{HttpErrorKind::Other, "the reply could not be kept"});
+  }
   // The first address was https, which is allowed: only a redirect can have left it.
   if (code == CURLE_UNSUPPORTED_PROTOCOL && startsHttps(request.url))
     return failWith(HttpError{HttpErrorKind::Other, "refused a redirect from https to http"});
@@ -480,6 +494,10 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
     std::string message =
         maskQueries(errorText[0] ? std::string(errorText) : curl_easy_strerror(code));
     return failWith(HttpError{kindOf(code), std::move(message)});
+  }
+  if (result.response.bodySunk) {
+    if (auto refused = verdict())
+      return failWith(std::move(*refused));
   }
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);

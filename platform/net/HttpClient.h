@@ -17,6 +17,7 @@ enum class HttpErrorKind {
   CannotResolve,  // the host name is unknown
   Tls,            // handshake or certificate failure
   Cancelled,      // the request's cancel check answered true
+  BodyRefused,    // the reader of the body refused it (HttpRequest::bodyVerdict), in its words
   Other,          // anything else: malformed reply, too many redirects, reply too large...
 };
 
@@ -50,6 +51,12 @@ struct HttpRequest {
   // it nothing; a reply that fails after some pieces has given them, and the caller drops them.
   std::function<bool(std::string_view piece)> bodySink;
   size_t sinkAboveBytes = 0;
+  // When set, asked on the sending thread, before send() returns, once a body that went to
+  // bodySink has ended: whole, or stopped by the sink. Words from it refuse the body: the
+  // request fails with an error of kind BodyRefused that carries them (so that what is told of
+  // the request, its observer included, says why the body was refused). Not asked when the
+  // transfer failed for another reason (time-out, a broken connection, a body too large).
+  std::function<std::optional<std::string>()> bodyVerdict;
   // Checked while the request runs (at least every 100 ms); true aborts it as Cancelled.
   std::function<bool()> isCancelled;
 };

@@ -428,6 +428,12 @@ void ZunoLoginViewController::requestFinished(const ZunoResultPtr& result,
     code = INT64_MIN;
     message = kIncompleteLoginText;
   }
+  // Nor is one whose key no session of the site has: kept, it would be cut and sent with every
+  // later request, and refused there, far from its cause.
+  if (code == 0 && response->access_key.size() > ZunoLoginResponse::kMaxAccessKeyBytes) {
+    code = INT64_MIN;
+    message = kUnusableKeyText;
+  }
   if (code == 0) {
     auto& config = ZunoLiveConfig::sharedConfig();
     config.setMid(std::to_string(response->mid));

@@ -95,6 +95,8 @@ class ZunoLoginViewController : public ui::ViewController,
   static constexpr const char* kUnreachableText = "电波无法到达哟";
   // What a success reply without an access key or account id shows.
   static constexpr const char* kIncompleteLoginText = "登录失败：服务器未返回登录凭据";
+  // What a success reply whose access key is longer than any the site issues shows.
+  static constexpr const char* kUnusableKeyText = "登录失败：服务器返回的登录凭据无效";
   // The last failed attempt as shown: the server's refusal code (0 when no reply came) and the
   // text. Empty while no attempt has failed. (Tools that drive the screen report it.)
   struct Failure {

@@ -11,9 +11,18 @@ class ZunoAttestationCheck : public ZunoBaseModel {
  public:
   int64_t status = 0;
   std::string remark;
+  // Whether the reply gave a status: one that is null, or missing, gives none, and the check
+  // says nothing (its status 0 would read as "under review").
+  bool hasStatus = false;
 
   void describeFields(ZunoModelFields& f) override {
-    ZUNO_FIELD(f, status);
+    f.custom(
+        "status",
+        [this](const base::Value& v) {
+          hasStatus = ZunoModelFields::assign(v, status);
+          return hasStatus;
+        },
+        [this] { return base::Value(status); });
     ZUNO_FIELD(f, remark);
   }
 };

@@ -51,7 +51,7 @@ std::string ZunoError::showErrorDescription() const {
       return kNetworkErrorText;
     case -10002:
     case -10001:
-      return "亲，数据出错啦！";
+      return kDataErrorText;
     case -10000:
       return localizedDescription();
     default:

@@ -34,6 +34,8 @@ class ZunoError {
  public:
   // The words for a failure that brought none of its own (the site sent what cannot be read).
   static constexpr const char* kNetworkErrorText = "亲，网络不给力！";
+  // The words for a reply that came and cannot be read (no JSON, or more than it may hold).
+  static constexpr const char* kDataErrorText = "亲，数据出错啦！";
 
   ZunoError(std::string domain, int64_t code, base::Value::Dictionary userInfo = {});
 

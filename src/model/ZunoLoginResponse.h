@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,10 @@
 // A successful login. `access_key` is the session's secret: never log it.
 class ZunoLoginResponse : public ZunoBaseModel {
  public:
+  // Longer than any access key the site issues (its keys are 32 characters): a login that
+  // answers a longer one is refused, and nothing of it is kept or sent again.
+  static constexpr size_t kMaxAccessKeyBytes = 256;
+
   int64_t code = 0;
   int64_t mid = 0;
   int64_t ts = 0;

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "model/ZunoApiCacheKVDB.h"
-#include "model/ZunoModelFields.h"
 #include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -19,25 +18,11 @@ std::string unreachableText(int status) {
   return "电波无法到达哟 code:" + std::to_string(status);
 }
 
-// Parses a reply body the way the JSON reader does by default: an object or an array at the
-// top level, bounded depth; its texts no longer than a model keeps them and its lists no longer
-// than the request keeps them, so that the parsed reply held beside the model costs no more than
-// the model does. No more than a megabyte of it is held at once while it is read (a key, a
-// number, a run of blanks), nor quoted when it is refused, however long the reply.
-base::Json::ParseOptions replyOptions(size_t maxListEntries, base::Json::KeptItems kept) {
-  base::Json::ParseOptions options;
-  options.maxHeldBytes = size_t{1} << 20;
-  options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
-  options.maxArrayItems = maxListEntries;
-  options.keptItems = kept;
-  return options;
-}
-
 std::optional<base::Value> parseReply(const std::string& body,
                                       size_t maxListEntries,
                                       base::Json::KeptItems kept,
                                       std::string* error) {
-  return base::Json::parse(body, replyOptions(maxListEntries, kept), error);
+  return base::Json::parse(body, ZunoReplyReader::replyOptions(maxListEntries, kept), error);
 }
 
 ZunoErrorPtr jsonReaderError(const std::string& reason) {
@@ -215,6 +200,9 @@ std::string ZunoApiV2Base::failureMMsg(const ZunoError& error) const {
     if (auto text = error.descriptionEntry(); text && !text->empty())
       return *text;
   }
+  // The site answered, with what cannot be read: no network trouble.
+  if (error.isDomainName(ZunoJsonErrorDomain))
+    return ZunoError::kDataErrorText;
   return ZunoError::kNetworkErrorText;
 }
 
@@ -270,11 +258,18 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
     return false;
   }
   request->isCancelled = [this] { return isCancelled(); };
+  replyName_ = ZunoReplyReader::replyName(request->url);
   // A reply to be parsed that runs to megabytes is parsed as it arrives, not held whole.
   std::optional<ZunoReplyReader> reader;
   if (!isJsonData_ && !request->bodySink) {
-    reader.emplace(replyOptions(maxListEntries_, listEntriesKept_));
+    reader.emplace(ZunoReplyReader::replyOptions(maxListEntries_, listEntriesKept_));
     request->bodySink = [&reader](std::string_view piece) { return reader->add(piece); };
+    // A refusal is told with the request's own outcome: the reply named, and why.
+    request->bodyVerdict = [&reader, name = replyName_]() -> std::optional<std::string> {
+      if (auto refused = reader->refusal())
+        return ZunoReplyReader::refusalText(name, *refused);
+      return std::nullopt;
+    };
     request->sinkAboveBytes = kHeldReplyBytes;
   }
   net::HttpResult result = net::HttpClient::send(*request);
@@ -283,6 +278,12 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
   transfer_ = Transfer::Whole;
   streamedReply_.reset();
 
+  // A reply refused as it was read came, and is told as a reply that cannot be read.
+  if (result.error && result.error->kind == net::HttpErrorKind::BodyRefused) {
+    rawData_.reset();
+    streamedReply_ = StreamedReply{std::nullopt, result.error->message};
+    return true;
+  }
   if (result.error) {
     const int status = result.status();
     if (result.error->kind == net::HttpErrorKind::Timeout)
@@ -315,6 +316,8 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
     rawData_.reset();
     StreamedReply streamed;
     streamed.value = reader->takeParsed(&streamed.error);
+    if (!streamed.value)
+      streamed.error = ZunoReplyReader::refusalText(replyName_, streamed.error);
     streamedReply_ = std::move(streamed);
   } else {
     rawData_ = std::move(result.response.body);
@@ -350,6 +353,8 @@ bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
     reason = streamedReply_->error;
   } else {
     parsed = parseReply(*rawData_, maxListEntries_, listEntriesKept_, &reason);
+    if (!parsed)
+      reason = ZunoReplyReader::refusalText(replyName_, reason);
   }
   if (!parsed) {
     if (error)

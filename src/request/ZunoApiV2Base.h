@@ -176,8 +176,9 @@ class ZunoApiV2Base : public base::Operation {
   std::string currentMMsg() const;
   // "m_msg" of a failed request, words a screen can show: the reply's "msg" when it has one,
   // else the failure's own text (an HTTP failure's; the server's "message" with a refusal),
-  // else ZunoError::kNetworkErrorText. A reply that timed out or broke off after its status
-  // line says so (kTimedOutText, kBrokeOffText): its status is no reason of the failure.
+  // else ZunoError::kDataErrorText for a reply that cannot be read (no JSON, or more than a
+  // reply may hold), else ZunoError::kNetworkErrorText. A reply that timed out or broke off after
+  // its status line says so (kTimedOutText, kBrokeOffText): its status is no reason of the failure.
   std::string failureMMsg(const ZunoError& error) const;
   static constexpr const char* kTimedOutText = "电波无法到达哟：等待回复超时";
   static constexpr const char* kBrokeOffText = "电波无法到达哟：回复中途断开";
@@ -210,7 +211,10 @@ class ZunoApiV2Base : public base::Operation {
   void storeWaitCount(uint64_t count) REQUIRES(ZunoApiV2Queue::classLock());
 
   std::optional<std::string> rawData_;
-  // The parse of a reply body read as it arrived, when it was too large to hold.
+  // What a reply is told by in the words of its refusal: the path of the address sent to.
+  std::string replyName_;
+  // The parse of a reply body read as it arrived, when it was too large to hold, or the words
+  // of its refusal.
   struct StreamedReply {
     std::optional<base::Value> value;
     std::string error;

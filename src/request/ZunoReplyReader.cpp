@@ -1,7 +1,37 @@
 #include "request/ZunoReplyReader.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
+
+#include "model/ZunoModelFields.h"
+
+base::Json::ParseOptions ZunoReplyReader::replyOptions(size_t maxListEntries,
+                                                       base::Json::KeptItems kept) {
+  base::Json::ParseOptions options;
+  options.maxHeldBytes = kMaxHeldBytes;
+  options.maxStringCodePoints = ZunoModelFields::kMaxTextCodePoints;
+  options.maxArrayItems = maxListEntries;
+  options.keptItems = kept;
+  options.maxValueBytes = std::max(kMaxValueBytes, maxListEntries * kValueBytesPerListEntry);
+  return options;
+}
+
+std::string ZunoReplyReader::refusalText(std::string_view name, const std::string& parseError) {
+  const std::string reply = "the reply of " + std::string(name);
+  if (base::Json::refusedAsTooLarge(parseError))
+    return reply + " holds more than allowed: " + parseError.substr(base::Json::kTooLarge.size());
+  return reply + " is no JSON" + (parseError.empty() ? std::string() : ": " + parseError);
+}
+
+std::string ZunoReplyReader::replyName(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  if (const size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    const size_t path = url.find('/', scheme + 3);
+    url = path == std::string_view::npos ? std::string_view("/") : url.substr(path);
+  }
+  return std::string(url);
+}
 
 ZunoReplyReader::ZunoReplyReader(base::Json::ParseOptions options) : options_(std::move(options)) {}
 
@@ -10,15 +40,19 @@ ZunoReplyReader::~ZunoReplyReader() {
 }
 
 bool ZunoReplyReader::add(std::string_view piece) {
-  if (!parser_.joinable())
+  if (!started_) {
+    started_ = true;
     parser_ = std::thread([this] { parse(); });
+  }
   bool ready = false;
   {
     std::unique_lock lock(mutex_);
     roomMade_.wait(lock, [&] {
       BASE_DCHECK_HELD(mutex_);
-      return buffer_.size() < kBufferBytes;
+      return buffer_.size() < kBufferBytes || refused_;
     });
+    if (refused_)
+      return false;
     const bool wasShort = buffer_.size() < kBatchBytes;
     buffer_.append(piece);
     ready = wasShort && buffer_.size() >= kBatchBytes;
@@ -37,6 +71,13 @@ void ZunoReplyReader::end() {
   }
   batchReady_.notify_one();
   parser_.join();
+}
+
+std::optional<std::string> ZunoReplyReader::refusal() {
+  end();
+  if (parsed_ || !started_)
+    return std::nullopt;
+  return error_;
 }
 
 std::optional<base::Value> ZunoReplyReader::takeParsed(std::string* error) {
@@ -64,9 +105,14 @@ bool ZunoReplyReader::next(std::string& batch) {
 void ZunoReplyReader::parse() {
   parsed_ =
       base::Json::parse([this](std::string& batch) { return next(batch); }, options_, &error_);
-  // A parse that stopped early leaves the rest of the body to be read and dropped: the
-  // transfer goes on to its end, and says itself whether it ended well.
-  std::string rest;
-  while (next(rest)) {
+  if (!parsed_) {
+    // Refused: the transfer stops at its next piece, and what it had given is let go.
+    {
+      std::lock_guard lock(mutex_);
+      refused_ = true;
+      buffer_.clear();
+      buffer_.shrink_to_fit();
+    }
+    roomMade_.notify_one();
   }
 }

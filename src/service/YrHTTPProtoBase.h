@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Json.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Value.h"
 #include "platform/net/HttpClient.h"
 
 // One HTTP request sent synchronously on the calling thread (the older request path). A request
@@ -67,6 +69,7 @@ class YrHTTPProtoBase {
     checkSender();
     return rawResponseData_;
   }
+  // The last reply's status, header fields and final address (its body is rawResponseData()).
   const std::optional<net::HttpResponse>& rawResponse() const {
     checkSender();
     return rawResponse_;
@@ -79,6 +82,27 @@ class YrHTTPProtoBase {
   bool isWorking() const;
   // Sends and answers retCode().
   int64_t sendSynchronousRequest();
+
+  // Set before a send: the reply is the site's JSON, read as every signed request reads it
+  // (ZunoReplyReader::replyOptions): one of more than a megabyte is parsed as it arrives and
+  // never held whole (rawResponseData() then stays empty). jsonReply() is what was read of the
+  // last reply; a reply that came and was refused as it was read leaves none, and
+  // jsonRefusal() says why, naming the reply (its retCode() is still its status's).
+  void setReadsJsonReply(bool reads) {
+    checkSender();
+    readsJsonReply_ = reads;
+  }
+  const std::optional<base::Value>& jsonReply() const {
+    checkSender();
+    return jsonReply_;
+  }
+  const std::string& jsonRefusal() const {
+    checkSender();
+    return jsonRefusal_;
+  }
+  // How the older calls read a reply of the site: as a signed request does, its lists at the
+  // default bound.
+  static base::Json::ParseOptions jsonReplyOptions();
 
   virtual std::string prepareURLString() const { return urlBase_; }
   std::string prepareURL() const { return prepareURLString(); }
@@ -129,6 +153,9 @@ class YrHTTPProtoBase {
   int64_t httpCode_ = 0;
   int64_t retCode_ = 0;
   std::string rawResponseData_;
+  bool readsJsonReply_ = false;
+  std::optional<base::Value> jsonReply_;
+  std::string jsonRefusal_;
   std::optional<net::HttpResponse> rawResponse_;
   std::optional<net::HttpError> responseErr_;
 };

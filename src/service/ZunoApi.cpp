@@ -10,6 +10,7 @@
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "request/ZunoApiV2Helper.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
@@ -131,14 +132,14 @@ ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
     status.allmsg = "(>д<) 本地网络错误,请尝试检查网络链接";
     return status;
   }
-  std::optional<base::Value> json = base::Json::parseFragment(body);
+  std::optional<base::Value> json = base::Json::parse(body, YrHTTPProtoBase::jsonReplyOptions());
   if (!json || !json->isDictionary()) {
-    // Not JSON, or JSON that is not an object: what came is no message (an error page's markup,
-    // a cut reply, bytes), so the screen says the site could not be understood instead of
-    // showing it.
+    // Not JSON, JSON that is not an object, or more than a reply may hold: what came is no
+    // message (an error page's markup, a cut reply, bytes), so the screen says the site's
+    // answer could not be read instead of showing it.
     status.errorType = 3;
     status.apiCode = -9999;
-    status.allmsg = ZunoError::kNetworkErrorText;
+    status.allmsg = ZunoError::kDataErrorText;
     return status;
   }
   SKVObject reply = SKVObject::of(*json);
@@ -242,7 +243,8 @@ void ZunoApi::renewToken() {
   request.setValue(config.accessKey(), "access_key");
   if (request.sendSynchronousRequest() != 0)
     return;
-  std::optional<base::Value> json = base::Json::parseFragment(request.rawResponseData());
+  std::optional<base::Value> json =
+      base::Json::parse(request.rawResponseData(), YrHTTPProtoBase::jsonReplyOptions());
   if (!json || !json->isDictionary())
     return;
   SKVObject reply = SKVObject::of(*json);
@@ -286,7 +288,11 @@ std::string ZunoApi::removeHTML(std::string_view input) {
 }
 
 std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::roomMetaFromReply(std::string_view body) {
-  std::optional<base::Value> json = base::Json::parseFragment(body);
+  return roomMetaFromValue(base::Json::parse(body, YrHTTPProtoBase::jsonReplyOptions()));
+}
+
+std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::roomMetaFromValue(
+    const std::optional<base::Value>& json) {
   auto model = std::make_shared<ZunoLiveRoomMetaModel>();
   if (!json || !json->isDictionary())
     return model;
@@ -329,7 +335,11 @@ std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::getLiveRoomMeta(const std::strin
   std::optional<std::string> accessKey = ZunoLiveConfig::sharedConfig().accessKey();
   if (accessKey)
     request.setValue(accessKey, "access_key");
+  request.setReadsJsonReply(true);
   if (request.sendSynchronousRequest() != 0)
     return nullptr;
-  return roomMetaFromReply(request.rawResponseData());
+  // The room goes on without what the reply would have said; the log says why.
+  if (!request.jsonRefusal().empty())
+    base::Log::detail("room meta: " + request.jsonRefusal());
+  return roomMetaFromValue(request.jsonReply());
 }

@@ -4,11 +4,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "model/ZunoLiveRoomMetaModel.h"
 #include "platform/base/OperationQueue.h"
+#include "platform/base/Value.h"
 #include "service/ZunoStatus.h"
 
 class YrHTTPProtoZNAuthGet;
@@ -34,8 +36,11 @@ class ZunoApi {
   // A 200 reply always gives a model whose liveItem is never null: a "data" object fills it, and
   // a body that is not a JSON object leaves it empty, as a reply without "data" does.
   static std::shared_ptr<ZunoLiveRoomMetaModel> getLiveRoomMeta(const std::string& roomId);
-  // The room meta read from a reply body (the parse-and-map step of getLiveRoomMeta).
+  // The room meta read from a reply body, or from the reply read (the map step of
+  // getLiveRoomMeta): a body is read as every reply is (ZunoReplyReader::replyOptions).
   static std::shared_ptr<ZunoLiveRoomMetaModel> roomMetaFromReply(std::string_view body);
+  static std::shared_ptr<ZunoLiveRoomMetaModel> roomMetaFromValue(
+      const std::optional<base::Value>& json);
 
   static void fillCommonParams(YrHTTPProtoZNAuthGet& request);
   // Line breaks for "<br>" and "</p>", every other tag removed.

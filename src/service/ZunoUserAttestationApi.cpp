@@ -145,7 +145,9 @@ void ZunoUserAttestationApi::checkAttestationIdenStatusAction(Action<ZunoAttesta
       [act](const ZunoResultPtr& result) {
         if (!*act)
           return;
-        if (auto check = result ? result->modelAs<ZunoAttestationCheck>() : nullptr)
+        // A "data" without a status (every value null) says nothing: it does not map.
+        if (auto check = result ? result->modelAs<ZunoAttestationCheck>() : nullptr;
+            check && check->hasStatus)
           (*act)(check, nullptr);
         else
           (*act)(nullptr, ownError("ZunoAttestationCheckStatusError", "数据出错啦"));

@@ -2,6 +2,8 @@
 
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
+#include "model/ZunoError.h"
+#include "model/ZunoLoginResponse.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/Keyboard.h"
 #include "prepare/ZunoPrepareViewController.h"
@@ -165,6 +167,50 @@ TEST_F(LoginTest, ASuccessCodeWithoutTheSessionIsAFailureWithItsReason) {
     })) << hudText();
     ASSERT_TRUE(login_->lastFailure());
     EXPECT_EQ(login_->lastFailure()->text, ZunoLoginViewController::kIncompleteLoginText);
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
+    EXPECT_FALSE(ZunoLiveConfig::sharedConfig().mid());
+    ProgressHUD::dismissWithoutAnimation();
+  }
+}
+
+// A success whose access key is longer than any the site issues, or a reply that cannot be read
+// (a number of megabytes, junk after its end): the login is refused in words that say so, and
+// nothing of the key is kept.
+TEST_F(LoginTest, ASessionKeyNoSiteIssuesOrAReplyThatCannotBeReadIsRefusedAndNothingKept) {
+  const std::string longKey(ZunoLoginResponse::kMaxAccessKeyBytes + 1, 'k');
+  struct Case {
+    const char* name;
+    sitesim::Reply reply;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a key of 257 bytes",
+       sitesim::Reply::json({{"code", 0}, {"access_key", longKey}, {"mid", 100001}}),
+       ZunoLoginViewController::kUnusableKeyText},
+      {"a key of 3 MB",
+       sitesim::Reply::json(
+           {{"code", 0}, {"access_key", std::string(size_t{3} << 20, 'k')}, {"mid", 100001}}),
+       ZunoLoginViewController::kUnusableKeyText},
+      {"a number of 3 MB",
+       sitesim::Reply::bytes(
+           R"({"code":0,"access_key":"key","mid":)" + std::string(size_t{3} << 20, '7') + "}",
+           "application/json"),
+       ZunoError::kDataErrorText},
+      {"junk after its end",
+       sitesim::Reply::bytes(R"({"code":0,"access_key":"key","mid":100001,"message":")" +
+                                 std::string(1200000, 'm') + "\"} junk",
+                             "application/json"),
+       ZunoError::kDataErrorText},
+  };
+  type("demo_anchor", "castnova-demo");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.http().script("GET", "/account/api/login/v2", c.reply);
+    login_->loginBtn();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return hudText() == c.said; })) << hudText();
+    ASSERT_TRUE(login_->lastFailure());
+    EXPECT_EQ(login_->lastFailure()->text, c.said);
     EXPECT_FALSE(presented());
     EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
     EXPECT_FALSE(ZunoLiveConfig::sharedConfig().mid());

@@ -1,7 +1,7 @@
 // A reply the app cannot read (a broken site's HTML page, with status 500 or with 200, or one
 // that breaks off) never leaves a pop-up without words: whichever screen asked, it shows the
-// request's failure text or the general network error. Each screen's requests against the site
-// simulator on loopback.
+// request's failure text, the data error for a reply that came and cannot be read, or the general
+// network error. Each screen's requests against the site simulator on loopback.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -95,7 +95,7 @@ TEST_F(ErrorWordsTest, EveryScreenSaysWhyWhenTheSiteSendsWhatCannotBeRead) {
     bool cut = false;  // the reply breaks off after its fields and a few bytes
   };
   const Broken replies[] = {{500, "电波无法到达哟 code:500"},
-                            {200, ZunoError::kNetworkErrorText},
+                            {200, ZunoError::kDataErrorText},
                             {200, ZunoApiV2Base::kBrokeOffText, true}};
   // A message's timed hide runs on the clock and is never cancelled: on the real clock the last
   // case's hide could take this case's message away before the wait looks.

@@ -67,9 +67,11 @@ Outcome checkAndMap(FedApi& api, const std::string& body) {
 }
 
 // An error's "m_msg" is what screens show: the reply's "msg", else the failure's own words,
-// else the network error; never a placeholder.
+// else the data error for a reply that cannot be read, else the network error; never a
+// placeholder.
 TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
   const std::string kNetwork = ZunoError::kNetworkErrorText;
+  const std::string kData = ZunoError::kDataErrorText;
   struct Case {
     const char* name;
     std::string body;
@@ -99,13 +101,13 @@ TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
        ZunoApiErrorDomain, -8, std::nullopt, kNetwork},
       {"body not JSON", "<html>oops</html>", "data", ZunoMappingType::Dictionary,
        ZunoJsonErrorDomain, ZunoJsonErrorCode,
-       "The data couldn't be read because it isn't in the correct format.", kNetwork},
+       "The data couldn't be read because it isn't in the correct format.", kData},
       {"empty body", "", "data", ZunoMappingType::Dictionary, ZunoJsonErrorDomain,
        ZunoJsonErrorCode, "The data couldn't be read because it isn't in the correct format.",
-       kNetwork},
+       kData},
       {"bare number is not a reply", "12", "data", ZunoMappingType::Dictionary, ZunoJsonErrorDomain,
        ZunoJsonErrorCode, "The data couldn't be read because it isn't in the correct format.",
-       kNetwork},
+       kData},
   };
   for (const Case& c : cases) {
     FedApi api;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "model/ZunoModelFields.h"
 #include "model/ZunoServiceHosts.h"
@@ -9,6 +11,7 @@
 #include "request/ZunoApiV2Base.h"
 #include "request/ZunoApiV2Helper.h"
 #include "request/ZunoApiV2Queue.h"
+#include "request/ZunoReplyReader.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/Signature.h"
 #include "site-sim/SiteSim.h"
@@ -158,10 +161,10 @@ TEST_F(ZunoApiV2LoopbackTest, FailuresReachTheErrorBlockWithAnError) {
        162, "电波无法到达哟 code:500", "500", "电波无法到达哟 code:500"},
       {"body not JSON", Reply::text("<html>"), ZunoJsonErrorDomain, ZunoJsonErrorCode,
        "The data couldn't be read because it isn't in the correct format.", std::nullopt,
-       ZunoError::kNetworkErrorText},
+       ZunoError::kDataErrorText},
       {"empty body", Reply::text(""), ZunoJsonErrorDomain, ZunoJsonErrorCode,
        "The data couldn't be read because it isn't in the correct format.", std::nullopt,
-       ZunoError::kNetworkErrorText},
+       ZunoError::kDataErrorText},
       {"closed without a reply", Reply::closeConnection(), ZunoHttpErrorDomain, 159,
        "电波无法到达哟 code:0", std::nullopt, "电波无法到达哟 code:0"},
   };
@@ -541,6 +544,97 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyIsReadOrRefusedHoldingAMegabyteAtMost) {
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason.substr(0, 200);
     EXPECT_LT(reason.size(), 200u);
   }
+}
+
+// A reply is bounded by what reading it holds, not only by its bytes and its lists' lengths:
+// lists of lists each within its bound, or an object of many keys, are refused at the reader
+// once what they hold passes what a reply may, held whole or read as it arrives. Every refusal
+// names the reply by its path and says why, to the error's reason and to what the request is
+// told as (its observer, which reports the run), and the screen's words say the answer could
+// not be read, not that the network failed. A lone surrogate escape is one bad character.
+TEST_F(ZunoApiV2LoopbackTest, AReplyThatHoldsTooMuchOrIsNoJsonIsRefusedNamedAndSaysWhy) {
+  auto zeros = [](size_t lists) {
+    std::string inner = "[0";
+    for (int i = 1; i < 1000; ++i)
+      inner += ",0";
+    inner += "]";
+    std::string text = R"({"code":0,"data":{"room_id":7,"lists":[)";
+    for (size_t i = 0; i < lists; ++i)
+      text += (i ? "," : "") + inner;
+    return text + "]}}";
+  };
+  auto keys = [](size_t count) {
+    std::string text = R"({"code":0,"data":{"room_id":7,"keys":{)";
+    for (size_t i = count; i > 0; --i)
+      text += (i < count ? ",\"" : "\"") + std::to_string(i) + "\":0";
+    return text + "}}}";
+  };
+  const std::string valid =
+      JsonEnvelope::ok({{"room_id", 7}, {"title", std::string(1200000, 't')}}).reply().body;
+  const std::string name = "the reply of /live/room/info";
+  const std::string tooMuch = name + " holds more than allowed: values of more than " +
+                              std::to_string(ZunoReplyReader::kMaxValueBytes) + " bytes once read";
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string reason;  // the start of the error's reason
+    bool readAsItCame;
+  };
+  const Case cases[] = {
+      {"lists of zeros, held", Reply::bytes(zeros(400), "application/json"), tooMuch, false},
+      {"lists of zeros, as they came", Reply::bytes(zeros(1000), "application/json"), tooMuch,
+       true},
+      {"lists of zeros, gzip", Reply::bytes(zeros(1000), "application/json").gzipped(), tooMuch,
+       true},
+      {"keys in reverse order", Reply::bytes(keys(500000), "application/json"), tooMuch, true},
+      {"a number of 3 MB",
+       Reply::bytes(R"({"code":0,"data":{"room_id":)" + std::string(size_t{3} << 20, '7') + "}}",
+                    "application/json"),
+       name + " holds more than allowed: a number longer than 1048576 bytes", true},
+      {"junk after 1.2 MB", Reply::bytes(valid + "junk", "application/json"),
+       name + " is no JSON: parse error", true},
+      {"junk, held", Reply::bytes("<html>busy</html>", "text/html"),
+       name + " is no JSON: parse error", false},
+  };
+  std::mutex toldMutex;
+  std::vector<net::HttpResult> told;
+  net::HttpClient::setObserver([&](const net::HttpRequest&, const net::HttpResult& result) {
+    std::lock_guard lock(toldMutex);
+    told.push_back(result);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.setReply(c.reply);
+    {
+      std::lock_guard lock(toldMutex);
+      told.clear();
+    }
+    Calls calls = runAsync(std::make_shared<LiveApi>("room/info"));
+    ASSERT_EQ(calls.errors, 1);
+    EXPECT_EQ(calls.error->domain(), ZunoJsonErrorDomain);
+    const std::string reason = calls.error->localizedFailureReason().value_or("");
+    EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << reason.substr(0, 300);
+    EXPECT_LT(reason.size(), 300u);
+    EXPECT_EQ(calls.error->mMsg(), ZunoError::kDataErrorText);
+    std::lock_guard lock(toldMutex);
+    ASSERT_EQ(told.size(), 1u);
+    if (c.readAsItCame) {
+      ASSERT_FALSE(told[0].ok());
+      EXPECT_EQ(told[0].error->kind, net::HttpErrorKind::BodyRefused);
+      EXPECT_EQ(told[0].error->message, reason);
+      EXPECT_EQ(told[0].status(), 200);
+    } else {
+      EXPECT_TRUE(told[0].ok());
+    }
+  }
+  net::HttpClient::setObserver(nullptr);
+  // A lone surrogate escape in the title is one bad character; the rest of the reply stands.
+  site.setReply(Reply::text(R"({"code":0,"data":{"room_id":7,"title":"live \ud83d"}})", 200,
+                            "application/json"));
+  Calls calls = runAsync(std::make_shared<LiveApi>("room/info"));
+  ASSERT_EQ(calls.completions, 1);
+  EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 7);
+  EXPECT_EQ(calls.result->modelAs<Room>()->title, "live \xEF\xBF\xBD");
 }
 
 TEST_F(ZunoApiV2LoopbackTest, ManyRequestsAtOnce) {

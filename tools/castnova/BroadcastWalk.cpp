@@ -207,7 +207,8 @@ BroadcastWalk::BroadcastWalk(WalkReport::Broadcast& figures,
       liveSeconds_(liveSeconds),
       snapshot_(std::move(snapshot)),
       exchanges_(exchanges),
-      stepMark_(exchanges.count()) {
+      startMark_(exchanges.count()),
+      stepMark_(startMark_) {
   auto& center = base::NotificationCenter::defaultCenter();
   siteCommands_ = base::ObserverToken(
       center, center.addObserver(this, "", nullptr, [this](const base::Notification& n) {
@@ -255,6 +256,14 @@ std::string BroadcastWalk::replyOf(const std::string& address) const {
   if (auto exchange = exchanges_.lastSince(stepMark_, address))
     return "; " + SiteExchanges::describe(*exchange);
   return "; no request to " + address + " came back";
+}
+
+std::string BroadcastWalk::roomMetaCause() const {
+  const auto exchange =
+      exchanges_.lastSince(startMark_, ZunoServiceHosts::url(ZunoSite::Live, "api/room_info"));
+  if (!exchange || !SiteExchanges::failed(*exchange))
+    return {};
+  return "; " + SiteExchanges::describe(*exchange);
 }
 
 void BroadcastWalk::toOnAir(double now) {
@@ -493,7 +502,8 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
       // Its pages need the room model; the swipe is tried again until it has come. A try made
       // while the app still waits on the site does not count against the limit.
       if (idle >= 2 && ++attempts_ > 6)
-        return fail(tab->room() ? "a swipe did not slide it in" : "the room model did not load");
+        return fail(tab->room() ? "a swipe did not slide it in"
+                                : "the room model did not load" + roomMetaCause());
       swipeTabPanel(window, tab->isVertial(), true);
       since_ = now;
       break;

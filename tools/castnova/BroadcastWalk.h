@@ -92,14 +92,17 @@ class BroadcastWalk {
   void toOnAir(double now);
   // "; " and what the step's latest request to `address` got, or that none came back.
   std::string replyOf(const std::string& address) const;
+  // The room meta's request, when it failed, as the cause of a room model that did not load.
+  std::string roomMetaCause() const;
 
   WalkReport::Broadcast& figures_;
   std::string prefix_;
   double liveSeconds_;
   Snapshot snapshot_;
   const SiteExchanges& exchanges_;
-  uint64_t stepMark_ = 0;  // the exchanges that had ended when the step began
-  uint64_t tickMark_ = 0;  // and when the tick began
+  uint64_t startMark_ = 0;  // the exchanges that had ended when the broadcast began
+  uint64_t stepMark_ = 0;   // the exchanges that had ended when the step began
+  uint64_t tickMark_ = 0;   // and when the tick began
   Step step_ = Step::Room;
   double since_ = -1;
   double onAirSince_ = -1;  // when the push was first seen pushing

@@ -261,6 +261,9 @@ std::string describedBy(const std::string& method,
                         const net::HttpResult& result,
                         const BodyFacts& facts) {
   const std::string request = method + " " + address;
+  if (!result.ok() && result.error->kind == net::HttpErrorKind::BodyRefused)
+    return request + " answered HTTP " + std::to_string(result.status()) +
+           ", a reply refused as it was read: " + result.error->message;
   if (!result.ok()) {
     std::string why = net::toString(result.error->kind);
     if (!result.error->message.empty())

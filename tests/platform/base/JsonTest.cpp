@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -97,7 +98,7 @@ TEST(JsonTest, DuplicateKeysKeepTheLastValue) {
 TEST(JsonTest, RejectsMalformedTextWithAnErrorText) {
   const std::string cases[] = {
       "",         "   ",        "{",      "[1,]",     "{\"a\":}",
-      "{'a':1}",  "[1] x",      "[1][2]", "[1,\xff]", "[\"\\ud800\"]",
+      "{'a':1}",  "[1] x",      "[1][2]", "[1,\xff]", "[\"\\ud8x0\"]",
       "{\xff:1}", "{\"a\":1,}", "[01]",   "[NaN]",    std::string("[1,\0 2]", 7),
   };
   for (const auto& text : cases) {
@@ -142,6 +143,69 @@ TEST(JsonTest, BytesThatAreNotUtf8InAStringReadAsReplacementCharacters) {
   EXPECT_EQ((*reply)["data"]["na\xEF\xBF\xBDme"], Value("x"));
   EXPECT_EQ((*reply)["data"]["title"], Value("t\xEF\xBF\xBD"));
   EXPECT_EQ(Json::parseFragment("\"\xff\""), Value("\xEF\xBF\xBD"));
+}
+
+// An escaped surrogate without its other half is one bad character, read as U+FFFD as a byte
+// that is not UTF-8 is: the rest of the text stands.
+TEST(JsonTest, AnEscapedSurrogateWithoutItsOtherHalfReadsAsAReplacementCharacter) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const std::string pair = "\xF0\x9F\x98\x80";  // U+1F600, escaped "\ud83d\ude00"
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;  // the string read
+  };
+  const Case cases[] = {
+      {"a high one alone", R"(["\ud83d"])", bad},
+      {"a high one within a text", R"(["a\ud83db"])", "a" + bad + "b"},
+      {"a high one in capitals", R"(["\uD83D."])", bad + "."},
+      {"a low one first", R"(["\ude00x"])", bad + "x"},
+      {"two high ones, the second paired", R"(["\ud83d\ud83d\ude00"])", bad + pair},
+      {"a high one before another escape", R"(["\ud83d\n"])", bad + "\n"},
+      {"a high one before an escaped letter", R"(["\ud83d\u0041"])", bad + "A"},
+      {"a high one before an escaped backslash", R"(["\ud83d\\"])", bad + "\\"},
+      {"a pair as it was", R"(["\ud83d\ude00"])", pair},
+      {"an escaped backslash before the letters", R"(["\\ud83d"])", "\\ud83d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::optional<Value> read = Json::parse(c.text, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ((*read)[size_t{0}].string(), c.expected);
+    // Read in pieces of any size, the same.
+    for (size_t size : {size_t{1}, size_t{2}, size_t{7}}) {
+      size_t at = 0;
+      const auto pieces = Json::parse(
+          [&](std::string& piece) {
+            if (at >= c.text.size())
+              return false;
+            piece = c.text.substr(at, size);
+            at += size;
+            return true;
+          },
+          Json::ParseOptions{});
+      EXPECT_EQ(pieces, read) << "in pieces of " << size;
+    }
+  }
+  // The rest of a reply stands, keys included, and a long one read through the screen too.
+  const std::string reply = R"({"code":0,"data":{"title":"live \ud83d","room_id":7,"\udc00":1}})";
+  for (const Json::ParseOptions& options :
+       {Json::ParseOptions{}, Json::ParseOptions{.maxStringCodePoints = 3, .maxHeldBytes = 64}}) {
+    const std::optional<Value> read = Json::parse(reply, options);
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)["code"], Value(0));
+    EXPECT_EQ((*read)["data"]["room_id"], Value(7));
+    EXPECT_EQ((*read)["data"][bad], Value(1));
+    EXPECT_EQ((*read)["data"]["title"].string().substr(0, 3), "liv");
+  }
+  EXPECT_EQ((*Json::parse(reply))["data"]["title"], Value("live " + bad));
+  // An escape that is no escape is still no JSON.
+  for (const char* text : {R"(["\ud83d\x"])", R"(["\ud8"])", R"(["\ud83d\ud8"])"}) {
+    std::string error;
+    EXPECT_FALSE(Json::parse(text, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
 }
 
 TEST(JsonTest, StringValuesCanBeBoundedInCodePoints) {
@@ -337,6 +401,9 @@ TEST(JsonTest, AStretchHeldPastTheBoundIsRefusedInAFewWords) {
     EXPECT_FALSE(read);
     // The error's position is the library's: only its words are ours.
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(Json::refusedAsTooLarge(error),
+              c.error != "syntax error while parsing value - invalid literal; last read: '[x'")
+        << error;
     EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
   }
 }
@@ -438,6 +505,110 @@ TEST(JsonTest, ItemsBeyondTheArrayBoundMustStillBeJsonWithinTheDepth) {
   EXPECT_FALSE(Json::parse("[1,2", options));
 }
 
+// What the value read holds is bounded apart from the text's length and its lists' lengths: a
+// text whose values would hold more than maxValueBytes once read (lists of lists, each within
+// its bound; an object of many keys) is refused as soon as they would, long before its end, in
+// words that say it is too large. Only what is kept counts: items dropped past a list's bound,
+// items let go from a list kept from its end, a value replaced by its key given again, the part
+// of a text past what a string keeps.
+TEST(JsonTest, WhatTheValueReadHoldsIsBounded) {
+  constexpr size_t kBound = size_t{1} << 20;
+  // A text made piece by piece as it is read, its pieces counted.
+  struct Made {
+    std::string head;
+    std::function<std::string(size_t)> item;  // the i-th item, its separator before it
+    std::string tail;
+    size_t items = 0;
+    size_t asked = 0;
+  };
+  auto parseMade = [](Made& made, const Json::ParseOptions& options, std::string* error) {
+    size_t next = 0;
+    return Json::parse(
+        [&](std::string& piece) {
+          ++made.asked;
+          if (next > made.items + 1)
+            return false;
+          if (next == 0)
+            piece = made.head;
+          else if (next <= made.items)
+            piece = made.item(next - 1);
+          else
+            piece = made.tail;
+          ++next;
+          return true;
+        },
+        options, error);
+  };
+  std::string zeros = "[0";
+  for (int i = 1; i < 1000; ++i)
+    zeros += ",0";
+  zeros += "]";
+  // Lists of items each the same.
+  auto same = [](std::string item) { return [item](size_t i) { return (i ? "," : "") + item; }; };
+  // A thousand keys an item, counting up or down.
+  auto keys = [](bool down) {
+    return [down](size_t i) {
+      std::string text;
+      for (size_t k = 0; k < 1000; ++k) {
+        const size_t key = down ? 10000000 - (i * 1000 + k) : i * 1000 + k;
+        text += (i || k ? ",\"k" : "\"k") + std::to_string(key) + "\":0";
+      }
+      return text;
+    };
+  };
+  const std::string longText(2000, 'x');
+  struct Case {
+    const char* name;
+    Made made;
+    Json::ParseOptions options;
+    bool refused;
+  };
+  Json::ParseOptions bounded{.maxArrayItems = 1000, .maxValueBytes = kBound};
+  Json::ParseOptions keptLast = bounded;
+  keptLast.maxArrayItems = 10;
+  keptLast.keptItems = Json::KeptItems::Last;
+  Json::ParseOptions firstTen = bounded;
+  firstTen.maxArrayItems = 10;
+  Json::ParseOptions cutTexts = bounded;
+  cutTexts.maxStringCodePoints = 10;
+  Case cases[] = {
+      {"lists of a thousand zeros", {"[", same(zeros), "]", 1000}, bounded, true},
+      {"keys by the thousand", {"{", keys(false), "}", 1000}, bounded, true},
+      {"keys in reverse order", {"{", keys(true), "}", 1000}, bounded, true},
+      {"long texts", {"[", same("\"" + longText + "\""), "]", 4000}, bounded, true},
+      {"a few such lists", {"[", same(zeros), "]", 10}, bounded, false},
+      {"past the list's bound", {"[", same(zeros), "]", 1000}, firstTen, false},
+      {"kept from the end", {"[", same(zeros), "]", 1000}, keptLast, false},
+      {"one key given again", {"{", same("\"k\":\"" + longText + "\""), "}", 1000}, bounded, false},
+      {"texts cut to what is kept",
+       {"[", same("\"" + longText + "\""), "]", 1000},
+       cutTexts,
+       false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::optional<Value> read = parseMade(c.made, c.options, &error);
+    if (!c.refused) {
+      EXPECT_TRUE(read) << error;
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_EQ(error, "too large: values of more than 1048576 bytes once read");
+    EXPECT_TRUE(Json::refusedAsTooLarge(error));
+    // Refused at the bound, not at the end.
+    EXPECT_LT(c.made.asked, c.made.items / 2);
+  }
+  // The whole text read at once is refused the same.
+  std::string error;
+  EXPECT_FALSE(Json::parse("[" + zeros + std::string(",") + zeros + "]",
+                           Json::ParseOptions{.maxValueBytes = 10000}, &error));
+  EXPECT_EQ(error, "too large: values of more than 10000 bytes once read");
+  // A text refused for what it says is not too large.
+  EXPECT_FALSE(Json::parse("[1,]", bounded, &error));
+  EXPECT_FALSE(Json::refusedAsTooLarge(error)) << error;
+}
+
 TEST(JsonTest, ATextReadInPiecesGivesWhatTheWholeTextGives) {
   // Pieces of every size cut characters, escapes, numbers and bad bytes at every place.
   const std::string texts[] = {
@@ -448,6 +619,8 @@ TEST(JsonTest, ATextReadInPiecesGivesWhatTheWholeTextGives) {
       "b\",\"c\xed\xa0\x80\",\"\xc3\"]",
       "{\"na\xffme\":\"t\xc0\",\"tail\":\"\xe7\x9b\"}",
       "[[1,2,3],[4,5,6],[7,[8,[9]]]]",
+      // Escaped surrogates without their other half, in values and keys, cut at every place.
+      "[\"\\ud83d\\ud83d\\ude00x\\udc00\",{\"\\ud800\":\"\\\\ud800\\ud83d\"}]",
       "[1,2,3] x",
       "[1,\xff]",
       "{\"a\":",

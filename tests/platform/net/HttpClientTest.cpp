@@ -589,6 +589,44 @@ TEST_F(HttpClientTest, ABodySinkTakesABodyLargerThanItsBoundInPieces) {
   EXPECT_EQ(refused.error->kind, HttpErrorKind::Other);
   EXPECT_EQ(refused.error->message, "the reply could not be kept");
   EXPECT_EQ(refused.status(), 200);
+
+  // The body's reader says why it refused a body, stopped on the way or come whole; a body it
+  // took, or one held, is not refused, and one that failed otherwise is not its to judge.
+  struct Case {
+    const char* name;
+    bool sinkTakes;
+    std::optional<std::string> verdict;
+    size_t bytes;
+    size_t maxResponseBytes;
+    HttpErrorKind kind;  // Other with no error
+    std::string message;
+  };
+  const Case cases[] = {
+      {"stopped on the way", false, "the reply of /mirror holds more than allowed", 3 << 20,
+       64 << 20, HttpErrorKind::BodyRefused, "the reply of /mirror holds more than allowed"},
+      {"come whole", true, "the reply of /mirror is no JSON", 3 << 20, 64 << 20,
+       HttpErrorKind::BodyRefused, "the reply of /mirror is no JSON"},
+      {"taken", true, std::nullopt, 3 << 20, 64 << 20, HttpErrorKind::Other, ""},
+      {"held", true, "never asked", 1 << 20, 64 << 20, HttpErrorKind::Other, ""},
+      {"too large", true, "never asked", 3 << 20, 2 << 20, HttpErrorKind::Other,
+       "the reply is larger than allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    request.body = randomBytes(c.bytes, 16);
+    request.maxResponseBytes = c.maxResponseBytes;
+    request.bodySink = [&c](std::string_view) { return c.sinkTakes; };
+    request.bodyVerdict = [&c] { return c.verdict; };
+    auto judged = HttpClient::send(request);
+    if (c.message.empty()) {
+      EXPECT_TRUE(judged.ok()) << judged.error->message;
+      continue;
+    }
+    ASSERT_FALSE(judged.ok());
+    EXPECT_EQ(judged.error->kind, c.kind);
+    EXPECT_EQ(judged.error->message, c.message);
+    EXPECT_EQ(judged.status(), 200);
+  }
 }
 
 TEST_F(HttpClientTest, HeadAndEmptyHeaderValueRemovesDefault) {

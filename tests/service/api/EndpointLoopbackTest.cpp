@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -703,6 +704,39 @@ TEST_F(EndpointLoopbackTest, AttestationRefusalsGiveTheirTexts) {
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return upload.calls > 0; }, 20));
   ASSERT_TRUE(upload.error);
   EXPECT_EQ(upload.error->localizedDescription(), "图片不能大于5M");
+}
+
+// A status that is null, or missing, is no status: the check does not map, and the caller hears
+// the data error, not a status 0 ("under review") that the site never sent.
+TEST_F(EndpointLoopbackTest, AnAttestationStatusOfNullsIsNoStatus) {
+  struct Case {
+    const char* name;
+    nlohmann::ordered_json data;
+    std::optional<int64_t> status;  // none: the data error
+  };
+  const Case cases[] = {
+      {"every value null", {{"status", nullptr}, {"remark", nullptr}}, std::nullopt},
+      {"no status", {{"remark", "x"}}, std::nullopt},
+      {"under review", {{"status", 0}, {"remark", nullptr}}, 0},
+      {"a status as text", {{"status", "2"}, {"remark", "照片模糊"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.http().script("GET", "/account/api/identify/checkStatus",
+                      Reply::json({{"code", 0}, {"data", c.data}}));
+    Outcome o;
+    ZunoUserAttestationApi::checkAttestationIdenStatusAction(action<ZunoAttestationCheck>(o));
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return o.calls > 0; }, 20));
+    if (!c.status) {
+      ASSERT_TRUE(o.error);
+      EXPECT_EQ(o.error->domain(), "ZunoAttestationCheckStatusError");
+      EXPECT_EQ(o.error->code(), -10000);
+      EXPECT_EQ(o.error->showErrorDescription(), "数据出错啦");
+      continue;
+    }
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.result->modelAs<ZunoAttestationCheck>()->status, *c.status);
+  }
 }
 
 }  // namespace

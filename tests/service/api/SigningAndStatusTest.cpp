@@ -177,9 +177,9 @@ TEST(PassportStatusTest, EachReplyGivesItsStatus) {
        "(>д<) api错误：错误码（-999）ab\xEF\xBF\xBD"
        "cd"},
       // What is not a JSON object is never shown as it came.
-      {"not json", 0, 200, "<html>busy</html>", {}, 3, -9999, "亲，网络不给力！"},
-      {"json array", 0, 200, "[1,2]", {}, 3, -9999, "亲，网络不给力！"},
-      {"cut off", 0, 200, "{\"code\":-1,\"msg\":\"ab", {}, 3, -9999, "亲，网络不给力！"},
+      {"not json", 0, 200, "<html>busy</html>", {}, 3, -9999, "亲，数据出错啦！"},
+      {"json array", 0, 200, "[1,2]", {}, 3, -9999, "亲，数据出错啦！"},
+      {"cut off", 0, 200, "{\"code\":-1,\"msg\":\"ab", {}, 3, -9999, "亲，数据出错啦！"},
       {"http 502", -2, 502, "", {}, 2, 0, "(>д<)服务器错误：错误码（502）"},
       {"no reply", -1, 0, "", {}, 1, 0, "(>д<) 本地网络错误,请尝试检查网络链接"},
   };

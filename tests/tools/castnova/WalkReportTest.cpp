@@ -159,6 +159,14 @@ TEST(WalkReportTest, AnExchangeIsDescribedByItsAddressAndWhatCameBack) {
        "GET " + address + " answered: a body read as it arrived"},
       {"an error page read as it arrived", sunk(500), true,
        "GET " + address + " answered HTTP 500: a body read as it arrived"},
+      // One its reader refused is told in the reader's words.
+      {"a body refused as it was read",
+       noReply(net::HttpErrorKind::BodyRefused,
+               "the reply of /live/assistant/live_status_mng holds more than allowed: ...", 200),
+       true,
+       "GET " + address +
+           " answered HTTP 200, a reply refused as it was read: the reply of "
+           "/live/assistant/live_status_mng holds more than allowed: ..."},
       {"a reply cut short", reply(200, "{\"code\":0,\"data\":{\"room\n"), true,
        "GET " + address + " answered: {\"code\":0,\"data\":{\"room"},
       {"no reply", noReply(net::HttpErrorKind::CannotConnect, "Connection refused"), true,
