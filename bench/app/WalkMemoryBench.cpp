@@ -49,25 +49,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base/RunLoop.h"
+#include "WalkSite.h"
 #include "platform/base/Text.h"
-#include "site-sim/CommentServerV1.h"
-#include "site-sim/CommentServerV2.h"
 #include "site-sim/JsonEnvelope.h"
-#include "site-sim/SiteState.h"
-#include "site-sim/ViewerCrowd.h"
-#include "tests/platform/media/NginxRtmpServer.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/ToolProcess.h"
-#include "tests/support/ZunoTestEnvironment.h"
 
 namespace {
 
@@ -175,89 +165,34 @@ size_t scriptCase(int which, sitesim::HttpServer& http) {
   return bytes;
 }
 
-// VmHWM and VmRSS of a process, in kB (0 when it is gone).
-std::pair<long, long> residentKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  long peak = 0, now = 0;
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0)
-      peak = std::atol(line.c_str() + 6);
-    else if (line.rfind("VmRSS:", 0) == 0)
-      now = std::atol(line.c_str() + 6);
-  }
-  return {peak, now};
-}
-
 void BM_WalkWithLongTexts(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
-  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
-  if (!why.empty()) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
   for (auto _ : state) {
-    testsupport::NginxRtmpServer ingest;
-    if (!ingest.start()) {
-      state.SkipWithError("the ingest did not start");
+    benchsupport::WalkSite site(12);
+    if (!site.error().empty()) {
+      state.SkipWithError(site.error().c_str());
       return;
     }
-    ZunoTestEnvironment::Options options;
-    options.site = ZunoTestEnvironment::Options::Site::Services;
-    ZunoTestEnvironment env(options);
-    std::string error;
-    if (!env.siteStarted() || !env.sim().startCommentServers(0, 0, &error)) {
-      state.SkipWithError("the simulator did not start");
-      return;
-    }
-    auto site = env.siteState();
-    for (sitesim::CommentServer* server :
-         {static_cast<sitesim::CommentServer*>(&env.sim().commentV1()),
-          static_cast<sitesim::CommentServer*>(&env.sim().commentV2())})
-      server->useSampleScript();
-    {
-      std::lock_guard lock(site->mutex());
-      site->commentPort = env.sim().commentV2().port();
-      site->rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
-    }
-    sitesim::ViewerCrowd crowd({&env.sim().commentV1(), &env.sim().commentV2()}, site);
-    crowd.start(12);
-    const size_t replyBytes = scriptCase(which, env.sim().http());
-
-    testsupport::TempDir home, pictures;
-    setenv("CASTNOVA_HOME", home.str().c_str(), 1);
-    setenv("CASTNOVA_SITE_ORIGIN", env.sim().origin().c_str(), 1);
-    const std::string commentV1 = "127.0.0.1:" + std::to_string(env.sim().commentV1().port());
-    setenv("CASTNOVA_COMMENT_V1", commentV1.c_str(), 1);
-    std::fflush(nullptr);
-    const char* app = std::getenv("CASTNOVA_WALK_APP");
-    testsupport::ToolProcess walk(
-        app && *app ? app : CASTNOVA_PATH,
-        {"--headless", "--snapshots", pictures.str(), "--live-seconds", "2"});
-    if (!walk.started()) {
+    const size_t replyBytes = scriptCase(which, site.sim().http());
+    auto walk = site.walk({"--live-seconds", "2"});
+    if (!walk->started()) {
       state.SkipWithError("castnova did not start");
       return;
     }
     std::atomic<bool> ended{false};
-    std::pair<long, long> seen{0, 0};
+    benchsupport::ProcessSample seen;
     std::thread sampler([&] {
       while (!ended) {
-        if (auto now = residentKilobytes(walk.pid()); now.first > 0)
+        if (auto now = benchsupport::sampleProcess(walk->pid()); now.peakKilobytes > 0)
           seen = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
-    const int status = walk.exitStatus();
+    const int status = walk->exitStatus();
     ended = true;
     sampler.join();
-    crowd.stop();
-    std::ifstream in(pictures.path() / "report.json");
-    const auto report = nlohmann::json::parse(in, nullptr, false);
-    const bool walked = status == 0 && !report.is_discarded() && report.value("ok", false);
-    if (!walked && !report.is_discarded())
-      std::fprintf(stderr, "case %d: %s\n", which, report.value("failure", "").c_str());
-    state.counters["peak_MB"] = static_cast<double>(seen.first) / 1024.0;
-    state.counters["end_MB"] = static_cast<double>(seen.second) / 1024.0;
+    const bool walked = site.walkedWell(status, "case " + std::to_string(which));
+    benchsupport::countMemory(state, seen);
     state.counters["reply_MB"] = static_cast<double>(replyBytes) / (1024.0 * 1024.0);
     state.counters["walked"] = walked ? 1 : 0;
   }

@@ -186,6 +186,11 @@ void ZunoLiveCore::onRoomEvent(const ZunoRoomEvent& event) {
 void ZunoLiveCore::addComment(const std::string& comment) {
   if (!listening_)
     return;
+  // The batch shows its first comments only: the rest are counted, not kept for half a second.
+  if (batch_.size() >= kBatchLimit) {
+    ++droppedComments_;
+    return;
+  }
   const bool opens = batch_.empty() && !batchClose_.isPending();
   batch_.push_back(comment);
   if (opens)
@@ -195,8 +200,6 @@ void ZunoLiveCore::addComment(const std::string& comment) {
 void ZunoLiveCore::flushBatch() {
   std::vector<std::string> batch;
   batch.swap(batch_);
-  if (batch.size() > kBatchLimit)
-    batch.resize(kBatchLimit);
   const auto& overlay = danmakuView();
   for (const auto& json : batch)
     overlay->addDanmakuWithJson(json);

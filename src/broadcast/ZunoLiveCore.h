@@ -93,6 +93,8 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   std::weak_ptr<LIVEVCSessionDelegate> sessionDelegate() const { return sessionDelegate_; }
   bool isTicking() const { return tick_ != nullptr; }
   size_t openBatchSize() const { return batch_.size(); }
+  // Comments dropped because their batch was full, over the core's life.
+  uint64_t droppedComments() const { return droppedComments_; }
 
   // LIVEVCSessionDelegate
   void LiveConnectionStatusChanged(uint64_t state) override;
@@ -122,6 +124,7 @@ class ZunoLiveCore : public LIVEVCSessionDelegate,
   std::vector<base::ObserverToken> subscriptions_;
   bool listening_ = false;
   std::vector<std::string> batch_;
+  uint64_t droppedComments_ = 0;
   base::DelayedCall batchClose_;
   std::shared_ptr<base::Timer> tick_;
   int64_t frameNumber_ = 0;

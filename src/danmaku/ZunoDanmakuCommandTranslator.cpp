@@ -51,7 +51,10 @@ std::optional<base::Value> ZunoDanmakuCommandTranslator::parseCommand(const uint
                                                                       size_t size) {
   if (size == 0)
     return std::nullopt;
-  auto parsed = base::Json::parse(asText(data, size));
+  base::Json::ParseOptions bounds;
+  bounds.maxStringCodePoints = kMaxTextCharacters;
+  bounds.maxArrayItems = kMaxListItems;
+  auto parsed = base::Json::parse(asText(data, size), bounds);
   if (!parsed || !parsed->isDictionary() || !(*parsed)["cmd"].isString())
     return std::nullopt;
   return parsed;
@@ -118,7 +121,8 @@ std::vector<ZunoRoomEvent> ZunoDanmakuCommandTranslator::firstVersionPacket(
         break;
       std::string_view text = asText(packet + 4, length - 4);
       if (base::Text::isValidUtf8(text))
-        out.push_back(ZunoOverlayComment{roomId, std::string(text)});
+        out.push_back(ZunoOverlayComment{
+            roomId, std::string(base::Text::prefixCodePoints(text, kMaxTextCharacters))});
       break;
     }
     case PacketType::Command: {

@@ -18,6 +18,14 @@ class ZunoDanmakuCommandTranslator {
  public:
   enum class Version { First, Second };
 
+  // What one message holds at most, as it is read: a text (a comment, a name, a gift's name, a
+  // command's reason) keeps at most kMaxTextCharacters, and a list at most kMaxListItems of its
+  // start. A site lets a viewer write a comment of a few dozen characters and its names and
+  // lists are shorter still; more is no message of the site's, and is let go as it is read, so
+  // that no page keeps, measures or lays out more than a message can carry.
+  static constexpr size_t kMaxTextCharacters = 100;
+  static constexpr size_t kMaxListItems = 64;
+
   // A whole first-version packet (type and header included) as the V1 decoder hands it over.
   static std::vector<ZunoRoomEvent> firstVersionPacket(ZunoDanmakuV1Decoder::PacketType type,
                                                        const uint8_t* packet,
@@ -30,7 +38,8 @@ class ZunoDanmakuCommandTranslator {
                                                        size_t length,
                                                        int64_t roomId);
 
-  // A command body: UTF-8 JSON whose top level is an object with a text under "cmd".
+  // A command body: UTF-8 JSON whose top level is an object with a text under "cmd"; its texts
+  // and lists cut to the bounds above.
   static std::optional<base::Value> parseCommand(const uint8_t* data, size_t size);
   // The events of one parsed command; an unknown or malformed command gives none. The events
   // that carry the whole message share it.

@@ -104,5 +104,13 @@ void ZunoDanmakuSocket::didReceive(std::vector<uint8_t> data, long) {
                " are not packets of the first protocol version; they were discarded");
   }
   post(std::move(events));
+  // A packet beyond what any message takes ends the connection at its header; the next one
+  // starts clean after the version's delay.
+  if (const auto refused = decoder_.refusedLength()) {
+    reportTooLong(static_cast<int64_t>(*refused),
+                  static_cast<int64_t>(ZunoDanmakuV1Decoder::kMaxPacketLength));
+    dropConnection();
+    return;
+  }
   transport().readAvailable(kReadTimeout, 0);
 }

@@ -11,7 +11,9 @@
 // packets framed by the V1 decoder, and a reconnect 10 s after the connection drops.
 //
 // Bytes that do not frame as this version are discarded (the connection stays) and told to the
-// observer as the wrong protocol version.
+// observer as the wrong protocol version. A packet that announces more than
+// ZunoDanmakuV1Decoder::kMaxPacketLength ends the connection at its header, told to the
+// observer as a failure; the reconnect follows as after any drop.
 class ZunoDanmakuSocket final : public ZunoDanmakuSocketBase {
  public:
   static constexpr uint16_t kDefaultCommentPort = 88;

@@ -268,6 +268,12 @@ void ZunoDanmakuSocketBase::reportLoss(const std::optional<net::SocketError>& er
   }
 }
 
+void ZunoDanmakuSocketBase::reportTooLong(int64_t length, int64_t bound) {
+  report(ZunoDanmakuSocketEvent::Kind::Failed,
+         "a packet of " + std::to_string(length) + " bytes from " + address() +
+             ", longer than the " + std::to_string(bound) + " accepted");
+}
+
 void ZunoDanmakuSocketBase::send(std::vector<uint8_t> bytes) {
   BASE_DCHECK_ON_QUEUE(queue_);
   if (transport_ && openConnection_) {

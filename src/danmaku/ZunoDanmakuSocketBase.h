@@ -100,6 +100,9 @@ class ZunoDanmakuSocketBase : public ZunoDanmakuSocketProtocol,
   void dropConnection();
   // Tells the observer, if there is one.
   void report(ZunoDanmakuSocketEvent::Kind kind, std::string detail);
+  // Tells the observer of a packet that announced `length` bytes, beyond the `bound` the
+  // version takes (the connection ends).
+  void reportTooLong(int64_t length, int64_t bound);
   // "host:port" of the server, for the observer's sentences.
   std::string address() const;
   // Starts the connection's keep-alive loop, replacing any loop it had: `packet` is sent

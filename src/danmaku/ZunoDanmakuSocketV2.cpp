@@ -98,7 +98,5 @@ void ZunoDanmakuSocketV2::reportRefused(const std::vector<uint8_t>& data, long t
                ")");
     return;
   }
-  report(Kind::Failed, "a packet of " + std::to_string(packetLength) + " bytes from " + address() +
-                           ", longer than the " +
-                           std::to_string(ZunoDanmakuV2Decoder::kMaxPacketLength) + " accepted");
+  reportTooLong(packetLength, ZunoDanmakuV2Decoder::kMaxPacketLength);
 }

@@ -46,6 +46,11 @@ size_t ZunoDanmakuV1Decoder::walk(const uint8_t* data,
         failed = true;
         return size;
       }
+      // Refused before its body is waited for: the rest of the stream is not read.
+      if (static_cast<size_t>(length) > kMaxPacketLength) {
+        refusedLength_ = static_cast<size_t>(length);
+        return size;
+      }
     }
     if (size - offset < static_cast<size_t>(length))
       break;
@@ -56,7 +61,7 @@ size_t ZunoDanmakuV1Decoder::walk(const uint8_t* data,
 }
 
 void ZunoDanmakuV1Decoder::feed(const uint8_t* data, size_t size, const PacketHandler& onPacket) {
-  if (size == 0)
+  if (size == 0 || refusedLength_)
     return;
   bool failed = false;
   if (buffer_.empty()) {
@@ -66,13 +71,16 @@ void ZunoDanmakuV1Decoder::feed(const uint8_t* data, size_t size, const PacketHa
       ++framingErrors_;
       return;
     }
+    if (refusedLength_)
+      return;
     buffer_.assign(data + consumed, data + size);
     return;
   }
   buffer_.insert(buffer_.end(), data, data + size);
   size_t consumed = walk(buffer_.data(), buffer_.size(), onPacket, failed);
-  if (failed) {
+  if (failed)
     ++framingErrors_;
+  if (failed || refusedLength_) {
     buffer_.clear();
     return;
   }
@@ -81,4 +89,5 @@ void ZunoDanmakuV1Decoder::feed(const uint8_t* data, size_t size, const PacketHa
 
 void ZunoDanmakuV1Decoder::reset() {
   buffer_.clear();
+  refusedLength_.reset();
 }

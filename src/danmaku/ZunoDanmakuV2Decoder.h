@@ -16,9 +16,13 @@
 class ZunoDanmakuV2Decoder {
  public:
   static constexpr size_t kHeaderLength = 16;
-  // Longest packet accepted (header and body). The protocol sets no bound; a longer one ends
-  // the connection instead of making the client buffer whatever the peer announces.
-  static constexpr int64_t kMaxPacketLength = 1024 * 1024;
+  // Longest packet accepted (header and body). The protocol sets no bound, but what a packet
+  // carries does: a viewer count, or one comment, gift, welcome or room command, whose texts
+  // are a few dozen characters each (a comment as long as the site lets a viewer write, names,
+  // a gift's name, the reason of a cut-off). The largest such message takes under 2 KB; a
+  // packet announced beyond this is no message of the site's, and ends the connection at its
+  // header instead of making the client read, hold and lay out whatever the peer announces.
+  static constexpr int64_t kMaxPacketLength = 16 * 1024;
   // Read tags for the socket: a header read and a body read.
   static constexpr long kHeaderTag = 233;
   static constexpr long kBodyTag = 234;

@@ -36,24 +36,85 @@ std::string giftKey(const ZunoGiftMessage& gift) {
   return data["uname"].stringValue() + '\0' + data["giftId"].stringValue();
 }
 
-std::optional<size_t> newestGift(const std::deque<ZunoRoomEvent>& events) {
+std::optional<size_t> newestGift(const auto& events) {
   for (size_t i = events.size(); i-- > 0;) {
-    if (std::holds_alternative<ZunoGiftMessage>(events[i]))
+    if (std::holds_alternative<ZunoGiftMessage>(events[i].event))
       return i;
   }
   return std::nullopt;
 }
 
+// A value's own place, and a map node around each member (its key's text included).
+constexpr size_t kValueBytes = sizeof(base::Value);
+constexpr size_t kMemberBytes = 4 * sizeof(void*) + sizeof(std::string);
+
+size_t valueBytes(const base::Value& value) {
+  size_t bytes = kValueBytes;
+  switch (value.type()) {
+    case base::Value::Type::String:
+      bytes += value.string().size();
+      break;
+    case base::Value::Type::Bytes:
+      bytes += value.bytes().size();
+      break;
+    case base::Value::Type::Array:
+      for (const auto& item : value.arrayItems())
+        bytes += valueBytes(item);
+      break;
+    case base::Value::Type::Dictionary:
+      for (const auto& [key, member] : value.dictionaryItems())
+        bytes += kMemberBytes + key.size() + valueBytes(member);
+      break;
+    default:
+      break;
+  }
+  return bytes;
+}
+
+struct HeldBytes {
+  size_t operator()(const ZunoViewerCount&) const { return sizeof(ZunoRoomEvent); }
+  size_t operator()(const ZunoOverlayComment& e) const {
+    return sizeof(ZunoRoomEvent) + e.danmaku.size();
+  }
+  size_t operator()(const ZunoGiftMessage& e) const { return message(e.message); }
+  size_t operator()(const ZunoWelcomeMessage& e) const { return message(e.message); }
+  size_t operator()(const ZunoCommentMessage& e) const { return message(e.message); }
+  size_t operator()(const ZunoRoomCommandMessage& e) const { return message(e.message); }
+
+  // Counted whole by each event that shares it: a backlog that holds the same message twice
+  // over is thought to hold a little more than it does.
+  static size_t message(const base::SharedValue& shared) {
+    return sizeof(ZunoRoomEvent) + valueBytes(shared.get());
+  }
+};
+
 }  // namespace
 
-ZunoRoomEventBacklog::ZunoRoomEventBacklog(size_t capacity, size_t perTurn)
-    : capacity_(std::max<size_t>(capacity, 2)), perTurn_(std::max<size_t>(perTurn, 1)) {}
+ZunoRoomEventBacklog::ZunoRoomEventBacklog(size_t capacity,
+                                           size_t perTurn,
+                                           size_t heldBytesCapacity)
+    : capacity_(std::max<size_t>(capacity, 2)),
+      perTurn_(std::max<size_t>(perTurn, 1)),
+      heldBytesCapacity_(heldBytesCapacity) {}
+
+size_t ZunoRoomEventBacklog::heldBytes(const ZunoRoomEvent& event) {
+  return std::visit(HeldBytes{}, event);
+}
 
 bool ZunoRoomEventBacklog::push(std::vector<ZunoRoomEvent> events) {
+  // Weighed before the lock: the main thread's take() does not wait for it.
+  std::vector<Waiting> weighed;
+  weighed.reserve(events.size());
+  for (auto& event : events) {
+    const size_t bytes = heldBytes(event);
+    weighed.push_back({std::move(event), bytes});
+  }
   std::lock_guard<base::CheckedMutex> lock(lock_);
-  for (auto& event : events)
-    events_.push_back(std::move(event));
-  if (events_.size() > capacity_)
+  for (auto& waiting : weighed) {
+    heldBytes_ += waiting.bytes;
+    events_.push_back(std::move(waiting));
+  }
+  if (events_.size() > capacity_ || heldBytes_ > heldBytesCapacity_)
     makeRoom();
   if (takeScheduled_ || events_.empty())
     return false;
@@ -67,7 +128,8 @@ ZunoRoomEventBacklog::Batch ZunoRoomEventBacklog::take() {
   const size_t count = std::min(perTurn_, events_.size());
   batch.events.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    batch.events.push_back(std::move(events_.front()));
+    heldBytes_ -= events_.front().bytes;
+    batch.events.push_back(std::move(events_.front().event));
     events_.pop_front();
   }
   batch.more = !events_.empty();
@@ -80,11 +142,16 @@ size_t ZunoRoomEventBacklog::size() const {
   return events_.size();
 }
 
+size_t ZunoRoomEventBacklog::heldBytes() const {
+  std::lock_guard<base::CheckedMutex> lock(lock_);
+  return heldBytes_;
+}
+
 uint64_t ZunoRoomEventBacklog::giftSends() const {
   std::lock_guard<base::CheckedMutex> lock(lock_);
   uint64_t sends = 0;
-  for (const auto& event : events_) {
-    if (auto* gift = std::get_if<ZunoGiftMessage>(&event))
+  for (const auto& waiting : events_) {
+    if (auto* gift = std::get_if<ZunoGiftMessage>(&waiting.event))
       sends += gift->sends;
   }
   return sends;
@@ -99,19 +166,34 @@ size_t ZunoRoomEventBacklog::roomyLength() const {
   return capacity_ - capacity_ / 4;
 }
 
+size_t ZunoRoomEventBacklog::roomyBytes() const {
+  return heldBytesCapacity_ - heldBytesCapacity_ / 4;
+}
+
+bool ZunoRoomEventBacklog::roomy() const {
+  return events_.size() <= roomyLength() && heldBytes_ <= roomyBytes();
+}
+
 void ZunoRoomEventBacklog::makeRoom() {
   keepNewestViewerCount();
-  if (events_.size() > roomyLength())
+  if (!roomy())
     mergeGifts();
-  if (events_.size() > roomyLength())
+  if (!roomy())
     dropOldest();
+}
+
+void ZunoRoomEventBacklog::keep(std::deque<Waiting> kept) {
+  heldBytes_ = 0;
+  for (const auto& waiting : kept)
+    heldBytes_ += waiting.bytes;
+  events_ = std::move(kept);
 }
 
 void ZunoRoomEventBacklog::keepNewestViewerCount() {
   bool newerSeen = false;
-  std::deque<ZunoRoomEvent> kept;
+  std::deque<Waiting> kept;
   for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
-    if (std::holds_alternative<ZunoViewerCount>(*it)) {
+    if (std::holds_alternative<ZunoViewerCount>(it->event)) {
       if (newerSeen) {
         ++dropped_;
         continue;
@@ -120,7 +202,7 @@ void ZunoRoomEventBacklog::keepNewestViewerCount() {
     }
     kept.push_front(std::move(*it));
   }
-  events_ = std::move(kept);
+  keep(std::move(kept));
 }
 
 void ZunoRoomEventBacklog::mergeGifts() {
@@ -134,7 +216,7 @@ void ZunoRoomEventBacklog::mergeGifts() {
   std::unordered_map<std::string, Merge> merges;
   std::vector<bool> gone(events_.size(), false);
   for (size_t i = events_.size(); i-- > 0;) {
-    auto* gift = std::get_if<ZunoGiftMessage>(&events_[i]);
+    auto* gift = std::get_if<ZunoGiftMessage>(&events_[i].event);
     if (!gift)
       continue;
     const int64_t num = gift->message["data"]["num"].intValue();
@@ -150,50 +232,55 @@ void ZunoRoomEventBacklog::mergeGifts() {
   for (const auto& [key, merge] : merges) {
     if (!merge.merged)
       continue;
-    auto& keeper = std::get<ZunoGiftMessage>(events_[merge.keeper]);
-    base::Value message = keeper.message.get();
+    Waiting& keeper = events_[merge.keeper];
+    base::Value message = std::get<ZunoGiftMessage>(keeper.event).message.get();
     base::Value data = message["data"];
     data.set("num", base::Value(merge.num));
     message.set("data", std::move(data));
-    keeper = ZunoGiftMessage{base::SharedValue(std::move(message)), merge.sends};
+    keeper.event = ZunoGiftMessage{base::SharedValue(std::move(message)), merge.sends};
+    keeper.bytes = heldBytes(keeper.event);
   }
-  std::deque<ZunoRoomEvent> kept;
+  std::deque<Waiting> kept;
   for (size_t i = 0; i < events_.size(); ++i) {
     if (!gone[i])
       kept.push_back(std::move(events_[i]));
   }
-  events_ = std::move(kept);
+  keep(std::move(kept));
 }
 
 void ZunoRoomEventBacklog::dropOldest() {
   uint64_t droppedSends = 0;
-  size_t excess = events_.size() - roomyLength();
-  std::deque<ZunoRoomEvent> kept;
+  // What must go, in events and in bytes, for the backlog to be roomy again.
+  size_t excess = events_.size() > roomyLength() ? events_.size() - roomyLength() : 0;
+  size_t excessBytes = heldBytes_ > roomyBytes() ? heldBytes_ - roomyBytes() : 0;
+  std::deque<Waiting> kept;
   // First everything but the room commands, then, where those alone overflow, commands too.
   for (bool commandsToo : {false, true}) {
     const std::optional<size_t> newest = newestGift(events_);
     kept.clear();
     for (size_t i = 0; i < events_.size(); ++i) {
-      ZunoRoomEvent& event = events_[i];
-      const bool mayGo = excess > 0 && i != newest && (commandsToo || !isCommand(event));
+      Waiting& waiting = events_[i];
+      const bool mayGo = (excess > 0 || excessBytes > 0) && i != newest &&
+                         (commandsToo || !isCommand(waiting.event));
       if (!mayGo) {
-        kept.push_back(std::move(event));
+        kept.push_back(std::move(waiting));
         continue;
       }
-      if (auto* gift = std::get_if<ZunoGiftMessage>(&event))
+      if (auto* gift = std::get_if<ZunoGiftMessage>(&waiting.event))
         droppedSends = saturatingAdd(droppedSends, gift->sends);
-      --excess;
+      excess -= std::min<size_t>(excess, 1);
+      excessBytes -= std::min(excessBytes, waiting.bytes);
       ++dropped_;
     }
-    events_ = std::move(kept);
-    if (excess == 0)
+    keep(std::move(kept));
+    if (excess == 0 && excessBytes == 0)
       break;
   }
   if (droppedSends == 0)
     return;
   // The newest gift stayed: it carries the count of those that gave way.
   if (auto at = newestGift(events_)) {
-    auto& gift = std::get<ZunoGiftMessage>(events_[*at]);
+    auto& gift = std::get<ZunoGiftMessage>(events_[*at].event);
     gift.sends = saturatingAdd(gift.sends, droppedSends);
   }
 }

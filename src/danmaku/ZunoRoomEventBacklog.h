@@ -10,13 +10,14 @@
 #include "platform/base/ThreadSafety.h"
 
 // The events a comment connection has read and the main thread has not yet taken, bounded in
-// both directions: at most `capacity` wait, and the main thread takes at most `perTurn` at a
-// time, so that however fast a server sends, memory stays bounded and a main-thread turn does
-// a bounded amount of room work (input, timers and the heartbeat keep their time).
+// both directions: at most `capacity` wait, holding at most `heldBytesCapacity` between them
+// (heldBytes()), and the main thread takes at most `perTurn` at a time, so that however fast a
+// server sends and whatever its messages hold, memory stays bounded and a main-thread turn
+// does a bounded amount of room work (input, timers and the heartbeat keep their time).
 //
-// A room in ordinary flow never comes near the capacity and hears every event unchanged, in
-// order. Only when more wait than the capacity does the backlog make room, down to three
-// quarters of it, in this order:
+// A room in ordinary flow never comes near either capacity and hears every event unchanged, in
+// order. Only when more wait than the capacity, or they hold more, does the backlog make room,
+// down to three quarters of both, in this order:
 //   1. of the viewer counts only the newest stays (each one replaces the figure before it);
 //   2. gifts of one sender ("uname") and one gift ("giftId") become one gift at the place of the
 //      newest, whose "num" is the sum of theirs and whose `sends` counts every send merged;
@@ -31,9 +32,17 @@ class ZunoRoomEventBacklog {
  public:
   static constexpr size_t kDefaultCapacity = 1000;
   static constexpr size_t kDefaultPerTurn = 100;
+  // A thousand of the largest messages a site sends would hold about 2 MB; messages that each
+  // hold far more (a packet's worth of tiny values) reach this first.
+  static constexpr size_t kDefaultHeldBytesCapacity = 4 * 1024 * 1024;
 
   explicit ZunoRoomEventBacklog(size_t capacity = kDefaultCapacity,
-                                size_t perTurn = kDefaultPerTurn);
+                                size_t perTurn = kDefaultPerTurn,
+                                size_t heldBytesCapacity = kDefaultHeldBytesCapacity);
+
+  // About what `event` holds in memory: its texts, and the place of every value, member and
+  // list item of its message.
+  static size_t heldBytes(const ZunoRoomEvent& event);
 
   // Appends `events` in order, making room as above. Answers true when the caller must arrange
   // a take(): the backlog had no take on its way.
@@ -48,6 +57,8 @@ class ZunoRoomEventBacklog {
   Batch take();
 
   size_t size() const;
+  // What the waiting events hold between them (heldBytes(event) of each).
+  size_t heldBytes() const;
   // The gift sends waiting (merged and carried ones included).
   uint64_t giftSends() const;
   size_t capacity() const { return capacity_; }
@@ -56,18 +67,29 @@ class ZunoRoomEventBacklog {
   uint64_t dropped() const;
 
  private:
-  // Making room leaves the backlog this long, so that a flood pays for it once every quarter
-  // of the capacity rather than at every read.
+  struct Waiting {
+    ZunoRoomEvent event;
+    size_t bytes = 0;  // heldBytes(event)
+  };
+
+  // Making room leaves the backlog this long and holding this much at most, so that a flood
+  // pays for it once every quarter of a capacity rather than at every read.
   size_t roomyLength() const;
+  size_t roomyBytes() const;
+  bool roomy() const REQUIRES(lock_);
   void makeRoom() REQUIRES(lock_);
   void keepNewestViewerCount() REQUIRES(lock_);
   void mergeGifts() REQUIRES(lock_);
   void dropOldest() REQUIRES(lock_);
+  // Replaces the waiting events, and their sum, with `kept`.
+  void keep(std::deque<Waiting> kept) REQUIRES(lock_);
 
   const size_t capacity_;
   const size_t perTurn_;
+  const size_t heldBytesCapacity_;
   mutable base::CheckedMutex lock_;
-  std::deque<ZunoRoomEvent> events_ GUARDED_BY(lock_);
+  std::deque<Waiting> events_ GUARDED_BY(lock_);
+  size_t heldBytes_ GUARDED_BY(lock_) = 0;
   bool takeScheduled_ GUARDED_BY(lock_) = false;
   uint64_t dropped_ GUARDED_BY(lock_) = 0;
 };

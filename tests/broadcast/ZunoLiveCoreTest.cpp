@@ -145,7 +145,9 @@ TEST_F(ZunoLiveCoreTest, ABatchHandsOnItsFirstTwelveCommentsAfterHalfASecond) {
     comment(i);
   env_.advance(0.49);
   EXPECT_EQ(core_->danmakuView()->pendingCount(), 0u);
-  EXPECT_EQ(core_->openBatchSize(), 13u);
+  // The 13th is not held for the window it cannot show in: it is counted at once.
+  EXPECT_EQ(core_->openBatchSize(), 12u);
+  EXPECT_EQ(core_->droppedComments(), 1u);
   env_.advance(0.02);
   EXPECT_EQ(core_->danmakuView()->pendingCount(), 12u);
   EXPECT_EQ(core_->openBatchSize(), 0u);

@@ -278,4 +278,52 @@ TEST(DanmakuCommandTranslatorTest, FirstVersionPlainTextAndCommands) {
   }
 }
 
+// No message of the site's carries a text of more than a few dozen characters or a list of
+// more than a few items: a longer text keeps its first kMaxTextCharacters and a longer list its
+// first kMaxListItems, both as the message is read, so that nothing after the decoder holds,
+// measures or lays out more. Texts are cut between characters, never inside one.
+TEST(DanmakuCommandTranslatorTest, WhatAMessageHoldsIsBoundedAsItIsRead) {
+  auto repeated = [](const std::string& piece, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+      out += piece;
+    return out;
+  };
+  const std::string longText = repeated("测", 5000);
+  const std::string keptText = repeated("测", T::kMaxTextCharacters);
+  const std::string longName = repeated("😀", 300);
+  const std::string keptName = repeated("😀", T::kMaxTextCharacters);
+  Value parameters = Value::array({0, 1, 25, 16777215, 1767225600, -1, 0, "c0ffee", 0});
+  for (int i = 0; i < 1000; ++i)
+    parameters.push(Value(0));
+  const std::string comment = base::Json::write(Value::dictionary(
+      {{"cmd", "DANMU_MSG"},
+       {"info", Value::array({parameters, longText,
+                              Value::array({1001, longName, 0, 0, 0, 10000, 1, ""})})}}));
+  auto events =
+      T::secondVersionFrame(ZunoDanmakuV2Decoder::kOpCommand,
+                            reinterpret_cast<const uint8_t*>(comment.data()), comment.size(), 7);
+  ASSERT_EQ(events.size(), 2u);
+  const Value& info = std::get<ZunoCommentMessage>(events[1]).message["info"];
+  EXPECT_EQ(info[0].size(), T::kMaxListItems);
+  EXPECT_EQ(info[1].string(), keptText);
+  EXPECT_EQ(info[2][1].string(), keptName);
+  auto shown = base::Json::parse(std::get<ZunoOverlayComment>(events[0]).danmaku);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ((*shown)[1].string(), keptText);
+  EXPECT_EQ((*shown)[2][1].string(), keptName);
+
+  const std::string gift =
+      R"({"cmd":"SEND_GIFT","data":{"uname":"a","giftName":")" + longText + R"(","num":1}})";
+  auto gifts = T::secondVersionFrame(ZunoDanmakuV2Decoder::kOpCommand,
+                                     reinterpret_cast<const uint8_t*>(gift.data()), gift.size(), 7);
+  ASSERT_EQ(gifts.size(), 1u);
+  EXPECT_EQ(std::get<ZunoGiftMessage>(gifts[0]).message["data"]["giftName"].string(), keptText);
+
+  auto plain = bytes(std::string("\x00\x02", 2) + char((longName.size() + 4) >> 8) +
+                     char((longName.size() + 4) & 0xFF) + longName);
+  EXPECT_EQ(T::firstVersionPacket(PacketType::Comment, plain.data(), plain.size(), 7),
+            (Events{ZunoOverlayComment{7, keptName}}));
+}
+
 }  // namespace

@@ -206,7 +206,17 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
          w.server->sendToAll(header);
        },
        {Kind::Connecting, Kind::Connected, Kind::Failed, Kind::RetryScheduled},
-       "longer than the 1048576 accepted"},
+       "longer than the 16384 accepted"},
+      {"a first-version packet over the bound, told at its header",
+       Version::First,
+       Server::First,
+       "",
+       [](World& w) {
+         ASSERT_TRUE(waitFor([&] { return w.server->greetingCount() == 1; }));
+         w.server->sendToAll(std::string("\x00\x02\x40\x01", 4));
+       },
+       {Kind::Connecting, Kind::Connected, Kind::Failed, Kind::RetryScheduled},
+       "a packet of 16385 bytes"},
       {"a body for operation 0",
        Version::Second,
        Server::Second,

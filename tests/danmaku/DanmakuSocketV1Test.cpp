@@ -153,6 +153,22 @@ TEST_F(DanmakuSocketV1Test, UnframeableBytesAreDiscardedAndTheConnectionStays) {
   EXPECT_EQ(server_.acceptedCount(), 1u);
 }
 
+// A packet beyond what any message takes ends the connection as soon as its header is in:
+// what came before it is told, nothing of it or after it, and the socket says hello again
+// after the version's delay.
+TEST_F(DanmakuSocketV1Test, APacketBeyondWhatAnyMessageTakesEndsTheConnectionAtItsHeader) {
+  connect();
+  const std::string tooLong =
+      CommentServerV1::textPacket(std::string(ZunoDanmakuV1Decoder::kMaxPacketLength - 3, 'x'));
+  server_.sendTogetherToAll(
+      {server_.viewerCountPacket(42), tooLong, server_.commandPacket(R"({"cmd":"END"})")});
+  expectReconnectAfter(ZunoDanmakuSocket::kReconnectDelay, 2);
+  EXPECT_EQ(recorder_.namesWithoutCount(1),
+            std::vector<std::string>{ZunoRoomOnlineChangeNotification});
+  EXPECT_EQ(recorder_.count(ZunoReceiveDanmakuNotification), 0u);
+  EXPECT_EQ(recorder_.count(ZunoMediaPlayerEndLiveNotification), 0u);
+}
+
 TEST_F(DanmakuSocketV1Test, ASilentServerIsLeftAfter10SecondsAndTriedAgain10SecondsLater) {
   server_.setSilent(true);
   auto made = ZunoDanmakuSocket::initWithCid(1000, 0);

@@ -206,6 +206,36 @@ TEST_F(DanmakuSocketV2Test, MalformedFramingEndsTheConnectionAndItComesBack) {
   EXPECT_EQ(recorder_.namesWithoutCount(1), std::vector<std::string>{});
 }
 
+// A comment of the longest packet any message takes is shown, its text cut to what a comment
+// holds; a valid comment of a megabyte is no message of the site's: it ends the connection at
+// its header, its body never read, and the socket joins the room again a second later.
+TEST_F(DanmakuSocketV2Test, ACommentBeyondWhatAnyMessageTakesEndsTheConnectionAtItsHeader) {
+  join();
+  auto packetOfLength = [&](size_t length) {
+    const size_t frame =
+        server_.commandPacket(sitesim::CommentServer::danmuMessage("", "v")).size();
+    return server_.commandPacket(
+        sitesim::CommentServer::danmuMessage(std::string(length - frame, 'x'), "v"));
+  };
+  const std::string atTheBound = packetOfLength(ZunoDanmakuV2Decoder::kMaxPacketLength);
+  ASSERT_EQ(atTheBound.size(), size_t(ZunoDanmakuV2Decoder::kMaxPacketLength));
+  server_.sendToAll(atTheBound);
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoReceiveDanmakuNotification) == 1; }));
+  std::string shown;
+  for (const auto& posted : recorder_.posted()) {
+    if (posted.name == ZunoReceiveDanmakuNotification)
+      shown = posted.userInfo["danmaku"].stringValue();
+  }
+  EXPECT_EQ(parsed(shown)[1].string(),
+            std::string(ZunoDanmakuCommandTranslator::kMaxTextCharacters, 'x'));
+
+  server_.sendToAll(packetOfLength(1000 * 1000));
+  expectReconnectAfter(ZunoDanmakuSocketV2::kReconnectDelay, 2);
+  ASSERT_TRUE(waitFor([&] { return socket_->isConnectionOpen(); }));
+  server_.sendToAll(server_.commandPacket(sitesim::CommentServer::danmuMessage("after", "v")));
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoReceiveDanmakuNotification) == 2; }));
+}
+
 TEST_F(DanmakuSocketV2Test, UnreadableBodiesAreDroppedAndTheConnectionStays) {
   join();
   server_.sendTogetherToAll({server_.commandPacket("not json"), server_.commandPacket("[1,2]"),

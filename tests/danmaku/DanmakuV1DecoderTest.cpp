@@ -1,7 +1,9 @@
 // The first comment protocol's framing: fixed and self-declared lengths, packets split at any
-// byte or coalesced, and unframeable bytes that clear the buffer.
+// byte or coalesced, unframeable bytes that clear the buffer, and a packet beyond the bound
+// refused at its header.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,51 @@ TEST(DanmakuV1DecoderTest, WaitsForAHeaderAndForTheWholePacket) {
   EXPECT_TRUE(feed(decoder, Bytes(big.begin(), big.begin() + 200)).empty());
   decoder.reset();
   EXPECT_EQ(decoder.buffered(), 0u);
+}
+
+// No comment or command of the site's comes near the bound: a packet that declares more is
+// refused as soon as its header is in, whether its body ever comes or not; the packets before
+// it are handed over, nothing after it is framed until the decoder is reset (a new
+// connection), and then framing starts clean.
+TEST(DanmakuV1DecoderTest, APacketBeyondTheBoundIsRefusedAtItsHeader) {
+  constexpr size_t kBound = ZunoDanmakuV1Decoder::kMaxPacketLength;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    size_t handedOver;
+    std::optional<size_t> refused;
+  };
+  const Case cases[] = {
+      {"a comment at the bound, whole",
+       join({kCount42, selfLength(2, std::string(kBound - 4, 'x'))}), 2, std::nullopt},
+      {"a comment one byte past it, whole",
+       join({kCount42, selfLength(2, std::string(kBound - 3, 'x')), kCount42}), 1, kBound + 1},
+      {"a command announcing the most there is, its header alone",
+       join({kCount42, {0x00, 0x04, 0xFF, 0xFF}}), 1, 0xFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // In one read, and byte by byte.
+    for (const bool bytewise : {false, true}) {
+      ZunoDanmakuV1Decoder decoder;
+      size_t handedOver = 0;
+      if (bytewise) {
+        for (uint8_t b : c.bytes)
+          handedOver += feed(decoder, Bytes{b}).size();
+      } else {
+        handedOver = feed(decoder, c.bytes).size();
+      }
+      EXPECT_EQ(handedOver, c.handedOver);
+      EXPECT_EQ(decoder.refusedLength(), c.refused);
+      if (!c.refused)
+        continue;
+      EXPECT_EQ(decoder.buffered(), 0u);
+      EXPECT_EQ(decoder.framingErrors(), 0u);
+      EXPECT_TRUE(feed(decoder, kCount42).empty());
+      decoder.reset();
+      EXPECT_EQ(feed(decoder, kCount42).size(), 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST(DanmakuV2DecoderTest, HeaderChecks) {
       {"version and sequence not read", withVersionAndSequence(header(16, 16, 2)), true},
       {"largest allowed", header(Decoder::kMaxPacketLength, 16, 5), true},
       {"over the bound", header(Decoder::kMaxPacketLength + 1, 16, 5), false},
+      {"a megabyte, which no message of the site's takes", header(1000 * 1000, 16, 5), false},
       {"length below header", header(15, 16, 5), false},
       {"negative length", header(-1, 16, 5), false},
       {"header length 15", header(20, 15, 5), false},

@@ -1,5 +1,6 @@
 // The backlog between a comment connection and the main thread: what a burst merges and drops,
-// that no gift send goes uncounted, and the per-turn bound of a take.
+// that no gift send goes uncounted, the per-turn bound of a take, and the bound on what the
+// waiting events hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -176,6 +177,37 @@ TEST(RoomEventBacklogTest, EveryGiftSendIsCountedWhateverABurstDoes) {
   EXPECT_EQ(backlog.size(), 0u);
   EXPECT_EQ(heard, pushed);
   EXPECT_GT(backlog.dropped(), 0u);
+}
+
+// Few events that each hold much (a packet's worth of values) reach the bound on what the
+// backlog holds long before its count: they give way as a burst does, the oldest first, room
+// commands last, and what waits never holds more than the bound; it holds nothing once taken.
+TEST(RoomEventBacklogTest, EventsThatHoldTooMuchGiveWayWithinTheBoundOnWhatIsHeld) {
+  constexpr size_t kHeld = 64 * 1024;
+  const std::string heavy(4000, 'x');
+  EXPECT_GE(ZunoRoomEventBacklog::heldBytes(comment(heavy)),
+            ZunoRoomEventBacklog::heldBytes(comment("x")) + heavy.size() - 1);
+  base::Value many = base::Value::array();
+  for (int i = 0; i < 2000; ++i)
+    many.push(base::Value(0));
+  const ZunoRoomEvent manyValues =
+      ZunoCommentMessage{base::Value::dictionary({{"cmd", "DANMU_MSG"}, {"info", many}})};
+  // Each of its two thousand values has a place of its own, whatever its text.
+  EXPECT_GT(ZunoRoomEventBacklog::heldBytes(manyValues), 2000 * sizeof(base::Value));
+
+  ZunoRoomEventBacklog backlog(1000, 1000, kHeld);
+  std::vector<ZunoRoomEvent> events = {end("kept")};
+  for (int i = 0; i < 100; ++i)
+    events.push_back(i % 2 ? comment(std::to_string(i) + heavy) : manyValues);
+  backlog.push(events);
+  EXPECT_LE(backlog.heldBytes(), kHeld);
+  EXPECT_GT(backlog.dropped(), 0u);
+  const std::vector<std::string> kept = drain(backlog);
+  ASSERT_GE(kept.size(), 2u);
+  EXPECT_LT(kept.size(), events.size());
+  EXPECT_EQ(kept.front(), "end kept");
+  EXPECT_EQ(kept.back(), "comment 99" + heavy) << "the newest stays";
+  EXPECT_EQ(backlog.heldBytes(), 0u);
 }
 
 }  // namespace

@@ -245,6 +245,18 @@ std::shared_ptr<media::LiveSession> toldSession(media::LiveSessionOptions option
   return session;
 }
 
+// A small synthetic push to `server`, started, that goes back on the air at once after a drop
+// and tells its states to `told`.
+std::shared_ptr<media::LiveSession> startedPush(const HostileRtmpServer& server,
+                                                const std::shared_ptr<ToldStates>& told) {
+  media::LiveSessionOptions options;
+  options.reconnectIntervalSeconds = 0.05;
+  auto session = toldSession(options, told);
+  EXPECT_TRUE(session->setRunning(true));
+  session->startLive({server.url("key")});
+  return session;
+}
+
 // An ingest that sends a message beyond the bound on every connection: each is dropped and
 // the push goes back on the air on a new one, as after any drop, never in state 4.
 TEST(HostileIngestTest, AMessageBeyondTheBoundIsADroppedConnection) {
@@ -252,18 +264,55 @@ TEST(HostileIngestTest, AMessageBeyondTheBoundIsADroppedConnection) {
   serverOptions.messagesAfterPublish = {{4, 0xffffff, 0xffffff}};
   HostileRtmpServer server(serverOptions);
   ASSERT_TRUE(server.ok());
-  media::LiveSessionOptions options;
-  options.reconnectIntervalSeconds = 0.05;
   auto told = std::make_shared<ToldStates>();
-  auto session = toldSession(options, told);
-  ASSERT_TRUE(session->setRunning(true));
-  session->startLive({server.url("key")});
+  auto session = startedPush(server, told);
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return session->publishedConnections() >= 3; },
                                              std::chrono::duration<double>(kHangBound).count()))
       << session->publishedConnections() << " connections";
   EXPECT_GE(server.publishes(), 3);
   EXPECT_FALSE(told->error) << session->lastPushFailure().reason;
   session->setRunning(false);
+}
+
+// An ingest may change the size of its chunks on the air. One that keeps the size it sets (its
+// next message, longer than its old chunks, and its acknowledgements come in chunks of it)
+// leaves the push on its connection, whatever the size. One that says a size and goes on with
+// chunks of another has its next longer message read with a chunk header inside and what
+// follows out of step: that connection is dropped, and so is each new one it changes again, but
+// the push goes back on the air each time, its figures adding up, never in state 4.
+TEST(HostileIngestTest, AChunkSizeChangedOnTheAirKeepsThePushOnItsConnection) {
+  struct Case {
+    uint32_t size;
+    bool kept;
+  };
+  const Case cases[] = {
+      {1, true}, {4096, true}, {1000000, true}, {0xffffff, true}, {1000000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.kept ? " kept" : " said only"));
+    HostileRtmpServer::Options serverOptions;
+    serverOptions.chunkSizeAfterPublish = c.size;
+    serverOptions.keepsChunksOf128 = !c.kept;
+    serverOptions.messagesAfterPublish = {{4, 300, 300}};
+    serverOptions.acknowledgeEvery = 16 * 1024;
+    HostileRtmpServer server(serverOptions);
+    ASSERT_TRUE(server.ok());
+    auto told = std::make_shared<ToldStates>();
+    auto session = startedPush(server, told);
+    const double bound = std::chrono::duration<double>(kHangBound).count();
+    if (c.kept) {
+      // Acknowledgements in chunks of the new size, read past on the same connection.
+      ASSERT_TRUE(base::RunLoop::main().runUntil(
+          [&] { return server.acknowledgements() >= 5 || told->error; }, bound));
+      EXPECT_EQ(session->publishedConnections(), 1);
+      EXPECT_EQ(server.connections(), 1);
+    } else {
+      ASSERT_TRUE(base::RunLoop::main().runUntil(
+          [&] { return session->publishedConnections() >= 3 || told->error; }, bound));
+    }
+    EXPECT_FALSE(told->error) << session->lastPushFailure().reason;
+    session->setRunning(false);
+  }
 }
 
 // Each failure the kit can name reaches the main thread as its kind, with the ingest's code

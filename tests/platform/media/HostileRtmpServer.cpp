@@ -22,6 +22,10 @@ void putU16(Bytes& out, size_t v) {
   out.push_back(uint8_t(v));
 }
 
+Bytes bigEndian32(uint32_t v) {
+  return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
 void putString(Bytes& out, const std::string& s) {
   out.push_back(0x02);
   putU16(out, s.size());
@@ -254,6 +258,7 @@ void HostileRtmpServer::serve(int fd, int connection) {
   };
 
   std::optional<Clock::time_point> published;
+  uint64_t received = 0, acknowledged = 0;
   while (!stopping()) {
     if (published) {
       const auto since = Clock::now() - *published;
@@ -270,8 +275,16 @@ void HostileRtmpServer::serve(int fd, int connection) {
     if (!pump())
       return;
     if (published) {
-      in.clear();  // media: nothing to answer
+      // Media: nothing to answer but an acknowledgement now and then.
+      received += in.size();
+      in.clear();
       cursor = 0;
+      if (options_.acknowledgeEvery && received >= acknowledged + options_.acknowledgeEvery) {
+        acknowledged = received;
+        if (!writeAll(fd, message(0x03, 2, 0, bigEndian32(uint32_t(acknowledged)), outChunk)))
+          return;
+        ++acknowledgements_;
+      }
       continue;
     }
     while (auto c = nextCommand(in, cursor)) {
@@ -280,9 +293,7 @@ void HostileRtmpServer::serve(int fd, int connection) {
       if (c->name == "connect") {
         if (options_.chunkSize) {
           const uint32_t size = *options_.chunkSize;
-          const Bytes body = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8),
-                              uint8_t(size)};
-          if (!writeAll(fd, message(0x01, 2, 0, body)))
+          if (!writeAll(fd, message(0x01, 2, 0, bigEndian32(size))))
             return;
           if (size >= 1 && size <= 0x7fffffff && !options_.keepsChunksOf128)
             outChunk = size;
@@ -324,6 +335,13 @@ void HostileRtmpServer::serve(int fd, int connection) {
         if (refuse)
           continue;
         published = Clock::now();
+        if (options_.chunkSizeAfterPublish) {
+          const uint32_t size = *options_.chunkSizeAfterPublish;
+          if (!writeAll(fd, message(0x01, 2, 0, bigEndian32(size), outChunk)))
+            return;
+          if (size >= 1 && size <= 0x7fffffff && !options_.keepsChunksOf128)
+            outChunk = size;
+        }
         for (const auto& m : options_.messagesAfterPublish) {
           if (options_.messagesOnFirstConnectionOnly && connection > 1)
             break;

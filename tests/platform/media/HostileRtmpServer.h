@@ -38,6 +38,13 @@ class HostileRtmpServer {
     // Goes on sending in chunks of 128 bytes whatever chunk size it announced, as an ingest
     // that only says a size does.
     bool keepsChunksOf128 = false;
+    // Sent as a Set Chunk Size message once the stream is published (on the air), before the
+    // messages after the publish: a change of the size of what it sends from then on (unless
+    // it keeps chunks of 128).
+    std::optional<uint32_t> chunkSizeAfterPublish;
+    // Acknowledges every this many bytes of media it reads, as an ingest does to a publisher
+    // (0: never).
+    uint32_t acknowledgeEvery = 0;
     // Answers the client's first handshake bytes with a few of its own and closes the
     // connection: a handshake that fails.
     bool cutHandshake = false;
@@ -67,6 +74,8 @@ class HostileRtmpServer {
   // Connections accepted, and those that got as far as the publish.
   int connections() const { return connections_.load(); }
   int publishes() const { return publishes_.load(); }
+  // Acknowledgements sent, over every connection.
+  int acknowledgements() const { return acknowledgements_.load(); }
 
  private:
   void run();
@@ -79,6 +88,7 @@ class HostileRtmpServer {
   int port_ = 0;
   std::atomic<int> connections_{0};
   std::atomic<int> publishes_{0};
+  std::atomic<int> acknowledgements_{0};
   std::atomic<bool> quit_{false};
   std::thread thread_;
 };
