@@ -254,20 +254,18 @@ class Driver : windowtest::Screens {
                          return login ? login->loginButton() : nullptr;
                        },
                        [] { return captchaUp() != nullptr; }});
-    c.leave.push_back({"the captcha's text and Return",
-                       []() -> ViewPtr {
-                         auto captcha = captchaUp();
-                         auto field = captcha ? captcha->captchaField() : nullptr;
-                         return field && field->isFirstResponder() ? field : nullptr;
-                       },
-                       [this] {
-                         auto p = prepare();
-                         return p && p->isVisible();
-                       },
-                       0, [] {
-                         return peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")) +
-                                "\n";
-                       }});
+    c.leave.push_back(
+        {"the captcha's text and Return",
+         []() -> ViewPtr {
+           auto captcha = captchaUp();
+           auto field = captcha ? captcha->captchaField() : nullptr;
+           return field && field->isFirstResponder() ? field : nullptr;
+         },
+         [this] {
+           auto p = prepare();
+           return p && p->isVisible();
+         },
+         0, [] { return peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")) + "\n"; }});
     return c;
   }
 
@@ -332,21 +330,22 @@ class Driver : windowtest::Screens {
   }
   Case sheetCase() {
     Case c{"Escape over an action sheet over the room covers"};
-    c.reach.push_back({"the cover upload button",
-                       [this]() -> ViewPtr {
-                         auto centre = top<ZunoUserCenterViewController>();
-                         auto table = centre ? centre->tableView() : nullptr;
-                         auto upload = table ? table->upLoadBtn() : nullptr;
-                         return upload && upload->isEnabled() && pageInPlace() ? upload : nullptr;
-                       },
-                       [this] { return top<ZunoUserCoverSettingViewController>() && pageInPlace(); }});
+    c.reach.push_back(
+        {"the cover upload button",
+         [this]() -> ViewPtr {
+           auto centre = top<ZunoUserCenterViewController>();
+           auto table = centre ? centre->tableView() : nullptr;
+           auto upload = table ? table->upLoadBtn() : nullptr;
+           return upload && upload->isEnabled() && pageInPlace() ? upload : nullptr;
+         },
+         [this] { return top<ZunoUserCoverSettingViewController>() && pageInPlace(); }});
     c.reach.push_back({"the first cover's slot",
                        [this]() -> ViewPtr {
                          auto covers = top<ZunoUserCoverSettingViewController>();
                          auto table = covers && pageInPlace() ? covers->tableView() : nullptr;
                          auto item = table ? table->itemView(0) : nullptr;
                          return item && onScreen(item->coverAddView()) ? item->coverAddView()
-                                                                      : nullptr;
+                                                                       : nullptr;
                        },
                        [this] {
                          auto covers = top<ZunoUserCoverSettingViewController>();
@@ -407,15 +406,16 @@ class Driver : windowtest::Screens {
   std::shared_ptr<ui::TextField> attestationName() const {
     auto form = top<ZunoUserAttestationViewController>();
     auto table = form && pageInPlace() && !form->dataArray().empty() ? form->tableView() : nullptr;
-    auto cell = table ? std::dynamic_pointer_cast<ZunoUserAttestationBaseCell>(
-                            table->cellForRow(kNameRow))
-                      : nullptr;
+    auto cell =
+        table ? std::dynamic_pointer_cast<ZunoUserAttestationBaseCell>(table->cellForRow(kNameRow))
+              : nullptr;
     return cell && onScreen(cell->contentTextField()) ? cell->contentTextField() : nullptr;
   }
   Case attestationCase() {
     Case c{"Escape on the attestation form with a name typed"};
-    c.reach.push_back({"申请认证", [this] { return centreRow("申请认证"); },
-                       [this] { return top<ZunoUserAttestationViewController>() && pageInPlace(); }});
+    c.reach.push_back(
+        {"申请认证", [this] { return centreRow("申请认证"); },
+         [this] { return top<ZunoUserAttestationViewController>() && pageInPlace(); }});
     c.reach.push_back({"the name field", [this]() -> ViewPtr { return attestationName(); },
                        [this] {
                          auto field = attestationName();
@@ -484,8 +484,8 @@ TEST_F(WindowHand, KeysGoToWhatLiesOverThePageAndEscapeKeepsWhatWasTypedOrPicked
   ASSERT_TRUE(site.started()) << site.error();
   ZunoLiveConfig::sharedConfig().setIgnorePoster(true);
   Driver driver;
-  windowtest::runApp(std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-hand-front-door.png",
-                     180, [&driver] { driver.start(); });
+  windowtest::runApp(std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-hand-front-door.png", 180,
+                     [&driver] { driver.start(); });
   for (const auto& failure : driver.walked().failures())
     ADD_FAILURE() << failure;
   EXPECT_TRUE(driver.walked().finished()) << "steps taken: " << driver.walked().steps();
