@@ -65,13 +65,14 @@ class LeasePool {
   std::shared_ptr<const T> lease(std::unique_ptr<T> object) {
     if (!object)
       return nullptr;
-    return std::shared_ptr<const T>(
-        object.release(), [weak = std::weak_ptr<Shelf>(shelf_)](const T* let) {
-          // Not const in truth: it was made writable and handed out read-only.
-          std::unique_ptr<T> back(const_cast<T*>(let));
-          if (auto shelf = weak.lock())
-            shelf->bringBack(back);
-        });
+    return std::shared_ptr<const T>(object.release(),
+                                    [weak = std::weak_ptr<Shelf>(shelf_)](const T* let) {
+                                      // Not const in truth: it was made writable and handed out
+                                      // read-only.
+                                      std::unique_ptr<T> back(const_cast<T*>(let));
+                                      if (auto shelf = weak.lock())
+                                        shelf->bringBack(back);
+                                    });
   }
 
   // Objects back and waiting to be taken.
