@@ -25,18 +25,22 @@ namespace base {
 // destroyed by whoever lets go of it last. At most `kept` objects wait to be taken again; more
 // coming back are destroyed.
 //
-// Usage (the owner's thread makes a picture, any thread shows the newest):
-//   auto frame = pool.take([&](const Frame& f) { return f.size() == size; });
-//   if (!frame) frame = std::make_unique<Frame>(size);
+// Usage (the owner's thread draws pictures; readers copy `newest_` under `mutex_`):
+//   auto frame = pool_.take([&](const Frame& f) { return f.size() == size; });
+//   if (!frame)
+//     frame = std::make_unique<Frame>(size);
 //   draw(*frame);
-//   newest = pool.lease(std::move(frame));  // under the lock readers copy `newest` under
+//   auto lease = pool_.lease(std::move(frame));
+//   { std::lock_guard lock(mutex_); newest_.swap(lease); }
+//   // `lease` holds the picture before, let go of here, outside the lock
 template <class T>
 class LeasePool {
  public:
   explicit LeasePool(size_t kept = 4) : shelf_(std::make_shared<Shelf>(kept)) {}
 
-  // The newest object back from its readers that `fits` accepts, null when none does. The ones
-  // that do not fit are destroyed (their kind is out of use: a picture of another size).
+  // The newest object back from its readers that `fits` accepts, null when none does. Newer
+  // ones that do not fit are destroyed on the way (their kind is out of use: pictures of a size
+  // the owner no longer makes).
   template <class Fits>
   std::unique_ptr<T> take(const Fits& fits) {
     std::vector<std::unique_ptr<T>> unfit;  // destroyed after the lock is let go
@@ -65,14 +69,7 @@ class LeasePool {
   std::shared_ptr<const T> lease(std::unique_ptr<T> object) {
     if (!object)
       return nullptr;
-    return std::shared_ptr<const T>(object.release(),
-                                    [weak = std::weak_ptr<Shelf>(shelf_)](const T* let) {
-                                      // Not const in truth: it was made writable and handed out
-                                      // read-only.
-                                      std::unique_ptr<T> back(const_cast<T*>(let));
-                                      if (auto shelf = weak.lock())
-                                        shelf->bringBack(back);
-                                    });
+    return std::shared_ptr<const T>(object.release(), BringBack{shelf_});
   }
 
   // Objects back and waiting to be taken.
@@ -94,6 +91,16 @@ class LeasePool {
     const size_t kept;
     mutable CheckedMutex mutex;
     std::vector<std::unique_ptr<T>> back GUARDED_BY(mutex);
+  };
+  // A lease's deleter: the object goes back to the pool while there is one.
+  struct BringBack {
+    std::weak_ptr<Shelf> shelf;
+    void operator()(const T* let) const {
+      // Not const in truth: it was made writable and handed out read-only.
+      std::unique_ptr<T> object(const_cast<T*>(let));
+      if (auto kept = shelf.lock())
+        kept->bringBack(object);
+    }
   };
   std::shared_ptr<Shelf> shelf_;
 };
