@@ -118,6 +118,13 @@ function(castnova_library name)
   endif()
 endfunction()
 
+# The test programs whose own threads meet (queues, the run loop, capture, sockets, the window's
+# loop, requests parsed in the background) carry the label `threads` as well: scripts/tsan-tests
+# builds them with ThreadSanitizer (the tsan preset) and runs them there.
+set(CASTNOVA_THREADED_TESTS base_dispatch_test base_time_test base_threading_test host_test
+    host_x11_test host_pacing_test window_capture_test capture_permission_test media_kit_test
+    broadcast_video_core_test broadcast_preview_camera_test danmaku_socket_test tab_panel_test)
+
 # castnova_test(NAME SOURCES ... DEPS ... [LABELS unit|loopback|e2e] [TIMEOUT s]
 #               [EACH_CASE [PROCESSORS n]])
 # One ctest entry per test program; ctest -j runs programs in parallel. With EACH_CASE every
@@ -128,6 +135,9 @@ function(castnova_test name)
   cmake_parse_arguments(ARG "EACH_CASE" "TIMEOUT;PROCESSORS" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
+  endif()
+  if(name IN_LIST CASTNOVA_THREADED_TESTS)
+    list(APPEND ARG_LABELS threads)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

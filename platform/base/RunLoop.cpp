@@ -62,6 +62,10 @@ struct RunLoop::Impl {
       kProcessMainThread == std::thread::id() ? std::this_thread::get_id() : kProcessMainThread};
   RunLoopMode mode GUARDED_BY(mutex) = RunLoopMode::Default;
   std::vector<std::pair<RunLoopMode, Task>> deferred GUARDED_BY(mutex);
+  // run() calls under way, and whether the innermost is to end: a stop belongs to the run it
+  // ends, so none is left over for a later run, runUntil() or runFor() to find (each would look
+  // at it instead of sleeping, for as long as it lasted).
+  int runs GUARDED_BY(mutex) = 0;
   bool stopRequested GUARDED_BY(mutex) = false;
   std::map<Key, Task> timed GUARDED_BY(mutex);
   std::unordered_map<TimedId, double> timedDeadlines GUARDED_BY(mutex);
@@ -279,6 +283,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
 void RunLoop::run() {
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
+    ++impl_->runs;
     impl_->stopRequested = false;
   }
   for (;;) {
@@ -286,8 +291,11 @@ void RunLoop::run() {
     // No deadline of its own: an hour is a bound that cannot overflow, and the loop looks again.
     impl_->sleep(std::chrono::steady_clock::now() + std::chrono::hours(1));
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
-    if (impl_->stopRequested)
+    if (impl_->stopRequested) {
+      --impl_->runs;
+      impl_->stopRequested = false;
       break;
+    }
   }
 }
 
@@ -295,7 +303,8 @@ void RunLoop::stop() {
   Impl::Hook hook;
   {
     std::lock_guard<CheckedMutex> lock(impl_->mutex);
-    impl_->stopRequested = true;
+    if (impl_->runs > 0)
+      impl_->stopRequested = true;
     hook = impl_->wakeHook;
   }
   impl_->wakeUp(hook);

@@ -47,8 +47,11 @@ class RunLoop final : public Executor {
   bool runUntil(const std::function<bool()>& predicate,
                 double timeoutSeconds = 10.0,
                 Looks looks = Looks::AlsoUnannounced);
-  // Runs until stop() (the host's loop).
+  // Runs until stop().
   void run();
+  // Ends the run() under way (the innermost, when one runs inside another's task) and wakes the
+  // loop. It ends only that run: with none under way it just wakes the loop, and nothing of it
+  // is left for a later run(), runUntil() or runFor(), which sleep as usual.
   void stop();
 
   RunLoopMode currentMode() const;

@@ -5,8 +5,9 @@
 #include <cmath>
 
 // The straight loops below are built twice, for plain x86-64 and for AVX2, and the loader picks
-// the one the processor runs (twice the lanes where it can).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the one the processor runs (twice the lanes where it can). Not under ThreadSanitizer: the
+// loader runs the choosing code before the sanitizer's run time is up, and it crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define BEAUTY_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BEAUTY_VECTOR_CLONES

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/SequenceChecker.h"
@@ -189,24 +190,26 @@ void CaptureSession::onFrame(VideoFrame& frame) {
   // A preview leaves through removePreviewTarget(), which waits while another thread calls it,
   // so the plain pointers stay valid while frames go out.
   std::vector<PreviewTarget*> targets;
-  std::shared_ptr<const VideoFrame> delivered;
-  // Made before the lock is taken, for when the kept picture is held elsewhere.
-  auto fresh = std::make_shared<VideoFrame>();
+  // The new picture goes into memory that nobody reads any more, and the capture draws its next
+  // picture into what that memory held: no whole picture is copied a frame. The first frames
+  // (and those while every earlier picture is still held) get memory of their own.
+  std::unique_ptr<VideoFrame> picture = pictures_.take();
+  if (!picture)
+    picture = std::make_unique<VideoFrame>();
+  std::swap(*picture, frame);
+  std::shared_ptr<const VideoFrame> delivered = pictures_.lease(std::move(picture));
+  // Let go of after the lock: the last holder brings it back to the pool.
+  std::shared_ptr<const VideoFrame> previous;
   {
     std::lock_guard lock(mutex_);
-    // The new picture takes the kept one's place and the capture draws its next picture into
-    // the old one's buffer: no whole picture is copied a frame. A kept picture that another
-    // thread still holds stays as it is for it, and the capture makes a new buffer.
-    if (!latest_ || latest_.use_count() > 1)
-      latest_ = std::move(fresh);
-    std::swap(*latest_, frame);
-    delivered = latest_;
+    previous = std::exchange(latest_, delivered);
     ++frameCount_;
     for (const Preview& preview : previews_)
       if (!preview.weak.expired())
         targets.push_back(preview.target);
     deliveringThread_ = std::this_thread::get_id();
   }
+  previous.reset();
   frameArrived_.notify_all();
   for (PreviewTarget* t : targets) {
     {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/LeasePool.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/PreviewTarget.h"
 #include "platform/media/VideoFrame.h"
@@ -126,7 +127,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   // The newest picture (empty before the first).
   VideoFrame latestFrame() const;
   // The newest picture as it is, not copied (null before the first). It stays as it is while
-  // held: the capture draws into memory nobody holds.
+  // held: the capture draws only into memory that every holder has let go of.
   std::shared_ptr<const VideoFrame> latestPicture() const;
   // Waits up to `seconds` of real time for a picture newer than the call.
   VideoFrame nextFrame(double seconds) const;
@@ -159,9 +160,11 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   const PreviewTarget* calling_ GUARDED_BY(mutex_) = nullptr;
   std::condition_variable_any callDone_;              // waits on mutex_
   mutable std::condition_variable_any frameArrived_;  // waits on mutex_
-  // Swapped with the capture's buffer in place while nobody else holds it (no picture is copied
-  // or made a frame), else replaced.
-  std::shared_ptr<VideoFrame> latest_ GUARDED_BY(mutex_);
+  // The pictures handed out: each new one takes the memory of one that every holder has let
+  // go of, and the capture draws its next picture into that one's old memory, so no picture is
+  // copied or allocated a frame.
+  base::LeasePool<VideoFrame> pictures_;
+  std::shared_ptr<const VideoFrame> latest_ GUARDED_BY(mutex_);
   uint64_t frameCount_ GUARDED_BY(mutex_) = 0;
 };
 

@@ -23,35 +23,27 @@ void ZunoLivePreviewView::keepFrame(media::VideoFrame& frame) {
 }
 
 void ZunoLivePreviewView::keep(media::VideoFrame& frame, bool copy) {
-  const auto free = [&](const std::shared_ptr<Kept>& kept) {
-    return kept && kept.use_count() == 1 && kept->frame.width() == frame.width() &&
-           kept->frame.height() == frame.height();
-  };
-  std::shared_ptr<Kept> kept;
-  {
-    std::lock_guard lock(mutex_);
-    if (free(latest_)) {
-      // Nobody shows it now: it takes the new picture in place, and its memory goes back.
-      std::swap(latest_->frame, frame);
-      latest_->planes = ZunoVideoFramePainter::planesOf(latest_->frame);
-    } else {
-      kept = free(spare_) ? std::move(spare_) : std::make_shared<Kept>();
-    }
-  }
+  std::unique_ptr<Kept> kept = kept_.take([&](const Kept& k) {
+    return k.frame.width() == frame.width() && k.frame.height() == frame.height();
+  });
   if (kept) {
-    // Shown or about to be: the new picture goes into memory nobody holds, the one before it
-    // stays as it is for whoever holds it.
-    if (!kept->frame.empty())
-      std::swap(kept->frame, frame);
-    else if (copy)
-      kept->frame = frame;  // no picture of this size is free
+    std::swap(kept->frame, frame);
+  } else {
+    // No picture of this size is free: the one shown stays as it is for whoever holds it.
+    kept = std::make_unique<Kept>();
+    if (copy)
+      kept->frame = frame;
     else
       kept->frame = std::move(frame);
-    kept->planes = ZunoVideoFramePainter::planesOf(kept->frame);
-    std::lock_guard lock(mutex_);
-    spare_ = std::move(latest_);
-    latest_ = std::move(kept);
   }
+  kept->planes = ZunoVideoFramePainter::planesOf(kept->frame);
+  std::shared_ptr<const Kept> newest = kept_.lease(std::move(kept));
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(latest_, newest);
+  }
+  // `newest` now holds the picture before, let go of outside the lock.
+  newest.reset();
   ++framesShown_;
   pictureArrived();
 }

@@ -6,6 +6,7 @@
 
 #include "broadcast/ZunoVideoFramePainter.h"
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/LeasePool.h"
 #include "platform/media/PreviewTarget.h"
 #include "platform/ui/VideoView.h"
 
@@ -33,21 +34,20 @@ class ZunoLivePreviewView : public ui::VideoView, public media::PreviewTarget {
   void drawPicture(gfx::Canvas& canvas) override;
 
  private:
-  // A picture kept and its planes, handed out shared (never changed while someone else holds
-  // it).
+  // A picture kept and its planes, handed out as a lease (never changed while anyone holds it).
   struct Kept {
     media::VideoFrame frame;
     ui::VideoPlanes planes;
   };
-  // Puts `frame` in `kept` (kept's own picture goes to `frame`, or a copy is made when `copy`).
+  // Makes `frame` the newest picture: in the memory of an earlier one of its size that nobody
+  // holds any more, whose picture goes to `frame`; else in memory of its own, copied when `copy`.
   void keep(media::VideoFrame& frame, bool copy);
 
-  // The capture thread hands frames in; the main thread shows the latest. Both are handed out
-  // only under the lock: one held by no one else there is free to take a new picture.
+  // The capture thread hands frames in; the main thread shows the newest, taken under the lock.
   mutable base::CheckedMutex mutex_;
-  std::shared_ptr<Kept> latest_ GUARDED_BY(mutex_);
-  // The picture before it, whose memory takes the next one when nobody holds it any more.
-  std::shared_ptr<Kept> spare_ GUARDED_BY(mutex_);
+  std::shared_ptr<const Kept> latest_ GUARDED_BY(mutex_);
+  // Every picture let go of by all its holders comes back here to take a later one.
+  base::LeasePool<Kept> kept_;
   ZunoVideoFramePainter painter_;
   std::atomic<int> framesShown_{0};
 };

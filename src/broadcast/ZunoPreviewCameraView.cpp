@@ -1,5 +1,9 @@
 #include "broadcast/ZunoPreviewCameraView.h"
 
+#include <atomic>
+
+#include "platform/base/RunLoop.h"
+
 std::shared_ptr<ZunoPreviewCameraView> ZunoPreviewCameraView::make(const gfx::Rect& frame) {
   auto view = std::make_shared<ZunoPreviewCameraView>(frame);
   view->setUp();
@@ -14,10 +18,20 @@ ZunoPreviewCameraView::ZunoPreviewCameraView(const gfx::Rect& frame)
 }
 
 void ZunoPreviewCameraView::setUp() {
+  // The capture thread never holds the view, not even for a moment: were the main thread to let
+  // go of it meanwhile, the view would be destroyed on the capture thread (and with it its layer,
+  // in the middle of the session's delivery to it). The weak reference goes to the main thread,
+  // one at a time: a view still there then counts the new picture.
   std::weak_ptr<ui::View> weak = weak_from_this();
-  layer_->setFrameCallback([weak] {
-    if (auto self = std::static_pointer_cast<ZunoPreviewCameraView>(weak.lock()))
-      self->pictureArrived();
+  auto posted = std::make_shared<std::atomic<bool>>(false);
+  layer_->setFrameCallback([weak, posted] {
+    if (posted->exchange(true))
+      return;
+    base::RunLoop::main().post([weak, posted] {
+      posted->store(false);
+      if (auto self = std::static_pointer_cast<ZunoPreviewCameraView>(weak.lock()))
+        self->pictureArrived();
+    });
   });
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "VideoCoreFixture.h"
@@ -242,8 +244,45 @@ TEST_F(VideoCoreTest, APictureHandedOutStaysAsItWasWhileTheCameraKeepsPushing) {
   EXPECT_EQ(view->framesShown(), 4);
 }
 
-// A picture the session is done with is kept as it is: the session gets the older picture's
-// memory back when it has the same size, and keeps its own when it has not.
+// The camera's thread keeps pushing while the main thread reads each newest picture whole and
+// lets it go: a picture is written again only after its last reader is done with it, so what
+// a reader holds is one picture throughout (ThreadSanitizer, which the threaded tests run
+// under, also reports a write not ordered after the last read).
+TEST(ZunoLivePreviewViewTest, APictureIsWrittenAgainOnlyOnceEveryReaderLetItGo) {
+  auto view = ZunoLivePreviewView::make({0, 0, 40, 40});
+  // Counted, not timed: the camera goes on until the main thread has read enough pictures.
+  constexpr int kFrames = 400, kReads = 200;
+  std::atomic<int> reads{0};
+  std::atomic<bool> done{false};
+  std::thread camera([&] {
+    media::VideoFrame frame(64, 48);
+    for (int i = 0; i < kFrames || reads.load() < kReads; ++i) {
+      frame.fill(uint8_t(16 + i % 200), 128, 128);
+      view->keepFrame(frame);
+    }
+    done = true;
+  });
+  bool changed = false;
+  while (!done.load() && !changed) {
+    const auto held = view->picture();
+    if (!held)
+      continue;
+    const uint8_t first = held->y[0];
+    for (int row = 0; row < held->height && !changed; ++row)
+      changed =
+          std::any_of(held->y + row * held->strideY, held->y + row * held->strideY + held->width,
+                      [&](uint8_t luma) { return luma != first; });
+    ++reads;
+  }
+  reads = kReads;  // a reader that stopped early lets the camera end
+  camera.join();
+  EXPECT_FALSE(changed) << "a picture changed while held";
+  EXPECT_GE(view->framesShown(), kFrames);
+}
+
+// A picture the session is done with is kept as it is: the session gets the memory of an
+// earlier picture that nobody shows any more when it has the same size, and keeps its own when
+// it has not. (The one shown just before stays shown until the new one is in.)
 TEST(ZunoLivePreviewViewTest, AKeptFrameIsShownAndItsSizeDecidesWhatComesBack) {
   struct Case {
     const char* what;
@@ -257,10 +296,13 @@ TEST(ZunoLivePreviewViewTest, AKeptFrameIsShownAndItsSizeDecidesWhatComesBack) {
     media::VideoFrame earlier(c.earlierWidth, c.earlierHeight);
     earlier.fill(16, 128, 128);
     view->keepFrame(earlier);
+    media::VideoFrame between(c.earlierWidth, c.earlierHeight);
+    between.fill(40, 128, 128);
+    view->keepFrame(between);
     media::VideoFrame frame(64, 48);
     frame.fill(76, 84, 255);
     view->keepFrame(frame);
-    EXPECT_EQ(view->framesShown(), 2);
+    EXPECT_EQ(view->framesShown(), 3);
     const auto shown = view->picture();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width, 64);

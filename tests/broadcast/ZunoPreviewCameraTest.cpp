@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 #include "broadcast/ZunoLiveVideoCore.h"
@@ -122,6 +124,37 @@ TEST_F(PreviewCameraTest, ViewShowsTheRunningSessionInItsOrientationAndStillsAre
   ASSERT_TRUE(loop.runUntil([&] { return view->previewLayer()->latestFrame().width() == 960; }, 5));
   camera->stopSession();
   EXPECT_FALSE(camera->captureSession()->isRunning());
+}
+
+// A new picture reaches the view from the capture thread, which must never hold the view
+// itself: if the main thread let go of its last owner meanwhile, the view would be destroyed
+// on the capture thread. Looked at where the capture thread wakes the main thread with the
+// picture's news (the loop's wake hook runs on the waking thread), while the main thread holds
+// the view, runs none of its own work and so holds no other reference.
+TEST_F(PreviewCameraTest, TheCaptureThreadNeverHoldsTheView) {
+  auto camera = ZunoPreviewCamera::initCamera();
+  ASSERT_TRUE(camera);
+  auto view = ZunoPreviewCameraView::make({0, 0, 375, 667});
+  view->setSession(camera->captureSession());
+  view->setShown(true);  // as a window on a refreshing screen finds it
+  const std::weak_ptr<ui::View> weak = view;
+  auto& loop = base::RunLoop::main();
+  std::promise<long> owners;
+  std::atomic<bool> told{false};
+  loop.setWakeHook([&] {
+    if (!base::RunLoop::isMainThread() && !told.exchange(true))
+      owners.set_value(weak.use_count());
+  });
+  camera->startSession();
+  auto seen = owners.get_future();
+  ASSERT_EQ(seen.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "no picture woke the main thread";
+  EXPECT_EQ(seen.get(), 1) << "another thread held the view while a picture arrived";
+  camera->stopSession();
+  loop.setWakeHook(nullptr);
+  view.reset();
+  EXPECT_TRUE(weak.expired());
+  loop.runPending();
 }
 
 }  // namespace

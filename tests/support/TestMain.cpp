@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/Clock.h"
+#include "platform/base/ProcessEnd.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -94,7 +95,10 @@ int main(int argc, char** argv) {
   base::RunLoop::main().bindToCurrentThread();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new CleanSlate);
-  if (const char* order = std::getenv("CASTNOVA_TEST_ORDER"); order && *order)
-    return runInOrder(order);
-  return RUN_ALL_TESTS();
+  const char* order = std::getenv("CASTNOVA_TEST_ORDER");
+  const int result = order && *order ? runInOrder(order) : RUN_ALL_TESTS();
+  // The last tests' requests may still be signing their queries or parsing their replies on the
+  // queues' threads: the program ends as the app does, without tearing the libraries down under
+  // them.
+  base::endProcess(result);
 }

@@ -36,17 +36,13 @@
 #include <optional>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "MainRoadWalker.h"
 #include "app/ZunoAppMain.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ProcessEnd.h"
 #include "platform/base/Timer.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/host/Host.h"
 #include "platform/host/RendererChoice.h"
 #include "platform/media/LiveSession.h"
@@ -288,14 +284,7 @@ int main(int argc, char** argv) {
     countsWriter->invalidate();
   if (walker && !walker->succeeded() && code == 0)
     code = 1;
-  // Background work may still be running (a picture download, the push winding down); the
-  // exit handlers would tear the crypto and image libraries down under it and crash the
-  // process after an orderly end. What must outlive the run is written now, and the process
-  // ends without them.
-  base::UserDefaults::synchronizeAll();
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_do_leak_check();
-#endif
-  std::fflush(nullptr);
-  std::_Exit(code);
+  // Background work may still be running (a reply being parsed, a picture download, the push
+  // winding down): the process ends without tearing the libraries down under it.
+  base::endProcess(code);
 }

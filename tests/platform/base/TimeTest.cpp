@@ -419,6 +419,46 @@ TEST(RunLoopTest, ATaskFromAnotherThreadEndsTheLoopsSleep) {
   EXPECT_FALSE(stoppedByGuard.load());
 }
 
+// A stop ends the run under way and no more: a wait after it, in the same process, sleeps until
+// woken as any wait does rather than looking at its predicate over and over. Counted in looks:
+// a tenth of a second of waiting for what never comes looks a few times (the stop's own wake,
+// the bound), where a wait that found a stop left over would look thousands of times.
+TEST(RunLoopTest, AStopEndsOnlyTheRunUnderWayAndLaterWaitsSleep) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+  };
+  const Case cases[] = {
+      {"stopped with no run under way", [] { RunLoop::main().stop(); }},
+      {"a run ended by a stop",
+       [] {
+         RunLoop::main().post([] { RunLoop::main().stop(); });
+         RunLoop::main().run();
+       }},
+      {"the inner of two runs ended by a stop, then the outer",
+       [] {
+         RunLoop::main().post([] {
+           RunLoop::main().post([] { RunLoop::main().stop(); });
+           RunLoop::main().run();
+           RunLoop::main().stop();
+         });
+         RunLoop::main().run();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.stop();
+    for (const RunLoop::Looks looks :
+         {RunLoop::Looks::WhenWoken, RunLoop::Looks::AlsoUnannounced}) {
+      int looked = 0;
+      EXPECT_FALSE(RunLoop::main().runUntil([&] { return ++looked < 0; }, 0.1, looks));
+      // Woken by the stop, the unannounced looks' doubling sleeps (a millisecond up to 50) and
+      // the bound: some twenty looks at most, leaving room for a wake from another thread.
+      EXPECT_LE(looked, 40);
+    }
+  }
+}
+
 // Runs the main loop until `predicate` holds, looking at it only when woken: answers whether it
 // held before the wait ran into its bound of 20 s, which what it waits for needs a tiny part of.
 bool heldBeforeTheBound(const std::function<bool()>& predicate) {

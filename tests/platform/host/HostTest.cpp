@@ -135,6 +135,31 @@ TEST(Host, AfterTerminatingTheLoopRunsWhileWorkIsLeftForAtMostTheDrainTime) {
   app.reset();
 }
 
+// The close button ends the run through stop(): the drain after it, and every wait of the
+// process after the run, sleep until woken instead of looking at what they wait for over and
+// over. Counted in looks: the fifth of a second of draining work that never goes looks a few
+// times (the stop's wake, the bound), where a spinning drain would look thousands of times.
+TEST(Host, TheDrainAfterAStopSleepsAndSoDoWaitsAfterTheRun) {
+  base::ScopedManualClock clock;
+  auto& app = ui::Application::shared();
+  app.reset();
+  host::Options options;
+  options.headless = true;
+  options.maxSeconds = 600;
+  int drained = 0;
+  options.pendingWorkOnExit = [&] { return ++drained > 0; };
+  options.exitDrainSeconds = 0.2;
+  auto closer = base::Timer::scheduled(1.0, false, [](base::Timer&) { host::stop(); });
+  EXPECT_EQ(host::run(app, options), 0);
+  EXPECT_GT(drained, 0);
+  EXPECT_LE(drained, 20) << "the drain spun";
+  int looked = 0;
+  EXPECT_FALSE(base::RunLoop::main().runUntil([&] { return ++looked < 0; }, 0.1,
+                                              base::RunLoop::Looks::WhenWoken));
+  EXPECT_LE(looked, 20) << "a wait after the run spun";
+  app.reset();
+}
+
 // Once the run has ended the main thread tears down and no longer answers the stall watcher:
 // a teardown that takes many of its time-outs is no stall and leaves no report.
 TEST(Host, ASlowEndOfTheRunLeavesNoStallReport) {

@@ -19,7 +19,9 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "HostileRtmpServer.h"
 #include "NginxRtmpServer.h"
@@ -1069,6 +1071,38 @@ TEST(CaptureSessionTest, APictureHandedOutStaysAsItIsWhileNewOnesCome) {
   EXPECT_TRUE(
       std::equal(held->y(), held->y() + held->width() * held->height() * 3 / 2, asHanded.y()));
   session->stopRunning();
+}
+
+// The main thread reads each newest picture whole, as a preview converts it, and lets it go,
+// over and over while the capture runs: the capture draws into a picture again only after every
+// reader is done with it (ThreadSanitizer, which the threaded tests run under, reports a capture
+// that writes into memory whose last reader it is not ordered after). A picture held meanwhile
+// never changes.
+TEST(CaptureSessionTest, PicturesReadWhileTheCaptureRunsAreDrawnIntoOnlyOnceLetGo) {
+  auto session = media::CaptureSession::make();
+  session->addInput(
+      media::CaptureDeviceInput::make(media::CaptureDevice::videoDevices(false).front()));
+  auto preview = std::make_shared<CountingPreview>();
+  session->addPreviewTarget(preview, std::make_shared<media::CaptureConnection>());
+  session->startRunning();
+  constexpr int kFrames = 12;
+  int read = 0;
+  while (preview->frames.load() < kFrames) {
+    const media::VideoFrame copy = session->latestFrame();
+    const auto held = session->latestPicture();
+    if (!held) {
+      std::this_thread::yield();
+      continue;
+    }
+    const size_t bytes = size_t(held->width()) * size_t(held->height()) * 3 / 2;
+    const std::vector<uint8_t> before(held->y(), held->y() + bytes);
+    std::this_thread::yield();  // a new picture may come meanwhile
+    ASSERT_TRUE(std::equal(before.begin(), before.end(), held->y())) << "changed while held";
+    read += !copy.empty();
+  }
+  session->stopRunning();
+  session->removePreviewTarget(preview.get());
+  EXPECT_GT(read, 0);
 }
 
 }  // namespace
