@@ -126,7 +126,7 @@ bool Compositor::drawLayer(ui::Window& window,
   }
   // A target making the layer anew knows nothing of it: all of it goes, clear outside the places.
   const gfx::Region& handed = made ? gfx::Region(gfx::Rect(0, 0, width_, height_)) : places;
-  target_.updateLayer(index, handed, data, stride);
+  target_.updateLayer(index, handed, data, stride, layer.tiles);
   layerUpdates_ += handed.rects().size();
   return true;
 }

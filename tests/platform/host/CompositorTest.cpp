@@ -83,7 +83,8 @@ class MemoryDisplay : public host::CompositorTarget {
   void updateLayer(size_t index,
                    const gfx::Region& changed,
                    const uint8_t* pixels,
-                   int stride) override {
+                   int stride,
+                   const host::TileCoverage& /*tiles*/) override {
     Held& layer = layers[index];
     if (layer.copy.empty())
       layer = {width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0xff00ff00u)};
