@@ -4,12 +4,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/host/Compositor.h"
 #include "platform/host/SoftwareTarget.h"
+#include "platform/host/TileCoverage.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -77,9 +84,12 @@ class LiveRoom {
       c.stroke(gfx::Path::ellipse({15 + i * 90.0, kHeight - 70.0, 56, 56}));
     c.flush();
     cairo_surface_t* surface = c.targetSurface();
-    target_.updateLayer(0, gfx::Region(gfx::Rect(0, 0, kWidth, kHeight)),
-                        cairo_image_surface_get_data(surface),
-                        cairo_image_surface_get_stride(surface));
+    const auto* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    host::TileCoverage tiles;
+    tiles.reset(kWidth, kHeight);
+    tiles.mark(reinterpret_cast<const uint32_t*>(pixels), stride / 4, {0, 0, kWidth, kHeight});
+    target_.updateLayer(0, gfx::Region(gfx::Rect(0, 0, kWidth, kHeight)), pixels, stride, tiles);
   }
 
   void drawComments() {
@@ -128,5 +138,75 @@ void BM_ShowLiveRoom(benchmark::State& state) {
     room.show();
 }
 BENCHMARK(BM_ShowLiveRoom)->Unit(benchmark::kMicrosecond);
+
+// What handing a layer drawn anew to the CPU target costs: the target blends only the squares
+// that hold anything, and the compositor found which as it drew them, so the target takes that
+// with the pixels instead of reading all of them again. The room's layer, all of it changed.
+void BM_HandOverAWholeLayer(benchmark::State& state) {
+  constexpr int kWidth = LiveRoom::kWidth, kHeight = LiveRoom::kHeight;
+  gfx::ImageContext layer{{double(kWidth), double(kHeight)}, 1};
+  layer.canvas().setFillColor(gfx::Color::blackColor().withAlpha(0.4));
+  layer.canvas().fillRect({60, 30, 420, 40});
+  layer.canvas().fillRect({0, kHeight - 130.0, double(kWidth), 130});
+  layer.canvas().flush();
+  cairo_surface_t* surface = layer.canvas().targetSurface();
+  const auto* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  host::TileCoverage tiles;
+  tiles.reset(kWidth, kHeight);
+  tiles.mark(reinterpret_cast<const uint32_t*>(pixels), stride / 4, {0, 0, kWidth, kHeight});
+  std::vector<uint32_t> window(size_t(kWidth) * kHeight);
+  host::SoftwareTarget target(
+      [&] {
+        return host::PixelFrame{reinterpret_cast<uint8_t*>(window.data()), kWidth * 4, kWidth,
+                                kHeight};
+      },
+      [](const std::vector<host::PixelRect>&) {});
+  target.resizeLayers(kWidth, kHeight);
+  const gfx::Region whole(gfx::Rect(0, 0, kWidth, kHeight));
+  for (auto _ : state)
+    target.updateLayer(0, whole, pixels, stride, tiles);
+}
+BENCHMARK(BM_HandOverAWholeLayer)->Unit(benchmark::kMicrosecond);
+
+// What a change of a layer costs the window's thread, drawn by the compositor and shown by the
+// CPU target, at the size of a 1280x1024 desktop's window: a panel over the lower third of the
+// room (a translucent sheet with rows on it) changes its colour at every showing, so that much
+// of the layer is cleared, drawn again, looked at for which of its squares hold anything and
+// blended over the picture.
+void BM_ComposeALayerChange(benchmark::State& state) {
+  constexpr int kWindowWidth = 549, kWindowHeight = 976;
+  base::ScopedManualClock clock;
+  ui::Screen::main().setRefreshes(true);
+  auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+  const gfx::Rect bounds = window->bounds();
+  auto panel = ui::View::make({0, bounds.height() * 2 / 3, bounds.width(), bounds.height() / 3});
+  for (int row = 0; row < 6; ++row) {
+    auto line = ui::View::make({16, 12 + row * 34.0, bounds.width() - 32, 24});
+    line->setBackgroundColor(gfx::Color(1, 1, 1, 0.2));
+    line->setCornerRadius(6);
+    panel->addSubview(line);
+  }
+  window->addSubview(panel);
+  std::vector<uint32_t> pixels(size_t(kWindowWidth) * kWindowHeight);
+  host::SoftwareTarget target(
+      [&] {
+        return host::PixelFrame{reinterpret_cast<uint8_t*>(pixels.data()), kWindowWidth * 4,
+                                kWindowWidth, kWindowHeight};
+      },
+      [](const std::vector<host::PixelRect>&) {});
+  host::Compositor compositor(target);
+  const double scale = kWindowWidth / bounds.width();
+  compositor.compose(*window, scale);
+  bool dark = false;
+  for (auto _ : state) {
+    dark = !dark;
+    panel->setBackgroundColor(gfx::Color(0, 0, 0, dark ? 0.6 : 0.5));
+    compositor.compose(*window, scale);
+  }
+  state.counters["layerPlacesPerShowing"] =
+      double(compositor.layerUpdates()) / double(state.iterations() + 1);
+}
+BENCHMARK(BM_ComposeALayerChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

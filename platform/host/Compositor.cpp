@@ -126,7 +126,7 @@ bool Compositor::drawLayer(ui::Window& window,
   }
   // A target making the layer anew knows nothing of it: all of it goes, clear outside the places.
   const gfx::Region& handed = made ? gfx::Region(gfx::Rect(0, 0, width_, height_)) : places;
-  target_.updateLayer(index, handed, data, stride);
+  target_.updateLayer(index, handed, data, stride, layer.tiles);
   layerUpdates_ += handed.rects().size();
   return true;
 }
@@ -244,6 +244,30 @@ bool Compositor::drawSprite(ui::View& view,
   sprite.phaseY = phaseY;
   changedPart = place;
   return taken;
+}
+
+void Compositor::addReordered(const std::vector<ShownSprite>& nowShown,
+                              gfx::Region& changed) const {
+  // Each sprite shown before and now, in the order now, with its place in the order before.
+  std::vector<std::pair<size_t, const ShownSprite*>> both;
+  for (const auto& n : nowShown) {
+    const auto before = std::find_if(shownSprites_.begin(), shownSprites_.end(),
+                                     [&](const ShownSprite& s) { return s.quad.id == n.quad.id; });
+    if (before != shownSprites_.end())
+      both.emplace_back(size_t(before - shownSprites_.begin()), &n);
+  }
+  const auto byOrderBefore = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (std::is_sorted(both.begin(), both.end(), byOrderBefore))
+    return;
+  for (size_t i = 0; i < both.size(); ++i) {
+    for (size_t j = i + 1; j < both.size(); ++j) {
+      if (both[i].first < both[j].first)
+        continue;
+      const PixelRect over = intersection(both[i].second->rect, both[j].second->rect);
+      if (!isEmpty(over))
+        changed.add(gfx::Rect(over.x, over.y, over.width, over.height));
+    }
+  }
 }
 
 bool Compositor::compose(ui::Window& window, double scale) {
@@ -452,6 +476,7 @@ bool Compositor::compose(ui::Window& window, double scale) {
     if (!same)
       changed.add(toRect(s.rect));
   }
+  addReordered(nowShown, changed);
   for (auto it = sprites_.begin(); it != sprites_.end();) {
     if (it->seen) {
       ++it;

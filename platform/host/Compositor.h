@@ -98,6 +98,9 @@ class Compositor {
     PixelRect rect;
     size_t layersUnder = 0;
   };
+  // Adds to `changed` where two sprites shown before and now overlap whose order changed: the
+  // tree put one over the other while neither moved.
+  void addReordered(const std::vector<ShownSprite>& nowShown, gfx::Region& changed) const;
   bool fitLayers(int width, int height);
   void freeLayer(Layer& layer);
   // Draws `places` of layer `index` (making its memory) and hands them over; answers false when

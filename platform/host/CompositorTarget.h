@@ -12,6 +12,8 @@
 
 namespace host {
 
+class TileCoverage;
+
 // A rectangle of whole pixels.
 struct PixelRect {
   int x = 0;
@@ -83,11 +85,15 @@ class CompositorTarget {
   // Every layer is now `width` x `height` pixels, its content unknown until updated.
   virtual bool resizeLayers(int width, int height) = 0;
   // Layer `layer`'s pixels (all of them: the first row starts at `pixels`, rows `stride` bytes
-  // apart) are new in `changed` (layer pixels, whole-number edges).
+  // apart) are new in `changed` (layer pixels, whole-number edges). `tiles` says which of its
+  // squares hold anything now: the compositor looks as it draws them, so a target that blends
+  // only those squares takes it (a copy) instead of reading the pixels again; it is the
+  // compositor's, and changes with the next call that names the layer.
   virtual void updateLayer(size_t layer,
                            const gfx::Region& changed,
                            const uint8_t* pixels,
-                           int stride) = 0;
+                           int stride,
+                           const TileCoverage& tiles) = 0;
   // Layer `layer` holds nothing and is not shown; what the target kept of it may go.
   virtual void dropLayer(size_t layer) = 0;
   // Video slot `slot` now holds `planes` (copied before the call returns).

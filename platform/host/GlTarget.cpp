@@ -84,7 +84,8 @@ bool GlTarget::resizeLayers(int w, int h) {
 void GlTarget::updateLayer(size_t index,
                            const gfx::Region& changed,
                            const uint8_t* pixels,
-                           int stride) {
+                           int stride,
+                           const TileCoverage& /*tiles*/) {
   if (index >= layers_.size())
     layers_.resize(index + 1, nullptr);
   SDL_Texture*& layer = layers_[index];

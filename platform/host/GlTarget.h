@@ -36,7 +36,8 @@ class GlTarget : public CompositorTarget {
   void updateLayer(size_t layer,
                    const gfx::Region& changed,
                    const uint8_t* pixels,
-                   int stride) override;
+                   int stride,
+                   const TileCoverage& tiles) override;
   void dropLayer(size_t layer) override;
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
   bool updateSprite(uint64_t id,

@@ -36,41 +36,24 @@ bool SoftwareTarget::resizeLayers(int width, int height) {
   return true;
 }
 
-void SoftwareTarget::take(Held& held,
-                          const uint8_t* pixels,
-                          int width,
-                          int height,
-                          int stride,
-                          const std::vector<PixelRect>& changed) {
-  const auto* words = reinterpret_cast<const uint32_t*>(pixels);
-  const bool anew = held.pixels != words || held.width != width || held.height != height ||
-                    held.rowWords != stride / 4;
-  held.pixels = words;
-  held.width = width;
-  held.height = height;
-  held.rowWords = stride / 4;
-  if (anew) {
-    held.tiles.reset(width, height);
-    held.tiles.mark(words, held.rowWords, {0, 0, width, height});
-    return;
-  }
-  for (const auto& c : changed)
-    held.tiles.mark(words, held.rowWords, c);
-}
-
 void SoftwareTarget::updateLayer(size_t layer,
-                                 const gfx::Region& changed,
+                                 const gfx::Region& /*changed*/,
                                  const uint8_t* pixels,
-                                 int stride) {
+                                 int stride,
+                                 const TileCoverage& tiles) {
   BASE_DCHECK_MAIN_THREAD();
   if (!pixels || stride % 4 != 0)
     return;
   if (layer >= layers_.size())
     layers_.resize(layer + 1);
-  std::vector<PixelRect> places;
-  for (const auto& r : changed.rects())
-    places.push_back(intersection(outward(r), {0, 0, width_, height_}));
-  take(layers_[layer], pixels, width_, height_, stride, places);
+  Held& held = layers_[layer];
+  held.pixels = reinterpret_cast<const uint32_t*>(pixels);
+  held.width = width_;
+  held.height = height_;
+  held.rowWords = stride / 4;
+  // The compositor looked at the squares as it drew them: what it saw is taken, not worked out
+  // again over the same pixels.
+  held.tiles = tiles;
 }
 
 void SoftwareTarget::dropLayer(size_t layer) {
@@ -113,7 +96,20 @@ bool SoftwareTarget::updateSprite(uint64_t id,
     dropSprite(id);
     return false;
   }
-  take(sprites_[id], pixels, width, height, stride, {intersection(changed, {0, 0, width, height})});
+  Held& held = sprites_[id];
+  const auto* words = reinterpret_cast<const uint32_t*>(pixels);
+  const bool anew = held.pixels != words || held.width != width || held.height != height ||
+                    held.rowWords != stride / 4;
+  held.pixels = words;
+  held.width = width;
+  held.height = height;
+  held.rowWords = stride / 4;
+  if (anew) {
+    held.tiles.reset(width, height);
+    held.tiles.mark(words, held.rowWords, {0, 0, width, height});
+  } else {
+    held.tiles.mark(words, held.rowWords, intersection(changed, {0, 0, width, height}));
+  }
   return true;
 }
 

@@ -49,7 +49,8 @@ class SoftwareTarget : public CompositorTarget {
   void updateLayer(size_t layer,
                    const gfx::Region& changed,
                    const uint8_t* pixels,
-                   int stride) override;
+                   int stride,
+                   const TileCoverage& tiles) override;
   void dropLayer(size_t layer) override;
   bool updateVideo(size_t slot, const ui::VideoPlanes& planes) override;
   bool updateSprite(uint64_t id,
@@ -74,21 +75,14 @@ class SoftwareTarget : public CompositorTarget {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
   };
-  // Pixels of the compositor's, and which of their squares hold anything.
+  // Pixels of the compositor's, and which of their squares hold anything: a layer's as the
+  // compositor found them, a sprite's looked at here as it is handed over.
   struct Held {
     const uint32_t* pixels = nullptr;
     int width = 0, height = 0;
     int rowWords = 0;
     TileCoverage tiles;
   };
-  // Takes `pixels` for `held`, looking again at the squares under `changed` (all of them when
-  // the memory or size is new).
-  static void take(Held& held,
-                   const uint8_t* pixels,
-                   int width,
-                   int height,
-                   int stride,
-                   const std::vector<PixelRect>& changed);
   // Window memory at layer pixel (x, y).
   uint8_t* windowAt(const PixelFrame& frame, int x, int y) const;
   // The pictures of `videos` under `place`, black where none lands, into the window.

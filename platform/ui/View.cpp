@@ -705,6 +705,18 @@ bool View::isFloatingNow() const {
   return true;
 }
 
+bool View::isShownApart() const {
+  if (drawnInPlace_ || !isFloatingNow())
+    return false;
+  // The window's walk does not look inside a floating view: one held by another lies in the
+  // outer one's picture, or with it in a layer, never between the layers on its own.
+  for (const View* v = superview_; v; v = v->superview_) {
+    if (v->floatsOverVideo_ && v->isFloatingNow())
+      return false;
+  }
+  return true;
+}
+
 void View::setNeedsDisplayForMove() {
   if (floatsOverVideo_ && isShownApart()) {
     if (Window* w = window())

@@ -256,8 +256,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool floatsOverVideo() const { return floatsOverVideo_; }
   // Whether a composed window can show the view as a picture of its own now.
   bool isFloatingNow() const;
-  // Whether it does: it can, and the window found a place for it between its layers.
-  bool isShownApart() const { return !drawnInPlace_ && isFloatingNow(); }
+  // Whether it does: it can, the window found a place for it between its layers, and no
+  // floating view holds it (one inside another is drawn with the outer one, into its picture or
+  // with it in place).
+  bool isShownApart() const;
   // Where this view and its subviews draw (presentation values, own coordinates).
   gfx::Rect drawnExtent() const;
   // Goes up each time what the floating view shows changes (not where it is or its alpha).

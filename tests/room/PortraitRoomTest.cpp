@@ -4,11 +4,17 @@
 #include <optional>
 
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "danmaku/ZunoDanmaku.h"
+#include "danmaku/ZunoDanmakuCanvasView.h"
 #include "danmaku/ZunoDanmakuDisplaySwitches.h"
+#include "danmaku/ZunoDanmakuLabel.h"
+#include "danmaku/ZunoViewDanmaku.h"
 #include "model/ZunoLiveConfig.h"
 #include "music/ZunoMusicPlayer.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/host/Compositor.h"
+#include "platform/host/SoftwareTarget.h"
 #include "platform/media/MusicLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -1090,6 +1096,87 @@ TEST_F(PortraitRoomPictureTest, RendersTheLockButtonOfALockedScreen) {
     EXPECT_EQ(colour.alpha8() == 255 && colour.red8() == 255 && colour.blue8() == 255, p.white)
         << p.what;
   }
+}
+
+// The room as a desktop window composes it on the CPU (the window's own compositor and target,
+// into memory), against the picture taken: with the option fan open and the topic tip shown,
+// comments standing across the fan's column, its buttons and the tip lie under each, as the tree
+// has them.
+TEST_F(PortraitRoomPictureTest, TheComposedWindowShowsTheFanAndTheTopicTipOverTheComments) {
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(false);
+  open();
+  for (const auto& layer : room_->liveCore()->view()->subviews())
+    if (layer != room_->liveCore()->danmakuView())
+      layer->setHidden(true);
+  room_->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
+  tapTool(ZunoLiveToolBarView::kMoreTag);
+  clock_.advance(0.31);
+  const auto fan = room_->moreView();
+  const auto tip = room_->optionGuideView();
+  ASSERT_TRUE(fan && tip);
+  const gfx::Rect fanRect = fan->convertRectTo(fan->bounds(), nullptr);
+  const gfx::Rect tipRect = tip->convertRectTo(tip->bounds(), nullptr);
+
+  // Standing comments of the room's own overlay: one across the fan between two buttons, one
+  // across a button, one across the tip.
+  ZunoDanmaku::loadConfig();
+  const auto overlay = room_->liveCore()->danmakuView();
+  overlay->setHidden(false);
+  for (const gfx::Point at : {gfx::Point{fanRect.x() - 60, fanRect.y() + 40},
+                              gfx::Point{fanRect.x() - 60, fanRect.y() + 110},
+                              gfx::Point{tipRect.x() + 10, tipRect.y() - 6}}) {
+    auto label = ZunoViewDanmaku::labelWithDanmaku(
+        ZunoDanmaku::initWithParamString("0,1,25,16777215,0,t,0", "主播晚上好主播晚上好"));
+    ASSERT_TRUE(label);
+    label->moveTo(at);
+    overlay->addSubview(label);
+  }
+
+  constexpr double kScale = 2;
+  const int width = int(window_->bounds().width() * kScale);
+  const int height = int(window_->bounds().height() * kScale);
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  host::SoftwareTarget target(
+      [&] {
+        return host::PixelFrame{reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width,
+                                height};
+      },
+      [](const std::vector<host::PixelRect>&) {});
+  target.setPlacement({0, 0, double(width), double(height)});
+  host::Compositor compositor(target);
+  ASSERT_TRUE(compositor.compose(*window_, kScale));
+  for (int showing = 0; showing < 20 && window_->takeNeedsDisplay(); ++showing)
+    compositor.compose(*window_, kScale);
+
+  const auto shot = window_->snapshotImage(kScale);
+  ASSERT_TRUE(shot);
+  // Pixels of `rect` (window points) off the picture taken by more than rounding.
+  const auto off = [&](const gfx::Rect& rect) {
+    int count = 0;
+    for (int y = std::max(0, int(rect.minY() * kScale));
+         y < std::min(height, int(rect.maxY() * kScale)); ++y) {
+      for (int x = std::max(0, int(rect.minX() * kScale));
+           x < std::min(width, int(rect.maxX() * kScale)); ++x) {
+        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+        const gfx::Color c = shot->pixelAt(x, y);
+        const int d = std::max({std::abs(c.red8() - int((p >> 16) & 0xff)),
+                                std::abs(c.green8() - int((p >> 8) & 0xff)),
+                                std::abs(c.blue8() - int(p & 0xff))});
+        count += d > 4;
+      }
+    }
+    return count;
+  };
+  const struct {
+    const char* what;
+    gfx::Rect rect;
+  } places[] = {
+      {"the fan", fanRect},
+      {"the topic tip", tipRect},
+      {"the whole window", window_->bounds()},
+  };
+  for (const auto& place : places)
+    EXPECT_EQ(off(place.rect), 0) << place.what;
 }
 
 TEST_F(PortraitRoomPictureTest, RendersEachPanelInTheRoom) {

@@ -83,7 +83,8 @@ class MemoryDisplay : public host::CompositorTarget {
   void updateLayer(size_t index,
                    const gfx::Region& changed,
                    const uint8_t* pixels,
-                   int stride) override {
+                   int stride,
+                   const host::TileCoverage& /*tiles*/) override {
     Held& layer = layers[index];
     if (layer.copy.empty())
       layer = {width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0xff00ff00u)};
@@ -860,4 +861,125 @@ TEST_P(CompositorFloatingTest, ASpriteThatComesTakesTheMemoryOfOneThatWent) {
   ASSERT_TRUE(compose());
   EXPECT_NE(display.sprites.begin()->second.pixels, memory);
   EXPECT_EQ(pixelsOffTheSnapshot(), 0);
+}
+
+// What the room lays over its flying comments, in small: the option fan (a rounded, clipping
+// column of translucent black holding ring buttons) and the topic tip (an opaque white bubble).
+std::shared_ptr<ui::View> fanColumn(const gfx::Rect& frame) {
+  auto fan = ui::View::make(frame);
+  fan->setBackgroundColor(gfx::Color(0, 0, 0, 0.3));
+  fan->setCornerRadius(6);
+  fan->setClipsToBounds(true);
+  for (int i = 0; i < 3; ++i) {
+    auto button = ui::View::make({2, 3 + i * 15.0, frame.width() - 4, frame.width() - 4});
+    button->setCornerRadius((frame.width() - 4) / 2);
+    button->setBorderWidth(1.5);
+    button->setBorderColor(gfx::Color::whiteColor());
+    fan->addSubview(button);
+  }
+  return fan;
+}
+
+std::shared_ptr<ui::View> topicTip(const gfx::Rect& frame) {
+  auto tip = ui::View::make(frame);
+  tip->setBackgroundColor(gfx::Color::whiteColor());
+  tip->setCornerRadius(4);
+  return tip;
+}
+
+// Every view the tree puts over a floating view is shown over it, whatever came before: no
+// layer under it, one, or so many that it is drawn in place into the last one. Each case builds
+// a room in the tree (a comment overlay first, the rest over it), is shown, then changed once
+// and shown again; both showings must be the picture taken.
+TEST_P(CompositorFloatingTest, FloatingViewsLieUnderWhatTheTreeDrawsOverThemHoweverManyLayersCame) {
+  struct Room {
+    std::shared_ptr<ui::View> overlay;
+    std::vector<std::shared_ptr<ui::View>> floating;
+    std::shared_ptr<ui::View> over;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Room&)> build;
+    std::function<void(Room&)> change;
+  };
+  const auto comment = [](Room& r, const gfx::Rect& frame) {
+    r.floating.push_back(floatingCard(frame));
+    r.overlay->addSubview(r.floating.back());
+  };
+  const Case cases[] = {
+      {"the fan's column and buttons over a comment",
+       [&](Room& r) {
+         comment(r, {40, 24, 44, 10});
+         r.over = fanColumn({70, 10, 18, 52});
+         r.overlay->superview()->addSubview(r.over);
+       },
+       [](Room& r) {
+         r.floating[0]->setCenter({72, 44});
+       }},
+      {"the topic tip over a comment",
+       [&](Room& r) {
+         comment(r, {10, 52, 50, 10});
+         r.over = topicTip({4, 48, 40, 14});
+         r.overlay->superview()->addSubview(r.over);
+       },
+       [](Room& r) {
+         r.floating[0]->setCenter({30, 55});
+       }},
+      {"a row brought over the one it lay under, both reaching past their list",
+       [&](Room& r) {
+         auto list = ui::View::make({20, 30, 10, 10});
+         r.overlay->addSubview(list);
+         for (const gfx::Rect frame : {gfx::Rect(0, 0, 40, 12), gfx::Rect(10, 4, 40, 12)}) {
+           r.floating.push_back(floatingCard(frame));
+           list->addSubview(r.floating.back());
+         }
+         r.floating[1]->setBackgroundColor(gfx::Color(0, 1, 1, 0.8));
+         // Opaque, as overlapping rows of a translucent list are shown each at its alpha, not
+         // faded together as one.
+         r.overlay->setAlpha(1);
+       },
+       [](Room& r) { r.floating[0]->superview()->bringSubviewToFront(r.floating[0].get()); }},
+      {"a gift row holding a floating view, which hides",
+       [&](Room& r) {
+         comment(r, {20, 30, 50, 20});
+         auto inner = floatingCard({10, 4, 20, 10});
+         inner->setBackgroundColor(gfx::Color::redColor());
+         r.floating[0]->addSubview(inner);
+         r.floating.push_back(inner);
+         r.over = topicTip({4, 60, 20, 10});
+         r.overlay->superview()->addSubview(r.over);
+       },
+       [](Room& r) { r.floating[1]->setHidden(true); }},
+  };
+  for (const auto& c : cases) {
+    // Floating views each under a strip of their own before the room: a layer under it for
+    // each, the last of them drawn in place.
+    for (size_t before = 0; before < ui::Window::kMostLayers; ++before) {
+      SCOPED_TRACE(std::string(c.what) + ", with " + std::to_string(before) + " layers before");
+      auto holder = ui::View::make({0, 0, 100, 80});
+      root->addSubview(holder);
+      for (size_t i = 0; i < before; ++i) {
+        holder->addSubview(floatingCard({60.0, 2.0 + i * 6, 20, 4}));
+        auto strip = ui::View::make({55.0, 4.0 + i * 6, 30, 3});
+        strip->setBackgroundColor(gfx::Color(0.2, 0.8, 0.3, 0.7));
+        holder->addSubview(strip);
+      }
+      Room room;
+      auto roomView = ui::View::make({0, 0, 100, 80});
+      holder->addSubview(roomView);
+      room.overlay = ui::View::make({0, 0, 100, 70});
+      room.overlay->setAlpha(0.8);
+      roomView->addSubview(room.overlay);
+      c.build(room);
+      ASSERT_TRUE(compose());
+      composeWhileAsked();
+      EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "as built";
+      c.change(room);
+      ASSERT_TRUE(compose());
+      composeWhileAsked();
+      EXPECT_EQ(pixelsOffTheSnapshot(), 0) << "changed";
+      holder->removeFromSuperview();
+      compose();
+    }
+  }
 }

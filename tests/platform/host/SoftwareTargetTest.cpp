@@ -31,16 +31,19 @@ class SoftwareTargetTest : public ::testing::Test {
     frame_ = PixelFrame{reinterpret_cast<uint8_t*>(window_.data()), kWidth * 4, kWidth, kHeight};
     target_.setPlacement(gfx::Rect(kX, kY, kLayer, kLayer));
     EXPECT_TRUE(target_.resizeLayers(kLayer, kLayer));
+    tiles_.reset(kLayer, kLayer);
   }
 
   static gfx::Rect asRect(const PixelRect& r) { return gfx::Rect(r.x, r.y, r.width, r.height); }
 
-  // Paints the layer's `rect` with the premultiplied `pixel` and hands it over.
+  // Paints the layer's `rect` with the premultiplied `pixel` and hands it over with which of its
+  // squares hold anything, as the compositor does.
   void paintLayer(const PixelRect& rect, uint32_t pixel) {
     for (int y = rect.y; y < rect.y + rect.height; ++y)
       std::fill_n(&layer_[size_t(y) * kLayer + size_t(rect.x)], rect.width, pixel);
+    tiles_.mark(layer_.data(), kLayer, rect);
     target_.updateLayer(0, gfx::Region(asRect(rect)),
-                        reinterpret_cast<const uint8_t*>(layer_.data()), kLayer * 4);
+                        reinterpret_cast<const uint8_t*>(layer_.data()), kLayer * 4, tiles_);
     changed_.add(asRect(rect));
   }
 
@@ -101,6 +104,7 @@ class SoftwareTargetTest : public ::testing::Test {
 
   std::vector<uint32_t> window_;
   std::vector<uint32_t> layer_;
+  host::TileCoverage tiles_;
   std::map<uint64_t, std::vector<uint32_t>> sprites_;
   gfx::Region changed_;
   std::optional<PixelFrame> frame_;
@@ -211,8 +215,11 @@ TEST_F(SoftwareTargetTest, LayersAndSpritesAreBlendedInTheOrderGiven) {
   std::vector<uint32_t> upper(size_t(kLayer) * kLayer, 0);
   for (int y = 0; y < 4; ++y)
     std::fill_n(&upper[size_t(y) * kLayer], kLayer, 0xff00ff00u);  // a green bar along the top
+  host::TileCoverage upperTiles;
+  upperTiles.reset(kLayer, kLayer);
+  upperTiles.mark(upper.data(), kLayer, {0, 0, kLayer, kLayer});
   target_.updateLayer(1, gfx::Region(gfx::Rect(0, 0, kLayer, kLayer)),
-                      reinterpret_cast<const uint8_t*>(upper.data()), kLayer * 4);
+                      reinterpret_cast<const uint8_t*>(upper.data()), kLayer * 4, upperTiles);
   paintLayer({0, 0, kLayer, kLayer}, 0);
   paintLayer({0, 0, 8, kLayer}, 0x80800000u);  // red at half coverage down the left
   ASSERT_TRUE(giveSprite(7, 6, 6, 0xffffffffu));
@@ -365,11 +372,16 @@ TEST(SoftwareTargetTiles, TheLayerIsBlendedWhereverItHoldsSomethingAndNowhereEls
   auto& window = grey.window;
   auto& target = grey.target;
   std::vector<uint32_t> layer(size_t(kW) * kH, 0);  // what the layer holds, to check against
+  // Which squares hold anything, looked at again where the layer is painted, as the compositor
+  // does as it draws.
+  host::TileCoverage tiles;
+  tiles.reset(kW, kH);
   const auto paint = [&](const PixelRect& r, uint32_t pixel) {
     for (int y = r.y; y < r.y + r.height; ++y)
       std::fill_n(&layer[size_t(y) * kW + size_t(r.x)], r.width, pixel);
+    tiles.mark(layer.data(), kW, r);
     target.updateLayer(0, gfx::Region(gfx::Rect(r.x, r.y, r.width, r.height)),
-                       reinterpret_cast<const uint8_t*>(layer.data()), kW * 4);
+                       reinterpret_cast<const uint8_t*>(layer.data()), kW * 4, tiles);
   };
   struct Step {
     const char* what;
