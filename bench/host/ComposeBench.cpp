@@ -177,7 +177,6 @@ BENCHMARK(BM_HandOverAWholeLayer)->Unit(benchmark::kMicrosecond);
 void BM_ComposeALayerChange(benchmark::State& state) {
   constexpr int kWindowWidth = 549, kWindowHeight = 976;
   base::ScopedManualClock clock;
-  ui::Screen::main().setRefreshes(true);
   auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
   const gfx::Rect bounds = window->bounds();
   auto panel = ui::View::make({0, bounds.height() * 2 / 3, bounds.width(), bounds.height() / 3});

@@ -21,6 +21,7 @@
 #include "platform/host/WindowLoop.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
@@ -57,11 +58,9 @@ void writeSnapshot(const std::string& path) {
 // and a signal's handler both wake it. On the manual clock it moves the clock a quarter of a
 // second at a time instead.
 void runHeadless(double seconds) {
-  // No screen refreshes here: animations are not ticked sixty times a second, nor redraws asked
-  // for, for pictures that are never drawn; a picture taken draws what is current.
-  auto& screen = ui::Screen::main();
-  const bool refreshed = screen.refreshes();
-  screen.setRefreshes(false);
+  // No frames here: animations are not ticked sixty times a second, nor redraws asked for, for
+  // pictures that are never drawn; a picture taken draws what is current.
+  const ui::FrameSource::Scope noFrames(nullptr);
   auto& loop = base::RunLoop::main();
   if (base::Clock::current().asManual()) {
     const double slice = 0.25;
@@ -75,7 +74,6 @@ void runHeadless(double seconds) {
     // Thirty years stand for no end (and keep the deadline within the steady clock's range).
     loop.runUntil(ending, seconds > 0 ? seconds : 1e9, base::RunLoop::Looks::WhenWoken);
   }
-  screen.setRefreshes(refreshed);
 }
 
 // Room left for the window's title bar and frame, which the usable area does not count.

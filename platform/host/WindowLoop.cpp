@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/host/FramePacer.h"
 #include "platform/host/InputRouter.h"
 #include "platform/host/WindowDisplay.h"
+#include "platform/host/WindowFrames.h"
 #include "platform/host/WindowWait.h"
-#include "platform/ui/DisplayLink.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace host {
@@ -48,19 +48,10 @@ void runWindowLoop(WindowDisplay& display,
   const double displayInterval = displayFrameInterval(display.window());
   FramePacer pacer(display.composesOnCpu() ? std::max(displayInterval, kSoftwareFrameInterval)
                                            : displayInterval);
-  // Animations move no more often than the window shows them.
-  struct ScreenPaced {
-    explicit ScreenPaced(double interval) : before(ui::Screen::main().frameInterval()) {
-      ui::Screen::main().setFrameInterval(interval);
-    }
-    ~ScreenPaced() { ui::Screen::main().setFrameInterval(before); }
-    const double before;
-  } screenPaced(pacer.frameInterval());
-  // Display links tick at the frames the window makes, as at a display's refresh.
-  struct HostFrames {
-    HostFrames() { ui::DisplayLink::setHostFrames(true); }
-    ~HostFrames() { ui::DisplayLink::setHostFrames(false); }
-  } hostFrames;
+  // Animations move at the frames the window shows, as at a display's refresh, and no more
+  // often.
+  const auto frames = std::make_shared<WindowFrames>(pacer.frameInterval());
+  const ui::FrameSource::Scope framesShown(frames);
   const double start = base::Clock::current().monotonic();
   auto handle = [&](const SDL_Event& e) { return wait.take(e) || router.handle(e); };
   while (!ending()) {
@@ -86,7 +77,7 @@ void runWindowLoop(WindowDisplay& display,
     FramePacer::Wants wants;
     wants.display = window && window->needsDisplay();
     wants.picture = window && window->pictureWaiting();
-    wants.ticking = ui::DisplayLink::anyRunning();
+    wants.ticking = frames->wanted();
     FramePacer::Step step = pacer.next(now, loop.nextDeadline(), wants, longest);
     if (step.present && display.busy()) {
       // The server is still reading the last showing: its completion, which comes on the
@@ -96,7 +87,7 @@ void runWindowLoop(WindowDisplay& display,
     }
     if (step.present) {
       // Everything moves to this frame, then it is drawn.
-      ui::DisplayLink::tickRunning();
+      frames->frame();
       display.present(router.viewport());
       pacer.presented(now, wants.picture);
       continue;

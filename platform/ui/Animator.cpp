@@ -9,7 +9,7 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/DisplayLink.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/FrameSource.h"
 
 namespace ui {
 
@@ -337,7 +337,7 @@ void Animator::addTrack(std::unique_ptr<Track> track) {
   live_[view].push_back(track.get());
   tracks_.push_back(std::move(track));
   refreshPresentation(view);
-  if (!Screen::main().refreshes())
+  if (!FrameSource::isInstalled())
     return;
   if (!link_) {
     link_ = DisplayLink::make([this](DisplayLink&) { tick(); });
@@ -345,9 +345,9 @@ void Animator::addTrack(std::unique_ptr<Track> track) {
   link_->start();
 }
 
-void Animator::screenRefreshesChanged() {
+void Animator::frameSourceChanged() {
   BASE_DCHECK_MAIN_THREAD();
-  if (!Screen::main().refreshes()) {
+  if (!FrameSource::isInstalled()) {
     if (link_)
       link_->setPaused(true);
     return;
@@ -363,7 +363,7 @@ void Animator::screenRefreshesChanged() {
 
 void Animator::catchUp() {
   BASE_DCHECK_MAIN_THREAD();
-  if (Screen::main().refreshes())
+  if (FrameSource::isInstalled())
     return;
   // Presentation values only: ending tracks and running completions stay with the end ticks,
   // so a picture drawn in the middle of other work never runs a completion inside it.
@@ -452,9 +452,9 @@ AnimationValue Animator::evaluate(const Track& track, double at, bool* done) con
 }
 
 void Animator::scheduleEndTick(double at) {
-  // Where the host makes the frames, the link runs as long as anything animates and its next
-  // frame ends what ended before it, as a display's refresh does: nothing wakes in between.
-  if (DisplayLink::hostFrames() && Screen::main().refreshes())
+  // Where the frame source ticks the links, the link runs as long as anything animates and its
+  // next frame ends what ended before it, as a display's refresh does: nothing wakes in between.
+  if (const auto source = FrameSource::installed(); source && source->ticksLinks())
     return;
   // One end tick is booked at a time, at the earliest end in flight; each tick books the next.
   // A crowd of animations ending at scattered moments then wakes the loop once per end still

@@ -62,12 +62,12 @@ class Animator {
   bool isDisplayLinkRunning() const;
   // Brings every presentation value up to the clock's present.
   void tick();
-  // The screen started or stopped refreshing frames (Screen::refreshes(), true unless the host
-  // runs headless). Without refreshes there is no frame to tick for: the display link stays
-  // off, a picture drawn brings presentation values up to date first (catchUp), and each
-  // animation still ends exactly at its end.
-  void screenRefreshesChanged();
-  // Before drawing: brings presentation values to the present when no screen refresh has.
+  // A frame source was installed where there was none, or none where there was one
+  // (FrameSource.h; none while the host runs headless). With none there is no frame to tick
+  // for: the display link stays off, a picture drawn brings presentation values up to date
+  // first (catchUp), and each animation still ends exactly at its end.
+  void frameSourceChanged();
+  // Before drawing: brings presentation values to the present when no frame has.
   void catchUp();
 
   Animator();

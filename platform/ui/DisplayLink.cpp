@@ -7,14 +7,15 @@
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakBind.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/FrameSource.h"
 
 namespace ui {
 
 namespace {
 
 struct Frames {
-  bool hostFrames = false;
+  // Whether the installed source ticks the links, as the running ones last heard.
+  bool sourceTicks = false;
   // Links that are running, each once; a link leaves as it pauses or goes.
   std::vector<DisplayLink*> running;
 };
@@ -32,22 +33,21 @@ void leave(DisplayLink* link) {
 
 }  // namespace
 
-void DisplayLink::setHostFrames(bool hostFrames) {
+void DisplayLink::frameSourceChanged() {
   BASE_DCHECK_MAIN_THREAD();
+  const auto source = FrameSource::installed();
+  const bool sourceTicks = source && source->ticksLinks();
   Frames& f = frames();
-  if (f.hostFrames == hostFrames)
+  // Another interval alone waits for each link's next tick: its rhythm so far is kept.
+  if (f.sourceTicks == sourceTicks)
     return;
-  f.hostFrames = hostFrames;
+  f.sourceTicks = sourceTicks;
   for (DisplayLink* link : f.running) {
-    if (hostFrames)
+    if (sourceTicks)
       link->unschedule();
     else
       link->schedule();
   }
-}
-
-bool DisplayLink::hostFrames() {
-  return frames().hostFrames;
 }
 
 bool DisplayLink::anyRunning() {
@@ -76,7 +76,7 @@ std::shared_ptr<DisplayLink> DisplayLink::make(Callback callback) {
 
 DisplayLink::DisplayLink(Callback callback) : callback_(std::move(callback)) {
   timestamp_ = previous_ = base::Clock::current().monotonic();
-  interval_ = Screen::main().frameInterval();
+  interval_ = FrameSource::currentInterval();
 }
 
 DisplayLink::~DisplayLink() {
@@ -93,8 +93,8 @@ void DisplayLink::start() {
   running_ = true;
   frames().running.push_back(this);
   timestamp_ = previous_ = base::Clock::current().monotonic();
-  interval_ = Screen::main().frameInterval();
-  if (!frames().hostFrames)
+  interval_ = FrameSource::currentInterval();
+  if (!frames().sourceTicks)
     schedule();
 }
 
@@ -106,7 +106,7 @@ void DisplayLink::unschedule() {
 
 void DisplayLink::schedule() {
   unschedule();
-  interval_ = Screen::main().frameInterval();
+  interval_ = FrameSource::currentInterval();
   timer_ = base::Timer::scheduled(
       interval_, true,
       base::bindWeak(weak_from_this(), [](DisplayLink& self, base::Timer&) { self.tick(); }),
@@ -136,11 +136,11 @@ void DisplayLink::tick() {
   timestamp_ = base::Clock::current().monotonic();
   // Keep ourselves alive through a callback that drops the last outside reference.
   auto keep = shared_from_this();
-  if (interval_ != Screen::main().frameInterval()) {
+  if (interval_ != FrameSource::currentInterval()) {
     if (timer_)
       schedule();
     else
-      interval_ = Screen::main().frameInterval();
+      interval_ = FrameSource::currentInterval();
   }
   if (callback_)
     callback_(*this);

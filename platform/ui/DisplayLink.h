@@ -9,28 +9,19 @@ class Timer;
 
 namespace ui {
 
-// A tick at the screen's frame interval (Screen::frameInterval, 60 a second unless the host says
-// otherwise) on the main run loop, in every mode, so it keeps going while a scroll view is
-// dragged. A running link takes a new interval at its next tick. Timestamps are the clock's
-// monotonic time, so a manual clock drives it in tests.
-//
-// A host that shows the frames itself (a window) makes the ticks instead: while it says so, the
-// links keep no timers and it ticks every running link once at each frame it makes, just
-// before drawing it, as a display's refresh would. Things then move exactly as often as they
-// are shown, and a frame that waits for a camera's picture takes them along.
+// A tick at each frame of the installed frame source (FrameSource.h), main thread only. Where the
+// source only paces, the link ticks on a timer of its own at the source's interval (sixty a
+// second with none) on the main run loop, in every mode, so it keeps going while a scroll view
+// is dragged. Where the source ticks the links (a window), the link keeps no timer and ticks at
+// each frame the source shows, just before it is drawn: things then move exactly as often as
+// they are shown, and a frame that waits for a camera's picture takes them along. A running link
+// changes over at once when another source is installed, and takes a new interval at its next
+// tick. Timestamps are the clock's monotonic time, so a manual clock drives it in tests.
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
  public:
   using Callback = std::function<void(DisplayLink&)>;
   static std::shared_ptr<DisplayLink> make(Callback callback);
   ~DisplayLink();
-
-  // Whether the host makes the ticks (main thread). Running links change over at once.
-  static void setHostFrames(bool hostFrames);
-  static bool hostFrames();
-  // Whether a link waits for the next frame.
-  static bool anyRunning();
-  // The host's frame: ticks each running link once.
-  static void tickRunning();
 
   // Starts ticking; a link that is already running keeps its rhythm.
   void start();
@@ -46,6 +37,14 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
   explicit DisplayLink(Callback callback);
 
  private:
+  friend class FrameSource;
+  // Running links take to the source installed now: timers of their own or its frames.
+  static void frameSourceChanged();
+  // Whether a link waits for the next frame.
+  static bool anyRunning();
+  // A source's frame: ticks each running link once.
+  static void tickRunning();
+
   void tick();
   void schedule();
   void unschedule();

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/SequenceChecker.h"
-#include "platform/ui/Animator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -71,20 +69,6 @@ void Screen::reset() {
   scale_ = 2;
   idiom_ = UserInterfaceIdiom::Phone;
   orientation_ = InterfaceOrientation::Portrait;
-  frameInterval_ = kDefaultFrameInterval;
-  if (!refreshes())
-    setRefreshes(true);
-}
-
-void Screen::setFrameInterval(double seconds) {
-  BASE_DCHECK_MAIN_THREAD();
-  frameInterval_ = std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultFrameInterval;
-}
-
-void Screen::setRefreshes(bool refreshes) {
-  BASE_DCHECK_MAIN_THREAD();
-  if (refreshes_.exchange(refreshes, std::memory_order_relaxed) != refreshes)
-    Animator::shared().screenRefreshesChanged();
 }
 
 }  // namespace ui

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 #include <cstdint>
 #include <string>
 
@@ -70,24 +68,11 @@ class Screen {
   // Back to the defaults (tests).
   void reset();
 
-  // Whether anything presents the screen's frames: true unless the host runs headless. Without
-  // it nothing ticks animations frame by frame and nothing needs to ask for a redraw; a picture
-  // taken draws what is current. Read from any thread; set on the main thread.
-  bool refreshes() const { return refreshes_.load(std::memory_order_relaxed); }
-  void setRefreshes(bool refreshes);
-  // Time between two of its frames, 1/60 s unless the host says otherwise: display links tick
-  // at it, so nothing is moved more often than it can be shown. Main thread.
-  static constexpr double kDefaultFrameInterval = 1.0 / 60;
-  double frameInterval() const { return frameInterval_; }
-  void setFrameInterval(double seconds);
-
  private:
   gfx::Size size_{375, 667};
   double scale_ = 2;
   UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
   InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
-  std::atomic<bool> refreshes_{true};
-  double frameInterval_ = kDefaultFrameInterval;
 };
 
 }  // namespace ui

@@ -5,7 +5,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -50,7 +50,7 @@ void VideoView::pictureArrived() {
   serial_.fetch_add(1, std::memory_order_acq_rel);
   // Where nothing presents frames (a headless run) a picture taken draws the newest anyway, and
   // a view that cannot be seen has nothing to show: neither wakes the main thread.
-  if (!Screen::main().refreshes() || !isShown())
+  if (!FrameSource::isInstalled() || !isShown())
     return;
   if (queued_->exchange(true))
     return;

@@ -13,8 +13,8 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -758,7 +758,7 @@ void View::setNeedsDisplay() {
   const gfx::Rect place = toWindow.apply(extent(false));
   // Not walked yet, it lies in no layer: the walk that first finds it marks it in the layers it
   // lands in. Marked in every layer here, each new comment line drew the room's layers again.
-  if (lastLayer_ == kEveryLayer && Screen::main().refreshes()) {
+  if (lastLayer_ == kEveryLayer && FrameSource::isInstalled()) {
     if (place.intersects(gfx::Rect(0, 0, wb.width(), wb.height())))
       w->setNeedsComposite();
     return;

@@ -10,6 +10,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -562,7 +563,7 @@ void Window::setNeedsDisplay() {
 }
 
 bool Window::isWhollyDirty() const {
-  return places_.isAll() || !Screen::main().refreshes();
+  return places_.isAll() || !FrameSource::isInstalled();
 }
 
 void Window::setNeedsDisplayInRect(const gfx::Rect& rect) {
@@ -571,7 +572,7 @@ void Window::setNeedsDisplayInRect(const gfx::Rect& rect) {
 
 void Window::setNeedsDisplayInRect(const gfx::Rect& rect, size_t first, size_t last) {
   BASE_DCHECK_MAIN_THREAD();
-  if (!Screen::main().refreshes()) {
+  if (!FrameSource::isInstalled()) {
     setNeedsDisplay();
     return;
   }

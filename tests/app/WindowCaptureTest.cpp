@@ -86,7 +86,6 @@ class WindowCaptureTest : public ::testing::Test {
     if (display_->display().empty())
       GTEST_SKIP() << "Xvfb did not start";
     ZunoDanmaku::loadConfig();
-    ui::Screen::main().setRefreshes(true);
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->makeKeyAndVisible();
   }

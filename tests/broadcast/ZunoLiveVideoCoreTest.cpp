@@ -9,7 +9,7 @@
 #include "model/ZunoLiveConfig.h"
 #include "platform/gfx/Color.h"
 #include "platform/media/LiveVideoCapture.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/Window.h"
 #include "tests/service/ZunoTestHome.h"
 
@@ -192,13 +192,11 @@ TEST_F(VideoCoreTest, PreviewViewGetsThePictureAtItsBackAndTapsUseItsBounds) {
 
 // Each frame asks the main thread for a redraw only where something presents the screen; a
 // headless run draws the newest frame all the same when it takes a picture.
-TEST(ZunoLivePreviewViewTest, AFrameAsksForARedrawOnlyWhereTheScreenRefreshes) {
-  struct Refreshes {
-    ~Refreshes() { ui::Screen::main().setRefreshes(true); }
-  } restore;
-  for (const bool refreshes : {true, false}) {
-    SCOPED_TRACE(refreshes ? "a refreshing screen" : "headless");
-    ui::Screen::main().setRefreshes(refreshes);
+TEST(ZunoLivePreviewViewTest, AFrameAsksForARedrawOnlyWhereTheScreenIsShown) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "a screen shown" : "headless");
+    if (!shown)
+      ui::FrameSource::install(nullptr);
     auto window = std::make_shared<ui::Window>(gfx::Rect(0, 0, 40, 40));
     auto view = ZunoLivePreviewView::make({0, 0, 40, 40});
     window->addSubview(view);
@@ -208,7 +206,7 @@ TEST(ZunoLivePreviewViewTest, AFrameAsksForARedrawOnlyWhereTheScreenRefreshes) {
     frame.fill(76, 84, 255);  // red
     view->displayFrame(frame);
     base::RunLoop::main().runPending();
-    EXPECT_EQ(window->takeNeedsDisplay(), refreshes);
+    EXPECT_EQ(window->takeNeedsDisplay(), shown);
     EXPECT_EQ(view->framesShown(), 1);
     auto shot = window->snapshotImage(1.0);
     ASSERT_TRUE(shot);

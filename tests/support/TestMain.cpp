@@ -10,6 +10,7 @@
 #include "platform/base/ProcessEnd.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Window.h"
@@ -18,8 +19,8 @@
 namespace {
 
 // Every test begins where the process began: no responder takes typing, no app delegate holds
-// screens, no window is shown or key, the main loop has nothing posted or deferred, and the
-// system clock tells time.
+// screens, no window is shown or key, the screen's frames come from the clock sixty times a
+// second, the main loop has nothing posted or deferred, and the system clock tells time.
 // What a test leaves (a focused field still alive somewhere, a window its fixture did not hide,
 // a completion not yet run, a manual clock) would otherwise reach whichever test runs next, so
 // that the suite passed only in the order it was written.
@@ -52,6 +53,9 @@ class CleanSlate : public ::testing::EmptyTestEventListener {
     // A window made key but never shown is in no list: one made key and gone leaves none key.
     if (ui::Window::keyWindow())
       std::make_shared<ui::Window>(gfx::Rect{})->makeKeyWindow();
+    // None (headless) or another pace left installed would change how every later test's
+    // animations move and its windows draw.
+    ui::FrameSource::reset();
     base::RunLoop& loop = base::RunLoop::main();
     loop.setMode(base::RunLoopMode::Default);
     // What the test posted belongs to it and runs now, with its objects mostly gone. Timed work

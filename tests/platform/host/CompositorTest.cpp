@@ -15,7 +15,6 @@
 #include "platform/gfx/Image.h"
 #include "platform/host/Compositor.h"
 #include "platform/ui/LayerAnimation.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/VideoView.h"
 #include "platform/ui/View.h"
@@ -289,7 +288,6 @@ class CompositorTest : public ::testing::Test {
   static constexpr double kScale = 2;
 
   void SetUp() override {
-    ui::Screen::main().setRefreshes(true);
     root->setBackgroundColor(gfx::Color(0.2, 0.3, 0.4));
     root->addSubview(video);
     window->addSubview(root);

@@ -21,6 +21,7 @@
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -50,6 +51,8 @@ class Shell : public ui::ApplicationDelegate {
   std::vector<std::string> calls;
   std::shared_ptr<ui::Window> main;
   int ticks = 0;
+  // Whether a frame source was installed at any tick.
+  bool framesAtATick = false;
   std::shared_ptr<base::Timer> timer;
   bool didFinishLaunching(ui::Application&, const base::Value&) override {
     calls.push_back("launch");
@@ -58,7 +61,10 @@ class Shell : public ui::ApplicationDelegate {
     root->view()->setBackgroundColor(gfx::Color::redColor());
     main->setRootViewController(root);
     main->makeKeyAndVisible();
-    timer = base::Timer::scheduled(0.1, true, [this](base::Timer&) { ++ticks; });
+    timer = base::Timer::scheduled(0.1, true, [this](base::Timer&) {
+      ++ticks;
+      framesAtATick = framesAtATick || ui::FrameSource::isInstalled();
+    });
     return true;
   }
   void didEnterBackground(ui::Application&) override { calls.push_back("background"); }
@@ -77,9 +83,12 @@ TEST(Host, HeadlessRunsTheLoopAndWritesTheKeyWindow) {
   options.maxSeconds = 1.0;
   options.snapshotPath = dir.str() + "/screen.png";
   EXPECT_TRUE(host::isHeadless(options));
+  const auto frames = ui::FrameSource::installed();
   EXPECT_EQ(host::run(app, options), 0);
   EXPECT_EQ(shell->calls, (std::vector<std::string>{"launch", "background", "terminate"}));
   EXPECT_GE(shell->ticks, 9);  // the loop ran for a second of (manual) time
+  EXPECT_FALSE(shell->framesAtATick) << "nothing shows frames in a headless run";
+  EXPECT_EQ(ui::FrameSource::installed(), frames) << "the frames before it come back";
   auto image = gfx::Image::fromFile(options.snapshotPath);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->pixelWidth(), 750);

@@ -8,9 +8,10 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageContext.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/ClockFrames.h"
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/LayerAnimation.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -53,20 +54,17 @@ TEST_F(AnimationTest, ModelChangesAtOnceAndPresentationFollowsTheClock) {
   EXPECT_FALSE(Animator::shared().isDisplayLinkRunning());  // the tick stops with the last one
 }
 
-// A headless run has no screen refresh: nothing ticks sixty times a second, yet a picture drawn
-// shows the animation where the clock has it, completions keep their moment, and a screen that
-// starts refreshing mid-way takes the animation over from the present.
-TEST_F(AnimationTest, WithoutScreenRefreshesPicturesAndEndsStillFollowTheClock) {
+// A headless run has no frame source: nothing ticks sixty times a second, yet a picture drawn
+// shows the animation where the clock has it, completions keep their moment, and a source
+// installed mid-way takes the animation over from the present.
+TEST_F(AnimationTest, WithoutFramesPicturesAndEndsStillFollowTheClock) {
   Animator& animator = Animator::shared();
-  struct Refreshes {
-    ~Refreshes() { Screen::main().setRefreshes(true); }
-  } restore;
   auto draw = [&] {
     gfx::ImageContext context({100, 100}, 1.0, true);
     view->renderContent(context.canvas());
   };
 
-  Screen::main().setRefreshes(false);
+  FrameSource::install(nullptr);
   view->setAlpha(0);
   View::animate(
       1.0, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(1); }, record());
@@ -86,7 +84,7 @@ TEST_F(AnimationTest, WithoutScreenRefreshesPicturesAndEndsStillFollowTheClock) 
   View::animate(
       1.0, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(0); }, record());
   clock.advance(0.25);
-  Screen::main().setRefreshes(true);
+  FrameSource::install(std::make_shared<ClockFrames>());
   EXPECT_TRUE(animator.isDisplayLinkRunning());
   EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-6);
   clock.advance(0.25);
@@ -98,7 +96,7 @@ TEST_F(AnimationTest, WithoutScreenRefreshesPicturesAndEndsStillFollowTheClock) 
 
 // Without frames only the end ticks end animations, and one is booked at a time: each booking
 // must still end every animation at its own moment, in whatever order they were started.
-TEST_F(AnimationTest, WithoutScreenRefreshesEachAnimationEndsAtItsOwnMoment) {
+TEST_F(AnimationTest, WithoutFramesEachAnimationEndsAtItsOwnMoment) {
   struct Case {
     const char* name;
     std::vector<double> durations;
@@ -110,10 +108,7 @@ TEST_F(AnimationTest, WithoutScreenRefreshesEachAnimationEndsAtItsOwnMoment) {
       {"the same end twice", {0.2, 0.2, 0.1}, -1},
       {"the earliest interrupted", {0.3, 0.1, 0.2}, 1},
   };
-  struct Refreshes {
-    ~Refreshes() { Screen::main().setRefreshes(true); }
-  } restore;
-  Screen::main().setRefreshes(false);
+  FrameSource::install(nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const double start = base::Clock::current().monotonic();
@@ -423,11 +418,9 @@ TEST_F(AnimationTest, AChangeInACrowdEndsOnlyItsOwnTracks) {
 }
 
 // A window that shows thirty frames a second has its links tick thirty times, also one that
-// was already running when the window said so.
-TEST_F(AnimationTest, DisplayLinksTickAtTheScreensFrameInterval) {
-  struct Restore {
-    ~Restore() { Screen::main().setFrameInterval(Screen::kDefaultFrameInterval); }
-  } restore;
+// was already running when it came; where nothing shows frames a link still ticks sixty times a
+// second, so that what moves by links alone (a scroll view coasting) comes to its end.
+TEST_F(AnimationTest, DisplayLinksTickAtTheFrameSourcesInterval) {
   std::vector<double> ticks;
   auto link = DisplayLink::make([&](DisplayLink& l) { ticks.push_back(l.timestamp()); });
   link->start();
@@ -435,41 +428,52 @@ TEST_F(AnimationTest, DisplayLinksTickAtTheScreensFrameInterval) {
   EXPECT_EQ(ticks.size(), 30u);
   EXPECT_DOUBLE_EQ(link->duration(), 1.0 / 60);
 
-  Screen::main().setFrameInterval(1.0 / 30);
+  FrameSource::install(std::make_shared<ClockFrames>(1.0 / 30));
   ticks.clear();
   clock.advance(1.0);
   EXPECT_NEAR(double(ticks.size()), 30, 1) << "the new interval from the next tick on";
   EXPECT_DOUBLE_EQ(link->duration(), 1.0 / 30);
 
-  for (const double bad : {0.0, -1.0, std::nan("")}) {
-    Screen::main().setFrameInterval(bad);
-    EXPECT_DOUBLE_EQ(Screen::main().frameInterval(), Screen::kDefaultFrameInterval);
-  }
+  FrameSource::install(nullptr);
+  ticks.clear();
+  clock.advance(1.0);
+  EXPECT_NEAR(double(ticks.size()), 60, 1) << "none shows frames";
+  EXPECT_DOUBLE_EQ(link->duration(), FrameSource::kDefaultFrameInterval);
+
+  for (const double bad : {0.0, -1.0, std::nan("")})
+    EXPECT_DOUBLE_EQ(ClockFrames(bad).frameInterval(), FrameSource::kDefaultFrameInterval);
   link->invalidate();
 }
 
-// Where the host makes the frames, links tick at its frames only, each running link once a
+// The test form of a source that shows frames itself, as the host's window does: one frame at
+// each call.
+class ShownFrames final : public FrameSource {
+ public:
+  double frameInterval() const override { return kDefaultFrameInterval; }
+  bool ticksLinks() const override { return true; }
+  static bool waiting() { return linksWaiting(); }
+  static void frame() { tickLinks(); }
+};
+
+// Where the source makes the frames, links tick at its frames only, each running link once a
 // frame, and an animation ends at the first frame after its end with no wake-up of its own;
 // links that ran on timers change over at once, and back.
-TEST_F(AnimationTest, WhereTheHostMakesTheFramesLinksTickAtThem) {
-  struct Restore {
-    ~Restore() { DisplayLink::setHostFrames(false); }
-  } restore;
+TEST_F(AnimationTest, WhereTheSourceMakesTheFramesLinksTickAtThem) {
   int early = 0, late = 0;
   auto before = DisplayLink::make([&](DisplayLink&) { ++early; });
   before->start();
-  DisplayLink::setHostFrames(true);
+  FrameSource::install(std::make_shared<ShownFrames>());
   auto after = DisplayLink::make([&](DisplayLink&) { ++late; });
   after->start();
-  EXPECT_TRUE(DisplayLink::anyRunning());
+  EXPECT_TRUE(ShownFrames::waiting());
   clock.advance(0.5);
   EXPECT_EQ(early + late, 0) << "no timer of their own";
-  DisplayLink::tickRunning();
-  DisplayLink::tickRunning();
+  ShownFrames::frame();
+  ShownFrames::frame();
   EXPECT_EQ(early, 2);
   EXPECT_EQ(late, 2);
   before->setPaused(true);
-  DisplayLink::tickRunning();
+  ShownFrames::frame();
   EXPECT_EQ(early, 2) << "a paused link is not ticked";
   EXPECT_EQ(late, 3);
 
@@ -478,17 +482,17 @@ TEST_F(AnimationTest, WhereTheHostMakesTheFramesLinksTickAtThem) {
       0.25, 0, AnimationOptions::CurveLinear, [&] { view->setAlpha(1); }, record());
   clock.advance(0.3);
   EXPECT_FALSE(finished) << "ended by a frame, not a timer";
-  DisplayLink::tickRunning();
+  ShownFrames::frame();
   ASSERT_TRUE(finished);
   EXPECT_EQ(view->presentationAlpha(), 1);
   EXPECT_FALSE(Animator::shared().isDisplayLinkRunning());
 
   const int byFrames = late;
-  DisplayLink::setHostFrames(false);
+  FrameSource::install(std::make_shared<ClockFrames>());
   clock.advance(0.5);
   EXPECT_NEAR(double(late - byFrames), 30, 1) << "back on its timer, sixty a second";
   after->invalidate();
-  EXPECT_FALSE(DisplayLink::anyRunning());
+  EXPECT_FALSE(ShownFrames::waiting());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -20,12 +21,14 @@ std::shared_ptr<ui::Window> gLeftWindow;
 std::shared_ptr<ui::TextField> gLeftField;
 int gLeftTasksRun = 0;
 
-TEST(CleanSlateTest, ATestLeavesFocusAWindowATaskAndAClockBehind) {
+TEST(CleanSlateTest, ATestLeavesFocusAWindowNoFramesATaskAndAClockBehind) {
   gLeftWindow = std::make_shared<ui::Window>();
   gLeftWindow->makeKeyAndVisible();
   gLeftField = std::make_shared<ui::TextField>(gfx::Rect{0, 0, 200, 40});
   gLeftWindow->addSubview(gLeftField);
   ASSERT_TRUE(gLeftField->becomeFirstResponder());
+  // As a headless run that never got to put the frames back.
+  ui::FrameSource::install(nullptr);
   base::RunLoop::main().post([] { ++gLeftTasksRun; });
   base::Clock::install(std::make_shared<base::ManualClock>());
   EXPECT_EQ(ui::Window::keyWindow(), gLeftWindow);
@@ -36,6 +39,10 @@ TEST(CleanSlateTest, TheNextTestFindsNoneOfIt) {
   EXPECT_EQ(ui::Window::keyWindow(), nullptr);
   EXPECT_TRUE(ui::Window::windows().empty());
   EXPECT_EQ(base::Clock::current().asManual(), nullptr);
+  // The clock's frames, sixty a second.
+  ASSERT_TRUE(ui::FrameSource::isInstalled());
+  EXPECT_FALSE(ui::FrameSource::installed()->ticksLinks());
+  EXPECT_DOUBLE_EQ(ui::FrameSource::currentInterval(), ui::FrameSource::kDefaultFrameInterval);
   EXPECT_EQ(base::RunLoop::main().runPending(), 0);
   if (gLeftField) {
     EXPECT_FALSE(gLeftField->isFirstResponder());

@@ -8,7 +8,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/VideoView.h"
@@ -45,8 +45,8 @@ std::string describe(const std::vector<gfx::Rect>& rects) {
   return out;
 }
 
-// A window of 300 x 300 points on a screen that refreshes, with a still view in it; each test
-// starts once everything so far was drawn.
+// A window of 300 x 300 points on a screen whose frames are shown (as every test starts), with a
+// still view in it; each test starts once everything so far was drawn.
 class WindowDirtyRectTest : public ::testing::Test {
  protected:
   base::ScopedManualClock clock;
@@ -54,7 +54,6 @@ class WindowDirtyRectTest : public ::testing::Test {
   std::shared_ptr<View> box = View::make({20, 30, 40, 50});
 
   void SetUp() override {
-    Screen::main().setRefreshes(true);
     window->addSubview(box);
     settle();
   }
@@ -230,12 +229,15 @@ TEST_F(WindowDirtyRectTest, PlacesApartStayApartAndManyAreMergedIntoFew) {
 }
 
 TEST_F(WindowDirtyRectTest, TheWholeWindowIsDrawnWhereNothingPresentsItOrWhenAskedForAll) {
-  for (const bool refreshes : {false, true}) {
-    SCOPED_TRACE(refreshes ? "asked for all" : "headless");
-    Screen::main().setRefreshes(refreshes);
-    if (refreshes)
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "asked for all" : "headless");
+    if (shown) {
+      FrameSource::reset();
       window->setNeedsDisplay();
-    box->setBackgroundColor(refreshes ? gfx::Color::redColor() : gfx::Color::blueColor());
+    } else {
+      FrameSource::install(nullptr);
+    }
+    box->setBackgroundColor(shown ? gfx::Color::redColor() : gfx::Color::blueColor());
     const auto dirty = takeDirty();
     ASSERT_EQ(dirty.size(), 1u);
     EXPECT_EQ(dirty[0], gfx::Rect(0, 0, 300, 300));
