@@ -21,39 +21,16 @@
 #include "danmaku/ZunoDanmakuLabel.h"
 #include "danmaku/ZunoViewDanmaku.h"
 #include "platform/gfx/ImageCompare.h"
-#include "platform/gfx/ImageContext.h"
 #include "platform/host/Host.h"
-#include "platform/host/Viewport.h"
 #include "platform/media/VideoFrame.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/WindowDriving.h"
 #include "tests/support/ZunoTestEnvironment.h"
 
-bool sdlX11Capture(uint32_t windowId, int* width, int* height, std::vector<unsigned char>* rgba);
-
 namespace {
 
 using ViewPtr = std::shared_ptr<ui::View>;
-
-// Captures taken at most while waiting for two in a row to agree.
-constexpr int kMostCaptures = 20;
-
-// The window as the X server shows it once two captures in a row agree (what was sent is
-// drawn), or null when there is no picture of it.
-gfx::ImagePtr settledCapture(uint32_t windowId) {
-  std::vector<unsigned char> last;
-  for (int i = 0; i < kMostCaptures; ++i) {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    if (!sdlX11Capture(windowId, &width, &height, &rgba))
-      return nullptr;
-    if (rgba == last)
-      return gfx::Image::fromRGBA(width, height, rgba);
-    last = std::move(rgba);
-  }
-  return nullptr;
-}
 
 // A camera picture that varies smoothly across it, as a scene does, in every channel: scaling
 // it by the renderer or by a picture taken gives nearly the same colours.
@@ -166,18 +143,11 @@ class WindowCaptureTest : public ::testing::Test {
   // Fails unless the window shows the key window's snapshot scaled into its picture rectangle;
   // `what` names the state in failures and in the files kept beside the test.
   void expectShowsTheSnapshot(uint32_t windowId, const std::string& what) {
-    auto capture = settledCapture(windowId);
+    auto capture = windowtest::settledCapture(windowId);
     ASSERT_NE(capture, nullptr) << what << ": no settled picture of the window";
-    const gfx::Size windowSize{double(capture->pixelWidth()), double(capture->pixelHeight())};
-    const gfx::Rect picture =
-        host::Viewport(ui::Screen::main().pixelSize(), windowSize).pictureRect();
-    // The window draws the views at its own scale, as this picture does, pixel for pixel.
-    auto snapshot = window_->snapshotImage(picture.width() / ui::Screen::main().bounds().width());
-    ASSERT_NE(snapshot, nullptr) << what;
-    const gfx::Rect place(picture.x(), picture.y(), snapshot->pixelWidth(),
-                          snapshot->pixelHeight());
-    auto expected = gfx::ImageContext::draw(
-        windowSize, 1, [&](gfx::Canvas& canvas) { snapshot->drawInRect(canvas, place); }, true);
+    auto expected = windowtest::snapshotAsShown(
+        {double(capture->pixelWidth()), double(capture->pixelHeight())});
+    ASSERT_NE(expected, nullptr) << what;
     const std::string stem = std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-capture-" + what;
     gfx::ImageCompare::Options options;
     options.channelTolerance = kChannelTolerance;

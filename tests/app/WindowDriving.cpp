@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "app/ZunoPosterViewController.h"
 #include "app/ZunoWindow.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/gfx/ImageContext.h"
 #include "platform/host/Host.h"
 #include "platform/host/Viewport.h"
 #include "platform/ui/Application.h"
@@ -30,6 +32,7 @@
 
 extern char** environ;
 unsigned long sdlX11Window(int* width, int* height);
+bool sdlX11Capture(uint32_t windowId, int* width, int* height, std::vector<unsigned char>* rgba);
 
 namespace windowtest {
 
@@ -230,6 +233,68 @@ bool portraitWindow(WindowHand& hand) {
 bool landscapeWindow(WindowHand& hand) {
   const gfx::Size s = hand.windowSize();
   return s.width > s.height * 1.5;
+}
+
+gfx::ImagePtr settledCapture(uint32_t windowId) {
+  // Enough for a present under way to land; a window that keeps changing gives no picture.
+  constexpr int kMostCaptures = 20;
+  std::vector<unsigned char> last;
+  for (int i = 0; i < kMostCaptures; ++i) {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    if (!sdlX11Capture(windowId, &width, &height, &rgba))
+      return nullptr;
+    if (rgba == last)
+      return gfx::Image::fromRGBA(width, height, rgba);
+    last = std::move(rgba);
+  }
+  return nullptr;
+}
+
+gfx::ImagePtr snapshotAsShown(gfx::Size windowSize) {
+  auto window = ui::Window::keyWindow();
+  if (!window)
+    return nullptr;
+  const gfx::Rect picture =
+      host::Viewport(ui::Screen::main().pixelSize(), windowSize).pictureRect();
+  // The window draws the views at its own scale, as this picture does, pixel for pixel.
+  auto snapshot = window->snapshotImage(picture.width() / ui::Screen::main().bounds().width());
+  if (!snapshot)
+    return nullptr;
+  const gfx::Rect place(picture.x(), picture.y(), snapshot->pixelWidth(), snapshot->pixelHeight());
+  return gfx::ImageContext::draw(
+      windowSize, 1, [&](gfx::Canvas& canvas) { snapshot->drawInRect(canvas, place); }, true);
+}
+
+long pixelsOffTheSnapshot(const gfx::Image& capture,
+                          const gfx::Rect& area,
+                          int tolerance,
+                          const std::string& stem) {
+  const gfx::Size windowSize{double(capture.pixelWidth()), double(capture.pixelHeight())};
+  auto expected = snapshotAsShown(windowSize);
+  if (!expected)
+    return long(capture.pixelWidth()) * capture.pixelHeight();
+  const gfx::Rect picture =
+      host::Viewport(ui::Screen::main().pixelSize(), windowSize).pictureRect();
+  const double scale = picture.width() / ui::Screen::main().bounds().width();
+  const int x0 = std::max(0, int(picture.x() + area.minX() * scale));
+  const int y0 = std::max(0, int(picture.y() + area.minY() * scale));
+  const int x1 = std::min(capture.pixelWidth(), int(picture.x() + area.maxX() * scale));
+  const int y1 = std::min(capture.pixelHeight(), int(picture.y() + area.maxY() * scale));
+  long off = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const gfx::Color shown = capture.pixelAt(x, y), drawn = expected->pixelAt(x, y);
+      off += std::max({std::abs(shown.red8() - drawn.red8()),
+                       std::abs(shown.green8() - drawn.green8()),
+                       std::abs(shown.blue8() - drawn.blue8())}) > tolerance;
+    }
+  }
+  if (off > 0 && !stem.empty()) {
+    capture.writePNG(stem + "-window.png");
+    expected->writePNG(stem + "-snapshot.png");
+  }
+  return off;
 }
 
 std::vector<Step> endTheBroadcast(std::function<std::shared_ptr<ui::View>()> roomView,

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Timer.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "tests/support/TestSupport.h"
@@ -176,6 +178,20 @@ class RoadDriver {
 
 // Takes the poster away with its "跳过" when it stands in the road's way (an interlude).
 bool skipPoster(RoadDriver& road);
+
+// The SDL window `windowId` as the X server shows it once two captures in a row agree (what was
+// sent is drawn), or null when there is no picture of it. The host's one window is 1.
+gfx::ImagePtr settledCapture(uint32_t windowId = 1);
+// The key window's snapshot drawn as the host fits the picture into a window of `windowSize`
+// pixels (at the window's own scale, black bars beside): what a capture of it must show.
+gfx::ImagePtr snapshotAsShown(gfx::Size windowSize);
+// The pixels of `area` (the screen's points) where `capture` (settledCapture) is off the key
+// window's snapshot (snapshotAsShown) by more than `tolerance` in a channel. When any is, both
+// pictures are written to `stem`-window.png and `stem`-snapshot.png (no files with no stem).
+long pixelsOffTheSnapshot(const gfx::Image& capture,
+                          const gfx::Rect& area,
+                          int tolerance,
+                          const std::string& stem = {});
 
 // A test of the app in a window: skipped where no Xvfb or xdotool is installed or the X server
 // does not start; otherwise the display is up for the whole test.

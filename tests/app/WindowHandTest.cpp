@@ -5,10 +5,14 @@
 // (or its cancel) does and never reaches the page under it: the page stays with everything
 // typed and picked. On a page whose form holds input Escape only ends the typing; on one with
 // nothing typed it goes back as the page's back button does, the user centre's first page
-// included. The cases run one after the other on one road from the login screen. Skipped where
-// no Xvfb or xdotool is installed.
+// included. In the room of the first broadcast: the option fan, the setting panels after a wheel
+// notch over a slider (the value moved stays), the stop alert (still on the air); and the
+// window as the X server shows it has the topic tip and the fan over the room's comments. The
+// cases run one after the other on one road from the login screen. Skipped where no Xvfb,
+// xdotool or nginx with its RTMP module is installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,20 +22,35 @@
 #include "account/ZunoLoginViewController.h"
 #include "account/ZunoRegisterViewController.h"
 #include "app/ZunoWindow.h"
+#include "broadcast/ZunoLiveCore.h"
+#include "broadcast/ZunoLiveVideoCore.h"
+#include "danmaku/ZunoDanmaku.h"
+#include "danmaku/ZunoDanmakuCanvasView.h"
+#include "danmaku/ZunoDanmakuLabel.h"
+#include "danmaku/ZunoViewDanmaku.h"
+#include "live_container/ZunoLiveViewController.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "prepare/ZunoGuideMaskView.h"
 #include "prepare/ZunoPrepareBottomView.h"
 #include "prepare/ZunoPrepareTopView.h"
 #include "prepare/ZunoPrepareViewController.h"
+#include "room/ZunoVLiveViewController.h"
+#include "room/ZunoVertDanmuSettingView.h"
+#include "room_panels/ZunoLiveMoreOptionView.h"
+#include "room_panels/ZunoLiveToolBarView.h"
+#include "room_panels/ZunoVertBeautySettingView.h"
 #include "tests/app/WindowDriving.h"
+#include "tests/app/WindowIngest.h"
 #include "tests/app/WindowScreens.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "uikit/ZunoActionSheet.h"
 #include "uikit/ZunoAlertView.h"
+#include "uikit/ZunoImageAlertView.h"
 #include "user_centre/ZunoAboutUsViewController.h"
 #include "user_centre/ZunoFeedBackViewController.h"
 #include "user_centre/ZunoUserCenterDefaults.h"
@@ -54,7 +73,7 @@ using windowtest::viewNamed;
 using windowtest::ViewPtr;
 
 constexpr const char* kNumber = "13912345678";
-constexpr const char* kName = "张三";
+constexpr const char* kName = "Li Lei";
 // Where the attestation form keeps its name.
 constexpr ui::IndexPath kNameRow{0, 0};
 
@@ -107,7 +126,8 @@ class Driver : windowtest::Screens {
     }
     road_ = std::make_unique<windowtest::RoadDriver>(
         std::move(road), [this](windowtest::RoadDriver& driver) {
-          return windowtest::clearFirstRunGuide(driver, guides_, 6);
+          // The scene-type guide is a step of its own (its hole opens the drop-down).
+          return !sceneTypeGuide() && windowtest::clearFirstRunGuide(driver, guides_, 6);
         });
     road_->start();
   }
@@ -254,34 +274,49 @@ class Driver : windowtest::Screens {
                          return login ? login->loginButton() : nullptr;
                        },
                        [] { return captchaUp() != nullptr; }});
+    // The text the simulator tells, then Return at the field: the card's 确定, and the login.
+    auto typed = std::make_shared<std::string>();
+    const auto field = []() -> ViewPtr {
+      auto captcha = captchaUp();
+      auto f = captcha ? captcha->captchaField() : nullptr;
+      return f && f->isFirstResponder() ? f : nullptr;
+    };
     c.leave.push_back(
-        {"the captcha's text and Return",
-         []() -> ViewPtr {
+        {"the captcha's text", field,
+         [typed] {
            auto captcha = captchaUp();
-           auto field = captcha ? captcha->captchaField() : nullptr;
-           return field && field->isFirstResponder() ? field : nullptr;
+           return captcha && !typed->empty() && captcha->captchaField()->text() == *typed;
          },
-         [this] {
-           auto p = prepare();
-           return p && p->isVisible();
-         },
-         0, [] { return peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek")) + "\n"; }});
+         0,
+         [typed] {
+           return *typed = peek(ZunoServiceHosts::url(ZunoSite::Account, "/captcha/peek"));
+         }});
+    Step enter{"Return at the captcha", field, [this] {
+                 auto p = prepare();
+                 return p && p->isVisible();
+               }};
+    enter.pressed = "Return";
+    c.leave.push_back(std::move(enter));
     return c;
   }
 
   // --- the prepare screen's scene-type drop-down
+  static std::shared_ptr<ZunoGuideMaskView> sceneTypeGuide() {
+    auto mask = std::dynamic_pointer_cast<ZunoGuideMaskView>(
+        viewNamed(ZunoWindow::current(), "ZunoGuideMaskView"));
+    return onScreen(mask) && mask->holeButton() ? mask : nullptr;
+  }
+  // The first prepare screen's scene-type guide opens the drop-down when its hole is clicked.
   Case dropDownCase() {
     Case c{"Escape over the prepare screen's scene-type drop-down"};
-    c.reach.push_back({"the scene type",
-                       [this]() -> ViewPtr {
-                         auto p = prepare();
-                         auto bottom = p && p->isVisible() ? p->bottomView() : nullptr;
-                         return bottom ? bottom->optionButton(ZunoPrepareBottomView::kClearTag)
-                                       : nullptr;
+    c.reach.push_back({"the scene-type guide's hole",
+                       []() -> ViewPtr {
+                         auto mask = sceneTypeGuide();
+                         return mask ? mask->holeButton() : nullptr;
                        },
                        [this] {
                          auto p = prepare();
-                         return p && onScreen(p->clearView());
+                         return p && onScreen(p->clearView()) && !sceneTypeGuide();
                        }});
     c.keys = "Escape";
     c.over = [this]() -> ViewPtr {
@@ -458,7 +493,216 @@ class Driver : windowtest::Screens {
     c.leave.push_back(std::move(again));
     // Its own back arrow still leaves.
     c.leave.push_back(back("the attestation's back arrow"));
+    c.leave.push_back({"the user centre's back arrow",
+                       [this]() -> ViewPtr {
+                         // Drawn in the page itself, not on a bar.
+                         auto first = top<ZunoUserCenterViewController>();
+                         return first && pageInPlace() && onScreen(first->backBtn())
+                                    ? first->backBtn()
+                                    : nullptr;
+                       },
+                       [this] {
+                         auto p = prepare();
+                         return p && !p->presentedViewController() && p->isVisible();
+                       }});
     return c;
+  }
+
+  // --- the portrait room of the first broadcast
+  std::shared_ptr<ZunoVLiveViewController> room() const {
+    auto c = container();
+    auto r = c ? std::dynamic_pointer_cast<ZunoVLiveViewController>(c->viewController()) : nullptr;
+    return r && r->isViewLoaded() ? r : nullptr;
+  }
+  static bool live() {
+    auto core = ZunoLiveVideoCore::sharedinstance();
+    auto session = core ? core->session() : nullptr;
+    return session && session->state() == media::LiveState::Start;
+  }
+  ViewPtr tool(int64_t tag) const {
+    auto bar = toolBar();
+    return bar && onScreen(bar) ? bar->button(tag) : nullptr;
+  }
+  static ViewPtr stopAlert() {
+    auto alert = viewNamed(ZunoWindow::current(), "ZunoImageAlertView");
+    return onScreen(alert) ? alert : nullptr;
+  }
+
+  // The room's comments stand across `place` (what lies over them in the room), and the window
+  // as the X server shows it is the room's own picture there: whatever the tree has over the
+  // comments covers them on the screen too. Only the comments move no more: the broadcast's
+  // picture is hidden behind a still colour, so a capture and a snapshot taken a moment apart
+  // agree where nothing is wrong.
+  bool commentsLieUnder(const std::string& what, const std::function<ViewPtr()>& place) {
+    auto r = room();
+    auto over = place ? place() : nullptr;
+    if (!r || !onScreen(over))
+      return false;
+    const gfx::Rect area = over->convertRectTo(over->bounds(), nullptr);
+    if (placedFor_ != what) {
+      placedFor_ = what;
+      looks_ = 0;
+      auto core = r->liveCore();
+      auto overlay = core->danmakuView();
+      for (const auto& layer : core->view()->subviews())
+        if (layer != overlay)
+          layer->setHidden(true);
+      r->view()->setBackgroundColor(gfx::Color::rgb(40, 60, 80));
+      overlay->setHidden(false);
+      ZunoDanmaku::loadConfig();
+      // White comments of the room's own kind, standing: across the top, the middle and the
+      // bottom of the place, from left of it.
+      for (const double y : {area.minY() + 4, area.midY() - 12, area.maxY() - 28}) {
+        auto label = ZunoViewDanmaku::labelWithDanmaku(
+            ZunoDanmaku::initWithParamString("0,1,25,16777215,0,t,0", "主播晚上好主播晚上好"));
+        label->moveTo({std::max(0.0, area.minX() - 60), y});
+        overlay->addSubview(label);
+      }
+      return false;
+    }
+    if (++looks_ < 3)
+      return false;  // presented first
+    auto capture = windowtest::settledCapture();
+    if (!capture) {
+      note("no settled picture of the window");
+      return false;
+    }
+    std::string stem =
+        std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-hand-comments-under-" + what;
+    std::replace(stem.begin(), stem.end(), ' ', '-');
+    capture->writePNG(stem + ".png");
+    const long off = windowtest::pixelsOffTheSnapshot(*capture, area, kChannelTolerance, stem);
+    // The picture is scaled into the window as the snapshot is; edges may land apart a little.
+    const double pixels = area.width() * area.height() * capture->pixelWidth() /
+                          ui::Screen::main().bounds().width() * capture->pixelWidth() /
+                          ui::Screen::main().bounds().width();
+    note(std::to_string(off) + " pixels of " + what + " are not as the room has them");
+    return off <= pixels * kOffShare;
+  }
+  Step grab(const std::string& what, std::function<ViewPtr()> place) {
+    return {"the comments under " + what, nullptr,
+            [this, what, place = std::move(place)] { return commentsLieUnder(what, place); }};
+  }
+
+  Case fanCase() {
+    Case c{"Escape over the room's option fan"};
+    c.reach.push_back(
+        {"开始直播",
+         [this]() -> ViewPtr {
+           auto p = prepare();
+           auto bottom = p && p->isVisible() ? p->bottomView() : nullptr;
+           return bottom && !p->presentedViewController() ? bottom->playBtn() : nullptr;
+         },
+         [this] {
+           auto r = room();
+           return r && r->optionGuideView() && tool(ZunoLiveToolBarView::kMoreTag) && live();
+         }});
+    c.reach.push_back(grab("the topic tip", [this]() -> ViewPtr {
+      auto r = room();
+      return r ? r->optionGuideView() : nullptr;
+    }));
+    c.reach.push_back({"···", [this] { return tool(ZunoLiveToolBarView::kMoreTag); },
+                       [this] {
+                         auto r = room();
+                         return r && wholeOnScreen(r->moreView());
+                       }});
+    c.reach.push_back(grab("the option fan", [this]() -> ViewPtr {
+      auto r = room();
+      return r ? r->moreView() : nullptr;
+    }));
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr {
+      auto r = room();
+      return r && wholeOnScreen(r->moreView()) ? r->moreView() : nullptr;
+    };
+    c.kept = [this] {
+      auto r = room();
+      return r && !onScreen(r->moreView()) && live();
+    };
+    return c;
+  }
+  // A setting panel opened from the tool bar, a wheel notch over one of its sliders (away from
+  // the user: up a step), then Escape: the panel goes, the value moved stays, still on the air.
+  Case sliderCase(const std::string& name,
+                  int64_t tag,
+                  std::function<ViewPtr()> panel,
+                  std::function<std::shared_ptr<ui::Slider>()> slider,
+                  std::function<bool(float before, float now)> moved) {
+    Case c{"Escape over the " + name + " panel after a wheel notch"};
+    auto before = std::make_shared<float>(0);
+    c.reach.push_back({name + "'s tool", [this, tag] { return tool(tag); },
+                       [panel, slider, before] {
+                         auto s = slider();
+                         if (!wholeOnScreen(panel()) || !s)
+                           return false;
+                         *before = s->value();
+                         return true;
+                       }});
+    c.reach.push_back(
+        {"a wheel notch over the " + name + " slider",
+         [panel, slider]() -> ViewPtr { return wholeOnScreen(panel()) ? slider() : nullptr; },
+         [this, slider, before, moved] {
+           auto s = slider();
+           note(s ? "the slider stands at " + std::to_string(s->value()) : "");
+           return s && moved(*before, s->value());
+         },
+         -1});
+    c.keys = "Escape";
+    c.over = [panel]() -> ViewPtr { return wholeOnScreen(panel()) ? panel() : nullptr; };
+    c.kept = [panel, slider, before, moved] {
+      auto s = slider();
+      return !onScreen(panel()) && s && moved(*before, s->value()) && live();
+    };
+    return c;
+  }
+  Case stopAlertCase() {
+    Case c{"Escape over the stop alert"};
+    c.reach.push_back({"the room's close button",
+                       [this]() -> ViewPtr { return windowtest::closeButtonOf(roomView()); },
+                       [] { return stopAlert() != nullptr; }});
+    c.keys = "Escape";
+    c.over = [] { return stopAlert(); };
+    c.kept = [this] { return !stopAlert() && room() && live(); };
+    for (Step& step :
+         windowtest::endTheBroadcast([this] { return roomView(); }, [] { return true; }))
+      c.leave.push_back(std::move(step));
+    return c;
+  }
+  std::vector<Case> roomCases() {
+    std::vector<Case> out;
+    out.push_back(fanCase());
+    out.push_back(sliderCase(
+        "beauty", ZunoLiveToolBarView::kBeautyTag,
+        [this]() -> ViewPtr {
+          auto r = room();
+          return r ? r->beautySettingView() : nullptr;
+        },
+        [this]() -> std::shared_ptr<ui::Slider> {
+          auto r = room();
+          auto panel = r ? r->beautySettingView() : nullptr;
+          return panel ? panel->beautySlider() : nullptr;
+        },
+        // One beauty step a notch, shown on the panel.
+        [this](float before, float now) {
+          auto r = room();
+          auto panel = r ? r->beautySettingView() : nullptr;
+          return now == before + 1 && panel &&
+                 panel->beautyLevelLabel()->text() == std::to_string(int(now));
+        }));
+    out.push_back(sliderCase(
+        "comment", ZunoLiveToolBarView::kDanmuTag,
+        [this]() -> ViewPtr {
+          auto r = room();
+          return r ? r->danmuSettingView() : nullptr;
+        },
+        [this]() -> std::shared_ptr<ui::Slider> {
+          auto r = room();
+          auto panel = r ? r->danmuSettingView() : nullptr;
+          return panel ? panel->danmuSizeSlider() : nullptr;
+        },
+        [](float before, float now) { return now > before; }));
+    out.push_back(stopAlertCase());
+    return out;
   }
 
   std::vector<Case> cases() {
@@ -469,10 +713,19 @@ class Driver : windowtest::Screens {
     out.push_back(sheetCase());
     out.push_back(alertCase());
     out.push_back(attestationCase());
+    for (Case& c : roomCases())
+      out.push_back(std::move(c));
     return out;
   }
 
+  // A capture is off a snapshot by at most this much in a channel where both show the same, and
+  // at most this share of a place's pixels differs (edges scaled into the window land apart).
+  static constexpr int kChannelTolerance = 8;
+  static constexpr double kOffShare = 0.002;
+
   std::unique_ptr<windowtest::RoadDriver> road_;
+  std::string placedFor_;
+  int looks_ = 0;
   int escapesChecked_ = 0;
   int guides_ = 0;
 };
@@ -480,11 +733,22 @@ class Driver : windowtest::Screens {
 using WindowHand = windowtest::WindowTest;
 
 TEST_F(WindowHand, KeysGoToWhatLiesOverThePageAndEscapeKeepsWhatWasTypedOrPicked) {
+  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
+  if (!why.empty())
+    GTEST_SKIP() << why;
   ZunoShellTestSite site;
   ASSERT_TRUE(site.started()) << site.error();
-  ZunoLiveConfig::sharedConfig().setIgnorePoster(true);
+  WindowIngest ingest(site);
+  ASSERT_TRUE(ingest.started()) << ingest.server().errorLog();
+  // A fresh home but for the poster and the room's first-run guide: the first broadcast shows
+  // its topic tip, upright, with the beauty off.
+  auto& config = ZunoLiveConfig::sharedConfig();
+  config.setIgnorePoster(true);
+  config.setIsLiveVertical(true);
+  config.setFirstVerticalLive(false);
+  config.setBeautyNum(0);
   Driver driver;
-  windowtest::runApp(std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-hand-front-door.png", 180,
+  windowtest::runApp(std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-hand-front-door.png", 240,
                      [&driver] { driver.start(); });
   for (const auto& failure : driver.walked().failures())
     ADD_FAILURE() << failure;

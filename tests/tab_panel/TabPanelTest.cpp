@@ -26,6 +26,7 @@
 #include "tab_panel/ZunoLiveOperationViewController.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/support/SlowBuild.h"
 #include "tests/support/ZunoTestEnvironment.h"
 
 namespace {
@@ -44,7 +45,7 @@ ZunoTestEnvironment::Options tabOptions(gfx::Size screen = {375, 667}) {
 }
 
 bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
-  return base::RunLoop::main().runUntil(predicate, seconds);
+  return base::RunLoop::main().runUntil(predicate, seconds * testsupport::kSlowBuild);
 }
 
 class TabPanelTest : public ::testing::Test {
