@@ -624,6 +624,18 @@ class ReturnListener : public TextFieldDelegate {
   }
 };
 
+// A navigation that counts the keys offered to it, the window's front controller: past a
+// cover, nothing the page lies in may hear of a key.
+class HearingNavigation : public NavigationController {
+ public:
+  using NavigationController::NavigationController;
+  int heard = 0;
+  bool handleKeyCommand(KeyCommand command) override {
+    ++heard;
+    return NavigationController::handleKeyCommand(command);
+  }
+};
+
 // A key goes first to what is on top, found by where it lies. Over a pushed page whose field has
 // the typing, whatever lies over the page takes every key and no key reaches the page or its
 // field: the page is not popped, the caret does not move, Return is not the field's, Tab stays
@@ -658,7 +670,9 @@ TEST_F(ControllerTest, WhatLiesOverThePageTakesTheKeysBeforeThePageUnderIt) {
     for (const PutAway& putAway : putAways) {
       SCOPED_TRACE(std::string(kind.name) + ", " + putAway.name);
       auto screen = std::make_shared<Window>();
-      auto nav = NavigationController::make(std::make_shared<LoggingController>("root"));
+      auto root = std::make_shared<LoggingController>("root");
+      auto nav = std::make_shared<HearingNavigation>(root);
+      nav->addChildViewController(root);
       screen->setRootViewController(nav);
       screen->makeKeyAndVisible();
       auto page = std::make_shared<LoggingController>("page");
@@ -702,6 +716,7 @@ TEST_F(ControllerTest, WhatLiesOverThePageTakesTheKeysBeforeThePageUnderIt) {
       clock.advance(1);
       EXPECT_EQ(nav->viewControllers().size(), 2u) << "the page under the cover was popped";
       EXPECT_EQ(field->text(), "abc");
+      EXPECT_EQ(nav->heard, 0) << "a key the cover did not take went on to the page's navigation";
       // Tab goes to the cover's own inputs, and Escape typed there is still the cover's.
       EXPECT_TRUE(screen->sendKeyCommand(KeyCommand::Tab));
       EXPECT_TRUE(inputs[0]->isFirstResponder());
