@@ -20,6 +20,17 @@ namespace {
 
 using json = nlohmann::json;
 
+// The value of a hexadecimal digit of a \u escape, or -1.
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 // Builds a Value straight from the parser's events, so no intermediate json tree is made and
 // the nesting depth is checked before a container is opened.
 class ValueBuilder final : public nlohmann::json_sax<json> {
@@ -448,16 +459,6 @@ class InputScreen {
     return broken(emit);
   }
 
-  static int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  }
-
   void refuse() {
     const std::string bound = std::to_string(options_.maxHeldBytes);
     refusal_ = std::string(Json::kTooLarge);
@@ -631,16 +632,6 @@ class SurrogateMender {
     out += held_;
     held_.clear();
     state_ = State::Plain;
-  }
-
-  static int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
   }
 
   bool inString_ = false;
