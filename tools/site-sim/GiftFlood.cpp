@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <sstream>
 
 namespace sitesim {
@@ -43,11 +42,7 @@ GiftFlood::GiftFlood(CommentServer& server, Plan plan) : server_(server), plan_(
 }
 
 GiftFlood::~GiftFlood() {
-  {
-    std::lock_guard<base::CheckedMutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stop_.raise();
   thread_.join();
 }
 
@@ -67,14 +62,8 @@ void GiftFlood::run() {
   size_t greeted = 0;
   bool flooded = false;
   for (;;) {
-    {
-      std::unique_lock<base::CheckedMutex> lock(mutex_);
-      if (wake_.wait_for(lock, std::chrono::milliseconds(5), [this] {
-            BASE_DCHECK_HELD(mutex_);
-            return stopping_;
-          }))
-        return;
-    }
+    if (!stop_.sleepFor(std::chrono::milliseconds(5)))
+      return;
     const size_t greetings = server_.greetingCount();
     if (greetings == greeted)
       continue;
@@ -103,11 +92,7 @@ void GiftFlood::flood() {
   while (std::chrono::steady_clock::now() < end) {
     server_.sendToAll(gifts(perStep));
     next += std::chrono::milliseconds(10);
-    std::unique_lock<base::CheckedMutex> lock(mutex_);
-    if (wake_.wait_until(lock, next, [this] {
-          BASE_DCHECK_HELD(mutex_);
-          return stopping_;
-        }))
+    if (!stop_.sleepUntil(next))
       return;
   }
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "platform/base/CheckedMutex.h"
 #include "site-sim/CommentServer.h"
+#include "site-sim/StopSignal.h"
 
 namespace sitesim {
 
@@ -46,9 +45,7 @@ class GiftFlood {
   CommentServer& server_;
   const Plan plan_;
   std::atomic<uint64_t> sent_{0};
-  base::CheckedMutex mutex_;
-  std::condition_variable_any wake_;
-  bool stopping_ GUARDED_BY(mutex_) = false;
+  StopSignal stop_;
   std::thread thread_;
 };
 

@@ -1,7 +1,6 @@
 #include "site-sim/HostileCommentStream.h"
 
 #include <chrono>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -50,11 +49,7 @@ HostileCommentStream::HostileCommentStream(CommentServer& server, Plan plan)
 }
 
 HostileCommentStream::~HostileCommentStream() {
-  {
-    std::lock_guard<base::CheckedMutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stop_.raise();
   thread_.join();
 }
 
@@ -76,17 +71,9 @@ std::string HostileCommentStream::packet(uint64_t n) const {
   return {};
 }
 
-bool HostileCommentStream::waitFor(double seconds) {
-  std::unique_lock<base::CheckedMutex> lock(mutex_);
-  return !wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
-    BASE_DCHECK_HELD(mutex_);
-    return stopping_;
-  });
-}
-
 void HostileCommentStream::run() {
   while (server_.greetingCount() == 0) {
-    if (!waitFor(0.005))
+    if (!stop_.sleepFor(std::chrono::duration<double>(0.005)))
       return;
   }
   using Clock = std::chrono::steady_clock;
@@ -99,7 +86,7 @@ void HostileCommentStream::run() {
     server_.sendToAll(packet(sent_.fetch_add(1)));
     next += step;
     const double wait = std::chrono::duration<double>(next - Clock::now()).count();
-    if (wait > 0 && !waitFor(wait))
+    if (wait > 0 && !stop_.sleepFor(std::chrono::duration<double>(wait)))
       return;
   }
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
 
-#include "platform/base/CheckedMutex.h"
 #include "site-sim/CommentServer.h"
+#include "site-sim/StopSignal.h"
 
 namespace sitesim {
 
@@ -42,15 +41,11 @@ class HostileCommentStream {
 
  private:
   void run();
-  // Waits until `seconds` of real time have passed; false once the stream stops meanwhile.
-  bool waitFor(double seconds);
 
   CommentServer& server_;
   const Plan plan_;
   std::atomic<uint64_t> sent_{0};
-  base::CheckedMutex mutex_;
-  std::condition_variable_any wake_;
-  bool stopping_ GUARDED_BY(mutex_) = false;
+  StopSignal stop_;
   std::thread thread_;
 };
 
