@@ -266,14 +266,14 @@ gfx::ImagePtr snapshotAsShown(gfx::Size windowSize) {
       windowSize, 1, [&](gfx::Canvas& canvas) { snapshot->drawInRect(canvas, place); }, true);
 }
 
-long pixelsOffTheSnapshot(const gfx::Image& capture,
-                          const gfx::Rect& area,
-                          int tolerance,
-                          const std::string& stem) {
+double shareOffTheSnapshot(const gfx::Image& capture,
+                           const gfx::Rect& area,
+                           int tolerance,
+                           const std::string& stem) {
   const gfx::Size windowSize{double(capture.pixelWidth()), double(capture.pixelHeight())};
   auto expected = snapshotAsShown(windowSize);
   if (!expected)
-    return long(capture.pixelWidth()) * capture.pixelHeight();
+    return 1;
   const gfx::Rect picture =
       host::Viewport(ui::Screen::main().pixelSize(), windowSize).pictureRect();
   const double scale = picture.width() / ui::Screen::main().bounds().width();
@@ -294,7 +294,8 @@ long pixelsOffTheSnapshot(const gfx::Image& capture,
     capture.writePNG(stem + "-window.png");
     expected->writePNG(stem + "-snapshot.png");
   }
-  return off;
+  const long looked = long(std::max(0, x1 - x0)) * std::max(0, y1 - y0);
+  return looked > 0 ? double(off) / double(looked) : 0.0;
 }
 
 std::vector<Step> endTheBroadcast(std::function<std::shared_ptr<ui::View>()> roomView,

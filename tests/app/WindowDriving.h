@@ -185,13 +185,14 @@ gfx::ImagePtr settledCapture(uint32_t windowId = 1);
 // The key window's snapshot drawn as the host fits the picture into a window of `windowSize`
 // pixels (at the window's own scale, black bars beside): what a capture of it must show.
 gfx::ImagePtr snapshotAsShown(gfx::Size windowSize);
-// The pixels of `area` (the screen's points) where `capture` (settledCapture) is off the key
-// window's snapshot (snapshotAsShown) by more than `tolerance` in a channel. When any is, both
-// pictures are written to `stem`-window.png and `stem`-snapshot.png (no files with no stem).
-long pixelsOffTheSnapshot(const gfx::Image& capture,
-                          const gfx::Rect& area,
-                          int tolerance,
-                          const std::string& stem = {});
+// The share (0...1) of the window pixels showing `area` (the screen's points) where `capture`
+// (settledCapture) is off the key window's snapshot (snapshotAsShown) by more than `tolerance`
+// in a channel. When any is, both pictures are written to `stem`-window.png and
+// `stem`-snapshot.png (no files with no stem).
+double shareOffTheSnapshot(const gfx::Image& capture,
+                           const gfx::Rect& area,
+                           int tolerance,
+                           const std::string& stem = {});
 
 // A test of the app in a window: skipped where no Xvfb or xdotool is installed or the X server
 // does not start; otherwise the display is up for the whole test.

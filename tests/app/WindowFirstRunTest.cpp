@@ -280,7 +280,7 @@ Step clickTheUserCentreGuide(std::function<bool()> done) {
           std::move(done)};
 }
 
-class FirstRuns : public windowtest::WindowTest {
+class FirstRuns : public BroadcastWindowTest {
  protected:
   // Walks `steps` in a window, the app run for at most `seconds`; the steps' checks reach the
   // driver through road(). Every failure of the road is the test's. Answers whether the road
@@ -306,13 +306,7 @@ class FirstRuns : public windowtest::WindowTest {
 };
 
 TEST_F(FirstRuns, ANewAccountFindsTheGuidesOnTheirControlsUprightAndGoesLive) {
-  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
-  if (!why.empty())
-    GTEST_SKIP() << why;
-  ZunoShellTestSite site;
-  ASSERT_TRUE(site.started()) << site.error();
-  WindowIngest ingest(site);
-  ASSERT_TRUE(ingest.started()) << ingest.server().errorLog();
+  auto& site = this->site();
 
   // --- the first run on a fresh home
   std::vector<Step> steps = registerAndLogIn();
@@ -367,7 +361,7 @@ TEST_F(FirstRuns, ANewAccountFindsTheGuidesOnTheirControlsUprightAndGoesLive) {
   }
   ASSERT_FALSE(key.empty());
   bool recorded = false;
-  for (const auto& recording : ingest.server().recordings())
+  for (const auto& recording : ingest().server().recordings())
     recorded |= recording.filename().string().find(key) != std::string::npos;
   EXPECT_TRUE(recorded) << "no recording of the new account's stream at the ingest";
 

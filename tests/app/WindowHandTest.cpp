@@ -571,13 +571,10 @@ class Driver : windowtest::Screens {
         std::string(CASTNOVA_WINDOW_PICTURE_DIR) + "/window-hand-comments-under-" + what;
     std::replace(stem.begin(), stem.end(), ' ', '-');
     capture->writePNG(stem + ".png");
-    const long off = windowtest::pixelsOffTheSnapshot(*capture, area, kChannelTolerance, stem);
     // The picture is scaled into the window as the snapshot is; edges may land apart a little.
-    const double pixels = area.width() * area.height() * capture->pixelWidth() /
-                          ui::Screen::main().bounds().width() * capture->pixelWidth() /
-                          ui::Screen::main().bounds().width();
-    note(std::to_string(off) + " pixels of " + what + " are not as the room has them");
-    return off <= pixels * kOffShare;
+    const double off = windowtest::shareOffTheSnapshot(*capture, area, kChannelTolerance, stem);
+    note(std::to_string(off * 100) + " % of " + what + " is not as the room has it");
+    return off <= kOffShare;
   }
   Step grab(const std::string& what, std::function<ViewPtr()> place) {
     return {"the comments under " + what, nullptr,
@@ -730,16 +727,9 @@ class Driver : windowtest::Screens {
   int guides_ = 0;
 };
 
-using WindowHand = windowtest::WindowTest;
+using WindowHand = BroadcastWindowTest;
 
 TEST_F(WindowHand, KeysGoToWhatLiesOverThePageAndEscapeKeepsWhatWasTypedOrPicked) {
-  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
-  if (!why.empty())
-    GTEST_SKIP() << why;
-  ZunoShellTestSite site;
-  ASSERT_TRUE(site.started()) << site.error();
-  WindowIngest ingest(site);
-  ASSERT_TRUE(ingest.started()) << ingest.server().errorLog();
   // A fresh home but for the poster and the room's first-run guide: the first broadcast shows
   // its topic tip, upright, with the beauty off.
   auto& config = ZunoLiveConfig::sharedConfig();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "broadcast/ZunoLiveVideoCore.h"
+#include "tests/app/WindowDriving.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 
@@ -34,4 +36,29 @@ class WindowIngest {
  private:
   testsupport::NginxRtmpServer server_;
   bool started_ = false;
+};
+
+// A window test that broadcasts: skipped where the window tests cannot run or nginx with its RTMP
+// module is missing; otherwise its site simulator (`site`) and an ingest it points the push at
+// (`ingest`) are up for the whole test.
+class BroadcastWindowTest : public windowtest::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped())
+      return;
+    if (const std::string why = testsupport::NginxRtmpServer::unavailableReason(); !why.empty())
+      GTEST_SKIP() << why;
+    site_ = std::make_unique<ZunoShellTestSite>();
+    ASSERT_TRUE(site_->started()) << site_->error();
+    ingest_ = std::make_unique<WindowIngest>(*site_);
+    ASSERT_TRUE(ingest_->started()) << ingest_->server().errorLog();
+  }
+
+  ZunoShellTestSite& site() { return *site_; }
+  WindowIngest& ingest() { return *ingest_; }
+
+ private:
+  std::unique_ptr<ZunoShellTestSite> site_;
+  std::unique_ptr<WindowIngest> ingest_;
 };

@@ -392,16 +392,10 @@ class Driver : windowtest::Screens {
   int guides_ = 0;
 };
 
-using WindowLandscapeRoad = windowtest::WindowTest;
+using WindowLandscapeRoad = BroadcastWindowTest;
 
 TEST_F(WindowLandscapeRoad, BroadcastsInLandscapeAndWalksTheUserCentreByMouse) {
-  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
-  if (!why.empty())
-    GTEST_SKIP() << why;
-  ZunoShellTestSite site;
-  ASSERT_TRUE(site.started()) << site.error();
-  WindowIngest ingest(site);
-  ASSERT_TRUE(ingest.started()) << ingest.server().errorLog();
+  auto& site = this->site();
   // A session kept from the last run, in portrait, the guide poster switched off.
   auto& config = ZunoLiveConfig::sharedConfig();
   const std::string key = site.openDemoSession();
@@ -426,7 +420,7 @@ TEST_F(WindowLandscapeRoad, BroadcastsInLandscapeAndWalksTheUserCentreByMouse) {
   for (const auto& failure : driver.walked().failures())
     ADD_FAILURE() << failure;
   EXPECT_TRUE(driver.walked().finished()) << "steps taken: " << driver.walked().steps();
-  EXPECT_TRUE(ingest.server().recordings().size() >= 1) << "nothing reached the ingest";
+  EXPECT_TRUE(ingest().server().recordings().size() >= 1) << "nothing reached the ingest";
 }
 
 }  // namespace

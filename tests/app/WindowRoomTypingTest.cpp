@@ -394,16 +394,10 @@ class Driver {
   int guides_ = 0;
 };
 
-using WindowRoomTyping = windowtest::WindowTest;
+using WindowRoomTyping = BroadcastWindowTest;
 
 TEST_F(WindowRoomTyping, KeywordsAndTopicsAreTypedInSightInBothRooms) {
-  const std::string why = testsupport::NginxRtmpServer::unavailableReason();
-  if (!why.empty())
-    GTEST_SKIP() << why;
-  ZunoShellTestSite site;
-  ASSERT_TRUE(site.started()) << site.error();
-  WindowIngest ingest(site);
-  ASSERT_TRUE(ingest.started()) << ingest.server().errorLog();
+  auto& site = this->site();
   // A session kept from the last run, in portrait; the broadcasts' first-run guides were seen.
   auto& config = ZunoLiveConfig::sharedConfig();
   const std::string key = site.openDemoSession();
