@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -132,7 +133,9 @@ struct StopCase {
   const char* name;
   // A scripted reply for the path, or a server command (its JSON) sent once the room is live.
   const char* path;
-  std::optional<sitesim::Reply> reply;
+  // The reply is made when its case runs: some are tens of megabytes, and every run of the
+  // program (each case's, and ctest's listing of them) makes the whole table.
+  std::function<sitesim::Reply()> reply;
   std::optional<std::string> command;
   std::vector<std::string> named;
   std::vector<std::string> notNamed;
@@ -181,7 +184,7 @@ class WalkEndingTest : public ::testing::Test {
     ASSERT_TRUE(ingest.ok());
     pushTo(*state, ingest);
     if (c.reply)
-      env.http().script("GET", c.path, *c.reply);
+      env.http().script("GET", c.path, c.reply());
     startWalk(env.sim().origin(), c.liveSeconds);
     if (c.command) {
       // Once the room's comment connection has joined, the site sends its command.
@@ -576,70 +579,77 @@ std::vector<StopCase> failureCases() {
   return {
       {"a login answered with an error page",
        "/account/api/login/v2",
-       Reply::text("<html><body>Internal Server Error</body></html>", 500, "text/html"),
+       [] {
+         return Reply::text("<html><body>Internal Server Error</body></html>", 500, "text/html");
+       },
        std::nullopt,
        {"logging in", "/account/api/login/v2 answered HTTP 500", "Internal Server Error"},
        {"did not answer", "simulator running"}},
       {"a login answered without credentials",
        "/account/api/login/v2",
-       Reply::json({{"code", 0}, {"message", "ok"}}),
+       [] {
+         return Reply::json({{"code", 0}, {"message", "ok"}});
+       },
        std::nullopt,
        {"logging in", "/account/api/login/v2 answered: {\"code\":0"},
        {"did not answer", "simulator running"}},
       {"a push address refused",
        "/live/assistant/live_status_mng",
-       sitesim::JsonEnvelope::error(-400, "请求有误").reply(),
+       [] { return sitesim::JsonEnvelope::error(-400, "请求有误").reply(); },
        std::nullopt,
        {"broadcast", "请求有误", "/live/assistant/live_status_mng answered code -400"},
        {"/passport/"}},
       {"a room-info reply that is empty",
        "/live/assistant/getRoomInfo",
-       Reply::text("", 200, "application/json"),
+       [] { return Reply::text("", 200, "application/json"); },
        std::nullopt,
        {"/live/assistant/getRoomInfo answered: an empty body"},
        {"/api/login/", "did not answer"}},
       {"a go-live reply cut short",
        "/live/assistant/live_status_mng",
-       Reply::text("{\"code\":0,\"data\":{\"addr\":", 200, "application/json"),
+       [] { return Reply::text("{\"code\":0,\"data\":{\"addr\":", 200, "application/json"); },
        std::nullopt,
        {"broadcast", "/live/assistant/live_status_mng answered: {\"code\":0,\"data\":{\"addr\":"},
        {"did not answer"}},
       {"a cut-off",
        nullptr,
-       std::nullopt,
+       nullptr,
        RoomCommandSchedule::json({RoomCommandSchedule::Kind::CutOff, "画面违规", std::nullopt}),
        {"portrait broadcast", "the site cut the broadcast off (CUT_OFF \"画面违规\")"},
        {"ingest"}},
       {"a room lock",
        nullptr,
-       std::nullopt,
+       nullptr,
        RoomCommandSchedule::json({RoomCommandSchedule::Kind::RoomLock, "", std::nullopt}),
        {"portrait broadcast", "the site locked the room (ROOM_LOCK"},
        {"ingest"}},
       {"a login key answered as a picture",
        "/account/api/login/get_key",
-       Reply::text(R"({"code":-3,"msg":"密钥出错"})", 200, "image/png"),
+       [] { return Reply::text(R"({"code":-3,"msg":"密钥出错"})", 200, "image/png"); },
        std::nullopt,
        {"logging in", "/account/api/login/get_key answered code -3"},
        {"no login request came back"}},
       {"a login key refused with a msg that is a list",
        "/account/api/login/get_key",
-       Reply::text(R"({"code":-1,"msg":[[[]]]})", 200, "application/json"),
+       [] { return Reply::text(R"({"code":-1,"msg":[[[]]]})", 200, "application/json"); },
        std::nullopt,
        {"logging in", "the screen says \"亲，网络不给力！\"",
         R"(/account/api/login/get_key answered code -1: {"code":-1,"msg":[[[]]]})"},
        {"says \"[[[]]]\""}},
       {"a cut-off whose message is no text",
        nullptr,
-       std::nullopt,
+       nullptr,
        std::string(R"({"cmd":"CUT_OFF","msg":{"why":[["画面违规"]]}})"),
        {"portrait broadcast",
         R"(the site cut the broadcast off (CUT_OFF, its msg {"why":[["画面违规"]]}))"},
        {}},
       {"a push address with a NUL in it",
        "/live/assistant/live_status_mng",
-       Reply::text(R"({"code":0,"data":{"addr":"rtmp://127.0.0.1:1/li\u0000ve","code":"k"}})", 200,
-                   "application/json"),
+       [] {
+         return Reply::text(
+             R"({"code":0,"data":{"addr":"rtmp://127.0.0.1:1/li\u0000ve","code":"k"}})", 200,
+             "application/json");
+       },
        std::nullopt,
        {"broadcast", "the push to rtmp://127.0.0.1:1/li", "failed: "},
        {}},
@@ -647,39 +657,52 @@ std::vector<StopCase> failureCases() {
       // session key no site issues is refused at the login.
       {"a login answered with a number of 30 million digits",
        "/account/api/login/v2",
-       Reply::bytes(R"({"code":0,"access_key":"k","mid":)" + std::string(30000000, '7') + "}",
-                    "application/json"),
+       [] {
+         return Reply::bytes(
+             R"({"code":0,"access_key":"k","mid":)" + std::string(30000000, '7') + "}",
+             "application/json");
+       },
        std::nullopt,
        {"logging in", "the screen says \"亲，数据出错啦！\"",
         "the reply of /account/api/login/v2 holds more than allowed: a number longer than"},
        {"a body read as it arrived", "网络不给力"}},
       {"a login answered with junk after 1.2 MB",
        "/account/api/login/v2",
-       Reply::bytes(R"({"code":0,"access_key":"k","mid":5,"message":")" +
-                        std::string(1200000, 'm') + "\"}junk",
-                    "application/json"),
+       [] {
+         return Reply::bytes(R"({"code":0,"access_key":"k","mid":5,"message":")" +
+                                 std::string(1200000, 'm') + "\"}junk",
+                             "application/json");
+       },
        std::nullopt,
        {"logging in", "the screen says \"亲，数据出错啦！\"",
         "the reply of /account/api/login/v2 is no JSON"},
        {"a body read as it arrived", "网络不给力"}},
       {"a login answered with an access key of 30 MB",
        "/account/api/login/v2",
-       Reply::json({{"code", 0}, {"access_key", std::string(size_t{30} << 20, 'k')}, {"mid", 5}}),
+       [] {
+         return Reply::json(
+             {{"code", 0}, {"access_key", std::string(size_t{30} << 20, 'k')}, {"mid", 5}});
+       },
        std::nullopt,
        {"logging in", "登录失败：服务器返回的登录凭据无效"},
        {"帐号未登录", "the screen after login"}},
       {"a room meta past the bound of a reply",
        "/live/api/room_info",
-       Reply::bytes(R"({"code":0,"data":{"title":")" + std::string(size_t{70} << 20, 'x') + "\"}}",
+       [] {
+         return Reply::bytes(
+                    R"({"code":0,"data":{"title":")" + std::string(size_t{70} << 20, 'x') + "\"}}",
                     "application/json")
-           .gzipped(),
+             .gzipped();
+       },
        std::nullopt,
        {"the room model did not load", "/live/api/room_info answered HTTP 200",
         "the reply is larger than allowed"},
        {}},
       {"an attestation status the screen does not know, told late",
        "/account/api/identify/checkStatus",
-       Reply::json({{"code", 0}, {"data", {{"status", 9}, {"remark", ""}}}}).delayed(26),
+       [] {
+         return Reply::json({{"code", 0}, {"data", {{"status", 9}, {"remark", ""}}}}).delayed(26);
+       },
        std::nullopt,
        {"the user centre's pages: the screen shows \"数据出错啦\"",
         "/account/api/identify/checkStatus answered: {\"code\":0"},
@@ -713,7 +736,7 @@ std::vector<StopCase> stopCases() {
       // A reply of nulls is named, not the heartbeat the app sends meanwhile.
       {"an attestation status answered with nulls",
        "/account/api/identify/checkStatus",
-       nulls,
+       [nulls] { return nulls; },
        std::nullopt,
        {"the user centre's pages: the screen shows",
         "a reply with nothing in it: GET http://127.0.0.1",
@@ -722,10 +745,12 @@ std::vector<StopCase> stopCases() {
        "1"},
       {"an attestation status whose every value is null",
        "/account/api/identify/checkStatus",
-       Reply::json({{"code", nullptr},
-                    {"msg", nullptr},
-                    {"message", nullptr},
-                    {"data", {{"status", nullptr}, {"remark", nullptr}}}}),
+       [] {
+         return Reply::json({{"code", nullptr},
+                             {"msg", nullptr},
+                             {"message", nullptr},
+                             {"data", {{"status", nullptr}, {"remark", nullptr}}}});
+       },
        std::nullopt,
        {"the user centre's pages: the screen shows \"数据出错啦\"",
         "/account/api/identify/checkStatus answered: {\"code\":null"},
@@ -733,7 +758,7 @@ std::vector<StopCase> stopCases() {
        "1"},
       {"the account's information answered with nulls",
        "/account/api/myinfo",
-       nulls,
+       [nulls] { return nulls; },
        std::nullopt,
        {"the user centre's pages: the screen shows the alert \"实名认证",
         "/account/api/myinfo answered: {\"code\":null"},
@@ -743,7 +768,9 @@ std::vector<StopCase> stopCases() {
       // guides: it is named as the screen that shows it, the same whenever it came.
       {"a room whose every value is -1",
        "/live/assistant/getRoomInfo",
-       Reply::json({{"code", 0}, {"message", "ok"}, {"data", minusOnes}}),
+       [minusOnes] {
+         return Reply::json({{"code", 0}, {"message", "ok"}, {"data", minusOnes}});
+       },
        std::nullopt,
        {"the prepare screen: the screen shows the alert \"试用期已过,直播间被冻结"},
        {"guides", "the login", "the screen after login"}},
