@@ -20,17 +20,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// The value of a hexadecimal digit of a \u escape, or -1.
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // Builds a Value straight from the parser's events, so no intermediate json tree is made and
 // the nesting depth is checked before a container is opened.
 class ValueBuilder final : public nlohmann::json_sax<json> {
@@ -389,7 +378,7 @@ class InputScreen {
     }
     if (escape_ == Escape::Hex) {
       escapeText_ += c;
-      const int digit = hexDigit(c);
+      const int digit = Text::hexDigitValue(c);
       if (digit < 0) {
         escape_ = Escape::None;
         return cutting_ ? broken(emit) : keep();
@@ -583,7 +572,7 @@ class SurrogateMender {
         return;
       case State::Hex: {
         held_ += c;
-        const int digit = hexDigit(c);
+        const int digit = Text::hexDigitValue(c);
         if (digit < 0) {
           // No escape at all: the parser refuses it as it stands.
           if (pendingHigh_)
