@@ -1,6 +1,7 @@
 #include "tab_panel/ZunoLiveFeedViewController.h"
 
 #include "danmaku/ZunoDanmakuNotifications.h"
+#include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/WeakBind.h"
 #include "service/ZunoLiveTabApi.h"
@@ -28,14 +29,28 @@ void ZunoLiveFeedViewController::viewDidLoad() {
 
 void ZunoLiveFeedViewController::requestFeed() {
   // A burst of gifts would otherwise send a burst of full rankings; the gifts that come while
-  // one is under way are all counted by the single reload sent after it.
-  if (inFlight_) {
+  // one is under way, or before a second has passed since the last was sent, are all counted by
+  // the single reload sent after them.
+  if (inFlight_ || (reloadTimer_ && reloadTimer_->isValid())) {
     reloadQueued_ = true;
     return;
   }
-  inFlight_ = true;
+  const double now = base::Clock::current().monotonic();
   std::weak_ptr<ZunoLiveFeedViewController> weak =
       std::dynamic_pointer_cast<ZunoLiveFeedViewController>(shared_from_this());
+  if (sentAt_ >= 0 && now < sentAt_ + kLeastReloadGap) {
+    auto sendQueued = [](ZunoLiveFeedViewController& page, base::Timer&) {
+      page.reloadTimer_.reset();
+      page.reloadQueued_ = false;
+      page.requestFeed();
+    };
+    reloadTimer_ =
+        base::Timer::scheduled(sentAt_ + kLeastReloadGap - now, false,
+                               base::bindWeak(weak, sendQueued), base::RunLoopMode::Common);
+    return;
+  }
+  inFlight_ = true;
+  sentAt_ = now;
   ZunoLiveTabApi::getLiveFeedWithRoomId(
       roomId(), base::bindWeak(
                     weak, [](ZunoLiveFeedViewController& page,

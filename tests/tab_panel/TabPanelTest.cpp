@@ -376,6 +376,18 @@ class RankingPageTest : public TabPanelTest {
     window_->layoutIfNeeded();
     return page;
   }
+  // Waits for `predicate` while the seven-day page's clock moves a quarter of a second whenever
+  // a reload waits only for its second to pass.
+  static bool waitForRanking(ZunoLiveFeedViewController& page,
+                             const std::function<bool()>& predicate) {
+    return waitFor([&] {
+      if (predicate())
+        return true;
+      if (page.reloadWaiting() && !page.requestInFlight())
+        base::Clock::current().asManual()->advance(0.25);
+      return false;
+    });
+  }
   static nlohmann::ordered_json feedList(int count) {
     auto list = nlohmann::ordered_json::array();
     for (int i = 0; i < count; ++i)
@@ -460,9 +472,10 @@ TEST_F(RankingPageTest, PlaceholdersByPageAndResult) {
   EXPECT_EQ(ZunoEmptyTablePlaceholder::imageNameForScreen(), "live_fansempty_ico");
 }
 
-// Gifts come in bursts and every reload is a large reply: one reload at a time, and the gifts
-// that come while it is under way share the one reload queued behind it, which is sent after
-// the latest of them, so the table still ends with a ranking that counts every gift.
+// Gifts come in bursts and every reload is a large reply: one reload at a time and a second at
+// least between two, and the gifts that come meanwhile share the one reload queued behind it,
+// which is sent after the latest of them, so the table still ends with a ranking that counts
+// every gift.
 TEST_F(RankingPageTest, OneSevenDayReloadInFlightAndOneQueuedBehindIt) {
   struct Case {
     const char* name;
@@ -488,6 +501,7 @@ TEST_F(RankingPageTest, OneSevenDayReloadInFlightAndOneQueuedBehindIt) {
     bool counting = false;
     int answered = 0;
     std::vector<int> giftsDuring;
+    std::vector<double> sentAt;  // on the page's clock
   } served;
   auto answered = [&] {
     std::lock_guard lock(served.mutex);
@@ -500,6 +514,7 @@ TEST_F(RankingPageTest, OneSevenDayReloadInFlightAndOneQueuedBehindIt) {
       std::lock_guard lock(served.mutex);
       if (served.counting) {
         n = ++served.answered;
+        served.sentAt.push_back(base::Clock::current().monotonic());
         if (size_t(n) <= served.giftsDuring.size())
           gifts = served.giftsDuring[size_t(n) - 1];
       }
@@ -513,6 +528,7 @@ TEST_F(RankingPageTest, OneSevenDayReloadInFlightAndOneQueuedBehindIt) {
       std::lock_guard lock(served.mutex);
       served.counting = false;
       served.answered = 0;
+      served.sentAt.clear();
     }
     auto page = load(ZunoLiveFeedViewController::liveFeedViewControllerWithRoom(
         std::to_string(SiteState::kDemoRoomId)));
@@ -522,12 +538,24 @@ TEST_F(RankingPageTest, OneSevenDayReloadInFlightAndOneQueuedBehindIt) {
       served.counting = true;
       served.giftsDuring = c.giftsDuring;
     }
+    // The first gift comes a second after the page's own first request: it reloads at once.
+    base::Clock::current().asManual()->advance(ZunoLiveFeedViewController::kLeastReloadGap);
+    const double firstGiftAt = base::Clock::current().monotonic();
     postGifts(c.gifts);
-    ASSERT_TRUE(waitFor([&] {
-      return answered() >= int(c.reloads) && !page->requestInFlight() &&
+    ASSERT_TRUE(waitForRanking(*page, [&] {
+      return answered() >= int(c.reloads) && !page->requestInFlight() && !page->reloadWaiting() &&
              page->feed()->list.size() == size_t(answered());
     }));
     EXPECT_EQ(answered(), int(c.reloads));
+    {
+      std::lock_guard lock(served.mutex);
+      ASSERT_FALSE(served.sentAt.empty());
+      EXPECT_EQ(served.sentAt.front(), firstGiftAt);
+      for (size_t i = 1; i < served.sentAt.size(); ++i)
+        EXPECT_GE(served.sentAt[i] - served.sentAt[i - 1],
+                  ZunoLiveFeedViewController::kLeastReloadGap)
+            << "reload " << i + 1;
+    }
     EXPECT_EQ(page->tableView()->numberOfRows(0), int64_t(c.reloads));
     host_->view()->removeFromSuperview();
     host_.reset();
@@ -550,6 +578,7 @@ TEST_F(RankingPageTest, TheSevenDayPageReloadsAgainAfterANetworkDrop) {
   auto& config = ZunoLiveConfig::sharedConfig();
   config.setHasReachableNetwork(false);
   env_.http().clearRequests();
+  base::Clock::current().asManual()->advance(ZunoLiveFeedViewController::kLeastReloadGap);
   gift();
   EXPECT_TRUE(waitFor([&] { return !page->requestInFlight(); }, 5))
       << "the refused request still counts as in flight";
@@ -558,8 +587,9 @@ TEST_F(RankingPageTest, TheSevenDayPageReloadsAgainAfterANetworkDrop) {
                      JsonEnvelope::ok({{"rank", 1}, {"list", feedList(3)}}).reply(), 2);
   gift();
   gift();
-  ASSERT_TRUE(waitFor([&] { return page->feed()->list.size() == 3 && !page->requestInFlight(); }))
-      << "the page no longer reloads";
+  ASSERT_TRUE(waitForRanking(*page, [&] {
+    return page->feed()->list.size() == 3 && !page->requestInFlight();
+  })) << "the page no longer reloads";
   EXPECT_GE(env_.http().requestsTo("/live/AppRoom/getGiftTop").size(), 1u);
   EXPECT_EQ(page->tableView()->numberOfRows(0), 3);
 }

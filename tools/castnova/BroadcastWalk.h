@@ -56,6 +56,8 @@ class BroadcastWalk {
                const std::shared_ptr<ZunoLiveViewController>& container);
   ~BroadcastWalk();
   const std::string& failure() const { return failure_; }
+  // Whether the broadcast only stays on the air until its time is up: nothing to do meanwhile.
+  bool onlyStaysOnTheAir() const { return step_ == Step::OnAir; }
   // The step it is at, for a failure that names it.
   std::string stepName() const;
 

@@ -103,8 +103,10 @@ class MainRoadWalker {
   };
 
   void tick();
-  // Ticks every kTick seconds from now on.
-  void startTicking();
+  // Ticks every `interval` seconds from now on.
+  void startTicking(double interval);
+  // After a tick of the ticking timer: slower while a broadcast only stays on the air.
+  void paceTicks(base::Timer& fired);
   // Whether the walk has stayed still on `screen` for the dwell asked for (at once when none
   // is): the first call begins the stay, a line says when it begins and ends.
   bool dwelt(const std::string& screen, double now);
@@ -182,6 +184,7 @@ class MainRoadWalker {
   double lastTick_ = 0;
   double waitedOnSite_ = 0;  // seconds of the walk spent waiting on the site
   std::shared_ptr<base::Timer> timer_;
+  double tickInterval_ = 0;
   bool ticking_ = false;  // a tick is under way
   // Encodes and writes the screens' pictures in the order they were taken.
   WalkPictures pictures_{
