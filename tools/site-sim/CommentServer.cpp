@@ -78,30 +78,21 @@ void CommentServer::setCommentFilter(CommentFilter hides) {
 
 void CommentServer::startTicker(double intervalSeconds) {
   stopTicker();
+  tickerStop_.lower();
   std::lock_guard lock(tickerMutex_);
-  tickerRunning_ = true;
   ticker_ = std::thread([this, intervalSeconds] {
     static const char* kTexts[] = {"hello!",          "nice picture",       "666",
                                    "where is this?",  "the sound is great", "first time here",
                                    "\"quoted\" words"};
     static const char* kNames[] = {"viewer", "night owl", "fan #1", "lurker"};
     uint64_t tick = 0;
-    std::unique_lock guard(tickerMutex_);
-    while (tickerRunning_) {
-      auto wait = std::chrono::duration<double>(intervalSeconds);
-      if (tickerWake_.wait_for(guard, wait, [this] {
-            BASE_DCHECK_HELD(tickerMutex_);
-            return !tickerRunning_;
-          }))
-        break;
-      guard.unlock();
+    while (tickerStop_.sleepFor(std::chrono::duration<double>(intervalSeconds))) {
       ++tick;
       sendToAll(commandPacket(danmuMessage(kTexts[tick % 7], kNames[tick % 4], 1000 + tick % 4)));
       if (tick % 5 == 0)
         sendToAll(commandPacket(sampleCommands()[1]));
       if (tick % 3 == 0)
         sendToAll(viewerCountPacket(int32_t(100 + tick * 7 % 900)));
-      guard.lock();
     }
   });
 }
@@ -110,10 +101,9 @@ void CommentServer::stopTicker() {
   std::thread ticker;
   {
     std::lock_guard lock(tickerMutex_);
-    tickerRunning_ = false;
     ticker.swap(ticker_);
   }
-  tickerWake_.notify_all();
+  tickerStop_.raise();
   if (ticker.joinable())
     ticker.join();
 }

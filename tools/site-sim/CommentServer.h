@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
+#include "site-sim/StopSignal.h"
 #include "site-sim/TcpServer.h"
 
 namespace sitesim {
@@ -130,9 +130,8 @@ class CommentServer {
   std::vector<ClientEvent> events_ GUARDED_BY(mutex_);
 
   std::thread ticker_;
-  base::CheckedMutex tickerMutex_;
-  std::condition_variable_any tickerWake_;
-  bool tickerRunning_ GUARDED_BY(tickerMutex_) = false;
+  base::CheckedMutex tickerMutex_;  // holds ticker_ while it is started or stopped
+  StopSignal tickerStop_;
 };
 
 }  // namespace sitesim

@@ -1030,37 +1030,21 @@ bool SiteStateFile::keepChange(const std::function<void()>& change, std::string*
 void SiteStateFile::startAutosave(double intervalSeconds) {
   if (thread_.joinable())
     return;
-  {
-    std::lock_guard lock(waitMutex_);
-    stopping_ = false;
-  }
+  stop_.lower();
   thread_ = std::thread([this, intervalSeconds] {
-    std::unique_lock lock(waitMutex_);
-    while (!stopping_) {
-      wake_.wait_for(lock, std::chrono::duration<double>(intervalSeconds), [this] {
-        BASE_DCHECK_HELD(waitMutex_);
-        return stopping_;
-      });
-      if (stopping_)
-        break;
-      lock.unlock();
+    while (stop_.sleepFor(std::chrono::duration<double>(intervalSeconds))) {
       std::string error;
       if (!save(&error)) {
         // A failure that lasts is told once, not every interval.
         std::lock_guard save(saveMutex_);
         tell(error);
       }
-      lock.lock();
     }
   });
 }
 
 bool SiteStateFile::stop() {
-  {
-    std::lock_guard lock(waitMutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stop_.raise();
   if (thread_.joinable())
     thread_.join();
   std::string error;

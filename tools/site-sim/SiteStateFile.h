@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +17,7 @@
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/FileUtil.h"
 #include "site-sim/SiteState.h"
+#include "site-sim/StopSignal.h"
 
 namespace sitesim {
 
@@ -173,9 +173,7 @@ class SiteStateFile {
   mutable base::CheckedMutex portsMutex_;
   CommentPorts ports_ GUARDED_BY(portsMutex_);
   bool running_ GUARDED_BY(portsMutex_) = false;
-  base::CheckedMutex waitMutex_;
-  std::condition_variable_any wake_;
-  bool stopping_ GUARDED_BY(waitMutex_) = false;
+  StopSignal stop_;
   std::thread thread_;
 };
 

@@ -9,8 +9,9 @@
 
 namespace sitesim {
 
-// The stop of a worker thread: its owner raises it once, and the worker, sleeping on it between
-// two steps of its work, wakes at once to end. Any thread.
+// The stop of a worker thread: its owner raises it, and the worker, sleeping on it between two
+// steps of its work, wakes at once to end. An owner that starts a worker again lowers it first,
+// once the last worker has ended. Any thread.
 class StopSignal {
  public:
   void raise() {
@@ -19,6 +20,10 @@ class StopSignal {
       raised_ = true;
     }
     wake_.notify_all();
+  }
+  void lower() {
+    std::lock_guard<base::CheckedMutex> lock(mutex_);
+    raised_ = false;
   }
   // Sleeps until `deadline`; false once the signal is raised (then at once).
   bool sleepUntil(std::chrono::steady_clock::time_point deadline) {

@@ -248,21 +248,12 @@ void ViewerCrowd::start(double eventsPerSecond) {
   stop();
   if (!(eventsPerSecond > 0))
     return;
-  std::lock_guard lock(mutex_);
-  running_ = true;
   const auto period = std::chrono::duration<double>(1.0 / eventsPerSecond);
+  stop_.lower();
+  std::lock_guard lock(mutex_);
   thread_ = std::thread([this, period] {
-    std::unique_lock guard(mutex_);
-    while (running_) {
-      if (wake_.wait_for(guard, period, [this] {
-            BASE_DCHECK_HELD(mutex_);
-            return !running_;
-          }))
-        break;
-      guard.unlock();
+    while (stop_.sleepFor(period))
       sendNext(1);
-      guard.lock();
-    }
   });
 }
 
@@ -270,10 +261,9 @@ void ViewerCrowd::stop() {
   std::thread thread;
   {
     std::lock_guard lock(mutex_);
-    running_ = false;
     thread.swap(thread_);
   }
-  wake_.notify_all();
+  stop_.raise();
   if (thread.joinable())
     thread.join();
 }

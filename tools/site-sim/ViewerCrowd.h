@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
+#include "site-sim/StopSignal.h"
 
 namespace sitesim {
 
@@ -80,8 +80,7 @@ class ViewerCrowd {
   int64_t broadcastRoom_ GUARDED_BY(mutex_) = 0;
   int64_t broadcastNumber_ GUARDED_BY(mutex_) = 0;  // the live room's count of broadcasts
   std::thread thread_;
-  std::condition_variable_any wake_;
-  bool running_ GUARDED_BY(mutex_) = false;
+  StopSignal stop_;
 };
 
 }  // namespace sitesim
