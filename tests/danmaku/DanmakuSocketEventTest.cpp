@@ -120,12 +120,16 @@ struct Case {
   std::string detail;  // a part of the failure's sentence
 };
 
+// The room the sockets join: longer than any port, so that a sentence naming the server's port
+// cannot hold it by chance.
+constexpr int64_t kToldRoom = 987654321;
+
 std::shared_ptr<ZunoDanmakuSocketBase> makeSocket(Version version,
                                                   const std::string& host,
                                                   uint16_t port) {
   if (version == Version::First)
-    return std::make_shared<ZunoDanmakuSocket>(5201, 0, host, port);
-  return std::make_shared<ZunoDanmakuSocketV2>(5201, 0, host, port);
+    return std::make_shared<ZunoDanmakuSocket>(kToldRoom, 0, host, port);
+  return std::make_shared<ZunoDanmakuSocketV2>(kToldRoom, 0, host, port);
 }
 
 std::string names(const std::vector<Kind>& kinds) {
@@ -282,7 +286,8 @@ TEST(DanmakuSocketEventTest, EachWayAConnectionFailsIsToldWithItsKindAndAClearSe
     EXPECT_EQ(log.kinds(), c.expected) << names(log.kinds());
     const auto failure = c.expected[c.expected.size() - 2];
     EXPECT_NE(log.detailOf(failure).find(c.detail), std::string::npos) << log.detailOf(failure);
-    EXPECT_EQ(log.detailOf(failure).find("5201"), std::string::npos) << "the room is not told";
+    EXPECT_EQ(log.detailOf(failure).find(std::to_string(kToldRoom)), std::string::npos)
+        << "the room is not told";
 
     // After close() nothing more is told, not even the retry that was due.
     socket->close();

@@ -2,6 +2,7 @@
 // manual clock: hello and echoes, packets and commands, framing faults, silence and drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -16,6 +17,7 @@
 namespace {
 
 using danmakutest::NoticeRecorder;
+using danmakutest::Posted;
 using danmakutest::settle;
 using danmakutest::waitFor;
 using sitesim::CommentServerV1;
@@ -193,7 +195,13 @@ TEST_F(DanmakuSocketV1Test, ADroppedConnectionComesBackCleanAfter10Seconds) {
   expectReconnectAfter(ZunoDanmakuSocket::kReconnectDelay, 2);
   server_.sendToAll(packet);
   ASSERT_TRUE(waitFor([&] { return recorder_.count(ZunoReceiveDanmakuNotification) == 1; }));
-  EXPECT_EQ(recorder_.posted().back().userInfo["danmaku"].string(), "whole");
+  // The server counts the new greeting before it answers it, so the viewer count it answers
+  // with may come after the comment.
+  const auto& posted = recorder_.posted();
+  const auto comment = std::find_if(posted.rbegin(), posted.rend(), [](const Posted& p) {
+    return p.name == ZunoReceiveDanmakuNotification;
+  });
+  EXPECT_EQ(comment->userInfo["danmaku"].string(), "whole");
   // The old connection's echo loop is gone: one echo per 30 s from the new hello on.
   clock_.advance(30);
   ASSERT_TRUE(waitFor([&] { return server_.keepAliveCount() == 1; }));
