@@ -9,7 +9,7 @@
 #include "platform/media/CaptureSession.h"
 
 // Posted by the live room when it switches camera, so that the preview behind it follows. The
-// posted name keeps its given spelling, which observers know; only the C++ name is mended.
+// posted name keeps its spelling, which observers know; only the C++ name is mended.
 inline constexpr const char* ZunoLivePreviewCameraFlipNotification =
     "ZunoLivePreviewCameraFilpNotification";
 

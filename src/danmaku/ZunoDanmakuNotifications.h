@@ -12,7 +12,7 @@ inline constexpr const char* ZunoRoomOnlineChangeNotification = "ZunoRoomOnlineC
 inline constexpr const char* ZunoReceiveDanmakuNotification = "ZunoReceiveDanmakuNotification";
 // The rest carry the whole command message as their userInfo (the first protocol version's
 // end-of-live notice carries none).
-// (The posted name keeps its given spelling, which observers know; only the C++ name is mended.)
+// (The posted name keeps its spelling, which observers know; only the C++ name is mended.)
 inline constexpr const char* ZunoLiveReceiveDanmuDicNotification =
     "ZunoLiveRecieveDanmuDicNotification";
 inline constexpr const char* ZunoLiveDidReceiveMessageNotification =

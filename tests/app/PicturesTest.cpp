@@ -100,7 +100,7 @@ TEST(PicturesTest, EveryPictureTheCodeNamesShipsAndDecodes) {
   // The two the app needs first and at its worst moment, as a check that the scan sees the code.
   EXPECT_TRUE(names.count("login_background"));
   EXPECT_TRUE(names.count("live_lose_power"));
-  // Names others know keep their given spelling, odd as it is.
+  // Names others know keep their spelling, odd as it is.
   EXPECT_TRUE(names.count("prepare_filp_camera"));
   EXPECT_TRUE(names.count("live_filpCamera_normal"));
   testsupport::ScopedEnv resources("CASTNOVA_RESOURCES",
