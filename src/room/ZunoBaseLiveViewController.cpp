@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "broadcast/ZunoPreviewCamera.h"
@@ -44,6 +45,15 @@ constexpr int64_t kLockTag = ZunoLiveMoreOptionView::kLockTag;
 constexpr int64_t kMuteTag = ZunoLiveMoreOptionView::kMuteTag;
 constexpr int64_t kTorchTag = ZunoLiveMoreOptionView::kTorchTag;
 constexpr int64_t kFrontCameraTag = ZunoLiveMoreOptionView::kFrontCameraTag;
+
+// What a figure gained from `start` to `end`, never below 0. The site's figures are any 64-bit
+// numbers: a gain wider than the type holds reads as the largest one.
+int64_t endFigureGain(int64_t start, int64_t end) {
+  if (end <= start)
+    return 0;
+  int64_t gain = 0;
+  return __builtin_sub_overflow(end, start, &gain) ? std::numeric_limits<int64_t>::max() : gain;
+}
 
 }  // namespace
 
@@ -409,8 +419,8 @@ void ZunoBaseLiveViewController::requestEndScore() {
         const int64_t endRcost = info ? integerOf(base::Value(info->rcost)) : 0;
         // Without known start figures nothing can be said to be gained.
         const bool known = room.startScoreKnown_;
-        const int64_t fans = known ? std::max<int64_t>(0, endFans - room.startFans_) : 0;
-        const int64_t rcost = known ? std::max<int64_t>(0, endRcost - room.startRcost_) : 0;
+        const int64_t fans = known ? endFigureGain(room.startFans_, endFans) : 0;
+        const int64_t rcost = known ? endFigureGain(room.startRcost_, endRcost) : 0;
         room.endFigures_.fans = fans;
         room.endFigures_.rcost = rcost;
         room.deliverEndFigures(reply.container);

@@ -471,6 +471,44 @@ TEST_F(PortraitRoomTest, PeakViewersAndGainsInTheFigures) {
   EXPECT_EQ(log_->deliveries[1].rcost, 250);
 }
 
+// The site's fans and points are any 64-bit numbers: a gain across the whole range reads as the
+// largest figure, a loss as none, and neither wraps around.
+TEST_F(PortraitRoomTest, GainsBetweenFarApartFiguresSaturate) {
+  struct Case {
+    int64_t start;
+    int64_t end;
+    int64_t gained;
+  };
+  const int64_t lowest = -9223372036854775807 - 1;
+  const Case cases[] = {
+      {lowest, 9223372036854775807, 9223372036854775807},
+      {-1, 9223372036854775807, 9223372036854775807},
+      {-5, 9223372036854775802, 9223372036854775807},
+      {lowest, -9223372036854775807, 1},
+      {9223372036854775807, lowest, 0},
+      {-9223372036854775807, 9223372036854775806, 9223372036854775807},
+  };
+  auto setFigures = [&](int64_t figure) {
+    std::lock_guard lock(site_.state().mutex());
+    auto& room = site_.state().roomOf(*site_.state().accountByName(SiteState::kDemoUser));
+    room.fans = figure;
+    room.points = std::to_string(figure);
+  };
+  for (const auto& c : cases) {
+    log_->deliveries.clear();
+    setFigures(c.start);
+    open();
+    setFigures(c.end);
+    room_->endFromAnchorOrNetwork();
+    clock_.advance(0.31);
+    ASSERT_TRUE(waitForDeliveries(2));
+    EXPECT_EQ(log_->deliveries[1].fans, c.gained) << c.start << " to " << c.end;
+    EXPECT_EQ(log_->deliveries[1].rcost, c.gained) << c.start << " to " << c.end;
+    room_->removeBaseNotifications();
+    room_->view()->removeFromSuperview();
+  }
+}
+
 TEST_F(PortraitRoomTest, WifiReconnectsAfterASecondUnlessTheBroadcastEndedMeanwhile) {
   // Each connect is refused at once, so each one shows as its own state 1.
   ZunoLiveConfig::sharedConfig().setRtmpUrl(std::string(kRefusedIngest));
