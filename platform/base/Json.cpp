@@ -42,11 +42,13 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     std::string_view text = v;
     if (options_.maxStringCodePoints > 0 && text.size() > options_.maxStringCodePoints)
       text = Text::prefixCodePoints(text, options_.maxStringCodePoints);
-    if (!charge(kValueCost + textCost(text.size()) + memberCost()))
+    std::string kept = text.size() < v.size() || v.capacity() > 2 * text.size() + kSpareBytes
+                           ? std::string(text)
+                           : std::move(v);
+    // Moved, the text keeps the block the lexer grew it in: what it holds is that block.
+    if (!charge(slotCost() + textCost(kept)))
       return false;
-    if (text.size() < v.size() || v.capacity() > 2 * text.size() + kSpareBytes)
-      return add(Value(std::string(text)));
-    return add(Value(std::move(v)));
+    return add(Value(std::move(kept)));
   }
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
@@ -78,34 +80,47 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
 
  private:
   static constexpr size_t kSpareBytes = 1024;
-  // What holding the value read costs, as maxValueBytes counts it: a value, a member of an
-  // object besides its value (a tree node and its key), and a text beyond what a string holds
-  // in place.
+  // What holding the value read costs, as maxValueBytes counts it: the blocks the allocator
+  // hands out for it, each at its real size. A block asked for n bytes takes a word more, in
+  // steps of 16, and 32 at least. A list's items lie in one block of the list's capacity; an
+  // object's member (tree node, key and value) in a block of its own; a text longer than a
+  // string holds in place in a block of its capacity; the value read itself in place.
+  static size_t blockCost(size_t bytes) {
+    if (bytes == 0)
+      return 0;
+    return std::max<size_t>(32, (bytes + sizeof(size_t) + 15) & ~size_t{15});
+  }
   static constexpr size_t kValueCost = sizeof(Value);
-  static constexpr size_t kMemberCost = 4 * sizeof(void*) + sizeof(std::string);
+  static constexpr size_t kNodeBytes = 4 * sizeof(void*) + sizeof(std::string) + sizeof(Value);
   static constexpr size_t kInPlaceText = 15;
-  static size_t textCost(size_t bytes) { return bytes > kInPlaceText ? bytes + 1 : 0; }
+  static size_t textCost(const std::string& text) {
+    return text.capacity() > kInPlaceText ? blockCost(text.capacity() + 1) : 0;
+  }
+  static size_t listCost(size_t capacity) { return blockCost(capacity * sizeof(Value)); }
+  static size_t memberCost(const std::string& key) { return blockCost(kNodeBytes) + textCost(key); }
 
-  // What `v` holds, counted as it was charged when it was read.
+  // The blocks `v` holds besides its own place, counted as they were charged.
   static size_t heldBy(const Value& v) {
-    size_t bytes = kValueCost;
+    size_t bytes = 0;
     if (v.isString()) {
-      bytes += textCost(v.string().size());
+      bytes += textCost(v.string());
     } else if (v.isArray()) {
+      bytes += listCost(v.arrayItems().capacity());
       for (const Value& item : v.arrayItems())
         bytes += heldBy(item);
     } else if (v.isDictionary()) {
       for (const auto& [key, item] : v.dictionaryItems())
-        bytes += kMemberCost + textCost(key.size()) + heldBy(item);
+        bytes += memberCost(key) + heldBy(item);
     }
     return bytes;
   }
 
-  // What the next value costs besides itself: in an object, its member.
-  size_t memberCost() const {
-    if (stack_.empty() || !stack_.back().container.isDictionary())
-      return 0;
-    return kMemberCost + textCost(key_.size());
+  // What the next value's place costs: the value read itself, a member of an object; an item
+  // of a list is counted with the list's block as it grows.
+  size_t slotCost() const {
+    if (stack_.empty())
+      return kValueCost;
+    return stack_.back().container.isDictionary() ? memberCost(key_) : 0;
   }
 
   // Counts `bytes` more held; false, with the refusal, past maxValueBytes.
@@ -153,7 +168,10 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     Value& parent = stack_.back().container;
     if (parent.isArray()) {
       auto& items = parent.arrayItems();
+      const size_t capacity = items.capacity();
       items.push_back(std::move(v));
+      if (items.capacity() != capacity && !charge(listCost(items.capacity()) - listCost(capacity)))
+        return false;
       // Kept from the end, an array lets its oldest half go each time it reaches twice its
       // bound: memory stays within twice what is kept, at a constant cost an item.
       if (keepsLast() && items.size() >= 2 * options_.maxArrayItems)
@@ -162,7 +180,7 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
       // A key given again replaces its value, and what that value held is let go.
       auto [member, fresh] = parent.dictionaryItems().try_emplace(std::move(key_));
       if (!fresh)
-        release(kMemberCost + textCost(member->first.size()) + heldBy(member->second));
+        release(memberCost(key_) + heldBy(member->second));
       member->second = std::move(v);
       key_.clear();
     }
@@ -198,7 +216,7 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
       return fail("the top level must be an object or an array");
     }
     // A text was charged as it was read, with what it keeps.
-    if (!v.isString() && !charge(kValueCost + memberCost()))
+    if (!v.isString() && !charge(slotCost()))
       return false;
     return place(std::move(v));
   }
@@ -212,7 +230,7 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
       key_.clear();
       return true;
     }
-    if (!charge(kValueCost + memberCost()))
+    if (!charge(slotCost()))
       return false;
     stack_.push_back(Frame{std::move(container), std::move(key_)});
     key_.clear();
@@ -227,8 +245,18 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     }
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
-    if (keepsLast() && frame.container.isArray())
-      trimToLast(frame.container.arrayItems());
+    if (frame.container.isArray()) {
+      auto& items = frame.container.arrayItems();
+      if (keepsLast())
+        trimToLast(items);
+      // A list grown by doubling holds up to twice its items' room: it keeps only theirs.
+      if (items.capacity() > items.size()) {
+        release(listCost(items.capacity()));
+        items.shrink_to_fit();
+        if (!charge(listCost(items.capacity())))
+          return false;
+      }
+    }
     key_ = std::move(frame.key);
     return place(std::move(frame.container));
   }

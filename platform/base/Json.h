@@ -53,8 +53,9 @@ class Json {
     // (with either bound set: the lines and columns an error names then leave the rest out).
     size_t maxHeldBytes = 0;
     // When above 0, the most the value read may hold in memory, in bytes, as the reader counts
-    // it as it builds the value: each value, list item and object member at what holding it
-    // costs, and each key and text at its length. Only what is kept counts (not the items
+    // it as it builds the value: each block the allocator gives it at the size it takes (a list
+    // at its capacity while it grows, an object's member as a tree node, a key or text past a
+    // string's own room at the capacity it was read into). Only what is kept counts (not the items
     // dropped past maxArrayItems, nor the part of a text past maxStringCodePoints), so a text
     // within every other bound whose values would still hold more (lists of lists, an object
     // of millions of keys) is refused as soon as they would, before the rest is built.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/base/Json.h"
@@ -607,6 +610,118 @@ TEST(JsonTest, WhatTheValueReadHoldsIsBounded) {
   // A text refused for what it says is not too large.
   EXPECT_FALSE(Json::parse("[1,]", bounded, &error));
   EXPECT_FALSE(Json::refusedAsTooLarge(error)) << error;
+}
+
+// Texts of the shapes below, `count` of their items: an object of keys `width` characters long
+// ("k" and digits), or a list of lists of zeros, or a list of texts `width` letters long.
+std::string keysText(size_t count, size_t width) {
+  std::string text = "{";
+  for (size_t i = 0; i < count; ++i) {
+    std::string key = std::to_string(i);
+    key.insert(0, width - 1 - key.size(), '0');
+    text += (i ? ",\"k" : "\"k") + key + "\":0";
+  }
+  return text + "}";
+}
+
+std::string listsText(size_t count, size_t zeros) {
+  std::string list = "[0";
+  for (size_t i = 1; i < zeros; ++i)
+    list += ",0";
+  list += "]";
+  std::string text = "[";
+  for (size_t i = 0; i < count; ++i)
+    text += (i ? "," : "") + list;
+  return text + "]";
+}
+
+std::string textsText(size_t count, size_t width) {
+  std::string text = "[";
+  for (size_t i = 0; i < count; ++i)
+    text += (i ? ",\"" : "\"") + std::string(width, 'a' + static_cast<char>(i % 26)) + "\"";
+  return text + "]";
+}
+
+// What the value read holds counts what the allocator gives it: an object's member is a block of
+// 128 bytes (a tree node with its key and value), a key past 15 characters another block, and a
+// list a block of its capacity while it grows by doubling (room for 1,024 items once it takes its
+// 513th). Counted at less, a text within the bound held more than the bound.
+TEST(JsonTest, WhatTheValueReadHoldsIsCountedAtWhatItsBlocksTake) {
+  const Json::ParseOptions bound{.maxValueBytes = 1000000};
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      // 998,400 bytes of members.
+      {"7,800 keys of 6 characters", keysText(7800, 6), false},
+      // 1,011,200 bytes.
+      {"7,900 keys of 6 characters", keysText(7900, 6), true},
+      // 176 bytes a member: 985,600.
+      {"5,600 keys of 16 characters", keysText(5600, 16), false},
+      // 1,003,200 bytes.
+      {"5,700 keys of 16 characters", keysText(5700, 16), true},
+      // 28,688 bytes a list: 975,392.
+      {"34 lists of 512 zeros", listsText(34, 512), false},
+      // 33 lists of 28,736 bytes, and the last with room for 1,024 zeros: 1,009,304.
+      {"34 lists of 513 zeros", listsText(34, 513), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::optional<Value> read = Json::parse(c.text, bound, &error);
+    EXPECT_EQ(!read, c.refused) << error;
+    if (c.refused)
+      EXPECT_EQ(error, "too large: values of more than 1000000 bytes once read");
+  }
+}
+
+size_t allocatedBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// However a text is made, the value taken under a bound holds no more than the bound, as the
+// allocator tells what it has given: of each shape, the most items the bound takes, measured.
+TEST(JsonTest, AValueTakenUnderABoundHoldsNoMoreThanTheBound) {
+  constexpr size_t kBound = 1000000;
+  const Json::ParseOptions bound{.maxValueBytes = kBound};
+  struct Shape {
+    const char* name;
+    std::function<std::string(size_t)> make;
+  };
+  const Shape shapes[] = {
+      {"keys of 6 characters", [](size_t n) { return keysText(n, 6); }},
+      {"keys of 20 characters", [](size_t n) { return keysText(n, 20); }},
+      {"lists of 513 zeros", [](size_t n) { return listsText(n, 513); }},
+      {"lists of 3 zeros", [](size_t n) { return listsText(n, 3); }},
+      {"texts of 16 letters", [](size_t n) { return textsText(n, 16); }},
+      {"texts of 40 letters", [](size_t n) { return textsText(n, 40); }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    // The most items taken, between one taken and one refused.
+    size_t taken = 1;
+    size_t refused = 2;
+    while (Json::parse(shape.make(refused), bound)) {
+      taken = refused;
+      refused *= 2;
+    }
+    while (refused - taken > 1) {
+      const size_t middle = taken + (refused - taken) / 2;
+      (Json::parse(shape.make(middle), bound) ? taken : refused) = middle;
+    }
+    const std::string text = shape.make(taken);
+    const size_t before = allocatedBytes();
+    std::optional<Value> read = Json::parse(text, bound);
+    const size_t held = allocatedBytes() - before;
+    ASSERT_TRUE(read);
+    // An allocator that tells nothing (a sanitizer's) leaves nothing to compare.
+    if (held == 0)
+      GTEST_SKIP() << "the allocator does not tell what it has given";
+    EXPECT_LE(held, kBound) << taken << " items";
+  }
 }
 
 TEST(JsonTest, ATextReadInPiecesGivesWhatTheWholeTextGives) {
