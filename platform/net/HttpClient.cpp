@@ -279,6 +279,8 @@ const char* toString(HttpErrorKind kind) {
       return "cancelled";
     case HttpErrorKind::BodyRefused:
       return "body refused";
+    case HttpErrorKind::TooLarge:
+      return "too large";
     case HttpErrorKind::Other:
       return "other";
   }
@@ -472,7 +474,7 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
       code = msg->data.result;
   }
   if (transfer.tooLarge)
-    return failWith(HttpError{HttpErrorKind::Other, "the reply is larger than allowed"});
+    return failWith(HttpError{HttpErrorKind::TooLarge, "the reply is larger than allowed"});
   // What the body's reader made of it, once it has ended whole or been stopped by the sink.
   auto verdict = [&]() -> std::optional<HttpError> {
     if (!request.bodyVerdict)

@@ -18,7 +18,8 @@ enum class HttpErrorKind {
   Tls,            // handshake or certificate failure
   Cancelled,      // the request's cancel check answered true
   BodyRefused,    // the reader of the body refused it (HttpRequest::bodyVerdict), in its words
-  Other,          // anything else: malformed reply, too many redirects, reply too large...
+  TooLarge,       // the reply's body ran past HttpRequest::maxResponseBytes
+  Other,          // anything else: malformed reply, too many redirects...
 };
 
 const char* toString(HttpErrorKind kind);
@@ -41,7 +42,7 @@ struct HttpRequest {
   double timeoutSeconds = 60.0;
   bool followRedirects = true;
   int maxRedirects = 10;
-  // A reply body larger than this fails the request instead of filling memory.
+  // A reply body larger than this fails the request (TooLarge) instead of filling memory.
   size_t maxResponseBytes = size_t{64} << 20;
   // When set, a reply body larger than sinkAboveBytes goes to it piece by piece as it arrives
   // (on the sending thread), from its first byte, instead of into HttpResponse::body, which then

@@ -42,3 +42,9 @@ ZunoResultPtr ZunoMappedClass::convert(const base::Value& value, ZunoErrorPtr* e
   }
   return nullptr;
 }
+
+ZunoResultPtr ZunoMappedClass::convert(const SKVObject& value, ZunoErrorPtr* error) const {
+  if (kind_ == Kind::Object)
+    return value.isNil() ? nullptr : ZunoResult::object(value);
+  return convert(value.value(), error);
+}

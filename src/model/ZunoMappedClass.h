@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "model/SKVObject.h"
 #include "model/ZunoBaseModel.h"
 #include "model/ZunoError.h"
 #include "model/ZunoResult.h"
@@ -45,6 +46,9 @@ class ZunoMappedClass {
   // with an error in `*error` when the value gives no object (a null, or a model from something
   // that is not a well-formed object); the error may be null when there is nothing to say.
   ZunoResultPtr convert(const base::Value& value, ZunoErrorPtr* error) const;
+  // The same for a value of a reply read, as its wrapper: object() then shares the reply's tree
+  // (no wrapper for none), where the value itself would be copied whole.
+  ZunoResultPtr convert(const SKVObject& value, ZunoErrorPtr* error) const;
 
  private:
   Kind kind_ = Kind::None;

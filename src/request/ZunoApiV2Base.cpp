@@ -1,6 +1,7 @@
 #include "request/ZunoApiV2Base.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "model/ZunoApiCacheKVDB.h"
 #include "model/ZunoNullModel.h"
@@ -196,6 +197,8 @@ std::string ZunoApiV2Base::failureMMsg(const ZunoError& error) const {
     return kTimedOutText;
   if (error.isDomainName(ZunoHttpErrorDomain) && transfer_ == Transfer::BrokeOff)
     return kBrokeOffText;
+  if (error.isDomainName(ZunoHttpErrorDomain) && transfer_ == Transfer::TooLarge)
+    return kTooLargeText;
   if (error.isDomainName(ZunoHttpErrorDomain) || refused) {
     if (auto text = error.descriptionEntry(); text && !text->empty())
       return *text;
@@ -288,6 +291,8 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
     const int status = result.status();
     if (result.error->kind == net::HttpErrorKind::Timeout)
       transfer_ = Transfer::TimedOut;
+    else if (result.error->kind == net::HttpErrorKind::TooLarge)
+      transfer_ = Transfer::TooLarge;
     else if (status != 0 && result.error->kind != net::HttpErrorKind::Cancelled)
       transfer_ = Transfer::BrokeOff;
     int code = 165;
@@ -348,8 +353,9 @@ bool ZunoApiV2Base::responseValid(ZunoErrorPtr* error) {
   std::string reason;
   std::optional<base::Value> parsed;
   if (streamedReply_) {
-    // A copy: another check of the same reply reads it again, and what was kept is small.
-    parsed = streamedReply_->value;
+    // Taken, not copied: a reply read as it arrived may hold megabytes once read, and the check
+    // reads it once.
+    parsed = std::exchange(streamedReply_->value, std::nullopt);
     reason = streamedReply_->error;
   } else {
     parsed = parseReply(*rawData_, maxListEntries_, listEntriesKept_, &reason);
@@ -416,7 +422,7 @@ ZunoResultPtr ZunoApiV2Base::mappedResponse(ZunoErrorPtr* error) {
     if (!result.dictionaryValue())
       return fail(165, std::string("invalid result"), ZunoApiErrorDomain);
     ZunoErrorPtr mapError;
-    mappedResult = mapped.convert(result.value(), &mapError);
+    mappedResult = mapped.convert(result, &mapError);
     if (!mappedResult) {
       if (mapError) {
         if (error)
@@ -429,9 +435,10 @@ ZunoResultPtr ZunoApiV2Base::mappedResponse(ZunoErrorPtr* error) {
     if (!result.arrayValue())
       return fail(165, std::string("invalid result"), ZunoApiErrorDomain);
     std::vector<ZunoResultPtr> elements;
-    for (const base::Value& element : *result.arrayValue()) {
+    const size_t count = result.arrayValue()->size();
+    for (size_t index = 0; index < count; ++index) {
       ZunoErrorPtr mapError;
-      ZunoResultPtr item = mapped.convert(element, &mapError);
+      ZunoResultPtr item = mapped.convert(result[index], &mapError);
       if (!item || mapError)
         return fail(159, mapError ? mapError->descriptionEntry() : std::nullopt,
                     ZunoOrmErrorDomain);

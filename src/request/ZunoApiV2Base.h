@@ -177,11 +177,13 @@ class ZunoApiV2Base : public base::Operation {
   // "m_msg" of a failed request, words a screen can show: the reply's "msg" when it has one,
   // else the failure's own text (an HTTP failure's; the server's "message" with a refusal),
   // else ZunoError::kDataErrorText for a reply that cannot be read (no JSON, or more than a
-  // reply may hold), else ZunoError::kNetworkErrorText. A reply that timed out or broke off after
-  // its status line says so (kTimedOutText, kBrokeOffText): its status is no reason of the failure.
+  // reply may hold), else ZunoError::kNetworkErrorText. A reply that timed out, broke off or ran
+  // past the bytes a reply may have after its status line says so (kTimedOutText, kBrokeOffText,
+  // kTooLargeText): its status is no reason of the failure.
   std::string failureMMsg(const ZunoError& error) const;
   static constexpr const char* kTimedOutText = "电波无法到达哟：等待回复超时";
   static constexpr const char* kBrokeOffText = "电波无法到达哟：回复中途断开";
+  static constexpr const char* kTooLargeText = "电波无法到达哟：回复过大";
 
  protected:
   // Where a run of main() failed.
@@ -220,8 +222,9 @@ class ZunoApiV2Base : public base::Operation {
     std::string error;
   };
   std::optional<StreamedReply> streamedReply_;
-  // How the last transfer failed, when it timed out or broke off after its status line.
-  enum class Transfer { Whole, TimedOut, BrokeOff };
+  // How the last transfer failed, when it timed out, broke off or ran past the bytes a reply
+  // may have after its status line.
+  enum class Transfer { Whole, TimedOut, BrokeOff, TooLarge };
   Transfer transfer_ = Transfer::Whole;
   SKVObject response_;
   HeaderFields extHTTPHeaderFields_;

@@ -158,6 +158,27 @@ TEST(ZunoApiV2BaseTest, ResultsCarryCodeAndMessage) {
   EXPECT_EQ(out.result->mMsg(), "(null)");
 }
 
+// A result wrapped as it was read is the reply's own value, not a copy of it: a reply may hold
+// megabytes once read, and a copy would hold them twice until the blocks have run.
+TEST(ZunoApiV2BaseTest, AWrappedResultIsTheReplysOwnValue) {
+  FedApi single;
+  single.mapped = ZunoMappedClass::object();
+  Outcome out = checkAndMap(single, R"({"code":0,"result":{"k":1}})");
+  ASSERT_TRUE(out.result);
+  EXPECT_EQ(&out.result->object().value(), &single.response()["result"].value());
+
+  FedApi list;
+  list.type = ZunoMappingType::Array;
+  list.mapped = ZunoMappedClass::object();
+  out = checkAndMap(list, R"({"code":0,"result":[{"k":1},{"k":2}]})");
+  ASSERT_TRUE(out.result);
+  ASSERT_EQ(out.result->elements().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(&out.result->elements()[i]->object().value(), &list.response()["result"][i].value());
+    EXPECT_EQ(out.result->elements()[i]->object()["k"].intValue(), static_cast<int32_t>(i + 1));
+  }
+}
+
 TEST(ZunoApiV2BaseTest, WholeReplyWithoutAResultKey) {
   FedApi api;
   api.key = std::nullopt;

@@ -99,6 +99,9 @@ struct Calls {
 class ZunoApiV2LoopbackTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(site.started()) << site.startError(); }
+  // A test that watches what requests are told of (through a block that holds its own locals)
+  // may end at a failed assertion before it lets go: the next test's requests must not reach it.
+  void TearDown() override { net::HttpClient::setObserver(nullptr); }
 
   // Runs the request asynchronously and waits for its one block.
   Calls runAsync(const std::shared_ptr<LiveApi>& api) {
@@ -501,29 +504,34 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyIsReadOrRefusedHoldingAMegabyteAtMost) {
     Reply reply;
     std::string domain;  // empty: read
     std::string reason;
+    std::string mMsg;  // what the screen says
   };
   const std::string tooLarge = "the reply is larger than allowed";
+  // A reply past the bytes a reply may have came whole as far as it went: it is too large, not
+  // broken off.
+  const std::string tooLargeWords = "电波无法到达哟：回复过大";
   const Case cases[] = {
       {"gzip, a title past the bound",
        Reply::bytes(head + "\"" + std::string(kPastTheBound, 'x') + "\"}}", "application/json")
            .gzipped(),
-       ZunoHttpErrorDomain, tooLarge},
+       ZunoHttpErrorDomain, tooLarge, tooLargeWords},
       {"gzip, blanks past the bound",
        Reply::bytes(head + std::string(kPastTheBound, ' ') + "\"t\"}}", "application/json")
            .gzipped(),
-       ZunoHttpErrorDomain, tooLarge},
+       ZunoHttpErrorDomain, tooLarge, tooLargeWords},
       {"a title of 3 MB",
-       Reply::bytes(head + "\"" + std::string(kLong, 'x') + "\"}}", "application/json"), "", ""},
+       Reply::bytes(head + "\"" + std::string(kLong, 'x') + "\"}}", "application/json"), "", "",
+       ""},
       {"3 MB of blanks",
-       Reply::bytes(head + std::string(kLong, '\n') + "\"t\"}}", "application/json"), "", ""},
+       Reply::bytes(head + std::string(kLong, '\n') + "\"t\"}}", "application/json"), "", "", ""},
       {"a number of 3 MB",
        Reply::bytes(R"({"code":0,"data":{"title":"t","room_id":)" + std::string(kLong, '7') + "}}",
                     "application/json"),
-       ZunoJsonErrorDomain, "a number longer than 1048576 bytes"},
+       ZunoJsonErrorDomain, "a number longer than 1048576 bytes", ZunoError::kDataErrorText},
       {"a key of 3 MB",
        Reply::bytes(R"({"code":0,"data":{"room_id":7,")" + std::string(kLong, 'k') + "\":1}}",
                     "application/json"),
-       ZunoJsonErrorDomain, "a string longer than 1048576 bytes"},
+       ZunoJsonErrorDomain, "a string longer than 1048576 bytes", ZunoError::kDataErrorText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,6 +548,7 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyIsReadOrRefusedHoldingAMegabyteAtMost) {
     }
     ASSERT_EQ(calls.errors, 1);
     EXPECT_EQ(calls.error->domain(), c.domain);
+    EXPECT_EQ(calls.error->mMsg(), c.mMsg);
     const std::string reason = calls.error->localizedFailureReason().value_or("");
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason.substr(0, 200);
     EXPECT_LT(reason.size(), 200u);
@@ -569,6 +578,15 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyThatHoldsTooMuchOrIsNoJsonIsRefusedNamedAndS
       text += (i < count ? ",\"" : "\"") + std::to_string(i) + "\":0";
     return text + "}}}";
   };
+  // Keys of 16 characters, each past what a text holds in place.
+  auto wideKeys = [](size_t count) {
+    std::string text = R"({"code":0,"data":{"room_id":7,"keys":{)";
+    for (size_t i = 0; i < count; ++i) {
+      const std::string digits = std::to_string(i);
+      text += (i ? ",\"k" : "\"k") + std::string(15 - digits.size(), '0') + digits + "\":0";
+    }
+    return text + "}}}";
+  };
   const std::string valid =
       JsonEnvelope::ok({{"room_id", 7}, {"title", std::string(1200000, 't')}}).reply().body;
   const std::string name = "the reply of /live/room/info";
@@ -587,6 +605,11 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyThatHoldsTooMuchOrIsNoJsonIsRefusedNamedAndS
       {"lists of zeros, gzip", Reply::bytes(zeros(1000), "application/json").gzipped(), tooMuch,
        true},
       {"keys in reverse order", Reply::bytes(keys(500000), "application/json"), tooMuch, true},
+      // Each key a tree node of 128 bytes: 8,448,000 bytes, past the 8,388,608 a reply may hold.
+      {"66,000 short keys, held", Reply::bytes(keys(66000), "application/json"), tooMuch, false},
+      // And each key a block of 48 bytes more: 176 bytes a key, 9,152,000 in all.
+      {"52,000 keys of 16 characters, as they came",
+       Reply::bytes(wideKeys(52000), "application/json"), tooMuch, true},
       {"a number of 3 MB",
        Reply::bytes(R"({"code":0,"data":{"room_id":)" + std::string(size_t{3} << 20, '7') + "}}",
                     "application/json"),

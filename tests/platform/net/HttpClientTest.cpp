@@ -532,7 +532,7 @@ TEST_F(HttpClientTest, LargeBodiesBothWaysAndTheReplyLimit) {
   request.maxResponseBytes = 1024 * 1024;
   auto limited = HttpClient::send(request);
   ASSERT_FALSE(limited.ok());
-  EXPECT_EQ(limited.error->kind, HttpErrorKind::Other);
+  EXPECT_EQ(limited.error->kind, HttpErrorKind::TooLarge);
   EXPECT_TRUE(limited.response.body.empty());
 }
 
@@ -581,6 +581,7 @@ TEST_F(HttpClientTest, ABodySinkTakesABodyLargerThanItsBoundInPieces) {
   request.maxResponseBytes = 2 * 1024 * 1024;
   auto limited = HttpClient::send(request);
   ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(limited.error->kind, HttpErrorKind::TooLarge);
   EXPECT_EQ(limited.error->message, "the reply is larger than allowed");
   request.maxResponseBytes = size_t{64} << 20;
   request.bodySink = [](std::string_view) { return false; };
@@ -608,7 +609,7 @@ TEST_F(HttpClientTest, ABodySinkTakesABodyLargerThanItsBoundInPieces) {
        HttpErrorKind::BodyRefused, "the reply of /mirror is no JSON"},
       {"taken", true, std::nullopt, 3 << 20, 64 << 20, HttpErrorKind::Other, ""},
       {"held", true, "never asked", 1 << 20, 64 << 20, HttpErrorKind::Other, ""},
-      {"too large", true, "never asked", 3 << 20, 2 << 20, HttpErrorKind::Other,
+      {"too large", true, "never asked", 3 << 20, 2 << 20, HttpErrorKind::TooLarge,
        "the reply is larger than allowed"},
   };
   for (const Case& c : cases) {
