@@ -51,8 +51,12 @@ ZunoStatus passportCall(std::string_view path,
   ZunoApi::fillCommonParams(request);
   for (const auto& [name, value] : own)
     request.setValue(value, name);
+  // Read as it arrives, within the bounds of every reply: a passport reply is a few words.
+  request.setReadsJsonReply(true);
   int64_t ret = request.sendSynchronousRequest();
-  return ZunoApi::statusFromReply(ret, request.httpCode(), request.rawResponseData(), ownTexts);
+  if (!request.jsonRefusal().empty())
+    base::Log::detail("passport: " + request.jsonRefusal());
+  return ZunoApi::statusFromValue(ret, request.httpCode(), request.jsonReply(), ownTexts);
 }
 
 }  // namespace
@@ -120,6 +124,16 @@ ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
                                     int64_t httpCode,
                                     const std::string& body,
                                     const std::map<int64_t, std::string>& ownTexts) {
+  std::optional<base::Value> json;
+  if (retCode == 0)
+    json = base::Json::parse(body, YrHTTPProtoBase::jsonReplyOptions());
+  return statusFromValue(retCode, httpCode, json, ownTexts);
+}
+
+ZunoStatus ZunoApi::statusFromValue(int64_t retCode,
+                                    int64_t httpCode,
+                                    const std::optional<base::Value>& json,
+                                    const std::map<int64_t, std::string>& ownTexts) {
   ZunoStatus status;
   if (retCode == -2) {
     status.errorType = 2;
@@ -132,7 +146,6 @@ ZunoStatus ZunoApi::statusFromReply(int64_t retCode,
     status.allmsg = "(>д<) 本地网络错误,请尝试检查网络链接";
     return status;
   }
-  std::optional<base::Value> json = base::Json::parse(body, YrHTTPProtoBase::jsonReplyOptions());
   if (!json || !json->isDictionary()) {
     // Not JSON, JSON that is not an object, or more than a reply may hold: what came is no
     // message (an error page's markup, a cut reply, bytes), so the screen says the site's
@@ -241,10 +254,10 @@ void ZunoApi::renewToken() {
   request.setTimeoutInterval(timeoutInterval());
   fillCommonParams(request);
   request.setValue(config.accessKey(), "access_key");
+  request.setReadsJsonReply(true);
   if (request.sendSynchronousRequest() != 0)
     return;
-  std::optional<base::Value> json =
-      base::Json::parse(request.rawResponseData(), YrHTTPProtoBase::jsonReplyOptions());
+  const std::optional<base::Value>& json = request.jsonReply();
   if (!json || !json->isDictionary())
     return;
   SKVObject reply = SKVObject::of(*json);

@@ -78,6 +78,12 @@ class ZunoApi {
                                     int64_t httpCode,
                                     const std::string& body,
                                     const std::map<int64_t, std::string>& ownTexts);
+  // The same from the reply read (what a passport call does: its reply is read as it arrives);
+  // none for a reply that was refused or is no JSON.
+  static ZunoStatus statusFromValue(int64_t retCode,
+                                    int64_t httpCode,
+                                    const std::optional<base::Value>& json,
+                                    const std::map<int64_t, std::string>& ownTexts);
 
   // Seconds without progress before a synchronous call fails (15 unless changed).
   static void setTimeoutInterval(double seconds);

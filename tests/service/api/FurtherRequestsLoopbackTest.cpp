@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/Crypto.h"
@@ -69,6 +71,43 @@ TEST_F(FurtherRequestsLoopbackTest, JsonClientSignsItsParametersAndAnswersOnTheM
   // Give a wrongly sent block time to arrive: nothing is expected.
   base::RunLoop::main().runUntil([&] { return postCalls > 0; }, 0.5);
   EXPECT_EQ(postCalls, 0);
+}
+
+// The JSON client reads a reply within the bounds of every reply: a text of 30 MB keeps its
+// first 4,096 characters, and a number of 3 MB is refused in words that name the reply.
+TEST_F(FurtherRequestsLoopbackTest, JsonClientReadsItsReplyWithinTheBounds) {
+  const std::string path = "/account/api/myinfo";
+  struct Outcome {
+    int calls = 0;
+    base::Value reply;
+    std::string failure;
+  };
+  auto get = [&](sitesim::Reply reply) {
+    sim.http().script("GET", path, std::move(reply));
+    auto out = std::make_shared<Outcome>();
+    ZunoHttpRequest::sharedJsonClient().GetWithAccessKey(
+        ZunoServiceHosts::url(ZunoSite::Account, "/api/myinfo"), {},
+        [out](const base::Value& value) {
+          ++out->calls;
+          out->reply = value;
+        },
+        [out](const std::string& error) {
+          ++out->calls;
+          out->failure = error;
+        });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return out->calls > 0; }, 20));
+    return *out;
+  };
+  Outcome named = get(sitesim::Reply::bytes(
+      R"({"code":0,"uname":")" + std::string(30000000, 'x') + "\"}", "application/json"));
+  EXPECT_EQ(named.failure, "");
+  EXPECT_EQ(named.reply["uname"].stringValue(), std::string(4096, 'x'));
+
+  Outcome refused = get(sitesim::Reply::bytes(
+      R"({"code":0,"mid":)" + std::string(size_t{3} << 20, '7') + "}", "application/json"));
+  EXPECT_EQ(refused.failure,
+            "the reply of /account/api/myinfo holds more than allowed: a number longer than "
+            "1048576 bytes");
 }
 
 TEST_F(FurtherRequestsLoopbackTest, SplashConfigurationAndCaptchaPicture) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -278,6 +282,68 @@ TEST_F(SyncCallsLoopbackTest, RoomMetaGivesTheCommentServer) {
   ASSERT_TRUE(page->liveItem);
   EXPECT_FALSE(page->liveItem->room_id);
   EXPECT_FALSE(page->liveItem->cmt);
+}
+
+// The room meta and the passport calls read their replies as they arrive, within the bounds of
+// every reply: a text of 30 MB keeps its first 4,096 characters, and a number of 3 MB is refused
+// in words that name the reply. What the HTTP client tells of each says where the body went.
+TEST_F(SyncCallsLoopbackTest, TheOlderCallsReadTheirRepliesAsTheyArriveWithinTheBounds) {
+  const std::string huge(30000000, 'x');
+  const std::string kept(4096, 'x');
+  const std::string number(size_t{3} << 20, '7');
+  std::mutex toldMutex;
+  std::vector<net::HttpResult> told;
+  net::HttpClient::setObserver([&](const net::HttpRequest&, const net::HttpResult& result) {
+    std::lock_guard lock(toldMutex);
+    told.push_back(result);
+  });
+  // Let go before what the block holds, whichever way the test ends.
+  struct ObserverReset {
+    ~ObserverReset() { net::HttpClient::setObserver(nullptr); }
+  } reset;
+  auto lastTold = [&]() -> std::optional<net::HttpResult> {
+    std::lock_guard lock(toldMutex);
+    if (told.empty())
+      return std::nullopt;
+    return told.back();
+  };
+
+  sim.http().script("GET", "/live/api/room_info",
+                    Reply::bytes(R"({"code":0,"data":{"room_id":5201,"title":")" + huge + "\"}}",
+                                 "application/json"));
+  auto meta = inBackground([] { return ZunoApi::getLiveRoomMeta("5201"); });
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->liveItem->room_id, "5201");
+  EXPECT_EQ(meta->liveItem->title, kept);
+  auto result = lastTold();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->ok());
+  EXPECT_TRUE(result->response.bodySunk);
+
+  const std::string checkTel = "/passport/api/reg/checkTel";
+  sim.http().script("GET", checkTel,
+                    Reply::bytes(R"({"code":-1,"msg":")" + huge + "\"}", "application/json"));
+  ZunoStatus status = inBackground([] { return ZunoApi::checkTelephoneNumber("13900001111", 86); });
+  EXPECT_EQ(status.errorType, 3);
+  EXPECT_EQ(status.apiCode, -1);
+  EXPECT_EQ(status.allmsg, "(>д<) api错误：错误码（-1）" + kept + " 应用程序不存在或已被封禁");
+  result = lastTold();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->ok());
+  EXPECT_TRUE(result->response.bodySunk);
+
+  sim.http().script("GET", checkTel,
+                    Reply::bytes(R"({"code":0,"msg":)" + number + "}", "application/json"));
+  status = inBackground([] { return ZunoApi::checkTelephoneNumber("13900001111", 86); });
+  EXPECT_EQ(status.errorType, 3);
+  EXPECT_EQ(status.apiCode, -9999);
+  result = lastTold();
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(result->ok());
+  EXPECT_EQ(result->error->kind, net::HttpErrorKind::BodyRefused);
+  EXPECT_EQ(result->error->message,
+            "the reply of /passport/api/reg/checkTel holds more than allowed: a number longer "
+            "than 1048576 bytes");
 }
 
 TEST_F(SyncCallsLoopbackTest, BackgroundQueueRunsThreeAtOnce) {
