@@ -1,5 +1,5 @@
-// Commands an RTMP server sends during a push: whatever the bytes, inspecting them must not
-// read past the message or crash.
+// Commands an RTMP server sends during a push: whatever the bytes, inspecting them and telling
+// whether librtmp can read them must not read past the message, crash or leak.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string code;
   media::RtmpPublisher::inspectServerCommand(body.empty() ? nullptr : body.data(), body.size(),
                                              &code);
+  media::RtmpPublisher::isReadableCommand(body.empty() ? nullptr : body.data(), body.size());
   return 0;
 }

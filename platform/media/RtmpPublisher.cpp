@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -95,14 +96,105 @@ std::string commandName(const uint8_t* body, size_t size) {
   return std::string(reinterpret_cast<const char*>(body + 3), len);
 }
 
-// Whether librtmp can decode a command message: a name, then AMF0 values to its end.
-bool isDecodableCommand(const RTMPPacket& packet) {
-  if (packet.m_nBodySize == 0 || static_cast<uint8_t>(packet.m_body[0]) != 0x02)
-    return false;
-  AMFObject object;
-  const int used = AMF_Decode(&object, packet.m_body, int(packet.m_nBodySize), FALSE);
-  AMF_Reset(&object);  // what was decoded before a failure too
-  return used >= 0;
+// librtmp's AMF0 reader (AMF_Decode, AMF_DecodeArray, AMFProp_Decode) loses what an object or
+// an array had read when a value inside it fails: the failing property is the library's own
+// local, never added to anything a caller frees (room for 16 properties, 768 bytes, at each
+// level). So the containers are walked here as librtmp walks them, and librtmp itself reads only
+// the values that own nothing. Each answers the bytes used, or -1 where librtmp would fail; an
+// AMF3 value, or nesting deeper than any answer to a publisher goes, counts as a failure too
+// (librtmp's AMF3 reader loses memory the same way, and an ingest speaks AMF0 to a publisher
+// that asked for nothing else).
+constexpr int kMaxAmfDepth = 32;
+int amfValueBytes(const char* p, int size, bool named, int depth);
+
+// A run of values: without a `count`, an object's properties (or a command's values, unnamed)
+// up to its end mark or the end; with one, a strict array's unnamed values (none when the count
+// read as signed is not positive, as librtmp has it).
+int amfValuesBytes(const char* p, int size, bool named, std::optional<int32_t> count, int depth) {
+  const int original = size;
+  for (int32_t more = count.value_or(0); count ? more > 0 : size > 0; --more) {
+    if (!count && size >= 3 && AMF_DecodeInt24(p) == AMF_OBJECT_END)
+      return original - size + 3;
+    const int used = size > 0 ? amfValueBytes(p, size, named, depth) : -1;
+    if (used < 0 || used > size)
+      return -1;
+    p += used;
+    size -= used;
+  }
+  return original - size;
+}
+
+int amfValueBytes(const char* p, int size, bool named, int depth) {
+  int nameBytes = 0;
+  if (named) {
+    if (size < 4 || int(AMF_DecodeInt16(p)) > size - 2)
+      return -1;
+    nameBytes = 2 + int(AMF_DecodeInt16(p));
+  }
+  const char* value = p + nameBytes;
+  const int left = size - nameBytes;
+  if (left < 1)
+    return -1;
+  const bool deeper = depth < kMaxAmfDepth;
+  int inner = -1;
+  int header = 1;
+  switch (static_cast<uint8_t>(value[0])) {
+    case AMF_OBJECT:
+      if (deeper)
+        inner = amfValuesBytes(value + 1, left - 1, true, std::nullopt, depth + 1);
+      break;
+    case AMF_ECMA_ARRAY:  // a count librtmp ignores, then properties as an object's
+      header = 5;
+      if (deeper && left >= header)
+        inner = amfValuesBytes(value + header, left - header, true, std::nullopt, depth + 1);
+      break;
+    case AMF_STRICT_ARRAY:
+      header = 5;
+      if (deeper && left >= header) {
+        inner = amfValuesBytes(value + header, left - header, false,
+                               static_cast<int32_t>(AMF_DecodeInt32(value + 1)), depth + 1);
+      }
+      break;
+    case AMF_AVMPLUS:
+      break;
+    default: {
+      // librtmp reads a string's length before it looks whether the bytes are there; a length
+      // that is not all there fails whatever it would read.
+      const auto type = static_cast<uint8_t>(value[0]);
+      const int lengthBytes =
+          type == AMF_STRING ? 2 : (type == AMF_LONG_STRING || type == AMF_XML_DOC ? 4 : 0);
+      if (left - 1 < lengthBytes)
+        return -1;
+      AMFObjectProperty leaf;
+      const int used = AMFProp_Decode(&leaf, value, left, FALSE);
+      return used < 0 ? -1 : nameBytes + used;
+    }
+  }
+  return inner < 0 ? -1 : nameBytes + header + inner;
+}
+
+// Whether librtmp takes a message from the server on: the protocol's own messages and the
+// commands it can read. Media and data mean nothing to a publisher, and librtmp reads data with
+// the reader above too; a command it cannot read it would only log and drop, losing what it
+// read of it (and one with no body at all it would read through a null pointer).
+bool isForLibrtmp(const RTMPPacket& packet) {
+  const auto* body = reinterpret_cast<const uint8_t*>(packet.m_body);
+  switch (packet.m_packetType) {
+    case RTMP_PACKET_TYPE_CHUNK_SIZE:
+    case RTMP_PACKET_TYPE_SERVER_BW:
+    case RTMP_PACKET_TYPE_CLIENT_BW:
+      return body && packet.m_nBodySize >= 4;  // librtmp reads four bytes of each unchecked
+    case RTMP_PACKET_TYPE_BYTES_READ_REPORT:
+    case RTMP_PACKET_TYPE_CONTROL:
+      return body != nullptr;
+    case RTMP_PACKET_TYPE_INVOKE:
+      return body && RtmpPublisher::isReadableCommand(body, packet.m_nBodySize);
+    case RTMP_PACKET_TYPE_FLEX_MESSAGE:  // a command after a byte of its own
+      return body && packet.m_nBodySize > 1 &&
+             RtmpPublisher::isReadableCommand(body + 1, packet.m_nBodySize - 1);
+    default:
+      return false;
+  }
 }
 
 bool sendRaw(RTMP* r,
@@ -246,6 +338,13 @@ RtmpPublisher::ServerCommand RtmpPublisher::inspectServerCommand(const uint8_t* 
       status == "NetConnection.Connect.Closed")
     return ServerCommand::StreamEnded;
   return ServerCommand::Other;
+}
+
+bool RtmpPublisher::isReadableCommand(const uint8_t* body, size_t size) {
+  if (!body || size == 0 || size > kMaxIncomingBytes || body[0] != 0x02)
+    return false;
+  const auto* values = reinterpret_cast<const char*>(body);
+  return amfValuesBytes(values, int(size), false, std::nullopt, 0) >= 0;
 }
 
 RtmpPublisher::RtmpPublisher() {
@@ -422,7 +521,8 @@ bool RtmpPublisher::screenIncoming(const RTMPPacket& packet, std::string* error,
   // librtmp logs a command it cannot decode and drops it: while connecting that is the answer
   // waited for (an ingest whose chunks are not the size it announced garbles every longer one),
   // and the wait would end only with the time-out, blamed on a silence that was none.
-  if (connecting && !isDecodableCommand(packet))
+  if (connecting &&
+      !isReadableCommand(reinterpret_cast<const uint8_t*>(packet.m_body), packet.m_nBodySize))
     return failWith(PushFailure::UnreadableAnswer, "the RTMP server's answer could not be read");
   std::string code;
   switch (inspectServerCommand(reinterpret_cast<const uint8_t*>(packet.m_body), packet.m_nBodySize,
@@ -536,11 +636,7 @@ bool RtmpPublisher::readChunk(std::string* error, bool connecting, bool* readFai
   if (!ready)
     return true;
   bool ok = screenIncoming(packet, error, connecting);
-  // Media from the server means nothing to a publisher.
-  if (ok &&
-      !(connecting && (packet.m_nBodySize == 0 || packet.m_packetType == RTMP_PACKET_TYPE_AUDIO ||
-                       packet.m_packetType == RTMP_PACKET_TYPE_VIDEO ||
-                       packet.m_packetType == RTMP_PACKET_TYPE_INFO)))
+  if (ok && isForLibrtmp(packet))
     RTMP_ClientPacket(rtmp_, &packet);
   RTMPPacket_Free(&packet);
   return ok;

@@ -60,6 +60,10 @@ class RtmpPublisher {
   // the stream (or refuse it, while connecting).
   enum class ServerCommand { Other, Close, StreamEnded };
   static ServerCommand inspectServerCommand(const uint8_t* body, size_t size, std::string* code);
+  // Whether librtmp can read a command message (AMF0: a name, then values to its end), found
+  // without librtmp's own reader, which loses memory on what it cannot read. A command nested
+  // more than 32 levels deep, or holding an AMF3 value, is not read.
+  static bool isReadableCommand(const uint8_t* body, size_t size);
 
   // The most a server's messages may hold: each one, and those under way together (a server
   // may interleave several, each on a channel of its own). What an ingest says to a publisher

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -330,6 +331,88 @@ TEST(RtmpPublisherTest, ReadsTheServersStatusAndCloseCommands) {
               c.verdict)
         << c.seed;
     EXPECT_EQ(code, c.code) << c.seed;
+  }
+}
+
+// AMF0 pieces of a command, as an ingest sends them.
+std::vector<uint8_t> amfCommand(const std::string& name, const std::vector<uint8_t>& values) {
+  std::vector<uint8_t> body;
+  media::amf0::putString(body, name);
+  media::amf0::putNumber(body, 0);
+  body.insert(body.end(), values.begin(), values.end());
+  return body;
+}
+std::vector<uint8_t> amfObject(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& props,
+    bool ended = true) {
+  std::vector<uint8_t> out = {0x03};
+  for (const auto& [key, value] : props) {
+    media::amf0::putKey(out, key);
+    out.insert(out.end(), value.begin(), value.end());
+  }
+  if (ended)
+    out.insert(out.end(), {0, 0, 9});
+  return out;
+}
+std::vector<uint8_t> amfText(const std::string& text) {
+  std::vector<uint8_t> out;
+  media::amf0::putString(out, text);
+  return out;
+}
+// `levels` objects, each holding a level and then the one inside it, the innermost a code, or
+// a code cut short when `garbled`.
+std::vector<uint8_t> amfNested(int levels, bool garbled) {
+  std::vector<uint8_t> inner = amfText("NetStream.Publish.Start");
+  if (garbled)
+    inner.resize(inner.size() - 10);
+  for (int i = 0; i < levels; ++i)
+    inner = amfObject({{"level", amfText("status")}, {"code", inner}}, !(garbled && i == 0));
+  return inner;
+}
+
+// What librtmp can read of a command, told without reading it with librtmp's reader: the
+// verdict it would give, and nothing kept of a command it could not read, however deep the
+// value that failed lay.
+TEST(RtmpPublisherTest, TellsWhetherACommandCanBeReadAndKeepsNothingOfOneThatCannot) {
+  const std::vector<uint8_t> info =
+      amfObject({{"level", amfText("status")}, {"code", amfText("NetStream.Publish.Start")}});
+  std::vector<uint8_t> status = {0x05};  // no command object, then the information
+  status.insert(status.end(), info.begin(), info.end());
+  std::vector<uint8_t> ecma = {0x08, 0, 0, 0, 1};
+  media::amf0::putKey(ecma, "code");
+  ecma.insert(ecma.end(), {0x05, 0, 0, 9});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> body;
+    bool readable;
+  } cases[] = {
+      {"an onStatus with its information", amfCommand("onStatus", status), true},
+      {"one cut short inside its information",
+       amfCommand("onStatus", std::vector<uint8_t>(status.begin(), status.end() - 12)), false},
+      {"a string cut short three objects deep", amfCommand("_result", amfNested(3, true)), false},
+      {"objects 32 deep", amfCommand("_result", amfNested(32, false)), true},
+      {"objects 33 deep", amfCommand("_result", amfNested(33, false)), false},
+      {"an ECMA array", amfCommand("_result", ecma), true},
+      {"a strict array of two values holding one", amfCommand("_result", {0x0a, 0, 0, 0, 2, 0x05}),
+       false},
+      {"an AMF3 value", amfCommand("_result", {0x11, 0x01}), false},
+      {"a name that is a number", {0x00, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"nothing", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(media::RtmpPublisher::isReadableCommand(c.body.data(), c.body.size()), c.readable);
+  }
+  // librtmp's reader keeps room for 16 properties (768 bytes) of each object that a failing value
+  // lay in, and loses it: a thousand of each command below would leave 3 MB behind. Under
+  // AddressSanitizer the leak check at exit tells instead (the allocator's figures are its own
+  // there).
+  for (const auto& garbled : {cases[1].body, cases[2].body}) {
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 1000; ++i)
+      ASSERT_FALSE(media::RtmpPublisher::isReadableCommand(garbled.data(), garbled.size()));
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 64 * 1024) << (after - before) << " bytes kept";
   }
 }
 
