@@ -61,7 +61,9 @@ void ZunoUserIncomeDetailTableView::build() {
 
 void ZunoUserIncomeDetailTableView::requestUserTotalIncome() {
   BASE_DCHECK_MAIN_THREAD();
-  ProgressHUD::show("正在加载");
+  // The wait dims the window and keeps touches and keys from the page until the site answers:
+  // a page left meanwhile would leave the HUD hanging over the one under it.
+  ProgressHUD::show("正在加载", false);
   ZunoNetRequestOptions options;
   options.method = ZunoRequestMethod::PostQuery;
   options.url = ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/income");

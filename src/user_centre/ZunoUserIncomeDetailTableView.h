@@ -18,8 +18,8 @@ class ZunoUserIncomeDetailTableViewDelegate {
 
 // The income screen's table: the stretchy header with the seashell balance, one row with the
 // gold hamsters and the rules in the footer. It asks "mhand/Assistant/income" once, when it is
-// made (the HUD says "正在加载" meanwhile); a failure shows the server's message and keeps the
-// figures. Main thread only.
+// made (the HUD says "正在加载" meanwhile, over the whole window, so that nothing leaves the page
+// under it); a failure shows the server's message and keeps the figures. Main thread only.
 class ZunoUserIncomeDetailTableView : public ui::TableView,
                                       public ui::TableViewDataSource,
                                       public ui::TableViewDelegate {

@@ -2,6 +2,7 @@
 
 #include "site-sim/JsonEnvelope.h"
 #include "tests/user_centre/UserInfoTestSite.h"
+#include "uikit/ProgressHUD.h"
 #include "uikit/ZunoToastView.h"
 #include "user_centre/ZunoUserIncomeDetailViewCell.h"
 #include "user_centre/ZunoUserIncomeDetailViewController.h"
@@ -188,6 +189,28 @@ TEST_F(IncomeTest, EscapeFoldsTheMonthListUpAndLeavesThePage) {
   EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
   clock.advance(1);
   EXPECT_NE(site_.nav->topViewController(), list);
+}
+
+// The income page waits for its figures under "正在加载": neither a click on its back arrow nor
+// Escape leaves the page while the HUD shows (it would hang over the page under it), and once
+// the figures have come Escape goes back a page.
+TEST_F(IncomeTest, NothingLeavesThePageWhileItsFiguresLoad) {
+  site_.show(std::make_shared<ui::ViewController>());
+  auto income = std::make_shared<ZunoUserIncomeDetailViewController>();
+  site_.nav->pushViewController(income, false);
+  site_.window->layoutIfNeeded();
+  // The site's answer waits on the main queue, which nothing runs until the figures are awaited.
+  ASSERT_EQ(site_.hudText(), "正在加载");
+  const gfx::Point back =
+      income->backBtn()->convertRectTo(income->backBtn()->bounds(), nullptr).center();
+  site_.window->sendTouch(ui::TouchPhase::Began, back);
+  site_.window->sendTouch(ui::TouchPhase::Ended, back);
+  EXPECT_FALSE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  EXPECT_EQ(site_.nav->topViewController(), income) << "the page left under the HUD";
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([] { return ProgressHUD::shared()->alpha() == 0; }));
+  EXPECT_EQ(site_.nav->topViewController(), income);
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.nav->topViewController() != income; }));
 }
 
 TEST_F(IncomeTest, OnlyTheAnswerToTheLatestMonthIsShown) {
