@@ -67,6 +67,15 @@ void ZunoLiveSearchBarView::searchFieldEndEditing() {
   field->setText("");
 }
 
+bool ZunoLiveSearchBarView::handleKeyCommand(ui::KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto field = searchField();
+  if (command != ui::KeyCommand::Escape || !field || !field->isFirstResponder())
+    return false;
+  field->resignFirstResponder();
+  return true;
+}
+
 void ZunoLiveSearchBarView::followKeyboard(const ui::KeyboardTransition& transition) {
   BASE_DCHECK_MAIN_THREAD();
   if (!superview() || transition.toFrame.height() <= 0)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/KeyboardFrameObserver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -62,6 +63,10 @@ class ZunoLiveSearchBarView : public ui::View, public ui::TextFieldDelegate {
   bool isTopicMode() const { return placeHolder_ == kTopicPlaceholder; }
   const std::string& placeHolder() const { return placeHolder_; }
   std::shared_ptr<ui::TextField> searchField() const { return searchField_.lock(); }
+
+  // Escape while the field is typed in ends the typing and keeps the text where it stands (a
+  // refused keyword too, to be shortened); the panel under the bar hears the next one.
+  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // ui::TextFieldDelegate
   void textFieldDidBeginEditing(ui::TextField& field) override;

@@ -20,6 +20,7 @@
 #include "room/ZunoVLiveViewController.h"
 #include "tests/room/RoomFixture.h"
 #include "tests/support/ReferencePicture.h"
+#include "uikit/ProgressHUD.h"
 
 namespace {
 
@@ -240,6 +241,53 @@ TYPED_TEST(DesktopTypingTest, TheCustomTopicFieldStaysInSightWhileItsTopicIsType
   EXPECT_FALSE(field->isFirstResponder());
   EXPECT_TRUE(this->contentShown(picker)) << "the picker stays open";
   EXPECT_EQ(picker->contentLbl()->text(), "新话题");
+}
+
+// Escape while the keyword or custom topic field is typed in ends the typing and keeps what was
+// typed where it shows, a keyword too long for the site that Return refused included (to be
+// shortened); the next Escape closes the panel as a click on its clear part does.
+TYPED_TEST(DesktopTypingTest, EscapeEndsTheTypingKeepingTheTextAndTheNextClosesThePanel) {
+  this->open();
+  struct Case {
+    const char* name;
+    int64_t tool;
+    std::string typed;
+    const char* refusal;  // what Return, pressed first, is refused with; null: no Return
+  };
+  const Case cases[] = {
+      {"a keyword", ZunoLiveToolBarView::kKeywordTag, "剧透", nullptr},
+      {"a keyword of 25 characters", ZunoLiveToolBarView::kKeywordTag, std::string(25, 'k'),
+       "屏蔽词不能超过20个字"},
+      {"a custom topic", ZunoLiveToolBarView::kTopicTag, "剧透", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    this->openPanel(c.tool);
+    auto panel = this->inputPanel();
+    ASSERT_TRUE(panel);
+    if (auto picker = this->room_->topicView())
+      this->tap(picker->inputView());
+    this->clock_.advance(0.3);
+    auto field = this->field();
+    ASSERT_TRUE(field && field->isFirstResponder());
+    this->window_->sendText(c.typed);
+    if (c.refusal) {
+      this->window_->sendReturn();
+      auto hud = ProgressHUD::shared()->label();
+      EXPECT_EQ(hud ? hud->text() : std::string(), c.refusal);
+      ASSERT_TRUE(field->isFirstResponder());
+    }
+    EXPECT_TRUE(this->window_->sendKeyCommand(ui::KeyCommand::Escape));
+    this->clock_.advance(0.5);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), c.typed);
+    EXPECT_TRUE(this->fieldInSight());
+    EXPECT_EQ(this->inputPanel(), panel) << "the panel closed with the typing";
+    EXPECT_TRUE(this->window_->sendKeyCommand(ui::KeyCommand::Escape));
+    this->clock_.advance(0.5);
+    EXPECT_FALSE(this->inputPanel());
+    EXPECT_FALSE(this->room_->searchBar());
+  }
 }
 
 // On the phone the keyboard carries the bar; a tap on its field keeps the typing there too.
