@@ -17,8 +17,8 @@ void ZunoPickerView::setup() {
   std::weak_ptr<ZunoPickerView> weak = std::static_pointer_cast<ZunoPickerView>(shared_from_this());
   addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
       base::bindWeak(weak, [](ZunoPickerView& self, auto&) { self.didSelect(); })));
-  // Escape puts the wheel away without choosing: a tap is the only way to choose.
-  setCancel(base::bindWeak(weak, [](ZunoPickerView& self) { self.hidden(); }));
+  // Escape does what a tap beside the wheel does: the row it was turned to is chosen.
+  setCancel(base::bindWeak(weak, [](ZunoPickerView& self) { self.didSelect(); }));
   bgView_ = std::make_shared<ui::View>(bounds());
   bgView_->setBackgroundColor(gfx::Color::blackColor().withAlpha(0.2));
   addSubview(bgView_);

@@ -11,7 +11,8 @@
 
 // A panel with a 240-point single-column wheel of texts at the bottom of a view of the caller's
 // choosing; a tap anywhere confirms the current row through a block and hides the panel. The
-// caller keeps it and shows it again with new data. Main thread only.
+// caller keeps it and shows it again with new data. Escape does what the tap does. Main thread
+// only.
 class ZunoPickerView : public ui::View {
  public:
   static constexpr double kWheelHeight = 240;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/ui/KeyCommand.h"
 #include "tests/uikit/kit/KitTestEnvironment.h"
 #include "uikit/ZunoActionSheet.h"
 #include "uikit/ZunoPickerView.h"
@@ -232,17 +235,26 @@ TEST(Picker, BoundsChecksAndConfirmation) {
   env.advance(0.3);
 }
 
+// A picker of three ID types over the whole of `env`'s window, that records each row it
+// confirms in `confirmed`.
+std::shared_ptr<ZunoPickerView> idTypePicker(
+    KitTestEnvironment& env,
+    std::vector<std::pair<std::string, int64_t>>& confirmed) {
+  auto picker = ZunoPickerView::make({0, 0, 320, 568});
+  env.window()->addSubview(picker);
+  picker->setDataArray(
+      {"身份证", "护照", "军官证"},
+      [&confirmed](const std::string& title, int64_t row) { confirmed.emplace_back(title, row); });
+  return picker;
+}
+
 // Each notch of the mouse wheel over the wheel turns it by one row (towards the user: the next),
 // within its rows, and the tap that confirms confirms the row the wheel turned to. While the
 // wheel slides in it takes no turn.
 TEST(Picker, EachMouseWheelNotchTurnsTheWheelByOneRow) {
   KitTestEnvironment env({320, 568});
-  auto picker = ZunoPickerView::make({0, 0, 320, 568});
-  env.window()->addSubview(picker);
   std::vector<std::pair<std::string, int64_t>> confirmed;
-  picker->setDataArray({"身份证", "护照", "军官证"}, [&](const std::string& title, int64_t row) {
-    confirmed.emplace_back(title, row);
-  });
+  auto picker = idTypePicker(env, confirmed);
   picker->show();
   auto wheel = picker->pickerView();
   const gfx::Point centre = {160, 328 + 120};
@@ -262,6 +274,34 @@ TEST(Picker, EachMouseWheelNotchTurnsTheWheelByOneRow) {
   ASSERT_EQ(confirmed.size(), 1u);
   EXPECT_EQ(confirmed[0], (std::pair<std::string, int64_t>{"护照", 1}));
   env.advance(0.3);
+}
+
+// Escape does what a tap beside the wheel does: the row the wheel was turned to is chosen, and
+// the wheel goes.
+TEST(Picker, EscapeChoosesTheRowTurnedToAsATapBesideTheWheelDoes) {
+  struct Case {
+    const char* name;
+    bool escape;
+  };
+  for (const Case& c : {Case{"a tap beside the wheel", false}, Case{"Escape", true}}) {
+    SCOPED_TRACE(c.name);
+    KitTestEnvironment env({320, 568});
+    std::vector<std::pair<std::string, int64_t>> confirmed;
+    auto picker = idTypePicker(env, confirmed);
+    picker->show();
+    env.advance(0.3);
+    ASSERT_TRUE(env.window()->sendWheel({160, 328 + 120}, -1));
+    if (c.escape) {
+      EXPECT_TRUE(env.window()->sendKeyCommand(ui::KeyCommand::Escape));
+    } else {
+      env.window()->sendTouch(ui::TouchPhase::Began, {160, 100});
+      env.window()->sendTouch(ui::TouchPhase::Ended, {160, 100});
+      env.drain();
+    }
+    EXPECT_EQ(confirmed, (std::vector<std::pair<std::string, int64_t>>{{"护照", 1}}));
+    env.advance(0.3);
+    EXPECT_TRUE(picker->isHidden());
+  }
 }
 
 TEST(Picker, TapsDuringTheSlideAreIgnored) {
