@@ -6,6 +6,9 @@
 ZunoGuideMaskView::ZunoGuideMaskView(const gfx::Rect& frame) : ui::View(frame) {
   setBackgroundColor(gfx::Color::clearColor());
   setOpaque(false);
+  // Escape takes the guide away, as the tap that ends it does, without its hole's action: the
+  // key names no place on the screen.
+  setCancel([this] { tapView(); });
 }
 
 void ZunoGuideMaskView::layoutSubviews() {

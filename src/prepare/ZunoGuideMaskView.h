@@ -13,6 +13,7 @@
 // An overlay that dims the screen except for an oval hole around one control and shows a
 // guide picture next to the hole. With a callback it waits for a tap inside the hole (taps
 // elsewhere do nothing), runs the callback and removes itself; without one any tap removes it.
+// Escape removes it either way, without the callback.
 // Each setter acts at once with what is set so far: set maskRect, then backColor,
 // hasCallback, directionType and last guideImage. Main thread only.
 class ZunoGuideMaskView : public ui::View {

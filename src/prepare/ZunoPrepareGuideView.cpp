@@ -21,10 +21,12 @@ void ZunoPrepareGuideView::build() {
   addSubview(background_);
   guide_ = std::make_shared<ui::ImageView>(gfx::Image::named("prepare_usercenter_guide"));
   addSubview(guide_);
-  addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-      base::bindWeak(std::weak_ptr<ZunoPrepareGuideView>(
-                         std::static_pointer_cast<ZunoPrepareGuideView>(shared_from_this())),
-                     [](ZunoPrepareGuideView& self, ui::GestureRecognizer&) { self.tapView(); })));
+  const std::weak_ptr<ZunoPrepareGuideView> weak =
+      std::static_pointer_cast<ZunoPrepareGuideView>(shared_from_this());
+  addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
+      weak, [](ZunoPrepareGuideView& self, ui::GestureRecognizer&) { self.tapView(); })));
+  // Escape ends the guide as the tap does.
+  setCancel(base::bindWeak(weak, [](ZunoPrepareGuideView& self) { self.tapView(); }));
 }
 
 void ZunoPrepareGuideView::layoutSubviews() {

@@ -9,7 +9,7 @@
 
 // The prepare screen's first-run user-centre guide: a background picture for the broadcast's
 // orientation at the top-left corner and, just under the top bar's avatar, the guide picture.
-// A tap anywhere runs the callback and removes the guide. Main thread only.
+// A tap anywhere, or Escape, runs the callback and removes the guide. Main thread only.
 class ZunoPrepareGuideView : public ui::View {
  public:
   static std::shared_ptr<ZunoPrepareGuideView> make();

@@ -851,15 +851,6 @@ void ZunoPrepareViewController::showLiveEndViewWithData(const ZunoEndFigures& fi
   endView_ = end;
 }
 
-bool ZunoPrepareViewController::insertNewline() {
-  BASE_DCHECK_MAIN_THREAD();
-  auto end = endView_.lock();
-  if (!end || !end->superview() || end->isHidden())
-    return false;
-  end->backBtnClick();
-  return true;
-}
-
 void ZunoPrepareViewController::userSelectedLogout() {
   BASE_DCHECK_MAIN_THREAD();
   loggingOut_ = true;

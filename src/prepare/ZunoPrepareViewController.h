@@ -52,8 +52,6 @@ class ZunoPrepareViewController : public ui::ViewController,
   std::string className() const override { return "ZunoPrepareViewController"; }
 
   void viewDidLoad() override;
-  // Return at a desktop, with nothing focused, presses the end figures' single "返回".
-  bool insertNewline() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;

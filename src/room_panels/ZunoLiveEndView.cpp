@@ -162,6 +162,16 @@ void ZunoLiveEndView::createViewBackBtn() {
       ui::ControlEventTouchUpInside);
   addSubview(button);
   backBtn_ = button;
+  // The panel lies over the prepare screen and takes its keys: Escape, as Return, is "返回".
+  setCancel(base::bindWeak(
+      std::weak_ptr<ZunoLiveEndView>(std::static_pointer_cast<ZunoLiveEndView>(shared_from_this())),
+      [](ZunoLiveEndView& view) { view.backBtnClick(); }));
+}
+
+bool ZunoLiveEndView::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
+  backBtnClick();
+  return true;
 }
 
 void ZunoLiveEndView::createIntegralAlertView() {

@@ -19,7 +19,8 @@
 //
 // Lengths follow the main screen's bounds when the panel is built (portrait or landscape
 // layout). The return button takes no touches during its ripple; when the ripple ends the panel
-// removes itself and then runs endLiveCallbackBlock once. Main thread only.
+// removes itself and then runs endLiveCallbackBlock once. While it shows it takes every key from
+// the screen under it. Main thread only.
 class ZunoLiveEndView : public ui::ImageView {
  public:
   using Block = std::function<void()>;
@@ -34,6 +35,9 @@ class ZunoLiveEndView : public ui::ImageView {
   // numbers.
   void updateEndLiveData(const ZunoEndFigures& figures);
   void setEndLiveCallbackBlock(Block block) { endLiveCallbackBlock_ = std::move(block); }
+
+  // Return and Escape at a desktop press the single "返回", as a tap on its middle does.
+  bool insertNewline() override;
 
   void integralBtnClick();
   // `location`: where the finger touched the button (its centre when not known).

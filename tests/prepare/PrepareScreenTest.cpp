@@ -76,6 +76,22 @@ class PrepareScreenTest : public ::testing::Test {
     }
     return prepare;
   }
+  // A prepare screen whose broadcast has started (the room presented), for the end figures to
+  // come to; null when the room did not come.
+  std::shared_ptr<ZunoPrepareViewController> openOnTheAir() {
+    auto prepare = open();
+    script("/live/assistant/live_status_mng",
+           sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}}).reply());
+    prepare->prepareToPlayLive();
+    return ZunoShellTestSite::waitFor([&] { return liveRooms_ == 1; }) ? prepare : nullptr;
+  }
+  // The first prepare screen after installation, which shows its first-run guides.
+  std::shared_ptr<ZunoPrepareViewController> openFirstRun() {
+    auto& config = ZunoLiveConfig::sharedConfig();
+    config.setIsUserCenterGuide(false);
+    config.setIsClearGuide(false);
+    return open();
+  }
   // The image alert on screen, or null.
   std::shared_ptr<ZunoImageAlertView> tip() {
     for (const auto& view : window_->subviews()) {
@@ -929,11 +945,8 @@ TEST_F(PrepareScreenTest, TheSceneTypePopupGrowsUpFromItsBottomEdgeAndFillsItsPl
 // delivery after the anchor closed it opens a new one, so an anchor who leaves early still sees
 // the fans and points gained.
 TEST_F(PrepareScreenTest, EndFiguresShowInTheEndPanelAndALateDeliveryOpensANewOne) {
-  auto prepare = open();
-  script("/live/assistant/live_status_mng",
-         sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}}).reply());
-  prepare->prepareToPlayLive();
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ == 1; }));
+  auto prepare = openOnTheAir();
+  ASSERT_TRUE(prepare);
   base::ScopedManualClock clock;
   const ZunoEndFigures first{"01:02:03", "1.5万", 0, 0};
   stop_(first);
@@ -971,6 +984,26 @@ TEST_F(PrepareScreenTest, EndFiguresShowInTheEndPanelAndALateDeliveryOpensANewOn
   EXPECT_EQ(late->figureText(611), "12");
   EXPECT_EQ(late->figureText(612), "300");
   EXPECT_EQ(prepare->figureDeliveries(), 3u);
+}
+
+// The end panel lies over the prepare screen and takes its keys: Return and Escape each press
+// its "返回", once however often they come, and the screen's bars come back.
+TEST_F(PrepareScreenTest, ReturnAndEscapeEachPressTheEndPanelsBackButton) {
+  auto prepare = openOnTheAir();
+  ASSERT_TRUE(prepare);
+  base::ScopedManualClock clock;
+  for (const auto key : {ui::KeyCommand::Return, ui::KeyCommand::Escape}) {
+    SCOPED_TRACE(key == ui::KeyCommand::Return ? "Return" : "Escape");
+    stop_({"00:10:00", "3", 0, 0});
+    auto end = prepare->endView();
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(window_->sendKeyCommand(key));
+    EXPECT_TRUE(window_->sendKeyCommand(key)) << "the panel let the key through";
+    clock.advance(1);
+    EXPECT_FALSE(end->superview());
+    EXPECT_FALSE(prepare->topView()->isHidden());
+    EXPECT_FALSE(prepare->bottomView()->isHidden());
+  }
 }
 
 // ---- the share panel's targets
@@ -1238,10 +1271,8 @@ TEST_F(PrepareScreenTest, FlippingTheCameraTwiceLeavesTheStoredOptionsAndTheCame
 // The first prepare screen after installation: the user-centre guide, then the scene-type
 // overlay whose hole opens the popup; neither comes again.
 TEST_F(PrepareScreenTest, TheFirstRunGuidesLeadToTheScenePopupOnce) {
+  auto prepare = openFirstRun();
   auto& config = ZunoLiveConfig::sharedConfig();
-  config.setIsUserCenterGuide(false);
-  config.setIsClearGuide(false);
-  auto prepare = open();
   base::ScopedManualClock clock;
   auto guide = shown<ZunoPrepareGuideView>(*prepare->view());
   ASSERT_TRUE(guide);
@@ -1273,6 +1304,26 @@ TEST_F(PrepareScreenTest, TheFirstRunGuidesLeadToTheScenePopupOnce) {
   EXPECT_FALSE(shown<ZunoPrepareGuideView>(*again->view()));
   EXPECT_FALSE(shown<ZunoGuideMaskView>(*again->view()));
   clock.advance(1);
+}
+
+// At a desktop Escape ends each first-run guide as the anchor's tap does: the user-centre guide
+// goes and the scene-type guide follows; that one goes too, without opening the popup its hole
+// opens.
+TEST_F(PrepareScreenTest, EscapeTakesEachFirstRunGuideAway) {
+  auto prepare = openFirstRun();
+  base::ScopedManualClock clock;
+  auto guide = shown<ZunoPrepareGuideView>(*prepare->view());
+  ASSERT_TRUE(guide);
+  EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  clock.advance(0.1);
+  EXPECT_FALSE(guide->superview());
+  auto mask = shown<ZunoGuideMaskView>(*prepare->view());
+  ASSERT_TRUE(mask);
+  EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+  clock.advance(0.5);
+  EXPECT_FALSE(mask->superview());
+  EXPECT_FALSE(prepare->clearView());
+  EXPECT_FALSE(prepare->bottomView()->optionButton(ZunoPrepareBottomView::kClearTag)->isSelected());
 }
 
 // ---- the network tip
