@@ -721,6 +721,47 @@ TEST_F(AttestationTest, EscapeClosesThePhotoSheetOrTheIdTypeWheelAndKeepsTheForm
   }
 }
 
+// A form that holds only a picked ID type, or only a photo, holds the anchor's input all the
+// same: Escape does not leave it, and the pick stays.
+TEST_F(AttestationTest, APickedIdTypeOrPhotoAloneKeepsEscapeFromLeavingTheForm) {
+  const auto photo = writePicture("card.png");
+  struct Case {
+    const char* name;
+    std::function<void(ZunoUserAttestationViewController&)> pick;
+    std::function<bool(const ZunoUserAttestation&)> kept;
+  };
+  const Case cases[] = {
+      {"an ID type",
+       [](ZunoUserAttestationViewController& screen) {
+         screen.didSelectRow(*screen.tableView(), {2, 0});
+         screen.pickerView()->setSelectRow(1);
+         screen.pickerView()->didSelect();
+       },
+       [](const ZunoUserAttestation& form) { return form.cardType == 1; }},
+      {"a photo",
+       [&](ZunoUserAttestationViewController& screen) { uploadPhoto(screen, true, photo); },
+       [](const ZunoUserAttestation& form) { return form.idenImg1 != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.show(std::make_shared<ui::ViewController>());
+    auto screen = std::make_shared<ZunoUserAttestationViewController>();
+    site_.nav->pushViewController(screen, false);
+    ASSERT_TRUE(formShown(screen));
+    c.pick(*screen);
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+      // Nothing lies over the form any more: the wheel has gone, so has the photo's HUD.
+      auto wheel = screen->pickerView();
+      return c.kept(screen->attestation()) && !presented() && (!wheel || wheel->isHidden()) &&
+             ProgressHUD::shared()->alpha() == 0;
+    }));
+    site_.window->sendKeyCommand(ui::KeyCommand::Escape);
+    settle();
+    EXPECT_EQ(site_.nav->topViewController(), screen) << "Escape left the form";
+    EXPECT_TRUE(c.kept(screen->attestation()));
+  }
+}
+
 TEST_F(AttestationTest, OpeningTheIdTypePickerEmptiesTheNumber) {
   auto screen = open();
   ASSERT_TRUE(formShown(screen));

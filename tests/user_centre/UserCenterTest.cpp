@@ -371,6 +371,14 @@ TEST_F(UserCenterTest, TheMedalNameDialogTakesReturnOnceAndEscapeClosesIt) {
   }
 }
 
+// The user centre's first page draws its back arrow in the page itself, with no bar: Escape
+// there closes the user centre as that arrow does, back to the screen it was opened over.
+TEST_F(UserCenterTest, EscapeOnTheFirstPageClosesTheUserCentreAsItsBackArrowDoes) {
+  open();
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return !presenter_->presentedViewController(); }));
+}
+
 TEST_F(UserCenterTest, TheAttestationRowOpensTheFormAndLogOutTellsThePresenterAfterLeaving) {
   auto centre = open();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return centre->tableView() != nullptr; }));
