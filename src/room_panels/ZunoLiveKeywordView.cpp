@@ -72,7 +72,7 @@ void ZunoLiveKeywordView::createTipView() {
   auto content = contentView();
   auto row = backView();
   auto tip = std::make_shared<ui::Label>();
-  tip->setTextColor(gfx::Color::rgb(255, 165, 0));
+  tip->setTextColor(gfx::Color::orangeColor());
   tip->setFont(gfx::Font::systemFont(13));
   tip->setNumberOfLines(1);
   tip->setTextAlignment(gfx::TextAlignment::Center);

@@ -69,6 +69,15 @@ TEST_F(KeywordAndTopicTest, KeywordListShowsNewestFirstAndFollowsEachReply) {
   EXPECT_EQ(serverKeywords(), (Keywords{"a", "c", "d"}));
 }
 
+// The tip over the list is the platform's orange: full red, half green, no blue.
+TEST_F(KeywordAndTopicTest, TheTipSaysInOrangeThatCommentsWithAKeywordAreHidden) {
+  auto panel = keywordPanel();
+  auto tip = panel->tipLbl();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->text(), "包含以下任意关键字的在本房间不可见");
+  EXPECT_EQ(tip->textColor(), gfx::Color(1, 0.5, 0));
+}
+
 TEST_F(KeywordAndTopicTest, RowDeleteSendsTheShownKeyword) {
   setKeywords({"留", "删"});
   auto panel = keywordPanel();
