@@ -58,6 +58,22 @@ TEST(CaptureButtonTest, SixtySecondsEndAfterFiftyNineTicks) {
   EXPECT_EQ(button->backgroundColor(), gfx::Color::rgb(13, 183, 246));
 }
 
+// A countdown no longer than one tick ends in the tick that starts it: the button is at rest
+// at once, and so are its colours, running colours or not.
+TEST(CaptureButtonTest, ACountdownThatEndsAtItsFirstTickKeepsTheRestingLook) {
+  for (double duration : {0.0, 0.5, 1.0, 3.0}) {
+    SCOPED_TRACE(duration);
+    base::ScopedManualClock clock;
+    auto button = restingButton(duration, 3);
+    button->setRuningTitleColor(gfx::Color::blackColor(), gfx::Color::rgb(210, 213, 217));
+    button->startRun();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->title().value_or(""), "获取");
+    EXPECT_EQ(button->titleColor(), gfx::Color::whiteColor());
+    EXPECT_EQ(button->backgroundColor(), gfx::Color::rgb(13, 183, 246));
+  }
+}
+
 TEST(CaptureButtonTest, ARestartCountsTheFullDurationAndRestoresTheFirstLook) {
   base::ScopedManualClock clock;
   auto button = restingButton(10, 1);

@@ -44,7 +44,8 @@ void ZunoCaptureButton::startRun() {
                      [](ZunoCaptureButton& self, base::Timer&) { self.onTimer(); }),
       base::RunLoopMode::Common);
   onTimer();
-  // A zero duration ended the countdown in that first tick.
+  // A countdown no longer than one tick ended in that first tick: the button rests, and keeps
+  // its resting colours.
   if (!timer_)
     return;
   if (runningTitleColor_)
