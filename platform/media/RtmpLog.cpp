@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/base/CheckedMutex.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 
 extern "C" {
@@ -22,8 +23,9 @@ namespace {
 struct LogState {
   base::CheckedMutex mutex;
   std::multiset<std::string> secrets GUARDED_BY(mutex);
-  // The terminal has been told of the outage since the last publish began.
+  // The terminal has been told of the outage since the last publish began, at this time.
   bool told GUARDED_BY(mutex) = false;
+  double toldAt GUARDED_BY(mutex) = 0;
 };
 
 LogState& state() {
@@ -139,26 +141,55 @@ std::string RtmpLog::explain(const std::string& line) {
   return line;
 }
 
+namespace {
+
+// A line of the outage: the terminal's when it is the outage's first.
+void tellOutage(const std::string& line) {
+  bool first = false;
+  {
+    std::lock_guard lock(state().mutex);
+    first = !std::exchange(state().told, true);
+    if (first)
+      state().toldAt = base::Clock::current().monotonic();
+  }
+  if (first)
+    base::Log::write(line);
+  else
+    base::Log::detail(line);
+}
+
+}  // namespace
+
 void RtmpLog::emit(int level, const std::string& line) {
   const std::string masked = redact(line);
   std::string safe =
       "rtmp" + std::string(level <= RTMP_LOGERROR ? " error: " : ": ") + explain(masked);
   if (safe.size() > kMaxLineBytes)
     safe.resize(kMaxLineBytes);
-  bool first = false;
-  {
-    std::lock_guard lock(state().mutex);
-    first = !std::exchange(state().told, true);
-  }
-  if (first)
-    base::Log::write(safe);
-  else
-    base::Log::detail(safe);
+  tellOutage(safe);
+}
+
+void RtmpLog::pushLost(const std::string& why) {
+  std::string line = "rtmp error: the push lost its connection: " + redact(why);
+  if (line.size() > kMaxLineBytes)
+    line.resize(kMaxLineBytes);
+  tellOutage(line);
 }
 
 void RtmpLog::publishing() {
-  std::lock_guard lock(state().mutex);
-  state().told = false;
+  bool wasTold = false;
+  double toldAt = 0;
+  {
+    std::lock_guard lock(state().mutex);
+    wasTold = std::exchange(state().told, false);
+    toldAt = state().toldAt;
+  }
+  if (!wasTold)
+    return;
+  char line[64];
+  std::snprintf(line, sizeof line, "rtmp: the push is back after %.1f s",
+                base::Clock::current().monotonic() - toldAt);
+  base::Log::write(line);
 }
 
 }  // namespace media

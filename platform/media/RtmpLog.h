@@ -13,7 +13,8 @@ namespace media {
 // An outage is one line in the terminal: an ingest that stops fails every write queued for it,
 // then the reads and the reconnects fail, and each failure is a line of librtmp's. The first
 // line since the last publish began goes to the terminal, the rest to the app's log only
-// (base::Log::detail).
+// (base::Log::detail). Its end is a line too, once a publish begins again ("rtmp: the push is
+// back after 3.2 s", counted from the outage's first line on base::Clock).
 class RtmpLog {
  public:
   // Idempotent; called by every publisher before it touches librtmp.
@@ -30,7 +31,11 @@ class RtmpLog {
   // Masks, explains, cuts to kMaxLineBytes and logs one librtmp line (what librtmp's callback
   // calls with the whole formatted line).
   static void emit(int level, const std::string& line);
-  // A publish began: the next fault is a new outage, told in the terminal again.
+  // A published stream lost its connection (`why` in words, without the address): a line of
+  // the outage, the terminal's unless librtmp told the outage first.
+  static void pushLost(const std::string& why);
+  // A publish began: the outage told since the last one, if any, is over, and the next fault is
+  // a new outage, told in the terminal again.
   static void publishing();
   static constexpr size_t kMaxLineBytes = 1024;
 };

@@ -26,6 +26,7 @@
 
 #include "HostileRtmpServer.h"
 #include "NginxRtmpServer.h"
+#include "platform/base/Clock.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -189,7 +190,10 @@ TEST(RtmpLogTest, AKeyAcrossTheLengthLimitIsMaskedBeforeTheLineIsCut) {
 TEST(RtmpLogTest, SocketFailuresReachTheLogInWords) {
   media::RtmpLog::install();
   std::vector<std::string> lines;
-  base::Log::setSink([&](const std::string& l) { lines.push_back(l); });
+  base::Log::setSink([&](const std::string& l) {
+    if (l.rfind("rtmp error: ", 0) == 0)  // not the ends of the outages
+      lines.push_back(l);
+  });
   // Each of another outage, so that each reaches the terminal.
   media::RtmpLog::publishing();
   RTMP_Log(RTMP_LOGERROR, "%s, RTMP send error %d (%d bytes)", "WriteN", 32, 42);
@@ -214,10 +218,13 @@ TEST(RtmpLogTest, SocketFailuresReachTheLogInWords) {
 }
 
 // An ingest that stops fails every queued write, then the reads and the reconnects: the terminal
-// hears of the outage once, the app's log keeps every line, and the next outage after a
-// publish began is told again.
+// hears of the outage once, and of its end when a publish begins again, counted from its first
+// line; the app's log keeps every line, and the next outage after a publish began is told
+// again, whether librtmp or the push tells it first.
 TEST(RtmpLogTest, AnOutageIsOneLineInTheTerminalAndWholeInTheAppsLog) {
   media::RtmpLog::install();
+  media::RtmpLog::publishing();  // past any outage an earlier test left
+  base::ScopedManualClock clock;
   testsupport::TempDir folder;
   const auto logFile = folder.path() / "app.log";
   ASSERT_EQ(base::Log::setFile(logFile), "");
@@ -235,19 +242,34 @@ TEST(RtmpLogTest, AnOutageIsOneLineInTheTerminalAndWholeInTheAppsLog) {
   };
   media::RtmpLog::publishing();
   outage();
+  clock.advance(0.5);
+  media::RtmpLog::pushLost("the RTMP server closed the connection");
+  clock.advance(3.2);
   media::RtmpLog::publishing();
   outage();
+  clock.advance(62);
+  media::RtmpLog::publishing();
+  media::RtmpLog::pushLost("the RTMP server closed the connection");
+  outage();
+  clock.advance(1);
+  media::RtmpLog::publishing();
+  media::RtmpLog::publishing();  // an outage that was not told has no end to tell
   base::Log::setSink(nullptr);
   base::Log::setFile({});
   const std::string first =
       "rtmp error: could not send 100 bytes to the ingest: the ingest closed the connection "
       "(socket error 32)";
-  EXPECT_EQ(terminal, (std::vector<std::string>{first, first}));
+  EXPECT_EQ(
+      terminal,
+      (std::vector<std::string>{
+          first, "rtmp: the push is back after 3.7 s", first, "rtmp: the push is back after 62.0 s",
+          "rtmp error: the push lost its connection: the RTMP server closed the connection",
+          "rtmp: the push is back after 1.0 s"}));
   std::istringstream file(base::FileUtil::readFile(logFile).value_or(""));
   std::vector<std::string> logged;
   for (std::string line; std::getline(file, line);)
     logged.push_back(line);
-  ASSERT_EQ(logged.size(), 2u * 13);
+  ASSERT_EQ(logged.size(), 3u * 13 + 2 + 3);
   EXPECT_NE(logged[7].find("could not send 800 bytes"), std::string::npos) << logged[7];
   EXPECT_NE(logged[7].find("(socket error 104)"), std::string::npos) << logged[7];
 }
