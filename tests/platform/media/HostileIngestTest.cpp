@@ -130,6 +130,36 @@ TEST(HostileIngestTest, AMessageBeyondTheBoundEndsTheConnectionAtItsHeader) {
   }
 }
 
+// Messages on the air that librtmp would only log and drop, but not safely: a command with no
+// body at all (read through a null pointer), data it reads with a reader that loses what it read
+// of an unreadable message. They are passed over, to the close that follows them.
+TEST(HostileIngestTest, MessagesLibrtmpWouldMishandleArePassedOver) {
+  using Message = HostileRtmpServer::Options::Message;
+  struct Case {
+    const char* name;
+    Message message;
+  };
+  const Case cases[] = {
+      {"a command with no body", {3, 0, 0, 0x14}},
+      {"an AMF3 command with no body", {3, 0, 0, 0x11}},
+      {"300 bytes of data, all zero", {4, 300, 300, 0x12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostileRtmpServer::Options options;
+    options.messagesAfterPublish = {c.message};
+    options.afterPublish = HostileRtmpServer::AfterPublish::Close;
+    HostileRtmpServer server(options);
+    ASSERT_TRUE(server.ok());
+    media::RtmpPublisher publisher;
+    std::string error;
+    ASSERT_TRUE(publisher.connect(server.url("key"), kLongConnectTimeout, &error)) << error;
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !publisher.service(&error); },
+                                               std::chrono::duration<double>(kHangBound).count()));
+    EXPECT_EQ(error, "the RTMP server closed the stream");
+  }
+}
+
 TEST(HostileIngestTest, ChunkSizesLibrtmpCannotSurviveEndTheConnectCleanly) {
   struct Case {
     uint32_t chunkSize;

@@ -153,10 +153,10 @@ HostileRtmpServer::~HostileRtmpServer() {
 // The first `sent` bytes of a data message (zeros), in chunks of `chunk`, written piece by
 // piece so that sixteen megabytes take no more memory here than a piece does.
 bool HostileRtmpServer::writePartMessage(int fd, const Options::Message& m, size_t chunk) {
-  // A full header: the channel, timestamp 0, the size, a data message (0x12), on stream 1.
+  // A full header: the channel, timestamp 0, the size, the message's type, on stream 1.
   Bytes header = {m.channel, 0, 0, 0};
   header.insert(header.end(), {uint8_t(m.size >> 16), uint8_t(m.size >> 8), uint8_t(m.size)});
-  header.insert(header.end(), {0x12, 1, 0, 0, 0});
+  header.insert(header.end(), {m.type, 1, 0, 0, 0});
   if (!writeAll(fd, header))
     return false;
   Bytes piece;

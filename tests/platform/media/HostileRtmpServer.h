@@ -49,12 +49,14 @@ class HostileRtmpServer {
     // connection: a handshake that fails.
     bool cutHandshake = false;
     // Sent in order once the stream is published, before what `afterPublish` says: each a
-    // data message on its own channel announcing `size` bytes, of which the first `sent`
-    // follow in chunks of the server's chunk size (the rest never comes).
+    // message of `type` (data, unless told) on its own channel announcing `size` bytes, of
+    // which the first `sent` follow, all zero, in chunks of the server's chunk size (the rest
+    // never comes).
     struct Message {
       uint8_t channel = 4;
       uint32_t size = 0;
       uint32_t sent = 0;
+      uint8_t type = 0x12;
     };
     std::vector<Message> messagesAfterPublish;
     // The messages go to the first connection only (a one-off), and 64 KiB at a time this many
