@@ -236,6 +236,11 @@ const PushFailureReport& LiveSession::lastPushFailure() const {
   return lastPushFailure_;
 }
 
+const PushFailureReport& LiveSession::lastConnectionFailure() const {
+  BASE_DCHECK_MAIN_THREAD();
+  return lastConnectionFailure_;
+}
+
 void LiveSession::setState(LiveState s) {
   {
     std::lock_guard lock(mutex_);
@@ -257,6 +262,7 @@ void LiveSession::startLive(const LiveStreamInfo& stream) {
     ++request_;
   }
   lastPushFailure_ = {};
+  lastConnectionFailure_ = {};
   // The sender reports "connecting" once any earlier push has been closed and reported.
   cv_.notify_all();
 }
@@ -341,15 +347,28 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
   sentBytes_ = 0;
   publishedConnections_ = 0;
   std::string error;
-  auto fail = [&](const std::string& why) {
+  // What the publisher says of the connection it just lost or could not make, told on the main
+  // thread as the connection's failure.
+  auto connectionFailed = [&](const std::string& why) {
+    PushFailureReport failure{publisher.failure(), publisher.serverCode(), why};
+    if (failure.kind == PushFailure::None)
+      failure.kind = PushFailure::Other;
+    base::postWeak(base::RunLoop::main(), weak_from_this(),
+                   [failure](LiveSession& self) { self.lastConnectionFailure_ = failure; });
+    return failure;
+  };
+  // An ingest that set a chunk size the kit cannot take sets it again on the next connection.
+  auto mayReconnect = [&] {
+    return attempts < options_.reconnectCount &&
+           publisher.failure() != PushFailure::UnusableChunkSize;
+  };
+  auto fail = [&](PushFailureReport failure) {
     {
       std::lock_guard lock(mutex_);
       if (request_ == request)
         wantPublish_ = false;
     }
-    PushFailureReport failure{publisher.failure(), publisher.serverCode(), why};
-    if (failure.kind == PushFailure::None)
-      failure.kind = PushFailure::Other;
+    const std::string why = failure.reason;
     // A stream that was on the air and could not be put back is a lost connection, whatever
     // the last reconnect ran into on its way (no answer, a refused or cut connection); an
     // ingest that said no in words (a refused stream) keeps its own reason.
@@ -370,14 +389,15 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
     if (!publisher.connect(url, options_.connectTimeoutSeconds, &error, options_.sendBufferBytes)) {
       if (stopRequested(request))
         break;
-      if (everPublished && attempts < options_.reconnectCount) {
+      const PushFailureReport failure = connectionFailed(error);
+      if (everPublished && mayReconnect()) {
         ++attempts;
         std::unique_lock lock(mutex_);
         cv_.wait_for(lock, std::chrono::duration<double>(options_.reconnectIntervalSeconds),
                      [&] { return stopRequestedLocked(request); });
         continue;
       }
-      fail(error);
+      fail(failure);
       return;
     }
     if (stopRequested(request))
@@ -423,14 +443,16 @@ void LiveSession::publish(const std::string& url, uint64_t request) {
     publisher.close();
     if (!broken)
       break;  // stopped on request
-    if (attempts < options_.reconnectCount) {
+    RtmpLog::pushLost(error);
+    const PushFailureReport failure = connectionFailed(error);
+    if (mayReconnect()) {
       ++attempts;
       std::unique_lock lock(mutex_);
       cv_.wait_for(lock, std::chrono::duration<double>(options_.reconnectIntervalSeconds),
                    [&] { return stopRequestedLocked(request); });
       continue;
     }
-    fail(error);
+    fail(failure);
     return;
   }
   publisher.close();

@@ -34,7 +34,8 @@ struct LiveSessionOptions {
   // The cameras to use instead of the machine's (empty: the machine's, or synthetic ones).
   std::vector<std::shared_ptr<CaptureDevice>> cameras;
   // Reconnection after an established push broke; a first connection that fails is an error
-  // at once.
+  // at once, and so is a chunk size the kit cannot take (the ingest sets it again on every
+  // connection).
   int reconnectCount = 3;
   double reconnectIntervalSeconds = 1.0;
   int connectTimeoutSeconds = 5;
@@ -130,6 +131,11 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   // Why the last push failed (state 4), from the moment the delegate hears of it on; a new
   // startLive clears it.
   const PushFailureReport& lastPushFailure() const;
+  // Why the last connection of the current (or last) push ended or could not be made, told as
+  // lastPushFailure() tells a failure, from the moment the kit moves on from it (to a
+  // reconnection, or to state 4); a new startLive clears it. What a push that keeps going back
+  // on the air kept running into.
+  const PushFailureReport& lastConnectionFailure() const;
   uint64_t droppedVideoFrames() const { return queue_.droppedVideoFrames(); }
   // Of the current (or last) push, from its startLive on, added up over every connection it
   // took (a reconnection carries on from where the previous connection ended): video frames
@@ -164,8 +170,9 @@ class LiveSession : public std::enable_shared_from_this<LiveSession> {
   const LiveAudioConfiguration audio_;
   const LiveVideoConfiguration video_;
   const LiveSessionOptions options_;
-  std::string lastError_;              // main
-  PushFailureReport lastPushFailure_;  // main
+  std::string lastError_;                    // main
+  PushFailureReport lastPushFailure_;        // main
+  PushFailureReport lastConnectionFailure_;  // main
 
   // Made in the constructor and kept for the session's life; each guards its own state.
   std::unique_ptr<LiveVideoCapture> videoCapture_;

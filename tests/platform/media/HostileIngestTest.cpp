@@ -254,12 +254,14 @@ TEST(HostileIngestTest, AServerThatKeepsDroppingThePushAddsItsFiguresUp) {
   session->setRunning(false);
 }
 
-// Whether state 4 has been told on the main thread.
+// Whether states 4 and 3 have been told on the main thread.
 struct ToldStates : media::LiveSessionDelegate {
   void liveSessionStateDidChange(media::LiveSession&, media::LiveState state) override {
     error = error || state == media::LiveState::Error;
+    stopped = stopped || state == media::LiveState::Stop;
   }
   bool error = false;
+  bool stopped = false;
 };
 
 // A small synthetic push that tells its states to `told`; `options` as the case needs them.
@@ -343,6 +345,60 @@ TEST(HostileIngestTest, AChunkSizeChangedOnTheAirKeepsThePushOnItsConnection) {
     EXPECT_FALSE(told->error) << session->lastPushFailure().reason;
     session->setRunning(false);
   }
+}
+
+// A chunk size beyond any message, set on the air, would be set again on every new connection:
+// the push ends at once, in state 4, naming it, instead of going back on the air to meet it
+// again. What the push ran into is told as its last connection's failure too.
+TEST(HostileIngestTest, AChunkSizeBeyondAnyMessageOnTheAirEndsThePushAtOnce) {
+  for (const uint32_t size : {0x1000000u, 0x7fffffffu, 0xffffffffu}) {
+    SCOPED_TRACE(size);
+    HostileRtmpServer::Options serverOptions;
+    serverOptions.chunkSizeAfterPublish = size;
+    HostileRtmpServer server(serverOptions);
+    ASSERT_TRUE(server.ok());
+    auto told = std::make_shared<ToldStates>();
+    auto session = startedPush(server, told);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return told->error; },
+                                               std::chrono::duration<double>(kHangBound).count()))
+        << session->publishedConnections() << " connections";
+    const std::string why =
+        "the RTMP server sent an unusable chunk size (" + std::to_string(size) + ")";
+    EXPECT_EQ(session->lastPushFailure().kind, media::PushFailure::UnusableChunkSize);
+    EXPECT_EQ(session->lastPushFailure().reason, why);
+    EXPECT_EQ(session->lastConnectionFailure().reason, why);
+    EXPECT_EQ(session->publishedConnections(), 1);
+    EXPECT_EQ(server.connections(), 1);
+    session->setRunning(false);
+  }
+}
+
+// A push that goes back on the air after each drop tells what each connection ran into while it
+// goes on; a new push starts with nothing told.
+TEST(HostileIngestTest, APushThatGoesBackOnTheAirTellsWhatItsLastConnectionRanInto) {
+  HostileRtmpServer::Options serverOptions;
+  serverOptions.afterPublish = HostileRtmpServer::AfterPublish::Close;
+  HostileRtmpServer server(serverOptions);
+  ASSERT_TRUE(server.ok());
+  auto told = std::make_shared<ToldStates>();
+  auto session = startedPush(server, told);
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        return session->publishedConnections() >= 2 &&
+               !session->lastConnectionFailure().reason.empty();
+      },
+      std::chrono::duration<double>(kHangBound).count()));
+  EXPECT_FALSE(told->error);
+  EXPECT_EQ(session->lastPushFailure().kind, media::PushFailure::None);
+  EXPECT_EQ(session->lastConnectionFailure().kind, media::PushFailure::StreamEnded);
+  EXPECT_EQ(session->lastConnectionFailure().reason, "the RTMP server closed the stream");
+  // Once the stop is told, all that the push told before it has been told.
+  session->stopLive();
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return told->stopped; },
+                                             std::chrono::duration<double>(kHangBound).count()));
+  session->startLive({server.url("key")});
+  EXPECT_EQ(session->lastConnectionFailure().reason, "");
+  session->setRunning(false);
 }
 
 // Each failure the kit can name reaches the main thread as its kind, with the ingest's code
