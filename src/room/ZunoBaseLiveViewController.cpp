@@ -474,9 +474,11 @@ void ZunoBaseLiveViewController::showPushLostTip() {
   if (hasEnded() || networkTipShown(kNetworkTipTag))
     return;
   std::weak_ptr<ZunoBaseLiveViewController> weak = selfAs<ZunoBaseLiveViewController>();
-  auto alert = ZunoImageAlertView::make({"关闭直播", "继续直播"},
-                                        pushFailureText(liveCore()->lastPushFailure()),
-                                        "live_lose_power", kNetworkTipTag);
+  auto alert =
+      ZunoImageAlertView::make({"关闭直播", "继续直播"},
+                               pushFailureText(liveCore()->lastPushFailure(),
+                                               networkStatus_ == net::ReachabilityStatus::None),
+                               "live_lose_power", kNetworkTipTag);
   alert->setAlertOptionBlock(base::bindWeak(
       weak, [](ZunoBaseLiveViewController& room, int64_t) { room.endFromAnchorOrNetwork(); }));
   alert->setAlertCancelBlock(base::bindWeak(weak, [](ZunoBaseLiveViewController& room, int64_t) {
@@ -486,9 +488,11 @@ void ZunoBaseLiveViewController::showPushLostTip() {
   alert->showInView();
 }
 
-std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailureReport& failure) {
+std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailureReport& failure,
+                                                        bool networkDown) {
   using media::PushFailure;
-  // A broken connection (or a failure the kit cannot name) keeps the tip of a lost network.
+  if (networkDown)
+    return kNoNetworkText;
   static constexpr struct {
     PushFailure kind;
     const char* words;
@@ -504,6 +508,7 @@ std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailure
       {PushFailure::NoAnswer, "推流服务器没有及时回应", false},
       {PushFailure::ClosedEarly, "推流服务器在开播前断开了连接", false},
       {PushFailure::StreamEnded, "推流服务器结束了直播流", true},
+      {PushFailure::ConnectionLost, "推流服务器断开了连接", false},
   };
   for (const auto& told : kTold) {
     if (told.kind != failure.kind)
@@ -514,7 +519,7 @@ std::string ZunoBaseLiveViewController::pushFailureText(const media::PushFailure
       text += "（" + failure.serverCode + "）";
     return text;
   }
-  return kNoNetworkText;
+  return "推流失败";
 }
 
 void ZunoBaseLiveViewController::restoreLiveState() {
@@ -615,6 +620,7 @@ void ZunoBaseLiveViewController::removeNotifications() {
 
 void ZunoBaseLiveViewController::checkLiveNetwork(net::ReachabilityStatus status) {
   BASE_DCHECK_MAIN_THREAD();
+  networkStatus_ = status;
   // After the end the stream is gone: no reconnect and no tip may bring anything back.
   if (hasEnded())
     return;

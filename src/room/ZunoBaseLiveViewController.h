@@ -65,9 +65,11 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   static constexpr const char* kClosingText = "正在关闭直播...";
   static constexpr const char* kPreparingText = "直播间已关闭，推流已停止";
   static constexpr const char* kNoNetworkText = "断网惹QAQ连上网再开播吧~";
-  // What the tip of a failed push says: the reason the kit knows, or kNoNetworkText for a
-  // connection that broke and could not be resumed (or a failure the kit cannot name).
-  static std::string pushFailureText(const media::PushFailureReport& failure);
+  // What the tip of a failed push says: kNoNetworkText while the network is down (whatever the
+  // kit ran into then, the network is what the anchor can mend), else the reason the kit knows
+  // ("推流失败：推流服务器断开了连接" for a stream whose ingest went away), or "推流失败" alone
+  // for a failure the kit cannot name.
+  static std::string pushFailureText(const media::PushFailureReport& failure, bool networkDown);
   static constexpr const char* kMicDeniedText = "请在“设置-隐私-麦克风”选项中开启麦克风";
   static constexpr const char* kFrontTorchText = "前置摄像头不能开启闪光灯哦~>_<~";
   static constexpr int64_t kStopAlertType = 32343;
@@ -288,6 +290,8 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   std::string peakAudienceText_;
   gfx::Size startedVideoSize_;
   base::ObserverToken reachabilityObserver_;
+  // The network as the last reachability notice told it; undetermined until one came.
+  net::ReachabilityStatus networkStatus_ = net::ReachabilityStatus::Undetermined;
   std::function<void()> dismissHandler_;
   // What ends the app once the anchor confirmed the stop alert a close request showed.
   std::function<void()> closeAfterEnd_;

@@ -17,6 +17,7 @@
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/SiteSim.h"
 #include "site-sim/ViewerCrowd.h"
+#include "tests/platform/media/HostileRtmpServer.h"
 #include "tests/platform/media/NginxRtmpServer.h"
 #include "tests/platform/media/StreamFacts.h"
 #include "tests/room/RoomTestSite.h"
@@ -256,6 +257,47 @@ TEST(PortraitBroadcastE2ETest, AnIngestGoneBeyondTheReconnectWindowIsToldAndTheA
   EXPECT_EQ(facts.videoCodec, "h264");
   EXPECT_TRUE(facts.firstIsKey);
   EXPECT_GE(facts.lastVideo - facts.firstVideo, 1.5) << "the stream went on after the tip";
+  ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
+}
+
+// An ingest that drops the stream on the air while the network is fine: the tip says that the
+// ingest cut the connection, not that the network is down, and the anchor may go on. Once the
+// room has heard that the network is down, the next push that fails says so.
+TEST(PortraitBroadcastE2ETest, AStreamTheIngestDropsIsToldAsSuchAndADownNetworkAsItself) {
+  ZunoTestEnvironment env(broadcastOptions());
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  testsupport::HostileRtmpServer::Options dropping;
+  dropping.afterPublish = testsupport::HostileRtmpServer::AfterPublish::Drop;
+  dropping.dropAfterMs = 500;
+  testsupport::HostileRtmpServer ingest(dropping);
+  ASSERT_TRUE(ingest.ok());
+
+  ui::Screen::main().setOrientation(ui::InterfaceOrientation::Portrait);
+  prepareAnchor(*env.siteState(), ingest.url("dropped"), true);  // no reconnects of the kit's
+  ZunoLiveConfig::sharedConfig().setIsFirstTopic(false);
+  PortraitBroadcast broadcast(env);
+  ASSERT_TRUE(broadcast.room);
+  const auto& room = broadcast.room;
+  auto tip = [&] {
+    return askingAlert(*broadcast.window, ZunoBaseLiveViewController::kNetworkTipTag);
+  };
+  ASSERT_TRUE(waitFor([&] { return tip() != nullptr; }, 20));
+  EXPECT_EQ(ingest.publishes(), 1);
+  EXPECT_EQ(tip()->message(), "推流失败：推流服务器断开了连接");
+  EXPECT_EQ(tip()->titleArray(), (std::vector<std::string>{"关闭直播", "继续直播"}));
+
+  room->checkLiveNetwork(net::ReachabilityStatus::None);  // no second tip over the first
+  const auto first = tip();
+  first->closeLiveClick();  // "继续直播"
+  ASSERT_TRUE(waitFor([&] { return tip() != nullptr && tip() != first; }, 20));
+  EXPECT_EQ(ingest.publishes(), 2);
+  EXPECT_EQ(tip()->message(), "断网惹QAQ连上网再开播吧~");
+  EXPECT_FALSE(room->hasEnded());
+
+  tip()->optionClick();  // "关闭直播"
+  ASSERT_TRUE(waitFor([&] { return broadcast.prepare->deliveries.size() >= 2; }, 10));
+  ASSERT_TRUE(waitFor([&] { return room->hasTornDown(); }, 5));
+  room->removeBaseNotifications();
   ZunoMusicPlayer::sharedMusicManager().releaseMusicPlayer();
 }
 
