@@ -278,21 +278,23 @@ TEST(DanmakuCommandTranslatorTest, FirstVersionPlainTextAndCommands) {
   }
 }
 
+// `piece` written `count` times over.
+std::string repeatedText(const std::string& piece, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i)
+    out += piece;
+  return out;
+}
+
 // No message of the site's carries a text of more than a few dozen characters or a list of
-// more than a few items: a longer text keeps its first kMaxTextCharacters and a longer list its
-// first kMaxListItems, both as the message is read, so that nothing after the decoder holds,
+// more than a few items: a longer text keeps its first 100 characters and a longer list its
+// first 64 items, both as the message is read, so that nothing after the decoder holds,
 // measures or lays out more. Texts are cut between characters, never inside one.
 TEST(DanmakuCommandTranslatorTest, WhatAMessageHoldsIsBoundedAsItIsRead) {
-  auto repeated = [](const std::string& piece, size_t count) {
-    std::string out;
-    for (size_t i = 0; i < count; ++i)
-      out += piece;
-    return out;
-  };
-  const std::string longText = repeated("测", 5000);
-  const std::string keptText = repeated("测", T::kMaxTextCharacters);
-  const std::string longName = repeated("😀", 300);
-  const std::string keptName = repeated("😀", T::kMaxTextCharacters);
+  const std::string longText = repeatedText("测", 5000);
+  const std::string keptText = repeatedText("测", 100);
+  const std::string longName = repeatedText("😀", 300);
+  const std::string keptName = repeatedText("😀", 100);
   Value parameters = Value::array({0, 1, 25, 16777215, 1767225600, -1, 0, "c0ffee", 0});
   for (int i = 0; i < 1000; ++i)
     parameters.push(Value(0));
@@ -305,7 +307,7 @@ TEST(DanmakuCommandTranslatorTest, WhatAMessageHoldsIsBoundedAsItIsRead) {
                             reinterpret_cast<const uint8_t*>(comment.data()), comment.size(), 7);
   ASSERT_EQ(events.size(), 2u);
   const Value& info = std::get<ZunoCommentMessage>(events[1]).message["info"];
-  EXPECT_EQ(info[0].size(), T::kMaxListItems);
+  EXPECT_EQ(info[0].size(), 64u);
   EXPECT_EQ(info[1].string(), keptText);
   EXPECT_EQ(info[2][1].string(), keptName);
   auto shown = base::Json::parse(std::get<ZunoOverlayComment>(events[0]).danmaku);
@@ -324,6 +326,44 @@ TEST(DanmakuCommandTranslatorTest, WhatAMessageHoldsIsBoundedAsItIsRead) {
                      char((longName.size() + 4) & 0xFF) + longName);
   EXPECT_EQ(T::firstVersionPacket(PacketType::Comment, plain.data(), plain.size(), 7),
             (Events{ZunoOverlayComment{7, keptName}}));
+}
+
+// The cut falls at exactly 100 characters, however many bytes each takes: a text of 100 is
+// kept whole, one of 101 loses its last character.
+TEST(DanmakuCommandTranslatorTest, ACommentAndAGiftNameKeepAtMostAHundredCharacters) {
+  struct LengthCase {
+    const char* piece;
+    size_t sent;
+    size_t kept;
+  };
+  const std::vector<LengthCase> cases = {
+      {"x", 99, 99},    {"x", 100, 100}, {"x", 101, 100}, {"测", 100, 100},
+      {"测", 101, 100}, {"😀", 100, 100}, {"😀", 101, 100}, {"😀", 5000, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.piece) + " x" + std::to_string(c.sent));
+    const std::string text = repeatedText(c.piece, c.sent);
+    const std::string comment = base::Json::write(Value::dictionary(
+        {{"cmd", "DANMU_MSG"},
+         {"info", Value::array({Value::array({0, 1, 25, 16777215, 1767225600, -1, 0, "c0ffee"}),
+                                text, Value::array({1001, "v", 0, 0, 0, 10000, 1, ""})})}}));
+    auto events =
+        T::secondVersionFrame(ZunoDanmakuV2Decoder::kOpCommand,
+                              reinterpret_cast<const uint8_t*>(comment.data()), comment.size(), 7);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(std::get<ZunoCommentMessage>(events[1]).message["info"][1].string(),
+              repeatedText(c.piece, c.kept));
+
+    const std::string gift = base::Json::write(Value::dictionary(
+        {{"cmd", "SEND_GIFT"},
+         {"data", Value::dictionary({{"uname", "a"}, {"giftName", text}, {"num", 1}})}}));
+    auto gifts =
+        T::secondVersionFrame(ZunoDanmakuV2Decoder::kOpCommand,
+                              reinterpret_cast<const uint8_t*>(gift.data()), gift.size(), 7);
+    ASSERT_EQ(gifts.size(), 1u);
+    EXPECT_EQ(std::get<ZunoGiftMessage>(gifts[0]).message["data"]["giftName"].string(),
+              repeatedText(c.piece, c.kept));
+  }
 }
 
 }  // namespace
