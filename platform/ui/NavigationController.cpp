@@ -372,4 +372,13 @@ bool NavigationController::handleKeyCommand(KeyCommand command) {
   return true;
 }
 
+bool NavigationController::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
+  if (stack_.empty() || isTransitioning())
+    return false;
+  auto keep = shared_from_this();
+  auto top = stack_.back();
+  return top->insertNewline();
+}
+
 }  // namespace ui

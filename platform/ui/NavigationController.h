@@ -65,6 +65,9 @@ class NavigationController : public ViewController {
   // else, above the root, the bar's back button's (a pop). At the root without a left item, and
   // while a push or pop slides, it is not taken.
   bool handleKeyCommand(KeyCommand command) override;
+  // Return that nothing focused took goes to the top page, whose form may still be sent once
+  // its typing has ended; while a push or pop slides, it is not taken.
+  bool insertNewline() override;
 
   void loadView() override;
   void viewDidLayoutSubviews() override;

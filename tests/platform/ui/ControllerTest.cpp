@@ -438,6 +438,36 @@ TEST_F(ControllerTest, EscapeGoesBackFromAPushedPageUnlessItHoldsInputAndReturnR
   }
 }
 
+// Return that nothing focused took goes on from the navigation in front to its top page, so a
+// pushed form hears it once its typing has ended; a field with the typing takes it first, and
+// while a push slides no page does.
+TEST_F(ControllerTest, ReturnWithNothingFocusedReachesTheTopPageOfTheNavigationInFront) {
+  auto under = std::make_shared<ReturnCounter>();
+  window->setRootViewController(under);
+  window->makeKeyAndVisible();
+  auto first = std::make_shared<ReturnCounter>();
+  auto nav = NavigationController::make(first);
+  under->presentViewController(nav, false);
+  clock.advance(1);
+  EXPECT_TRUE(window->sendKeyCommand(KeyCommand::Return));
+  EXPECT_EQ(first->returns, 1);
+
+  auto pushed = std::make_shared<ReturnCounter>();
+  nav->pushViewController(pushed, true);
+  EXPECT_FALSE(window->sendKeyCommand(KeyCommand::Return)) << "a page heard Return mid-slide";
+  clock.advance(1);
+  EXPECT_TRUE(window->sendKeyCommand(KeyCommand::Return));
+  EXPECT_EQ(pushed->returns, 1);
+
+  auto field = std::make_shared<TextField>(gfx::Rect{20, 100, 200, 30});
+  pushed->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_TRUE(window->sendKeyCommand(KeyCommand::Return));
+  EXPECT_EQ(pushed->returns, 1) << "the page heard a Return its field took";
+  EXPECT_EQ(first->returns, 1);
+  EXPECT_EQ(under->returns, 0);
+}
+
 class LandscapeController : public ViewController {
  public:
   uint32_t supportedInterfaceOrientations() const override {
