@@ -3,7 +3,6 @@
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
 #include "model/ZunoError.h"
-#include "model/ZunoLoginResponse.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/Keyboard.h"
 #include "prepare/ZunoPrepareViewController.h"
@@ -178,7 +177,8 @@ TEST_F(LoginTest, ASuccessCodeWithoutTheSessionIsAFailureWithItsReason) {
 // (a number of megabytes, junk after its end): the login is refused in words that say so, and
 // nothing of the key is kept.
 TEST_F(LoginTest, ASessionKeyNoSiteIssuesOrAReplyThatCannotBeReadIsRefusedAndNothingKept) {
-  const std::string longKey(ZunoLoginResponse::kMaxAccessKeyBytes + 1, 'k');
+  const std::string longKey(257, 'k');
+  const std::string unusable = "登录失败：服务器返回的登录凭据无效";
   struct Case {
     const char* name;
     sitesim::Reply reply;
@@ -186,12 +186,11 @@ TEST_F(LoginTest, ASessionKeyNoSiteIssuesOrAReplyThatCannotBeReadIsRefusedAndNot
   };
   const Case cases[] = {
       {"a key of 257 bytes",
-       sitesim::Reply::json({{"code", 0}, {"access_key", longKey}, {"mid", 100001}}),
-       ZunoLoginViewController::kUnusableKeyText},
+       sitesim::Reply::json({{"code", 0}, {"access_key", longKey}, {"mid", 100001}}), unusable},
       {"a key of 3 MB",
        sitesim::Reply::json(
            {{"code", 0}, {"access_key", std::string(size_t{3} << 20, 'k')}, {"mid", 100001}}),
-       ZunoLoginViewController::kUnusableKeyText},
+       unusable},
       {"a number of 3 MB",
        sitesim::Reply::bytes(
            R"({"code":0,"access_key":"key","mid":)" + std::string(size_t{3} << 20, '7') + "}",
@@ -216,6 +215,23 @@ TEST_F(LoginTest, ASessionKeyNoSiteIssuesOrAReplyThatCannotBeReadIsRefusedAndNot
     EXPECT_FALSE(ZunoLiveConfig::sharedConfig().mid());
     ProgressHUD::dismissWithoutAnimation();
   }
+}
+
+// A key of 256 bytes, the longest a login may answer, is a session: the login goes through and
+// the key is kept whole.
+TEST_F(LoginTest, ASessionKeyOfTwoHundredAndFiftySixBytesLogsIn) {
+  const std::string key(256, 'k');
+  type("demo_anchor", "castnova-demo");
+  site_.http().script("GET", "/account/api/login/v2",
+                      sitesim::Reply::json({{"code", 0}, {"access_key", key}, {"mid", 100001}}));
+  login_->loginBtn();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return presented() != nullptr; })) << hudText();
+  EXPECT_FALSE(login_->lastFailure());
+  auto& config = ZunoLiveConfig::sharedConfig();
+  ASSERT_TRUE(config.accessKey());
+  EXPECT_EQ(config.accessKey()->size(), 256u);
+  EXPECT_EQ(*config.accessKey(), key);
+  EXPECT_EQ(config.mid(), "100001");
 }
 
 TEST_F(LoginTest, ATransportFailureShowsItsReasonAndLogsNobodyIn) {
