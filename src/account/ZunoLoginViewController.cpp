@@ -550,6 +550,15 @@ bool ZunoLoginViewController::insertNewline() {
   return true;
 }
 
+bool ZunoLoginViewController::handleKeyCommand(ui::KeyCommand command) {
+  BASE_DCHECK_MAIN_THREAD();
+  if (command != ui::KeyCommand::Escape || !isViewLoaded() ||
+      !(userNameTextfield_->isFirstResponder() || passwordTextfield_->isFirstResponder()))
+    return false;
+  endEditing();
+  return true;
+}
+
 bool ZunoLoginViewController::textFieldShouldReturn(ui::TextField& field) {
   if (&field == userNameTextfield_.get()) {
     passwordTextfield_->becomeFirstResponder();

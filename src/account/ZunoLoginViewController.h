@@ -13,6 +13,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -76,6 +77,9 @@ class ZunoLoginViewController : public ui::ViewController,
   // Return with no field typing (the form filled in for the anchor, after registering) logs in
   // when the form allows it, as Return in the password field does.
   bool insertNewline() override;
+  // Escape ends the typing and puts the form back at rest, as a tap outside the fields does;
+  // the screen has nowhere to go back to. Without typing it is not taken.
+  bool handleKeyCommand(ui::KeyCommand command) override;
 
   // ui::TextFieldDelegate
   void textFieldDidBeginEditing(ui::TextField& field) override;

@@ -332,6 +332,35 @@ TEST_F(LoginTest, EditingLiftsTheFormAndReturnMovesOnOrCloses) {
   EXPECT_EQ(site_.http().requestCount(), 0u);
 }
 
+// Escape in either login field ends the typing, as on the other forms: the caret goes, what is
+// typed next reaches no field, the form is back at rest and what was typed stays.
+TEST_F(LoginTest, EscapeEndsTheTypingInEitherField) {
+  base::ScopedManualClock clock;
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::TextField> field;
+  };
+  const Case cases[] = {{"user name", login_->userNameTextfield()},
+                        {"password", login_->passwordTextfield()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.field->becomeFirstResponder());
+    window_->sendText("abc");
+    clock.advance(0.6);
+    ASSERT_EQ(c.field->text(), "abc");
+    EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), 115);
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock.advance(0.6);
+    EXPECT_FALSE(c.field->isFirstResponder()) << "Escape did not end the typing";
+    window_->sendText("x");
+    EXPECT_EQ(c.field->text(), "abc");
+    EXPECT_DOUBLE_EQ(login_->textfieldConstraints(), 278);
+    EXPECT_DOUBLE_EQ(login_->avatar()->alpha(), 0);
+    EXPECT_DOUBLE_EQ(login_->backgroundImageView()->alpha(), 1);
+    EXPECT_EQ(window_->frontViewController(), login_);
+  }
+}
+
 // At a desktop a failed login leaves the typing in the password, whether the attempt came from
 // Return there or from a click on "登录" (which ends the typing): Return tries again at once.
 TEST_F(LoginTest, AfterAFailedLoginReturnInThePasswordTriesAgain) {
