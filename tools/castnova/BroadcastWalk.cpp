@@ -261,7 +261,14 @@ std::string BroadcastWalk::replyOf(const std::string& address) const {
 std::string BroadcastWalk::roomMetaCause() const {
   const auto exchange =
       exchanges_.lastSince(startMark_, ZunoServiceHosts::url(ZunoSite::Live, "api/room_info"));
-  if (!exchange || !SiteExchanges::failed(*exchange))
+  if (!exchange)
+    return {};
+  // A room model never asked for was held back by the room meta (it named no room), whatever
+  // its reply's status; one that was asked for names its own reply.
+  const bool asked =
+      exchanges_.lastSince(startMark_, ZunoServiceHosts::url(ZunoSite::Live, "AppRoom/index"))
+          .has_value();
+  if (asked && !SiteExchanges::failed(*exchange))
     return {};
   return "; " + SiteExchanges::describe(*exchange);
 }
@@ -336,6 +343,8 @@ void BroadcastWalk::recordCounts(uint64_t comments, uint64_t gifts) {
       std::max(figures_.secondsPublished, static_cast<double>(session->sentMediaMs()) / 1000.0);
   figures_.connections = std::max(figures_.connections, session->publishedConnections());
   figures_.bytesSent = std::max(figures_.bytesSent, session->sentBytes());
+  if (const auto& failure = session->lastConnectionFailure(); !failure.reason.empty())
+    figures_.lastConnectionFailure = failure.reason;
 }
 
 BroadcastWalk::Outcome BroadcastWalk::tick(
@@ -353,6 +362,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
   const double idle = now - std::max(since_, busyAt);
   auto room = container ? container->viewController() : nullptr;
   if (step_ == Step::Closing && !container) {
+    step_ = Step::Closed;
     failure_ = WalkReport::shortPushReason(figures_);
     return failure_.empty() ? Outcome::Closed : Outcome::Failed;
   }
@@ -371,6 +381,14 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
     return idle > kLongestWait ? fail("the container embedded no room") : Outcome::Running;
   }
   auto roomView = room->view();
+  // The kit has given up, before or after the push went on the air, and the room tells the
+  // anchor why in a tip over everything: so does the walk, at once.
+  if (step_ != Step::Room && step_ != Step::Closing) {
+    auto core = ZunoLiveVideoCore::sharedinstance();
+    if (core && core->lastPushFailure().kind != media::PushFailure::None)
+      return fail("the push to " + net::maskedAddress(core->rtmpUrl()) +
+                  " failed: " + core->lastPushFailure().reason);
+  }
   // While the walk only waits on the air, it looks at the room's counters once a second (they
   // only grow) and last as the stay ends: looking through the whole room at each tick is the
   // walk's own cost, not the app's, and a bench of the app counts it.
@@ -401,12 +419,8 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
                       figures_.orientation.c_str());
           toTabPanel(now);
         }
-      } else if (auto core = ZunoLiveVideoCore::sharedinstance();
-                 core && core->lastPushFailure().kind != media::PushFailure::None) {
-        // The kit has given up and the room tells the anchor why: so does the walk, at once.
-        return fail("the push to " + net::maskedAddress(core->rtmpUrl()) +
-                    " failed: " + core->lastPushFailure().reason);
       } else if (idle > kLongestWait) {
+        auto core = ZunoLiveVideoCore::sharedinstance();
         auto starting = core ? core->session() : nullptr;
         const std::string error = starting ? starting->lastError() : std::string();
         return fail("the stream did not reach the ingest at " +
@@ -501,9 +515,13 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
         break;
       // Its pages need the room model; the swipe is tried again until it has come. A try made
       // while the app still waits on the site does not count against the limit.
-      if (idle >= 2 && ++attempts_ > 6)
-        return fail(tab->room() ? "a swipe did not slide it in"
-                                : "the room model did not load" + roomMetaCause());
+      if (idle >= 2 && ++attempts_ > 6) {
+        if (tab->room())
+          return fail("a swipe did not slide it in");
+        const std::string& fault = tab->roomFailure();
+        return fail("the room model did not load" + (fault.empty() ? std::string() : ": " + fault) +
+                    roomMetaCause());
+      }
       swipeTabPanel(window, tab->isVertial(), true);
       since_ = now;
       break;

@@ -28,12 +28,12 @@ class Window;
 // alert.
 // Meanwhile it keeps the live core's, overlay's and gift rows' counters in the run's report.
 // A broadcast whose push published much less media than its time on the air (an ingest that
-// kept dropping or stalling it) fails once the room has closed, saying by how much; one the
-// site ends before the anchor closes it (a cut-off, a locked or closed room) fails naming the
-// site's command and message; a push that never starts names the push address (its stream key
-// hidden) and the kit's error. A step that waits on the site (the room's meta, the topic list)
-// waits for its request's outcome: its limit counts from when the app last waited on the site,
-// and its failure names what the request got.
+// kept dropping or stalling it) fails once the room has closed, saying by how much and what the
+// push last ran into; one the site ends before the anchor closes it (a cut-off, a locked or
+// closed room) fails naming the site's command and message; a push that never starts names the
+// push address (its stream key hidden) and the kit's error. A step that waits on the site (the
+// room's meta, the topic list) waits for its request's outcome: its limit counts from when the
+// app last waited on the site, and its failure names what the request got.
 // Main thread only; driven by the walker's tick.
 class BroadcastWalk {
  public:
@@ -60,6 +60,9 @@ class BroadcastWalk {
   bool onlyStaysOnTheAir() const { return step_ == Step::OnAir; }
   // The step it is at, for a failure that names it.
   std::string stepName() const;
+  // Whether the anchor's close has taken the room away: what failed since then (a push that
+  // fell short) was the push's, and the site had no part in it.
+  bool closed() const { return step_ == Step::Closed; }
 
  private:
   enum class Step {
@@ -94,7 +97,8 @@ class BroadcastWalk {
   void toOnAir(double now);
   // "; " and what the step's latest request to `address` got, or that none came back.
   std::string replyOf(const std::string& address) const;
-  // The room meta's request, when it failed, as the cause of a room model that did not load.
+  // The room meta's request as the cause of a room model that did not load: when it failed, or
+  // when the room model was never asked for.
   std::string roomMetaCause() const;
 
   WalkReport::Broadcast& figures_;

@@ -38,7 +38,9 @@ std::string WalkReport::shortPushReason(const Broadcast& b) {
   return "the " + b.orientation +
          " broadcast's push fell short: " + oneDecimal(b.secondsPublished) + " s published in " +
          oneDecimal(b.secondsOnAir) + " s on the air, over " + std::to_string(b.connections) +
-         (b.connections == 1 ? " connection" : " connections");
+         (b.connections == 1 ? " connection" : " connections") +
+         (b.lastConnectionFailure.empty() ? std::string()
+                                          : "; the push last failed: " + b.lastConnectionFailure);
 }
 
 std::string WalkReport::summaryLine() const {

@@ -18,7 +18,10 @@ class WalkReport {
     double secondsPublished = 0;  // media time published, over every connection of the push
     double secondsOnAir = 0;      // real time from the push's start to the anchor's close
     int connections = 0;          // connections the stream was published on
-    uint64_t bytesSent = 0;       // media bytes sent
+    // Why the push's last connection ended or could not be made, in the kit's words ("" when
+    // none did).
+    std::string lastConnectionFailure;
+    uint64_t bytesSent = 0;  // media bytes sent
     uint64_t framesSent = 0;
     uint64_t framesDropped = 0;
     uint64_t commentsShown = 0;
@@ -33,7 +36,8 @@ class WalkReport {
   };
 
   // Why a broadcast's push fell short of its time on the air ("" when it did not): the ingest
-  // kept dropping or stalling it, so that much less media went out than time passed. A push
+  // kept dropping or stalling it, so that much less media went out than time passed, and what
+  // the push last ran into, when it ran into anything. A push
   // lags its time on the air by the encoder's start and the send queue, at most a second or
   // two: kShortPushSlackSeconds, or a tenth of the time on the air if that is more.
   static constexpr double kShortPushSlackSeconds = 2.0;

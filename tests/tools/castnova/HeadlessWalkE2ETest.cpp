@@ -230,13 +230,16 @@ TEST(HeadlessWalkE2ETest, WalksBothBroadcastsToTheIngestAndLeavesNothingRunning)
   }
 }
 
-// An ingest that drops every push two seconds after its publish: the kit reconnects each
-// time, so the room stays on the air, but much less media goes out than time passes. The walk
-// says so: its report is a failure naming the broadcast and how short the push fell.
-TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
-  testsupport::HostileRtmpServer::Options options;
-  options.afterPublish = testsupport::HostileRtmpServer::AfterPublish::Drop;
-  options.dropAfterMs = 2000;
+// A portrait walk of 8 s on the air against a hostile ingest made from `options`: the walk's
+// exit status, its output (standard output, then standard error) and its report.
+struct HostileWalk {
+  int status = 0;
+  std::string output;
+  nlohmann::json report;
+  int publishes = 0;
+  int connections = 0;
+};
+void walkAgainst(const testsupport::HostileRtmpServer::Options& options, HostileWalk& walked) {
   testsupport::HostileRtmpServer ingest(options);
   ASSERT_TRUE(ingest.ok());
   testsupport::TempDir state, home, pictures;
@@ -256,27 +259,75 @@ TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
   setenv("CASTNOVA_HOME", home.str().c_str(), 1);
   setenv("CASTNOVA_SITE_ORIGIN", origin.c_str(), 1);
   setenv("CASTNOVA_COMMENT_V1", commentV1.c_str(), 1);
-  testsupport::ToolProcess walk(CASTNOVA_PATH, {"--headless", "--snapshots", pictures.str(),
-                                                "--live-seconds", "8", "--broadcasts", "portrait"});
+  testsupport::ToolProcessOptions capture;
+  capture.standardError = testsupport::ToolProcessOptions::StandardError::Capture;
+  testsupport::ToolProcess walk(CASTNOVA_PATH,
+                                {"--headless", "--snapshots", pictures.str(), "--live-seconds", "8",
+                                 "--broadcasts", "portrait"},
+                                capture);
   ASSERT_TRUE(walk.started());
-  const int status = walk.exitStatus();
-  std::string output;
+  walked.status = walk.exitStatus();
   for (const auto& line : walk.lines())
-    output += line + "\n";
-  EXPECT_NE(status, 0) << output;
+    walked.output += line + "\n";
+  for (const auto& line : walk.errorLines())
+    walked.output += line + "\n";
   std::ifstream in(pictures.path() / "report.json");
-  const auto report = nlohmann::json::parse(in, nullptr, false);
+  walked.report = nlohmann::json::parse(in, nullptr, false);
+  walked.publishes = ingest.publishes();
+  walked.connections = ingest.connections();
+  EXPECT_EQ(sim.interrupt(), 0);
+}
+
+// An ingest that drops every push two seconds after its publish: the kit reconnects each
+// time, so the room stays on the air, but much less media goes out than time passes. The walk
+// says so: its report is a failure naming the broadcast, how short the push fell and what the
+// push last ran into (not a request to the site that had nothing to do with it). The terminal
+// tells each outage and its end.
+TEST(HeadlessWalkE2ETest, AnIngestThatKeepsDroppingThePushMakesTheWalkFail) {
+  testsupport::HostileRtmpServer::Options options;
+  options.afterPublish = testsupport::HostileRtmpServer::AfterPublish::Drop;
+  options.dropAfterMs = 2000;
+  HostileWalk walked;
+  ASSERT_NO_FATAL_FAILURE(walkAgainst(options, walked));
+  const std::string& output = walked.output;
+  EXPECT_NE(walked.status, 0) << output;
+  const auto& report = walked.report;
   ASSERT_FALSE(report.is_discarded()) << output;
   EXPECT_FALSE(report.value("ok", true)) << output;
   const std::string failure = report.value("failure", "");
   EXPECT_NE(failure.find("the portrait broadcast's push fell short"), std::string::npos)
       << failure << "\n"
       << output;
+  // The drop shows as a send or a read that failed, whichever came first.
+  const std::string named = "connections; the push last failed: ";
+  const size_t at = failure.find(named);
+  ASSERT_NE(at, std::string::npos) << failure;
+  EXPECT_GT(failure.size(), at + named.size()) << failure;
+  EXPECT_EQ(failure.find("its last request"), std::string::npos) << failure;
+  EXPECT_NE(output.find("rtmp: the push is back after "), std::string::npos) << output;
   const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
   ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
   EXPECT_GE(broadcasts[0].value("connections", 0), 2) << report.dump(2);
-  EXPECT_GE(ingest.publishes(), 2);
-  EXPECT_EQ(sim.interrupt(), 0);
+  EXPECT_GE(walked.publishes, 2);
+}
+
+// An ingest that sets a chunk size beyond any message once the push is on the air: the kit
+// stops at once rather than going back on the air to meet it again, and the walk stops saying
+// so.
+TEST(HeadlessWalkE2ETest, AChunkSizeTheKitCannotTakeStopsThePushAndTheWalkNamingIt) {
+  testsupport::HostileRtmpServer::Options options;
+  options.chunkSizeAfterPublish = 0xffffffffu;
+  HostileWalk walked;
+  ASSERT_NO_FATAL_FAILURE(walkAgainst(options, walked));
+  EXPECT_NE(walked.status, 0) << walked.output;
+  ASSERT_FALSE(walked.report.is_discarded()) << walked.output;
+  const std::string failure = walked.report.value("failure", "");
+  EXPECT_NE(failure.find(" failed: the RTMP server sent an unusable chunk size (4294967295)"),
+            std::string::npos)
+      << failure << "\n"
+      << walked.output;
+  EXPECT_EQ(walked.publishes, 1);
+  EXPECT_EQ(walked.connections, 1);
 }
 
 // A picture that stops shipping, or ships broken, is logged by the app, which goes on without

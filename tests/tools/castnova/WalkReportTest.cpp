@@ -48,6 +48,12 @@ TEST(WalkReportTest, APushFarShorterThanItsTimeOnTheAirIsAFailure) {
   EXPECT_EQ(WalkReport::shortPushReason(dropped),
             "the landscape broadcast's push fell short: 2.0 s published in 30.0 s on the air, "
             "over 13 connections");
+  // An ingest that ended every stream for a reason of its own: the reason, as the kit told it.
+  dropped.lastConnectionFailure = "the RTMP server ended the stream (NetStream.Publish.BadName)";
+  EXPECT_EQ(WalkReport::shortPushReason(dropped),
+            "the landscape broadcast's push fell short: 2.0 s published in 30.0 s on the air, "
+            "over 13 connections; the push last failed: the RTMP server ended the stream "
+            "(NetStream.Publish.BadName)");
 }
 
 TEST(WalkReportTest, TheReportCarriesTheTimeOnTheAirAndTheConnections) {
