@@ -163,7 +163,7 @@ void ZunoRegisterViewController::viewDidLoad() {
                                    ZunoPhoneFormKit::kDisabledBlue);
   getValidateCodeBtn_->setEnabled(false);
 
-  countryID_ = 1;
+  countryID_ = kDefaultCountryID;
   selectPickerView_->setDataSource(weak);
   selectPickerView_->setDelegate(weak);
   numberField_->setDelegate(weak);
@@ -202,6 +202,10 @@ void ZunoRegisterViewController::viewWillAppear(bool animated) {
 void ZunoRegisterViewController::viewDidAppear(bool animated) {
   (void)animated;
   numberField_->becomeFirstResponder();
+}
+
+bool ZunoRegisterViewController::holdsInput() const {
+  return ui::ViewController::holdsInput() || countryID_ != kDefaultCountryID;
 }
 
 void ZunoRegisterViewController::leftNavButtonWithOutSideRegister() {

@@ -38,6 +38,8 @@ class ZunoRegisterViewController : public ui::ViewController,
   static constexpr double kPickerHeight = 216;
   // The longest number the international plan allows.
   static constexpr size_t kMaxNumberDigits = 15;
+  // The country the page opens with (the first of the table).
+  static constexpr int64_t kDefaultCountryID = 1;
 
   struct Country {
     std::string code;  // the passport service's country id
@@ -61,6 +63,9 @@ class ZunoRegisterViewController : public ui::ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // A country other than the one the page opens with is the user's pick, kept as typing is:
+  // the picker that chose it lies out of sight once put away.
+  bool holdsInput() const override;
 
   // The 13 countries in picker order, and each name's dial code.
   static const std::vector<Country>& countryTable();
@@ -124,7 +129,7 @@ class ZunoRegisterViewController : public ui::ViewController,
   bool isReSetPWD_ = false;
   bool isiPone4_ = false;
   bool isPickerShow_ = false;
-  int64_t countryID_ = 1;
+  int64_t countryID_ = kDefaultCountryID;
   std::shared_ptr<ZunoCaptchaView> captchaView_;
   std::shared_ptr<ui::Label> tipLab_;
   std::shared_ptr<ui::ActivityIndicatorView> indicatorView_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "account/ZunoAgreementViewController.h"
 #include "account/ZunoBaseNavigationController.h"
 #include "account/ZunoLoginViewController.h"
@@ -80,6 +82,21 @@ class PhoneFlowTest : public ::testing::Test {
     typeInto(*screen->numberField(), tel);
     tap(*screen->getValidateCodeBtn());
     return screen;
+  }
+  // Opens the country picker with a tap on the country row, turns it `rows` rows down the list
+  // (up for a negative count) with the mouse wheel, a notch a row, and puts it away with a
+  // second tap on the row.
+  void turnCountryPicker(ZunoRegisterViewController& screen, int rows) {
+    tap(*screen.countryButton());
+    clock_.advance(kSettle);
+    ASSERT_TRUE(screen.isPickerShow());
+    auto picker = screen.selectPickerView();
+    const gfx::Point centre = picker->convertPointTo(picker->bounds().center(), nullptr);
+    for (int i = 0; i < std::abs(rows); ++i)
+      ASSERT_TRUE(window_->sendWheel(centre, rows > 0 ? -1 : 1));
+    tap(*screen.countryButton());
+    clock_.advance(kSettle);
+    ASSERT_FALSE(screen.isPickerShow());
   }
 
   ZunoShellTestSite site_;
@@ -361,6 +378,69 @@ TEST_F(PhoneFlowTest, EscapeLeavesTheCaptchaForThePhoneFieldThenTheRegistration)
   EXPECT_EQ(window_->frontViewController(), login_);
 }
 
+// A country picked on "注册账号" or "重置密码" is the user's input as a typed number is: with the
+// picker put away and nothing typed, Escape keeps the page and the country. Turned back to the
+// country the page opened with, the page holds nothing of the user's and Escape leaves it.
+TEST_F(PhoneFlowTest, EscapeKeepsAPhonePageWhoseCountryWasPicked) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "register");
+    auto screen = openFlow(reset);
+    ASSERT_TRUE(screen);
+    turnCountryPicker(*screen, 1);
+    ASSERT_EQ(screen->countryNameLab()->text(), "香港");
+    EXPECT_EQ(screen->numberField()->text(), "");
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock_.advance(kSettle);
+    EXPECT_EQ(top<ZunoRegisterViewController>(), screen) << "Escape threw the country away";
+    EXPECT_EQ(screen->countryNameLab()->text(), "香港");
+    EXPECT_EQ(screen->countryNumLab()->text(), "+852");
+    EXPECT_EQ(screen->countryID(), 5);
+
+    turnCountryPicker(*screen, -1);
+    ASSERT_EQ(screen->countryNameLab()->text(), "中国大陆");
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock_.advance(kSettle);
+    EXPECT_FALSE(login_->presentedViewController()) << "Escape did not leave an empty page";
+  }
+}
+
+// Escape over the registration's country picker puts the picker away, as a second tap on the
+// country row does, and does nothing more: the page stays with the country chosen before it
+// opened, the first one or one picked by hand.
+TEST_F(PhoneFlowTest, EscapeOverTheCountryPickerPutsItAwayAndKeepsThePage) {
+  struct Case {
+    const char* name;
+    int rowsTurnedBefore;
+    const char* country;
+    const char* code;
+    int64_t id;
+  };
+  const Case cases[] = {
+      {"the first country", 0, "中国大陆", "+86", 1},
+      {"a country picked before", 4, "美国", "+1", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = openFlow(false);
+    ASSERT_TRUE(screen);
+    if (c.rowsTurnedBefore != 0)
+      turnCountryPicker(*screen, c.rowsTurnedBefore);
+    tap(*screen->countryButton());
+    clock_.advance(kSettle);
+    ASSERT_TRUE(screen->isPickerShow());
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock_.advance(kSettle);
+    EXPECT_FALSE(screen->isPickerShow());
+    EXPECT_DOUBLE_EQ(screen->pickerView()->frame().origin.y, screen->view()->frame().size.height);
+    EXPECT_EQ(top<ZunoRegisterViewController>(), screen) << "Escape left the page under the picker";
+    EXPECT_EQ(screen->countryNameLab()->text(), c.country);
+    EXPECT_EQ(screen->countryNumLab()->text(), c.code);
+    EXPECT_EQ(screen->countryID(), c.id);
+    login_->dismissViewController(false);
+    clock_.advance(kSettle);
+  }
+}
+
 TEST_F(PhoneFlowTest, CountdownRunsOnceRestartsOnResendAndStopsWithTheScreen) {
   auto code =
       ZunoValidateCodeViewController::initWithTelNumBindPhone("13800000000", 1, "+86", false);
@@ -616,6 +696,12 @@ struct PhoneForms {
       ZunoSettingPassWordViewController::initWithTelNum("13912345678", 1, "246810");
   std::shared_ptr<ZunoResetPWDViewController> reset =
       ZunoResetPWDViewController::initWithTelNum("13912345678", "246810");
+  // The pages pushed after the registration, with their views made.
+  void loadPushedPages() const {
+    for (const auto& screen :
+         std::vector<std::shared_ptr<ui::ViewController>>{code, password, reset})
+      screen->loadViewIfNeeded();
+  }
 };
 
 // Return in a form's last field does what the form's one button does, and only while that
@@ -795,9 +881,7 @@ TEST_F(PhoneFlowTest, AFormsErrorTipGoesOnceItsFieldChanges) {
   auto registration = top<ZunoRegisterViewController>();
   ASSERT_TRUE(registration);
   const PhoneForms forms;
-  for (const auto& screen :
-       std::vector<std::shared_ptr<ui::ViewController>>{forms.code, forms.password, forms.reset})
-    screen->loadViewIfNeeded();
+  forms.loadPushedPages();
   struct Case {
     const char* name;
     std::shared_ptr<ui::ViewController> screen;  // pushed when not the registration
