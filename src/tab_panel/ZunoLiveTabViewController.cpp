@@ -4,10 +4,13 @@
 
 #include "gift/ZunoLiveGiftManager.h"
 #include "model/ZunoLiveConfig.h"
+#include "model/ZunoServiceHosts.h"
+#include "platform/base/Log.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/WeakBind.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Screen.h"
+#include "request/ZunoReplyReader.h"
 #include "service/ZunoLiveTabApi.h"
 #include "tab_panel/ZunoLiveFansViewController.h"
 #include "tab_panel/ZunoLiveFeedViewController.h"
@@ -17,6 +20,34 @@ namespace {
 
 ZunoLiveConfig& config() {
   return ZunoLiveConfig::sharedConfig();
+}
+
+// "the reply of /live/api/room_info": a reply named by its path, as the request layer names one.
+std::string replyOfTabPanel(std::string_view path) {
+  return "the reply of " + ZunoReplyReader::replyName(ZunoServiceHosts::url(ZunoSite::Live, path));
+}
+
+// Why the room model did not come, in words that name its reply and its fault: the reader's
+// own words for a reply it refused ("the reply of /live/AppRoom/index is no JSON: ..."), the
+// HTTP status, the transfer's failure, the site's refusal code or the value that does not fit.
+std::string roomModelFault(const ZunoErrorPtr& error) {
+  const std::string reply = replyOfTabPanel("AppRoom/index");
+  if (!error)
+    return reply + " gave no room";
+  const std::string what = error->localizedDescription();
+  const std::string why = error->localizedFailureReason().value_or("");
+  if (why.starts_with(reply))
+    return why;
+  if (error->isDomainName(ZunoHttpErrorDomain)) {
+    // A whole reply of a failing status gives its status; a transfer that failed, its cause.
+    if (!why.empty() && why.find_first_not_of("0123456789") == std::string::npos)
+      return reply + " answered HTTP " + why;
+    return reply + (error->code() == 159 ? " did not come: " : " did not come whole: ") +
+           (why.empty() ? what : why);
+  }
+  if (error->isDomainName(ZunoApiErrorDomain) && error->code() != 165)
+    return reply + " answered code " + std::to_string(error->code()) + ": " + what;
+  return reply + " holds no room model: " + what;
 }
 
 }  // namespace
@@ -45,8 +76,11 @@ void ZunoLiveTabViewController::viewDidLoad() {
 
 void ZunoLiveTabViewController::requestLiveRoom() {
   // Every request of the panel and its pages names the room: without one there is nothing to ask.
-  if (!liveItem_ || !liveItem_->room_id || liveItem_->room_id->empty())
+  if (!liveItem_ || !liveItem_->room_id || liveItem_->room_id->empty()) {
+    noteRoomFailure(replyOfTabPanel("api/room_info") +
+                    (liveItem_ ? " gives no room id" : " gave no room meta"));
     return;
+  }
   // Held weakly: the request may be freed on its worker thread, and a panel that has gone with
   // its room must not end there.
   std::weak_ptr<ZunoLiveTabViewController> weak =
@@ -55,12 +89,20 @@ void ZunoLiveTabViewController::requestLiveRoom() {
       *liveItem_->room_id, base::bindWeak(weak, [](ZunoLiveTabViewController& panel,
                                                    const std::shared_ptr<ZunoLiveAppRoom>& room,
                                                    const ZunoErrorPtr& error) {
-        if (error || !room)
+        if (error || !room) {
+          panel.noteRoomFailure(roomModelFault(error));
           return;
+        }
         panel.room_ = room;
         panel.updateUI();
         panel.prepareDownloadGiftImages();
       }));
+}
+
+void ZunoLiveTabViewController::noteRoomFailure(std::string fault) {
+  // The panel stays closed and nothing is shown: the log keeps why.
+  base::Log::detail("tab panel: the room model did not load: " + fault);
+  roomFailure_ = std::move(fault);
 }
 
 void ZunoLiveTabViewController::updateUI() {

@@ -25,8 +25,9 @@
 // broadcast; the first broadcast in each orientation shows a gesture hint until the panel is
 // first opened. Every room reply hands the room's gift catalogue and ignore list to the shared
 // gift manager, also when the panel is restored open. Without a room id no request is sent and
-// the panel stays closed. Opening and closing take 0.25 s and ignore swipes meanwhile. Main
-// thread only.
+// the panel stays closed. A room model that does not load leaves the panel closed too, with
+// why in the app's log and in roomFailure(). Opening and closing take 0.25 s and ignore swipes
+// meanwhile. Main thread only.
 class ZunoLiveTabViewController : public ui::ViewController, public ui::ScrollViewDelegate {
  public:
   using Action = std::function<void()>;
@@ -58,6 +59,10 @@ class ZunoLiveTabViewController : public ui::ViewController, public ui::ScrollVi
   bool isAnimating() const { return animating_; }
   bool hasRequested() const { return hasRequested_; }
   const std::shared_ptr<ZunoLiveAppRoom>& room() const { return room_; }
+  // Why the room model did not load, naming the reply and its fault ("the reply of
+  // /live/AppRoom/index answered HTTP 500"); empty while it may still come, or once it came.
+  // The app's log has it too.
+  const std::string& roomFailure() const { return roomFailure_; }
   // Built on first use.
   std::shared_ptr<ui::View> activityView();
   bool hasActivityView() const { return activityView_ != nullptr; }
@@ -78,6 +83,7 @@ class ZunoLiveTabViewController : public ui::ViewController, public ui::ScrollVi
 
  private:
   void requestLiveRoom();
+  void noteRoomFailure(std::string fault);
   void updateUI();
   void setupGuideImageView();
   void updateFirstLiveConfig();
@@ -98,6 +104,7 @@ class ZunoLiveTabViewController : public ui::ViewController, public ui::ScrollVi
   std::shared_ptr<ui::ScrollView> scrollView_;
   bool hasRequested_ = false;
   std::shared_ptr<ZunoLiveAppRoom> room_;
+  std::string roomFailure_;
   std::shared_ptr<ZunoLiveItem> liveItem_;
   std::shared_ptr<ZunoLiveDanmakuViewController> danmakuVC_;
   std::vector<std::shared_ptr<ZunoLiveTabBaseViewController>> tabVCs_;

@@ -10,6 +10,8 @@
 #include "danmaku/ZunoLiveDanmakuViewController.h"
 #include "gift/ZunoLiveGiftManager.h"
 #include "model/ZunoLiveConfig.h"
+#include "platform/base/FileUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Screen.h"
@@ -18,7 +20,9 @@
 #include "service/ZunoLiveTabApi.h"
 #include "site-sim/CrowdPictures.h"
 #include "site-sim/JsonEnvelope.h"
+#include "site-sim/Reply.h"
 #include "support/MissingPictures.h"
+#include "support/TestSupport.h"
 #include "tab_panel/ZunoLiveFansViewController.h"
 #include "tab_panel/ZunoLiveFeedCell.h"
 #include "tab_panel/ZunoLiveFeedViewController.h"
@@ -287,6 +291,74 @@ TEST_F(TabPanelTest, NothingOpensBeforeTheRoomReplyOrWithoutARoom) {
   for (const auto& request : env_.http().requestsTo("/live/AppRoom/index"))
     ADD_FAILURE() << "unexpected request " << request.target;
   EXPECT_FALSE(roomless->hasActivityView());
+}
+
+// A room model that does not load, however its reply fails, leaves the panel closed and says
+// why in the app's log, naming the reply and its fault; so does a room meta that names no room,
+// for which nothing is asked.
+TEST_F(TabPanelTest, ARoomModelThatDoesNotLoadIsToldByItsReplyAndItsFault) {
+  using sitesim::Reply;
+  struct Case {
+    const char* name;
+    std::function<Reply()> reply;  // null: the room meta gives no room id
+    int times;                     // the scripted reply's turns
+    const char* fault;             // the words that open why
+  };
+  const Case cases[] = {
+      {"a page of HTML with status 500",
+       [] { return Reply::text("<html><h1>Internal Server Error</h1></html>", 500, "text/html"); },
+       1, "the reply of /live/AppRoom/index answered HTTP 500"},
+      {"an empty body", [] { return Reply::bytes("", "application/json"); }, 1,
+       "the reply of /live/AppRoom/index is no JSON"},
+      {"a reply cut short",
+       [] { return Reply::text(R"({"code":0,"data":{"title":"x"}})", 200).cutAfter(8); }, 1,
+       "the reply of /live/AppRoom/index did not come whole: transfer closed"},
+      {"a redirect to itself", [] { return Reply::redirect("/live/AppRoom/index"); }, 20,
+       "the reply of /live/AppRoom/index did not come whole: Maximum (10) redirects followed"},
+      {"seventy megabytes packed small",
+       [] {
+         return Reply::bytes(
+                    R"({"code":0,"data":{"title":")" + std::string(size_t{70} << 20, 'x') + "\"}}",
+                    "application/json")
+             .gzipped();
+       },
+       1, "the reply of /live/AppRoom/index did not come whole: the reply is larger than allowed"},
+      {"a list where the viewer count goes",
+       [] {
+         return JsonEnvelope::ok({{"room_id", SiteState::kDemoRoomId}, {"online", {1}}}).reply();
+       },
+       1, "the reply of /live/AppRoom/index holds no room model: The value of \"online\""},
+      {"a code past every number",
+       [] { return Reply::bytes(R"({"code":1e999,"data":{}})", "application/json"); }, 1,
+       "the reply of /live/AppRoom/index is no JSON: number overflow"},
+      {"a refusal", [] { return JsonEnvelope::error(-404, "文档不存在").reply(); }, 1,
+       "the reply of /live/AppRoom/index answered code -404: 文档不存在"},
+      {"a room meta without a room id", nullptr, 0,
+       "the reply of /live/api/room_info gives no room id"},
+  };
+  testsupport::TempDir folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(base::Log::setFile(folder.path() / "app.log"), "");
+    if (c.reply)
+      env_.http().script("GET", "/live/AppRoom/index", c.reply(), c.times);
+    auto panel =
+        open(true, c.reply ? std::optional(std::to_string(SiteState::kDemoRoomId)) : std::nullopt,
+             false);
+    EXPECT_TRUE(waitFor([&] { return !panel->roomFailure().empty(); }, 30));
+    base::Log::setFile({});
+    EXPECT_TRUE(panel->roomFailure().starts_with(c.fault)) << panel->roomFailure();
+    EXPECT_FALSE(panel->room());
+    panel->onSwipe(ui::SwipeDirectionUp);
+    EXPECT_FALSE(panel->isShowActivity());
+    const auto logged = base::FileUtil::readFile(folder.path() / "app.log").value_or("");
+    EXPECT_NE(logged.find("tab panel: the room model did not load: " + panel->roomFailure() + "\n"),
+              std::string::npos)
+        << logged;
+    std::filesystem::remove(folder.path() / "app.log");
+    env_.http().clearScripts();
+    host_->view()->removeFromSuperview();
+  }
 }
 
 TEST_F(TabPanelTest, ARestoredOpenPanelSlidesInAndStillFillsTheGiftCatalogue) {

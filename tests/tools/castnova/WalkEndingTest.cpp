@@ -698,6 +698,25 @@ std::vector<StopCase> failureCases() {
        {"the room model did not load", "/live/api/room_info answered HTTP 200",
         "the reply is larger than allowed"},
        {}},
+      {"a room model answered with an error page",
+       "/live/AppRoom/index",
+       [] {
+         return Reply::text("<html><body>Internal Server Error</body></html>", 500, "text/html");
+       },
+       std::nullopt,
+       {"the tab panel",
+        "the room model did not load: the reply of /live/AppRoom/index answered HTTP 500"},
+       {}},
+      {"a room meta that names no room",
+       "/live/api/room_info",
+       [] {
+         return sitesim::JsonEnvelope::ok({{"title", "x"}}).reply();
+       },
+       std::nullopt,
+       {"the tab panel",
+        "the room model did not load: the reply of /live/api/room_info gives no room id",
+        "/live/api/room_info answered: {\"code\":0"},
+       {}},
       {"an attestation status the screen does not know, told late",
        "/account/api/identify/checkStatus",
        [] {
