@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImagePickerController.h"
+#include "site-sim/Reply.h"
 #include "tests/support/PressButton.h"
 #include "tests/user_centre/SyntheticPickerCamera.h"
 #include "tests/user_centre/UserInfoPictures.h"
@@ -224,6 +225,77 @@ TEST_F(AttestationTest, StatusDecidesWhatTheScreenShows) {
       ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == c.hud; }))
           << c.status << ": " << site_.hudText();
       EXPECT_TRUE(screen->dataArray().empty());
+    }
+  }
+}
+
+// A status in words the site never uses is no status: the screen says the data is wrong and
+// shows neither a status page nor the form. Read by the text rules, "x3" and the others would
+// read as 0 ("under review") or as the figure they open with.
+TEST_F(AttestationTest, AStatusThatIsNoWholeNumberIsADataError) {
+  struct Case {
+    const char* name;
+    std::string status;  // the JSON text of "status"
+  };
+  const Case cases[] = {
+      {"letters before the figure", R"("x3")"},
+      {"control characters", R"("\u0001\u00021")"},
+      {"bytes that are not UTF-8",
+       "\"\xff\xfe"
+       "1\""},
+      {"300,000 characters", "\"1" + std::string(299999, 'x') + "\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressHUD::resetSharedForTesting();
+    site_.http().script(
+        "GET", "/account/api/identify/checkStatus",
+        sitesim::Reply::bytes(R"({"code":0,"data":{"status":)" + c.status + R"(,"remark":""}})",
+                              "application/json"));
+    auto screen = open();
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "数据出错啦"; }))
+        << site_.hudText();
+    EXPECT_FALSE(screen->statusView());
+    EXPECT_TRUE(screen->dataArray().empty());
+  }
+}
+
+// A check whose reply came and cannot be read (past what a reply may hold, or no JSON) says the
+// data is wrong, as the other pages of the user centre do, not that the network failed.
+TEST_F(AttestationTest, ACheckWhoseReplyCannotBeReadSaysTheDataIsWrong) {
+  const char* const paths[] = {"/account/api/myinfo", "/account/api/identify/checkStatus",
+                               "/account/api/identify/idenList"};
+  struct Broken {
+    const char* name;
+    std::function<sitesim::Reply()> reply;
+  };
+  const Broken replies[] = {
+      {"a number of two megabytes",
+       [] {
+         return sitesim::Reply::bytes(
+             R"({"code":0,"data":{"status":)" + std::string(size_t{2} << 20, '7') + "}}",
+             "application/json");
+       }},
+      {"a page of HTML",
+       [] {
+         return sitesim::Reply::text("<html><body><h1>Internal Server Error</h1></body></html>",
+                                     200, "text/html; charset=utf-8");
+       }},
+  };
+  {
+    std::lock_guard lock(site_.state().mutex());
+    demo().attestationStatus = 3;  // not applied: the ID types are asked for too
+  }
+  for (const char* path : paths) {
+    for (const Broken& broken : replies) {
+      SCOPED_TRACE(testing::Message() << path << ", " << broken.name);
+      ProgressHUD::resetSharedForTesting();
+      site_.http().script("GET", path, broken.reply());
+      auto screen = open();
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.hudText() == "亲，数据出错啦！"; }))
+          << site_.hudText();
+      EXPECT_TRUE(screen->dataArray().empty());
+      site_.http().clearScripts();
     }
   }
 }

@@ -33,6 +33,13 @@ namespace {
 const gfx::Color kBlue = gfx::Color::rgb(13, 183, 246);
 const gfx::Color kDisabledGrey = gfx::Color::rgb(210, 213, 217);
 constexpr const char* kDataError = "数据出错啦";
+
+// The words for a check that failed (the account, its attestation status, the ID types), as the
+// other user-centre pages word a failed request: a reply that came and cannot be read (no JSON,
+// or more than a reply may hold) is the data error, not the network's.
+std::string checkFailureText(const ZunoErrorPtr& error) {
+  return error ? ZunoUserInfoKit::errorMessage(error) : kDataError;
+}
 }  // namespace
 
 ZunoUserAttestationViewController::~ZunoUserAttestationViewController() = default;
@@ -88,7 +95,7 @@ void ZunoUserAttestationViewController::checkAttestation() {
       if (s)
         s->showError(error);
       else if (error)
-        ProgressHUD::showError(error->showErrorDescription());
+        ProgressHUD::showError(checkFailureText(error));
       return;
     }
     if (!s)
@@ -114,7 +121,7 @@ void ZunoUserAttestationViewController::checkAttestation() {
           auto c = weak.lock();
           if (checkError || !check) {
             if (checkError)
-              ProgressHUD::showError(checkError->showErrorDescription());
+              ProgressHUD::showError(checkFailureText(checkError));
             return;
           }
           if (c)
@@ -178,7 +185,7 @@ void ZunoUserAttestationViewController::updateCardList() {
   ZunoUserAttestationApi::getAttestationIdenListAction(
       [weak](const SKVObject& data, const ZunoErrorPtr& error) {
         if (error) {
-          ProgressHUD::showError(error->showErrorDescription());
+          ProgressHUD::showError(checkFailureText(error));
           return;
         }
         auto names = cardNames(data);
@@ -690,5 +697,5 @@ void ZunoUserAttestationViewController::openHtmlWithURL(const std::string& url) 
 }
 
 void ZunoUserAttestationViewController::showError(const ZunoErrorPtr& error) {
-  ProgressHUD::showError(error ? error->showErrorDescription() : kDataError);
+  ProgressHUD::showError(checkFailureText(error));
 }
