@@ -89,6 +89,12 @@ bool ZunoPasswordFormViewController::textFieldShouldReturn(ui::TextField& field)
   return true;
 }
 
+bool ZunoPasswordFormViewController::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
+  return isViewLoaded() &&
+         ZunoPhoneFormKit::submitOnReturn(*completeBtn_, [this] { onClickcompleteBtn(); });
+}
+
 void ZunoPasswordFormViewController::onNextToPassword() {
   secondField_->becomeFirstResponder();
 }

@@ -49,6 +49,9 @@ class ZunoPasswordFormViewController : public ui::ViewController, public ui::Tex
   void viewDidLoad() override;
   // Typing starts in the first field on arrival.
   void viewDidAppear(bool animated) override;
+  // Return with the typing ended presses "完成" when it is on, as Return in the second field
+  // does.
+  bool insertNewline() override;
 
   void onNextToPassword();
   void onClickcompleteBtn();

@@ -115,10 +115,12 @@ std::shared_ptr<ui::Button> ZunoPhoneFormKit::makeWideButton(const gfx::Rect& fr
   return button;
 }
 
-void ZunoPhoneFormKit::submitOnReturn(const ui::Button& button,
+bool ZunoPhoneFormKit::submitOnReturn(const ui::Button& button,
                                       const std::function<void()>& submit) {
-  if (button.isEnabled() && !button.isHidden())
-    submit();
+  if (!button.isEnabled() || button.isHidden())
+    return false;
+  submit();
+  return true;
 }
 
 std::string ZunoPhoneFormKit::textAfterChange(const ui::TextField& field,

@@ -67,10 +67,10 @@ class ZunoPhoneFormKit {
   static std::shared_ptr<ui::Button> makeWideButton(const gfx::Rect& frame,
                                                     const std::string& title);
 
-  // Return in a form's last field does what its one button does, when that button is on: a
-  // desktop user submits with the key, and a switched-off button refuses the key as it would
-  // a click.
-  static void submitOnReturn(const ui::Button& button, const std::function<void()>& submit);
+  // Return in a form's last field, or with no field typing, does what its one button does,
+  // when that button is on: a desktop user submits with the key, and a switched-off button
+  // refuses the key as it would a click. Answers whether it submitted.
+  static bool submitOnReturn(const ui::Button& button, const std::function<void()>& submit);
 
   // The box of two fields one above the other (password screens), on a white ground under
   // its drawn outline; finishBox() adds the separator and the outline once laid out.

@@ -274,6 +274,12 @@ bool ZunoRegisterViewController::textFieldShouldReturn(ui::TextField& field) {
   return true;
 }
 
+bool ZunoRegisterViewController::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
+  return isViewLoaded() && ZunoPhoneFormKit::submitOnReturn(
+                               *getValidateCodeBtn_, [this] { onClickgetValidateCodeBtn(); });
+}
+
 bool ZunoRegisterViewController::shouldChangeCharactersInRange(ui::TextField& field,
                                                                gfx::TextRange range,
                                                                const std::string& replacement) {

@@ -66,6 +66,8 @@ class ZunoRegisterViewController : public ui::ViewController,
   // A country other than the one the page opens with is the user's pick, kept as typing is:
   // the picker that chose it lies out of sight once put away.
   bool holdsInput() const override;
+  // Return with the typing ended asks for the code as Return in the number does.
+  bool insertNewline() override;
 
   // The 13 countries in picker order, and each name's dial code.
   static const std::vector<Country>& countryTable();

@@ -269,6 +269,12 @@ bool ZunoValidateCodeViewController::textFieldShouldReturn(ui::TextField& field)
   return true;
 }
 
+bool ZunoValidateCodeViewController::insertNewline() {
+  BASE_DCHECK_MAIN_THREAD();
+  return isViewLoaded() &&
+         ZunoPhoneFormKit::submitOnReturn(*nextBtn_, [this] { onClickNextBtn(); });
+}
+
 bool ZunoValidateCodeViewController::shouldChangeCharactersInRange(ui::TextField& field,
                                                                    gfx::TextRange range,
                                                                    const std::string& replacement) {

@@ -65,6 +65,8 @@ class ZunoValidateCodeViewController : public ui::ViewController,
 
   // The code is the page's one field: it has the focus on arrival.
   void viewDidAppear(bool animated) override;
+  // Return with the typing ended goes on as Return in the code does.
+  bool insertNewline() override;
   // ui::TextFieldDelegate
   // Return goes on as "下一步" does, when it is on.
   bool textFieldShouldReturn(ui::TextField& field) override;

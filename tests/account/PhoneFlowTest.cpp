@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "account/ZunoAgreementViewController.h"
 #include "account/ZunoBaseNavigationController.h"
@@ -751,6 +752,62 @@ TEST_F(PhoneFlowTest, ReturnInTheLastFieldSubmitsEveryFormWhoseButtonIsOn) {
     EXPECT_TRUE(waitFor(c.answered));
     // The captcha card covers the window and would take the next form's keys: put away, as the
     // user would.
+    if (auto captcha = registration->captchaView(); captcha && captcha->isShow())
+      captcha->close();
+    clock_.advance(kSettle);
+  }
+}
+
+// On a form that holds input Escape only ends the typing; Return then does what the page's
+// button does, as Return in its last field would, and once only while the answer is awaited.
+// Every page of the flow the login screen presents, in turn.
+TEST_F(PhoneFlowTest, ReturnAfterEscapeEndedTheTypingPressesThePagesButton) {
+  auto registration = openFlow(false);
+  ASSERT_TRUE(registration);
+  const PhoneForms forms;
+  forms.loadPushedPages();
+  struct Case {
+    const char* name;
+    std::shared_ptr<ui::ViewController> screen;  // pushed when not the registration
+    std::function<void()> fill;
+    const char* request;
+    std::function<bool()> answered;
+  };
+  const Case cases[] = {
+      {"registration", registration, [&] { typeInto(*registration->numberField(), "13912345678"); },
+       "/passport/api/reg/checkTel",
+       [&] { return registration->captchaView() && registration->captchaView()->isShow(); }},
+      {"sms code", forms.code, [&] { typeInto(*forms.code->codeField(), "123456"); },
+       "/passport/api/sms/checkCaptcha", [&] { return !forms.code->tipLab()->text().empty(); }},
+      {"set password", forms.password,
+       [&] {
+         typeInto(*forms.password->nickNameField(), "new_anchor");
+         typeInto(*forms.password->passWordField(), "secret-pass");
+       },
+       "/passport/api/reg/byTel", [&] { return !forms.password->tipLab()->text().empty(); }},
+      {"reset", forms.reset,
+       [&] {
+         typeInto(*forms.reset->passWordField(), "new-secret");
+         typeInto(*forms.reset->passWordConfirmField(), "new-secret");
+       },
+       "/passport/api/member/reset", [&] { return !forms.reset->tipLab()->text().empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.screen != registration) {
+      flow()->pushViewController(c.screen, false);
+      clock_.advance(kSettle);
+    }
+    ASSERT_TRUE(ui::Responder::currentFirstResponder()) << "the page did not take the typing";
+    c.fill();
+    EXPECT_TRUE(window_->sendKeyCommand(ui::KeyCommand::Escape));
+    clock_.advance(kSettle);
+    ASSERT_EQ(flow()->topViewController(), c.screen) << "Escape left a form that holds input";
+    ASSERT_FALSE(ui::Responder::currentFirstResponder()) << "Escape did not end the typing";
+    window_->sendReturn();
+    window_->sendReturn();
+    EXPECT_TRUE(waitFor(c.answered)) << requests(c.request) << " requests";
+    EXPECT_EQ(requests(c.request), 1u);
     if (auto captcha = registration->captchaView(); captcha && captcha->isShow())
       captcha->close();
     clock_.advance(kSettle);
