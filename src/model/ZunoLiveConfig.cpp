@@ -35,6 +35,7 @@ constexpr const char* kUserCustomTopic = "CUSTOM_TOPIC";
 constexpr const char* kFirstVerticalLive = "FIRST_VERTICAL_LIVE";
 constexpr const char* kFirstHorizontalLive = "FIRST_HORIZONTAL_LIVE";
 constexpr const char* kNewFeatureVersionKey = "NewFeatureVersionKey";
+constexpr const char* kRoomMaybeLive = "ROOM_MAYBE_LIVE";
 
 struct Globals {
   base::CheckedMutex mutex;
@@ -327,6 +328,24 @@ void ZunoLiveConfig::setFirstHorizontalLive(bool value) {
   synchronize();
 }
 
+std::optional<ZunoLiveConfig::RoomMaybeLive> ZunoLiveConfig::roomMaybeLive() const {
+  const base::Value stored = store().dictionaryForKey(kRoomMaybeLive);
+  const base::Value* id = stored.isDictionary() ? stored.find("roomId") : nullptr;
+  if (!id || !id->isString() || id->string().empty())
+    return std::nullopt;
+  const base::Value* vertical = stored.find("vertical");
+  return RoomMaybeLive{id->string(), !vertical || !vertical->isBool() || vertical->boolValue()};
+}
+void ZunoLiveConfig::setRoomMaybeLive(const std::optional<RoomMaybeLive>& value) {
+  if (value)
+    store().setObject(kRoomMaybeLive,
+                      base::Value::dictionary({{"roomId", base::Value(value->roomId)},
+                                               {"vertical", base::Value(value->vertical)}}));
+  else
+    store().removeObjectForKey(kRoomMaybeLive);
+  synchronize();
+}
+
 // ---- In memory ------------------------------------------------------------------------------
 
 #define ZUNO_MEMORY_VALUE(Type, getter, setter, member) \
@@ -353,6 +372,7 @@ ZUNO_MEMORY_VALUE(std::optional<std::string>,
                   currentLiveTopic_)
 ZUNO_MEMORY_VALUE(base::Value, currentTopicArray, setCurrentTopicArray, currentTopicArray_)
 ZUNO_MEMORY_VALUE(bool, isReachableViaWWAN, setIsReachableViaWWAN, isReachableViaWWAN_)
+ZUNO_MEMORY_VALUE(bool, checkedRoomLeftLive, setCheckedRoomLeftLive, checkedRoomLeftLive_)
 
 #undef ZUNO_MEMORY_VALUE
 

@@ -112,6 +112,16 @@ class ZunoLiveConfig {
   void setFirstVerticalLive(bool value);
   bool isFirstHorizontalLive() const;
   void setFirstHorizontalLive(bool value);
+  // "ROOM_MAYBE_LIVE": the room a go-live was sent for while no close of it has been
+  // confirmed since, so that a later start can close a room this one may have left on the air
+  // (the app killed, the close lost). Written to the file at once (sync); none when the site
+  // has confirmed every close, or when what is stored names no room.
+  struct RoomMaybeLive {
+    std::string roomId;
+    bool vertical = true;
+  };
+  std::optional<RoomMaybeLive> roomMaybeLive() const;
+  void setRoomMaybeLive(const std::optional<RoomMaybeLive>& value);
 
   // ---- In memory only ----------------------------------------------------------------------
   bool isBackground() const;
@@ -136,6 +146,9 @@ class ZunoLiveConfig {
   void setCurrentTopicArray(base::Value value);
   bool isReachableViaWWAN() const;
   void setIsReachableViaWWAN(bool value);
+  // Whether this launch has already looked for a room an earlier one left on the air.
+  bool checkedRoomLeftLive() const;
+  void setCheckedRoomLeftLive(bool value);
 
   // ---- Computed ----------------------------------------------------------------------------
   static std::string appVersion();
@@ -160,4 +173,5 @@ class ZunoLiveConfig {
   std::optional<std::string> currentLiveTopic_ GUARDED_BY(mutex_);
   base::Value currentTopicArray_ GUARDED_BY(mutex_);
   bool isReachableViaWWAN_ GUARDED_BY(mutex_) = false;
+  bool checkedRoomLeftLive_ GUARDED_BY(mutex_) = false;
 };

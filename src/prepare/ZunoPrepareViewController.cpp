@@ -39,6 +39,12 @@ double screenScaled(double x) {
   return x * 2 * s.width / (s.width <= s.height ? 750.0 : 1334.0);
 }
 
+// A close that may have left the room on the air is said, whichever screen is on top by then.
+void sayWhenRoomMayStayLive(ZunoLiveApi::CloseOutcome outcome) {
+  if (outcome == ZunoLiveApi::CloseOutcome::NotConfirmed)
+    ProgressHUD::showError(ZunoPrepareViewController::kRoomMayStayLiveText);
+}
+
 }  // namespace
 
 ZunoPrepareViewController::ZunoPrepareViewController() {
@@ -70,6 +76,8 @@ void ZunoPrepareViewController::viewDidLoad() {
   root->setBackgroundColor(gfx::Color::blackColor());
   allowAutorotate_ = false;
   requestRoomInfo();
+  // The anchor is logged in: a room an earlier launch left on the air is closed now.
+  ZunoLiveApi::closeRoomLeftLive(&sayWhenRoomMayStayLive);
 
   camera_ = ZunoPreviewCamera::initCamera();
   cameraView_ = ZunoPreviewCameraView::make(root->bounds());
@@ -752,7 +760,8 @@ void ZunoPrepareViewController::quitWhileStarting() {
 
 void ZunoPrepareViewController::closeOpenedRoom() {
   auto& config = ZunoLiveConfig::sharedConfig();
-  ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""), config.isLiveVertical());
+  ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""), config.isLiveVertical(),
+                         &sayWhenRoomMayStayLive);
 }
 
 void ZunoPrepareViewController::requestGiftData() {

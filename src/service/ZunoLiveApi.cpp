@@ -1,7 +1,9 @@
 #include "service/ZunoLiveApi.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/net/RtmpAddress.h"
 
+#include <atomic>
 #include <utility>
 
 #include "model/ZunoLiveConfig.h"
@@ -35,6 +37,38 @@ std::string liveRoomIdText() {
   return ZunoLiveConfig::sharedConfig().liveRoomId().value_or("");
 }
 
+// Go-lives sent so far, and closes that have tries left and no answer yet.
+std::atomic<uint64_t> gGoLivesSent{0};
+std::atomic<int> gClosesUnderWay{0};
+
+void tryToClose(std::string roomId,
+                bool vertical,
+                uint64_t goLivesBefore,
+                int triesLeft,
+                ZunoLiveApi::CloseDone done) {
+  using Outcome = ZunoLiveApi::CloseOutcome;
+  auto finish = [done](Outcome outcome) {
+    --gClosesUnderWay;
+    if (done)
+      done(outcome);
+  };
+  ZunoLiveApi::getRtmpUrl(
+      roomId, ZunoLiveApi::RoomStatus::Off, vertical ? 1 : 2,
+      [finish, goLivesBefore](const ZunoResultPtr&) {
+        if (gGoLivesSent.load() == goLivesBefore)
+          ZunoLiveConfig::sharedConfig().setRoomMaybeLive(std::nullopt);
+        finish(Outcome::Confirmed);
+      },
+      [=](const ZunoErrorPtr&, const ZunoResultPtr&) {
+        if (triesLeft <= 1)
+          finish(Outcome::NotConfirmed);
+        else if (gGoLivesSent.load() != goLivesBefore)
+          finish(Outcome::Overtaken);
+        else
+          tryToClose(roomId, vertical, goLivesBefore, triesLeft - 1, done);
+      });
+}
+
 }  // namespace
 
 void ZunoLiveApi::getRoomInfo(const std::string& uId, SuccessBlock success, FailBlock fail) {
@@ -50,6 +84,11 @@ std::shared_ptr<ZunoSimpleApi> ZunoLiveApi::getRtmpUrl(const std::string& roomId
                                                        uint64_t screenType,
                                                        SuccessBlock success,
                                                        FailBlock fail) {
+  if (roomState == RoomStatus::Live) {
+    ++gGoLivesSent;
+    ZunoLiveConfig::sharedConfig().setRoomMaybeLive(
+        ZunoLiveConfig::RoomMaybeLive{roomId, screenType == 1});
+  }
   ZunoNetAccessHelper::Params params{
       {"roomId", base::Value(roomId)},
       {"status", base::Value(std::to_string(static_cast<int64_t>(roomState)))},
@@ -62,10 +101,24 @@ std::shared_ptr<ZunoSimpleApi> ZunoLiveApi::getRtmpUrl(const std::string& roomId
                                       passOn(std::move(success)), passOn(std::move(fail)));
 }
 
-void ZunoLiveApi::closeRoom(const std::string& roomId, bool vertical) {
-  getRtmpUrl(
-      roomId, RoomStatus::Off, vertical ? 1 : 2, [](const ZunoResultPtr&) {},
-      [](const ZunoErrorPtr&, const ZunoResultPtr&) {});
+void ZunoLiveApi::closeRoom(const std::string& roomId, bool vertical, CloseDone done) {
+  BASE_DCHECK_MAIN_THREAD();
+  ++gClosesUnderWay;
+  tryToClose(roomId, vertical, gGoLivesSent.load(), kCloseTries, std::move(done));
+}
+
+bool ZunoLiveApi::isClosingRoom() {
+  return gClosesUnderWay.load() > 0;
+}
+
+void ZunoLiveApi::closeRoomLeftLive(CloseDone done) {
+  BASE_DCHECK_MAIN_THREAD();
+  auto& config = ZunoLiveConfig::sharedConfig();
+  if (config.checkedRoomLeftLive())
+    return;
+  config.setCheckedRoomLeftLive(true);
+  if (const auto left = config.roomMaybeLive())
+    closeRoom(left->roomId, left->vertical, std::move(done));
 }
 
 void ZunoLiveApi::getNGBRtmpUrl(const std::string& rtmpUrl, SuccessBlock success, FailBlock fail) {

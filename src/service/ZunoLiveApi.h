@@ -55,8 +55,25 @@ class ZunoLiveApi {
                                                    uint64_t screenType,
                                                    SuccessBlock success,
                                                    FailBlock fail);
-  // Closes the room on the site (getRtmpUrl with Off); nobody waits for the answer.
-  static void closeRoom(const std::string& roomId, bool vertical);
+  // Opening a room keeps it in the settings as one that may be on the air
+  // (ZunoLiveConfig::roomMaybeLive) until a close of it is confirmed: a start whose answer
+  // never came may have opened it all the same.
+  //
+  // Closes the room on the site (getRtmpUrl with Off), again while the site has not confirmed
+  // the close (no reply, one that cannot be read, a refusal), kCloseTries times in all, and
+  // never once a go-live has been sent since (a later try would close the new broadcast).
+  // A confirmed close clears the settings' mark unless a go-live was sent meanwhile. `done`
+  // hears how it ended, on the main queue. Main thread.
+  static constexpr int kCloseTries = 3;
+  enum class CloseOutcome { Confirmed, NotConfirmed, Overtaken };
+  using CloseDone = std::function<void(CloseOutcome outcome)>;
+  static void closeRoom(const std::string& roomId, bool vertical, CloseDone done = nullptr);
+  // Whether a close has tries left and no answer yet: what a quitting app waits for.
+  static bool isClosingRoom();
+  // Closes the room an earlier launch may have left on the air (the settings' mark), the
+  // first time it is asked in a launch: with a session, so after the login. Nothing is sent,
+  // and `done` is not called, when no room is marked or it was asked before.
+  static void closeRoomLeftLive(CloseDone done);
   // Asks the CDN edge scheduler for a better node for `rtmpUrl` (sent as the WS_URL header,
   // never in the query). 2 s time-out; the success block gets the raw reply bytes. Turn them
   // into the push URL with nodeFromReply().

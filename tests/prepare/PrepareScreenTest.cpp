@@ -868,6 +868,52 @@ TEST_F(PrepareScreenTest, AQuitWhileThePushAddressIsOnItsWayClosesTheRoomItOpene
   }
 }
 
+// The site takes a start and its answer comes later than the request waits (15 s): the room may
+// be on the air, so the screen closes it, and tries again while no close is confirmed. With
+// all three closes lost the screen says the room may still be on the air, and the settings keep
+// it: the next launch closes it once logged in, and forgets it when the site confirms.
+TEST_F(PrepareScreenTest, AStartLeftUnansweredWhoseClosesAreLostIsSaidAndClosedAtTheNextLaunch) {
+  const std::string path = "/live/assistant/live_status_mng";
+  auto roomLive = [&] {
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().roomById(sitesim::SiteState::kDemoRoomId)->live;
+  };
+  auto closes = [&] {
+    size_t count = 0;
+    for (const auto& request : site_.http().requestsTo(path))
+      count += request.queryValue("status") == "0";
+    return count;
+  };
+  auto prepare = open();
+  site_.http().clearRequests();
+  site_.http().delayNext("GET", path, 20);
+  prepare->prepareToPlayLive();
+  ASSERT_TRUE(
+      ZunoShellTestSite::waitFor([&] { return site_.http().requestsTo(path).size() == 1; }));
+  site_.http().script("GET", path, sitesim::Reply::closeConnection(), 3);
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return hudText() == "直播间可能仍在直播：关闭未获确认，下次启动将再次关闭"; }, 40))
+      << hudText();
+  EXPECT_EQ(closes(), 3u);
+  EXPECT_TRUE(roomLive());
+  const auto kept = ZunoLiveConfig::sharedConfig().roomMaybeLive();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->roomId, std::to_string(sitesim::SiteState::kDemoRoomId));
+  EXPECT_TRUE(kept->vertical);
+  ProgressHUD::dismissWithoutAnimation();
+
+  prepare.reset();
+  site_.relaunch();
+  window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+  prepare = open();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    return !ZunoLiveConfig::sharedConfig().roomMaybeLive();
+  })) << "the next launch did not close the room it left on the air";
+  EXPECT_EQ(closes(), 4u);
+  EXPECT_FALSE(roomLive());
+  EXPECT_NE(hudText(), "直播间可能仍在直播：关闭未获确认，下次启动将再次关闭");
+}
+
 // A start that failed lets the next tap try again.
 TEST_F(PrepareScreenTest, AFailedStartLetsTheNextStartAskAgain) {
   auto prepare = open();

@@ -458,8 +458,9 @@ TEST_F(WalkEndingTest, AHomeThatCannotKeepSettingsIsNamedAsTheCause) {
   EXPECT_EQ(failure.find("answering"), std::string::npos) << failure;
 }
 
-// The room's close request answered with a reply that breaks off, one that comes later than the
-// request waits, a refusal, or no reply at all: the app leaves the room all the same, but the
+// The room's close request answered, each time it is tried, with a reply that breaks off, one
+// that comes later than the request waits, a refusal, or no reply at all: the app leaves the
+// room all the same, but the
 // walk cannot tell that the site took the room off the air, so it stops there, its report and
 // its last line saying what became of the close.
 struct CloseCase {
@@ -509,7 +510,8 @@ TEST_P(AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatTheCloseGot, Walk) 
     // The go-live request has had its answer; the next one of its path is the close.
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return anyRoomLive(*state); }, 120))
         << joined(walk_->lines());
-    http.script("GET", path, c.reply);
+    // Each of the app's three tries of the close.
+    http.script("GET", path, c.reply, 3);
     ASSERT_TRUE(base::RunLoop::main().runUntil(
         [&] { return said(*walk_, "main road stopped") || said(*walk_, "main road walked"); }, 180))
         << joined(walk_->lines());
