@@ -179,6 +179,9 @@ class ValueBuilder final : public nlohmann::json_sax<json> {
     } else {
       // A key given again replaces its value, and what that value held is let go.
       auto [member, fresh] = parent.dictionaryItems().try_emplace(std::move(key_));
+      if (!fresh && options_.refuseRepeatedKeys)
+        return fail("the key \"" + std::string(Text::prefixCodePoints(member->first, 40)) +
+                    "\" is given twice");
       if (!fresh)
         release(memberCost(key_) + heldBy(member->second));
       member->second = std::move(v);

@@ -60,6 +60,10 @@ class Json {
     // within every other bound whose values would still hold more (lists of lists, an object
     // of millions of keys) is refused as soon as they would, before the rest is built.
     size_t maxValueBytes = 0;
+    // An object that gives a key twice makes the text no JSON, where otherwise the last value
+    // given is kept: for text whose meaning must not hang on which of the two a reader keeps
+    // (a reply whose "code" says both done and refused).
+    bool refuseRepeatedKeys = false;
   };
 
   // The words of every refusal for a bound of the options (maxHeldBytes, maxValueBytes) begin

@@ -14,6 +14,9 @@ base::Json::ParseOptions ZunoReplyReader::replyOptions(size_t maxListEntries,
   options.maxArrayItems = maxListEntries;
   options.keptItems = kept;
   options.maxValueBytes = std::max(kMaxValueBytes, maxListEntries * kValueBytesPerListEntry);
+  // A reply whose code is given twice, done and refused, may have done what it refuses: it
+  // cannot be believed, and is taken as a reply that cannot be read.
+  options.refuseRepeatedKeys = true;
   return options;
 }
 

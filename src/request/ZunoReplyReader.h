@@ -40,9 +40,9 @@ class ZunoReplyReader {
   static constexpr size_t kMaxHeldBytes = size_t{1} << 20;
 
   // How every reply of the site is read, on every route: an object or an array at the top
-  // level, bounded depth; its texts no longer than a model keeps them, its lists no longer than
-  // `maxListEntries` (0: no bound) keeping those `kept`, and no more held at once, nor once
-  // read, than the bounds above allow for them.
+  // level, bounded depth, no key given twice in an object; its texts no longer than a model
+  // keeps them, its lists no longer than `maxListEntries` (0: no bound) keeping those `kept`,
+  // and no more held at once, nor once read, than the bounds above allow for them.
   static base::Json::ParseOptions replyOptions(size_t maxListEntries, base::Json::KeptItems kept);
   // The words of a reply that was refused as it was read, naming it (by its address's path,
   // "/live/assistant/getRoomInfo") and saying why: "the reply of NAME holds more than allowed:

@@ -3,6 +3,7 @@
 // the CDN node switch, and the end figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/ZunoAppDelegate.h"
@@ -20,6 +21,7 @@
 #include "prepare/ZunoPrepareGuideView.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "request/ZunoApiV2Queue.h"
+#include "service/ZunoLiveApi.h"
 #include "share/ZunoQQApiManager.h"
 #include "share/ZunoShareManager.h"
 #include "share/ZunoWXApiManager.h"
@@ -912,6 +914,36 @@ TEST_F(PrepareScreenTest, AStartLeftUnansweredWhoseClosesAreLostIsSaidAndClosedA
   EXPECT_EQ(closes(), 4u);
   EXPECT_FALSE(roomLive());
   EXPECT_NE(hudText(), "直播间可能仍在直播：关闭未获确认，下次启动将再次关闭");
+}
+
+// The site goes live and answers with its code given twice, done first and refused last: the
+// reply cannot be believed either way, so the screen takes it as one it cannot read. It closes
+// the room the site may have opened, instead of taking the refusal and showing the "ok" of the
+// success beside it over a room left on the air.
+TEST_F(PrepareScreenTest, AGoLiveReplyGivingItsCodeTwiceIsNeverHalfBelieved) {
+  const std::string path = "/live/assistant/live_status_mng";
+  site_.http().setAround([path](const sitesim::Request& request,
+                                const sitesim::HttpServer::Handler& handler) {
+    sitesim::Reply reply = handler(request);
+    if (request.path == path && request.queryValue("status") == "1" && reply.body.ends_with('}'))
+      reply.body.insert(reply.body.size() - 1, R"(,"code":-101)");
+    return reply;
+  });
+  auto prepare = open();
+  site_.http().clearRequests();
+  std::vector<std::string> shown;
+  prepare->prepareToPlayLive();
+  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+    if (!hudText().empty() && (shown.empty() || shown.back() != hudText()))
+      shown.push_back(hudText());
+    return site_.http().requestsTo(path).size() == 2 && !ZunoLiveApi::isClosingRoom();
+  })) << "no close of the room the site opened";
+  EXPECT_EQ(site_.http().requestsTo(path)[1].queryValue("status"), "0");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "ok"), 0);
+  EXPECT_EQ(liveRooms_, 0);
+  site_.http().setAround(nullptr);
+  std::lock_guard lock(site_.state().mutex());
+  EXPECT_FALSE(site_.state().roomById(sitesim::SiteState::kDemoRoomId)->live);
 }
 
 // A start that failed lets the next tap try again.
