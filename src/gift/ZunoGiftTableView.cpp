@@ -155,8 +155,7 @@ void ZunoGiftTableView::removeRowAt(size_t index) {
     stopRowTimer(removed.get());
 }
 
-void ZunoGiftTableView::comboEndWithCell(ZunoGiftCell* cell,
-                                         const std::shared_ptr<ZunoGiftModel>& model) {
+void ZunoGiftTableView::comboEndWithCell(ZunoGiftCell* cell, std::shared_ptr<ZunoGiftModel> model) {
   BASE_DCHECK_MAIN_THREAD();
   (void)cell;
   if (!model)

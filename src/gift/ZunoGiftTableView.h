@@ -68,7 +68,7 @@ class ZunoGiftTableView : public ui::View,
   std::optional<double> heightForRow(ui::TableView& table, ui::IndexPath indexPath) override;
 
   // ZunoGiftCellDelegate
-  void comboEndWithCell(ZunoGiftCell* cell, const std::shared_ptr<ZunoGiftModel>& model) override;
+  void comboEndWithCell(ZunoGiftCell* cell, std::shared_ptr<ZunoGiftModel> model) override;
   void restartRowTimer(const std::shared_ptr<ZunoGiftModel>& model) override;
   void ensureRowTimer(const std::shared_ptr<ZunoGiftModel>& model) override;
   void stopRowTimer(const ZunoGiftModel* model) override;

@@ -202,6 +202,22 @@ TEST_F(GiftRowsTest, ARowDroppedByTheCapTakesNothingWithIt) {
   EXPECT_EQ(senders(*view), Rows({"", "", "B", "C", ""}));
 }
 
+// Off the window a row leaves without sliding out, and with the reuse pool full its cell is let
+// go inside the row's own end: the end must not read from the cell once the row is removed.
+TEST_F(GiftRowsTest, RowsShownWhenTheTableLeftTheWindowStillEndOnTime) {
+  auto view = table(true);
+  for (int i = 0; i < 20; ++i)
+    view->addGift(gift("viewer" + std::to_string(i), 1, 1));
+  advance(1);  // the cells the cap took have slid out and fill the pool
+  ASSERT_GE(view->tableView()->pooledCellCount(ZunoGiftCell::kReuseIdentifier), 8u);
+  ASSERT_TRUE(view->tableView()->cellForRow({0, 3})) << "viewer18 is shown";
+  view->removeFromSuperview();  // as a room leaves the window while its end figures come
+  advance(4.2);                 // 5.2 s after the rows went in
+  EXPECT_EQ(senders(*view), Rows({"", "", "viewer17", "viewer18", "viewer19", ""}));
+  advance(0.2);
+  EXPECT_EQ(senders(*view), Rows({"", "", ""}));
+}
+
 TEST_F(GiftRowsTest, ANamelessGiftTakesAHiddenRowThatOnlyTheCapRemoves) {
   auto view = table(true);
   view->addGift(gift("", 1, 1));
