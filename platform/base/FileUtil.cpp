@@ -7,11 +7,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
+
+#include "platform/base/CheckedMutex.h"
 
 namespace base {
 
 namespace {
+
+// The temporary files of the atomic writes under way, so that the process's end can take
+// them away; once it has, no write makes another.
+struct AtomicWrites {
+  CheckedMutex mutex;
+  std::set<std::string> temporaries GUARDED_BY(mutex);
+  bool abandoned GUARDED_BY(mutex) = false;
+};
+
+AtomicWrites& atomicWrites() {
+  static AtomicWrites* writes = new AtomicWrites;  // never destroyed: any thread, to the end
+  return *writes;
+}
+
+// A temporary file's name, as writeFileAtomically makes it: "." NAME ".tmp-" and six
+// characters that mkstemp chose.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryChosen = 6;
+
+bool isAbandonedTemporaryName(std::string_view name) {
+  if (name.size() < 1 + 1 + kTemporaryMark.size() + kTemporaryChosen || name[0] != '.')
+    return false;
+  const size_t mark = name.size() - kTemporaryChosen - kTemporaryMark.size();
+  return name.substr(mark, kTemporaryMark.size()) == kTemporaryMark;
+}
 
 void setError(std::string* error, const std::string& what, const FileUtil::Path& path, int code) {
   if (error)
@@ -209,12 +238,35 @@ bool FileUtil::writeFileAtomically(const Path& path,
   if (folder.empty())
     folder = ".";
   // mkstemp creates the file 0600 and only we can open it until the rename.
-  std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  std::string pattern = (folder / ("." + path.filename().string() + std::string(kTemporaryMark) +
+                                   std::string(kTemporaryChosen, 'X')))
+                            .string();
+  AtomicWrites& writes = atomicWrites();
+  int fd = -1;
+  {
+    std::lock_guard lock(writes.mutex);
+    if (writes.abandoned) {
+      if (error)
+        *error = "the process is ending: " + path.string() + " is not written";
+      return false;
+    }
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+      writes.temporaries.insert(pattern);
+  }
   if (fd < 0) {
     setError(error, "cannot create a temporary file in", folder, errno);
     return false;
   }
+  // However the write ends, its temporary file is no longer the process end's to remove.
+  struct Registered {
+    AtomicWrites& writes;
+    const std::string& temporary;
+    ~Registered() {
+      std::lock_guard lock(writes.mutex);
+      writes.temporaries.erase(temporary);
+    }
+  } registered{writes, pattern};
   auto fail = [&](const char* what, int code) {
     ::close(fd);
     ::unlink(pattern.c_str());
@@ -243,6 +295,33 @@ bool FileUtil::writeFileAtomically(const Path& path,
   if (flush == Flush::Now)
     syncFolder(folder);
   return true;
+}
+
+void FileUtil::abandonAtomicWrites() {
+  AtomicWrites& writes = atomicWrites();
+  std::lock_guard lock(writes.mutex);
+  writes.abandoned = true;
+  // A write that has its file open goes on into the unlinked file, and its rename then fails.
+  for (const std::string& temporary : writes.temporaries)
+    ::unlink(temporary.c_str());
+  writes.temporaries.clear();
+}
+
+size_t FileUtil::removeAbandonedTemporaryFiles(const Path& folder) {
+  size_t removed = 0;
+  std::error_code ec;
+  std::filesystem::recursive_directory_iterator it(folder, ec);
+  // Step by hand with an error code: an entry that cannot be read is passed over.
+  for (const std::filesystem::recursive_directory_iterator end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) ||
+        !isAbandonedTemporaryName(it->path().filename().string()))
+      continue;
+    if (::unlink(it->path().c_str()) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 bool FileUtil::flushToDisk(const Path& path, std::string* error) {

@@ -80,6 +80,15 @@ class FileUtil {
                                   mode_t mode = 0600,
                                   std::string* error = nullptr,
                                   Flush flush = Flush::Now);
+  // The temporary files of the atomic writes under way are removed, and every atomic write
+  // from now on fails without making one: for the very end of a process that ends without
+  // waiting for its other threads, whose writes could not finish anyway. Any thread.
+  static void abandonAtomicWrites();
+  // Removes the temporary files (".NAME.tmp-XXXXXX") that atomic writes under `folder` and
+  // its subfolders left behind when their process ended in the middle of one: for a folder
+  // no other process writes to, as its one writer starts. Answers how many it removed.
+  static size_t removeAbandonedTemporaryFiles(const Path& folder);
+
   // Flushes a file written with Flush::Later, and the folder that holds its name, to disk. A
   // file that is gone by now is no error.
   static bool flushToDisk(const Path& path, std::string* error = nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/base/FileUtil.h"
 #include "platform/base/UserDefaults.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -14,6 +15,8 @@ namespace base {
 
 void endProcess(int code) {
   UserDefaults::synchronizeAll();
+  // A file another thread is writing now would be left as its temporary half.
+  FileUtil::abandonAtomicWrites();
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_do_leak_check();
 #endif

@@ -9,7 +9,8 @@ namespace base {
 // the libraries and statics down under it (the crypto library's own exit handler frees the
 // tables a digest then reads), and a process that had ended well would crash on its way out.
 // What must outlive the process is written first: every UserDefaults store, and standard output
-// and error. A build with a leak checker checks for leaks first, as its exit handler would;
+// and error; an atomic write another thread has under way is given up, its temporary file
+// removed. A build with a leak checker checks for leaks first, as its exit handler would;
 // one with ThreadSanitizer ends with the sanitizer's verdict, as at exit.
 [[noreturn]] void endProcess(int code);
 

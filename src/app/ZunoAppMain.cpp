@@ -24,6 +24,12 @@ int ZunoAppMain::run(const host::Options& options) {
                      "); stop that one, or give this one a home of its own with CASTNOVA_HOME");
     return kHomeInUseExitCode;
   }
+  // The home is this app's alone now: a temporary file of an atomic write in its folders is
+  // what an earlier run left when it was ended in the middle of one (a second Ctrl+C, a kill).
+  if (homeLock.outcome() == base::FolderLock::Outcome::Held) {
+    base::FileUtil::removeAbandonedTemporaryFiles(base::AppFolders::library());
+    base::FileUtil::removeAbandonedTemporaryFiles(base::AppFolders::documents());
+  }
   // The app's log keeps what the terminal is spared (the repeats of an outage, the libraries'
   // remarks). Without it those are lost, which costs the run nothing.
   const auto logs = base::AppFolders::library() / "Logs";

@@ -425,6 +425,40 @@ TEST_F(AppStartupTest, ASecondAppOnAHomeInUseIsRefusedWithItsReason) {
   ui::Application::makeShared<ui::Application>();
 }
 
+// An earlier run ended in the middle of atomic writes (a second Ctrl+C, a kill) left their
+// temporary files in the home's folders: the next start removes them, and nothing else.
+TEST_F(AppStartupTest, TheStartRemovesTheTemporaryFilesAnEarlierRunLeftInTheHome) {
+  base::ScopedManualClock clock(1767225600.0);
+  struct Case {
+    std::filesystem::path file;
+    bool removed;
+  };
+  const Case cases[] = {
+      {base::AppFolders::preferences() / ".Castnova.plist.tmp-Ab3xZ9", true},
+      {base::AppFolders::caches() / "pictures" / ".f00d.jpg.tmp-000000", true},
+      {base::AppFolders::documents() / ".cover.png.tmp-q1w2e3", true},
+      {base::AppFolders::caches() / "notes.tmp-abcdef", false},
+      {base::AppFolders::caches() / ".note.tmp-abc", false},
+      {base::AppFolders::documents() / ".tmp-abcdef", false},
+      {base::AppFolders::documents() / ".hidden", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(c.file.parent_path());
+    std::ofstream(c.file) << "half";
+  }
+  host::Options options;
+  options.headless = true;
+  options.maxSeconds = 1;
+  EXPECT_EQ(ZunoAppMain::run(options), 0);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(c.file), !c.removed) << c.file;
+  if (auto delegate =
+          std::dynamic_pointer_cast<ZunoAppDelegate>(ui::Application::shared().delegate()))
+    if (delegate->zunoWindow())
+      delegate->zunoWindow()->setHidden(true);
+  ui::Application::makeShared<ui::Application>();
+}
+
 TEST(RemoteApplicationTest, TakesRemoteControlEventsAndDropsThem) {
   RemoteApplication app;
   EXPECT_TRUE(app.canBecomeFirstResponder());

@@ -40,6 +40,7 @@
 #include "app/ZunoAppMain.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ProcessEnd.h"
 #include "platform/base/Timer.h"
@@ -48,6 +49,7 @@
 #include "platform/media/LiveSession.h"
 #include "platform/ui/Application.h"
 #include "request/ZunoApiV2Queue.h"
+#include "service/ZunoLiveApi.h"
 
 namespace {
 // A positive number, or nothing.
@@ -117,6 +119,9 @@ constexpr const char* kHelp =
     "  CASTNOVA_RESOURCES     the app's images, pages and fonts (default: the source folder's "
     "resources)\n"
     "  CASTNOVA_SOURCE_DIR    the source folder whose resources are used\n";
+
+// How long a terminating app lets the requests it has queued leave, a room's close aside.
+constexpr double kQueuedWorkSeconds = 2.0;
 
 // Writes the run's frame counts to `path` (see --frame-counts), whole: a reader never sees half
 // a line.
@@ -271,8 +276,27 @@ int main(int argc, char** argv) {
                                  base::RunLoopMode::Common);
                            }));
   }
-  // A terminating app still sends what is on its way out (closing a live room).
-  options.pendingWorkOnExit = [] { return ZunoApiV2Queue::shared().hasWorkInFlight(); };
+  // A terminating app still sends what is on its way out: queued requests get a little while,
+  // and the room's close up to its own time-out, said on the terminal; without it a site slower
+  // than the little while leaves the room on the air. A second Ctrl+C ends the wait at once.
+  options.exitDrainSeconds = ZunoLiveApi::kGoLiveTimeoutSeconds;
+  options.pendingWorkOnExit = [drainStart = std::optional<double>(), told = false]() mutable {
+    const double now = base::Clock::current().monotonic();
+    if (!drainStart) {
+      drainStart = now;
+      // The loop looks at this again when woken: at the end of the queued requests' while too.
+      base::DispatchQueue::main()->after(kQueuedWorkSeconds, [] {});
+    }
+    if (ZunoLiveApi::isClosingRoom()) {
+      if (!told) {
+        std::printf("castnova: closing the room on the site…\n");
+        std::fflush(stdout);
+        told = true;
+      }
+      return true;
+    }
+    return ZunoApiV2Queue::shared().hasWorkInFlight() && now - *drainStart < kQueuedWorkSeconds;
+  };
   // Ctrl+C, SIGTERM or a closed terminal ends the run the way closing the window does; a walk
   // still writes its report, saying where it was stopped.
   options.onSignal = [&walker](int signal) {

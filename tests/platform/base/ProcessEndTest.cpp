@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/ProcessEnd.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/Value.h"
@@ -15,6 +21,23 @@
 
 namespace base {
 namespace {
+
+// Runs `work` over and over, for good, on `threads` of the global queue's threads; answers once
+// each of them has run it once.
+void keepWorkingOnThreads(int threads, const std::function<void(int thread)>& work) {
+  std::atomic<int> started{0};
+  for (int t = 0; t < threads; ++t)
+    DispatchQueue::global()->async([&started, work, t] {
+      bool counted = false;
+      for (;;) {
+        work(t);
+        if (!std::exchange(counted, true))
+          ++started;
+      }
+    });
+  while (started.load() < threads)
+    std::this_thread::yield();
+}
 
 // Requests still on their way when a program is done: the queues' threads digest with the
 // crypto library over and over, as requests sign their queries. The process still ends with its
@@ -29,18 +52,8 @@ TEST(ProcessEndDeathTest, WorkStillRunningOnOtherThreadsDoesNotSpoilTheEnd) {
     SCOPED_TRACE(end);
     EXPECT_EXIT(
         {
-          std::atomic<int> digesting{0};
-          for (int t = 0; t < kThreads; ++t)
-            DispatchQueue::global()->async([&digesting] {
-              bool counted = false;
-              for (;;) {
-                (void)Crypto::md5Hex(std::string_view("sign=the query"));
-                if (!std::exchange(counted, true))
-                  ++digesting;
-              }
-            });
-          while (digesting.load() < kThreads)
-            std::this_thread::yield();
+          keepWorkingOnThreads(
+              kThreads, [](int) { (void)Crypto::md5Hex(std::string_view("sign=the query")); });
           endProcess(7);
         },
         testing::ExitedWithCode(7), "");
@@ -64,6 +77,42 @@ TEST(ProcessEndDeathTest, TheSettingsAreWrittenBeforeTheEnd) {
   EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("kept"), "last words");
   UserDefaults::resetSharedInstancesForTesting(false);
   AppFolders::setHome({});
+}
+
+// Files being written atomically on other threads when the process ends (the settings, a
+// picture for the cache, four megabytes each over and over) leave no temporary file behind:
+// ended through _exit, a write in the middle leaves its ".NAME.tmp-XXXXXX" in its folder for
+// good. Each child ends once every thread has written its file once; many children end so.
+TEST(ProcessEndDeathTest, AtomicWritesUnderWayLeaveNoTemporaryFileBehind) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr int kEnds = 20, kThreads = 4;
+  // The child runs this test afresh: it finds the folder by the test's process, its parent.
+  auto folderOf = [](pid_t test) {
+    return std::filesystem::temp_directory_path() /
+           ("castnova-ending-writes-" + std::to_string(test));
+  };
+  const std::filesystem::path folder = folderOf(::getpid());
+  std::filesystem::create_directories(folder);
+  for (int end = 0; end < kEnds; ++end) {
+    SCOPED_TRACE(end);
+    EXPECT_EXIT(
+        {
+          const std::filesystem::path shared = folderOf(::getppid());
+          const std::string data(size_t{4} << 20, 'x');
+          keepWorkingOnThreads(kThreads, [&data, shared](int t) {
+            FileUtil::writeFileAtomically(shared / ("file" + std::to_string(t)), data, 0600,
+                                          nullptr, FileUtil::Flush::Later);
+          });
+          endProcess(0);
+        },
+        testing::ExitedWithCode(0), "");
+    std::vector<std::string> left;
+    for (const std::string& name : FileUtil::listFolder(folder))
+      if (name.find(".tmp-") != std::string::npos)
+        left.push_back(name);
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -308,6 +308,82 @@ TEST_P(EverySignalThatEndsTheAppClosesTheRoomOnTheSite, Walk) {
 
 // Refused at once or never answered: either way the walk ends by itself within 45 s, naming the
 // step it was at and the site it could not reach.
+// The temporary files of atomic writes under `folder`, wherever they lie.
+std::vector<std::string> temporaryFilesUnder(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().filename().string().find(".tmp-") != std::string::npos)
+      found.push_back(it->path().string());
+  return found;
+}
+
+// Whether the settings kept in the app home `home` name `key`.
+bool settingsSay(const std::filesystem::path& home, const std::string& key) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(home / "Library" / "Preferences", ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::ifstream in(it->path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find(key) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// A site slower to answer the room's close (3 s) than the 2 s the app's other requests get as it
+// quits: Ctrl+C on the air waits for the close, up to its own time-out, saying so on the
+// terminal, and the room goes off the air; a second Ctrl+C while it waits ends the app at once.
+// Neither end leaves a temporary file of a write behind in the home.
+struct SlowCloseCase {
+  const char* name;
+  double closeAfter;
+  bool secondSignal;
+};
+using CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain = WalkEndingCaseTest<SlowCloseCase>;
+INSTANTIATE_TEST_SUITE_P(
+    WalkEndingTest,
+    CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain,
+    ::testing::Values(SlowCloseCase{"the close answered after 3 s", 3, false},
+                      SlowCloseCase{"a second Ctrl+C while the close is unanswered", 600, true}),
+    NamedCase());
+TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
+  {
+    const SlowCloseCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    ZunoTestEnvironment::Options options;
+    options.site = ZunoTestEnvironment::Options::Site::Services;
+    ZunoTestEnvironment env(options);
+    ASSERT_TRUE(env.siteStarted()) << env.siteError();
+    testsupport::HostileRtmpServer ingest({});
+    ASSERT_TRUE(ingest.ok());
+    pushTo(*env.siteState(), ingest);
+    auto& http = env.sim().http();
+    const std::string path = "/live/assistant/live_status_mng";
+    auto roomLive = [state = env.siteState()] { return anyRoomLive(*state); };
+    startWalk(env.sim().origin());
+    ASSERT_TRUE(base::RunLoop::main().runUntil(roomLive, 120)) << joined(walk_->lines());
+    // The close's answer comes late; the site has closed the room when it takes the request.
+    http.delayNext("GET", path, c.closeAfter);
+    ASSERT_EQ(::kill(walk_->pid(), SIGINT), 0);
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [&] { return said(*walk_, "castnova: closing the room on the site…"); }, 60))
+        << joined(walk_->lines());
+    if (c.secondSignal) {
+      // Without it the app would wait up to the close's 15 s.
+      EXPECT_EQ(walk_->interruptWithin(10), 128 + SIGINT) << joined(walk_->lines());
+    } else {
+      EXPECT_EQ(walk_->exitStatus(), 128 + SIGINT) << joined(walk_->lines());
+    }
+    EXPECT_FALSE(roomLive()) << "the close did not reach the site\n" << joined(walk_->lines());
+    // The app heard the site confirm the close before it ended, or it keeps the room as one to
+    // close at its next start.
+    EXPECT_EQ(settingsSay(home_->path(), "ROOM_MAYBE_LIVE"), c.secondSignal);
+    EXPECT_EQ(temporaryFilesUnder(home_->path()), std::vector<std::string>{});
+  }
+}
+
 struct UnreachableCase {
   const char* name;
   bool listening;
