@@ -306,8 +306,6 @@ TEST_P(EverySignalThatEndsTheAppClosesTheRoomOnTheSite, Walk) {
   }
 }
 
-// Refused at once or never answered: either way the walk ends by itself within 45 s, naming the
-// step it was at and the site it could not reach.
 // The temporary files of atomic writes under `folder`, wherever they lie.
 std::vector<std::string> temporaryFilesUnder(const std::filesystem::path& folder) {
   std::vector<std::string> found;
@@ -384,6 +382,8 @@ TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
   }
 }
 
+// Refused at once or never answered: either way the walk ends by itself within 45 s, naming the
+// step it was at and the site it could not reach.
 struct UnreachableCase {
   const char* name;
   bool listening;
