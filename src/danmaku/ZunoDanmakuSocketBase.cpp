@@ -104,7 +104,18 @@ void ZunoDanmakuSocketBase::connect() {
 }
 
 void ZunoDanmakuSocketBase::close() {
+  BASE_DCHECK_MAIN_THREAD();
   closed_->store(true);
+  // The gifts read and not yet told still count: the newest of them carries every send that
+  // waits, the last event the room hears.
+  if (auto gift = backlog_->takeGiftsAtClose()) {
+    const ZunoRoomEvent event = std::move(*gift);
+    auto& center = base::NotificationCenter::defaultCenter();
+    for (const auto& notice : ZunoRoomEventNotices(event))
+      center.post(notice.name, nullptr, notice.userInfo.get());
+    if (auto room = roomObserver_.lock())
+      room->onRoomEvent(event);
+  }
   std::weak_ptr<ZunoDanmakuSocketBase> weak = weak_from_this();
   queue_->async([weak] {
     auto self = weak.lock();

@@ -33,6 +33,9 @@
 // leaves events waiting is followed by the next one kBatchGap later, so a server that sends
 // faster than the room can show never holds the main thread from input, timers and the
 // heartbeat. A room in ordinary flow hears each read's events in the same turn as before.
+// close() (main thread) loses no gift that reached the backlog: the newest gift still waiting
+// is told at once, carrying the sends of every gift that waits; the other waiting events give
+// way, and what the queue hands the backlog after that is dropped.
 //
 // An observer set with setObserver() is told each attempt, connection, failure (refused, timed
 // out, the wrong protocol version, closed by the server, any other) and scheduled retry, on the

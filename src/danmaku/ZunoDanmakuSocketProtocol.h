@@ -14,7 +14,9 @@ class ZunoDanmakuSocketProtocol {
   // Opens the connection and keeps it up (hello or handshake, keep-alive, reading,
   // reconnecting) until close().
   virtual void connect() = 0;
-  // Ends the socket's work for good: no reconnect follows, nothing more is posted.
+  // Ends the socket's work for good: no reconnect follows, nothing more is posted. Main thread;
+  // a socket that decodes the room's events tells the observer, before it returns, the gift
+  // sends it has read and not yet told.
   virtual void close() = 0;
   // Keep-alive on demand (spelt as the interface has always spelt it).
   virtual void attach() = 0;

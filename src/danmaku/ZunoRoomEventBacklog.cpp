@@ -110,6 +110,8 @@ bool ZunoRoomEventBacklog::push(std::vector<ZunoRoomEvent> events) {
     weighed.push_back({std::move(event), bytes});
   }
   std::lock_guard<base::CheckedMutex> lock(lock_);
+  if (closed_)
+    return false;
   for (auto& waiting : weighed) {
     heldBytes_ += waiting.bytes;
     events_.push_back(std::move(waiting));
@@ -135,6 +137,26 @@ ZunoRoomEventBacklog::Batch ZunoRoomEventBacklog::take() {
   batch.more = !events_.empty();
   takeScheduled_ = batch.more;
   return batch;
+}
+
+std::optional<ZunoGiftMessage> ZunoRoomEventBacklog::takeGiftsAtClose() {
+  std::lock_guard<base::CheckedMutex> lock(lock_);
+  closed_ = true;
+  std::optional<ZunoGiftMessage> newest;
+  uint64_t sends = 0;
+  for (auto& waiting : events_) {
+    if (auto* gift = std::get_if<ZunoGiftMessage>(&waiting.event)) {
+      sends = saturatingAdd(sends, gift->sends);
+      newest = std::move(*gift);
+    }
+  }
+  dropped_ += events_.size() - (newest ? 1 : 0);
+  events_.clear();
+  heldBytes_ = 0;
+  takeScheduled_ = false;
+  if (newest)
+    newest->sends = sends;
+  return newest;
 }
 
 size_t ZunoRoomEventBacklog::size() const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "danmaku/ZunoRoomEvent.h"
@@ -55,6 +56,11 @@ class ZunoRoomEventBacklog {
   };
   // The oldest events, at most perTurn of them.
   Batch take();
+  // Empties the backlog for good when its connection closes: the waiting events give way, but
+  // their gift sends are not lost with them: the newest waiting gift carries them all, as it
+  // carries those that give way in a burst. None when no gift waits. A push after it keeps
+  // nothing (events read after the close are not told).
+  std::optional<ZunoGiftMessage> takeGiftsAtClose();
 
   size_t size() const;
   // What the waiting events hold between them (heldBytes(event) of each).
@@ -91,5 +97,6 @@ class ZunoRoomEventBacklog {
   std::deque<Waiting> events_ GUARDED_BY(lock_);
   size_t heldBytes_ GUARDED_BY(lock_) = 0;
   bool takeScheduled_ GUARDED_BY(lock_) = false;
+  bool closed_ GUARDED_BY(lock_) = false;  // takeGiftsAtClose() has run
   uint64_t dropped_ GUARDED_BY(lock_) = 0;
 };

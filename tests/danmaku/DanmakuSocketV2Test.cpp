@@ -12,6 +12,7 @@
 #include "danmaku/ZunoDanmakuNotifications.h"
 #include "danmaku/ZunoDanmakuRoomObserver.h"
 #include "danmaku/ZunoDanmakuSocketV2.h"
+#include "danmaku/ZunoDanmakuV2Decoder.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
@@ -226,8 +227,7 @@ TEST_F(DanmakuSocketV2Test, ACommentBeyondWhatAnyMessageTakesEndsTheConnectionAt
     if (posted.name == ZunoReceiveDanmakuNotification)
       shown = posted.userInfo["danmaku"].stringValue();
   }
-  EXPECT_EQ(parsed(shown)[1].string(),
-            std::string(ZunoDanmakuCommandTranslator::kMaxTextCharacters, 'x'));
+  EXPECT_EQ(parsed(shown)[1].string(), std::string(100, 'x'));
 
   server_.sendToAll(packetOfLength(1000 * 1000));
   expectReconnectAfter(ZunoDanmakuSocketV2::kReconnectDelay, 2);
@@ -541,6 +541,80 @@ TEST_F(DanmakuSocketV2Test, ABurstOfDistinctGiftsReachesTheRoomInBoundedTurnsWit
   EXPECT_EQ(backlog.size(), 0u);
   EXPECT_EQ(room->sends, kGifts) << "merged or given way, every send is counted";
   EXPECT_LT(room->events - before, kGifts) << "a burst beyond the backlog is not shown one by one";
+}
+
+// The backlog between the connection's thread and the main thread holds at most 4 MiB: comments
+// that each hold a packet's worth of tiny members, sent faster than a held main loop takes
+// them, give way there long before the backlog's thousand events are reached.
+TEST_F(DanmakuSocketV2Test, TheBacklogOfTheConnectionHoldsAtMostFourMebibytesWhileTheRoomIsBusy) {
+  constexpr size_t kBound = 4 * 1024 * 1024;
+  join();
+  base::RunLoop::main().runPending();
+  auto heavy = [](int n) {
+    std::string body = CommentServerV2::danmuMessage("heavy " + std::to_string(n), "viewer");
+    body.pop_back();
+    for (int member = 0; body.size() < 16000; ++member)
+      body += ",\"m" + std::to_string(member) + "\":0";
+    return body + "}";
+  };
+  const std::string sample = heavy(0);
+  size_t perComment = 0;
+  for (const auto& event : ZunoDanmakuCommandTranslator::secondVersionFrame(
+           ZunoDanmakuV2Decoder::kOpCommand, reinterpret_cast<const uint8_t*>(sample.data()),
+           sample.size(), kRoom)) {
+    perComment += ZunoRoomEventBacklog::heldBytes(event);
+  }
+  // Far fewer comments than the backlog's count bound hold more than twice the bytes bound.
+  ASSERT_GT(perComment, kBound / 200);
+  const size_t comments = 2 * kBound / perComment + 1;
+  std::string flood;
+  for (size_t i = 0; i < comments; ++i)
+    flood += server_.commandPacket(heavy(int(i)));
+  server_.sendToAll(flood);
+
+  // Each comment is two events (the overlay's and the message); both kept and given way count.
+  const auto& backlog = socket_->backlog();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (backlog.size() + backlog.dropped() < 2 * comments &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(backlog.size() + backlog.dropped(), 2 * comments);
+  EXPECT_GT(backlog.dropped(), 0u);
+  EXPECT_LE(backlog.heldBytes(), kBound);
+  EXPECT_GT(backlog.heldBytes(), kBound / 2) << "a bound far below 4 MiB gives way too soon";
+}
+
+// A room that closes its connection in the middle of a flood has read gifts the main thread has
+// not yet been told: they count all the same, carried by one last gift event at the close.
+TEST_F(DanmakuSocketV2Test, GiftsReadAndStillWaitingAtTheCloseAreCountedByTheRoom) {
+  constexpr uint64_t kGifts = 3000;
+  auto room = std::make_shared<GiftCounter>();
+  join(room);
+  base::RunLoop::main().runPending();
+  const uint64_t before = room->events;
+  std::string burst;
+  for (uint64_t i = 0; i < kGifts; ++i) {
+    burst += server_.commandPacket(R"({"cmd":"SEND_GIFT","data":{"uname":"viewer)" +
+                                   std::to_string(i) + R"(","giftId":3,"num":1}})");
+  }
+  server_.sendToAll(burst);
+  // The main loop is held, as a busy room's is, until the socket's thread has read it all.
+  const auto& backlog = socket_->backlog();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (backlog.giftSends() < kGifts && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(backlog.giftSends(), kGifts);
+  const size_t gifts = recorder_.count(ZunoLiveDidReceiveGiftNotification);
+
+  socket_->close();
+  EXPECT_EQ(room->sends, kGifts);
+  EXPECT_EQ(room->events - before, 1u) << "one event carries them";
+  EXPECT_EQ(recorder_.count(ZunoLiveDidReceiveGiftNotification), gifts + 1);
+  EXPECT_EQ(backlog.size(), 0u);
+  settle();
+  clock_.advance(1);
+  EXPECT_EQ(room->events - before, 1u) << "nothing is told after the close";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // waiting events hold.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,41 @@ TEST(RoomEventBacklogTest, EveryGiftSendIsCountedWhateverABurstDoes) {
   EXPECT_EQ(backlog.size(), 0u);
   EXPECT_EQ(heard, pushed);
   EXPECT_GT(backlog.dropped(), 0u);
+}
+
+// A connection that closes hands on the gift sends still waiting rather than dropping them
+// with the rest: the newest waiting gift carries them all. Nothing waits after it.
+TEST(RoomEventBacklogTest, AtTheCloseTheNewestWaitingGiftCarriesEverySendThatWaits) {
+  struct CloseCase {
+    const char* name;
+    std::vector<ZunoRoomEvent> pushed;
+    std::optional<std::string> told;
+    uint64_t givenWay;
+  };
+  ZunoGiftMessage carried = gift("c", "2", 1);
+  carried.sends = 40;
+  const std::vector<CloseCase> cases = {
+      {"nothing waits", {}, std::nullopt, 0},
+      {"no gift waits", {comment("x"), ZunoViewerCount{3}, end("e")}, std::nullopt, 3},
+      {"one gift", {comment("x"), gift("a", "1", 5)}, "a/1 x5 (1)", 1},
+      {"gifts amid other events, one of them carrying sends already",
+       {gift("a", "1", 1), comment("x"), carried, gift("b", "1", 1), ZunoViewerCount{9}},
+       "b/1 x1 (42)",
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZunoRoomEventBacklog backlog(1000, 100);
+    backlog.push(c.pushed);
+    const auto last = backlog.takeGiftsAtClose();
+    EXPECT_EQ(last ? std::optional<std::string>(describe(*last)) : std::nullopt, c.told);
+    EXPECT_EQ(backlog.size(), 0u);
+    EXPECT_EQ(backlog.heldBytes(), 0u);
+    EXPECT_EQ(backlog.giftSends(), 0u);
+    EXPECT_EQ(backlog.dropped(), c.givenWay);
+    EXPECT_FALSE(backlog.push({gift("late", "1", 1)})) << "what comes after the close is not told";
+    EXPECT_EQ(backlog.size(), 0u);
+  }
 }
 
 // Few events that each hold much (a packet's worth of values) reach the bound on what the
