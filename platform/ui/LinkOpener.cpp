@@ -26,16 +26,20 @@ namespace {
 // What a command said is kept up to this much (its last words matter most).
 constexpr size_t kKeptOutput = 4096;
 
-// One open on its way: told once, on the main thread, by the command's end or by the decision
-// timer, whichever comes first. Only the timer's task owns it, so it is made and dropped on
-// the main thread; the watching thread reaches it weakly.
+// One open on its way: told on the main thread by the command's end or by the decision timer,
+// whichever comes first, and told again when the command fails after the timer counted it as
+// opened (a program that took its time to find no browser). It is made on the main thread and
+// let go there: the timer's task and the tasks that carry the command's end to the main thread
+// hold it, and the watching thread only hands its hold on to such a task.
 struct Pending {
   LinkOpener::Done done;
   bool told = false;
+  bool toldFailure = false;
   void tell(const LinkOpenResult& result) {
-    if (told)
+    if (told && (result.opened || toldFailure))
       return;
     told = true;
+    toldFailure = !result.opened;
     if (done)
       done(result);
   }
@@ -66,11 +70,9 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
   return text;
 }
 
-void deliver(const std::weak_ptr<Pending>& pending, LinkOpenResult result) {
-  base::DispatchQueue::main()->async([pending, result = std::move(result)] {
-    if (auto p = pending.lock())
-      p->tell(result);
-  });
+void deliver(std::shared_ptr<Pending> pending, LinkOpenResult result) {
+  base::DispatchQueue::main()->async(
+      [pending = std::move(pending), result = std::move(result)] { pending->tell(result); });
 }
 
 // Runs on its own thread for as long as anything holds the command's output open: waits for the
@@ -80,7 +82,7 @@ void watch(pid_t pid,
            const std::string& program,
            const std::string& url,
            const std::string& shownUrl,
-           const std::weak_ptr<Pending>& pending) {
+           std::shared_ptr<Pending> pending) {
   std::string output;
   char buffer[1024];
   bool eof = false;
@@ -113,7 +115,7 @@ void watch(pid_t pid,
   if (WIFEXITED(status))
     code = WEXITSTATUS(status);
   if (code == 0) {
-    deliver(pending, {true, {}});
+    deliver(std::move(pending), {true, {}});
   } else {
     std::string said = replaceAll(lastLine(output), url, shownUrl);
     std::string how = WIFSIGNALED(status)
@@ -122,7 +124,8 @@ void watch(pid_t pid,
     // The user is told in the app (the reason delivered); the program's words are for the log.
     base::Log::detail("browser: could not open " + shownUrl + ": " + program + " " + how +
                       (said.empty() ? std::string() : " (\"" + said + "\")"));
-    deliver(pending, {false, CommandLinkOpener::reasonForStatus(WIFSIGNALED(status) ? 4 : code)});
+    deliver(std::move(pending),
+            {false, CommandLinkOpener::reasonForStatus(WIFSIGNALED(status) ? 4 : code)});
   }
   // A browser the command started may keep the output open and go on talking: let it, unheard.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -162,13 +165,12 @@ void CommandLinkOpener::open(const std::string& url, Done done) {
   BASE_DCHECK_MAIN_THREAD();
   auto pending = std::make_shared<Pending>();
   pending->done = std::move(done);
-  std::weak_ptr<Pending> weak = pending;
   // The timer's task holds the open until the decision, and drops it on the main thread.
   base::DispatchQueue::main()->after(kDecisionSeconds, [pending] { pending->tell({true, {}}); });
   const std::string shown = loggable(url);
   auto refuse = [&](const std::string& why, int status) {
     base::Log::detail("browser: could not open " + shown + ": " + why);
-    deliver(weak, {false, reasonForStatus(status)});
+    deliver(pending, {false, reasonForStatus(status)});
   };
   if (command_.empty())
     return refuse("no command to open links with", -1);
@@ -198,7 +200,7 @@ void CommandLinkOpener::open(const std::string& url, Done done) {
     ::close(fds[0]);
     return refuse("cannot start " + command_[0] + " (" + std::strerror(spawned) + ")", -1);
   }
-  std::thread(watch, pid, fds[0], command_[0], url, shown, weak).detach();
+  std::thread(watch, pid, fds[0], command_[0], url, shown, std::move(pending)).detach();
 }
 
 }  // namespace ui

@@ -13,8 +13,9 @@ struct LinkOpenResult {
 };
 
 // Hands a link to another program of the desktop (the system browser): the seam between the
-// application object and the machine. Called on the main thread; `done` runs once, on the main
-// thread, when it is known whether the link went anywhere.
+// application object and the machine. Called on the main thread; `done` runs on the main thread
+// when it is known whether the link went anywhere: once, or a second time, not opened, when a
+// link counted as opened turns out to have gone nowhere after all.
 class LinkOpener {
  public:
   using Done = std::function<void(const LinkOpenResult&)>;
@@ -29,7 +30,8 @@ class LinkOpener {
 // the user, and one line of the app's log file (base::Log::detail) keeps its status and its
 // last words; the terminal is not told. A command still running after
 // kDecisionSeconds has handed the link to a program that stays (a browser it started) and
-// counts as opened; what it says later is dropped.
+// counts as opened; should it still end in failure (a program that took its time to find no
+// browser), `done` hears that too, and what it said goes to the log as above.
 class CommandLinkOpener : public LinkOpener {
  public:
   static constexpr double kDecisionSeconds = 5;

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/LinkOpener.h"
 #include "platform/ui/NavigationProgressBar.h"
 #include "platform/ui/Pasteboard.h"
 #include "request/ZunoApiV2Helper.h"
@@ -39,6 +42,15 @@ class AboutSecurityTest : public ::testing::Test {
     });
   }
   void TearDown() override { ui::Application::shared().setURLOpener(nullptr); }
+
+  // Opens the about page over a first screen and presses "给我们评分".
+  void pressRating() {
+    site_.show(std::make_shared<ui::ViewController>());
+    auto about = std::make_shared<ZunoAboutUsViewController>();
+    site_.nav->pushViewController(about, false);
+    site_.window->layoutIfNeeded();
+    about->didSelectRow(*about->tableView(), {1, 0});
+  }
 
   UserInfoTestSite site_;
   std::vector<std::string> opened_;
@@ -130,11 +142,7 @@ TEST_F(AboutSecurityTest, RatingOnAMachineThatCannotOpenThePageSaysWhy) {
   base::Log::setSink([&](const std::string& line) { terminal.push_back(line); });
   testsupport::TempDir folder;
   ASSERT_EQ(base::Log::setFile(folder.path() / "app.log"), "");
-  site_.show(std::make_shared<ui::ViewController>());
-  auto about = std::make_shared<ZunoAboutUsViewController>();
-  site_.nav->pushViewController(about, false);
-  site_.window->layoutIfNeeded();
-  about->didSelectRow(*about->tableView(), {1, 0});  // "给我们评分"
+  pressRating();
   const bool shown = ZunoShellTestSite::waitFor(
       [] { return UserInfoTestSite::hudText() == "无法打开链接：系统中没有可以打开链接的程序"; });
   base::Log::setSink(nullptr);
@@ -150,6 +158,36 @@ TEST_F(AboutSecurityTest, RatingOnAMachineThatCannotOpenThePageSaysWhy) {
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_TRUE(logged[0].starts_with("browser: could not open ")) << logged[0];
   EXPECT_NE(logged[0].find("status 3"), std::string::npos) << logged[0];
+}
+
+// The desktop's opener may take longer than the wait for a browser to find that it has none (it
+// asks the session's services first): the link then counts as opened, and when the opener does
+// give up, the screen still says so.
+TEST_F(AboutSecurityTest, RatingThatTheSystemGivesUpOnLateStillSaysWhy) {
+  base::ScopedManualClock clock;
+  testsupport::TempDir folder;
+  const auto givenUp = folder.path() / "given-up";
+  ui::Application::shared().setURLOpener(nullptr);
+  ui::Application::shared().setLinkOpener(
+      std::make_shared<ui::CommandLinkOpener>(std::vector<std::string>{
+          "sh", "-c",
+          // It ends with the test's folder, whatever happens to the test.
+          "until [ -e '" + givenUp.string() + "' ] || [ ! -d '" + folder.str() +
+              "' ]; do sleep 0.01; done; "
+              "echo 'gio: Operation not supported' >&2; exit 4",
+          "xdg-open"}));
+  ASSERT_EQ(base::Log::setFile(folder.path() / "app.log"), "");
+  pressRating();
+  // Five seconds on, the opener still looking counts as a browser that stays.
+  clock.advance(5);
+  base::RunLoop::main().runPending();
+  EXPECT_EQ(UserInfoTestSite::hudText(), "");
+  std::ofstream(givenUp).put('\n');
+  const bool shown = ZunoShellTestSite::waitFor(
+      [] { return UserInfoTestSite::hudText() == "无法打开链接：打开链接的程序出错了"; });
+  base::Log::setFile({});
+  ui::Application::shared().setLinkOpener(nullptr);
+  EXPECT_TRUE(shown) << UserInfoTestSite::hudText();
 }
 
 TEST_F(AboutSecurityTest, TheSecurityAddressIsSignedAndTagged) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -84,6 +86,30 @@ TEST(LinkOpenerTest, TheCommandsEndDecidesAndItsWordsReachOnlyTheAppsLog) {
     EXPECT_EQ(logged, std::string(c.logged).empty() ? std::vector<std::string>{}
                                                     : std::vector<std::string>{c.logged});
   }
+}
+
+// A command still running at the decision counts as opened; should it fail after all (a program
+// that took its time to find no browser), the caller hears that too.
+TEST(LinkOpenerTest, AFailureAfterTheDecisionIsToldAfterTheOpening) {
+  base::ScopedManualClock clock;
+  testsupport::TempDir folder;
+  const auto givenUp = folder.path() / "given-up";
+  base::Log::setSink([](const std::string&) {});
+  std::vector<LinkOpenResult> results;
+  // It ends with the test's folder, whatever happens to the test.
+  CommandLinkOpener(command("until [ -e '" + givenUp.string() + "' ] || [ ! -d '" + folder.str() +
+                            "' ]; do sleep 0.01; done; exit 4"))
+      .open("https://example.com/", [&](const LinkOpenResult& r) { results.push_back(r); });
+  clock.advance(5);
+  base::RunLoop::main().runPending();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].opened);
+  std::ofstream(givenUp).put('\n');
+  const bool told = base::RunLoop::main().runUntil([&] { return results.size() > 1; });
+  base::Log::setSink(nullptr);
+  ASSERT_TRUE(told);
+  EXPECT_FALSE(results[1].opened);
+  EXPECT_EQ(results[1].reason, "打开链接的程序出错了");
 }
 
 TEST(LinkOpenerTest, TheApplicationTellsTheCallerWhenTheSystemCouldNotOpenALink) {
