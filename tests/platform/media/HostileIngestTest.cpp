@@ -85,6 +85,23 @@ TEST(HostileIngestTest, ACloseAfterThePublishEndsTheStream) {
   EXPECT_EQ(error, "the RTMP server closed the stream");
 }
 
+// Publishes to an ingest that sends `messages` on the air and then the close command, and reads
+// what it sends until the connection ends: why it ended, and the kind of failure.
+void messagesThenClose(const std::vector<HostileRtmpServer::Options::Message>& messages,
+                       std::string& error,
+                       media::PushFailure& failure) {
+  HostileRtmpServer::Options options;
+  options.messagesAfterPublish = messages;
+  options.afterPublish = HostileRtmpServer::AfterPublish::Close;
+  HostileRtmpServer server(options);
+  ASSERT_TRUE(server.ok());
+  media::RtmpPublisher publisher;
+  ASSERT_TRUE(publisher.connect(server.url("key"), kLongConnectTimeout, &error)) << error;
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !publisher.service(&error); },
+                                             std::chrono::duration<double>(kHangBound).count()));
+  failure = publisher.failure();
+}
+
 // What an ingest says to a publisher is small: a message announced beyond the bound, alone or
 // with others under way on other channels, ends the connection as soon as its header is read,
 // however much of it comes. Messages within it are read past, to the close that follows them.
@@ -114,19 +131,12 @@ TEST(HostileIngestTest, AMessageBeyondTheBoundEndsTheConnectionAtItsHeader) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HostileRtmpServer::Options options;
-    options.messagesAfterPublish = c.messages;
-    options.afterPublish = HostileRtmpServer::AfterPublish::Close;
-    HostileRtmpServer server(options);
-    ASSERT_TRUE(server.ok());
-    media::RtmpPublisher publisher;
     std::string error;
-    ASSERT_TRUE(publisher.connect(server.url("key"), kLongConnectTimeout, &error)) << error;
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !publisher.service(&error); },
-                                               std::chrono::duration<double>(kHangBound).count()));
+    media::PushFailure failure = media::PushFailure::None;
+    ASSERT_NO_FATAL_FAILURE(messagesThenClose(c.messages, error, failure));
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(publisher.failure(), c.error == closed ? media::PushFailure::StreamEnded
-                                                     : media::PushFailure::ConnectionLost);
+    EXPECT_EQ(failure, c.error == closed ? media::PushFailure::StreamEnded
+                                         : media::PushFailure::ConnectionLost);
   }
 }
 
@@ -146,16 +156,9 @@ TEST(HostileIngestTest, MessagesLibrtmpWouldMishandleArePassedOver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HostileRtmpServer::Options options;
-    options.messagesAfterPublish = {c.message};
-    options.afterPublish = HostileRtmpServer::AfterPublish::Close;
-    HostileRtmpServer server(options);
-    ASSERT_TRUE(server.ok());
-    media::RtmpPublisher publisher;
     std::string error;
-    ASSERT_TRUE(publisher.connect(server.url("key"), kLongConnectTimeout, &error)) << error;
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !publisher.service(&error); },
-                                               std::chrono::duration<double>(kHangBound).count()));
+    media::PushFailure failure = media::PushFailure::None;
+    ASSERT_NO_FATAL_FAILURE(messagesThenClose({c.message}, error, failure));
     EXPECT_EQ(error, "the RTMP server closed the stream");
   }
 }
