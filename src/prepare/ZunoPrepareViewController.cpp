@@ -677,9 +677,11 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
                               const ZunoResultPtr&) {
         self.abandonStart();
         ProgressHUD::dismissWithoutAnimation();
-        // The site's own refusal leaves the room closed; any other failure (no answer in time,
-        // an answer that cannot be read) may have come after the site opened it.
-        if (!error || !error->isDomainName(ZunoApiErrorDomain) || error->code() >= 0)
+        // The site's own refusal leaves the room closed, and a start never sent (no network)
+        // opened nothing; any other failure (no answer in time, an answer that cannot be read)
+        // may have come after the site opened it.
+        if ((!error || !error->isDomainName(ZunoApiErrorDomain) || error->code() >= 0) &&
+            !ZunoNetAccessHelper::isNoNetworkError(error))
           self.closeOpenedRoom();
         if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::ProbationOver)) {
           self.showTipsView(ZunoTipType::Realname);

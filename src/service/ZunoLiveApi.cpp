@@ -84,21 +84,25 @@ std::shared_ptr<ZunoSimpleApi> ZunoLiveApi::getRtmpUrl(const std::string& roomId
                                                        uint64_t screenType,
                                                        SuccessBlock success,
                                                        FailBlock fail) {
-  if (roomState == RoomStatus::Live) {
-    ++gGoLivesSent;
-    ZunoLiveConfig::sharedConfig().setRoomMaybeLive(
-        ZunoLiveConfig::RoomMaybeLive{roomId, screenType == 1});
-  }
   ZunoNetAccessHelper::Params params{
       {"roomId", base::Value(roomId)},
       {"status", base::Value(std::to_string(static_cast<int64_t>(roomState)))},
       {"type", base::Value(std::to_string(screenType))}};
-  return ZunoNetAccessHelper::request({.url = liveUrl("assistant/live_status_mng"),
-                                       .params = std::move(params),
-                                       .resultKey = "data",
-                                       .resultClass = ZunoMappedClass::model<ZunoLiveStatusMng>(),
-                                       .timeoutSeconds = kGoLiveTimeoutSeconds},
-                                      passOn(std::move(success)), passOn(std::move(fail)));
+  auto sent =
+      ZunoNetAccessHelper::request({.url = liveUrl("assistant/live_status_mng"),
+                                    .params = std::move(params),
+                                    .resultKey = "data",
+                                    .resultClass = ZunoMappedClass::model<ZunoLiveStatusMng>(),
+                                    .timeoutSeconds = kGoLiveTimeoutSeconds},
+                                   passOn(std::move(success)), passOn(std::move(fail)));
+  // Sent, a go-live may open the room whatever comes back (its answer comes on the main queue,
+  // after this).
+  if (sent && roomState == RoomStatus::Live) {
+    ++gGoLivesSent;
+    ZunoLiveConfig::sharedConfig().setRoomMaybeLive(
+        ZunoLiveConfig::RoomMaybeLive{roomId, screenType == 1});
+  }
+  return sent;
 }
 
 void ZunoLiveApi::closeRoom(const std::string& roomId, bool vertical, CloseDone done) {
