@@ -1,15 +1,17 @@
 // What a hand finds at the keyboard, in a real desktop window on a virtual display (Xvfb), by
 // mouse and keys only (xdotool): one table of cases, each a thing that lies over a page (a
-// picker the page shows, the captcha card, a drop-down, an action sheet, an alert) or a page
-// with a form half filled, and the key pressed there. Escape does what a tap outside the cover
-// (or its cancel) does and never reaches the page under it: the page stays with everything
-// typed and picked. On a page whose form holds input Escape only ends the typing; on one with
-// nothing typed it goes back as the page's back button does, the user centre's first page
-// included. In the room of the first broadcast: the option fan, the setting panels after a wheel
-// notch over a slider (the value moved stays), the stop alert (still on the air); and the
-// window as the X server shows it has the topic tip and the fan over the room's comments. The
-// cases run one after the other on one road from the login screen. Skipped where no Xvfb,
-// xdotool or nginx with its RTMP module is installed.
+// picker the page shows, the captcha card, a first-run guide, a drop-down, an action sheet, an
+// alert) or a page with a form half filled, and the key pressed there. Escape does what a tap
+// outside the cover (or its cancel) does and never reaches the page under it: the page stays
+// with everything typed and picked, a wheel's row turned to by hand included. On a page whose
+// form holds input Escape only ends the typing; on one with nothing typed it goes back as the
+// page's back button does, the user centre's first page included. In the room of the first
+// broadcast: the option fan, the setting panels after a wheel notch over a slider (the value
+// moved stays), the shield keyword field (the typing ends with the keyword kept, and the next
+// Escape closes the panel), the stop alert (still on the air), and the end figures ("返回");
+// and the window as the X server shows it has the topic tip and the fan over the room's
+// comments. The cases run one after the other on one road from the login screen. Skipped where
+// no Xvfb, xdotool or nginx with its RTMP module is installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +43,9 @@
 #include "prepare/ZunoPrepareViewController.h"
 #include "room/ZunoVLiveViewController.h"
 #include "room/ZunoVertDanmuSettingView.h"
+#include "room_panels/ZunoLiveKeywordView.h"
 #include "room_panels/ZunoLiveMoreOptionView.h"
+#include "room_panels/ZunoLiveSearchBarView.h"
 #include "room_panels/ZunoLiveToolBarView.h"
 #include "room_panels/ZunoVertBeautySettingView.h"
 #include "tests/app/WindowDriving.h"
@@ -51,6 +55,7 @@
 #include "uikit/ZunoActionSheet.h"
 #include "uikit/ZunoAlertView.h"
 #include "uikit/ZunoImageAlertView.h"
+#include "uikit/ZunoPickerView.h"
 #include "user_centre/ZunoAboutUsViewController.h"
 #include "user_centre/ZunoFeedBackViewController.h"
 #include "user_centre/ZunoUserCenterDefaults.h"
@@ -74,8 +79,10 @@ using windowtest::ViewPtr;
 
 constexpr const char* kNumber = "13912345678";
 constexpr const char* kName = "Li Lei";
-// Where the attestation form keeps its name.
+// Where the attestation form keeps its name, and the row that opens its ID-type wheel.
 constexpr ui::IndexPath kNameRow{0, 0};
+constexpr ui::IndexPath kIdTypeRow{2, 0};
+constexpr const char* kKeyword = "spoiler";
 
 // The whole of `view` inside the screen.
 bool wholeOnScreen(const ViewPtr& view) {
@@ -127,7 +134,9 @@ class Driver : windowtest::Screens {
     road_ = std::make_unique<windowtest::RoadDriver>(
         std::move(road), [this](windowtest::RoadDriver& driver) {
           // The scene-type guide is a step of its own (its hole opens the drop-down).
-          return !sceneTypeGuide() && windowtest::clearFirstRunGuide(driver, guides_, 6);
+          // So is the user-centre guide (Escape takes it away).
+          return !sceneTypeGuide() && !userCentreGuide() &&
+                 windowtest::clearFirstRunGuide(driver, guides_, 6);
         });
     road_->start();
   }
@@ -306,6 +315,19 @@ class Driver : windowtest::Screens {
         viewNamed(ZunoWindow::current(), "ZunoGuideMaskView"));
     return onScreen(mask) && mask->holeButton() ? mask : nullptr;
   }
+  static ViewPtr userCentreGuide() {
+    auto guide = viewNamed(ZunoWindow::current(), "ZunoPrepareGuideView");
+    return onScreen(guide) ? guide : nullptr;
+  }
+  // The first prepare screen's first guide goes with Escape as with a click, and the scene-type
+  // guide follows it.
+  Case guideCase() {
+    Case c{"Escape over the prepare screen's user-centre guide"};
+    c.keys = "Escape";
+    c.over = [] { return userCentreGuide(); };
+    c.kept = [] { return !userCentreGuide() && sceneTypeGuide(); };
+    return c;
+  }
   // The first prepare screen's scene-type guide opens the drop-down when its hole is clicked.
   Case dropDownCase() {
     Case c{"Escape over the prepare screen's scene-type drop-down"};
@@ -471,12 +493,54 @@ class Driver : windowtest::Screens {
       auto field = attestationName();
       return field && field->isFirstResponder() ? field : nullptr;
     };
-    // The typing ends, the form stays with the name, and a second Escape keeps it too.
+    // The typing ends, the form stays with the name.
     c.kept = [this] {
       auto field = attestationName();
       return field && !field->isFirstResponder() && field->text() == kName &&
              top<ZunoUserAttestationViewController>()->attestation().realname == kName;
     };
+    return c;
+  }
+  // The ID-type wheel, whole on the screen, of the attestation form on top.
+  std::shared_ptr<ZunoPickerView> idTypeWheel() const {
+    auto form = top<ZunoUserAttestationViewController>();
+    auto picker = form && pageInPlace() ? form->pickerView() : nullptr;
+    return picker && !picker->isHidden() && wholeOnScreen(picker->pickerView()) ? picker : nullptr;
+  }
+  Case idTypeCase() {
+    Case c{"Escape over the attestation's ID-type wheel after a wheel notch"};
+    c.reach.push_back({"the ID-type row",
+                       [this]() -> ViewPtr {
+                         auto form = top<ZunoUserAttestationViewController>();
+                         auto table = form && pageInPlace() ? form->tableView() : nullptr;
+                         auto cell = table ? table->cellForRow(kIdTypeRow) : nullptr;
+                         return onScreen(cell) ? cell : nullptr;
+                       },
+                       [this] { return idTypeWheel() != nullptr; }});
+    // A notch towards the user turns the wheel to the second type.
+    c.reach.push_back(
+        {"a wheel notch over the ID-type wheel",
+         [this]() -> ViewPtr {
+           auto picker = idTypeWheel();
+           return picker && picker->isUserInteractionEnabled() ? picker->pickerView() : nullptr;
+         },
+         [this] {
+           auto picker = idTypeWheel();
+           note(picker ? "the wheel stands at row " + std::to_string(picker->selectRow())
+                       : "no wheel");
+           return picker && picker->selectRow() == 1;
+         },
+         1});
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr { return idTypeWheel(); };
+    // The row turned to is chosen, as a click beside the wheel chooses it; the name stays.
+    c.kept = [this] {
+      auto form = top<ZunoUserAttestationViewController>();
+      auto picker = form ? form->pickerView() : nullptr;
+      return form && pageInPlace() && picker && picker->isHidden() &&
+             form->attestation().cardType == 1 && form->attestation().realname == kName;
+    };
+    // A second Escape does not leave the form with what it holds.
     Step again{"Escape again on the attestation form",
                [this]() -> ViewPtr {
                  auto form = top<ZunoUserAttestationViewController>();
@@ -487,7 +551,7 @@ class Driver : windowtest::Screens {
                  ++escapesChecked_;
                  // A few looks after the key, the page still stands.
                  return form && pageInPlace() && escapesChecked_ > 8 &&
-                        form->attestation().realname == kName;
+                        form->attestation().realname == kName && form->attestation().cardType == 1;
                }};
     again.pressed = "Escape";
     c.leave.push_back(std::move(again));
@@ -652,6 +716,52 @@ class Driver : windowtest::Screens {
     };
     return c;
   }
+  std::shared_ptr<ui::TextField> keywordField() const {
+    auto r = room();
+    auto bar = r && r->keywordView() ? r->searchBar() : nullptr;
+    return bar ? bar->searchField() : nullptr;
+  }
+  std::shared_ptr<ui::TextField> typedKeywordField() const {
+    auto field = keywordField();
+    return field && field->isFirstResponder() && onScreen(field) ? field : nullptr;
+  }
+  // The shield keyword panel opens ready for typing; Escape ends the typing and keeps the
+  // keyword in sight, and the next Escape closes the panel as a click beside it does.
+  Case keywordCase() {
+    Case c{"Escape while a shield keyword is typed"};
+    c.reach.push_back({"the shield keywords' tool",
+                       [this] { return tool(ZunoLiveToolBarView::kKeywordTag); },
+                       [this] { return typedKeywordField() != nullptr; }});
+    c.reach.push_back({"a keyword", [this]() -> ViewPtr { return typedKeywordField(); },
+                       [this] {
+                         auto field = keywordField();
+                         return field && field->text() == kKeyword;
+                       },
+                       0, [] { return std::string(kKeyword); }});
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr { return typedKeywordField(); };
+    c.kept = [this] {
+      auto r = room();
+      auto field = keywordField();
+      return r && wholeOnScreen(r->keywordView()) && field && !field->isFirstResponder() &&
+             onScreen(field) && field->text() == kKeyword && live();
+    };
+    Step again{"Escape again over the shield keyword panel",
+               [this]() -> ViewPtr {
+                 auto r = room();
+                 auto field = keywordField();
+                 return r && field && !field->isFirstResponder() && wholeOnScreen(r->keywordView())
+                            ? r->keywordView()
+                            : nullptr;
+               },
+               [this] {
+                 auto r = room();
+                 return r && !r->keywordView() && live();
+               }};
+    again.pressed = "Escape";
+    c.leave.push_back(std::move(again));
+    return c;
+  }
   Case stopAlertCase() {
     Case c{"Escape over the stop alert"};
     c.reach.push_back({"the room's close button",
@@ -660,9 +770,25 @@ class Driver : windowtest::Screens {
     c.keys = "Escape";
     c.over = [] { return stopAlert(); };
     c.kept = [this] { return !stopAlert() && room() && live(); };
-    for (Step& step :
-         windowtest::endTheBroadcast([this] { return roomView(); }, [] { return true; }))
+    auto ending = windowtest::endTheBroadcast([this] { return roomView(); }, [] { return true; });
+    ending.pop_back();  // the end figures' "返回": Escape presses it (endFiguresCase)
+    for (Step& step : ending)
       c.leave.push_back(std::move(step));
+    return c;
+  }
+  Case endFiguresCase() {
+    Case c{"Escape over the end figures"};
+    c.keys = "Escape";
+    c.over = [this]() -> ViewPtr {
+      auto p = prepare();
+      auto end = p ? p->endView() : nullptr;
+      return onScreen(end) ? end : nullptr;
+    };
+    // Gone as "返回" takes them, the prepare screen's bars back.
+    c.kept = [this] {
+      auto p = prepare();
+      return p && !onScreen(p->endView()) && onScreen(p->bottomView());
+    };
     return c;
   }
   std::vector<Case> roomCases() {
@@ -698,18 +824,22 @@ class Driver : windowtest::Screens {
           return panel ? panel->danmuSizeSlider() : nullptr;
         },
         [](float before, float now) { return now > before; }));
+    out.push_back(keywordCase());
     out.push_back(stopAlertCase());
+    out.push_back(endFiguresCase());
     return out;
   }
 
   std::vector<Case> cases() {
     std::vector<Case> out = phoneFormCases();
     out.push_back(captchaCase());
+    out.push_back(guideCase());
     out.push_back(dropDownCase());
     out.push_back(centreCase());
     out.push_back(sheetCase());
     out.push_back(alertCase());
     out.push_back(attestationCase());
+    out.push_back(idTypeCase());
     for (Case& c : roomCases())
       out.push_back(std::move(c));
     return out;
