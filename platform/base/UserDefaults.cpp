@@ -144,6 +144,7 @@ void UserDefaults::resetLocked() {
   values_.clear();
   registered_.clear();
   lastError_.clear();
+  unreadable_.clear();
   dirty_ = false;
   ++generation_;
 }
@@ -166,8 +167,27 @@ void UserDefaults::ensureLoadedLocked() const {
   values_.clear();
   if (!FileUtil::exists(path_))
     return;
-  std::string error;
-  auto root = PropertyList::readFile(path_, &error, kMaxFileSize);
+  FileUtil::ReadError readError;
+  const std::optional<std::string> text = FileUtil::readFile(path_, readError, kMaxFileSize);
+  if (!text && readError.kind == FileUtil::ReadError::Kind::Unreadable) {
+    // There but not to be opened or read (its permissions, a failing disk): nothing says it is
+    // corrupt, so it stays where it is and nothing is written over it this run; what it holds
+    // (the login among it) comes back once it can be read.
+    unreadable_ = readError.text;
+    lastError_ = readError.text;
+    Log::write("settings: cannot be read: " + readError.text +
+               "; left as it is and not written over; this run starts without the settings and "
+               "keeps none of its changes");
+    return;
+  }
+  std::string error = readError.text;
+  std::optional<Value> root;
+  if (text) {
+    std::string parseError;
+    root = PropertyList::readXml(*text, &parseError);
+    if (!root)
+      error = path_.string() + ": " + parseError;
+  }
   if (root && root->isDictionary()) {
     values_ = std::move(root->dictionaryItems());
     // A file left readable by others by an older writer is closed down now.
@@ -346,6 +366,10 @@ bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
     if (!loaded_ || !dirty_)
       return true;
+    if (!unreadable_.empty()) {
+      lastError_ = "not written: " + path_.string() + " could not be read and stays as it is";
+      return false;
+    }
     snapshot = Value(values_);
     path = path_;
     generation = generation_;
@@ -385,6 +409,12 @@ Value::Dictionary UserDefaults::persistentDomain() const {
   std::lock_guard lock(mutex_);
   ensureLoadedLocked();
   return values_;
+}
+
+std::string UserDefaults::unreadableFile() const {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  return unreadable_;
 }
 
 std::string UserDefaults::lastError() const {

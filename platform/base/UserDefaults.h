@@ -25,6 +25,9 @@ namespace base {
 // Registered defaults answer reads of keys never written and are never stored. Every member
 // may be called from any thread.
 //
+// A file that is there but cannot be opened or read is no corrupt one: it stays where it is,
+// unwritten (unreadableFile()).
+//
 // A file is at most kMaxFileSize: settings are small, and a larger file (which would take
 // several times its size in memory to read) is set aside unread as a corrupt one is, as
 // "<file>.corrupt". Nor is a store grown beyond it written: its file keeps the last contents
@@ -103,6 +106,10 @@ class UserDefaults {
 
   // The last load or write failure, for diagnostics; "" when none.
   std::string lastError() const;
+  // Why the store's file could not be opened or read (its permissions, a failing disk), ""
+  // when it was read or is not there. Such a file is left as it is, and never written over
+  // while the store lasts: the store starts empty and keeps its changes in memory only.
+  std::string unreadableFile() const;
 
  private:
   explicit UserDefaults(std::string suiteName);
@@ -123,6 +130,7 @@ class UserDefaults {
   mutable std::filesystem::path path_ GUARDED_BY(mutex_);
   mutable Value::Dictionary values_ GUARDED_BY(mutex_);
   mutable std::string lastError_ GUARDED_BY(mutex_);
+  mutable std::string unreadable_ GUARDED_BY(mutex_);  // unreadableFile()
   Value::Dictionary registered_ GUARDED_BY(mutex_);
   bool dirty_ GUARDED_BY(mutex_) = false;
   // Counts changes, so a write knows whether it caught the last one.

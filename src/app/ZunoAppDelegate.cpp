@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoPosterViewController.h"
@@ -21,6 +23,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
@@ -62,6 +65,21 @@ std::string processName() {
   std::string full(path, static_cast<size_t>(n));
   auto slash = full.rfind('/');
   return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+// The home's folders that keep what the app writes as it runs: one that is a file instead
+// leaves that off for the run, which is said once, with what goes without it.
+void tellHomeFoldersThatAreFiles() {
+  const std::filesystem::path library = base::AppFolders::library();
+  const std::pair<std::filesystem::path, std::string> folders[] = {
+      {library / "Logs", "the log file is off (the terminal still hears what it would)"},
+      {sdk::CrashReporter::reportFolder(), "stall reports are off"},
+      {library / "Caches", "caches are off (nothing fetched is kept for the next run)"},
+  };
+  for (const auto& [folder, off] : folders) {
+    if (base::FileUtil::exists(folder) && !base::FileUtil::isFolder(folder))
+      base::Log::write("castnova: " + off + ": " + folder.string() + " is a file, not a folder");
+  }
 }
 
 }  // namespace
@@ -240,6 +258,10 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
   settingsProblem_ = base::AppFolders::preferencesWriteProblem();
   if (!settingsProblem_.empty())
     base::Log::write("castnova: settings cannot be kept: " + settingsProblem_);
+  // A file that cannot be read is left as it is (the store says so in the log): the anchor
+  // finds the login gone and is told why on the first screen.
+  settingsUnreadable_ = base::UserDefaults::standardUserDefaults().unreadableFile();
+  tellHomeFoldersThatAreFiles();
   // The settings store and the app font come first, on the main thread.
   auto& config = ZunoLiveConfig::sharedConfig();
   ZunoFont::load();
@@ -369,7 +391,9 @@ void ZunoAppDelegate::initView() {
     window_->setRootViewController(std::make_shared<ZunoPosterViewController>());
   else
     window_->switchRootViewController();
-  if (!settingsProblem_.empty())
+  if (!settingsUnreadable_.empty())
+    ProgressHUD::showError(kSettingsUnreadableText);
+  else if (!settingsProblem_.empty())
     ProgressHUD::showError(kSettingsNotKeptText);
 }
 

@@ -35,6 +35,9 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   // Said on the screen when the app home cannot keep the settings; the log has the folder and
   // the cause.
   static constexpr const char* kSettingsNotKeptText = "设置无法保存：应用目录不可写";
+  // Said on the screen when the settings file is there but cannot be read (its permissions):
+  // it is left as it is, and the run starts without the login it holds.
+  static constexpr const char* kSettingsUnreadableText = "设置无法读取：设置文件不可读";
 
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override;
 
@@ -91,4 +94,6 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   // Why the settings cannot be kept in the app home, told once the first screen is up; "" when
   // they can.
   std::string settingsProblem_;
+  // Why the settings file could not be read, told once the first screen is up; "" when it was.
+  std::string settingsUnreadable_;
 };

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
@@ -17,9 +19,11 @@
 #include "live_container/ZunoLiveViewController.h"
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/FolderLock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/WebView.h"
@@ -70,6 +74,17 @@ class AppStartupTest : public ::testing::Test {
     auto delegate = std::make_shared<ZunoAppDelegate>();
     ui::Application::shared().setDelegate(delegate);
     ui::Application::shared().launch();
+    return delegate;
+  }
+  // launch(), keeping in `lines` what the log says during it that holds `part`.
+  std::shared_ptr<ZunoAppDelegate> launchHearing(const std::string& part,
+                                                 std::vector<std::string>& lines) {
+    base::Log::setSink([&lines, part](const std::string& line) {
+      if (line.find(part) != std::string::npos)
+        lines.push_back(line);
+    });
+    auto delegate = launch();
+    base::Log::setSink(nullptr);
     return delegate;
   }
 
@@ -250,12 +265,7 @@ TEST_F(AppStartupTest, AHomeThatCannotKeepSettingsIsToldInTheLogAndOnTheScreen) 
   std::ofstream(blocked) << "a file where the home folder belongs";
   base::AppFolders::setHome(blocked);
   std::vector<std::string> lines;
-  base::Log::setSink([&](const std::string& line) {
-    if (line.find("settings cannot be kept") != std::string::npos)
-      lines.push_back(line);
-  });
-  auto delegate = launch();
-  base::Log::setSink(nullptr);
+  auto delegate = launchHearing("settings cannot be kept", lines);
   const std::string reason = "cannot make folder " + blocked.string() + ": File exists";
   EXPECT_EQ(lines, std::vector<std::string>{"castnova: settings cannot be kept: " + reason});
   ProgressHUD::dismissWithoutAnimation();
@@ -263,6 +273,58 @@ TEST_F(AppStartupTest, AHomeThatCannotKeepSettingsIsToldInTheLogAndOnTheScreen) 
   auto label = ProgressHUD::shared()->label();
   EXPECT_EQ(label ? label->text() : "", ZunoAppDelegate::kSettingsNotKeptText);
   base::AppFolders::setHome(home);
+}
+
+// A settings file the app cannot read (its permissions; here a read that fails whoever reads,
+// as root reads a file of any mode) is left as it is and said in the log and on the first
+// screen; the login it holds is back once it can be read.
+TEST_F(AppStartupTest, ASettingsFileThatCannotBeReadIsLeftAsItIsAndToldOnTheScreen) {
+  auto& store = base::UserDefaults::standardUserDefaults();
+  store.setObject("kept", "session");
+  ASSERT_TRUE(store.synchronize());
+  const std::filesystem::path file = store.filePath();
+  const std::filesystem::path readable = file.parent_path() / "readable.plist";
+  ASSERT_TRUE(base::FileUtil::move(file, readable));
+  std::filesystem::create_symlink("/proc/self/mem", file);
+  site_.relaunch();
+  std::vector<std::string> lines;
+  auto delegate = launchHearing("cannot be read", lines);
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].find("settings: cannot be read: cannot read " + file.string() + ": "), 0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find("; left as it is and not written over;"), std::string::npos) << lines[0];
+  ProgressHUD::dismissWithoutAnimation();
+  delegate->initView();
+  auto label = ProgressHUD::shared()->label();
+  EXPECT_EQ(label ? label->text() : "", "设置无法读取：设置文件不可读");
+  ProgressHUD::dismissWithoutAnimation();
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_FALSE(base::FileUtil::exists(file.string() + ".corrupt"));
+
+  ASSERT_TRUE(base::FileUtil::remove(file));
+  ASSERT_TRUE(base::FileUtil::move(readable, file));
+  site_.relaunch();
+  EXPECT_EQ(store.stringForKey("kept"), "session");
+}
+
+// Where the home's log, stall-report or cache folder is a file, that much is off for the run,
+// and said once as the app starts.
+TEST_F(AppStartupTest, HomeFoldersThatAreFilesAreToldWithWhatIsOff) {
+  const std::filesystem::path library = base::AppFolders::library();
+  for (const char* name : {"Logs", "CrashReports", "Caches"}) {
+    ASSERT_TRUE(base::FileUtil::remove(library / name));
+    std::ofstream(library / name) << "a file where a folder belongs";
+  }
+  std::vector<std::string> lines;
+  launchHearing("is a file, not a folder", lines);
+  const std::string lib = library.string();
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "castnova: the log file is off (the terminal still hears what it would): " + lib +
+                    "/Logs is a file, not a folder",
+                "castnova: stall reports are off: " + lib + "/CrashReports is a file, not a folder",
+                "castnova: caches are off (nothing fetched is kept for the next run): " + lib +
+                    "/Caches is a file, not a folder"}));
 }
 
 TEST_F(AppStartupTest, SettingsAreWrittenSoonAfterAChange) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -286,6 +288,64 @@ TEST_F(UserDefaultsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
   restart(false);
   EXPECT_TRUE(d.persistentDomain().empty());
   EXPECT_NE(d.lastError().find("not a dictionary"), std::string::npos);
+}
+
+// A settings file the app cannot open or read is no corrupt one: it stays as it is, the store
+// starts empty and writes nothing over it, and once the file can be read again (its owner
+// mends its permissions) what it held is all there, the session among it.
+class UnreadableSettingsTest : public UserDefaultsTest {
+ protected:
+  std::filesystem::path keptFile() {
+    auto& d = UserDefaults::standardUserDefaults();
+    d.setObject("session", "kept");
+    EXPECT_TRUE(d.synchronize());
+    restart(false);
+    return d.filePath();
+  }
+  // `mend` makes the file readable again.
+  void expectLeftAsItIs(const std::filesystem::path& file, const std::function<void()>& mend) {
+    std::vector<std::string> lines;
+    base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
+    auto& d = UserDefaults::standardUserDefaults();
+    EXPECT_TRUE(d.objectForKey("session").isNull());
+    d.objectForKey("other");
+    base::Log::setSink(nullptr);
+    EXPECT_NE(d.unreadableFile().find(file.string()), std::string::npos) << d.unreadableFile();
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].find("settings: cannot be read: "), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("; left as it is and not written over;"), std::string::npos)
+        << lines[0];
+    EXPECT_FALSE(FileUtil::exists(prefs() / "Castnova.plist.corrupt"));
+
+    d.setObject("session", "new");
+    EXPECT_FALSE(d.synchronize()) << "nothing is written over it";
+    restart(true);
+    mend();
+    EXPECT_EQ(d.stringForKey("session"), "kept");
+    EXPECT_EQ(d.unreadableFile(), "");
+  }
+};
+
+TEST_F(UnreadableSettingsTest, AFileWhoseReadFailsIsLeftAsItIs) {
+  const auto file = keptFile();
+  const auto kept = prefs() / "kept.plist";
+  ASSERT_TRUE(FileUtil::move(file, kept));
+  // A read that fails whoever reads, as a failing disk's does.
+  std::filesystem::create_symlink("/proc/self/mem", file);
+  expectLeftAsItIs(file, [&] {
+    EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link is where it was";
+    ASSERT_TRUE(FileUtil::move(kept, file));
+  });
+}
+
+TEST_F(UnreadableSettingsTest, AFileTheAppMayNotReadIsLeftAsItIs) {
+  const auto file = keptFile();
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  if (::access(file.c_str(), R_OK) == 0) {
+    ::chmod(file.c_str(), 0600);
+    GTEST_SKIP() << "this process reads any file whatever its mode (it runs as root)";
+  }
+  expectLeftAsItIs(file, [&] { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); });
 }
 
 // A settings file far beyond what settings take is not read (it would take several times its
