@@ -389,14 +389,10 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
       return fail("the push to " + net::maskedAddress(core->rtmpUrl()) +
                   " failed: " + core->lastPushFailure().reason);
   }
-  // While the walk only waits on the air, it looks at the room's counters once a second (they
-  // only grow) and last as the stay ends: looking through the whole room at each tick is the
-  // walk's own cost, not the app's, and a bench of the app counts it.
+  // While the walk only waits on the air, it looks at the room's counters once a second.
   std::shared_ptr<ZunoLiveToolBarView> toolBar;
-  if (step_ != Step::OnAir || now - sampledAt_ >= 1 || inStep >= liveSeconds_) {
+  if (lookPace_.looksAt(now, step_ == Step::OnAir, inStep >= liveSeconds_))
     toolBar = sample(*roomView);
-    sampledAt_ = now;
-  }
 
   switch (step_) {
     case Step::Room:

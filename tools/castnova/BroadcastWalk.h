@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "SiteExchanges.h"
+#include "WalkLookPace.h"
 #include "WalkReport.h"
 #include "platform/base/NotificationCenter.h"
 
@@ -112,7 +113,7 @@ class BroadcastWalk {
   Step step_ = Step::Room;
   double since_ = -1;
   double onAirSince_ = -1;  // when the push was first seen pushing
-  double sampledAt_ = -1;   // when the room's counters were last looked at
+  WalkLookPace lookPace_;   // when the room's counters are looked at
   int panel_ = 0;           // index of the tool button being walked
   int attempts_ = 0;        // close taps tried for the open panel
   size_t tabPage_ = 0;      // the tab panel's page being shown
