@@ -15,6 +15,16 @@
 //   4  the gift ranking with 10 ZWJ chains of 100,000 characters      3.5 MB
 //   5  the gift ranking with 6 names of one letter and 300,000 marks  3.6 MB
 //
+// And replies within every bound of bytes and list lengths that hold as much as a reply may
+// once read, each the route's own reply with one more member (every request of the run):
+//
+//   6  the room's gift catalogue with 145,000 short keys              1.6 MB
+//   7  the room's data and its gift catalogue, 145,000 keys each      1.6 MB each
+//   8  every /live and /account/api route at once: 60,000 keys each,  0.6 MB each
+//      145,000 on the two routes whose lists run to ten thousand
+//   9  the room's gift catalogue with 696 lists of 513 zeros          0.7 MB
+//   10 the phone check of the registration, gzip: a text of 60 MB     60 MB unpacked
+//
 // Figures on the 8-core build machine (shared with other work), peak_MB / end_MB. "first" is
 // before the walk let go of the reply bodies it kept of its last 64 site exchanges, "second"
 // after. What was left above the baseline was the app's. Each gift reloads the seven-day
@@ -39,6 +49,22 @@
 //   4       425 / 390 MB     172 / 147 MB     158 / 153 MB
 //   5       423 / 362 MB     164 / 143 MB     158 / 129 MB
 //
+// Cases 6 to 10, peak_MB: "before" reads a reply of more than a megabyte as it arrives but
+// copies what it read for its check and again for a result it wraps, counts an object's member
+// at 120 bytes where its tree node takes 128 and a list at its items where its capacity may be
+// twice them, and holds a passport reply whole; "after" takes the reply read for its check,
+// wraps the reply's own value, counts the blocks the allocator gives, keeps a list's items' room
+// once it is read, and reads the passport replies as they arrive. Two runs after; the goal is
+// at most half as much again as a plain walk.
+//
+//   case   before     after
+//   0       99 MB     100, 101 MB
+//   6      139 MB     106, 113 MB
+//   7      167 MB     121, 120 MB
+//   8      158 MB     133, 131 MB
+//   9      126 MB     107, 107 MB
+//   10     408 MB     100, 102 MB
+//
 // Not part of ctest: each case is a whole walk of about a minute and a half. peak_MB and
 // end_MB are the figures; walked is 1 when the walk ended well (a case whose walk fails
 // measures less road).
@@ -49,9 +75,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -125,6 +153,49 @@ json recentComments(const std::vector<std::string>& texts) {
   return {{"room", room}, {"admin", json::array()}};
 }
 
+// `count` short keys ("k0":0,...) or `lists` lists of `zeros` zeros, as one member.
+std::string keysMember(size_t count) {
+  nlohmann::json keys = nlohmann::json::object();  // sorted: one look-up a key, not a walk
+  for (size_t i = 0; i < count; ++i)
+    keys["k" + std::to_string(i)] = 0;
+  return "\"pad\":" + keys.dump();
+}
+
+std::string listsMember(size_t lists, size_t zeros) {
+  return "\"pad\":" + json(std::vector<std::vector<int>>(lists, std::vector<int>(zeros, 0))).dump();
+}
+
+// The route's own reply (a JSON object) with `member` added at its top level.
+sitesim::Reply withMember(sitesim::Reply reply, const std::string& member) {
+  std::string& body = reply.body;
+  const size_t last = body.find_last_not_of(" \r\n");
+  if (body.empty() || body.front() != '{' || last == std::string::npos || body[last] != '}')
+    return reply;
+  const bool empty = body.find_first_not_of(" \r\n", 1) == last;
+  body.insert(last, (empty ? "" : ",") + member);
+  return reply;
+}
+
+// Adds to the replies of the routes `member` names (its member for a path, empty for none) for
+// every request of the run; the size the member adds to one reply of the route at `probe`.
+size_t padReplies(sitesim::HttpServer& http,
+                  std::function<const std::string*(const std::string& path)> member,
+                  const std::string& probe,
+                  bool gzip = false) {
+  http.setAround(
+      [member, gzip](const sitesim::Request& request, const sitesim::HttpServer::Handler& h) {
+        sitesim::Reply reply = h(request);
+        if (const std::string* added = member(request.path); added && !added->empty()) {
+          reply = withMember(std::move(reply), *added);
+          if (gzip)
+            reply.gzipped();
+        }
+        return reply;
+      });
+  const std::string* added = member(probe);
+  return added ? added->size() : 0;
+}
+
 // Answers every request of the case's routes with its long texts; the size of one round of them.
 size_t scriptCase(int which, sitesim::HttpServer& http) {
   constexpr int kEvery = 100000;  // every request of the run
@@ -162,7 +233,52 @@ size_t scriptCase(int which, sitesim::HttpServer& http) {
     default:
       break;
   }
-  return bytes;
+  if (which < 6)
+    return bytes;
+  static const std::string kGifts = "/live/mhand/Assistant/getRoomGift";
+  static const std::string kRoom = "/live/AppRoom/index";
+  auto large = std::make_shared<std::string>(keysMember(145000));
+  switch (which) {
+    case 6:
+      return padReplies(
+          http, [large](const std::string& path) { return path == kGifts ? large.get() : nullptr; },
+          kGifts);
+    case 7:
+      return padReplies(
+          http,
+          [large](const std::string& path) {
+            return path == kGifts || path == kRoom ? large.get() : nullptr;
+          },
+          kGifts);
+    case 8: {
+      auto small = std::make_shared<std::string>(keysMember(60000));
+      return padReplies(
+          http,
+          [large, small](const std::string& path) -> const std::string* {
+            if (path == kGifts || path == kRoom)
+              return large.get();
+            if (path.starts_with("/live/") || path.starts_with("/account/api/"))
+              return small.get();
+            return nullptr;
+          },
+          "/live/AppRoom/getGiftTop");
+    }
+    case 9: {
+      auto lists = std::make_shared<std::string>(listsMember(696, 513));
+      return padReplies(
+          http, [lists](const std::string& path) { return path == kGifts ? lists.get() : nullptr; },
+          kGifts);
+    }
+    case 10: {
+      static const std::string kCheck = "/passport/api/reg/checkTel";
+      auto text = std::make_shared<std::string>("\"pad\":\"" + std::string(60u << 20, 'x') + "\"");
+      return padReplies(
+          http, [text](const std::string& path) { return path == kCheck ? text.get() : nullptr; },
+          kCheck, true);
+    }
+    default:
+      return 0;
+  }
 }
 
 void BM_WalkWithLongTexts(benchmark::State& state) {
@@ -199,7 +315,7 @@ void BM_WalkWithLongTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkWithLongTexts)
     ->ArgName("case")
-    ->DenseRange(0, 5)
+    ->DenseRange(0, 10)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
