@@ -672,8 +672,9 @@ TEST(JsonTest, WhatTheValueReadHoldsIsCountedAtWhatItsBlocksTake) {
     std::string error;
     const std::optional<Value> read = Json::parse(c.text, bound, &error);
     EXPECT_EQ(!read, c.refused) << error;
-    if (c.refused)
+    if (c.refused) {
       EXPECT_EQ(error, "too large: values of more than 1000000 bytes once read");
+    }
   }
 }
 
