@@ -5,29 +5,39 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <system_error>
-
-#include "platform/base/CheckedMutex.h"
 
 namespace base {
 
 namespace {
 
 // The temporary files of the atomic writes under way, so that the process's end can take
-// them away; once it has, no write makes another.
-struct AtomicWrites {
-  CheckedMutex mutex;
-  std::set<std::string> temporaries GUARDED_BY(mutex);
-  bool abandoned GUARDED_BY(mutex) = false;
+// them away, however it comes: in slots that a signal's handler may read (no lock, nothing
+// allocated). Once the end has come no write makes another. A write that finds no free slot
+// (more than kWriteSlots at once, or a path longer than a slot) goes on unrecorded.
+struct WriteSlot {
+  // Free (0), taken by the thread of this id while its write makes its file, or Named (-1)
+  // once `path` names it.
+  std::atomic<pid_t> state{0};
+  char path[PATH_MAX];
 };
+constexpr pid_t kSlotFree = 0, kSlotNamed = -1;
+constexpr size_t kWriteSlots = 64;
+WriteSlot gWriteSlots[kWriteSlots];
+std::atomic<bool> gWritesAbandoned{false};
 
-AtomicWrites& atomicWrites() {
-  static AtomicWrites* writes = new AtomicWrites;  // never destroyed: any thread, to the end
-  return *writes;
+WriteSlot* takeWriteSlot() {
+  const pid_t self = ::gettid();
+  for (WriteSlot& slot : gWriteSlots) {
+    pid_t free = kSlotFree;
+    if (slot.state.compare_exchange_strong(free, self))
+      return &slot;
+  }
+  return nullptr;
 }
 
 // A temporary file's name, as writeFileAtomically makes it: "." NAME ".tmp-" and six
@@ -241,32 +251,34 @@ bool FileUtil::writeFileAtomically(const Path& path,
   std::string pattern = (folder / ("." + path.filename().string() + std::string(kTemporaryMark) +
                                    std::string(kTemporaryChosen, 'X')))
                             .string();
-  AtomicWrites& writes = atomicWrites();
-  int fd = -1;
-  {
-    std::lock_guard lock(writes.mutex);
-    if (writes.abandoned) {
-      if (error)
-        *error = "the process is ending: " + path.string() + " is not written";
-      return false;
+  // However the write ends, its temporary file is no longer the process end's to remove.
+  struct Recorded {
+    WriteSlot* slot = takeWriteSlot();
+    ~Recorded() {
+      if (slot)
+        slot->state.store(kSlotFree);
     }
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0)
-      writes.temporaries.insert(pattern);
+  } recorded;
+  // Taken before this look: an end that comes after it waits for the slot to be named.
+  if (gWritesAbandoned.load()) {
+    if (error)
+      *error = "the process is ending: " + path.string() + " is not written";
+    return false;
+  }
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (recorded.slot) {
+    if (fd >= 0 && pattern.size() < sizeof recorded.slot->path) {
+      std::memcpy(recorded.slot->path, pattern.c_str(), pattern.size() + 1);
+      recorded.slot->state.store(kSlotNamed);
+    } else {
+      recorded.slot->state.store(kSlotFree);
+      recorded.slot = nullptr;
+    }
   }
   if (fd < 0) {
     setError(error, "cannot create a temporary file in", folder, errno);
     return false;
   }
-  // However the write ends, its temporary file is no longer the process end's to remove.
-  struct Registered {
-    AtomicWrites& writes;
-    const std::string& temporary;
-    ~Registered() {
-      std::lock_guard lock(writes.mutex);
-      writes.temporaries.erase(temporary);
-    }
-  } registered{writes, pattern};
   auto fail = [&](const char* what, int code) {
     ::close(fd);
     ::unlink(pattern.c_str());
@@ -298,13 +310,19 @@ bool FileUtil::writeFileAtomically(const Path& path,
 }
 
 void FileUtil::abandonAtomicWrites() {
-  AtomicWrites& writes = atomicWrites();
-  std::lock_guard lock(writes.mutex);
-  writes.abandoned = true;
-  // A write that has its file open goes on into the unlinked file, and its rename then fails.
-  for (const std::string& temporary : writes.temporaries)
-    ::unlink(temporary.c_str());
-  writes.temporaries.clear();
+  gWritesAbandoned.store(true);
+  // Another thread's write making its file names it in a moment, or gives up (waited for by
+  // spinning: a signal's handler may do no more); this thread's own, when a handler interrupted
+  // it there, has made none yet. One that has its file open goes on into the unlinked file, and
+  // its rename then fails.
+  const pid_t self = ::gettid();
+  for (WriteSlot& slot : gWriteSlots) {
+    pid_t state = slot.state.load();
+    while (state > 0 && state != self)
+      state = slot.state.load();
+    if (state == kSlotNamed)
+      ::unlink(slot.path);
+  }
 }
 
 size_t FileUtil::removeAbandonedTemporaryFiles(const Path& folder) {

@@ -82,7 +82,8 @@ class FileUtil {
                                   Flush flush = Flush::Now);
   // The temporary files of the atomic writes under way are removed, and every atomic write
   // from now on fails without making one: for the very end of a process that ends without
-  // waiting for its other threads, whose writes could not finish anyway. Any thread.
+  // waiting for its other threads, whose writes could not finish anyway. Any thread, and
+  // async-signal-safe: a signal's handler that ends the process at once may call it.
   static void abandonAtomicWrites();
   // Removes the temporary files (".NAME.tmp-XXXXXX") that atomic writes under `folder` and
   // its subfolders left behind when their process ended in the middle of one: for a folder

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/base/FileUtil.h"
+
 namespace host {
 
 namespace {
@@ -40,8 +42,11 @@ void onTerminatingSignal(int signal) {
     return;
   }
   // Someone who asks twice, or while the room is being closed, does not want to wait.
-  if (gEnding.load() || gAsked.exchange(true))
+  if (gEnding.load() || gAsked.exchange(true)) {
+    // Nor to find a file being written left as its temporary half.
+    base::FileUtil::abandonAtomicWrites();
     _exit(128 + signal);
+  }
   gSignal.compare_exchange_strong(none, signal);
   wakeLoop();
   errno = savedErrno;

@@ -91,4 +91,18 @@ double residentMegabytes() {
   return 0;
 }
 
+std::filesystem::path folderOfTestProcess(const std::string& name, pid_t test) {
+  return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(test));
+}
+
+std::vector<std::string> temporaryFilesUnder(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().filename().string().find(".tmp-") != std::string::npos)
+      found.push_back(it->path().string());
+  return found;
+}
+
 }  // namespace testsupport

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "platform/base/Clock.h"
 
@@ -49,5 +52,13 @@ std::string repeated(std::string_view piece, size_t times);
 // The process's resident memory now (VmRSS), in megabytes: what benchmarks of hostile input
 // report.
 double residentMegabytes();
+
+// The folder `name` of the test process `test`, under the system's temporary folder: one that a
+// death test's child, which runs the test afresh, finds as the test made it (the test asks with
+// getpid(), the child with getppid()).
+std::filesystem::path folderOfTestProcess(const std::string& name, pid_t test);
+
+// The temporary files of atomic writes (".NAME.tmp-XXXXXX") under `folder` and its subfolders.
+std::vector<std::string> temporaryFilesUnder(const std::filesystem::path& folder);
 
 }  // namespace testsupport

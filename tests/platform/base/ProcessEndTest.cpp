@@ -86,18 +86,15 @@ TEST(ProcessEndDeathTest, TheSettingsAreWrittenBeforeTheEnd) {
 TEST(ProcessEndDeathTest, AtomicWritesUnderWayLeaveNoTemporaryFileBehind) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   constexpr int kEnds = 20, kThreads = 4;
-  // The child runs this test afresh: it finds the folder by the test's process, its parent.
-  auto folderOf = [](pid_t test) {
-    return std::filesystem::temp_directory_path() /
-           ("castnova-ending-writes-" + std::to_string(test));
-  };
-  const std::filesystem::path folder = folderOf(::getpid());
+  const std::filesystem::path folder =
+      testsupport::folderOfTestProcess("castnova-ending-writes", ::getpid());
   std::filesystem::create_directories(folder);
   for (int end = 0; end < kEnds; ++end) {
     SCOPED_TRACE(end);
     EXPECT_EXIT(
         {
-          const std::filesystem::path shared = folderOf(::getppid());
+          const std::filesystem::path shared =
+              testsupport::folderOfTestProcess("castnova-ending-writes", ::getppid());
           const std::string data(size_t{4} << 20, 'x');
           keepWorkingOnThreads(kThreads, [&data, shared](int t) {
             FileUtil::writeFileAtomically(shared / ("file" + std::to_string(t)), data, 0600,
@@ -106,11 +103,7 @@ TEST(ProcessEndDeathTest, AtomicWritesUnderWayLeaveNoTemporaryFileBehind) {
           endProcess(0);
         },
         testing::ExitedWithCode(0), "");
-    std::vector<std::string> left;
-    for (const std::string& name : FileUtil::listFolder(folder))
-      if (name.find(".tmp-") != std::string::npos)
-        left.push_back(name);
-    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(testsupport::temporaryFilesUnder(folder), std::vector<std::string>{});
   }
   std::filesystem::remove_all(folder);
 }

@@ -1,8 +1,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +16,7 @@
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/Clock.h"
+#include "platform/base/FileUtil.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
@@ -277,6 +282,52 @@ TEST(HostDeathTest, ASignalWhileEndingEndsTheProcessAtOnce) {
         },
         testing::ExitedWithCode(128 + SIGINT), "");
   }
+}
+
+// The process that a second signal ends at once leaves no temporary file of a write that
+// other threads had under way (the settings, a picture for the cache): the next start would
+// find it, for good, in the app's home. Four threads write four megabytes each over and over.
+TEST(HostDeathTest, ASignalThatEndsTheProcessAtOnceLeavesNoHalfWrittenFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr int kEnds = 10, kThreads = 4;
+  const std::filesystem::path folder =
+      testsupport::folderOfTestProcess("castnova-signalled-writes", ::getpid());
+  std::filesystem::create_directories(folder);
+  for (int end = 0; end < kEnds; ++end) {
+    SCOPED_TRACE(end);
+    EXPECT_EXIT(
+        {
+          const std::filesystem::path shared =
+              testsupport::folderOfTestProcess("castnova-signalled-writes", ::getppid());
+          std::atomic<int> writing{0};
+          for (int t = 0; t < kThreads; ++t)
+            std::thread([&writing, shared, t] {
+              const std::string data(size_t{4} << 20, 'x');
+              ++writing;
+              for (;;)
+                base::FileUtil::writeFileAtomically(shared / ("file" + std::to_string(t)), data,
+                                                    0600, nullptr, base::FileUtil::Flush::Later);
+            }).detach();
+          while (writing.load() < kThreads)
+            std::this_thread::yield();
+          base::ScopedManualClock clock;
+          auto& app = ui::Application::shared();
+          app.reset();
+          host::Options options;
+          options.headless = true;
+          options.maxSeconds = 1;
+          options.exitDrainSeconds = 30;
+          options.pendingWorkOnExit = [] {
+            raise(SIGINT);
+            return true;
+          };
+          host::run(app, options);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(128 + SIGINT), "");
+    EXPECT_EQ(testsupport::temporaryFilesUnder(folder), std::vector<std::string>{});
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // A closed terminal hangs up on every program it ran, often twice, and may do so while a Ctrl+C

@@ -306,17 +306,6 @@ TEST_P(EverySignalThatEndsTheAppClosesTheRoomOnTheSite, Walk) {
   }
 }
 
-// The temporary files of atomic writes under `folder`, wherever they lie.
-std::vector<std::string> temporaryFilesUnder(const std::filesystem::path& folder) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec))
-    if (it->path().filename().string().find(".tmp-") != std::string::npos)
-      found.push_back(it->path().string());
-  return found;
-}
-
 // Whether the settings kept in the app home `home` name `key`.
 bool settingsSay(const std::filesystem::path& home, const std::string& key) {
   std::error_code ec;
@@ -378,7 +367,7 @@ TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
     // The app heard the site confirm the close before it ended, or it keeps the room as one to
     // close at its next start.
     EXPECT_EQ(settingsSay(home_->path(), "ROOM_MAYBE_LIVE"), c.secondSignal);
-    EXPECT_EQ(temporaryFilesUnder(home_->path()), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::temporaryFilesUnder(home_->path()), std::vector<std::string>{});
   }
 }
 
