@@ -54,6 +54,9 @@ std::optional<base::Value> ZunoDanmakuCommandTranslator::parseCommand(const uint
   base::Json::ParseOptions bounds;
   bounds.maxStringCodePoints = kMaxTextCharacters;
   bounds.maxArrayItems = kMaxListItems;
+  // A body that gives a key twice (two commands) is no command: which of them is meant is a
+  // guess, as in a reply of the site's other services.
+  bounds.refuseRepeatedKeys = true;
   auto parsed = base::Json::parse(asText(data, size), bounds);
   if (!parsed || !parsed->isDictionary() || !(*parsed)["cmd"].isString())
     return std::nullopt;

@@ -221,9 +221,11 @@ TEST(DanmakuCommandTranslatorTest, CommentWithoutWhatTheTextNeedsIsIgnored) {
   EXPECT_EQ(*written, R"(["1.5,1","42",[1,"7","x"]])");
 }
 
+// A body that names two commands (a key given twice) is neither of them.
 TEST(DanmakuCommandTranslatorTest, CommandBodiesThatAreNotCommandsAreDropped) {
   for (const char* body : {"", "not json", "[1,2]", R"({"cmd":5})", R"({"msg":"x"})", "\"END\"",
-                           "{\"cmd\":\"END\"", "{\"cmd\":\"END\"\xff}"}) {
+                           "{\"cmd\":\"END\"", "{\"cmd\":\"END\"\xff}",
+                           R"({"cmd":"DANMU_MSG","info":[[],"hi",[1,"a"]],"cmd":"CUT_OFF"})"}) {
     auto b = bytes(body);
     EXPECT_FALSE(T::parseCommand(b.data(), b.size())) << body;
     EXPECT_TRUE(T::secondVersionFrame(5, b.data(), b.size(), 1).empty()) << body;
