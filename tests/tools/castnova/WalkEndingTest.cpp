@@ -26,10 +26,12 @@
 
 #include "platform/base/FileUtil.h"
 #include "platform/base/RunLoop.h"
+#include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/RoomCommandSchedule.h"
 #include "site-sim/SiteState.h"
+#include "site-sim/ViewerCrowd.h"
 #include "support/TestSupport.h"
 #include "support/ToolProcess.h"
 #include "support/ZunoTestEnvironment.h"
@@ -101,6 +103,22 @@ void pushTo(sitesim::SiteState& state, const testsupport::HostileRtmpServer& ing
   state.rtmpIngest = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
 }
 
+// Starts the site's comment servers, the room's on the second version, and hands out `ingest`
+// as the push address: a site where a walk goes on the air and hears its room. Call through
+// ASSERT_NO_FATAL_FAILURE.
+void startOnTheAirSite(ZunoTestEnvironment& env, const testsupport::HostileRtmpServer& ingest) {
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  std::string error;
+  ASSERT_TRUE(env.sim().startCommentServers(0, 0, &error)) << error;
+  ASSERT_TRUE(ingest.ok());
+  auto state = env.siteState();
+  {
+    std::lock_guard lock(state->mutex());
+    state->commentPort = env.sim().commentV2().port();
+  }
+  pushTo(*state, ingest);
+}
+
 // A case's words as a test name: each word capitalised, all but letters and digits dropped.
 std::string caseName(const std::string& words) {
   std::string name;
@@ -170,19 +188,10 @@ class WalkEndingTest : public ::testing::Test {
     ZunoTestEnvironment::Options options;
     options.site = ZunoTestEnvironment::Options::Site::Services;
     ZunoTestEnvironment env(options);
-    ASSERT_TRUE(env.siteStarted()) << env.siteError();
-    std::string error;
-    ASSERT_TRUE(env.sim().startCommentServers(0, 0, &error)) << error;
-    auto state = env.siteState();
-    {
-      std::lock_guard lock(state->mutex());
-      state->commentPort = env.sim().commentV2().port();
-    }
     // The room's commands come while its push is on: without an ingest the push would fail
     // first and end the walk before them.
     testsupport::HostileRtmpServer ingest({});
-    ASSERT_TRUE(ingest.ok());
-    pushTo(*state, ingest);
+    ASSERT_NO_FATAL_FAILURE(startOnTheAirSite(env, ingest));
     if (c.reply)
       env.http().script("GET", c.path, c.reply());
     startWalk(env.sim().origin(), c.liveSeconds);
@@ -634,6 +643,34 @@ TEST_F(WalkEndingTest, AStepWaitsForItsRequestsOutcomeHoweverLateItComes) {
   EXPECT_NE(broadcasts[0].value("topic", ""), "") << report.dump(2);
   for (const Slow& s : slow)
     EXPECT_FALSE(http.requestsTo(s.path).empty()) << s.path << " was never asked";
+}
+
+// The room information comes 8 s late, the end figures' own included: the closed room waits for
+// it off the screen while the gift rows a busy crowd left there end by their timers, and the
+// walk still gets both deliveries of the figures and walks the whole road.
+TEST_F(WalkEndingTest, ARoomWhoseEndFiguresComeLateStillDeliversThemOnceItsGiftsHaveGone) {
+  ZunoTestEnvironment::Options options;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  ZunoTestEnvironment env(options);
+  testsupport::HostileRtmpServer ingest({});
+  ASSERT_NO_FATAL_FAILURE(startOnTheAirSite(env, ingest));
+  sitesim::ViewerCrowd crowd(
+      std::vector<sitesim::CommentServer*>{&env.sim().commentV1(), &env.sim().commentV2()},
+      env.siteState());
+  crowd.start(40);
+  env.sim().http().delayNext("GET", "/live/assistant/getRoomInfo", 8, 100);
+  startWalk(env.sim().origin(), "4");
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return said(*walk_, "main road stopped") || said(*walk_, "main road walked"); }, 600))
+      << joined(walk_->lines());
+  crowd.stop();
+  EXPECT_EQ(walk_->exitStatus(), 0) << joined(walk_->lines());
+  const auto report = readReport(pictures_->path());
+  EXPECT_TRUE(report.value("ok", false)) << report.dump(2);
+  const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
+  ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
+  EXPECT_GT(broadcasts[0].value("giftsShown", 0), 0) << report.dump(2);
+  EXPECT_EQ(broadcasts[0].value("figureDeliveries", 0), 2) << report.dump(2);
 }
 
 // Each failure names its step, the request behind it with its own address and what came back,
