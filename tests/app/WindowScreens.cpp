@@ -12,6 +12,7 @@
 #include "prepare/ZunoPrepareViewController.h"
 #include "room_panels/ZunoLiveToolBarView.h"
 #include "tests/app/WindowDriving.h"
+#include "uikit/ProgressHUD.h"
 #include "user_centre/ZunoUserCenterViewController.h"
 
 namespace windowtest {
@@ -150,6 +151,13 @@ bool Screens::pageInPlace() const {
   auto page = nav ? nav->topViewController() : nullptr;
   if (!page || !page->isViewLoaded() || nav->isTransitioning())
     return false;
+  // A HUD that dims the window while the site answers keeps every click and key from the page: a
+  // hand waits for it to go.
+  auto hud = ProgressHUD::shared();
+  if (hud->alpha() > 0 && !hud->interaction()) {
+    note("the page " + page->className() + " waits under a HUD");
+    return false;
+  }
   // Where the bar drawn now leaves the page its room (a page that extends under a translucent
   // bar starts at the top).
   const gfx::Rect f = page->view()->frame();

@@ -43,8 +43,15 @@ class AttestationTest : public ::testing::Test {
     return *site_.state().accountByName(sitesim::SiteState::kDemoUser);
   }
 
-  bool formShown(const std::shared_ptr<ZunoUserAttestationViewController>& screen) {
-    return ZunoShellTestSite::waitFor([&] { return !screen->dataArray().empty(); });
+  // The form is there and the checks' HUD, which keeps every key from it, has gone, as a hand
+  // sees it go (on the test's manual clock, when it has one, once its fade has run).
+  bool formShown(const std::shared_ptr<ZunoUserAttestationViewController>& screen,
+                 base::ScopedManualClock* clock = nullptr) {
+    if (!ZunoShellTestSite::waitFor([&] { return !screen->dataArray().empty(); }))
+      return false;
+    if (clock)
+      clock->advance(1);
+    return ZunoShellTestSite::waitFor([] { return ProgressHUD::shared()->alpha() == 0; });
   }
 
   std::shared_ptr<ZunoAlertView> alert() const {
@@ -443,7 +450,7 @@ TEST_F(AttestationTest, TheFilledFormIsSubmittedAndTheScreenLeaves) {
   site_.useAccount("newcomer");
   ProgressHUD::resetSharedForTesting();
   auto second = open();
-  ASSERT_TRUE(formShown(second));
+  ASSERT_TRUE(formShown(second, &clock));
   EXPECT_FALSE(second->statusView());
 }
 
@@ -460,7 +467,7 @@ TEST_F(AttestationTest, APresentedScreenIsClosedByItsOwnBarButton) {
       std::dynamic_pointer_cast<ZunoUserAttestationViewController>(presented->topViewController());
   ASSERT_TRUE(screen);
   EXPECT_TRUE(screen->isPresent());
-  ASSERT_TRUE(formShown(screen));
+  ASSERT_TRUE(formShown(screen, &clock));
   auto item = screen->navigationItem().leftBarButtonItem();
   ASSERT_TRUE(item);
   auto close = std::dynamic_pointer_cast<ui::Button>(item->customView());
@@ -469,6 +476,24 @@ TEST_F(AttestationTest, APresentedScreenIsClosedByItsOwnBarButton) {
   clock.advance(1);
   EXPECT_FALSE(site_.nav->presentedViewController()) << "the presented screen did not close";
   EXPECT_FALSE(presented->view()->window());
+}
+
+// The screen's checks wait under "加载中": Escape does not leave the page while the HUD shows
+// (it would hang over the page under it, which no answer takes it from), and once the form has
+// come Escape goes back a page.
+TEST_F(AttestationTest, NothingLeavesThePageWhileItsChecksLoad) {
+  site_.show(std::make_shared<ui::ViewController>());
+  auto screen = std::make_shared<ZunoUserAttestationViewController>();
+  site_.nav->pushViewController(screen, false);
+  site_.window->layoutIfNeeded();
+  // The site's answers wait on the main queue, which nothing runs until the form is awaited.
+  ASSERT_EQ(site_.hudText(), "加载中");
+  EXPECT_FALSE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  EXPECT_EQ(site_.nav->topViewController(), screen) << "the page left under the HUD";
+  ASSERT_TRUE(formShown(screen));
+  EXPECT_EQ(site_.nav->topViewController(), screen);
+  EXPECT_TRUE(site_.window->sendKeyCommand(ui::KeyCommand::Escape));
+  EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return site_.nav->topViewController() != screen; }));
 }
 
 // The form's three fields, where they stand and what the form keeps of each.
@@ -746,7 +771,7 @@ TEST_F(AttestationTest, EscapeClosesThePhotoSheetOrTheIdTypeWheelAndKeepsTheForm
   site_.show(std::make_shared<ui::ViewController>());
   auto screen = std::make_shared<ZunoUserAttestationViewController>();
   site_.nav->pushViewController(screen, false);
-  ASSERT_TRUE(formShown(screen));
+  ASSERT_TRUE(formShown(screen, &clock));
   type(*screen, 0, 0, "张三");
   struct Case {
     const char* name;

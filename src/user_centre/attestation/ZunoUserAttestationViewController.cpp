@@ -86,7 +86,10 @@ void ZunoUserAttestationViewController::checkAttestation() {
   BASE_DCHECK_MAIN_THREAD();
   if (isGotoSecurity_)
     foregroundObserver_.reset();
-  ProgressHUD::show("加载中");
+  // The checks dim the window and keep touches and keys from the page until the site answers: a
+  // page left meanwhile would leave the HUD hanging over the one under it, as no answer then
+  // reaches a page to take it away.
+  ProgressHUD::show("加载中", false);
   std::weak_ptr<ZunoUserAttestationViewController> weak = self();
   ZunoUserAttestationApi::getUserInfoAction([weak](const std::shared_ptr<ZunoUserModel>& user,
                                                    const ZunoErrorPtr& error) {
@@ -142,7 +145,7 @@ void ZunoUserAttestationViewController::statusArrived(int64_t status, const std:
       showTips({"确定"}, remark.empty() ? "审核未通过" : remark,
                base::bindWeak(self(),
                               [](ZunoUserAttestationViewController& c) {
-                                ProgressHUD::show("加载中");
+                                ProgressHUD::show("加载中", false);
                                 c.updateCardList();
                               }),
                nullptr, true);
