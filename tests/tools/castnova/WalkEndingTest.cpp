@@ -375,7 +375,8 @@ TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
     EXPECT_FALSE(roomLive()) << "the close did not reach the site\n" << joined(walk_->lines());
     // The app heard the site confirm the close before it ended, or it keeps the room as one to
     // close at its next start.
-    EXPECT_EQ(settingsSay(home_->path(), "ROOM_MAYBE_LIVE"), c.secondSignal);
+    EXPECT_EQ(settingsSay(home_->path(), "ROOM_MAYBE_LIVE"), c.secondSignal)
+        << joined(walk_->lines());
     EXPECT_EQ(testsupport::temporaryFilesUnder(home_->path()), std::vector<std::string>{});
   }
 }
