@@ -18,6 +18,7 @@
 #include "support/TestTls.h"
 #include "tests/service/ZunoSimLiveSite.h"
 #include "tests/service/ZunoTestHome.h"
+#include "tests/support/ScopedHttpObserver.h"
 
 namespace {
 
@@ -99,9 +100,6 @@ struct Calls {
 class ZunoApiV2LoopbackTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(site.started()) << site.startError(); }
-  // A test that watches what requests are told of (through a block that holds its own locals)
-  // may end at a failed assertion before it lets go: the next test's requests must not reach it.
-  void TearDown() override { net::HttpClient::setObserver(nullptr); }
 
   // Runs the request asynchronously and waits for its one block.
   Calls runAsync(const std::shared_ptr<LiveApi>& api) {
@@ -621,10 +619,11 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyThatHoldsTooMuchOrIsNoJsonIsRefusedNamedAndS
   };
   std::mutex toldMutex;
   std::vector<net::HttpResult> told;
-  net::HttpClient::setObserver([&](const net::HttpRequest&, const net::HttpResult& result) {
-    std::lock_guard lock(toldMutex);
-    told.push_back(result);
-  });
+  testsupport::ScopedHttpObserver observer(
+      [&](const net::HttpRequest&, const net::HttpResult& result) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(result);
+      });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     site.setReply(c.reply);
@@ -650,7 +649,6 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyThatHoldsTooMuchOrIsNoJsonIsRefusedNamedAndS
       EXPECT_TRUE(told[0].ok());
     }
   }
-  net::HttpClient::setObserver(nullptr);
   // A lone surrogate escape in the title is one bad character; the rest of the reply stands.
   site.setReply(Reply::text(R"({"code":0,"data":{"room_id":7,"title":"live \ud83d"}})", 200,
                             "application/json"));

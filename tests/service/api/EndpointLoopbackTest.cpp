@@ -35,6 +35,7 @@
 #include "site-sim/Signature.h"
 #include "support/TestSupport.h"
 #include "tests/service/api/ServiceSiteFixture.h"
+#include "tests/support/ScopedHttpObserver.h"
 
 namespace {
 
@@ -578,7 +579,8 @@ TEST_F(EndpointLoopbackTest, CdnRequestTimesOutAfterTwoSeconds) {
 TEST_F(EndpointLoopbackTest, TheLoginsRequestsCarryItsDeadline) {
   std::mutex mutex;
   std::vector<std::pair<std::string, double>> sent;  // path, time-out
-  net::HttpClient::setObserver([&](const net::HttpRequest& request, const net::HttpResult&) {
+  std::optional<testsupport::ScopedHttpObserver> observer;
+  observer.emplace([&](const net::HttpRequest& request, const net::HttpResult&) {
     std::lock_guard lock(mutex);
     sent.emplace_back(request.url.substr(0, request.url.find('?')), request.timeoutSeconds);
   });
@@ -596,7 +598,7 @@ TEST_F(EndpointLoopbackTest, TheLoginsRequestsCarryItsDeadline) {
   ZunoLoginApi::loginWithHash(hash, pem, SiteState::kDemoUser, SiteState::kDemoPassword,
                               okBlock(login), failBlock(login));
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return login.calls > 0; }, 10));
-  net::HttpClient::setObserver({});
+  observer.reset();
   std::lock_guard lock(mutex);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_TRUE(sent[0].first.ends_with("/api/login/get_key")) << sent[0].first;

@@ -14,6 +14,7 @@
 #include "service/ZunoUserAttestationApi.h"
 #include "site-sim/JsonEnvelope.h"
 #include "tests/service/api/ServiceSiteFixture.h"
+#include "tests/support/ScopedHttpObserver.h"
 
 namespace {
 
@@ -293,14 +294,11 @@ TEST_F(SyncCallsLoopbackTest, TheOlderCallsReadTheirRepliesAsTheyArriveWithinThe
   const std::string number(size_t{3} << 20, '7');
   std::mutex toldMutex;
   std::vector<net::HttpResult> told;
-  net::HttpClient::setObserver([&](const net::HttpRequest&, const net::HttpResult& result) {
-    std::lock_guard lock(toldMutex);
-    told.push_back(result);
-  });
-  // Let go before what the block holds, whichever way the test ends.
-  struct ObserverReset {
-    ~ObserverReset() { net::HttpClient::setObserver(nullptr); }
-  } reset;
+  testsupport::ScopedHttpObserver observer(
+      [&](const net::HttpRequest&, const net::HttpResult& result) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(result);
+      });
   auto lastTold = [&]() -> std::optional<net::HttpResult> {
     std::lock_guard lock(toldMutex);
     if (told.empty())
