@@ -19,6 +19,7 @@
 #include "tests/service/ZunoSimLiveSite.h"
 #include "tests/service/ZunoTestHome.h"
 #include "tests/support/ScopedHttpObserver.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ class ZunoApiV2LoopbackTest : public ::testing::Test {
     Calls calls;
     calls.attach(*api);
     api->addToQueueAsync();
-    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return calls.total() > 0; }, 20));
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return calls.total() > 0; },
+                                               20 * testsupport::kSlowBuild));
     base::RunLoop::main().runUntil([&] { return api->waitCount() == 0; }, 5);
     return calls;
   }
@@ -473,7 +475,8 @@ TEST_F(ZunoApiV2LoopbackTest, AReplyOfMegabytesIsParsedAsItArrivesNotHeld) {
       continue;
     }
     ASSERT_EQ(calls.completions, 1)
-        << c.name << ": " << calls.error->descriptionEntry().value_or("");
+        << c.name << ": "
+        << (calls.error ? calls.error->descriptionEntry().value_or("") : "no answer came");
     EXPECT_EQ(api->bodyHeldWhenParsed, false) << c.name;
     EXPECT_EQ(calls.result->modelAs<Room>()->room_id, 7) << c.name;
     const base::Value::Array* kept = api->response()["data"]["list"].arrayValue();
