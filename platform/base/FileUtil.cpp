@@ -23,7 +23,14 @@ struct WriteSlot {
   // Free (0), taken by the thread of this id while its write makes its file, or Named (-1)
   // once `path` names it.
   std::atomic<pid_t> state{0};
+  // Whether `path` holds the write's name, or the pattern its name is being made in: the
+  // making thread's own handler may find it there before the slot is Named.
+  std::atomic<bool> holdsName{false};
   char path[PATH_MAX];
+  void release() {
+    holdsName.store(false);
+    state.store(0);
+  }
 };
 constexpr pid_t kSlotFree = 0, kSlotNamed = -1;
 constexpr size_t kWriteSlots = 64;
@@ -256,7 +263,7 @@ bool FileUtil::writeFileAtomically(const Path& path,
     WriteSlot* slot = takeWriteSlot();
     ~Recorded() {
       if (slot)
-        slot->state.store(kSlotFree);
+        slot->release();
     }
   } recorded;
   // Taken before this look: an end that comes after it waits for the slot to be named.
@@ -265,13 +272,21 @@ bool FileUtil::writeFileAtomically(const Path& path,
       *error = "the process is ending: " + path.string() + " is not written";
     return false;
   }
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  // The name is made in the slot itself: a signal whose handler interrupts this thread between
+  // the file's making and its naming finds it there.
+  char* name = pattern.data();
+  if (recorded.slot && pattern.size() < sizeof recorded.slot->path) {
+    std::memcpy(recorded.slot->path, pattern.c_str(), pattern.size() + 1);
+    recorded.slot->holdsName.store(true);
+    name = recorded.slot->path;
+  }
+  const int fd = ::mkostemp(name, O_CLOEXEC);
   if (recorded.slot) {
-    if (fd >= 0 && pattern.size() < sizeof recorded.slot->path) {
-      std::memcpy(recorded.slot->path, pattern.c_str(), pattern.size() + 1);
+    if (fd >= 0 && name == recorded.slot->path) {
+      pattern = recorded.slot->path;
       recorded.slot->state.store(kSlotNamed);
     } else {
-      recorded.slot->state.store(kSlotFree);
+      recorded.slot->release();
       recorded.slot = nullptr;
     }
   }
@@ -313,14 +328,14 @@ void FileUtil::abandonAtomicWrites() {
   gWritesAbandoned.store(true);
   // Another thread's write making its file names it in a moment, or gives up (waited for by
   // spinning: a signal's handler may do no more); this thread's own, when a handler interrupted
-  // it there, has made none yet. One that has its file open goes on into the unlinked file, and
-  // its rename then fails.
+  // it there, may have made one, whose name its slot then holds. One that has its file open goes
+  // on into the unlinked file, and its rename then fails.
   const pid_t self = ::gettid();
   for (WriteSlot& slot : gWriteSlots) {
     pid_t state = slot.state.load();
     while (state > 0 && state != self)
       state = slot.state.load();
-    if (state == kSlotNamed)
+    if (state == kSlotNamed || (state == self && slot.holdsName.load()))
       ::unlink(slot.path);
   }
 }
