@@ -29,6 +29,11 @@ constexpr int64_t tipTag(ZunoTipType type) {
 
 class ZunoPrepareDefaults {
  public:
+  // Said when no close of a room that may be on the air was confirmed (the prepare screen's
+  // closes and the room's own): the settings keep the room, and the next start closes it.
+  static constexpr const char* kRoomMayStayLiveText =
+      "直播间可能仍在直播：关闭未获确认，下次启动将再次关闭";
+
   // The support contact that ends the cut-off and lock texts.
   static std::string supportContact();
 

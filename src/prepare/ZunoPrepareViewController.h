@@ -44,10 +44,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   static constexpr double kRotateDelay = 0.1;
   static constexpr double kTopBarTop = 20;
   static constexpr double kTopBarHeight = 52;
-  // Said when no close of a room that may be on the air was confirmed: the settings keep it,
-  // and the next start closes it.
-  static constexpr const char* kRoomMayStayLiveText =
-      "直播间可能仍在直播：关闭未获确认，下次启动将再次关闭";
+  static constexpr const char* kRoomMayStayLiveText = ZunoPrepareDefaults::kRoomMayStayLiveText;
 
   // Puts the first run's portrait default in force: the platform asks a screen for its
   // orientation, and turns the interface to it, before the screen's view is made.

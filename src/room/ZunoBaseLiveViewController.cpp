@@ -240,7 +240,12 @@ void ZunoBaseLiveViewController::disconnectLiveStream() {
 }
 
 void ZunoBaseLiveViewController::closeLiveRoom() {
-  ZunoLiveApi::closeRoom(config().liveRoomId().value_or(""), config().isLiveVertical());
+  // The tries outlast the room: a close none of them confirmed is said over whatever shows then.
+  ZunoLiveApi::closeRoom(config().liveRoomId().value_or(""), config().isLiveVertical(),
+                         [](ZunoLiveApi::CloseOutcome outcome) {
+                           if (outcome == ZunoLiveApi::CloseOutcome::NotConfirmed)
+                             ProgressHUD::showError(ZunoPrepareDefaults::kRoomMayStayLiveText);
+                         });
 }
 
 // ---- focus ----------------------------------------------------------------------------------

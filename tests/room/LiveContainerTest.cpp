@@ -11,6 +11,7 @@
 #include "room/ZunoVLiveViewController.h"
 #include "service/ZunoReportForce.h"
 #include "site-sim/JsonEnvelope.h"
+#include "site-sim/Reply.h"
 #include "tests/room/RoomTestSite.h"
 
 namespace {
@@ -149,6 +150,23 @@ TEST_F(LiveContainerTest, TheRoomMovesTheStartItTookOverToTheEnd) {
   env_.advance(1);
   ASSERT_TRUE(site_.waitFor([&] { return dismissals == 1; }, 5));
   EXPECT_EQ(start->phase(), ZunoBroadcastState::Phase::Dismissed);
+}
+
+// The broadcast ends and none of the room's three closes reaches the site: the anchor is told the
+// room may still be on the air (the next start closes it).
+TEST_F(LiveContainerTest, AnEndWhoseClosesAreAllLostSaysTheRoomMayStillBeOnTheAir) {
+  show(presentedStart());
+  ASSERT_TRUE(site_.waitFor([&] { return room() != nullptr; }, 5));
+  const std::string path = "/live/assistant/live_status_mng";
+  site_.http().clearRequests();
+  site_.http().script("GET", path, sitesim::Reply::closeConnection(), 3);
+  room()->endFromAnchorOrNetwork();
+  // The room closes once its closing HUD has shown its moment (the test's clock).
+  env_.advance(1);
+  ASSERT_TRUE(site_.waitFor(
+      [&] { return hudText() == "直播间可能仍在直播：关闭未获确认，下次启动将再次关闭"; }, 40))
+      << hudText();
+  EXPECT_EQ(site_.http().requestsTo(path).size(), 3u);
 }
 
 // A quit while the room meta is on its way gives the start up: the site's room is closed, and
