@@ -64,6 +64,8 @@ class BroadcastWalk {
   // Whether the anchor's close has taken the room away: what failed since then (a push that
   // fell short) was the push's, and the site had no part in it.
   bool closed() const { return step_ == Step::Closed; }
+  // Whether the anchor has asked the room to close, whether or not it has gone yet.
+  bool closing() const { return step_ == Step::Closing || step_ == Step::Closed; }
 
  private:
   enum class Step {
