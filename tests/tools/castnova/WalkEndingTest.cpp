@@ -361,13 +361,20 @@ TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
     startWalk(env.sim().origin());
     ASSERT_TRUE(base::RunLoop::main().runUntil(roomLive, 120)) << joined(walk_->lines());
     // The close's answer comes late; the site has closed the room when it takes the request.
-    http.delayNext("GET", path, c.closeAfter);
+    // Every close is held back: a quitting app may send the close more than once (the room
+    // closes as the app ends and as it is torn down), and one answer confirms it.
+    http.delayNext("GET", path, c.closeAfter, 10);
     ASSERT_EQ(::kill(walk_->pid(), SIGINT), 0);
     ASSERT_TRUE(base::RunLoop::main().runUntil(
         [&] { return said(*walk_, "castnova: closing the room on the site…"); }, 60))
         << joined(walk_->lines());
     if (c.secondSignal) {
+      // Once the site has taken the close, whose answer it holds back: a second Ctrl+C before
+      // the close has left the app ends it all the same, leaving the room to the next start.
       // Without it the app would wait up to the close's 15 s.
+      ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !roomLive(); }, 60))
+          << "the close did not reach the site\n"
+          << joined(walk_->lines());
       EXPECT_EQ(walk_->interruptWithin(10), 128 + SIGINT) << joined(walk_->lines());
     } else {
       EXPECT_EQ(walk_->exitStatus(), 128 + SIGINT) << joined(walk_->lines());
@@ -376,6 +383,7 @@ TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
     // The app heard the site confirm the close before it ended, or it keeps the room as one to
     // close at its next start.
     EXPECT_EQ(settingsSay(home_->path(), "ROOM_MAYBE_LIVE"), c.secondSignal)
+        << http.requestsTo(path).size() << " requests to " << path << "\n"
         << joined(walk_->lines());
     EXPECT_EQ(testsupport::temporaryFilesUnder(home_->path()), std::vector<std::string>{});
   }
