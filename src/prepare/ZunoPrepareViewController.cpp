@@ -42,7 +42,7 @@ double screenScaled(double x) {
 // A close that may have left the room on the air is said, whichever screen is on top by then.
 void sayWhenRoomMayStayLive(ZunoLiveApi::CloseOutcome outcome) {
   if (outcome == ZunoLiveApi::CloseOutcome::NotConfirmed)
-    ProgressHUD::showError(ZunoPrepareViewController::kRoomMayStayLiveText);
+    ProgressHUD::showError(ZunoPrepareDefaults::kRoomMayStayLiveText);
 }
 
 }  // namespace

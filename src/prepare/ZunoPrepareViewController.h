@@ -44,7 +44,6 @@ class ZunoPrepareViewController : public ui::ViewController,
   static constexpr double kRotateDelay = 0.1;
   static constexpr double kTopBarTop = 20;
   static constexpr double kTopBarHeight = 52;
-  static constexpr const char* kRoomMayStayLiveText = ZunoPrepareDefaults::kRoomMayStayLiveText;
 
   // Puts the first run's portrait default in force: the platform asks a screen for its
   // orientation, and turns the interface to it, before the screen's view is made.
@@ -146,7 +145,7 @@ class ZunoPrepareViewController : public ui::ViewController,
   void pushAddressArrived(const ZunoResultPtr& result);
   // A start that ends without a broadcast after the site may have opened the room closes it
   // again, as the room does at its end: otherwise the site shows it live with nobody on the air.
-  // A close the site never confirmed is said (kRoomMayStayLiveText).
+  // A close the site never confirmed is said (ZunoPrepareDefaults::kRoomMayStayLiveText).
   void closeOpenedRoom();
   // The start failed (the site refused it or gave no usable address).
   void abandonStart();
