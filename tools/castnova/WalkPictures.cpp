@@ -26,9 +26,11 @@ void WalkPictures::write(gfx::ImagePtr image, std::filesystem::path path) {
     // has raised its threshold for giving large blocks back; the walk's pictures come in bursts
     // and then not at all, so what they used goes back to the system now.
     malloc_trim(0);
-    --inFlight_;
     if (written_)
       written_(path, ok);
+    // Only once it is told: makeRoom() that finds nothing in flight goes on without waiting, and
+    // its caller counts on the picture before having been told by then.
+    --inFlight_;
   });
 }
 

@@ -26,7 +26,7 @@ class WalkPictures {
   WalkPictures(const WalkPictures&) = delete;
   WalkPictures& operator=(const WalkPictures&) = delete;
 
-  // Waits until no picture handed over is still to be written: one screen's pixels at most wait.
+  // Waits until every picture handed over is written and told: one screen's pixels at most wait.
   void makeRoom();
   // Hands `image` over to be written to `path` (an empty file for a null image) and returns.
   void write(gfx::ImagePtr image, std::filesystem::path path);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "WalkPictures.h"
+#include "platform/base/RunLoop.h"
 #include "platform/gfx/Color.h"
 #include "support/TestSupport.h"
 
@@ -118,6 +119,56 @@ TEST(WalkPicturesTest, PicturesAreWrittenWholeInTheirOrderAndAFailedOneIsTold) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->pixelAt(10, 10), color);
   }
+}
+
+// makeRoom() goes on only once the picture before has been told, however the writer's thread
+// and the main thread interleave. The writer holds its callback until the main thread either
+// has gone on from makeRoom() or serves its loop, which it does only while it waits there; the
+// main thread calls makeRoom() only once the callback has begun, so a writer that counted the
+// picture done before telling it lets makeRoom() through with nothing told.
+TEST(WalkPicturesTest, MakeRoomWaitsUntilThePictureBeforeIsTold) {
+  testsupport::TempDir dir;
+  const auto path = dir.path() / "01-splash.png";
+  // Shared with the task posted to the main loop, which may run after the test's locals.
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool mainServed = false;
+    bool wentOn = false;
+    std::vector<std::filesystem::path> told;
+  };
+  auto hold = std::make_shared<Hold>();
+  auto release = [hold](bool Hold::*what) {
+    {
+      std::lock_guard lock(hold->mutex);
+      (*hold).*what = true;
+    }
+    hold->changed.notify_all();
+  };
+
+  WalkPictures pictures([hold, release](const std::filesystem::path& told, bool) {
+    release(&Hold::entered);
+    base::RunLoop::main().post([release] { release(&Hold::mainServed); });
+    std::unique_lock lock(hold->mutex);
+    hold->changed.wait_for(lock, std::chrono::seconds(20),
+                           [&] { return hold->mainServed || hold->wentOn; });
+    hold->told.push_back(told);
+  });
+  pictures.write(picture(gfx::Color::redColor()), path);
+  {
+    std::unique_lock lock(hold->mutex);
+    ASSERT_TRUE(
+        hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->entered; }));
+  }
+  pictures.makeRoom();
+  size_t toldOnReturn;
+  {
+    std::lock_guard lock(hold->mutex);
+    toldOnReturn = hold->told.size();
+  }
+  release(&Hold::wentOn);
+  EXPECT_EQ(toldOnReturn, 1u) << "makeRoom() went on before the picture before was told";
 }
 
 }  // namespace
