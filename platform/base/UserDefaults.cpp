@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -145,6 +146,7 @@ void UserDefaults::resetLocked() {
   registered_.clear();
   lastError_.clear();
   unreadable_.clear();
+  unreadableKind_ = Unreadable::None;
   dirty_ = false;
   ++generation_;
 }
@@ -165,17 +167,32 @@ void UserDefaults::ensureLoadedLocked() const {
   const std::string name = suiteName_.empty() ? AppFolders::bundleIdentifier() : suiteName_;
   path_ = AppFolders::preferences() / fileNameOfSuite(name);
   values_.clear();
-  if (!FileUtil::exists(path_))
-    return;
   FileUtil::ReadError readError;
   const std::optional<std::string> text = FileUtil::readFile(path_, readError, kMaxFileSize);
-  if (!text && readError.kind == FileUtil::ReadError::Kind::Unreadable) {
-    // There but not to be opened or read (its permissions, a failing disk): nothing says it is
-    // corrupt, so it stays where it is and nothing is written over it this run; what it holds
-    // (the login among it) comes back once it can be read.
+  using ReadKind = FileUtil::ReadError::Kind;
+  if (!text && readError.kind == ReadKind::Missing)
+    return;
+  if (!text &&
+      (readError.kind == ReadKind::Unreadable || readError.kind == ReadKind::NotRegularFile)) {
+    // There but not to be opened or read (its permissions, a failing disk, a folder it may not
+    // enter), or no file at all (a folder put in its place): nothing says it is a corrupt file,
+    // so it stays where it is and nothing is written over it this run; what it holds (the login
+    // among it) comes back once it can be read.
     unreadable_ = readError.text;
-    lastError_ = readError.text;
-    Log::write("settings: cannot be read: " + readError.text +
+    unreadableKind_ = Unreadable::File;
+    const std::filesystem::path folder = path_.parent_path();
+    struct stat st;
+    if (readError.kind == ReadKind::NotRegularFile) {
+      unreadableKind_ = Unreadable::NotAFile;
+      if (FileUtil::isFolder(path_))
+        unreadable_ = path_.string() + " is a folder, not a file";
+    } else if (::stat((folder / ".").c_str(), &st) != 0 && errno == EACCES) {
+      // Whether the file is there at all cannot be known: the folder keeps it from the app.
+      unreadableKind_ = Unreadable::Folder;
+      unreadable_ += ": the folder " + folder.string() + " may not be read";
+    }
+    lastError_ = unreadable_;
+    Log::write("settings: cannot be read: " + unreadable_ +
                "; left as it is and not written over; this run starts without the settings and "
                "keeps none of its changes");
     return;
@@ -415,6 +432,12 @@ std::string UserDefaults::unreadableFile() const {
   std::lock_guard lock(mutex_);
   ensureLoadedLocked();
   return unreadable_;
+}
+
+UserDefaults::Unreadable UserDefaults::unreadableKind() const {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  return unreadableKind_;
 }
 
 std::string UserDefaults::lastError() const {

@@ -25,8 +25,9 @@ namespace base {
 // Registered defaults answer reads of keys never written and are never stored. Every member
 // may be called from any thread.
 //
-// A file that is there but cannot be opened or read is no corrupt one: it stays where it is,
-// unwritten (unreadableFile()).
+// A file that is there but cannot be opened or read is no corrupt one, nor is a folder (or
+// anything else that is no file) in its place, nor a file behind a folder the app may not read:
+// each stays where it is, unwritten (unreadableFile()).
 //
 // A file is at most kMaxFileSize: settings are small, and a larger file (which would take
 // several times its size in memory to read) is set aside unread as a corrupt one is, as
@@ -106,10 +107,19 @@ class UserDefaults {
 
   // The last load or write failure, for diagnostics; "" when none.
   std::string lastError() const;
-  // Why the store's file could not be opened or read (its permissions, a failing disk), ""
-  // when it was read or is not there. Such a file is left as it is, and never written over
-  // while the store lasts: the store starts empty and keeps its changes in memory only.
+  // Why the store's file could not be opened or read (its permissions, a failing disk, no file
+  // in its place, a folder that may not be read), naming the file and the cause; "" when it
+  // was read or is not there. Such a file is left as it is, and never written over while the
+  // store lasts: the store starts empty and keeps its changes in memory only.
   std::string unreadableFile() const;
+  // What keeps the store from its file when the file is left as it is (unreadableFile()).
+  enum class Unreadable {
+    None,      // the file was read, or is not there
+    File,      // the file may not be opened or read: its permissions, a failing disk
+    Folder,    // the folder that holds it may not be read: its permissions
+    NotAFile,  // something that is no file stands in its place: a folder, a FIFO, a device
+  };
+  Unreadable unreadableKind() const;
 
  private:
   explicit UserDefaults(std::string suiteName);
@@ -131,6 +141,7 @@ class UserDefaults {
   mutable Value::Dictionary values_ GUARDED_BY(mutex_);
   mutable std::string lastError_ GUARDED_BY(mutex_);
   mutable std::string unreadable_ GUARDED_BY(mutex_);  // unreadableFile()
+  mutable Unreadable unreadableKind_ GUARDED_BY(mutex_) = Unreadable::None;
   Value::Dictionary registered_ GUARDED_BY(mutex_);
   bool dirty_ GUARDED_BY(mutex_) = false;
   // Counts changes, so a write knows whether it caught the last one.

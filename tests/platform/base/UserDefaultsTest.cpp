@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "support/WithoutFilePowers.h"
 
 namespace {
 
@@ -302,8 +304,12 @@ class UnreadableSettingsTest : public UserDefaultsTest {
     restart(false);
     return d.filePath();
   }
-  // `mend` makes the file readable again.
-  void expectLeftAsItIs(const std::filesystem::path& file, const std::function<void()>& mend) {
+  // `mend` makes the file readable again. `kind` is what kept the store from it, `said` what
+  // the log says of it first.
+  void expectLeftAsItIs(const std::filesystem::path& file,
+                        const std::function<void()>& mend,
+                        UserDefaults::Unreadable kind = UserDefaults::Unreadable::File,
+                        const std::string& said = "") {
     std::vector<std::string> lines;
     base::Log::setSink([&](const std::string& line) { lines.push_back(line); });
     auto& d = UserDefaults::standardUserDefaults();
@@ -311,8 +317,9 @@ class UnreadableSettingsTest : public UserDefaultsTest {
     d.objectForKey("other");
     base::Log::setSink(nullptr);
     EXPECT_NE(d.unreadableFile().find(file.string()), std::string::npos) << d.unreadableFile();
+    EXPECT_EQ(d.unreadableKind(), kind);
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_EQ(lines[0].find("settings: cannot be read: "), 0u) << lines[0];
+    EXPECT_EQ(lines[0].find("settings: cannot be read: " + said), 0u) << lines[0];
     EXPECT_NE(lines[0].find("; left as it is and not written over;"), std::string::npos)
         << lines[0];
     EXPECT_FALSE(FileUtil::exists(prefs() / "Castnova.plist.corrupt"));
@@ -323,6 +330,7 @@ class UnreadableSettingsTest : public UserDefaultsTest {
     mend();
     EXPECT_EQ(d.stringForKey("session"), "kept");
     EXPECT_EQ(d.unreadableFile(), "");
+    EXPECT_EQ(d.unreadableKind(), UserDefaults::Unreadable::None);
   }
 };
 
@@ -341,11 +349,82 @@ TEST_F(UnreadableSettingsTest, AFileWhoseReadFailsIsLeftAsItIs) {
 TEST_F(UnreadableSettingsTest, AFileTheAppMayNotReadIsLeftAsItIs) {
   const auto file = keptFile();
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-  if (::access(file.c_str(), R_OK) == 0) {
+  testsupport::WithoutFilePowers asAnyUser;
+  if (FileUtil::readFile(file)) {
     ::chmod(file.c_str(), 0600);
     GTEST_SKIP() << "this process reads any file whatever its mode (it runs as root)";
   }
   expectLeftAsItIs(file, [&] { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); });
+}
+
+// Nor is anything else that keeps the store from its file: no file in its place (a folder,
+// whatever it holds, or a FIFO) is a corrupt file to be set aside, and a Preferences folder the
+// app may not read hides whatever file is there. Each is left as it is and told by what is off.
+TEST_F(UnreadableSettingsTest, WhatKeepsTheStoreFromItsFileIsLeftAsItIsAndNamed) {
+  using Path = std::filesystem::path;
+  struct Case {
+    const char* name;
+    // Puts the fault in the way of `file`, whose contents may first be moved to `kept`.
+    std::function<void(const Path& file, const Path& kept)> spoil;
+    // Finds the fault as it was put, and takes it away.
+    std::function<void(const Path& file, const Path& kept)> mend;
+    UserDefaults::Unreadable kind;
+    std::function<std::string(const Path& file)> said;
+  };
+  const Path folder = prefs();
+  auto putBack = [](const Path& file, const Path& kept) {
+    ASSERT_TRUE(FileUtil::remove(file));
+    ASSERT_TRUE(FileUtil::move(kept, file));
+  };
+  const std::vector<Case> cases = {
+      {"a folder in the file's place",
+       [](const Path& file, const Path& kept) {
+         ASSERT_TRUE(FileUtil::move(file, kept));
+         ASSERT_TRUE(FileUtil::makeFolders(file / "inside"));
+         ASSERT_TRUE(FileUtil::writeFileAtomically(file / "inside" / "note", "mine"));
+       },
+       [&](const Path& file, const Path& kept) {
+         EXPECT_EQ(FileUtil::readFile(file / "inside" / "note"), "mine");
+         putBack(file, kept);
+       },
+       UserDefaults::Unreadable::NotAFile,
+       [](const Path& file) { return file.string() + " is a folder, not a file"; }},
+      {"a FIFO in the file's place",
+       [](const Path& file, const Path& kept) {
+         ASSERT_TRUE(FileUtil::move(file, kept));
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       },
+       [&](const Path& file, const Path& kept) {
+         EXPECT_TRUE(std::filesystem::is_fifo(file));
+         putBack(file, kept);
+       },
+       UserDefaults::Unreadable::NotAFile,
+       [](const Path& file) { return "not a regular file: " + file.string(); }},
+      {"a Preferences folder of mode 000",
+       [&](const Path&, const Path&) { ASSERT_EQ(::chmod(folder.c_str(), 0), 0); },
+       [&](const Path&, const Path&) { ASSERT_EQ(::chmod(folder.c_str(), 0700), 0); },
+       UserDefaults::Unreadable::Folder,
+       [&](const Path& file) {
+         return "cannot open " + file.string() + ": Permission denied: the folder " +
+                folder.string() + " may not be read";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Path file = keptFile();
+    const Path kept = prefs() / "kept.plist";
+    c.spoil(file, kept);
+    // As the anchor's app meets it, also where the tests run as root.
+    testsupport::WithoutFilePowers asAnyUser;
+    if (FileUtil::readFile(file)) {
+      std::cout << c.name << ": skipped, this process reads any file whatever its mode\n";
+      c.mend(file, kept);
+      continue;
+    }
+    expectLeftAsItIs(
+        file, [&] { c.mend(file, kept); }, c.kind, c.said(file));
+    EXPECT_FALSE(FileUtil::exists(prefs() / "Castnova.plist.corrupt"));
+  }
 }
 
 // A settings file far beyond what settings take is not read (it would take several times its
