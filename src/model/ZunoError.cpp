@@ -43,6 +43,10 @@ std::string ZunoError::localizedDescription() const {
          ".)";
 }
 
+bool ZunoError::isSiteRefusal() const {
+  return isDomainName(ZunoApiErrorDomain) && code_ != 0 && code_ != ZunoInvalidResultCode;
+}
+
 std::string ZunoError::showErrorDescription() const {
   switch (code_) {
     case -10004:

@@ -23,6 +23,9 @@ inline constexpr const char* ZunoOrmErrorDomain = "ZunoOrmErrorDomain";
 // Errors of the JSON reader (a reply body that is not JSON); code 3840 as the reader gives it.
 inline constexpr const char* ZunoJsonErrorDomain = "ZunoJsonErrorDomain";
 inline constexpr int64_t ZunoJsonErrorCode = 3840;
+// The service layer's own code, in ZunoApiErrorDomain, for a reply without a body or without
+// the result it should carry.
+inline constexpr int64_t ZunoInvalidResultCode = 165;
 
 // The error object of the whole service layer: a domain, a code and a user-info dictionary
 // (tracker text, description, failure reason), plus the "m_msg" text that a signed request
@@ -72,6 +75,11 @@ class ZunoError {
   // -10004 "亲，挂掉了哦！", -10003 "亲，网络不给力！", -10002 and -10001 "亲，数据出错啦！",
   // -10000 the error's own localizedDescription(), any other code "亲，网络不给力！".
   std::string showErrorDescription() const;
+
+  // Whether the site itself refused, in its reply's own words: an envelope whose code is not 0.
+  // A failure on the way, an HTTP error, a time-out or a reply that cannot be read is none;
+  // nor is the service layer's own "invalid result" (ZunoInvalidResultCode).
+  bool isSiteRefusal() const;
 
  private:
   std::string domain_;

@@ -1,6 +1,8 @@
 #include "model/ZunoLiveConfig.h"
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <vector>
 
 #include "platform/base/CheckedMutex.h"
@@ -328,21 +330,87 @@ void ZunoLiveConfig::setFirstHorizontalLive(bool value) {
   synchronize();
 }
 
-std::optional<ZunoLiveConfig::RoomMaybeLive> ZunoLiveConfig::roomMaybeLive() const {
-  const base::Value stored = store().dictionaryForKey(kRoomMaybeLive);
-  const base::Value* id = stored.isDictionary() ? stored.find("roomId") : nullptr;
-  if (!id || !id->isString() || id->string().empty())
-    return std::nullopt;
-  const base::Value* vertical = stored.find("vertical");
-  return RoomMaybeLive{id->string(), !vertical || !vertical->isBool() || vertical->boolValue()};
+namespace {
+
+// The marks as stored: the account's mid (or "", a mark from before marks named their account)
+// to the room; entries that name no room are passed over.
+std::map<std::string, ZunoLiveConfig::RoomMaybeLive> roomMarks(const base::Value& stored) {
+  std::map<std::string, ZunoLiveConfig::RoomMaybeLive> marks;
+  if (!stored.isDictionary())
+    return marks;
+  auto markOf = [](const base::Value& entry) -> std::optional<ZunoLiveConfig::RoomMaybeLive> {
+    const base::Value* id = entry.isDictionary() ? entry.find("roomId") : nullptr;
+    if (!id || !id->isString() || !ZunoLiveConfig::canNameRoom(id->string()))
+      return std::nullopt;
+    const base::Value* vertical = entry.find("vertical");
+    return ZunoLiveConfig::RoomMaybeLive{id->string(),
+                                         !vertical || !vertical->isBool() || vertical->boolValue()};
+  };
+  // The old shape: one room at the top, of no account.
+  if (stored.find("roomId")) {
+    if (auto mark = markOf(stored))
+      marks.emplace("", std::move(*mark));
+    return marks;
+  }
+  for (const auto& [mid, entry] : stored.dictionaryItems()) {
+    if (auto mark = markOf(entry))
+      marks.emplace(mid, std::move(*mark));
+  }
+  return marks;
 }
-void ZunoLiveConfig::setRoomMaybeLive(const std::optional<RoomMaybeLive>& value) {
-  if (value)
-    store().setObject(kRoomMaybeLive,
-                      base::Value::dictionary({{"roomId", base::Value(value->roomId)},
-                                               {"vertical", base::Value(value->vertical)}}));
-  else
+
+}  // namespace
+
+bool ZunoLiveConfig::canNameRoom(std::string_view id) {
+  constexpr std::string_view kLargest = "9223372036854775807";
+  if (id.empty() || id.size() > kLargest.size() || id.front() == '0')
+    return false;
+  if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return id.size() < kLargest.size() || id <= kLargest;
+}
+
+std::optional<ZunoLiveConfig::RoomMaybeLive> ZunoLiveConfig::roomMaybeLive(
+    const std::string& mid) const {
+  const auto marks = roomMarks(store().dictionaryForKey(kRoomMaybeLive));
+  auto it = marks.find(mid);
+  if (it == marks.end())
+    it = marks.find("");
+  if (it == marks.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void ZunoLiveConfig::markRoomMaybeLive(const std::string& mid, const RoomMaybeLive& room) {
+  if (!canNameRoom(room.roomId))
+    return;
+  auto marks = roomMarks(store().dictionaryForKey(kRoomMaybeLive));
+  marks[mid] = room;
+  storeRoomMarks(marks, mid, room.roomId);
+}
+
+void ZunoLiveConfig::forgetRoomMaybeLive(const std::string& mid, const std::string& roomId) {
+  auto marks = roomMarks(store().dictionaryForKey(kRoomMaybeLive));
+  if (auto it = marks.find(mid); it != marks.end() && it->second.roomId == roomId)
+    marks.erase(it);
+  storeRoomMarks(marks, mid, roomId);
+}
+
+void ZunoLiveConfig::storeRoomMarks(std::map<std::string, RoomMaybeLive> marks,
+                                    const std::string& mid,
+                                    const std::string& roomId) {
+  // A mark of no account naming this room was this account's: the account's own now says it.
+  if (auto it = marks.find(""); it != marks.end() && it->second.roomId == roomId && !mid.empty())
+    marks.erase(it);
+  if (marks.empty()) {
     store().removeObjectForKey(kRoomMaybeLive);
+  } else {
+    base::Value stored = base::Value::dictionary();
+    for (const auto& [owner, mark] : marks)
+      stored.set(owner, base::Value::dictionary({{"roomId", base::Value(mark.roomId)},
+                                                 {"vertical", base::Value(mark.vertical)}}));
+    store().setObject(kRoomMaybeLive, std::move(stored));
+  }
   synchronize();
 }
 
@@ -372,7 +440,10 @@ ZUNO_MEMORY_VALUE(std::optional<std::string>,
                   currentLiveTopic_)
 ZUNO_MEMORY_VALUE(base::Value, currentTopicArray, setCurrentTopicArray, currentTopicArray_)
 ZUNO_MEMORY_VALUE(bool, isReachableViaWWAN, setIsReachableViaWWAN, isReachableViaWWAN_)
-ZUNO_MEMORY_VALUE(bool, checkedRoomLeftLive, setCheckedRoomLeftLive, checkedRoomLeftLive_)
+ZUNO_MEMORY_VALUE(std::optional<std::string>,
+                  checkedRoomLeftLiveOf,
+                  setCheckedRoomLeftLiveOf,
+                  checkedRoomLeftLiveOf_)
 
 #undef ZUNO_MEMORY_VALUE
 

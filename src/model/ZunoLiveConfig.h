@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/ZunoSceneType.h"
 #include "platform/base/CheckedMutex.h"
@@ -112,16 +114,24 @@ class ZunoLiveConfig {
   void setFirstVerticalLive(bool value);
   bool isFirstHorizontalLive() const;
   void setFirstHorizontalLive(bool value);
-  // "ROOM_MAYBE_LIVE": the room a go-live was sent for while no close of it has been
-  // confirmed since, so that a later start can close a room this one may have left on the air
-  // (the app killed, the close lost). Written to the file at once (sync); none when the site
-  // has confirmed every close, or when what is stored names no room.
+  // "ROOM_MAYBE_LIVE": for each account (its mid), the room a go-live was sent for while no
+  // close of it has been confirmed since, so that the account's next start can close a room
+  // this one may have left on the air (the app killed, the close lost). Only that account can
+  // close it: another account's close is refused by the site, and would leave the room on the
+  // air for good. Written to the file at once (sync). A mark stored before marks named their
+  // account belongs to whichever account asks first; an entry that names no room is none.
   struct RoomMaybeLive {
     std::string roomId;
     bool vertical = true;
   };
-  std::optional<RoomMaybeLive> roomMaybeLive() const;
-  void setRoomMaybeLive(const std::optional<RoomMaybeLive>& value);
+  std::optional<RoomMaybeLive> roomMaybeLive(const std::string& mid) const;
+  // Marks the room of `mid`; an id that cannot name a room marks nothing.
+  void markRoomMaybeLive(const std::string& mid, const RoomMaybeLive& room);
+  // Forgets the mark of `mid`, and the mark of no account, where they name `roomId`.
+  void forgetRoomMaybeLive(const std::string& mid, const std::string& roomId);
+  // Whether `id` can name a room of the site: a whole number above 0 that fits 63 bits, in
+  // decimal digits without sign or leading zero.
+  static bool canNameRoom(std::string_view id);
 
   // ---- In memory only ----------------------------------------------------------------------
   bool isBackground() const;
@@ -146,9 +156,9 @@ class ZunoLiveConfig {
   void setCurrentTopicArray(base::Value value);
   bool isReachableViaWWAN() const;
   void setIsReachableViaWWAN(bool value);
-  // Whether this launch has already looked for a room an earlier one left on the air.
-  bool checkedRoomLeftLive() const;
-  void setCheckedRoomLeftLive(bool value);
+  // The account for which this launch last looked for a room an earlier one left on the air.
+  std::optional<std::string> checkedRoomLeftLiveOf() const;
+  void setCheckedRoomLeftLiveOf(std::optional<std::string> mid);
 
   // ---- Computed ----------------------------------------------------------------------------
   static std::string appVersion();
@@ -160,6 +170,10 @@ class ZunoLiveConfig {
   ZunoLiveConfig() = default;
 
  private:
+  void storeRoomMarks(std::map<std::string, RoomMaybeLive> marks,
+                      const std::string& mid,
+                      const std::string& roomId);
+
   // Guards every field: the settings are read and written from any thread.
   mutable base::CheckedMutex mutex_;
   bool isBackground_ GUARDED_BY(mutex_) = false;
@@ -173,5 +187,5 @@ class ZunoLiveConfig {
   std::optional<std::string> currentLiveTopic_ GUARDED_BY(mutex_);
   base::Value currentTopicArray_ GUARDED_BY(mutex_);
   bool isReachableViaWWAN_ GUARDED_BY(mutex_) = false;
-  bool checkedRoomLeftLive_ GUARDED_BY(mutex_) = false;
+  std::optional<std::string> checkedRoomLeftLiveOf_ GUARDED_BY(mutex_);
 };

@@ -33,6 +33,9 @@ class ZunoPrepareDefaults {
   // closes and the room's own): the settings keep the room, and the next start closes it.
   static constexpr const char* kRoomMayStayLiveText =
       "直播间可能仍在直播：关闭未获确认，下次启动将再次关闭";
+  // Said, before the site's own words, when the site refuses to close a room: asking again
+  // would be refused again, so the room is no longer kept to close at the next start.
+  static constexpr const char* kRoomCloseRefusedText = "关闭直播间被拒绝：";
 
   // The support contact that ends the cut-off and lock texts.
   static std::string supportContact();

@@ -21,6 +21,7 @@
 #include "service/ZunoNetAccessHelper.h"
 #include "share/ZunoShareManager.h"
 #include "uikit/ProgressHUD.h"
+#include "uikit/ZunoCommonMethods.h"
 #include "uikit/ZunoImageAlertView.h"
 #include "uikit/ZunoTextToast.h"
 
@@ -37,12 +38,6 @@ std::string errorMessage(const ZunoErrorPtr& error) {
 double screenScaled(double x) {
   const gfx::Size s = ui::Screen::main().bounds().size;
   return x * 2 * s.width / (s.width <= s.height ? 750.0 : 1334.0);
-}
-
-// A close that may have left the room on the air is said, whichever screen is on top by then.
-void sayWhenRoomMayStayLive(ZunoLiveApi::CloseOutcome outcome) {
-  if (outcome == ZunoLiveApi::CloseOutcome::NotConfirmed)
-    ProgressHUD::showError(ZunoPrepareDefaults::kRoomMayStayLiveText);
 }
 
 }  // namespace
@@ -77,7 +72,7 @@ void ZunoPrepareViewController::viewDidLoad() {
   allowAutorotate_ = false;
   requestRoomInfo();
   // The anchor is logged in: a room an earlier launch left on the air is closed now.
-  ZunoLiveApi::closeRoomLeftLive(&sayWhenRoomMayStayLive);
+  ZunoLiveApi::closeRoomLeftLive(&ZunoCommonMethods::sayHowRoomCloseEnded);
 
   camera_ = ZunoPreviewCamera::initCamera();
   cameraView_ = ZunoPreviewCameraView::make(root->bounds());
@@ -667,8 +662,25 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
   if (isStartingBroadcast() || liveRoomShown())
     return;
   start_ = std::make_shared<ZunoBroadcastState>(ZunoBroadcastState::Phase::Requested);
-  const uint64_t screenType = ZunoLiveConfig::sharedConfig().isLiveVertical() ? 1 : 2;
+  goLiveSent_ = false;
   ProgressHUD::show("正在开启直播间...");
+  // A close of the room still on its way (the last broadcast's, slow to answer) would take
+  // the new broadcast off the air as soon as the site took it: the go-live waits for it.
+  ZunoLiveApi::afterClosesOf(
+      roomId, base::bindWeak(weakSelf(), [roomId, start = start_](ZunoPrepareViewController& self) {
+        if (self.start_ == start)
+          self.sendGoLive(roomId);
+      }));
+}
+
+void ZunoPrepareViewController::sendGoLive(const std::string& roomId) {
+  // The app began to quit while the go-live waited: it never left, so nothing was opened.
+  if (start_->phase() == ZunoBroadcastState::Phase::Quitting) {
+    start_->moveTo(ZunoBroadcastState::Phase::Abandoned);
+    return;
+  }
+  goLiveSent_ = true;
+  const uint64_t screenType = ZunoLiveConfig::sharedConfig().isLiveVertical() ? 1 : 2;
   auto weak = weakSelf();
   ZunoLiveApi::getRtmpUrl(
       roomId, ZunoLiveApi::RoomStatus::Live, screenType,
@@ -680,8 +692,7 @@ void ZunoPrepareViewController::requestRtmpURL(const std::string& roomId) {
         // The site's own refusal leaves the room closed, and a start never sent (no network)
         // opened nothing; any other failure (no answer in time, an answer that cannot be read)
         // may have come after the site opened it.
-        if ((!error || !error->isDomainName(ZunoApiErrorDomain) || error->code() >= 0) &&
-            !ZunoNetAccessHelper::isNoNetworkError(error))
+        if (!(error && error->isSiteRefusal()) && !ZunoNetAccessHelper::isNoNetworkError(error))
           self.closeOpenedRoom();
         if (ZunoLiveApi::failedWith(error, ZunoLiveApi::Failure::ProbationOver)) {
           self.showTipsView(ZunoTipType::Realname);
@@ -754,6 +765,9 @@ void ZunoPrepareViewController::quitWhileStarting() {
   if (!start_ || start_->phase() != ZunoBroadcastState::Phase::Requested)
     return;
   start_->moveTo(ZunoBroadcastState::Phase::Quitting);
+  // A go-live still waiting for the last close never leaves: there is nothing to close.
+  if (!goLiveSent_)
+    return;
   // The site opens the room when it takes the request, and its answer may come later than a
   // quitting app waits (a slow site), or never: the room is closed now. An answer that comes
   // in time closes it once more, in case this close reached the site before the start did.
@@ -763,7 +777,7 @@ void ZunoPrepareViewController::quitWhileStarting() {
 void ZunoPrepareViewController::closeOpenedRoom() {
   auto& config = ZunoLiveConfig::sharedConfig();
   ZunoLiveApi::closeRoom(config.liveRoomId().value_or(""), config.isLiveVertical(),
-                         &sayWhenRoomMayStayLive);
+                         &ZunoCommonMethods::sayHowRoomCloseEnded);
 }
 
 void ZunoPrepareViewController::requestGiftData() {

@@ -76,6 +76,8 @@ class ZunoPrepareViewController : public ui::ViewController,
   void showTipsView(ZunoTipType type);
   void startPushLiveStream();
   void requestRtmpURL(const std::string& roomId);
+  // The go-live itself, once no close of the room is on its way.
+  void sendGoLive(const std::string& roomId);
   void requestGiftData();
   void showLiveVC();
   void showAttestation();
@@ -145,12 +147,13 @@ class ZunoPrepareViewController : public ui::ViewController,
   void pushAddressArrived(const ZunoResultPtr& result);
   // A start that ends without a broadcast after the site may have opened the room closes it
   // again, as the room does at its end: otherwise the site shows it live with nobody on the air.
-  // A close the site never confirmed is said (ZunoPrepareDefaults::kRoomMayStayLiveText).
+  // A close the site never confirmed, or refused, is said (ZunoLiveApi::wordsOf).
   void closeOpenedRoom();
   // The start failed (the site refused it or gave no usable address).
   void abandonStart();
   // The app began to quit: a start still waiting for its address closes the room at once, and
-  // again when the address comes, instead of showing a room.
+  // again when the address comes, instead of showing a room; one whose go-live still waits for
+  // the last close ends without sending it.
   void quitWhileStarting();
   void presentLiveContainer();
   // The live container of this screen's broadcast is on screen.
@@ -174,4 +177,6 @@ class ZunoPrepareViewController : public ui::ViewController,
   base::ObserverToken terminateObserver_;
   std::shared_ptr<void> liveRoomLink_;
   std::shared_ptr<ZunoBroadcastState> start_;
+  // Whether the go-live of start_ has left (it waits while a close of the room is on its way).
+  bool goLiveSent_ = false;
 };

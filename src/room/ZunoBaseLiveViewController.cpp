@@ -31,6 +31,7 @@
 #include "service/ZunoReachability.h"
 #include "service/ZunoReportManager.h"
 #include "uikit/ProgressHUD.h"
+#include "uikit/ZunoCommonMethods.h"
 #include "uikit/ZunoImageAlertView.h"
 
 namespace {
@@ -242,10 +243,7 @@ void ZunoBaseLiveViewController::disconnectLiveStream() {
 void ZunoBaseLiveViewController::closeLiveRoom() {
   // The tries outlast the room: a close none of them confirmed is said over whatever shows then.
   ZunoLiveApi::closeRoom(config().liveRoomId().value_or(""), config().isLiveVertical(),
-                         [](ZunoLiveApi::CloseOutcome outcome) {
-                           if (outcome == ZunoLiveApi::CloseOutcome::NotConfirmed)
-                             ProgressHUD::showError(ZunoPrepareDefaults::kRoomMayStayLiveText);
-                         });
+                         &ZunoCommonMethods::sayHowRoomCloseEnded);
 }
 
 // ---- focus ----------------------------------------------------------------------------------

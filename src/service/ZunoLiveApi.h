@@ -55,25 +55,54 @@ class ZunoLiveApi {
                                                    uint64_t screenType,
                                                    SuccessBlock success,
                                                    FailBlock fail);
-  // Opening a room keeps it in the settings as one that may be on the air
-  // (ZunoLiveConfig::roomMaybeLive) until a close of it is confirmed: a start whose answer
-  // never came may have opened it all the same.
+  // Opening a room keeps it in the settings, under the account that opened it, as one that may
+  // be on the air (ZunoLiveConfig::roomMaybeLive) until a close of it is confirmed: a start
+  // whose answer never came may have opened it all the same.
   //
   // Closes the room on the site (getRtmpUrl with Off), again while the site has not confirmed
-  // the close (no reply, one that cannot be read, a refusal), kCloseTries times in all, and
-  // never once a go-live has been sent since (a later try would close the new broadcast).
-  // A confirmed close clears the settings' mark unless a go-live was sent meanwhile. `done`
-  // hears how it ended, on the main queue. Main thread.
+  // the close (no reply, one that cannot be read, an HTTP failure), kCloseTries times in all,
+  // and never once a go-live has been sent since (a later try would close the new broadcast).
+  // A refusal in the site's own words (its reply with a refusal code) ends the close at once:
+  // the site will not take this close from this account, asked again or not, so the mark goes
+  // too. A confirmed close clears the settings' mark unless a go-live was sent meanwhile or is
+  // still unanswered. An id that cannot name a room (ZunoLiveConfig::canNameRoom) sends
+  // nothing and hears nothing. `done` hears how it ended, on the main queue. Main thread.
   static constexpr int kCloseTries = 3;
-  enum class CloseOutcome { Confirmed, NotConfirmed, Overtaken };
-  using CloseDone = std::function<void(CloseOutcome outcome)>;
+  enum class CloseOutcome { Confirmed, NotConfirmed, Refused, Overtaken };
+  struct CloseResult {
+    CloseOutcome outcome = CloseOutcome::NotConfirmed;
+    // A refusal's words, as the site gave them (its "msg", else its message).
+    std::string siteWords;
+  };
+  using CloseDone = std::function<void(const CloseResult& result)>;
   static void closeRoom(const std::string& roomId, bool vertical, CloseDone done = nullptr);
+  // What the anchor is told of a close that ended so: the room may still be on the air, or
+  // the site's refusal in its words; empty for a close that needs no word.
+  static std::string wordsOf(const CloseResult& result);
   // Whether a close has tries left and no answer yet: what a quitting app waits for.
   static bool isClosingRoom();
-  // Closes the room an earlier launch may have left on the air (the settings' mark), the
-  // first time it is asked in a launch: with a session, so after the login. Nothing is sent,
-  // and `done` is not called, when no room is marked or it was asked before.
+  // Runs `then` once no close of `roomId` has tries left: at once when none has. A go-live
+  // waits so: sent while a close of the room is on its way, it would be taken off the air by
+  // that close as soon as the site takes it. Main thread.
+  static void afterClosesOf(const std::string& roomId, std::function<void()> then);
+  // Closes the room an earlier launch of the logged-in account (ZunoLiveConfig::mid) may have
+  // left on the air (the settings' mark), the first time it is asked for that account in a
+  // launch: with a session, so after the login. Nothing is sent, and `done` is not called,
+  // when the account has no room marked or it was asked before. Another account's mark is
+  // kept for its own return.
   static void closeRoomLeftLive(CloseDone done);
+
+  // What became of the rooms this launch opened or closed, for an app that ends: Untouched
+  // (no go-live, no close), MayBeLive (a go-live sent and no close confirmed since, a close
+  // under way, or none confirmed: the account's next start closes it), Closed (the last close
+  // was confirmed after every go-live had been answered) or CloseRefused (the site refused
+  // the close, in refusedWords()). Main thread.
+  enum class RoomFate { Untouched, MayBeLive, Closed, CloseRefused };
+  static RoomFate roomFate();
+  static std::string refusedWords();
+  // Told each change of roomFate(), on the main thread; set once by the shell.
+  static void setRoomFateObserver(std::function<void(RoomFate fate)> observer);
+
   // Asks the CDN edge scheduler for a better node for `rtmpUrl` (sent as the WS_URL header,
   // never in the query). 2 s time-out; the success block gets the raw reply bytes. Turn them
   // into the push URL with nodeFromReply().

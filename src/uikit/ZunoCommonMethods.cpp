@@ -25,6 +25,11 @@ void ZunoCommonMethods::installNetworkCheck() {
   ZunoNetAccessHelper::setNetworkCheck([] { return checkHasReachableNetwork(); });
 }
 
+void ZunoCommonMethods::sayHowRoomCloseEnded(const ZunoLiveApi::CloseResult& result) {
+  if (const std::string words = ZunoLiveApi::wordsOf(result); !words.empty())
+    ProgressHUD::showError(words);
+}
+
 std::string ZunoCommonMethods::numberFormater(int64_t value) {
   const bool negative = value < 0;
   // Through unsigned so the most negative value has a magnitude too.

@@ -8,6 +8,7 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/View.h"
+#include "service/ZunoLiveApi.h"
 
 // Class-method utilities shared by the screens.
 class ZunoCommonMethods {
@@ -17,6 +18,10 @@ class ZunoCommonMethods {
   static bool checkHasReachableNetwork();
   // Makes the one-off request facade ask this check (with its HUD error) before each request.
   static void installNetworkCheck();
+  // Tells the anchor, as a HUD error over whatever screen is on top by then, a room's close
+  // that may have left the room on the air or that the site refused (ZunoLiveApi::wordsOf);
+  // a confirmed close says nothing. For ZunoLiveApi::closeRoom's `done`.
+  static void sayHowRoomCloseEnded(const ZunoLiveApi::CloseResult& result);
 
   // The integer value (0 for null or a non-numeric text, a fraction cut off) with thousands
   // grouped by commas: 12345 -> "12,345".

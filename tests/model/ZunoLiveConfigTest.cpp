@@ -230,4 +230,79 @@ TEST_F(ZunoLiveConfigTest, PermissionsAskTheirSources) {
   EXPECT_TRUE(config().hasMicPersion());
 }
 
+// A room kept as maybe on the air belongs to the account that opened it: another account's
+// close would be refused by the site, and its own return must still find it. A mark crash-safe
+// on disk from the moment it is set, and one of an older app without an account taken as
+// anyone's until an account marks or closes that room.
+TEST_F(ZunoLiveConfigTest, ARoomMaybeLiveIsKeptForTheAccountThatOpenedIt) {
+  config().markRoomMaybeLive("100001", {"5201", true});
+  config().markRoomMaybeLive("100002", {"5202", false});
+  home.restart(false);
+  ASSERT_TRUE(config().roomMaybeLive("100001"));
+  EXPECT_EQ(config().roomMaybeLive("100001")->roomId, "5201");
+  ASSERT_TRUE(config().roomMaybeLive("100002"));
+  EXPECT_EQ(config().roomMaybeLive("100002")->roomId, "5202");
+  EXPECT_FALSE(config().roomMaybeLive("100002")->vertical);
+  EXPECT_FALSE(config().roomMaybeLive("100003"));
+  // Forgetting another room of the account, or the room of another account, forgets nothing.
+  config().forgetRoomMaybeLive("100001", "5202");
+  config().forgetRoomMaybeLive("100003", "5201");
+  EXPECT_TRUE(config().roomMaybeLive("100001"));
+  config().forgetRoomMaybeLive("100001", "5201");
+  EXPECT_FALSE(config().roomMaybeLive("100001"));
+  EXPECT_TRUE(config().roomMaybeLive("100002"));
+
+  // As an older app kept it: one room, of no account.
+  store().setObject("ROOM_MAYBE_LIVE", base::Value::dictionary({{"roomId", base::Value("5201")},
+                                                                {"vertical", base::Value(false)}}));
+  ASSERT_TRUE(config().roomMaybeLive("100003"));
+  EXPECT_EQ(config().roomMaybeLive("100003")->roomId, "5201");
+  config().markRoomMaybeLive("100003", {"5203", true});
+  EXPECT_EQ(config().roomMaybeLive("100004")->roomId, "5201") << "another room's mark took it";
+  config().forgetRoomMaybeLive("100004", "5201");
+  EXPECT_FALSE(config().roomMaybeLive("100004"));
+  EXPECT_EQ(config().roomMaybeLive("100003")->roomId, "5203");
+}
+
+// What cannot name a room of the site is no mark, whether the settings hold it or a go-live
+// named it: a close sent for it could never be confirmed, and would be tried at every start.
+TEST_F(ZunoLiveConfigTest, AnIdThatCannotNameARoomIsNoMark) {
+  const std::string digits8192(8192, '7');
+  const struct {
+    std::string id;
+    bool room;
+  } cases[] = {{"5201", true},
+               {"1", true},
+               {"9223372036854775807", true},
+               {"0", false},
+               {"-1", false},
+               {"9223372036854775808", false},
+               {"18446744073709551616", false},
+               {"abc", false},
+               {"", false},
+               {digits8192, false},
+               {"5201?roomId=5202", false},
+               {"5201&status=1", false},
+               {" 5201", false},
+               {"5201\n", false},
+               {"05201", false},
+               {"+5201", false},
+               {"5201.0", false},
+               {"５２０１", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id.size() > 40 ? c.id.substr(0, 40) + "…" : c.id);
+    EXPECT_EQ(ZunoLiveConfig::canNameRoom(c.id), c.room);
+    config().markRoomMaybeLive("100001", {c.id, true});
+    EXPECT_EQ(config().roomMaybeLive("100001").has_value(), c.room);
+    config().forgetRoomMaybeLive("100001", c.id);
+    for (const base::Value& stored :
+         {base::Value::dictionary({{"100001", base::Value::dictionary({{"roomId", c.id}})}}),
+          base::Value::dictionary({{"roomId", c.id}})}) {
+      store().setObject("ROOM_MAYBE_LIVE", stored);
+      EXPECT_EQ(config().roomMaybeLive("100001").has_value(), c.room);
+    }
+    store().removeObjectForKey("ROOM_MAYBE_LIVE");
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/ZunoAppNavigator.h"
 #include "app/ZunoWindow.h"
 #include "model/ZunoLiveRoomInfo.h"
+#include "model/ZunoPrepareDefaults.h"
 #include "model/ZunoServiceHosts.h"
 #include "navigation/ZunoNavigator.h"
 #include "platform/media/CapturePermission.h"
@@ -898,7 +899,8 @@ TEST_F(PrepareScreenTest, AStartLeftUnansweredWhoseClosesAreLostIsSaidAndClosedA
       << hudText();
   EXPECT_EQ(closes(), 3u);
   EXPECT_TRUE(roomLive());
-  const auto kept = ZunoLiveConfig::sharedConfig().roomMaybeLive();
+  const auto kept =
+      ZunoLiveConfig::sharedConfig().roomMaybeLive(std::to_string(sitesim::SiteState::kDemoMid));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->roomId, std::to_string(sitesim::SiteState::kDemoRoomId));
   EXPECT_TRUE(kept->vertical);
@@ -909,7 +911,8 @@ TEST_F(PrepareScreenTest, AStartLeftUnansweredWhoseClosesAreLostIsSaidAndClosedA
   window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
   prepare = open();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
-    return !ZunoLiveConfig::sharedConfig().roomMaybeLive();
+    return !ZunoLiveConfig::sharedConfig().roomMaybeLive(
+        std::to_string(sitesim::SiteState::kDemoMid));
   })) << "the next launch did not close the room it left on the air";
   EXPECT_EQ(closes(), 4u);
   EXPECT_FALSE(roomLive());
@@ -944,6 +947,147 @@ TEST_F(PrepareScreenTest, AGoLiveReplyGivingItsCodeTwiceIsNeverHalfBelieved) {
   site_.http().setAround(nullptr);
   std::lock_guard lock(site_.state().mutex());
   EXPECT_FALSE(site_.state().roomById(sitesim::SiteState::kDemoRoomId)->live);
+}
+
+// The last broadcast's close is slow to come back: a go-live sent meanwhile would be taken off
+// the air by it as soon as the site took the close. The start waits under its own HUD until the
+// close has its answer, and then goes live; an app that quits meanwhile sends no go-live at all.
+TEST_F(PrepareScreenTest, AStartWaitsUnderItsHudForTheLastCloseOfItsRoom) {
+  const std::string path = "/live/assistant/live_status_mng";
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "the app quits while the start waits" : "the close is answered");
+    auto prepare = open();
+    const int roomsBefore = liveRooms_;
+    site_.http().clearRequests();
+    site_.http().delayNext("GET", path, 3);
+    ZunoLiveApi::closeRoom(std::to_string(sitesim::SiteState::kDemoRoomId), true);
+    ASSERT_TRUE(ZunoLiveApi::isClosingRoom());
+    prepare->prepareToPlayLive();
+    EXPECT_EQ(hudText(), "正在开启直播间...");
+    EXPECT_TRUE(prepare->isStartingBroadcast());
+    if (quit)
+      ui::Application::shared().terminate();
+    auto goLives = [&] {
+      size_t count = 0;
+      for (const auto& request : site_.http().requestsTo(path))
+        count += request.queryValue("status") == "1";
+      return count;
+    };
+    bool wentLiveWhileClosing = false;
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+      wentLiveWhileClosing = wentLiveWhileClosing || (ZunoLiveApi::isClosingRoom() && goLives());
+      return !ZunoLiveApi::isClosingRoom();
+    }));
+    EXPECT_FALSE(wentLiveWhileClosing) << "the go-live left before the close was answered";
+    if (quit) {
+      drain();
+      EXPECT_EQ(goLives(), 0u);
+      EXPECT_EQ(site_.http().requestsTo(path).size(), 1u) << "only the close";
+      EXPECT_FALSE(prepare->isStartingBroadcast());
+      EXPECT_EQ(liveRooms_, roomsBefore);
+    } else {
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return liveRooms_ == roomsBefore + 1; }));
+      EXPECT_EQ(goLives(), 1u);
+      std::lock_guard lock(site_.state().mutex());
+      EXPECT_TRUE(site_.state().roomById(sitesim::SiteState::kDemoRoomId)->live);
+    }
+    window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+  }
+}
+
+// The room an account may have left on the air is that account's: another account logging in
+// on the same home leaves it for the account's return, which closes it. Its close, like any
+// other, ends at once when the site refuses it in its own words (asked again, it says the same):
+// the mark goes, and the refusal is said once in the site's words. A close that only fails on
+// the way is tried again and kept.
+TEST_F(PrepareScreenTest, ARoomLeftLiveIsClosedByItsOwnAccountAndARefusalEndsIt) {
+  const std::string path = "/live/assistant/live_status_mng";
+  const std::string demoMid = std::to_string(sitesim::SiteState::kDemoMid);
+  const std::string demoRoom = std::to_string(sitesim::SiteState::kDemoRoomId);
+  auto& config = ZunoLiveConfig::sharedConfig();
+  auto setLive = [&](int64_t roomId, bool live) {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().roomById(roomId)->live = live;
+  };
+  auto isLive = [&](int64_t roomId) {
+    std::lock_guard lock(site_.state().mutex());
+    return site_.state().roomById(roomId)->live;
+  };
+  // Opens the prepare screen of a new launch as the account `mid`, and lets its requests end.
+  auto launchAs = [&](int64_t mid) {
+    site_.relaunch();
+    window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+    {
+      std::lock_guard lock(site_.state().mutex());
+      config.setAccessKey(site_.state().openSession(mid, static_cast<int64_t>(::time(nullptr))));
+    }
+    config.setMid(std::to_string(mid));
+    site_.http().clearRequests();
+    auto prepare = open(false);
+    EXPECT_TRUE(ZunoShellTestSite::waitFor([&] {
+      return !site_.http().requestsTo("/live/assistant/getRoomInfo").empty() &&
+             !ZunoApiV2Queue::shared().hasWorkInFlight() && !ZunoLiveApi::isClosingRoom();
+    }));
+    return prepare;
+  };
+
+  setLive(sitesim::SiteState::kDemoRoomId, true);
+  config.markRoomMaybeLive(demoMid, {demoRoom, true});
+  launchAs(sitesim::SiteState::kNoPhoneMid);
+  EXPECT_TRUE(site_.http().requestsTo(path).empty()) << "another account closed the room";
+  EXPECT_TRUE(config.roomMaybeLive(demoMid));
+  EXPECT_TRUE(isLive(sitesim::SiteState::kDemoRoomId));
+  ProgressHUD::dismissWithoutAnimation();
+
+  launchAs(sitesim::SiteState::kDemoMid);
+  ASSERT_EQ(site_.http().requestsTo(path).size(), 1u);
+  EXPECT_EQ(site_.http().requestsTo(path)[0].queryValue("roomId"), demoRoom);
+  EXPECT_FALSE(config.roomMaybeLive(demoMid));
+  EXPECT_FALSE(isLive(sitesim::SiteState::kDemoRoomId));
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    size_t closes;
+    bool kept;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a room of another account, refused by the site", [] {}, 1, false,
+       "关闭直播间被拒绝：权限不足"},
+      {"a site that fails on the way",
+       [&] { site_.http().script("GET", path, sitesim::Reply::withStatus(500), 3); }, 3, true,
+       ZunoPrepareDefaults::kRoomMayStayLiveText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The settings name a room this account cannot close (as one of an older app, of no account).
+    base::UserDefaults::standardUserDefaults().setObject(
+        "ROOM_MAYBE_LIVE",
+        base::Value::dictionary({{"roomId", std::to_string(sitesim::SiteState::kNoPhoneRoomId)}}));
+    setLive(sitesim::SiteState::kNoPhoneRoomId, true);
+    site_.relaunch();
+    c.arrange();
+    std::vector<std::string> shown;
+    auto record = [&] {
+      if (!hudText().empty() && (shown.empty() || shown.back() != hudText()))
+        shown.push_back(hudText());
+    };
+    window_ = std::make_shared<ZunoWindow>(ui::Screen::main().bounds());
+    config.setAccessKey(site_.openDemoSession());
+    config.setMid(demoMid);
+    site_.http().clearRequests();
+    auto prepare = open(false);
+    ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+      record();
+      return !ZunoLiveApi::isClosingRoom() && std::count(shown.begin(), shown.end(), c.said);
+    })) << hudText();
+    drain();
+    EXPECT_EQ(site_.http().requestsTo(path).size(), c.closes);
+    EXPECT_EQ(config.roomMaybeLive(demoMid).has_value(), c.kept);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), c.said), 1);
+    ProgressHUD::dismissWithoutAnimation();
+  }
 }
 
 // A start that failed lets the next tap try again.
