@@ -118,6 +118,22 @@ function(castnova_library name)
   endif()
 endfunction()
 
+# How many times slower the tests run in this build folder, a whole number: the sanitizer
+# presets set it, as their unoptimised or instrumented code runs the same work many times over.
+# Every test program's ctest time-out is stretched by it here, and its waits for real work by the
+# same factor (testsupport::kSlowBuild, tests/support/SlowBuild.h).
+set(CASTNOVA_SLOW_BUILD 1 CACHE STRING
+    "How many times slower the tests run in this build (the sanitizer presets set it)")
+if(NOT CASTNOVA_SLOW_BUILD MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "CASTNOVA_SLOW_BUILD is a whole number of 1 or more, not '${CASTNOVA_SLOW_BUILD}'")
+endif()
+
+# castnova_slow_build_timeout(VAR SECONDS): SECONDS as this build's time-out.
+function(castnova_slow_build_timeout var seconds)
+  math(EXPR scaled "${seconds} * ${CASTNOVA_SLOW_BUILD}")
+  set(${var} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # The test programs whose own threads meet (queues, the run loop, capture, sockets, the window's
 # loop, requests parsed in the background) carry the label `threads` as well: scripts/tsan-tests
 # builds them with ThreadSanitizer (the tsan preset) and runs them there.
@@ -142,6 +158,10 @@ function(castnova_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  castnova_slow_build_timeout(ARG_TIMEOUT ${ARG_TIMEOUT})
+  # Listing the cases runs the program: an instrumented one on a busy machine takes longer than
+  # ctest's five seconds for it.
+  castnova_slow_build_timeout(discovery_timeout 5)
   if(NOT ARG_PROCESSORS)
     set(ARG_PROCESSORS 1)
   endif()
@@ -156,6 +176,7 @@ function(castnova_test name)
       TEST_PREFIX "${name}."
       EXTRA_ARGS --gtest_color=no
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT ${discovery_timeout}
       NO_PRETTY_VALUES
       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS}
         ENVIRONMENT "CASTNOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
@@ -206,7 +227,8 @@ function(castnova_fuzz name)
   castnova_warnings(${name}_replay)
   castnova_unity_rules(${name}_replay)
   add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
-  set_tests_properties(${name}_replay PROPERTIES LABELS unit TIMEOUT 300)
+  castnova_slow_build_timeout(timeout 300)
+  set_tests_properties(${name}_replay PROPERTIES LABELS unit TIMEOUT ${timeout})
   if(CASTNOVA_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})

@@ -21,6 +21,7 @@
 #include "site-sim/ServiceSites.h"
 #include "site-sim/SiteSim.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/support/SlowBuild.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
@@ -60,7 +61,7 @@ class ZunoShellTestSite {
   }
 
   static bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
-    return base::RunLoop::main().runUntil(predicate, seconds);
+    return testsupport::waitFor(predicate, seconds);
   }
 
  private:

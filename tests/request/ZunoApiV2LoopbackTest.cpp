@@ -107,9 +107,8 @@ class ZunoApiV2LoopbackTest : public ::testing::Test {
     Calls calls;
     calls.attach(*api);
     api->addToQueueAsync();
-    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return calls.total() > 0; },
-                                               20 * testsupport::kSlowBuild));
-    base::RunLoop::main().runUntil([&] { return api->waitCount() == 0; }, 5);
+    EXPECT_TRUE(testsupport::waitFor([&] { return calls.total() > 0; }, 20));
+    testsupport::waitFor([&] { return api->waitCount() == 0; }, 5);
     return calls;
   }
 
@@ -293,11 +292,11 @@ TEST_F(ZunoApiV2LoopbackTest, ARequestIsWorkInFlightFromItsQueueingUntilItsBlock
   calls.attach(*api);
   api->addToQueueAsync();
   EXPECT_TRUE(queue.hasWorkInFlight()) << "queued";
-  ASSERT_TRUE(base::RunLoop::main().runUntil(
-      [&] { return !site.http().requestsTo("/live/slow").empty(); }, 20));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return !site.http().requestsTo("/live/slow").empty(); }, 20));
   EXPECT_TRUE(queue.hasWorkInFlight()) << "at the site";
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return calls.total() > 0; }, 20));
-  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return !queue.hasWorkInFlight(); }, 5));
+  ASSERT_TRUE(testsupport::waitFor([&] { return calls.total() > 0; }, 20));
+  EXPECT_TRUE(testsupport::waitFor([&] { return !queue.hasWorkInFlight(); }, 5));
 }
 
 TEST_F(ZunoApiV2LoopbackTest, SynchronousRunAnswersOnTheCallersThread) {
@@ -381,7 +380,7 @@ TEST_F(ZunoApiV2LoopbackTest, OperationCancelledAfterItsTransferCallsNoBlock) {
   Calls calls;
   calls.attach(*api);
   api->addToQueueAsync();
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return api->isFinished(); }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return api->isFinished(); }, 20));
   base::RunLoop::main().runPending();
   EXPECT_EQ(calls.total(), 0);
   EXPECT_EQ(site.http().requestsTo("/live/room/info").size(), 1u);
@@ -670,7 +669,7 @@ TEST_F(ZunoApiV2LoopbackTest, ManyRequestsAtOnce) {
     api->addToQueueAsync();
     apis.push_back(api);
   }
-  ASSERT_TRUE(base::RunLoop::main().runUntil(
+  ASSERT_TRUE(testsupport::waitFor(
       [&] {
         for (const Calls& c : calls)
           if (c.total() != 1)
@@ -678,8 +677,7 @@ TEST_F(ZunoApiV2LoopbackTest, ManyRequestsAtOnce) {
         return true;
       },
       30));
-  base::RunLoop::main().runUntil(
-      [&] { return ZunoApiV2Queue::shared().getSafeOperationCount() == 0; }, 5);
+  testsupport::waitFor([&] { return ZunoApiV2Queue::shared().getSafeOperationCount() == 0; }, 5);
   EXPECT_EQ(ZunoApiV2Queue::shared().getSafeOperationCount(), 0u);
   for (const Calls& c : calls) {
     EXPECT_EQ(c.completions, 1);

@@ -19,6 +19,7 @@
 #include "room/ZunoBaseLiveViewController.h"
 #include "service/ZunoReportDelay.h"
 #include "site-sim/SiteState.h"
+#include "tests/support/SlowBuild.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZunoTestEnvironment.h"
 #include "uikit/ProgressHUD.h"
@@ -179,7 +180,7 @@ class RoomSite {
     return state().openSession(account->mid, static_cast<int64_t>(::time(nullptr)));
   }
   static bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
-    return base::RunLoop::main().runUntil(predicate, seconds);
+    return testsupport::waitFor(predicate, seconds);
   }
   // Requests that closed the room on the site (status 0).
   size_t closeRoomCalls() {

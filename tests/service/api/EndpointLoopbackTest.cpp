@@ -36,6 +36,7 @@
 #include "support/TestSupport.h"
 #include "tests/service/api/ServiceSiteFixture.h"
 #include "tests/support/ScopedHttpObserver.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ class EndpointLoopbackTest : public ServiceSiteFixture {
   Outcome run(const Endpoint& e) {
     Outcome outcome;
     e.call(outcome, *state);
-    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return outcome.calls > 0; }, 20));
+    EXPECT_TRUE(testsupport::waitFor([&] { return outcome.calls > 0; }, 20));
     // A second block call would be queued by now; let it show.
     base::RunLoop::main().runPending();
     return outcome;
@@ -381,7 +382,7 @@ TEST_F(EndpointLoopbackTest, NoNetworkSendsNothingAndAnswersThroughTheFailureBlo
 TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   Outcome info;
   ZunoLiveApi::getRoomInfo(std::to_string(SiteState::kDemoMid), okBlock(info), failBlock(info));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return info.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return info.calls > 0; }, 20));
   ASSERT_TRUE(info.ok);
   auto room = info.result->modelAs<ZunoLiveRoomInfo>();
   ASSERT_TRUE(room);
@@ -396,7 +397,7 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   // Not the facade's minute: the start's spinner gives up with the site's other calls.
   ASSERT_TRUE(request);
   EXPECT_EQ(request->timeoutInterval(), 15);
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return push.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return push.calls > 0; }, 20));
   ASSERT_TRUE(push.ok);
   auto mng = push.result->modelAs<ZunoLiveStatusMng>();
   ASSERT_TRUE(mng);
@@ -411,7 +412,7 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
   std::string pushUrl = mng->addr + "/" + mng->code;
   Outcome node;
   ZunoLiveApi::getNGBRtmpUrl(pushUrl, okBlock(node), failBlock(node));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return node.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return node.calls > 0; }, 20));
   ASSERT_TRUE(node.ok);
   EXPECT_EQ(ZunoLiveApi::nodeFromReply(node.result->rawBytes()), pushUrl + "?wsnode=edge1");
   auto cdn = sim.http().requestsTo("/cdn/");
@@ -426,7 +427,7 @@ TEST_F(EndpointLoopbackTest, RoomInfoAndPushAddressComeFromTheAnchorsRoom) {
 std::shared_ptr<ZunoLiveFeed> fetchFeed() {
   Outcome feed;
   ZunoLiveTabApi::getLiveFeedWithRoomId("5201", action<ZunoLiveFeed>(feed));
-  if (!base::RunLoop::main().runUntil([&] { return feed.calls > 0; }, 20) || !feed.ok)
+  if (!testsupport::waitFor([&] { return feed.calls > 0; }, 20) || !feed.ok)
     return nullptr;
   return feed.result->modelAs<ZunoLiveFeed>();
 }
@@ -448,7 +449,7 @@ TEST_F(EndpointLoopbackTest, RoomRepliesWithBytesThatAreNotUtf8AreReadWithReplac
                                 200, "application/json"));
   Outcome info;
   ZunoLiveApi::getRoomInfo(std::to_string(SiteState::kDemoMid), okBlock(info), failBlock(info));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return info.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return info.calls > 0; }, 20));
   ASSERT_TRUE(info.ok) << (info.error ? info.error->localizedDescription() : "");
   auto room = info.result->modelAs<ZunoLiveRoomInfo>();
   ASSERT_TRUE(room);
@@ -490,7 +491,7 @@ TEST_F(EndpointLoopbackTest, LongTextsOfARoomReplyAreKeptOnlyAsFarAsAScreenShows
                     JsonEnvelope::ok({{"name", name}, {"names", {name, name}}}).reply());
   Outcome gifts;
   ZunoLiveApi::getRoomGift("5201", okBlock(gifts), failBlock(gifts));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return gifts.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return gifts.calls > 0; }, 20));
   ASSERT_TRUE(gifts.ok);
   ASSERT_TRUE(gifts.result);
   const std::string held = base::Json::write(gifts.result->kind() == ZunoResult::Kind::Object
@@ -512,7 +513,7 @@ TEST_F(EndpointLoopbackTest, AGiantRoomGiftListKeepsItsFirstGifts) {
       JsonEnvelope::ok({{"roomgifts", gifts}, {"other", {gifts[0], gifts[1]}}}).reply());
   Outcome reply;
   ZunoLiveApi::getRoomGift("5201", okBlock(reply), failBlock(reply));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return reply.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return reply.calls > 0; }, 20));
   ASSERT_TRUE(reply.ok);
   const SKVObject data = reply.result->object()["data"];
   const auto* kept = data["roomgifts"].arrayValue();
@@ -528,7 +529,7 @@ TEST_F(EndpointLoopbackTest, AGiantRoomGiftListKeepsItsFirstGifts) {
 TEST_F(EndpointLoopbackTest, UnknownUserAndDataArrayFailWithTheServersCodes) {
   Outcome none;
   ZunoLiveApi::getRoomInfo("424242", okBlock(none), failBlock(none));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return none.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return none.calls > 0; }, 20));
   ASSERT_TRUE(none.error);
   EXPECT_EQ(none.error->domain(), ZunoApiErrorDomain);
   EXPECT_EQ(none.error->code(), -700);
@@ -538,7 +539,7 @@ TEST_F(EndpointLoopbackTest, UnknownUserAndDataArrayFailWithTheServersCodes) {
   Outcome array;
   ZunoLiveApi::getRtmpUrl("5201", ZunoLiveApi::RoomStatus::Live, 1, okBlock(array),
                           failBlock(array));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return array.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return array.calls > 0; }, 20));
   ASSERT_TRUE(array.error);
   EXPECT_EQ(array.error->domain(), ZunoApiErrorDomain);
   EXPECT_EQ(array.error->code(), 165);
@@ -549,14 +550,14 @@ TEST_F(EndpointLoopbackTest, TabPanelResultOfAnotherShapeIsADataError) {
                     JsonEnvelope::ok({{"list", {{"a", 1}}}}).reply());
   Outcome o;
   ZunoLiveTabApi::getLiveFeedWithRoomId("5201", action<ZunoLiveFeed>(o));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return o.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return o.calls > 0; }, 20));
   ASSERT_TRUE(o.error);
   // A model that cannot be read from "data" fails in the mapping step of the request.
   EXPECT_FALSE(o.ok);
 
   Outcome op;
   ZunoLiveTabApi::getLiveOperationWithRoomId("5201", "week_star", action<ZunoLiveOperation>(op));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return op.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return op.calls > 0; }, 20));
   ASSERT_TRUE(op.ok);
   auto sent = sim.http().requestsTo("/live/AppRoom/opTop");
   ASSERT_EQ(sent.size(), 1u);
@@ -568,7 +569,7 @@ TEST_F(EndpointLoopbackTest, CdnRequestTimesOutAfterTwoSeconds) {
   sim.http().script("GET", "/cdn/", Reply::text("rtmp://late/x").delayed(4));
   Outcome o;
   ZunoLiveApi::getNGBRtmpUrl("rtmp://127.0.0.1/live/k", okBlock(o), failBlock(o));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return o.calls > 0; }, 10));
+  ASSERT_TRUE(testsupport::waitFor([&] { return o.calls > 0; }, 10));
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->domain(), ZunoHttpErrorDomain);
   EXPECT_EQ(o.error->code(), 159);
@@ -586,7 +587,7 @@ TEST_F(EndpointLoopbackTest, TheLoginsRequestsCarryItsDeadline) {
   });
   Outcome key;
   ZunoLoginApi::getLoginKey(okBlock(key), failBlock(key));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return key.calls > 0; }, 10));
+  ASSERT_TRUE(testsupport::waitFor([&] { return key.calls > 0; }, 10));
   std::string hash, pem;
   {
     std::lock_guard lock(state->mutex());
@@ -597,7 +598,7 @@ TEST_F(EndpointLoopbackTest, TheLoginsRequestsCarryItsDeadline) {
   Outcome login;
   ZunoLoginApi::loginWithHash(hash, pem, SiteState::kDemoUser, SiteState::kDemoPassword,
                               okBlock(login), failBlock(login));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return login.calls > 0; }, 10));
+  ASSERT_TRUE(testsupport::waitFor([&] { return login.calls > 0; }, 10));
   observer.reset();
   std::lock_guard lock(mutex);
   ASSERT_EQ(sent.size(), 2u);
@@ -619,7 +620,7 @@ TEST_F(EndpointLoopbackTest, LoginAsksForTheCaptchaAfterWrongPasswords) {
     Outcome o;
     ZunoLoginApi::loginWithHash(hash, key, SiteState::kDemoUser, password, captcha, okBlock(o),
                                 failBlock(o));
-    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return o.calls > 0; }, 20));
+    EXPECT_TRUE(testsupport::waitFor([&] { return o.calls > 0; }, 20));
     return o;
   };
   for (int i = 0; i < 2; ++i) {
@@ -659,7 +660,7 @@ TEST_F(EndpointLoopbackTest, LoginAsksForTheCaptchaAfterWrongPasswords) {
 TEST_F(EndpointLoopbackTest, LoginKeyThatCannotEncryptSendsNothing) {
   Outcome o;
   ZunoLoginApi::loginWithHash("h", "not a key", "u", "p", okBlock(o), failBlock(o));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return o.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return o.calls > 0; }, 20));
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->domain(), ZunoLoginApi::kLoginKeyErrorDomain);
   EXPECT_TRUE(o.onMainThread);
@@ -670,7 +671,7 @@ TEST_F(EndpointLoopbackTest, AttestationRefusalsGiveTheirTexts) {
   ZunoUserAttestation form;  // no photos, no code, no name
   Outcome commit;
   ZunoUserAttestationApi::commitAttestationAppleIden(form, boolAction(commit));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return commit.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return commit.calls > 0; }, 20));
   ASSERT_TRUE(commit.error);
   EXPECT_EQ(commit.error->localizedDescription(), "验证码错误");
   EXPECT_EQ(commit.error->showErrorDescription(), "验证码错误");
@@ -682,7 +683,7 @@ TEST_F(EndpointLoopbackTest, AttestationRefusalsGiveTheirTexts) {
   for (const char* expected : {"", "发送过于频繁"}) {
     Outcome capture;
     ZunoUserAttestationApi::getAttestationCaptureAction(boolAction(capture));
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return capture.calls > 0; }, 20));
+    ASSERT_TRUE(testsupport::waitFor([&] { return capture.calls > 0; }, 20));
     if (*expected) {
       ASSERT_TRUE(capture.error);
       EXPECT_EQ(capture.error->localizedDescription(), expected);
@@ -703,7 +704,7 @@ TEST_F(EndpointLoopbackTest, AttestationRefusalsGiveTheirTexts) {
         else
           upload.failure(e);
       });
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return upload.calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return upload.calls > 0; }, 20));
   ASSERT_TRUE(upload.error);
   EXPECT_EQ(upload.error->localizedDescription(), "图片不能大于5M");
 }
@@ -728,7 +729,7 @@ TEST_F(EndpointLoopbackTest, AnAttestationStatusOfNullsIsNoStatus) {
                       Reply::json({{"code", 0}, {"data", c.data}}));
     Outcome o;
     ZunoUserAttestationApi::checkAttestationIdenStatusAction(action<ZunoAttestationCheck>(o));
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return o.calls > 0; }, 20));
+    ASSERT_TRUE(testsupport::waitFor([&] { return o.calls > 0; }, 20));
     if (!c.status) {
       ASSERT_TRUE(o.error);
       EXPECT_EQ(o.error->domain(), "ZunoAttestationCheckStatusError");

@@ -14,6 +14,7 @@
 #include "service/YrHTTPProtoZNAuthGet.h"
 #include "service/ZunoHttpRequest.h"
 #include "tests/service/api/ServiceSiteFixture.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(FurtherRequestsLoopbackTest, QueueReportsOnTheMainThreadOrTheOperationsTh
           ++calls;
         },
         onMain);
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return calls.load() > 0; }, 20));
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls.load() > 0; }, 20));
     EXPECT_EQ(wasMain.load(), onMain);
     EXPECT_EQ(retCode.load(), 0);
     EXPECT_NE(request->rawResponseData().find("\"code\":0"), std::string::npos);
@@ -56,7 +57,7 @@ TEST_F(FurtherRequestsLoopbackTest, JsonClientSignsItsParametersAndAnswersOnTheM
         reply = value;
       },
       [&](const std::string&) { ++calls; });
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return calls > 0; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }, 20));
   EXPECT_TRUE(onMain);
   EXPECT_EQ(reply["uname"].stringValue(), sitesim::SiteState::kDemoUser);
 
@@ -65,7 +66,7 @@ TEST_F(FurtherRequestsLoopbackTest, JsonClientSignsItsParametersAndAnswersOnTheM
   ZunoHttpRequest::sharedJsonClient().Post(
       ZunoServiceHosts::url(ZunoSite::Live, "mhand/Assistant/roomBlockUser"), {},
       [&](const base::Value&) { ++postCalls; }, [&](const std::string&) { ++postCalls; });
-  ASSERT_TRUE(base::RunLoop::main().runUntil(
+  ASSERT_TRUE(testsupport::waitFor(
       [&] { return sim.http().requestsTo("/live/mhand/Assistant/roomBlockUser").size() == 1; },
       20));
   // Give a wrongly sent block time to arrive: nothing is expected.
@@ -95,7 +96,7 @@ TEST_F(FurtherRequestsLoopbackTest, JsonClientReadsItsReplyWithinTheBounds) {
           ++out->calls;
           out->failure = error;
         });
-    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return out->calls > 0; }, 20));
+    EXPECT_TRUE(testsupport::waitFor([&] { return out->calls > 0; }, 20));
     return *out;
   };
   Outcome named = get(sitesim::Reply::bytes(

@@ -15,6 +15,7 @@
 #include "site-sim/JsonEnvelope.h"
 #include "tests/service/api/ServiceSiteFixture.h"
 #include "tests/support/ScopedHttpObserver.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class SyncCallsLoopbackTest : public ServiceSiteFixture {
       *sameThread = before == std::this_thread::get_id() && !base::RunLoop::isMainThread();
       *done = true;
     });
-    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done->load(); }, 30));
+    EXPECT_TRUE(testsupport::waitFor([&] { return done->load(); }, 30));
     EXPECT_TRUE(*sameThread);
     return result->value();
   }
@@ -183,7 +184,7 @@ TEST_F(SyncCallsLoopbackTest, TheSmsPeekTellsEveryCodeTheSiteSends) {
     answered = true;
     ok = success;
   });
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return answered; }, 20));
+  ASSERT_TRUE(testsupport::waitFor([&] { return answered; }, 20));
   ASSERT_TRUE(ok);
   std::string anchorPhone;
   {
@@ -362,9 +363,9 @@ TEST_F(SyncCallsLoopbackTest, BackgroundQueueRunsThreeAtOnce) {
     });
   }
   ZunoApi::runBlockAtBackground({});  // skipped
-  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return peak.load() == 3; }, 10));
+  EXPECT_TRUE(testsupport::waitFor([&] { return peak.load() == 3; }, 10));
   release = true;
-  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return finished.load() == 5; }, 10));
+  EXPECT_TRUE(testsupport::waitFor([&] { return finished.load() == 5; }, 10));
   EXPECT_EQ(peak.load(), 3);
 }
 

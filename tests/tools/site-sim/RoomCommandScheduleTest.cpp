@@ -9,6 +9,7 @@
 #include "platform/base/RunLoop.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/RoomCommandSchedule.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class RoomCommandScheduleTest : public ::testing::Test {
     ASSERT_TRUE(server_.start());
     client_ = std::make_unique<RawClient>(server_.port());
     client_->write(CommentServerV2::packet(7, R"({"roomid":5201,"uid":0})"));
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server_.greetingCount() == 1; }, 5));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server_.greetingCount() == 1; }, 5));
     EXPECT_EQ(nextPacket().first, 8);  // the handshake's answer
   }
 

@@ -6,6 +6,7 @@
 #include "RawClient.h"
 #include "platform/base/RunLoop.h"
 #include "site-sim/TcpServer.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class TcpServerTest : public ::testing::Test {
     ASSERT_NE(server_.port(), 0);
   }
   std::shared_ptr<RecordingSession> waitForSession() {
-    base::RunLoop::main().runUntil([&] { return !server_.sessions().empty(); }, 5);
+    testsupport::waitFor([&] { return !server_.sessions().empty(); }, 5);
     auto sessions = server_.sessions();
     return sessions.empty() ? nullptr : std::static_pointer_cast<RecordingSession>(sessions.back());
   }
@@ -67,7 +68,7 @@ TEST_F(TcpServerTest, DeliversInOrderAndRecordsWhatClientsSend) {
 
   client.write("ping-1");
   client.write("ping-2");
-  base::RunLoop::main().runUntil([&] { return session->received().size() == 12; }, 5);
+  testsupport::waitFor([&] { return session->received().size() == 12; }, 5);
   EXPECT_EQ(session->received(), "ping-1ping-2");
 
   session->send("a");
@@ -100,11 +101,11 @@ TEST_F(TcpServerTest, CloseFlushesFirstAndDropResets) {
     session->close();
     session->send("never sent");
     EXPECT_EQ(client.readToEnd(), "hello\nlast words");
-    base::RunLoop::main().runUntil([&] { return session->closed(); }, 5);
+    testsupport::waitFor([&] { return session->closed(); }, 5);
     EXPECT_TRUE(session->closed());
     EXPECT_FALSE(session->isOpen());
   }
-  base::RunLoop::main().runUntil([&] { return server_.sessions().empty(); }, 5);
+  testsupport::waitFor([&] { return server_.sessions().empty(); }, 5);
   {
     RawClient client(server_.port());
     auto session = waitForSession();
@@ -125,7 +126,7 @@ TEST_F(TcpServerTest, ClientHangUpEndsTheSessionAndStopOutlivesHeldSessions) {
     held = waitForSession();
     ASSERT_TRUE(held);
   }
-  base::RunLoop::main().runUntil([&] { return held->closed(); }, 5);
+  testsupport::waitFor([&] { return held->closed(); }, 5);
   EXPECT_TRUE(held->closed());
   EXPECT_TRUE(server_.sessions().empty());
 

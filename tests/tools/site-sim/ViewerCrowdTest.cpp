@@ -16,6 +16,7 @@
 #include "site-sim/RoomLiveness.h"
 #include "site-sim/SiteState.h"
 #include "site-sim/ViewerCrowd.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class ViewerCrowdTest : public ::testing::Test {
     ASSERT_TRUE(server_.start());
     client_ = std::make_unique<sitesimtest::RawClient>(server_.port());
     client_->write(sitesim::CommentServerV2::packet(7, R"({"roomid":5201,"uid":100001})"));
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server_.greetingCount() == 1; }, 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server_.greetingCount() == 1; }, 10));
     packets(1);  // the greeting's answer
   }
   void setLive(bool live) {
