@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/ZunoModelFields.h"
+#include "request/ZunoApiV2Base.h"
 
 base::Json::ParseOptions ZunoReplyReader::replyOptions(size_t maxListEntries,
                                                        base::Json::KeptItems kept) {
@@ -18,6 +19,10 @@ base::Json::ParseOptions ZunoReplyReader::replyOptions(size_t maxListEntries,
   // cannot be believed, and is taken as a reply that cannot be read.
   options.refuseRepeatedKeys = true;
   return options;
+}
+
+base::Json::ParseOptions ZunoReplyReader::replyOptions() {
+  return replyOptions(ZunoApiV2Base::kDefaultMaxListEntries, base::Json::KeptItems::First);
 }
 
 std::string ZunoReplyReader::refusalText(std::string_view name, const std::string& parseError) {
@@ -87,6 +92,37 @@ std::optional<base::Value> ZunoReplyReader::takeParsed(std::string* error) {
   if (!parsed_ && error)
     *error = error_;
   return std::exchange(parsed_, std::nullopt);
+}
+
+void ZunoReplyReader::attach(net::HttpRequest& request, size_t heldBytes) {
+  name_ = replyName(request.url);
+  request.bodySink = [this](std::string_view piece) { return add(piece); };
+  // A refusal is told with the request's own outcome: the reply named, and why.
+  request.bodyVerdict = [this]() -> std::optional<std::string> {
+    if (auto refused = refusal())
+      return refusalText(name_, *refused);
+    return std::nullopt;
+  };
+  request.sinkAboveBytes = heldBytes;
+}
+
+std::optional<base::Value> ZunoReplyReader::read(const net::HttpResult& result,
+                                                 std::string* refusalWords) {
+  end();
+  std::string why;
+  std::optional<base::Value> value;
+  if (result.error) {
+    if (result.error->kind == net::HttpErrorKind::BodyRefused)
+      why = result.error->message;
+  } else if (result.response.bodySunk) {
+    if (!(value = takeParsed(&why)))
+      why = refusalText(name_, why);
+  } else if (!(value = base::Json::parse(result.response.body, options_, &why))) {
+    why = refusalText(name_, why);
+  }
+  if (refusalWords)
+    *refusalWords = std::move(why);
+  return value;
 }
 
 bool ZunoReplyReader::next(std::string& batch) {

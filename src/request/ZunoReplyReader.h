@@ -10,6 +10,7 @@
 #include "platform/base/CheckedMutex.h"
 #include "platform/base/Json.h"
 #include "platform/base/Value.h"
+#include "platform/net/HttpClient.h"
 
 // Parses a JSON reply body while it arrives, piece by piece (what HttpRequest::bodySink is
 // given), on a thread of its own, through a buffer of about a megabyte: a body of tens of
@@ -23,6 +24,14 @@
 //   net::HttpResult result = net::HttpClient::send(request);
 //   reader.end();
 //   if (result.response.bodySunk) ... reader.takeParsed(&error) ...
+//
+// or, for a request whose reply is read whole by the time it is told (most of them):
+//
+//   ZunoReplyReader reader(options);
+//   reader.attach(request, ZunoApiV2Base::kHeldReplyBytes);
+//   net::HttpResult result = net::HttpClient::send(request);
+//   std::string refusal;
+//   std::optional<base::Value> reply = reader.read(result, &refusal);
 //
 // add() and end() are called on one thread (the transfer's); the parse thread starts with the
 // first piece and never outlives end() or the reader.
@@ -44,6 +53,9 @@ class ZunoReplyReader {
   // keeps them, its lists no longer than `maxListEntries` (0: no bound) keeping those `kept`,
   // and no more held at once, nor once read, than the bounds above allow for them.
   static base::Json::ParseOptions replyOptions(size_t maxListEntries, base::Json::KeptItems kept);
+  // The same for a reply whose lists keep the bound of every request
+  // (ZunoApiV2Base::kDefaultMaxListEntries), their first entries kept.
+  static base::Json::ParseOptions replyOptions();
   // The words of a reply that was refused as it was read, naming it (by its address's path,
   // "/live/assistant/getRoomInfo") and saying why: "the reply of NAME holds more than allowed:
   // ..." for one past a bound, "the reply of NAME is no JSON: ..." for one that is none.
@@ -68,6 +80,16 @@ class ZunoReplyReader {
   // reason when no piece came.
   std::optional<base::Value> takeParsed(std::string* error);
 
+  // Sets `request` up to hand its reply's body to this reader once it runs past `heldBytes`
+  // (add), and to fail with the reader's refusal, in the words of refusalText naming the
+  // reply by its path, as an error of kind BodyRefused. The reader outlives the send.
+  void attach(net::HttpRequest& request, size_t heldBytes);
+  // After the send of a request attached above, what came of its reply: read as it arrived, or
+  // held in `result` and parsed now with the same options. None for a reply refused, with the
+  // words of refusalText in `*refusalWords` (whatever the reply's status), and none with no words
+  // when no reply came to be read (an error of another kind: a time-out, a broken transfer).
+  std::optional<base::Value> read(const net::HttpResult& result, std::string* refusalWords);
+
  private:
   // The parse takes what has come in batches of at least this size (or the rest at the end):
   // the two threads then hand over a few hundred times for tens of megabytes, not once a piece.
@@ -79,6 +101,8 @@ class ZunoReplyReader {
   void parse();
 
   const base::Json::ParseOptions options_;
+  // The reply's name in the words of a refusal: the path of the request attached.
+  std::string name_;
   // Set by the transfer's thread with the first piece.
   bool started_ = false;
   std::thread parser_;

@@ -11,8 +11,7 @@
 YrHTTPProtoBase::YrHTTPProtoBase(std::string urlBase) : urlBase_(std::move(urlBase)) {}
 
 base::Json::ParseOptions YrHTTPProtoBase::jsonReplyOptions() {
-  return ZunoReplyReader::replyOptions(ZunoApiV2Base::kDefaultMaxListEntries,
-                                       base::Json::KeptItems::First);
+  return ZunoReplyReader::replyOptions();
 }
 
 bool YrHTTPProtoBase::isWorking() const {
@@ -49,22 +48,12 @@ int64_t YrHTTPProtoBase::sendSynchronousRequest() {
   sender_.detach();
   BASE_DCHECK_SEQUENCE(sender_);
   net::HttpRequest request = prepareRequest();
-  const std::string name = ZunoReplyReader::replyName(request.url);
-  const base::Json::ParseOptions options = jsonReplyOptions();
   std::optional<ZunoReplyReader> reader;
   if (readsJsonReply_) {
-    reader.emplace(options);
-    request.bodySink = [&reader](std::string_view piece) { return reader->add(piece); };
-    request.bodyVerdict = [&reader, &name]() -> std::optional<std::string> {
-      if (auto refused = reader->refusal())
-        return ZunoReplyReader::refusalText(name, *refused);
-      return std::nullopt;
-    };
-    request.sinkAboveBytes = ZunoApiV2Base::kHeldReplyBytes;
+    reader.emplace(jsonReplyOptions());
+    reader->attach(request, ZunoApiV2Base::kHeldReplyBytes);
   }
   net::HttpResult result = net::HttpClient::send(request);
-  if (reader)
-    reader->end();
   retCode_ = -1;
   responseErr_ = result.error;
   rawResponseData_.clear();
@@ -72,22 +61,12 @@ int64_t YrHTTPProtoBase::sendSynchronousRequest() {
   jsonRefusal_.clear();
   // A reply refused as it was read came all the same: its status stands.
   const bool refused = result.error && result.error->kind == net::HttpErrorKind::BodyRefused;
+  if (reader && (result.ok() || refused))
+    jsonReply_ = reader->read(result, &jsonRefusal_);
   if (result.ok() || refused) {
     rawResponseData_ = std::move(result.response.body);
     rawResponse_ = result.response;
     retCode_ = processResponse(*rawResponse_, rawResponseData_);
-  }
-  if (readsJsonReply_ && (result.ok() || refused)) {
-    if (refused) {
-      jsonRefusal_ = result.error->message;
-    } else if (result.response.bodySunk) {
-      jsonReply_ = reader->takeParsed(nullptr);
-    } else {
-      std::string why;
-      jsonReply_ = base::Json::parse(rawResponseData_, options, &why);
-      if (!jsonReply_)
-        jsonRefusal_ = ZunoReplyReader::refusalText(name, why);
-    }
   }
   working_ = false;
   return retCode_;
