@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/ZunoError.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/DispatchQueue.h"
@@ -15,16 +16,45 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "request/ZunoApiV2Base.h"
 #include "request/ZunoApiV2Helper.h"
+#include "request/ZunoReplyReader.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "uikit/ProgressHUD.h"
 #include "user_centre/ZunoUserInfoKit.h"
 
 namespace {
+
 std::string liveRoomId() {
   return ZunoLiveConfig::sharedConfig().liveRoomId().value_or("");
 }
+
+// What the HUD says once an upload has ended: its success, or the words of its failure.
+struct CoverUploadWords {
+  bool uploaded = false;
+  std::string text;
+};
+
+CoverUploadWords coverUploadWords(const net::HttpResult& result,
+                                  const std::optional<base::Value>& reply) {
+  const bool refused = result.error && result.error->kind == net::HttpErrorKind::BodyRefused;
+  if ((result.error && !refused) || result.status() < 200 || result.status() >= 300)
+    return {false, "上传失败"};
+  // A reply that came and cannot be believed (no JSON, more than a reply may hold once read, a
+  // key given twice) is told as every other screen tells one: never as uploaded, nor with
+  // words picked from it.
+  if (!reply)
+    return {false, ZunoError::kDataErrorText};
+  if (!reply->isDictionary())
+    return {false, "上传失败"};
+  const base::Value* code = reply->find("code");
+  const base::Value* msg = reply->find("msg");
+  if (code && code->stringValue() == "0")
+    return {true, "上传成功"};
+  return {false, msg ? msg->stringValue() : std::string()};
+}
+
 }  // namespace
 
 std::shared_ptr<ZunoUserCoverSettingViewController> ZunoUserCoverSettingViewController::self() {
@@ -326,23 +356,19 @@ void ZunoUserCoverSettingViewController::requestChangeUserCoverWithData(std::str
   // Every outcome reloads the slots (while the screen exists) before its message.
   auto reload = base::bindWeak(
       self(), [](ZunoUserCoverSettingViewController& s) { s.requestUserCoverInfo(); });
-  base::DispatchQueue::global()->async([reload, request = std::move(request)] {
-    net::HttpResult result = net::HttpClient::send(request);
-    std::optional<base::Value> reply;
-    if (result.ok() && result.status() >= 200 && result.status() < 300)
-      reply = base::Json::parse(result.response.body);
-    base::DispatchQueue::main()->async([reload, reply = std::move(reply)]() mutable {
+  base::DispatchQueue::global()->async([reload, request = std::move(request)]() mutable {
+    // Read as every other reply of the site is: a reply that holds too much once read, or
+    // that gives its code twice (done and refused), is refused as it is read.
+    ZunoReplyReader reader(ZunoReplyReader::replyOptions());
+    reader.attach(request, ZunoApiV2Base::kHeldReplyBytes);
+    const net::HttpResult result = net::HttpClient::send(request);
+    CoverUploadWords words = coverUploadWords(result, reader.read(result, nullptr));
+    base::DispatchQueue::main()->async([reload, words = std::move(words)]() mutable {
       reload();
-      if (!reply || !reply->isDictionary()) {
-        ProgressHUD::showError("上传失败");
-        return;
-      }
-      const base::Value* code = reply->find("code");
-      const base::Value* msg = reply->find("msg");
-      if (code && code->stringValue() == "0")
-        ProgressHUD::showSuccess("上传成功");
+      if (words.uploaded)
+        ProgressHUD::showSuccess(words.text);
       else
-        ProgressHUD::showError(msg ? msg->stringValue() : std::string());
+        ProgressHUD::showError(words.text);
     });
   });
 }

@@ -27,8 +27,12 @@ class ZunoUserCoverSettingViewDelegate {
 // accepted slot picks a picture from the picture folder or the camera, crops it to the
 // cover's 16:10 mask (at least 470 x 293), encodes it as JPEG (0.6; from 101 KiB on redrawn
 // 470 wide at 0.8) and uploads it as a multipart POST to "updateCover" with its own signed
-// query ("new" into an empty slot, else "replace" with the slot's picture id). Every upload
-// outcome reloads the slots before its HUD message. The cropper is presented over the picker.
+// query ("new" into an empty slot, else "replace" with the slot's picture id). Its reply is
+// read as every reply of the site is (ZunoReplyReader): code "0" is "上传成功", another code
+// its "msg", a failed transfer or HTTP status "上传失败", and a reply that came and cannot be
+// read (no JSON, more than a reply may hold once read, a key given twice)
+// ZunoError::kDataErrorText. Every upload outcome reloads the slots before its HUD message.
+// The cropper is presented over the picker.
 // Request and upload blocks hold the screen weakly; a late answer still shows its message.
 // Main thread only.
 class ZunoUserCoverSettingViewController : public ui::ViewController,

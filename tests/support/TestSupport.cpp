@@ -81,6 +81,18 @@ std::string repeated(std::string_view piece, size_t times) {
   return out;
 }
 
+std::string jsonOfKeys(size_t count) {
+  std::string out = "{";
+  for (size_t i = 0; i < count; ++i)
+    out += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  return out + "}";
+}
+
+std::string jsonListsOfZeros(size_t lists, size_t zeros) {
+  const std::string list = "[" + (zeros ? "0" + repeated(",0", zeros - 1) : std::string()) + "]";
+  return "[" + (lists ? list + repeated("," + list, lists - 1) : std::string()) + "]";
+}
+
 double residentMegabytes() {
   std::ifstream status("/proc/self/status");
   std::string line;

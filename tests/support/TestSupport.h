@@ -49,6 +49,12 @@ int listenOnLoopback(int backlog, int* port);
 // `piece` `times` times over: the long texts of hostile input.
 std::string repeated(std::string_view piece, size_t times);
 
+// JSON within every bound of bytes and list lengths that holds much once read, as a hostile
+// reply may: an object of `count` short keys ({"k0":0,"k1":0,...}), and a list of `lists`
+// lists of `zeros` zeros each.
+std::string jsonOfKeys(size_t count);
+std::string jsonListsOfZeros(size_t lists, size_t zeros);
+
 // The process's resident memory now (VmRSS), in megabytes: what benchmarks of hostile input
 // report.
 double residentMegabytes();

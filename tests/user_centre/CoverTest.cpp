@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "model/ZunoError.h"
 #include "platform/ui/ImagePickerController.h"
 #include "request/ZunoApiV2Helper.h"
 #include "service/YrHTTPProtoZNAuthGet.h"
 #include "site-sim/SiteCommon.h"
 #include "site-sim/SiteStateFile.h"
+#include "tests/support/TestSupport.h"
 #include "tests/user_centre/SyntheticPickerCamera.h"
 #include "tests/user_centre/UserInfoPictures.h"
 #include "tests/user_centre/UserInfoTestSite.h"
@@ -389,6 +391,54 @@ TEST_F(CoverScreenTest, AnUploadTheServerRefusesFailsAndStillReloads) {
   cropper->choose();
   ASSERT_TRUE(ZunoShellTestSite::waitFor([] { return UserInfoTestSite::hudText() == "上传失败"; }));
   ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return screen_->coverListModel() != before; }));
+}
+
+// The upload's reply of the site with `member` added.
+std::string uploadReplyWith(const std::string& member) {
+  return R"({"code":0,"msg":"ok","data":{},"pad":)" + member + "}";
+}
+
+// A reply that cannot be believed (its code given twice, no JSON, more than a reply may hold
+// once read, within every bound of bytes and list lengths) is refused as every other reply
+// of the site is: never taken as uploaded, nor told with words picked from it.
+TEST_F(CoverScreenTest, AnUploadReplyThatCannotBeBelievedIsToldAsUnreadableData) {
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"its code given twice, done last", R"({"code":-1,"msg":"ok","code":0})"},
+      {"its code given twice, refused last", R"({"code":0,"msg":"ok","code":-1})"},
+      {"no JSON", "ok"},
+      {"80,000 keys, held whole as it came", uploadReplyWith(testsupport::jsonOfKeys(80000))},
+      {"400,000 keys, read as it arrives", uploadReplyWith(testsupport::jsonOfKeys(400000))},
+      {"1,000 lists of 1,000 zeros, read as it arrives",
+       uploadReplyWith(testsupport::jsonListsOfZeros(1000, 1000))},
+  };
+  auto big =
+      user_centre_test::writeJpeg(pictures_.path(), "big.jpg", *user_centre_test::flat(940, 600));
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressHUD::dismissWithoutAnimation();
+    site_.http().script("POST", "/live/mhand/assistant/updateCover",
+                        sitesim::Reply::text(c.body, 200, "application/json"));
+    auto cropper = pick(0, big);
+    ASSERT_TRUE(cropper);
+    site_.window->layoutIfNeeded();
+    auto before = screen_->coverListModel();
+    bool toldUploaded = false;
+    cropper->choose();
+    EXPECT_TRUE(ZunoShellTestSite::waitFor([&] {
+      toldUploaded = toldUploaded || UserInfoTestSite::hudText() == "上传成功";
+      return UserInfoTestSite::hudText() == ZunoError::kDataErrorText;
+    })) << UserInfoTestSite::hudText();
+    EXPECT_FALSE(toldUploaded);
+    // Every outcome reloads the slots.
+    EXPECT_TRUE(ZunoShellTestSite::waitFor([&] { return screen_->coverListModel() != before; }));
+    EXPECT_EQ(site_.http().requestsTo("/live/mhand/assistant/updateCover").size(),
+              static_cast<size_t>(&c - cases.data() + 1));
+  }
 }
 
 TEST_F(CoverScreenTest, CancellingACameraCropOpensTheCameraAgain) {
