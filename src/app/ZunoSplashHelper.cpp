@@ -5,6 +5,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
+#include "request/ZunoReplyReader.h"
 #include "splash_component/ZunoCCManager.h"
 #include "splash_component/ZunoCoreComponentSplashItem.h"
 
@@ -15,7 +16,9 @@ std::optional<Items> ZunoSplashHelper::readRecord() {
   if (!data)
     return std::nullopt;
   std::string text(data->begin(), data->end());
-  auto json = base::Json::parse(text);
+  // Read as the configuration its items came from is, as a reply of the site: a record that
+  // holds more than a reply may, or gives a key twice (a count spent and left), is none.
+  auto json = base::Json::parse(text, ZunoReplyReader::replyOptions());
   if (!json || !json->isArray())
     return std::nullopt;
   Items items;

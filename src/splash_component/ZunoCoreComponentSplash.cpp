@@ -15,6 +15,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
 #include "request/ZunoApiV2Helper.h"
+#include "request/ZunoReplyReader.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +49,13 @@ bool offMainThread() {
   return !base::RunLoop::isMainThread();
 }
 
+// A configuration is read as a reply of the site is, whether it came from the site, from the
+// installed copy or from the one that ships: within the bounds of what a reply may hold once
+// read, and never with a key given twice (a version or a list given twice cannot be believed).
+std::optional<base::Value> readSplashConfig(std::string_view text, std::string* error = nullptr) {
+  return base::Json::parse(text, ZunoReplyReader::replyOptions(), error);
+}
+
 }  // namespace
 
 ZunoCoreComponentSplash::ZunoCoreComponentSplash() {
@@ -70,7 +78,7 @@ void ZunoCoreComponentSplash::build() {
   struct stat st {};
   if (::stat(config.c_str(), &st) == 0)
     updateTime = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
-  auto json = base::Json::parseFragment(*data);
+  auto json = readSplashConfig(*data);
   if (!json || !json->isDictionary())
     return;
   const base::Value* list = json->find("data");
@@ -137,7 +145,7 @@ std::shared_ptr<ZunoCoreComponent> ZunoCoreComponentSplash::updateWithResponseIs
     data = std::move(result.response.body);
   }
   std::string parseError;
-  auto json = base::Json::parse(data, &parseError);
+  auto json = readSplashConfig(data, &parseError);
   if (!json || !json->isDictionary()) {
     fail(success, error,
          ZunoError::getErrorWithDomain(ZunoOrmErrorDomain, 159,
@@ -170,7 +178,7 @@ bool ZunoCoreComponentSplash::dealJsonSplash(ZunoCoreComponentSplash& target,
                                        TRACKER));
     return false;
   };
-  auto json = base::Json::parseFragment(data);
+  auto json = readSplashConfig(data);
   if (!json || !json->isDictionary() || !json->contains("data") || !(*json)["data"].isArray())
     return invalid();
   int64_t version = json->contains("version") ? versionNumber((*json)["version"]) : 0;

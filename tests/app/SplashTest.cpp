@@ -5,10 +5,12 @@
 #include "app/ZunoWindow.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileUtil.h"
+#include "platform/base/Json.h"
 #include "splash_component/ZunoCCHelper.h"
 #include "splash_component/ZunoCCManager.h"
 #include "splash_component/ZunoCoreComponentSplashItem.h"
 #include "tests/app/ZunoShellTestSite.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -100,6 +102,31 @@ TEST_F(SplashTest, AnItemWithoutItsImageGivesTheDefault) {
   std::filesystem::remove(*gone->getCachedFilePath());
   ZunoSplashHelper::writeRecord({gone}, true);
   EXPECT_EQ(shownPath(), std::nullopt);
+}
+
+// The record is read as the configuration its items came from: one that gives a key twice
+// (a count spent, then left) or holds more than a reply may once read is none, and the splash
+// that ships shows.
+TEST_F(SplashTest, ARecordThatCannotBeBelievedGivesTheDefault) {
+  remoteOn();
+  // An item's archive with `added` among its members.
+  auto archivedWith = [](const ZunoCoreComponentSplashItem& item, const std::string& added) {
+    std::string text = base::Json::write(item.archive());
+    text.pop_back();  // its closing brace
+    return "[" + text + "," + added + "}]";
+  };
+  const std::vector<std::string> records = {
+      archivedWith(*item("http://img/spent.png", 1, 0), R"("times":2)"),
+      archivedWith(*item("http://img/left.png", 1, 2),
+                   R"("pad":)" + testsupport::jsonOfKeys(80000)),
+  };
+  for (const std::string& text : records) {
+    SCOPED_TRACE(text.substr(0, 60));
+    base::UserDefaults::standardUserDefaults().setObject(
+        ZunoSplashHelper::kRecordKey, base::Value(base::Value::Bytes(text.begin(), text.end())));
+    EXPECT_FALSE(ZunoSplashHelper::readRecord());
+    EXPECT_EQ(shownPath(), std::nullopt);
+  }
 }
 
 TEST_F(SplashTest, DurationIsKeptWithinZeroAndEight) {

@@ -21,6 +21,7 @@
 #include "splash_component/ZunoCCManager.h"
 #include "splash_component/ZunoCoreComponentSplash.h"
 #include "tests/app/ZunoShellTestSite.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,17 @@ class SplashComponentTest : public ::testing::Test {
 
   std::vector<std::string> installedFiles() { return base::FileUtil::listFolder(installed_); }
 
+  // A splash of `version` with one picture the site serves, installed over none; null when the
+  // update failed.
+  std::shared_ptr<ZunoCoreComponent> installGoodSplash(int version) {
+    auto good = serveImage("/img/good.png", "good picture");
+    auto current = std::make_shared<ZunoCoreComponentSplash>();
+    bool ok = false;
+    ZunoErrorPtr error;
+    auto installed = update(*current, config(version, {good}), &ok, &error);
+    return ok ? installed : nullptr;
+  }
+
   ZunoShellTestSite site_;
   fs::path installed_;
 };
@@ -173,12 +185,10 @@ TEST_F(SplashComponentTest, UpdateInstallsANewerPackageWholeAndDropsOldImages) {
 }
 
 TEST_F(SplashComponentTest, AFailedImageLeavesTheInstalledSplashAsItWas) {
-  auto good = serveImage("/img/good.png", "good picture");
-  auto current = std::make_shared<ZunoCoreComponentSplash>();
+  auto installed = installGoodSplash(1);
+  ASSERT_TRUE(installed);
   bool ok = false;
   ZunoErrorPtr error;
-  auto installed = update(*current, config(1, {good}), &ok, &error);
-  ASSERT_TRUE(ok && installed);
   auto before = installedFiles();
 
   struct Row {
@@ -198,6 +208,42 @@ TEST_F(SplashComponentTest, AFailedImageLeavesTheInstalledSplashAsItWas) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error);  // no error object: not retried
     EXPECT_EQ(installedFiles(), before);
+  }
+}
+
+// A configuration is read as a reply of the site is, from the site or installed: one that
+// gives a key twice (a version, a list) or holds more than a reply may once read, within the
+// cap of its bytes, installs nothing and builds nothing.
+TEST_F(SplashComponentTest, AConfigurationThatCannotBeBelievedIsNone) {
+  struct Case {
+    const char* name;
+    std::string config;
+  };
+  const std::vector<Case> cases = {
+      {"its version given twice", R"({"version":1,"data":[],"version":9})"},
+      {"its list given twice", R"({"version":9,"data":[{"type":"x","image":"i"}],"data":[]})"},
+      {"80,000 keys", R"({"version":9,"data":[],"pad":)" + testsupport::jsonOfKeys(80000) + "}"},
+      {"400 lists of 1,000 zeros",
+       R"({"version":9,"data":[],"pad":)" + testsupport::jsonListsOfZeros(400, 1000) + "}"},
+  };
+  auto installed = installGoodSplash(2);
+  ASSERT_TRUE(installed);
+  auto& component = static_cast<ZunoCoreComponentSplash&>(*installed);
+  bool ok = false;
+  ZunoErrorPtr error;
+  const auto before = installedFiles();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.config.size(), ZunoCoreComponentSplash::kMaxConfigBytes);
+    EXPECT_FALSE(update(component, c.config, &ok, &error));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(installedFiles(), before);
+    // The same text installed by hand is none either.
+    base::FileUtil::writeFileAtomically(installed_ / "config", c.config);
+    ZunoCoreComponentSplash built;
+    built.build();
+    EXPECT_FALSE(built.hasItems);
+    EXPECT_EQ(built.ver, "");
   }
 }
 
