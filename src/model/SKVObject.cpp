@@ -46,8 +46,13 @@ SKVObject SKVObject::of(base::Value value) {
 }
 
 SKVObject SKVObject::ofJSON(std::string_view text) {
-  // As the JSON reader's default options: an object or an array at the top level.
-  auto parsed = base::Json::parse(text);
+  // An object or an array at the top level, read as a reply of the site is: the text is what
+  // the app kept of one (a model in its store), and a store changed under it gets no further.
+  base::Json::ParseOptions options;
+  options.maxHeldBytes = kMaxJSONHeldBytes;
+  options.maxValueBytes = kMaxJSONValueBytes;
+  options.refuseRepeatedKeys = true;
+  auto parsed = base::Json::parse(text, options);
   if (!parsed)
     return SKVObject();
   return SKVObject(std::move(*parsed));

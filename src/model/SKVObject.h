@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,8 +35,12 @@ class SKVObject {
   // A wrapper of the value; no wrapper for the JSON null.
   static SKVObject of(base::Value value);
   // The text parsed as JSON (an object or an array at the top level) and wrapped as by of(); no
-  // wrapper for text that is not such JSON.
+  // wrapper for text that is not such JSON, that gives a key twice, or that holds more than
+  // kMaxJSONHeldBytes at once or kMaxJSONValueBytes once read (base::Json::ParseOptions), as
+  // much as a reply of the site may.
   static SKVObject ofJSON(std::string_view text);
+  static constexpr size_t kMaxJSONHeldBytes = size_t{1} << 20;
+  static constexpr size_t kMaxJSONValueBytes = size_t{8} << 20;
 
   bool isNil() const { return !value_; }
   explicit operator bool() const { return static_cast<bool>(value_); }

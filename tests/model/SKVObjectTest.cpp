@@ -3,6 +3,7 @@
 #include "model/SKVDefaultValue.h"
 #include "model/SKVObject.h"
 #include "platform/base/Json.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -25,6 +26,19 @@ TEST(SKVObjectTest, NullGivesNoWrapper) {
   EXPECT_EQ(o["code"].integerValue(), 0);
   EXPECT_EQ(o["code"].stringValue(), "");
   EXPECT_EQ(SKVObject().description(), "null");
+}
+
+// A text kept by the app is read as a reply of the site is: one that gives a key twice, or
+// holds more than a reply may, once read or at once, is none.
+TEST(SKVObjectTest, TextThatCannotBeBelievedGivesNoWrapper) {
+  const std::string longText = R"({"a":")" + std::string(SKVObject::kMaxJSONHeldBytes, 'x') + "\"}";
+  for (const std::string& text :
+       {std::string(R"({"code":0,"code":-1})"), std::string(R"([{"a":1,"b":2,"a":3}])"),
+        testsupport::jsonOfKeys(80000), longText}) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EXPECT_TRUE(SKVObject::ofJSON(text).isNil());
+  }
+  EXPECT_EQ(parse(R"({"a":1,"b":{"a":2}})")["b"]["a"].intValue(), 2);  // one key a level
 }
 
 TEST(SKVObjectTest, Subscripts) {
