@@ -5,10 +5,11 @@ other, a library missing from the table), in src/ and in platform/, fails with a
 so does a bare mutex in src/, platform/ or tools/, however it is spelt, and a write to standard
 error there anywhere but in the log's own source and a tool's main."""
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+from planted_tree import plant, run_script
 
 SCRIPT = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(__file__), '..', '..', 'scripts', 'check-layers')
@@ -57,21 +58,14 @@ def make_tree(root, files, readme=README):
         'src/prepare/Prepare.cpp': '#include "service/Api.h"\n#include "model/Model.h"\n',
     }
     base.update(files)
-    for rel, text in base.items():
-        if text is None:
-            continue
-        path = os.path.join(root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, 'w', encoding='utf-8') as f:
-            f.write(text)
+    plant(root, base)
 
 
 class CheckLayersTest(unittest.TestCase):
     def run_check(self, files, readme=README):
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, files, readme)
-            done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-            return done.returncode, done.stdout
+            return run_script(SCRIPT, root)
 
     def assert_each_fails(self, cases):
         """Each (name, files, expected lines) case fails the check with every expected line."""
@@ -264,10 +258,9 @@ class CheckLayersTest(unittest.TestCase):
         for readme in ('src/README.md', 'platform/README.md'):
             with self.subTest(readme), tempfile.TemporaryDirectory() as root:
                 make_tree(root, {readme: None})
-                done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True,
-                                      text=True)
-                self.assertEqual(done.returncode, 1)
-                self.assertIn(f'{readme}: missing', done.stdout)
+                code, out = run_script(SCRIPT, root)
+                self.assertEqual(code, 1)
+                self.assertIn(f'{readme}: missing', out)
 
 
 if __name__ == '__main__':
