@@ -175,20 +175,20 @@ void UserDefaults::ensureLoadedLocked() const {
   if (!text &&
       (readError.kind == ReadKind::Unreadable || readError.kind == ReadKind::NotRegularFile)) {
     // There but not to be opened or read (its permissions, a failing disk, a folder it may not
-    // enter), or no file at all (a folder put in its place): nothing says it is a corrupt file,
-    // so it stays where it is and nothing is written over it this run; what it holds (the login
-    // among it) comes back once it can be read.
+    // enter), or no file at all (a folder or a FIFO put in its place): nothing says it is a
+    // corrupt file, so it stays where it is and nothing is written over it this run; what it
+    // holds (the login among it) comes back once it can be read.
     unreadable_ = readError.text;
     unreadableKind_ = Unreadable::File;
     const std::filesystem::path folder = path_.parent_path();
     struct stat st;
-    if (readError.kind == ReadKind::NotRegularFile) {
-      unreadableKind_ = Unreadable::NotAFile;
-      if (FileUtil::isFolder(path_))
-        unreadable_ = path_.string() + " is a folder, not a file";
-    } else if (::stat((folder / ".").c_str(), &st) != 0 && errno == EACCES) {
+    if (readError.kind == ReadKind::NotRegularFile && FileUtil::isFolder(path_)) {
+      unreadableKind_ = Unreadable::AFolderInItsPlace;
+      unreadable_ = path_.string() + " is a folder, not a file";
+    } else if (readError.kind == ReadKind::Unreadable && ::stat((folder / ".").c_str(), &st) != 0 &&
+               errno == EACCES) {
       // Whether the file is there at all cannot be known: the folder keeps it from the app.
-      unreadableKind_ = Unreadable::Folder;
+      unreadableKind_ = Unreadable::ItsFolder;
       unreadable_ += ": the folder " + folder.string() + " may not be read";
     }
     lastError_ = unreadable_;

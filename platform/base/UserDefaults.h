@@ -114,10 +114,11 @@ class UserDefaults {
   std::string unreadableFile() const;
   // What keeps the store from its file when the file is left as it is (unreadableFile()).
   enum class Unreadable {
-    None,      // the file was read, or is not there
-    File,      // the file may not be opened or read: its permissions, a failing disk
-    Folder,    // the folder that holds it may not be read: its permissions
-    NotAFile,  // something that is no file stands in its place: a folder, a FIFO, a device
+    None,               // the file was read, or is not there
+    File,               // it may not be opened or read: its permissions, a failing disk, a
+                        // FIFO or a device in its place
+    ItsFolder,          // the folder that holds it may not be read: its permissions
+    AFolderInItsPlace,  // a folder stands where the file belongs
   };
   Unreadable unreadableKind() const;
 

@@ -252,15 +252,17 @@ bool ZunoAppDelegate::didFinishLaunching(ui::Application& app, const base::Value
   (void)app;
   (void)options;
   installProcessServices();
+  // Settings that cannot be read are left as they are (the store says so in the log, with what
+  // keeps them, and keeps nothing of the run): the anchor finds the login gone and is told why
+  // on the first screen.
+  settingsUnreadable_ = base::UserDefaults::standardUserDefaults().unreadableKind();
   // The login, the settings and the first-run flags are all kept in the app home: one that
   // cannot be written runs a session that is forgotten at its end, which is said rather than
-  // left to be found out.
-  settingsProblem_ = base::AppFolders::preferencesWriteProblem();
+  // left to be found out. Settings that cannot be read are that already, and said as such.
+  if (settingsUnreadable_ == base::UserDefaults::Unreadable::None)
+    settingsProblem_ = base::AppFolders::preferencesWriteProblem();
   if (!settingsProblem_.empty())
     base::Log::write("castnova: settings cannot be kept: " + settingsProblem_);
-  // A file that cannot be read is left as it is (the store says so in the log): the anchor
-  // finds the login gone and is told why on the first screen.
-  settingsUnreadable_ = base::UserDefaults::standardUserDefaults().unreadableFile();
   tellHomeFoldersThatAreFiles();
   // The settings store and the app font come first, on the main thread.
   auto& config = ZunoLiveConfig::sharedConfig();
@@ -391,10 +393,22 @@ void ZunoAppDelegate::initView() {
     window_->setRootViewController(std::make_shared<ZunoPosterViewController>());
   else
     window_->switchRootViewController();
-  if (!settingsUnreadable_.empty())
-    ProgressHUD::showError(kSettingsUnreadableText);
-  else if (!settingsProblem_.empty())
-    ProgressHUD::showError(kSettingsNotKeptText);
+  using Unreadable = base::UserDefaults::Unreadable;
+  switch (settingsUnreadable_) {
+    case Unreadable::File:
+      ProgressHUD::showError(kSettingsUnreadableText);
+      break;
+    case Unreadable::ItsFolder:
+      ProgressHUD::showError(kSettingsFolderUnreadableText);
+      break;
+    case Unreadable::AFolderInItsPlace:
+      ProgressHUD::showError(kSettingsFileIsAFolderText);
+      break;
+    case Unreadable::None:
+      if (!settingsProblem_.empty())
+        ProgressHUD::showError(kSettingsNotKeptText);
+      break;
+  }
 }
 
 bool ZunoAppDelegate::handleOpenURL(const std::string& url) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/ZunoWindow.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/ShareSdk.h"
 #include "platform/ui/Application.h"
@@ -35,9 +36,13 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   // Said on the screen when the app home cannot keep the settings; the log has the folder and
   // the cause.
   static constexpr const char* kSettingsNotKeptText = "设置无法保存：应用目录不可写";
-  // Said on the screen when the settings file is there but cannot be read (its permissions):
-  // it is left as it is, and the run starts without the login it holds.
+  // Said on the screen when the settings cannot be read, by what keeps them from the app: the
+  // file is there but may not be read (its permissions), the folder that holds it may not be
+  // read, or a folder stands in its place. What is in the way is left as it is, and the run
+  // starts without the login the settings hold; the log has the path and the cause.
   static constexpr const char* kSettingsUnreadableText = "设置无法读取：设置文件不可读";
+  static constexpr const char* kSettingsFolderUnreadableText = "设置无法读取：设置目录不可读";
+  static constexpr const char* kSettingsFileIsAFolderText = "设置无法读取：设置文件是目录";
 
   bool didFinishLaunching(ui::Application& app, const base::Value& options) override;
 
@@ -65,7 +70,7 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   void addNetworkStatusObserver();
   void reportLaunchActive();
   // The first screen after the splash; it also tells the anchor, once, when the settings
-  // cannot be kept (the reason is in the log from the launch on).
+  // cannot be read or kept (the reason is in the log from the launch on).
   void initView();
 
   std::shared_ptr<ZunoWindow> zunoWindow() const { return window_; }
@@ -94,6 +99,6 @@ class ZunoAppDelegate : public ui::ApplicationDelegate,
   // Why the settings cannot be kept in the app home, told once the first screen is up; "" when
   // they can.
   std::string settingsProblem_;
-  // Why the settings file could not be read, told once the first screen is up; "" when it was.
-  std::string settingsUnreadable_;
+  // What kept the settings file from being read, told once the first screen is up.
+  base::UserDefaults::Unreadable settingsUnreadable_ = base::UserDefaults::Unreadable::None;
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -32,10 +35,14 @@
 #include "room/ZunoVLiveViewController.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "service/ZunoReachability.h"
+#include "service/ZunoReportBase.h"
 #include "service/ZunoReportForce.h"
+#include "splash_component/ZunoCoreComponentSplash.h"
+#include "support/WithoutFilePowers.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"
 #include "uikit/ZNAlertControllerOrientation.h"
+#include "uikit/ZunoWebImage.h"
 
 namespace {
 
@@ -307,6 +314,81 @@ TEST_F(AppStartupTest, ASettingsFileThatCannotBeReadIsLeftAsItIsAndToldOnTheScre
   EXPECT_EQ(store.stringForKey("kept"), "session");
 }
 
+// Nor are settings that something else keeps from the app set aside or told as settings that
+// cannot be saved: a folder in the settings file's place, or a Preferences folder the app may
+// not read, is left as it is and told as settings that cannot be read, in the log with what is
+// in the way and on the first screen; the login is back once it is out of the way.
+TEST_F(AppStartupTest, SettingsKeptFromTheAppAreToldOnTheScreenAsSettingsThatCannotBeRead) {
+  using Path = std::filesystem::path;
+  struct Case {
+    const char* name;
+    std::function<void(const Path& file, const Path& aside)> spoil;
+    std::function<void(const Path& file, const Path& aside)> mend;
+    std::string screen;
+    std::function<std::string(const Path& file)> said;
+  };
+  const std::string kept =
+      "; left as it is and not written over; this run starts without the settings and keeps "
+      "none of its changes";
+  const std::vector<Case> cases = {
+      {"a folder in the settings file's place",
+       [](const Path& file, const Path& aside) {
+         ASSERT_TRUE(base::FileUtil::move(file, aside));
+         ASSERT_TRUE(base::FileUtil::makeFolders(file / "inside"));
+       },
+       [](const Path& file, const Path& aside) {
+         EXPECT_TRUE(base::FileUtil::isFolder(file / "inside"));
+         EXPECT_FALSE(base::FileUtil::exists(file.string() + ".corrupt"));
+         ASSERT_TRUE(base::FileUtil::remove(file));
+         ASSERT_TRUE(base::FileUtil::move(aside, file));
+       },
+       "设置无法读取：设置文件是目录",
+       [&](const Path& file) { return file.string() + " is a folder, not a file" + kept; }},
+      {"a Preferences folder of mode 000",
+       [](const Path& file, const Path&) { ASSERT_EQ(::chmod(file.parent_path().c_str(), 0), 0); },
+       [](const Path& file, const Path&) {
+         ASSERT_EQ(::chmod(file.parent_path().c_str(), 0700), 0);
+       },
+       "设置无法读取：设置目录不可读",
+       [&](const Path& file) {
+         return "cannot open " + file.string() + ": Permission denied: the folder " +
+                file.parent_path().string() + " may not be read" + kept;
+       }},
+  };
+  auto& store = base::UserDefaults::standardUserDefaults();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.setObject("kept", "session");
+    ASSERT_TRUE(store.synchronize());
+    const Path file = store.filePath();
+    const Path aside = file.parent_path() / "aside.plist";
+    c.spoil(file, aside);
+    site_.relaunch();
+    std::vector<std::string> lines;
+    std::shared_ptr<ZunoAppDelegate> delegate;
+    {
+      // As the anchor's app meets it, also where the tests run as root.
+      testsupport::WithoutFilePowers asAnyUser;
+      if (base::FileUtil::readFile(file)) {
+        std::cout << c.name << ": skipped, this process reads any file whatever its mode\n";
+        c.mend(file, aside);
+        continue;
+      }
+      delegate = launchHearing("settings", lines);
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"settings: cannot be read: " + c.said(file)});
+    ProgressHUD::dismissWithoutAnimation();
+    delegate->initView();
+    auto label = ProgressHUD::shared()->label();
+    EXPECT_EQ(label ? label->text() : "", c.screen);
+    ProgressHUD::dismissWithoutAnimation();
+
+    c.mend(file, aside);
+    site_.relaunch();
+    EXPECT_EQ(store.stringForKey("kept"), "session");
+  }
+}
+
 // Where the home's log, stall-report or cache folder is a file, that much is off for the run,
 // and said once as the app starts.
 TEST_F(AppStartupTest, HomeFoldersThatAreFilesAreToldWithWhatIsOff) {
@@ -488,17 +570,28 @@ TEST_F(AppStartupTest, ASecondAppOnAHomeInUseIsRefusedWithItsReason) {
 }
 
 // An earlier run ended in the middle of atomic writes (a second Ctrl+C, a kill) left their
-// temporary files in the home's folders: the next start removes them, and nothing else.
+// temporary files in the folders they write in, each named here as its writer names it: the
+// next start removes them, and nothing else, not even a file of such a name in a folder the app
+// does not write.
 TEST_F(AppStartupTest, TheStartRemovesTheTemporaryFilesAnEarlierRunLeftInTheHome) {
   base::ScopedManualClock clock(1767225600.0);
   struct Case {
     std::filesystem::path file;
     bool removed;
   };
+  const ZunoCoreComponentSplash splash;
   const Case cases[] = {
-      {base::AppFolders::preferences() / ".Castnova.plist.tmp-Ab3xZ9", true},
-      {base::AppFolders::caches() / "pictures" / ".f00d.jpg.tmp-000000", true},
-      {base::AppFolders::documents() / ".cover.png.tmp-q1w2e3", true},
+      {base::UserDefaults::standardUserDefaults().filePath().parent_path() /
+           ".Castnova.plist.tmp-Ab3xZ9",
+       true},
+      {ZunoWebImage::defaultCachePathForKey("picture").parent_path() / ".f00d.jpg.tmp-000000",
+       true},
+      {ZunoReportBase::reportPath() / ".force.tmp-q1w2e3", true},
+      {splash.componentDiskRootPathIsTemp(false).value_or("") / ".config.tmp-a1b2c3", true},
+      {splash.componentDiskRootPathIsTemp(true).value_or("") / ".config.tmp-d4e5f6", true},
+      {base::AppFolders::caches() / "pictures" / ".f00d.jpg.tmp-000000", false},
+      {base::AppFolders::documents() / ".cover.png.tmp-q1w2e3", false},
+      {base::AppFolders::library() / ".Castnova.plist.tmp-Ab3xZ9", false},
       {base::AppFolders::caches() / "notes.tmp-abcdef", false},
       {base::AppFolders::caches() / ".note.tmp-abc", false},
       {base::AppFolders::documents() / ".tmp-abcdef", false},
@@ -519,6 +612,45 @@ TEST_F(AppStartupTest, TheStartRemovesTheTemporaryFilesAnEarlierRunLeftInTheHome
     if (delegate->zunoWindow())
       delegate->zunoWindow()->setHidden(true);
   ui::Application::makeShared<ui::Application>();
+}
+
+// A home whose Library or Documents is a link to a folder elsewhere, or that has a link in a
+// folder the app writes in, leads to files that are not the app's: the start's removal of
+// temporary files leaves every file there, whatever its name.
+TEST_F(AppStartupTest, TheStartRemovesNoFileThatALinkInTheHomeLeadsTo) {
+  base::ScopedManualClock clock(1767225600.0);
+  const std::filesystem::path home = base::AppFolders::home();
+  struct Case {
+    const char* name;
+    std::filesystem::path link;  // in the home, to the folder elsewhere
+    std::filesystem::path file;  // in the folder elsewhere
+  };
+  const Case cases[] = {
+      {"Library a link", "Library", "Preferences/.x.tmp-AbCdEf"},
+      {"Documents a link", "Documents", "report/.x.tmp-AbCdEf"},
+      {"a link in the settings' folder", "Library/Preferences/elsewhere", ".x.tmp-AbCdEf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::filesystem::path elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directories((dir.path() / "home" / c.link).parent_path());
+    std::filesystem::create_directories((elsewhere / c.file).parent_path());
+    std::filesystem::create_directory_symlink(elsewhere, dir.path() / "home" / c.link);
+    std::ofstream(elsewhere / c.file) << "not the app's";
+    base::AppFolders::setHome(dir.path() / "home");
+    host::Options options;
+    options.headless = true;
+    options.maxSeconds = 1;
+    EXPECT_EQ(ZunoAppMain::run(options), 0);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / c.file));
+    if (auto delegate =
+            std::dynamic_pointer_cast<ZunoAppDelegate>(ui::Application::shared().delegate()))
+      if (delegate->zunoWindow())
+        delegate->zunoWindow()->setHidden(true);
+    ui::Application::makeShared<ui::Application>();
+    base::AppFolders::setHome(home);
+  }
 }
 
 TEST(RemoteApplicationTest, TakesRemoteControlEventsAndDropsThem) {

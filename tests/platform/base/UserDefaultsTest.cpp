@@ -387,7 +387,7 @@ TEST_F(UnreadableSettingsTest, WhatKeepsTheStoreFromItsFileIsLeftAsItIsAndNamed)
          EXPECT_EQ(FileUtil::readFile(file / "inside" / "note"), "mine");
          putBack(file, kept);
        },
-       UserDefaults::Unreadable::NotAFile,
+       UserDefaults::Unreadable::AFolderInItsPlace,
        [](const Path& file) { return file.string() + " is a folder, not a file"; }},
       {"a FIFO in the file's place",
        [](const Path& file, const Path& kept) {
@@ -398,12 +398,12 @@ TEST_F(UnreadableSettingsTest, WhatKeepsTheStoreFromItsFileIsLeftAsItIsAndNamed)
          EXPECT_TRUE(std::filesystem::is_fifo(file));
          putBack(file, kept);
        },
-       UserDefaults::Unreadable::NotAFile,
+       UserDefaults::Unreadable::File,
        [](const Path& file) { return "not a regular file: " + file.string(); }},
       {"a Preferences folder of mode 000",
        [&](const Path&, const Path&) { ASSERT_EQ(::chmod(folder.c_str(), 0), 0); },
        [&](const Path&, const Path&) { ASSERT_EQ(::chmod(folder.c_str(), 0700), 0); },
-       UserDefaults::Unreadable::Folder,
+       UserDefaults::Unreadable::ItsFolder,
        [&](const Path& file) {
          return "cannot open " + file.string() + ": Permission denied: the folder " +
                 folder.string() + " may not be read";
