@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "support/SlowBuild.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -123,7 +125,7 @@ std::optional<int> ToolProcess::interruptWithin(double seconds) {
   if (pidfd < 0)
     return exitStatus();
   pollfd p{pidfd, POLLIN, 0};
-  const int ready = poll(&p, 1, static_cast<int>(seconds * 1000));
+  const int ready = poll(&p, 1, static_cast<int>(seconds * kSlowBuild * 1000));
   close(pidfd);
   if (ready != 1)
     return std::nullopt;

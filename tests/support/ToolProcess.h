@@ -43,9 +43,10 @@ class ToolProcess {
   std::vector<std::string> errorLines() const;
   // Sends `signal` (SIGINT, as Ctrl-C would, unless told) and answers the exit status.
   int interrupt(int signal = SIGINT);
-  // Sends SIGINT and waits up to `seconds` of real time for the end: the exit status, or
-  // nothing when the process is still running then (it is killed when the object goes). Give
-  // a bound only a hang can miss (several seconds); how fast the end comes is a benchmark's.
+  // Sends SIGINT and waits up to `seconds` of real time, stretched by kSlowBuild, for the end:
+  // the exit status, or nothing when the process is still running then (it is killed when the
+  // object goes). Give a bound only a hang can miss (several seconds); how fast the end comes is
+  // a benchmark's.
   std::optional<int> interruptWithin(double seconds);
   // Waits for the process to end by itself, and for what it wrote to be read, and answers its
   // exit status (-1 when it was killed by a signal).
