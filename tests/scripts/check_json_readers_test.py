@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs scripts/check-json-readers on small trees made for each case: a tree whose readers are
-all in the table and bounded passes; a reader missing from the table, a parse without options
-where the row gives no reason, a row left for a reader that is gone, and nlohmann's own entry
-points each fail with a line naming the place. Words in comments and strings are no calls."""
+all in the table and bounded passes; a reader missing from the table (in src/, platform/ or the
+castnova program's tools/castnova/), a parse without options where the row gives no reason, a row
+left for a reader that is gone, and nlohmann's own entry points where no row says why they are
+enough each fail with a line naming the place. Words in comments and strings are no calls, and
+the site simulator's reading of requests is no reader of the app."""
 import os
 import sys
 import unittest
@@ -20,6 +22,7 @@ README = """# src
 |---|---|---|
 | `request/Reader.cpp` | every reply | `replyOptions` |
 | `danmaku/Canvas.cpp` | its own text | no options: the app wrote it |
+| `tools/castnova/Walk.cpp` | a reply, for an excerpt | no options: SAX events, no value built |
 
 ## Locks
 | `model/Other.cpp` | not a row of the table | |
@@ -37,9 +40,17 @@ CANVAS = """void accept(const std::string& json) {
 """
 
 
+WALK = """struct Writer : nlohmann::json_sax<nlohmann::json> {};
+bool excerpt(const std::string& body, Writer* w) {
+  return nlohmann::json::sax_parse(body, w, nlohmann::json::input_format_t::json, true);
+}
+"""
+
+
 def tree(readme=README):
     return {
         'src/README.md': readme,
+        'tools/castnova/Walk.cpp': WALK,
         'src/request/Reader.cpp': READER,
         'src/danmaku/Canvas.cpp': CANVAS,
         'src/model/Other.cpp': 'int other() { return 0; }\n',
@@ -63,6 +74,9 @@ class CheckJsonReadersTest(unittest.TestCase):
             'src/request/Reader.cpp': READER + 'auto v = base::Json::parse(\n'
                                       '    body.substr(0, f(a, b)),\n    options, &error);\n'
                                       'auto w = base::Json::parse(next, options);\n',
+            # The simulator plays the site: what it reads is no reply of the site.
+            'tools/site-sim/Site.cpp': 'auto r = nlohmann::json::parse(request.body);\n'
+                                       'auto s = base::Json::parse(request.body);\n',
         })
         self.assertEqual((code, out), (0, ''))
 
@@ -75,6 +89,11 @@ class CheckJsonReadersTest(unittest.TestCase):
             ('a reader in a header',
              {'src/model/Other.h': 'inline auto v() { return base::Json::parse(t, o); }\n'},
              ['src/model/Other.h:1: parses JSON but is not in the']),
+            ('a reader of the program the app runs in, and one of platform/',
+             {'tools/castnova/Report.cpp': 'auto v = base::Json::parse(text, options);\n',
+              'platform/net/Reply.cpp': 'int a;\nauto v = base::Json::parse(text, options);\n'},
+             ['tools/castnova/Report.cpp:1: parses JSON but is not in the',
+              'platform/net/Reply.cpp:2: parses JSON but is not in the']),
             ('the text alone, the error alone, a fragment, the function taken',
              {'src/request/Reader.cpp': READER + 'auto a = base::Json::parse(text);\n'
                                         'auto b = Json::parse(f(x, y), &why);\n'
@@ -94,6 +113,9 @@ class CheckJsonReadersTest(unittest.TestCase):
                                      'auto d = json::from_msgpack(bytes);\n'},
              ['src/model/Other.cpp:%d: reads JSON through nlohmann' % line
               for line in (1, 2, 3, 4)]),
+            ("nlohmann's own entry points in a listed file whose row gives no reason",
+             {'src/request/Reader.cpp': READER + 'auto a = nlohmann::json::parse(t);\n'},
+             ['src/request/Reader.cpp:5: reads JSON through nlohmann']),
         ]
         for name, files, expected in cases:
             with self.subTest(name):
@@ -109,6 +131,11 @@ class CheckJsonReadersTest(unittest.TestCase):
         code, out = self.run_check({}, README.replace('no options: the app wrote it', 'bounded'))
         self.assertEqual(code, 1)
         self.assertIn('src/danmaku/Canvas.cpp:2: parses JSON without options', out)
+        # nlohmann's SAX reader, which takes no bounds, only where its row says why.
+        code, out = self.run_check({}, README.replace('no options: SAX events', 'SAX events'))
+        self.assertEqual(code, 1)
+        self.assertIn('tools/castnova/Walk.cpp:3: reads JSON through nlohmann', out)
+        self.assertEqual(len(out.splitlines()), 1, out)
 
 
 if __name__ == '__main__':
