@@ -24,6 +24,8 @@
 //      145,000 on the two routes whose lists run to ten thousand
 //   9  the room's gift catalogue with 696 lists of 513 zeros          0.7 MB
 //   10 the phone check of the registration, gzip: a text of 60 MB     60 MB unpacked
+//   11 the cover upload's reply with 32,000 lists of 1,000 zeros       61 MB
+//   12 the cover upload's reply with 4 million short keys              49 MB
 //
 // Figures on the 8-core build machine (shared with other work), peak_MB / end_MB. "first" is
 // before the walk let go of the reply bodies it kept of its last 64 site exchanges, "second"
@@ -65,6 +67,17 @@
 //   9      126 MB     107, 107 MB
 //   10     408 MB     100, 102 MB
 //
+// Cases 11 and 12, peak_MB: "before" read the cover upload's reply whole without bounds, kept a
+// code given twice as its last, and counted the upload as done; "after" reads it through the
+// reply reader as every other reply, which refuses it at 8 MB once read, and the screen says
+// the data cannot be read: the walk ends there (walked is 0), before only its logging out.
+// "before" against a plain walk of 96 - 98 MB; three runs after, in one session with three
+// plain walks (case 0) of 100.9, 99.5 and 100.9 MB.
+//
+//   case   before             after
+//   11     1,280 - 1,842 MB   101.1, 101.0, 101.3 MB
+//   12       607 MB           100.3, 101.4, 100.1 MB
+//
 // Not part of ctest: each case is a whole walk of about a minute and a half. peak_MB and
 // end_MB are the figures; walked is 1 when the walk ended well (a case whose walk fails
 // measures less road).
@@ -86,6 +99,7 @@
 #include "WalkSite.h"
 #include "platform/base/Text.h"
 #include "site-sim/JsonEnvelope.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -276,6 +290,16 @@ size_t scriptCase(int which, sitesim::HttpServer& http) {
           http, [text](const std::string& path) { return path == kCheck ? text.get() : nullptr; },
           kCheck, true);
     }
+    case 11:
+    case 12: {
+      static const std::string kCover = "/live/mhand/assistant/updateCover";
+      auto pad = std::make_shared<std::string>(
+          "\"pad\":" + (which == 11 ? testsupport::jsonListsOfZeros(32000, 1000)
+                                    : testsupport::jsonOfKeys(4000000)));
+      return padReplies(
+          http, [pad](const std::string& path) { return path == kCover ? pad.get() : nullptr; },
+          kCover);
+    }
     default:
       return 0;
   }
@@ -315,7 +339,7 @@ void BM_WalkWithLongTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkWithLongTexts)
     ->ArgName("case")
-    ->DenseRange(0, 10)
+    ->DenseRange(0, 12)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
