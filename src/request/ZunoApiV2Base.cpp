@@ -266,14 +266,7 @@ bool ZunoApiV2Base::request(ZunoErrorPtr* error) {
   std::optional<ZunoReplyReader> reader;
   if (!isJsonData_ && !request->bodySink) {
     reader.emplace(ZunoReplyReader::replyOptions(maxListEntries_, listEntriesKept_));
-    request->bodySink = [&reader](std::string_view piece) { return reader->add(piece); };
-    // A refusal is told with the request's own outcome: the reply named, and why.
-    request->bodyVerdict = [&reader, name = replyName_]() -> std::optional<std::string> {
-      if (auto refused = reader->refusal())
-        return ZunoReplyReader::refusalText(name, *refused);
-      return std::nullopt;
-    };
-    request->sinkAboveBytes = kHeldReplyBytes;
+    reader->attach(*request, kHeldReplyBytes);
   }
   net::HttpResult result = net::HttpClient::send(*request);
   if (reader)
