@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/ZunoApiCacheKVDB.h"
+#include "model/ZunoBaseModel.h"
 #include "model/ZunoNullModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -31,6 +32,24 @@ ZunoErrorPtr jsonReaderError(const std::string& reason) {
       ZunoJsonErrorDomain, ZunoJsonErrorCode,
       std::string("The data couldn't be read because it isn't in the correct format."),
       reason.empty() ? std::nullopt : std::optional<std::string>(reason), ZUNO_ERROR_TRACKER());
+}
+
+// A mapping that failed on the reply's values, not on the request's own setting (no class).
+bool isWrongShape(const ZunoError& error) {
+  return error.isDomainName(ZunoOrmErrorDomain) &&
+         (error.code() == ZunoBaseModel::kErrorFieldKind ||
+          error.code() == ZunoBaseModel::kErrorNotAnObject);
+}
+
+// The check's "invalid result" for a reply whose code said done and whose result is there, of
+// the wrong kind (a list where an object goes, or a text): not one without any result, nor a
+// refusal of the site's that uses the same code.
+bool isResultOfWrongKind(const ZunoError& error, const SKVObject& reply, const SKVObject& result) {
+  if (!error.isDomainName(ZunoApiErrorDomain) || error.code() != ZunoInvalidResultCode)
+    return false;
+  if (reply.dictionaryValue() && reply["code"].integerValue() != 0)
+    return false;
+  return !result.isNil() && !result.value().isNull();
 }
 
 }  // namespace
@@ -185,8 +204,13 @@ void ZunoApiV2Base::deliverFailure(const ZunoErrorPtr& error,
 std::string ZunoApiV2Base::failureMMsg(const ZunoError& error) const {
   // Screens show an error's "m_msg" as it stands, so it always holds words: the reply's "msg";
   // without one the failure's own text where it has any for a person (an HTTP failure's, or the
-  // server's message with its refusal); for a reply that cannot be read, the network error.
-  // A "msg" that is a list or a dictionary holds no words: it counts as none.
+  // server's message with its refusal); for a reply that cannot be read, the data error; else
+  // the network error. A "msg" that is a list or a dictionary holds no words: it counts as none.
+  // A reply whose code said done, with a value its model cannot take (a list or an object where a
+  // text or a number goes) or a result of the wrong kind, sent wrong data: its "msg" spoke of a
+  // success there was not.
+  if (isWrongShape(error) || isResultOfWrongKind(error, response_, resultObject()))
+    return ZunoError::kDataErrorText;
   if (response_.dictionaryValue()) {
     if (auto text = response_["msg"].scalarText(); text && !text->empty())
       return *text;

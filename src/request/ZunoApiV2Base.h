@@ -174,12 +174,14 @@ class ZunoApiV2Base : public base::Operation {
 
   // "m_msg" of the current reply: its "msg" as text, "(null)" without one.
   std::string currentMMsg() const;
-  // "m_msg" of a failed request, words a screen can show: the reply's "msg" when it has one,
-  // else the failure's own text (an HTTP failure's; the server's "message" with a refusal),
-  // else ZunoError::kDataErrorText for a reply that cannot be read (no JSON, or more than a
-  // reply may hold), else ZunoError::kNetworkErrorText. A reply that timed out, broke off or ran
-  // past the bytes a reply may have after its status line says so (kTimedOutText, kBrokeOffText,
-  // kTooLargeText): its status is no reason of the failure.
+  // "m_msg" of a failed request, words a screen can show: ZunoError::kDataErrorText for a reply
+  // whose values its model cannot take (a list where a text goes) or whose result is of the
+  // wrong kind (a list where an object goes), whatever its "msg" said of its success; else the
+  // reply's "msg" when it has one, else the failure's own text (an HTTP failure's; the server's
+  // "message" with a refusal), else ZunoError::kDataErrorText for a reply that cannot be read
+  // (no JSON, or more than a reply may hold), else ZunoError::kNetworkErrorText. A reply that
+  // timed out, broke off or ran past the bytes a reply may have after its status line says so
+  // (kTimedOutText, kBrokeOffText, kTooLargeText): its status is no reason of the failure.
   std::string failureMMsg(const ZunoError& error) const;
   static constexpr const char* kTimedOutText = "电波无法到达哟：等待回复超时";
   static constexpr const char* kBrokeOffText = "电波无法到达哟：回复中途断开";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "account/ZunoLoginViewController.h"
 #include "app/ZunoWindow.h"
 #include "model/ZunoError.h"
@@ -214,6 +216,64 @@ TEST_F(LoginTest, ASessionKeyNoSiteIssuesOrAReplyThatCannotBeReadIsRefusedAndNot
     EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
     EXPECT_FALSE(ZunoLiveConfig::sharedConfig().mid());
     ProgressHUD::dismissWithoutAnimation();
+  }
+}
+
+// A value of the login key's or the login's reply that is a list or an object, where a text or a
+// number goes, is wrong data the site sent: the screen says so in the words of a reply that
+// cannot be read, not that the network failed, and nothing is kept.
+TEST_F(LoginTest, AValueOfTheKeyOrTheLoginThatIsAListOrAnObjectIsADataError) {
+  struct Case {
+    const char* path;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"/account/api/login/get_key", "hash"}, {"/account/api/login/get_key", "key"},
+      {"/account/api/login/v2", "code"},      {"/account/api/login/v2", "mid"},
+      {"/account/api/login/v2", "ts"},        {"/account/api/login/v2", "message"},
+      {"/account/api/login/v2", "expires"},
+  };
+  const nlohmann::json shapes[] = {nlohmann::json::array({1}), {{"k", "v"}}};
+  {
+    // The site takes the password without a captcha: the login's own reply is what is tried.
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().captchaAfterFailures = 1000;
+  }
+  type("demo_anchor", "castnova-demo");
+  for (const Case& c : cases) {
+    for (const nlohmann::json& shape : shapes) {
+      SCOPED_TRACE(testing::Message() << c.path << " " << c.key << ": " << shape.dump());
+      // The site's own reply with the one value replaced; a login without its session or its
+      // time gets them, so that only the value tried is wrong.
+      const std::string path = c.path;
+      const std::string key = c.key;
+      site_.http().setAround([path, key, shape](const sitesim::Request& request,
+                                                const sitesim::HttpServer::Handler& handler) {
+        sitesim::Reply reply = handler(request);
+        if (request.path != path)
+          return reply;
+        nlohmann::json body = nlohmann::json::parse(reply.body);
+        if (path.ends_with("/v2")) {
+          for (const char* given : {"mid", "ts", "message", "expires"})
+            body.emplace(given, given == std::string("mid") ? nlohmann::json(100001) : "1");
+        }
+        body[key] = shape;
+        reply.body = body.dump();
+        return reply;
+      });
+      const size_t before = site_.http().requestsTo(c.path).size();
+      login_->loginBtn();
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+        return site_.http().requestsTo(c.path).size() > before && !login_->isLoggingIn();
+      }));
+      EXPECT_EQ(hudText(), ZunoError::kDataErrorText);
+      ASSERT_TRUE(login_->lastFailure());
+      EXPECT_EQ(login_->lastFailure()->text, ZunoError::kDataErrorText);
+      EXPECT_FALSE(presented());
+      EXPECT_FALSE(ZunoLiveConfig::sharedConfig().accessKey());
+      site_.http().setAround(nullptr);
+      ProgressHUD::dismissWithoutAnimation();
+    }
   }
 }
 

@@ -83,12 +83,19 @@ TEST(ZunoApiV2BaseTest, EnvelopeErrors) {
     std::string mMsg;
   };
   const Case cases[] = {
+      // A result of the wrong kind is wrong data, whatever the "msg" of a success says.
       {"array result where an object is wanted", R"({"code":0,"data":[1]})", "data",
-       ZunoMappingType::Dictionary, ZunoApiErrorDomain, 165, "invalid result", kNetwork},
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, 165, "invalid result", kData},
       {"object result where an array is wanted", R"({"code":0,"data":{}})", "data",
-       ZunoMappingType::Array, ZunoApiErrorDomain, 165, "invalid result", kNetwork},
+       ZunoMappingType::Array, ZunoApiErrorDomain, 165, "invalid result", kData},
+      {"text result with a msg", R"({"code":0,"msg":"ok","data":"x"})", "data",
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, 165, "invalid result", kData},
       {"missing result", R"({"code":0,"msg":"ok"})", "data", ZunoMappingType::Dictionary,
        ZunoApiErrorDomain, 165, "invalid result", "ok"},
+      {"null result", R"({"code":0,"data":null})", "data", ZunoMappingType::Dictionary,
+       ZunoApiErrorDomain, 165, "invalid result", kNetwork},
+      {"the site's own code 165 beside a list", R"({"code":165,"data":[1]})", "data",
+       ZunoMappingType::Dictionary, ZunoApiErrorDomain, 165, std::nullopt, kNetwork},
       {"server code with message and msg", R"({"code":-101,"message":"x","msg":"y"})", "data",
        ZunoMappingType::Dictionary, ZunoApiErrorDomain, -101, "x", "y"},
       {"message inside error", R"({"code":-400,"error":{"message":"z"}})", "data",
@@ -198,7 +205,38 @@ TEST(ZunoApiV2BaseTest, ModelMappingErrorIsAnOrmError) {
   ASSERT_TRUE(out.error);
   EXPECT_EQ(out.error->domain(), ZunoOrmErrorDomain);
   EXPECT_EQ(out.error->code(), ZunoBaseModel::kErrorFieldKind);
-  EXPECT_EQ(out.error->mMsg(), "m");
+  // The "msg" of a reply whose code said done is no word on its wrong data.
+  EXPECT_EQ(out.error->mMsg(), ZunoError::kDataErrorText);
+}
+
+// A value the model cannot take, a list or an object where a text or a number goes, came from
+// the site: the words say the data is wrong, not the network, nor the "ok" of the success the
+// reply's code claimed.
+TEST(ZunoApiV2BaseTest, AValueOfTheWrongShapeIsADataError) {
+  const char* const replies[] = {
+      R"({"code":0,"result":{"a":[1]}})",
+      R"({"code":0,"result":{"a":{"n":1}}})",
+      R"({"code":0,"result":{"name":["x"]}})",
+      R"({"code":0,"result":{"name":{"x":"y"}}})",
+      R"({"code":0,"result":{"a":[],"name":"n"}})",
+      R"({"code":0,"msg":"ok","result":{"a":[1]}})",
+      R"({"code":0,"msg":"ok","message":"ok","result":{"name":{"x":"y"}}})",
+  };
+  for (const char* reply : replies) {
+    SCOPED_TRACE(reply);
+    FedApi api;
+    api.mapped = ZunoMappedClass::model<Item>();
+    Outcome out = checkAndMap(api, reply);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->domain(), ZunoOrmErrorDomain);
+    EXPECT_EQ(out.error->mMsg(), ZunoError::kDataErrorText);
+  }
+  // A request that names no class to map into is no fault of the reply's.
+  FedApi classless;
+  classless.mapped = ZunoMappedClass::none();
+  Outcome out = checkAndMap(classless, R"({"code":0,"result":{"a":1}})");
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->mMsg(), ZunoError::kNetworkErrorText);
 }
 
 TEST(ZunoApiV2BaseTest, ArrayMapping) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "app/ZunoAppNavigator.h"
 #include "platform/gfx/ImageContext.h"
@@ -236,9 +237,9 @@ TEST_F(AttestationTest, StatusDecidesWhatTheScreenShows) {
   }
 }
 
-// A status in words the site never uses is no status: the screen says the data is wrong and
-// shows neither a status page nor the form. Read by the text rules, "x3" and the others would
-// read as 0 ("under review") or as the figure they open with.
+// A status in words the site never uses, or a list or an object in its place, is no status: the
+// screen says the data is wrong and shows neither a status page nor the form. Read by the text
+// rules, "x3" and the others would read as 0 ("under review") or as the figure they open with.
 TEST_F(AttestationTest, AStatusThatIsNoWholeNumberIsADataError) {
   struct Case {
     const char* name;
@@ -251,6 +252,8 @@ TEST_F(AttestationTest, AStatusThatIsNoWholeNumberIsADataError) {
        "\"\xff\xfe"
        "1\""},
       {"300,000 characters", "\"1" + std::string(299999, 'x') + "\""},
+      {"a list", "[3]"},
+      {"an object", R"({"status":3})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,6 +306,58 @@ TEST_F(AttestationTest, ACheckWhoseReplyCannotBeReadSaysTheDataIsWrong) {
           << site_.hudText();
       EXPECT_TRUE(screen->dataArray().empty());
       site_.http().clearScripts();
+    }
+  }
+}
+
+// A value of the account or of the check that is a list or an object, where a text or a number
+// goes, or a check whose "data" is a list or a text, where an object goes, is wrong data the site
+// sent: the screen says "亲，数据出错啦！", as for a reply that cannot be read, not that the
+// network failed, and shows no form.
+TEST_F(AttestationTest, AValueOfTheAccountOrTheCheckThatIsAListOrAnObjectIsADataError) {
+  struct Case {
+    const char* path;
+    const char* key;  // in "data" for the check, at the top for the account; "" for "data" itself
+  };
+  std::vector<Case> cases;
+  for (const char* key : {"mid", "uname", "face", "s_face", "rank", "telephone", "scores", "coins",
+                          "sex", "maxstow", "sign", "jointime", "spacesta", "identification",
+                          "security_level", "birthday", "mobile_verified"})
+    cases.push_back({"/account/api/myinfo", key});
+  cases.push_back({"/account/api/identify/checkStatus", "remark"});
+  cases.push_back({"/account/api/identify/checkStatus", ""});
+  const std::vector<nlohmann::json> valueShapes = {nlohmann::json::array({"1"}), {{"k", 1}}};
+  const std::vector<nlohmann::json> dataShapes = {nlohmann::json::array({{{"status", 3}}}), "3"};
+  {
+    std::lock_guard lock(site_.state().mutex());
+    demo().attestationStatus = 3;  // not applied: the form would follow
+  }
+  for (const Case& c : cases) {
+    const std::string key = c.key;
+    for (const nlohmann::json& shape : key.empty() ? dataShapes : valueShapes) {
+      SCOPED_TRACE(testing::Message() << c.path << " " << c.key << ": " << shape.dump());
+      const std::string path = c.path;
+      site_.http().setAround([path, key, shape](const sitesim::Request& request,
+                                                const sitesim::HttpServer::Handler& handler) {
+        sitesim::Reply reply = handler(request);
+        if (request.path != path)
+          return reply;
+        nlohmann::json body = nlohmann::json::parse(reply.body);
+        if (key.empty())
+          body["data"] = shape;
+        else
+          (body.contains("data") ? body["data"] : body)[key] = shape;
+        reply.body = body.dump();
+        return reply;
+      });
+      ProgressHUD::resetSharedForTesting();
+      auto screen = open();
+      ASSERT_TRUE(ZunoShellTestSite::waitFor([&] {
+        return site_.hudText() == ZunoError::kDataErrorText;
+      })) << site_.hudText();
+      EXPECT_FALSE(screen->statusView());
+      EXPECT_TRUE(screen->dataArray().empty());
+      site_.http().setAround(nullptr);
     }
   }
 }
