@@ -27,4 +27,8 @@ class ZunoLiveItem {
   std::optional<std::string> cmtPort;
   std::optional<std::string> vip;
   std::optional<std::string> svip;
+  // Why every field is absent when the reply came and was refused as it was read: the reader's
+  // words, naming the reply ("the reply of /live/api/room_info is no JSON: ..."). Empty when the
+  // reply was read.
+  std::string refusal;
 };

@@ -351,8 +351,11 @@ std::shared_ptr<ZunoLiveRoomMetaModel> ZunoApi::getLiveRoomMeta(const std::strin
   request.setReadsJsonReply(true);
   if (request.sendSynchronousRequest() != 0)
     return nullptr;
-  // The room goes on without what the reply would have said; the log says why.
+  // The room goes on without what the reply would have said; the log says why, and so does the
+  // room record, for whatever would have needed it.
   if (!request.jsonRefusal().empty())
     base::Log::detail("room meta: " + request.jsonRefusal());
-  return roomMetaFromValue(request.jsonReply());
+  auto meta = roomMetaFromValue(request.jsonReply());
+  meta->liveItem->refusal = request.jsonRefusal();
+  return meta;
 }

@@ -34,7 +34,8 @@ class ZunoApi {
 
   // The room meta of "api/room_info": null when there is no HTTP reply or its status is not 200.
   // A 200 reply always gives a model whose liveItem is never null: a "data" object fills it, and
-  // a body that is not a JSON object leaves it empty, as a reply without "data" does.
+  // a body that is not a JSON object leaves it empty, as a reply without "data" does; one refused
+  // as it was read (no JSON, past a bound, a key given twice) says why in its `refusal`.
   static std::shared_ptr<ZunoLiveRoomMetaModel> getLiveRoomMeta(const std::string& roomId);
   // The room meta read from a reply body, or from the reply read (the map step of
   // getLiveRoomMeta): a body is read as every reply is (ZunoReplyReader::replyOptions).

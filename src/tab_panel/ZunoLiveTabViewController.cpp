@@ -77,8 +77,13 @@ void ZunoLiveTabViewController::viewDidLoad() {
 void ZunoLiveTabViewController::requestLiveRoom() {
   // Every request of the panel and its pages names the room: without one there is nothing to ask.
   if (!liveItem_ || !liveItem_->room_id || liveItem_->room_id->empty()) {
-    noteRoomFailure(replyOfTabPanel("api/room_info") +
-                    (liveItem_ ? " gives no room id" : " gave no room meta"));
+    // A room meta whose reply was refused as it was read gave no room id for that reason: the
+    // reader's words name it, as they name a refused room model.
+    if (liveItem_ && !liveItem_->refusal.empty())
+      noteRoomFailure(liveItem_->refusal);
+    else
+      noteRoomFailure(replyOfTabPanel("api/room_info") +
+                      (liveItem_ ? " gives no room id" : " gave no room meta"));
     return;
   }
   // Held weakly: the request may be freed on its worker thread, and a panel that has gone with

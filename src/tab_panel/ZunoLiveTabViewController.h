@@ -60,7 +60,9 @@ class ZunoLiveTabViewController : public ui::ViewController, public ui::ScrollVi
   bool hasRequested() const { return hasRequested_; }
   const std::shared_ptr<ZunoLiveAppRoom>& room() const { return room_; }
   // Why the room model did not load, naming the reply and its fault ("the reply of
-  // /live/AppRoom/index answered HTTP 500"); empty while it may still come, or once it came.
+  // /live/AppRoom/index answered HTTP 500"); without a room id, the room meta's: the reader's
+  // words when its reply was refused as it was read ("the reply of /live/api/room_info is no
+  // JSON: ..."), else that it gives no room id. Empty while it may still come, or once it came.
   // The app's log has it too.
   const std::string& roomFailure() const { return roomFailure_; }
   // Built on first use.

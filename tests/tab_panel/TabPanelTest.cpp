@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "broadcast/ZunoPlayerLiveHelper.h"
@@ -16,6 +17,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "room_panels/ZunoLiveFansCell.h"
+#include "service/ZunoApi.h"
 #include "service/ZunoLiveApi.h"
 #include "service/ZunoLiveTabApi.h"
 #include "site-sim/CrowdPictures.h"
@@ -78,13 +80,19 @@ class TabPanelTest : public ::testing::Test {
       bool vertical,
       std::optional<std::string> roomId = std::to_string(SiteState::kDemoRoomId),
       bool waitForRoom = true) {
+    auto item = std::make_shared<ZunoLiveItem>();
+    item->room_id = roomId;
+    return openWith(vertical, item, waitForRoom);
+  }
+  // A panel given the room record the room meta made.
+  std::shared_ptr<ZunoLiveTabViewController> openWith(bool vertical,
+                                                      std::shared_ptr<ZunoLiveItem> item,
+                                                      bool waitForRoom) {
     host_ = std::make_shared<ui::ViewController>();
     host_->view()->setFrame(window_->bounds());
     window_->addSubview(host_->view());
     auto panel = ZunoLiveTabViewController::make();
-    auto item = std::make_shared<ZunoLiveItem>();
-    item->room_id = roomId;
-    panel->setIsVertical(vertical, item);
+    panel->setIsVertical(vertical, std::move(item));
     panel->setShowingTabAction([this] { ++showing_; }, [this] { ++hiding_; });
     host_->addChildViewController(panel);
     panel->view()->setFrame(host_->view()->bounds());
@@ -357,6 +365,62 @@ TEST_F(TabPanelTest, ARoomModelThatDoesNotLoadIsToldByItsReplyAndItsFault) {
         << logged;
     std::filesystem::remove(folder.path() / "app.log");
     env_.http().clearScripts();
+    host_->view()->removeFromSuperview();
+  }
+}
+
+// A room meta whose reply came and was refused as it was read (a key given twice, no JSON) names
+// no room for that reason: the panel tells the reader's words for it, as it tells a refused room
+// model, not a room meta that gives no room id; nothing is asked of the room model.
+TEST_F(TabPanelTest, ARoomMetaRefusedAsItWasReadIsToldInTheReadersWords) {
+  using sitesim::Reply;
+  struct Case {
+    const char* name;
+    std::function<Reply(Reply)> alter;  // the site's own reply to the room meta, altered
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"its code given twice, done and refused",
+       [](Reply reply) {
+         reply.body.insert(reply.body.rfind('}'), R"(,"code":-101)");
+         return reply;
+       },
+       "the reply of /live/api/room_info is no JSON: the key \"code\" is given twice"},
+      {"its room id given twice",
+       [](Reply reply) {
+         reply.body.insert(reply.body.find(R"("room_id":)"), R"("room_id":1,)");
+         return reply;
+       },
+       "the reply of /live/api/room_info is no JSON: the key \"room_id\" is given twice"},
+      {"a page of HTML",
+       [](Reply) { return Reply::text("<html><body>gateway</body></html>", 200, "text/html"); },
+       "the reply of /live/api/room_info is no JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env_.http().setAround(
+        [&c](const sitesim::Request& request, const sitesim::HttpServer::Handler& handler) {
+          Reply reply = handler(request);
+          return request.path == "/live/api/room_info" ? c.alter(std::move(reply)) : reply;
+        });
+    env_.http().clearRequests();
+    // Asked on a thread of the room's as the live container asks it: the call waits for its reply.
+    struct Asked {
+      std::shared_ptr<ZunoLiveRoomMetaModel> meta;
+      std::atomic<bool> done = false;
+    };
+    auto asked = std::make_shared<Asked>();
+    ZunoApi::runBlockAtBackground([asked] {
+      asked->meta = ZunoApi::getLiveRoomMeta(std::to_string(SiteState::kDemoRoomId));
+      asked->done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return asked->done.load(); }, 30));
+    env_.http().setAround(nullptr);
+    ASSERT_TRUE(asked->meta);
+    auto panel = openWith(true, asked->meta->liveItem, false);
+    EXPECT_TRUE(panel->roomFailure().starts_with(c.fault)) << panel->roomFailure();
+    EXPECT_FALSE(panel->room());
+    EXPECT_TRUE(env_.http().requestsTo("/live/AppRoom/index").empty());
     host_->view()->removeFromSuperview();
   }
 }
