@@ -1,5 +1,6 @@
 #include "room_panels/ZunoLiveTopicView.h"
 
+#include "model/ZunoError.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoServiceHosts.h"
 #include "platform/base/SequenceChecker.h"
@@ -147,6 +148,12 @@ void ZunoLiveTopicView::requestTopicList() {
           return;
         }
         const base::Value data = result ? result->object()["data"].value() : base::Value();
+        // A reply without its list of topics sent wrong data: the anchor hears it as a refusal,
+        // not a picker that stays empty for no reason.
+        if (!data.isArray()) {
+          ProgressHUD::showError(std::string(ZunoError::kDataErrorText));
+          return;
+        }
         // The picker's list is also what the input bar checks against, even once it has gone.
         if (auto picker = weak.lock()) {
           picker->topicsArrived(data);

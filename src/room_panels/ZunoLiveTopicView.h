@@ -21,9 +21,10 @@
 // and the custom row are both marked when their texts are equal.
 //
 // The reply's "data" list gives the topics: text elements as they are, numbers as their text,
-// anything else skipped; no list gives no topics. The list is also copied to
-// `currentTopicArray`, against which the input bar refuses a custom topic. A failed request
-// shows the server's message; the custom row works either way.
+// anything else skipped. The list is also copied to `currentTopicArray`, against which the input
+// bar refuses a custom topic. A failed request shows the server's message, or the words of its
+// error (ZunoError::kDataErrorText for a reply that cannot be read); a reply without a list
+// shows ZunoError::kDataErrorText and lists nothing. The custom row works either way.
 //
 // Sliding, fading and the outside touches as in ZunoLiveDockedPanel: a tap or swipe outside
 // the panel closes the picker, or ends the typing while the keyboard is up. Made with make();

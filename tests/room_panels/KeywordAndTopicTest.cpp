@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <vector>
 
+#include "model/ZunoError.h"
 #include "model/ZunoLiveConfig.h"
 #include "model/ZunoModelFields.h"
 #include "platform/base/Clock.h"
@@ -187,6 +190,71 @@ TEST_F(KeywordAndTopicTest, WithoutACustomTopicTheMarkColumnStartsTyping) {
   picker->updateCustomTopicView("新话题");
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().userCustomTopic(), "新话题");
   EXPECT_EQ(ZunoLiveConfig::sharedConfig().currentLiveTopic(), "新话题");
+}
+
+// A topic list whose reply cannot be believed (a key given twice: its code done and refused, or
+// its list given twice), read at all, or that gives no list where its topics go, is said to the
+// anchor in the words of a reply that cannot be read; the picker keeps only its custom row, and
+// the input bar checks against none.
+TEST_F(KeywordAndTopicTest, ATopicListThatCannotBeReadIsSaidAndListsNothing) {
+  struct Case {
+    const char* name;
+    std::function<sitesim::Reply(sitesim::Reply)> alter;  // the site's own reply, altered
+  };
+  const Case cases[] = {
+      {"its code given twice, done and refused",
+       [](sitesim::Reply reply) {
+         reply.body.insert(reply.body.rfind('}'), R"(,"code":-101)");
+         return reply;
+       }},
+      {"its list given twice",
+       [](sitesim::Reply reply) {
+         reply.body.insert(reply.body.rfind('}'), R"(,"data":["别的"])");
+         return reply;
+       }},
+      {"a page of HTML",
+       [](sitesim::Reply) {
+         return sitesim::Reply::text("<html><body>gateway</body></html>", 200, "text/html");
+       }},
+      {"its list an object",
+       [](sitesim::Reply) {
+         return sitesim::Reply::json({{"code", 0}, {"data", {{"0", "唱歌"}}}});
+       }},
+      {"its list a text",
+       [](sitesim::Reply) {
+         return sitesim::Reply::json({{"code", 0}, {"data", "唱歌"}});
+       }},
+      {"no list",
+       [](sitesim::Reply) {
+         return sitesim::Reply::json({{"code", 0}});
+       }},
+  };
+  {
+    std::lock_guard lock(site_.state().mutex());
+    site_.state().topics = {"唱歌", "聊天"};
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.http().setAround(
+        [&c](const sitesim::Request& request, const sitesim::HttpServer::Handler& handler) {
+          sitesim::Reply reply = handler(request);
+          return request.path == "/live/Assistant/TopicList" ? c.alter(std::move(reply)) : reply;
+        });
+    ProgressHUD::resetSharedForTesting();
+    ZunoLiveConfig::sharedConfig().setCurrentTopicArray(base::Value());
+    auto picker = ZunoLiveTopicView::make(0);
+    picker->setDelegate(room_);
+    picker->setFrame(site_.window->bounds());
+    site_.window->addSubview(picker);
+    ASSERT_TRUE(site_.waitFor([] {
+      return UserInfoTestSite::hudText() == ZunoError::kDataErrorText;
+    })) << UserInfoTestSite::hudText();
+    EXPECT_TRUE(picker->topicArray().empty());
+    EXPECT_EQ(picker->tableView()->numberOfRows(0), 0);
+    EXPECT_TRUE(ZunoLiveConfig::sharedConfig().currentTopicArray().arrayItems().empty());
+    site_.http().setAround(nullptr);
+    picker->removeFromSuperview();
+  }
 }
 
 // A hot-topic list of hundreds of thousands: the picker and the input bar's list keep its first
