@@ -135,11 +135,13 @@ function(castnova_slow_build_timeout var seconds)
 endfunction()
 
 # The test programs whose own threads meet (queues, the run loop, capture, sockets, the window's
-# loop, requests parsed in the background) carry the label `threads` as well: scripts/tsan-tests
-# builds them with ThreadSanitizer (the tsan preset) and runs them there.
+# loop, requests parsed in the background, the walk's pictures written on a queue of their own)
+# carry the label `threads` as well: scripts/tsan-tests builds them with ThreadSanitizer (the tsan
+# preset) and runs them there.
 set(CASTNOVA_THREADED_TESTS base_dispatch_test base_time_test base_threading_test host_test
     host_x11_test host_pacing_test window_capture_test capture_permission_test media_kit_test
-    broadcast_video_core_test broadcast_preview_camera_test danmaku_socket_test tab_panel_test)
+    broadcast_video_core_test broadcast_preview_camera_test danmaku_socket_test tab_panel_test
+    walk_pictures_test)
 
 # castnova_test(NAME SOURCES ... DEPS ... [LABELS unit|loopback|e2e] [TIMEOUT s]
 #               [EACH_CASE [PROCESSORS n]])
