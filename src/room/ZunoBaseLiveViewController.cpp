@@ -193,6 +193,10 @@ void ZunoBaseLiveViewController::applicationDidReceiveCall() {
 }
 
 void ZunoBaseLiveViewController::applicationWillTerminate() {
+  // A quit on the air is the broadcast's end: the site answers its close with "PREPARING" on the
+  // comment connection, still open while the app quits, and that answer is no second end.
+  if (broadcastPhase() == ZunoBroadcastState::Phase::Live)
+    claimEnd();
   closeLiveRoom();
 }
 

@@ -112,6 +112,7 @@ class ZunoBaseLiveViewController : public ZunoRoomControllerBase,
   virtual void didEnterBackgroundNotification() {}
   // Asks the site whether the room is still live: 1 re-applies the toggles, 0 ends.
   virtual void applicationWillEnterForeground();
+  // Closes the room on the site; a quit on the air ends the broadcast (nothing is released).
   void applicationWillTerminate();
   void applicationDidReceiveCall();
   void outputDeviceChanged(const base::Value& userInfo);

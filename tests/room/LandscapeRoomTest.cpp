@@ -416,6 +416,14 @@ TEST_F(LandscapeRoomTest, OptionFanRulesForMuteTorchAndCamera) {
   EXPECT_TRUE(video->torch());
 }
 
+TEST_F(LandscapeRoomTest, ACloseFromElsewhereEndsTheRoomItsOwnWay) {
+  aCloseFromElsewhereEndsTheRoomItsOwnWay();
+}
+
+TEST_F(LandscapeRoomTest, APreparingAnsweringTheRoomsOwnCloseChangesNothing) {
+  aPreparingAnsweringTheRoomsOwnCloseChangesNothing();
+}
+
 TEST_F(LandscapeRoomTest, RendersTheLandscapeRoom) {
   ZunoLiveConfig::sharedConfig().setIsFirstTopic(true);  // the first-run guide has its own picture
   open();

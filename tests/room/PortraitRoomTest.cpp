@@ -1274,13 +1274,21 @@ TEST_F(PortraitRoomTest, ABroadcastTheSiteEndsReachesTheRoomOverItsCommentConnec
     room.onAir.lastSign =
         base::Clock::current().monotonic() - sitesim::RoomLiveness::kSilentSeconds;
   }
-  ASSERT_EQ(sitesim::RoomLiveness::endSilentRooms(site_.state(), {&server}),
+  ASSERT_EQ(sitesim::RoomLiveness::endSilentRooms(site_.state()),
             std::vector<int64_t>{SiteState::kDemoRoomId});
   ASSERT_TRUE(site_.waitFor([&] { return !log_->deliveries.empty(); }));
   EXPECT_EQ(hudText(), ZunoBaseLiveViewController::kPreparingText);
   clock_.advance(0.5);
   EXPECT_TRUE(room_->hasTornDown());
   EXPECT_EQ(dismissals_, 1);
+}
+
+TEST_F(PortraitRoomTest, ACloseFromElsewhereEndsTheRoomItsOwnWay) {
+  aCloseFromElsewhereEndsTheRoomItsOwnWay();
+}
+
+TEST_F(PortraitRoomTest, APreparingAnsweringTheRoomsOwnCloseChangesNothing) {
+  aPreparingAnsweringTheRoomsOwnCloseChangesNothing();
 }
 
 }  // namespace

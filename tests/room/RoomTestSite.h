@@ -22,6 +22,7 @@
 #include "tests/support/SlowBuild.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZunoTestEnvironment.h"
+#include "tests/tools/site-sim/RawClient.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ZunoImageAlertView.h"
 
@@ -181,6 +182,19 @@ class RoomSite {
   }
   static bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
     return testsupport::waitFor(predicate, seconds);
+  }
+  // The demo room's go-live (status "1") or close ("0") sent straight to the site, as an app
+  // signs it, but not by the app under test (a second anchor's, one that came late): whether
+  // the site took it.
+  bool liveStatus(const char* status) {
+    const std::string reply = sitesimtest::signedRequest(
+        env_.sim().httpPort(), "GET", "/live/assistant/live_status_mng", openDemoSession(),
+        {{"roomId", std::to_string(sitesim::SiteState::kDemoRoomId)}, {"status", status}});
+    return reply.find(R"("code":0)") != std::string::npos;
+  }
+  bool roomLive() {
+    std::lock_guard lock(state().mutex());
+    return state().rooms.at(sitesim::SiteState::kDemoRoomId).live;
   }
   // Requests that closed the room on the site (status 0).
   size_t closeRoomCalls() {

@@ -34,7 +34,7 @@ ZunoTestEnvironment::ZunoTestEnvironment(Options options) : options_(std::move(o
     sim_ = std::make_unique<sitesim::SiteSim>();
     siteStarted_ = sim_->start(0, &siteError_);
     if (options_.site == Options::Site::Services) {
-      state_ = sitesim::ServiceSites::install(sim_->http());
+      state_ = sitesim::ServiceSites::install(*sim_);
       sitesim::CaptchaSite::install(sim_->http(), state_, options_.captchaOnEveryLogin);
     }
     ZunoServiceHosts::setSiteOriginForTesting(sim_->origin());

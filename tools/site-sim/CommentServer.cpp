@@ -76,6 +76,11 @@ void CommentServer::setCommentFilter(CommentFilter hides) {
   hides_ = std::move(hides);
 }
 
+void CommentServer::setJoinCommands(JoinCommands commands) {
+  std::lock_guard lock(mutex_);
+  joinCommands_ = std::move(commands);
+}
+
 void CommentServer::startTicker(double intervalSeconds) {
   stopTicker();
   tickerStop_.lower();
@@ -121,12 +126,14 @@ void CommentServer::handle(Session& session, std::string_view bytes) {
   std::vector<ClientEvent> found = parseClient(session.buffer);
   std::vector<ScriptPacket> script;
   CommentFilter hides;
+  JoinCommands joinCommands;
   {
     std::lock_guard lock(mutex_);
     for (const auto& event : found)
       events_.push_back(event);
     script = script_;
     hides = hides_;
+    joinCommands = joinCommands_;
   }
   bool silent = silent_.load();
   for (const auto& event : found) {
@@ -135,6 +142,9 @@ void CommentServer::handle(Session& session, std::string_view bytes) {
     if (event.kind == ClientEvent::Kind::Greeting) {
       session.roomId = event.roomId;
       session.send(greetingReply());
+      if (joinCommands)
+        for (const auto& command : joinCommands(event.roomId))
+          session.send(commandPacket(command));
       for (const auto& [packet, text] : script) {
         if (!text.empty() && hides && hides(event.roomId, text))
           continue;

@@ -50,6 +50,11 @@ class CommentServer {
   // Unset, nothing is hidden.
   using CommentFilter = std::function<bool(int64_t roomId, const std::string& text)>;
   void setCommentFilter(CommentFilter hides);
+  // The commands (JSON texts) a connection is told as it joins a room, right after its greeting
+  // is answered and before the script: what the site has to say of the room as it stands (a
+  // broadcast it took off the air). Asked on the server's thread for each greeting; unset, none.
+  using JoinCommands = std::function<std::vector<std::string>(int64_t roomId)>;
+  void setJoinCommands(JoinCommands commands);
   // Sends a comment to every open connection every `intervalSeconds` of real time (with a gift
   // and a new viewer count now and then), until stopTicker() or stop(): a room with an
   // audience, for running the app against the simulator.
@@ -127,6 +132,7 @@ class CommentServer {
   mutable base::CheckedMutex mutex_;
   std::vector<ScriptPacket> script_ GUARDED_BY(mutex_);
   CommentFilter hides_ GUARDED_BY(mutex_);
+  JoinCommands joinCommands_ GUARDED_BY(mutex_);
   std::vector<ClientEvent> events_ GUARDED_BY(mutex_);
 
   std::thread ticker_;

@@ -102,6 +102,7 @@ std::string serialise(const Reply& reply, bool headRequest, bool keepAlive) {
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, Server server, uint64_t id)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
+      holdTimer_(socket_.get_executor()),
       server_(std::move(server)),
       parser_(id) {}
 
@@ -117,6 +118,11 @@ void HttpConnection::closeNow() {
   timer_.cancel();
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket_.close(ec);
+}
+
+void HttpConnection::releaseHold(const std::function<bool(const Request&)>& which) {
+  if (holding_ && (!which || which(parser_.request())))
+    holdTimer_.cancel();
 }
 
 void HttpConnection::readMore() {
@@ -156,6 +162,25 @@ void HttpConnection::process() {
 
 void HttpConnection::answer() {
   replying_ = true;
+  const double hold = server_.holdSeconds ? server_.holdSeconds(parser_.request()) : 0;
+  if (hold <= 0)
+    return handle();
+  holding_ = true;
+  auto self = shared_from_this();
+  holdTimer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(hold)));
+  // Ended by its time or by releaseHold(): either way the request goes on to the site.
+  holdTimer_.async_wait([this, self](std::error_code) {
+    holding_ = false;
+    if (server_.holdEnded)
+      server_.holdEnded();
+    handle();
+  });
+  // Keep reading so that a client giving up is noticed.
+  readMore();
+}
+
+void HttpConnection::handle() {
   Reply reply;
   try {
     reply = server_.handle(parser_.request());

@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -37,6 +38,15 @@ struct Delay {
   int remaining = 1;
 };
 
+struct Hold {
+  uint64_t id = 0;
+  std::string method;
+  std::string path;
+  double seconds = 0;
+  int remaining = 1;
+  HttpServer::Match matches;
+};
+
 bool methodMatches(const std::string& routeMethod, const std::string& method) {
   return routeMethod == "*" || routeMethod == method || (routeMethod == "GET" && method == "HEAD");
 }
@@ -49,6 +59,9 @@ struct HttpServer::Impl {
   std::vector<Route> prefixes GUARDED_BY(mutex);
   std::deque<Script> scripts GUARDED_BY(mutex);
   std::deque<Delay> delays GUARDED_BY(mutex);
+  std::deque<Hold> holds GUARDED_BY(mutex);
+  uint64_t nextHoldId GUARDED_BY(mutex) = 1;
+  std::atomic<size_t> held{0};
   HttpServer::Around around GUARDED_BY(mutex);
   std::vector<Request> recorded GUARDED_BY(mutex);
   std::atomic<size_t> maxBodyBytes{size_t{64} << 20};
@@ -64,6 +77,8 @@ struct HttpServer::Impl {
   void accept();
   void record(const Request& request);
   Reply dispatch(const Request& request);
+  // The seconds `request` is to be held (0: none), counting the hold as taken.
+  double takeHold(const Request& request);
 };
 
 void HttpServer::Impl::accept() {
@@ -86,7 +101,9 @@ void HttpServer::Impl::accept() {
                                     } recordOnExit{this, request};
                                     return dispatch(request);
                                   },
-                                  [this] { return maxBodyBytes.load(); }};
+                                  [this] { return maxBodyBytes.load(); },
+                                  [this](const Request& request) { return takeHold(request); },
+                                  [this] { --held; }};
     auto connection =
         std::make_shared<HttpConnection>(std::move(socket), std::move(server), nextConnectionId++);
     ++connections;
@@ -102,6 +119,32 @@ void HttpServer::Impl::record(const Request& request) {
   if (recorded.size() >= kMaxRecorded)
     recorded.erase(recorded.begin());
   recorded.push_back(request);
+}
+
+double HttpServer::Impl::takeHold(const Request& request) {
+  // The holds of the request's path, copied out: their predicates are asked outside the lock.
+  std::vector<Hold> candidates;
+  {
+    std::lock_guard<base::CheckedMutex> lock(mutex);
+    for (const auto& hold : holds)
+      if (hold.path == request.path && methodMatches(hold.method, request.method))
+        candidates.push_back(hold);
+  }
+  for (const auto& candidate : candidates) {
+    if (candidate.matches && !candidate.matches(request))
+      continue;
+    std::lock_guard<base::CheckedMutex> lock(mutex);
+    const auto it = std::find_if(holds.begin(), holds.end(),
+                                 [&](const Hold& hold) { return hold.id == candidate.id; });
+    // Used up meanwhile by another request.
+    if (it == holds.end())
+      continue;
+    if (--it->remaining <= 0)
+      holds.erase(it);
+    ++held;
+    return candidate.seconds;
+  }
+  return 0;
 }
 
 Reply HttpServer::Impl::dispatch(const Request& request) {
@@ -233,10 +276,39 @@ void HttpServer::delayNext(std::string method, std::string path, double seconds,
   impl_->delays.push_back(Delay{std::move(method), std::move(path), seconds, times});
 }
 
+void HttpServer::holdNext(std::string method,
+                          std::string path,
+                          double seconds,
+                          int times,
+                          Match matches) {
+  if (times <= 0 || seconds <= 0)
+    return;
+  std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
+  impl_->holds.push_back(Hold{impl_->nextHoldId++, std::move(method), std::move(path), seconds,
+                              times, std::move(matches)});
+}
+
+size_t HttpServer::heldCount() const {
+  return impl_->held.load();
+}
+
+void HttpServer::releaseHeld(Match which) {
+  if (!impl_->thread.joinable())
+    return;
+  Impl* impl = impl_.get();
+  asio::post(*impl->io, [impl, which = std::move(which)] {
+    for (auto& weak : impl->open) {
+      if (auto connection = weak.lock())
+        connection->releaseHold(which);
+    }
+  });
+}
+
 void HttpServer::clearScripts() {
   std::lock_guard<base::CheckedMutex> lock(impl_->mutex);
   impl_->scripts.clear();
   impl_->delays.clear();
+  impl_->holds.clear();
 }
 
 std::vector<Request> HttpServer::requests() const {

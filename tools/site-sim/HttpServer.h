@@ -15,7 +15,8 @@ namespace sitesim {
 
 // An HTTP/1.1 server on 127.0.0.1 for tests and the run script. It serves on a thread of its
 // own; handlers run on that thread one at a time and must not block (a reply that should come
-// late says so with Reply::delaySeconds). Connections are kept alive; request bodies may come
+// late says so with Reply::delaySeconds, a request that should reach the site late is held with
+// holdNext). Connections are kept alive; request bodies may come
 // with Content-Length or chunked, and gzip bodies are decoded. Every request is recorded.
 class HttpServer {
  public:
@@ -46,7 +47,24 @@ class HttpServer {
   // The route's own reply to the next `times` requests to exactly `path`, held back `seconds`
   // real seconds after its handler has run: a site that is slow to answer, not a wrong one.
   void delayNext(std::string method, std::string path, double seconds, int times = 1);
-  // Forgets the scripts and the delays not used yet.
+  // The next `times` requests to exactly `path` (of those `matches` takes, when given) are held
+  // `seconds` real seconds before they reach the site: a slow network, where the site knows
+  // nothing of a request until it arrives. Its handler runs once the hold ends, and it is
+  // recorded then, even when the client gave up and closed the connection meanwhile (the
+  // request was on its way; only the reply is lost). The server's thread goes on serving
+  // meanwhile: the hold runs on its timer.
+  using Match = std::function<bool(const Request&)>;
+  void holdNext(std::string method,
+                std::string path,
+                double seconds,
+                int times = 1,
+                Match matches = nullptr);
+  // The requests held now, not at the site yet.
+  size_t heldCount() const;
+  // Lets every request held now (of those `which` takes, when given) go on to the site at once,
+  // as if its hold had ended.
+  void releaseHeld(Match which = nullptr);
+  // Forgets the scripts, the delays and the holds not used yet (requests held now stay held).
   void clearScripts();
   // Every route's handler runs inside `around` from now on: given the request and the route's
   // handler, it answers the reply (the site-sim program keeps what a request changed there before

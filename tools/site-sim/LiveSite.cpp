@@ -153,7 +153,11 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
     return JsonEnvelope::ok(roomInfoData(state->roomOf(*account), *account)).reply();
   });
 
+  // Going live (status 1) and the close (status 0). A close that takes a live room off the air
+  // is told to the room's comment connections, whoever sent it: the room's own app, a second
+  // one, or one whose close comes late, after the room went live again.
   route("GET", "/live/assistant/live_status_mng", [state](const Request& request) {
+    RoomLiveness::Endings ended(*state);  // told once the lock is let go
     std::lock_guard lock(state->mutex());
     SiteState::Account* me = SiteCommon::caller(*state, request);
     if (!me)
@@ -166,9 +170,12 @@ void LiveSite::install(HttpServer& http, StatePtr state) {
       return JsonEnvelope::error(-400, "请求有误").reply();
     if (*status == 1 && me->pushRefusal != 0)
       return JsonEnvelope::error(me->pushRefusal, refusalText(*me, me->pushRefusal)).reply();
-    room->live = *status == 1;
-    if (!room->live)
+    if (*status == 0) {
+      if (room->live)
+        ended.takeOffAir(*room);
       return JsonEnvelope::ok(json::object()).reply();
+    }
+    room->live = true;
     ++room->broadcasts;
     RoomLiveness::wentLive(*state, *room);
     return JsonEnvelope::ok({{"addr", state->handedOutPushAddress()},

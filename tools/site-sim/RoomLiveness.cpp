@@ -1,5 +1,6 @@
 #include "site-sim/RoomLiveness.h"
 
+#include <functional>
 #include <mutex>
 
 #include "platform/base/CheckedMutex.h"
@@ -21,6 +22,7 @@ void RoomLiveness::wentLive(SiteState& state, SiteState::Room& room) {
   BASE_DCHECK_HELD(state.mutex());
   room.onAir.order = ++state.broadcastsStarted;
   room.onAir.lastSign = now();
+  room.takenOffAir = false;
   if (state.onBroadcastStarted)
     state.onBroadcastStarted();
 }
@@ -36,8 +38,24 @@ void RoomLiveness::streamReport(SiteState::Room& room, bool atIngest) {
   signOfLife(room);
 }
 
-std::vector<int64_t> RoomLiveness::endSilentRooms(SiteState& state,
-                                                  const std::vector<CommentServer*>& servers) {
+void RoomLiveness::takeOffAir(SiteState::Room& room) {
+  room.live = false;
+  room.takenOffAir = true;
+}
+
+void RoomLiveness::tellEnded(SiteState& state, const std::vector<int64_t>& roomIds) {
+  std::function<void(int64_t)> tell;
+  {
+    std::lock_guard lock(state.mutex());
+    tell = state.onBroadcastEnded;
+  }
+  if (!tell)
+    return;
+  for (const int64_t roomId : roomIds)
+    tell(roomId);
+}
+
+std::vector<int64_t> RoomLiveness::endSilentRooms(SiteState& state) {
   const double at = now();
   std::vector<int64_t> ended;
   {
@@ -50,17 +68,46 @@ std::vector<int64_t> RoomLiveness::endSilentRooms(SiteState& state,
         room.onAir.lastSign = at;
       if (at - *room.onAir.lastSign < kSilentSeconds)
         continue;
-      room.live = false;
+      takeOffAir(room);
       room.onAir = {};
       ended.push_back(id);
     }
   }
-  const std::string command = RoomCommandSchedule::json(
-      RoomCommandSchedule::withDefaultMessage(RoomCommandSchedule::Kind::Preparing));
-  for (const int64_t roomId : ended)
-    for (CommentServer* server : servers)
-      server->sendToRoom(roomId, server->commandPacket(command));
+  tellEnded(state, ended);
   return ended;
+}
+
+std::string RoomLiveness::endedCommand() {
+  return RoomCommandSchedule::json(
+      RoomCommandSchedule::withDefaultMessage(RoomCommandSchedule::Kind::Preparing));
+}
+
+void RoomLiveness::tellEndings(const std::shared_ptr<SiteState>& state,
+                               const std::vector<CommentServer*>& servers) {
+  {
+    std::lock_guard lock(state->mutex());
+    if (servers.empty()) {
+      state->onBroadcastEnded = nullptr;
+    } else {
+      state->onBroadcastEnded = [servers](int64_t roomId) {
+        for (CommentServer* server : servers)
+          server->sendToRoom(roomId, server->commandPacket(endedCommand()));
+      };
+    }
+  }
+  std::weak_ptr<SiteState> weak = state;
+  for (CommentServer* server : servers) {
+    server->setJoinCommands([weak](int64_t roomId) {
+      auto site = weak.lock();
+      if (!site)
+        return std::vector<std::string>{};
+      std::lock_guard lock(site->mutex());
+      const SiteState::Room* room = site->roomById(roomId);
+      if (!room || room->live || !room->takenOffAir)
+        return std::vector<std::string>{};
+      return std::vector<std::string>{endedCommand()};
+    });
+  }
 }
 
 std::string RoomLiveness::endLine(int64_t roomId) {

@@ -22,4 +22,10 @@ std::shared_ptr<SiteState> ServiceSites::install(HttpServer& http,
   return state;
 }
 
+std::shared_ptr<SiteState> ServiceSites::install(SiteSim& sim, std::shared_ptr<SiteState> state) {
+  state = install(sim.http(), std::move(state));
+  sim.tellRoomEndings(state);
+  return state;
+}
+
 }  // namespace sitesim

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "site-sim/HttpServer.h"
+#include "site-sim/SiteSim.h"
 #include "site-sim/SiteState.h"
 
 namespace sitesim {
@@ -15,6 +16,10 @@ namespace sitesim {
 class ServiceSites {
  public:
   static std::shared_ptr<SiteState> install(HttpServer& http,
+                                            std::shared_ptr<SiteState> state = nullptr);
+  // The same on the simulator's HTTP server, whose comment servers are then told of every room
+  // the site takes off the air (SiteSim::tellRoomEndings).
+  static std::shared_ptr<SiteState> install(SiteSim& sim,
                                             std::shared_ptr<SiteState> state = nullptr);
 };
 

@@ -3,6 +3,7 @@
 #include "site-sim/CommentServerV1.h"
 #include "site-sim/CommentServerV2.h"
 #include "site-sim/JsonEnvelope.h"
+#include "site-sim/RoomLiveness.h"
 
 namespace sitesim {
 
@@ -14,6 +15,14 @@ SiteSim::SiteSim()
 
 SiteSim::~SiteSim() {
   stop();
+  // The state may outlive the servers it was told of.
+  if (auto state = toldState_.lock())
+    RoomLiveness::tellEndings(state, {});
+}
+
+void SiteSim::tellRoomEndings(const std::shared_ptr<SiteState>& state) {
+  toldState_ = state;
+  RoomLiveness::tellEndings(state, {commentV1_.get(), commentV2_.get()});
 }
 
 bool SiteSim::start(uint16_t httpPort, std::string* error) {

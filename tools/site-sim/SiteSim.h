@@ -11,6 +11,7 @@ namespace sitesim {
 
 class CommentServerV1;
 class CommentServerV2;
+class SiteState;
 
 // The local stand-in of the site: every simulated service behind one HTTP origin on
 // 127.0.0.1. Tests start one in-process; the site-sim program starts one for the app.
@@ -38,6 +39,9 @@ class SiteSim {
   bool startCommentServers(uint16_t v1Port = 0, uint16_t v2Port = 0, std::string* error = nullptr);
   CommentServerV1& commentV1() { return *commentV1_; }
   CommentServerV2& commentV2() { return *commentV2_; }
+  // From now until the simulator goes, a room of `state` that the site takes off the air is
+  // told on both comment servers (RoomLiveness::tellEndings). ServiceSites::install does this.
+  void tellRoomEndings(const std::shared_ptr<SiteState>& state);
 
  private:
   void installRoutes();
@@ -45,6 +49,7 @@ class SiteSim {
   HttpServer http_;
   std::unique_ptr<CommentServerV1> commentV1_;
   std::unique_ptr<CommentServerV2> commentV2_;
+  std::weak_ptr<SiteState> toldState_;
 };
 
 }  // namespace sitesim

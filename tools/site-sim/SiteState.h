@@ -92,6 +92,10 @@ class SiteState {
       bool streamAtIngest = false;
     };
     OnAir onAir;
+    // The site took the room off the air (its anchor's close, or silence) since it last went
+    // live: a comment connection that joins it now is told so as it joins. Not kept across
+    // restarts.
+    bool takenOffAir = false;
     // The anchor's level and fan medal, as the room information reports them.
     int64_t masterLevel = 7;
     int64_t masterScore = 750;
@@ -211,6 +215,9 @@ class SiteState {
   // Told as each broadcast starts, with the lock held: the site's crowd (the last one made over
   // the state), since a new broadcast has nobody watching yet, whatever the one before had.
   std::function<void()> onBroadcastStarted GUARDED_BY(mutex_);
+  // Told of each room the site takes off the air (RoomLiveness), with the lock let go: the
+  // comment servers tell the room's connections (RoomLiveness::tellEndings).
+  std::function<void(int64_t roomId)> onBroadcastEnded GUARDED_BY(mutex_);
   nlohmann::ordered_json gifts GUARDED_BY(mutex_);  // the gift catalogue
   std::string commentHost GUARDED_BY(mutex_) = "127.0.0.1";
   int64_t commentPort GUARDED_BY(mutex_) = 2243;

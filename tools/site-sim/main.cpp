@@ -11,7 +11,10 @@
 //
 // A live room that shows no sign of its app (the online heartbeat) or its stream (reported by
 // the ingest to "/ingest/report") for 90 s is ended, with a line; so is one that a stopped run
-// left live, 90 s after the start. Every SMS code the site sends is printed with its phone.
+// left live, 90 s after the start. A room the site takes off the air, for silence or by a close
+// (its app's, a second one's, one that came late), is told "PREPARING" on its comment
+// connections, and so is a connection that joins it before it goes live again. Every SMS code
+// the site sends is printed with its phone.
 //
 // While a room is live the viewer crowd comments (but not with the room's shield words),
 // arrives, follows and sends gifts on both comment servers, and the room's figures count what
@@ -171,9 +174,10 @@ int main(int argc, char** argv) {
                  static_cast<unsigned>(options->port), error.c_str());
     return 1;
   }
-  // Every HTTP service over one state; the room meta sends the app to the second version's
-  // server. The login asks for the picture captcha once, so a walk through it meets the dialog.
-  auto state = sitesim::ServiceSites::install(sim.http());
+  // Every HTTP service over one state, with the rooms it takes off the air told on both comment
+  // servers; the room meta sends the app to the second version's server. The login asks for the
+  // picture captcha once, so a walk through it meets the dialog.
+  auto state = sitesim::ServiceSites::install(sim);
   sitesim::CaptchaSite::install(sim.http(), state, /*demandEveryLogin=*/true);
   sitesim::AnalyticsSink analytics(sim.http());
   sitesim::IngestReports::install(sim.http(), state);
@@ -318,8 +322,7 @@ int main(int argc, char** argv) {
         }
       }
       const std::optional<char> key = keys.next(100);
-      for (const int64_t roomId :
-           sitesim::RoomLiveness::endSilentRooms(*state, {&sim.commentV1(), &sim.commentV2()})) {
+      for (const int64_t roomId : sitesim::RoomLiveness::endSilentRooms(*state)) {
         std::printf("%s\n", sitesim::RoomLiveness::endLine(roomId).c_str());
         std::fflush(stdout);
       }

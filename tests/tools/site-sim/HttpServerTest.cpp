@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 #include "RawClient.h"
+#include "platform/base/RunLoop.h"
 #include "site-sim/Gzip.h"
 #include "site-sim/JsonEnvelope.h"
 #include "site-sim/SiteSim.h"
@@ -175,6 +177,87 @@ TEST_F(HttpServerTest, DelayedRoutesAnswerTheirOwnReplyLate) {
       EXPECT_GE(seconds, 0.4);
     }
   }
+}
+
+// A slow network: a held request reaches the site (its handler runs, and it is recorded) only
+// once its hold has ended, never sooner than asked, while the server goes on serving the others,
+// the requests the hold does not match among them. One whose client gave up meanwhile still
+// reaches the site, and releasing the holds ends them at once.
+TEST_F(HttpServerTest, AHeldRequestReachesTheSiteOnlyOnceItsHoldHasEnded) {
+  std::atomic<int> closes{0};
+  http().route("GET", "/close", [&](const Request& r) {
+    if (r.queryValue("status") == "0")
+      ++closes;
+    return Reply::text("done " + r.queryValue("status").value_or(""));
+  });
+  const auto onlyCloses = [](const Request& r) { return r.queryValue("status") == "0"; };
+  auto waitFor = [](const std::function<bool()>& done) {
+    return base::RunLoop::main().runUntil(done, 10);
+  };
+  auto closesRecorded = [&] {
+    size_t count = 0;
+    for (const auto& request : http().requestsTo("/close"))
+      count += request.queryValue("status") == "0";
+    return count;
+  };
+
+  // Held until released: meanwhile the site knows nothing of it.
+  http().holdNext("GET", "/close", 3600, 1, onlyCloses);
+  RawClient held(sim_.httpPort());
+  held.write("GET /close?status=0 HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(waitFor([&] { return http().heldCount() == 1; }));
+  RawClient other(sim_.httpPort());
+  other.write("GET /close?status=1 HTTP/1.1\r\n\r\n");
+  EXPECT_NE(other.readReply().find("done 1"), std::string::npos) << "not matched, not held";
+  EXPECT_EQ(closes.load(), 0);
+  EXPECT_EQ(closesRecorded(), 0u);
+  http().releaseHeld();
+  EXPECT_NE(held.readReply().find("done 0"), std::string::npos);
+  EXPECT_EQ(closes.load(), 1);
+  EXPECT_EQ(closesRecorded(), 1u);
+  EXPECT_EQ(http().heldCount(), 0u);
+
+  // Held for its seconds, however fast the site would answer.
+  http().holdNext("GET", "/close", 0.4, 1, onlyCloses);
+  const auto start = std::chrono::steady_clock::now();
+  held.write("GET /close?status=0 HTTP/1.1\r\n\r\n");
+  EXPECT_NE(held.readReply().find("done 0"), std::string::npos);
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.4);
+  EXPECT_EQ(closes.load(), 2);
+
+  // Its client gone (the server has seen it go before the next request is answered), it still
+  // reaches the site.
+  http().holdNext("GET", "/close", 3600, 1, onlyCloses);
+  {
+    RawClient givesUp(sim_.httpPort());
+    givesUp.write("GET /close?status=0 HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return http().heldCount() == 1; }));
+  }
+  other.write("GET /echo HTTP/1.1\r\n\r\n");
+  EXPECT_NE(other.readReply().find("GET:"), std::string::npos);
+  EXPECT_EQ(closes.load(), 2);
+  http().releaseHeld();
+  EXPECT_TRUE(waitFor([&] { return closes.load() == 3; }));
+  EXPECT_TRUE(waitFor([&] { return closesRecorded() == 3; }));
+
+  // A hold not used yet is forgotten with the scripts.
+  http().holdNext("GET", "/close", 3600);
+  http().clearScripts();
+  held.write("GET /close?status=0 HTTP/1.1\r\n\r\n");
+  EXPECT_NE(held.readReply().find("done 0"), std::string::npos);
+
+  // Released by what they are: only the requests the release takes go on, in its order.
+  http().holdNext("GET", "/close", 3600, 2);
+  held.write("GET /close?status=0 HTTP/1.1\r\n\r\n");
+  other.write("GET /close?status=1 HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(waitFor([&] { return http().heldCount() == 2; }));
+  http().releaseHeld([](const Request& r) { return r.queryValue("status") == "1"; });
+  EXPECT_NE(other.readReply().find("done 1"), std::string::npos);
+  EXPECT_EQ(http().heldCount(), 1u);
+  EXPECT_EQ(closes.load(), 4) << "the close still held";
+  http().releaseHeld();
+  EXPECT_NE(held.readReply().find("done 0"), std::string::npos);
+  EXPECT_EQ(closes.load(), 5);
 }
 
 TEST_F(HttpServerTest, ParsesCookiesFormsAndQueries) {

@@ -2,8 +2,13 @@
 // its stream from the ingest for 90 s. A room an earlier run left live gets the same time from
 // the program's start. Its anchor's heartbeats or the ingest's reports keep a room on the air,
 // however long; once they stop, the room ends 90 s after the last.
+//
+// A room the site takes off the air, for silence or by a close of whoever sent it, is told so on
+// its comment connections of both versions, and so is a connection that joins it before it goes
+// live again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,17 +36,18 @@ class RoomLivenessTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(sim_.start(0, &error)) << error;
-    state_ = sitesim::ServiceSites::install(sim_.http());
+    state_ = sitesim::ServiceSites::install(sim_);
     sitesim::IngestReports::install(sim_.http(), state_);
     std::lock_guard lock(state_->mutex());
     accessKey_ = state_->openSession(SiteState::kDemoMid, sitesim::SiteCommon::now());
   }
 
-  bool goLive() {
+  bool goLive(const char* status = "1") {
     return signedRequest(sim_.httpPort(), "GET", "/live/assistant/live_status_mng", accessKey_,
-                         {{"roomId", std::to_string(SiteState::kDemoRoomId)}, {"status", "1"}})
+                         {{"roomId", std::to_string(SiteState::kDemoRoomId)}, {"status", status}})
                .find(R"("code":0)") != std::string::npos;
   }
+  bool close() { return goLive("0"); }
   void heartbeat() {
     const std::string reply =
         signedRequest(sim_.httpPort(), "GET", "/live/mobile/userOnlineHeart", accessKey_, {});
@@ -163,37 +169,140 @@ TEST_F(RoomLivenessTest, ARoomLeftLiveByAnEarlierRunHasNinetySecondsFromTheStart
   }
 }
 
+// A client of `server`'s connection that joined `roomId`, its greeting answered.
+std::unique_ptr<sitesimtest::RawClient> joined(sitesim::CommentServer& server,
+                                               bool firstVersion,
+                                               int64_t roomId) {
+  const size_t before = server.greetingCount();
+  auto client = std::make_unique<sitesimtest::RawClient>(server.port());
+  if (firstVersion) {
+    std::string body;
+    for (const uint32_t value : {static_cast<uint32_t>(roomId), uint32_t{7}})
+      for (const int shift : {24, 16, 8, 0})
+        body.push_back(static_cast<char>((value >> shift) & 0xFF));
+    client->write(sitesim::CommentServerV1::packet(0x0101, body));
+  } else {
+    client->write(sitesim::CommentServerV2::packet(
+        7, R"({"roomid":)" + std::to_string(roomId) + R"(,"uid":7})"));
+  }
+  EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return server.greetingCount() > before; }, 10));
+  return client;
+}
+
+// What `client` heard until the last word of `servers` to everyone (sent now), that word
+// included.
+std::string heard(sitesimtest::RawClient& client,
+                  const std::vector<sitesim::CommentServer*>& servers) {
+  for (auto* server : servers)
+    server->sendToAll(server->commandPacket(R"({"cmd":"WELCOME","msg":"last"})"));
+  std::string received;
+  std::error_code ec;
+  while (received.find("WELCOME") == std::string::npos && !ec)
+    received += client.readSome(ec);
+  return received;
+}
+
+size_t timesTold(const std::string& received) {
+  size_t count = 0;
+  const std::string told = sitesim::RoomLiveness::endedCommand();
+  for (size_t at = received.find(told); at != std::string::npos; at = received.find(told, at + 1))
+    ++count;
+  return count;
+}
+
 // The site tells a room whose broadcast it ends, as a site does: "PREPARING" on the comment
-// connections that joined that room, so that an app still there learns it is off the air. A
-// connection in another room hears nothing of it.
+// connections of both versions that joined that room, so that an app still there learns it is
+// off the air, whether the site ended it for silence or a close reached it (the room's own app's,
+// a second one's, one that came late). A close that finds the room off the air tells nothing
+// more, and a connection in another room hears nothing of it.
 TEST_F(RoomLivenessTest, ARoomTheSiteEndsIsToldOnItsOwnCommentConnections) {
   std::string error;
   ASSERT_TRUE(sim_.startCommentServers(0, 0, &error)) << error;
-  auto& server = sim_.commentV2();
-  sitesimtest::RawClient inRoom(server.port());
-  inRoom.write(sitesim::CommentServerV2::packet(7, R"({"roomid":5201,"uid":1})"));
-  sitesimtest::RawClient elsewhere(server.port());
-  elsewhere.write(sitesim::CommentServerV2::packet(7, R"({"roomid":5202,"uid":2})"));
-  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return server.greetingCount() == 2; }, 10));
-  ASSERT_TRUE(goLive());
-  clock_.advance(RoomLiveness::kSilentSeconds);
-  const std::vector<sitesim::CommentServer*> servers = {&sim_.commentV1(), &server};
-  EXPECT_EQ(RoomLiveness::endSilentRooms(*state_, servers),
-            std::vector<int64_t>{SiteState::kDemoRoomId});
-  // Then something for everyone, so that a read of the other room ends.
-  server.sendToAll(server.commandPacket(R"({"cmd":"WELCOME","msg":"last"})"));
-  const auto heard = [](sitesimtest::RawClient& client) {
-    std::string received;
-    std::error_code ec;
-    while (received.find("WELCOME") == std::string::npos && !ec)
-      received += client.readSome(ec);
-    return received;
+  const std::vector<sitesim::CommentServer*> servers = {&sim_.commentV1(), &sim_.commentV2()};
+  struct Case {
+    const char* name;
+    std::function<void()> end;
   };
-  const std::string toRoom = heard(inRoom);
-  EXPECT_NE(toRoom.find(R"({"cmd":"PREPARING","msg":"直播间已关闭"})"), std::string::npos)
-      << toRoom;
-  EXPECT_LT(toRoom.find("PREPARING"), toRoom.find("WELCOME"));
-  EXPECT_EQ(heard(elsewhere).find("PREPARING"), std::string::npos);
+  const Case cases[] = {
+      {"silence",
+       [&] {
+         clock_.advance(RoomLiveness::kSilentSeconds);
+         EXPECT_EQ(RoomLiveness::endSilentRooms(*state_),
+                   std::vector<int64_t>{SiteState::kDemoRoomId});
+       }},
+      {"a close", [&] { EXPECT_TRUE(close()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(goLive());
+    auto firstVersion = joined(sim_.commentV1(), true, SiteState::kDemoRoomId);
+    auto secondVersion = joined(sim_.commentV2(), false, SiteState::kDemoRoomId);
+    auto elsewhere = joined(sim_.commentV2(), false, SiteState::kNoPhoneRoomId);
+    c.end();
+    EXPECT_FALSE(live());
+    EXPECT_TRUE(close()) << "a second close";
+    for (auto* client : {firstVersion.get(), secondVersion.get()}) {
+      const std::string toRoom = heard(*client, servers);
+      EXPECT_EQ(timesTold(toRoom), 1u) << toRoom;
+      EXPECT_LT(toRoom.find(R"({"cmd":"PREPARING","msg":"直播间已关闭"})"), toRoom.find("WELCOME"))
+          << toRoom;
+    }
+    EXPECT_EQ(timesTold(heard(*elsewhere, servers)), 0u);
+  }
+}
+
+// A connection that joins a room the site took off the air since it last went live is told so at
+// once, so that a close landing before the room's own connection joins is not lost; one that
+// joins a room on the air, a room live again since, or a room never live hears nothing of it.
+TEST_F(RoomLivenessTest, AConnectionJoiningARoomTheSiteTookOffTheAirIsToldAtOnce) {
+  std::string error;
+  ASSERT_TRUE(sim_.startCommentServers(0, 0, &error)) << error;
+  const std::vector<sitesim::CommentServer*> servers = {&sim_.commentV1(), &sim_.commentV2()};
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    bool told;
+  };
+  const Case cases[] = {
+      {"never live", [] {}, false},
+      {"on the air", [&] { EXPECT_TRUE(goLive()); }, false},
+      {"closed",
+       [&] {
+         EXPECT_TRUE(goLive());
+         EXPECT_TRUE(close());
+       },
+       true},
+      {"ended for silence",
+       [&] {
+         EXPECT_TRUE(goLive());
+         clock_.advance(RoomLiveness::kSilentSeconds);
+         EXPECT_FALSE(RoomLiveness::endSilentRooms(*state_).empty());
+       },
+       true},
+      {"closed, then live again",
+       [&] {
+         EXPECT_TRUE(goLive());
+         EXPECT_TRUE(close());
+         EXPECT_TRUE(goLive());
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      // A room as the site made it.
+      std::lock_guard lock(state_->mutex());
+      state_->rooms[SiteState::kDemoRoomId] = SiteState::newRoom(SiteState::kDemoRoomId);
+    }
+    c.before();
+    for (const bool firstVersion : {true, false}) {
+      SCOPED_TRACE(firstVersion ? "first version" : "second version");
+      auto client = joined(firstVersion ? static_cast<sitesim::CommentServer&>(sim_.commentV1())
+                                        : static_cast<sitesim::CommentServer&>(sim_.commentV2()),
+                           firstVersion, SiteState::kDemoRoomId);
+      EXPECT_EQ(timesTold(heard(*client, servers)), c.told ? 1u : 0u);
+    }
+  }
 }
 
 }  // namespace

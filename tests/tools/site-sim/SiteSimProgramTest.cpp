@@ -1,7 +1,7 @@
 // The site-sim program as scripts/run starts it: its options reach the push-address reply, the
 // crowd and the command schedule; it says when a room goes live, where to watch its stream once
-// the ingest reports it there, and when that broadcast ends; it shows the SMS codes it sends; and
-// it keeps its state folder to itself while it runs.
+// the ingest reports it there, and when that broadcast ends, which it tells the room too; it shows
+// the SMS codes it sends; and it keeps its state folder to itself while it runs.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -241,6 +241,46 @@ TEST(SiteSimProgramTest, ARoomGoingLiveGetsTheIngestItsWatchLineAndTheScheduledC
   EXPECT_TRUE(base::RunLoop::main().runUntil(
       [&] { return hasLine(sim.lines(), "site-sim room 5201 is off the air"); }, 10));
   EXPECT_EQ(sim.interrupt(), 0);
+}
+
+// A close that takes the room off the air is told on the room's comment connections of both
+// versions, as the app's own connection hears them: "PREPARING" with the site's words on the
+// second, the end of the broadcast on the first.
+TEST(SiteSimProgramTest, AClosedRoomIsToldOnItsCommentConnectionsOfBothVersions) {
+  testsupport::TempDir folder;
+  const std::string accessKey = loggedInStateFile(folder.path());
+  RunningSim sim = startSim(folder.str());
+  ASSERT_NE(sim.http, 0);
+  EXPECT_NE(goLive(sim.http, accessKey).find(R"("code":0)"), std::string::npos);
+  testsupport::ToolProcess second(DANMAKU_PROBE_PATH,
+                                  {"127.0.0.1", std::to_string(sim.v2), "5201"});
+  testsupport::ToolProcess first(DANMAKU_PROBE_PATH,
+                                 {"127.0.0.1", std::to_string(sim.v1), "5201", "--v1"});
+  auto says = [](const testsupport::ToolProcess& probe, const std::vector<std::string>& words) {
+    for (const auto& line : probe.lines()) {
+      bool all = true;
+      for (const auto& word : words)
+        all = all && line.find(word) != std::string::npos;
+      if (all)
+        return true;
+    }
+    return false;
+  };
+  // Both have joined: the room's script has reached them.
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return says(second, {"DANMU_MSG"}) && says(first, {"hello anchor"}); }, 20));
+  EXPECT_FALSE(says(second, {"PREPARING"}));
+  EXPECT_NE(goLive(sim.http, accessKey, "0").find(R"("code":0)"), std::string::npos);
+  EXPECT_TRUE(base::RunLoop::main().runUntil(
+      [&] {
+        return says(second, {"ZunoWebLiveRoomCutOffNotification", "直播间已关闭"});
+      },
+      10));
+  EXPECT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return says(first, {"ZunoMediaPlayerEndLiveNotification"}); }, 10));
+  EXPECT_EQ(second.interrupt(), 0);
+  EXPECT_EQ(first.interrupt(), 0);
+  EXPECT_EQ(sim.process->interrupt(), 0);
 }
 
 // A simulator stopped and started again under a live room listens on the same comment ports,
