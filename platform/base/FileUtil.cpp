@@ -1,7 +1,9 @@
 #include "platform/base/FileUtil.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +38,19 @@ constexpr pid_t kSlotFree = 0, kSlotNamed = -1;
 constexpr size_t kWriteSlots = 64;
 WriteSlot gWriteSlots[kWriteSlots];
 std::atomic<bool> gWritesAbandoned{false};
+std::atomic<void (*)()> gBeforeMakingTemporaryFile{nullptr};
+// How long the end waits, all slots together, for writes making their names: that takes a
+// write microseconds, unless its thread is stopped there or the file system does not answer,
+// and then no wait would be long enough.
+constexpr int64_t kNamingWaitNanoseconds = 100'000'000;
+
+// The machine's monotonic time, as a signal's handler may read it (base::Clock may take a lock,
+// and may be a test's manual clock that never moves while the handler spins).
+int64_t monotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 WriteSlot* takeWriteSlot() {
   const pid_t self = ::gettid();
@@ -79,22 +94,6 @@ void syncFolder(const FileUtil::Path& folder) {
     ::fsync(fd);
     ::close(fd);
   }
-}
-
-bool writeAll(int fd, std::string_view data) {
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -280,7 +279,17 @@ bool FileUtil::writeFileAtomically(const Path& path,
     recorded.slot->holdsName.store(true);
     name = recorded.slot->path;
   }
-  const int fd = ::mkostemp(name, O_CLOEXEC);
+  if (auto* pause = gBeforeMakingTemporaryFile.load())
+    pause();
+  int fd = ::mkostemp(name, O_CLOEXEC);
+  // An end that gave up waiting for this write (it was held before making the file) has been
+  // and gone: the file is not left for the next start to find.
+  if (fd >= 0 && gWritesAbandoned.load()) {
+    ::close(fd);
+    ::unlink(name);
+    fd = -1;
+    errno = ECANCELED;
+  }
   if (recorded.slot) {
     if (fd >= 0 && name == recorded.slot->path) {
       pattern = recorded.slot->path;
@@ -327,34 +336,108 @@ bool FileUtil::writeFileAtomically(const Path& path,
 void FileUtil::abandonAtomicWrites() {
   gWritesAbandoned.store(true);
   // Another thread's write making its file names it in a moment, or gives up (waited for by
-  // spinning: a signal's handler may do no more); this thread's own, when a handler interrupted
-  // it there, may have made one, whose name its slot then holds. One that has its file open goes
-  // on into the unlinked file, and its rename then fails.
+  // spinning: a signal's handler may do no more, and for a while only: the thread may be stopped
+  // there); this thread's own, when a handler interrupted it there, may have made one, whose
+  // name its slot then holds. One that has its file open goes on into the unlinked file, and its
+  // rename then fails. One still making its name when the wait is over may have made the file
+  // already: its name, random, is removed at a venture.
   const pid_t self = ::gettid();
+  const int64_t giveUpAt = monotonicNanoseconds() + kNamingWaitNanoseconds;
   for (WriteSlot& slot : gWriteSlots) {
     pid_t state = slot.state.load();
-    while (state > 0 && state != self)
+    while (state > 0 && state != self && monotonicNanoseconds() < giveUpAt)
       state = slot.state.load();
-    if (state == kSlotNamed || (state == self && slot.holdsName.load()))
+    if (state == kSlotNamed || (state > 0 && slot.holdsName.load()))
       ::unlink(slot.path);
   }
 }
 
-size_t FileUtil::removeAbandonedTemporaryFiles(const Path& folder) {
-  size_t removed = 0;
-  std::error_code ec;
-  std::filesystem::recursive_directory_iterator it(folder, ec);
-  // Step by hand with an error code: an entry that cannot be read is passed over.
-  for (const std::filesystem::recursive_directory_iterator end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError) ||
-        !isAbandonedTemporaryName(it->path().filename().string()))
+namespace {
+
+// The folder `relative` below the open folder `home`, opened one level after another without
+// following a link at any of them; -1 when it is missing, a link, no folder, or would lead out
+// of the home.
+int openFolderBelow(int home, const FileUtil::Path& relative) {
+  if (relative.empty() || relative.is_absolute())
+    return -1;
+  int fd = ::dup(home);
+  for (const FileUtil::Path& part : relative) {
+    if (fd < 0)
+      return -1;
+    if (part.empty() || part == ".")
       continue;
-    if (::unlink(it->path().c_str()) == 0)
+    const int next =
+        part == ".." ? -1
+                     : ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+// Removes the temporary files standing in the open folder `folder`: regular files only, never a
+// link named like one, nor anything below.
+size_t removeTemporaryFilesIn(int folder) {
+  const int listing = ::dup(folder);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0)
+      ::close(listing);
+    return 0;
+  }
+  // Named first and removed after: a folder's listing is not changed while it is read.
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (isAbandonedTemporaryName(entry->d_name))
+      names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  size_t removed = 0;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        ::unlinkat(folder, name.c_str(), 0) == 0)
       ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+size_t FileUtil::removeAbandonedTemporaryFiles(const Path& home, const std::vector<Path>& written) {
+  const int homeFd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (homeFd < 0)
+    return 0;
+  size_t removed = 0;
+  for (const Path& relative : written) {
+    const int folder = openFolderBelow(homeFd, relative);
+    if (folder < 0)
+      continue;
+    removed += removeTemporaryFilesIn(folder);
+    ::close(folder);
+  }
+  ::close(homeFd);
+  return removed;
+}
+
+void FileUtil::setBeforeMakingTemporaryFileForTesting(void (*pause)()) {
+  gBeforeMakingTemporaryFile.store(pause);
+}
+
+bool FileUtil::writeAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool FileUtil::flushToDisk(const Path& path, std::string* error) {

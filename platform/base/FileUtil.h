@@ -83,12 +83,28 @@ class FileUtil {
   // The temporary files of the atomic writes under way are removed, and every atomic write
   // from now on fails without making one: for the very end of a process that ends without
   // waiting for its other threads, whose writes could not finish anyway. Any thread, and
-  // async-signal-safe: a signal's handler that ends the process at once may call it.
+  // async-signal-safe: a signal's handler that ends the process at once may call it. A write
+  // that another thread is making the name of its file in is waited for a moment only (that
+  // thread may be stopped there, or blocked in the file system): past that its file, if made,
+  // may stay behind, for the next start's removeAbandonedTemporaryFiles.
   static void abandonAtomicWrites();
-  // Removes the temporary files (".NAME.tmp-XXXXXX") that atomic writes under `folder` and
-  // its subfolders left behind when their process ended in the middle of one: for a folder
-  // no other process writes to, as its one writer starts. Answers how many it removed.
-  static size_t removeAbandonedTemporaryFiles(const Path& folder);
+  // Removes the temporary files (".NAME.tmp-XXXXXX") that atomic writes left behind when their
+  // process ended in the middle of one, from the folders `written` (each relative to `home`):
+  // for folders no other process writes to, as their one writer starts. Only the regular files
+  // standing in those folders themselves go, never one below them. The home is taken as named;
+  // below it no link is followed, at any level (a Library that is a link to a folder elsewhere
+  // leaves that folder alone, and so does a link named like a temporary file), and a folder
+  // that would lead out of the home ("..", an absolute path) is passed over. Answers how many
+  // it removed.
+  static size_t removeAbandonedTemporaryFiles(const Path& home, const std::vector<Path>& written);
+
+  // Writes all of `data` to `fd`, going on after a partial write or an interrupted one. False
+  // on an error, which errno names. Async-signal-safe: no stdio, nothing allocated.
+  static bool writeAll(int fd, std::string_view data);
+
+  // Called by every atomic write between taking its slot among the writes under way and making
+  // its temporary file, on the writing thread: tests hold a write there. Null for none.
+  static void setBeforeMakingTemporaryFileForTesting(void (*pause)());
 
   // Flushes a file written with Flush::Later, and the folder that holds its name, to disk. A
   // file that is gone by now is no error.

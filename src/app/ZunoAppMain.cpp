@@ -1,7 +1,9 @@
 #include "app/ZunoAppMain.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/RemoteApplication.h"
 #include "app/ZunoAppDelegate.h"
@@ -10,6 +12,23 @@
 #include "platform/base/FolderLock.h"
 #include "platform/base/Log.h"
 #include "platform/base/Memory.h"
+
+namespace {
+
+// The folders of the home that the app's atomic writes write in, each only in itself: the
+// settings (and the probe of whether they can be kept), the picture cache, the report queues,
+// the splash component installed and the one being fetched.
+std::vector<std::filesystem::path> foldersWrittenAtomically() {
+  return {
+      "Library/Preferences",
+      "Library/Caches/ZunoWebImageCache",
+      "Documents/report",
+      "Documents/core_components/splash",
+      "Documents/core_temp_components/splash",
+  };
+}
+
+}  // namespace
 
 int ZunoAppMain::run(const host::Options& options) {
   base::Memory::keepFewFreeBlocks();
@@ -24,12 +43,12 @@ int ZunoAppMain::run(const host::Options& options) {
                      "); stop that one, or give this one a home of its own with CASTNOVA_HOME");
     return kHomeInUseExitCode;
   }
-  // The home is this app's alone now: a temporary file of an atomic write in its folders is
-  // what an earlier run left when it was ended in the middle of one (a second Ctrl+C, a kill).
-  if (homeLock.outcome() == base::FolderLock::Outcome::Held) {
-    base::FileUtil::removeAbandonedTemporaryFiles(base::AppFolders::library());
-    base::FileUtil::removeAbandonedTemporaryFiles(base::AppFolders::documents());
-  }
+  // The home is this app's alone now: a temporary file of an atomic write in the folders it
+  // writes in is what an earlier run left when it was ended in the middle of one (a second
+  // Ctrl+C, a kill). Only there: a Library or Documents that is a link to a folder elsewhere
+  // leads to files that are not the app's.
+  if (homeLock.outcome() == base::FolderLock::Outcome::Held)
+    base::FileUtil::removeAbandonedTemporaryFiles(home, foldersWrittenAtomically());
   // The app's log keeps what the terminal is spared (the repeats of an outage, the libraries'
   // remarks). Without it those are lost, which costs the run nothing.
   const auto logs = base::AppFolders::library() / "Logs";

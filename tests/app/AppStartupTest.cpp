@@ -35,11 +35,14 @@
 #include "room/ZunoVLiveViewController.h"
 #include "service/ZunoNetAccessHelper.h"
 #include "service/ZunoReachability.h"
+#include "service/ZunoReportBase.h"
 #include "service/ZunoReportForce.h"
+#include "splash_component/ZunoCoreComponentSplash.h"
 #include "support/WithoutFilePowers.h"
 #include "tests/app/ZunoShellTestSite.h"
 #include "tests/service/misc/ScriptedReachabilitySource.h"
 #include "uikit/ZNAlertControllerOrientation.h"
+#include "uikit/ZunoWebImage.h"
 
 namespace {
 
@@ -567,17 +570,28 @@ TEST_F(AppStartupTest, ASecondAppOnAHomeInUseIsRefusedWithItsReason) {
 }
 
 // An earlier run ended in the middle of atomic writes (a second Ctrl+C, a kill) left their
-// temporary files in the home's folders: the next start removes them, and nothing else.
+// temporary files in the folders they write in, each named here as its writer names it: the
+// next start removes them, and nothing else, not even a file of such a name in a folder the app
+// does not write.
 TEST_F(AppStartupTest, TheStartRemovesTheTemporaryFilesAnEarlierRunLeftInTheHome) {
   base::ScopedManualClock clock(1767225600.0);
   struct Case {
     std::filesystem::path file;
     bool removed;
   };
+  const ZunoCoreComponentSplash splash;
   const Case cases[] = {
-      {base::AppFolders::preferences() / ".Castnova.plist.tmp-Ab3xZ9", true},
-      {base::AppFolders::caches() / "pictures" / ".f00d.jpg.tmp-000000", true},
-      {base::AppFolders::documents() / ".cover.png.tmp-q1w2e3", true},
+      {base::UserDefaults::standardUserDefaults().filePath().parent_path() /
+           ".Castnova.plist.tmp-Ab3xZ9",
+       true},
+      {ZunoWebImage::defaultCachePathForKey("picture").parent_path() / ".f00d.jpg.tmp-000000",
+       true},
+      {ZunoReportBase::reportPath() / ".force.tmp-q1w2e3", true},
+      {splash.componentDiskRootPathIsTemp(false).value_or("") / ".config.tmp-a1b2c3", true},
+      {splash.componentDiskRootPathIsTemp(true).value_or("") / ".config.tmp-d4e5f6", true},
+      {base::AppFolders::caches() / "pictures" / ".f00d.jpg.tmp-000000", false},
+      {base::AppFolders::documents() / ".cover.png.tmp-q1w2e3", false},
+      {base::AppFolders::library() / ".Castnova.plist.tmp-Ab3xZ9", false},
       {base::AppFolders::caches() / "notes.tmp-abcdef", false},
       {base::AppFolders::caches() / ".note.tmp-abc", false},
       {base::AppFolders::documents() / ".tmp-abcdef", false},
@@ -598,6 +612,45 @@ TEST_F(AppStartupTest, TheStartRemovesTheTemporaryFilesAnEarlierRunLeftInTheHome
     if (delegate->zunoWindow())
       delegate->zunoWindow()->setHidden(true);
   ui::Application::makeShared<ui::Application>();
+}
+
+// A home whose Library or Documents is a link to a folder elsewhere, or that has a link in a
+// folder the app writes in, leads to files that are not the app's: the start's removal of
+// temporary files leaves every file there, whatever its name.
+TEST_F(AppStartupTest, TheStartRemovesNoFileThatALinkInTheHomeLeadsTo) {
+  base::ScopedManualClock clock(1767225600.0);
+  const std::filesystem::path home = base::AppFolders::home();
+  struct Case {
+    const char* name;
+    std::filesystem::path link;  // in the home, to the folder elsewhere
+    std::filesystem::path file;  // in the folder elsewhere
+  };
+  const Case cases[] = {
+      {"Library a link", "Library", "Preferences/.x.tmp-AbCdEf"},
+      {"Documents a link", "Documents", "report/.x.tmp-AbCdEf"},
+      {"a link in the settings' folder", "Library/Preferences/elsewhere", ".x.tmp-AbCdEf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::filesystem::path elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directories((dir.path() / "home" / c.link).parent_path());
+    std::filesystem::create_directories((elsewhere / c.file).parent_path());
+    std::filesystem::create_directory_symlink(elsewhere, dir.path() / "home" / c.link);
+    std::ofstream(elsewhere / c.file) << "not the app's";
+    base::AppFolders::setHome(dir.path() / "home");
+    host::Options options;
+    options.headless = true;
+    options.maxSeconds = 1;
+    EXPECT_EQ(ZunoAppMain::run(options), 0);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / c.file));
+    if (auto delegate =
+            std::dynamic_pointer_cast<ZunoAppDelegate>(ui::Application::shared().delegate()))
+      if (delegate->zunoWindow())
+        delegate->zunoWindow()->setHidden(true);
+    ui::Application::makeShared<ui::Application>();
+    base::AppFolders::setHome(home);
+  }
 }
 
 TEST(RemoteApplicationTest, TakesRemoteControlEventsAndDropsThem) {

@@ -3,14 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/base/AppFolders.h"
 #include "platform/base/FileUtil.h"
@@ -227,6 +232,112 @@ TEST(FileUtilTest, AReadThatRefusesLinksReadsOnlyTheFileStandingThere) {
       EXPECT_EQ(error.text, "a link, not a file: " + (dir.path() / c.file).string());
     }
   }
+}
+
+// An earlier run's leftovers go from the folders its writes wrote in, and nothing else does: not
+// a file below them, nor one elsewhere in the home, nor any file a link leads to, whether the
+// link stands for a folder on the way (Library, Documents, a written folder itself), inside a
+// written folder, or in a leftover's place; nor a folder named out of the home.
+TEST(FileUtilTest, TheSweepOfLeftoversStaysInTheWrittenFoldersAndFollowsNoLink) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it names
+    std::string file;
+    bool removed;
+  };
+  const std::vector<std::filesystem::path> written = {"Library/Preferences", "Documents/report",
+                                                      "../outside"};
+  const Case cases[] = {
+      {"a leftover in a written folder", {}, "home/Library/Preferences/.C.plist.tmp-AbCdEf", true},
+      {"one in another", {}, "home/Documents/report/.force.tmp-q1w2e3", true},
+      {"a folder not written", {}, "home/Library/Other/.x.tmp-AbCdEf", false},
+      {"the home itself", {}, "home/.x.tmp-AbCdEf", false},
+      {"below a written folder", {}, "home/Library/Preferences/old/.x.tmp-AbCdEf", false},
+      {"a name too short", {}, "home/Library/Preferences/.x.tmp-AbCdE", false},
+      {"out of the home", {}, "outside/.x.tmp-AbCdEf", false},
+      {"Library a link out",
+       {{"home/Library", "outside"}},
+       "outside/Preferences/.x.tmp-AbCdEf",
+       false},
+      {"Documents a link out",
+       {{"home/Documents", "outside"}},
+       "outside/report/.x.tmp-AbCdEf",
+       false},
+      {"a written folder a link out",
+       {{"home/Library/Preferences", "outside"}},
+       "outside/.x.tmp-AbCdEf",
+       false},
+      {"a link out inside a written folder",
+       {{"home/Library/Preferences/out", "outside"}},
+       "outside/.x.tmp-AbCdEf",
+       false},
+      {"a link named like a leftover",
+       {{"home/Library/Preferences/.x.tmp-AbCdEf", "outside/.y.tmp-AbCdEf"}},
+       "outside/.y.tmp-AbCdEf",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::filesystem::path home = dir.path() / "home";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(dir.path() / "outside");
+    for (const auto& [link, target] : c.links) {
+      std::filesystem::create_directories((dir.path() / link).parent_path());
+      std::filesystem::create_symlink(dir.path() / target, dir.path() / link);
+    }
+    const std::filesystem::path file = dir.path() / c.file;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(FileUtil::writeFileAtomically(file, "half"));
+    EXPECT_EQ(FileUtil::removeAbandonedTemporaryFiles(home, written), c.removed ? 1u : 0u);
+    EXPECT_EQ(std::filesystem::exists(file), !c.removed);
+    for (const auto& [link, target] : c.links)
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / link)) << link;
+  }
+}
+
+std::atomic<bool> gWriteHeld{false};
+std::atomic<bool> gWriteLetGo{false};
+
+// Holds the write that calls it where it has taken its slot among the writes under way and
+// makes its file next: a thread stopped there, or blocked in the file system.
+void holdTheWrite() {
+  gWriteHeld = true;
+  while (!gWriteLetGo)
+    std::this_thread::yield();
+}
+
+// The end gives the writes up though one of them is held where it makes its file's name: a
+// signal's handler waiting for it for good ended nothing, and its process stayed on. The
+// write let go after the end makes no file that the end would have left behind.
+TEST(FileUtilDeathTest, GivingUpTheWritesEndsThoughOneIsHeldMakingItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // An end that waits for good is ended here, and the test fails instead of hanging.
+        ::alarm(30);
+        bool written = true;
+        std::vector<std::string> left;
+        {
+          testsupport::TempDir dir;
+          FileUtil::setBeforeMakingTemporaryFileForTesting(holdTheWrite);
+          std::thread writer([&written, file = dir.path() / "file"] {
+            written = FileUtil::writeFileAtomically(file, "data");
+          });
+          while (!gWriteHeld)
+            std::this_thread::yield();
+          FileUtil::abandonAtomicWrites();
+          gWriteLetGo = true;
+          writer.join();
+          left = testsupport::temporaryFilesUnder(dir.path());
+        }
+        if (written || !left.empty()) {
+          std::fprintf(stderr, "written after the end: %d, left: %zu\n", written, left.size());
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 class AppFoldersTest : public ::testing::Test {
