@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/base/FileUtil.h"
+#include "platform/base/ProcessEnd.h"
 
 namespace host {
 
@@ -42,11 +42,10 @@ void onTerminatingSignal(int signal) {
     return;
   }
   // Someone who asks twice, or while the room is being closed, does not want to wait.
-  if (gEnding.load() || gAsked.exchange(true)) {
-    // Nor to find a file being written left as its temporary half.
-    base::FileUtil::abandonAtomicWrites();
-    _exit(128 + signal);
-  }
+  // Nor to find a file being written left as its temporary half, and is told, as the last
+  // line, what became of what the run was winding down.
+  if (gEnding.load() || gAsked.exchange(true))
+    base::endProcessAtOnce(128 + signal);
   gSignal.compare_exchange_strong(none, signal);
   wakeLoop();
   errno = savedErrno;
@@ -60,7 +59,11 @@ SignalGuard::SignalGuard(int wakeDescriptor) {
   gWakeFd = wakeDescriptor;
   struct sigaction action {};
   action.sa_handler = onTerminatingSignal;
+  // None of them interrupts the handler of another on the same thread: an end at once under
+  // way there could not be waited for.
   sigemptyset(&action.sa_mask);
+  for (const int signal : kSignals)
+    sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < kSignals.size(); ++i)
     sigaction(kSignals[i], &action, &previous_[i]);

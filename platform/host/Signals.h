@@ -9,9 +9,10 @@ namespace host {
 // the previous ones come back after. A signal that asks the run to end is kept (the first of
 // them) and wakes the loop at once through `wakeDescriptor` (the main loop's eventfd: a write
 // there is all a handler may do), whichever thread the kernel gave it to. A second SIGINT or
-// SIGTERM, or one once the run is ending, ends the process at once with 128 + that signal;
-// SIGHUP never does, as no one is left at the terminal to ask twice. One guard at a time, made
-// and destroyed on the main thread.
+// SIGTERM, or one once the run is ending, ends the process at once with 128 + that signal
+// (base::endProcessAtOnce: the immediate-end words are its last line); SIGHUP never does, as no
+// one is left at the terminal to ask twice. While one of them is handled on a thread, the others
+// wait for another thread. One guard at a time, made and destroyed on the main thread.
 class SignalGuard {
  public:
   explicit SignalGuard(int wakeDescriptor);
