@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,8 @@ void holdTheWriteForGood() {
                           bool writeHeld) {
   // A process the signals never end still ends, and the test fails instead of hanging.
   ::alarm(30);
+  std::error_code made;
+  std::filesystem::create_directories(out.parent_path(), made);
   const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int wake[2], woken[2], never[2];
   if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0 || ::pipe(wake) != 0 || ::pipe(woken) != 0 ||
@@ -128,9 +131,10 @@ TEST(SignalsDeathTest, AnEndAtOnceSaysItsWordsAsTheLastLine) {
     bool writeHeld = false;
   };
   const std::vector<int> storm(200, SIGINT);
+  // Made by each case's child, not here: a child runs this test afresh up to its case, and a
+  // folder made here would be one of its own, left behind.
   const std::filesystem::path folder =
       testsupport::folderOfTestProcess("castnova-end-words", ::getpid());
-  std::filesystem::create_directories(folder);
   for (const Case& c : {
            Case{"Ctrl+C twice", kWords, SIGINT, {SIGINT}, false, 128 + SIGINT},
            Case{"Ctrl+C while the room is closed", kWords, SIGINT, {SIGINT}, true, 128 + SIGINT},
