@@ -123,6 +123,22 @@ constexpr const char* kHelp =
 // How long a terminating app lets the requests it has queued leave, a room's close aside.
 constexpr double kQueuedWorkSeconds = 2.0;
 
+// The line that says what became of the room, for an app that ends now; none while it is
+// untouched.
+const char* roomFateWords(ZunoLiveApi::RoomFate fate) {
+  switch (fate) {
+    case ZunoLiveApi::RoomFate::Untouched:
+      return nullptr;
+    case ZunoLiveApi::RoomFate::MayBeLive:
+      return "castnova: the room may still be on the air; the next start closes it";
+    case ZunoLiveApi::RoomFate::Closed:
+      return "castnova: the room is closed on the site";
+    case ZunoLiveApi::RoomFate::CloseRefused:
+      return "castnova: the site refused to close the room; it may still be on the air";
+  }
+  return nullptr;
+}
+
 // Writes the run's frame counts to `path` (see --frame-counts), whole: a reader never sees half
 // a line.
 void writeFrameCounts(const std::filesystem::path& path) {
@@ -276,9 +292,15 @@ int main(int argc, char** argv) {
                                  base::RunLoopMode::Common);
                            }));
   }
+  // What became of the room is the last thing the one at the terminal is told, however the app
+  // ends: also at once, by a second Ctrl+C, whose handler says these words as they stand then.
+  ZunoLiveApi::setRoomFateObserver(
+      [](ZunoLiveApi::RoomFate fate) { base::setImmediateEndWords(roomFateWords(fate)); });
   // A terminating app still sends what is on its way out: queued requests get a little while,
   // and the room's close up to its own time-out, said on the terminal; without it a site slower
-  // than the little while leaves the room on the air. A second Ctrl+C ends the wait at once.
+  // than the little while leaves the room on the air. Once a close is confirmed the room is off
+  // the air, whatever the other closes still on their way get. A second Ctrl+C ends the wait
+  // at once.
   options.exitDrainSeconds = ZunoLiveApi::kGoLiveTimeoutSeconds;
   options.pendingWorkOnExit = [drainStart = std::optional<double>(), told = false]() mutable {
     const double now = base::Clock::current().monotonic();
@@ -287,7 +309,7 @@ int main(int argc, char** argv) {
       // The loop looks at this again when woken: at the end of the queued requests' while too.
       base::DispatchQueue::main()->after(kQueuedWorkSeconds, [] {});
     }
-    if (ZunoLiveApi::isClosingRoom()) {
+    if (ZunoLiveApi::isClosingRoom() && ZunoLiveApi::roomFate() != ZunoLiveApi::RoomFate::Closed) {
       if (!told) {
         std::printf("castnova: closing the room on the site…\n");
         std::fflush(stdout);
@@ -306,6 +328,17 @@ int main(int argc, char** argv) {
   int code = ZunoAppMain::run(options);
   if (countsWriter)
     countsWriter->invalidate();
+  // Whatever this run did with the room, the last line says where it stands: closed, or maybe
+  // still on the air (a close refused, lost or never sent).
+  if (const ZunoLiveApi::RoomFate fate = ZunoLiveApi::roomFate();
+      fate != ZunoLiveApi::RoomFate::Untouched) {
+    if (fate == ZunoLiveApi::RoomFate::CloseRefused)
+      std::printf("castnova: the site refused to close the room (%s); it may still be on the air\n",
+                  ZunoLiveApi::refusedWords().c_str());
+    else if (const char* words = roomFateWords(fate))
+      std::printf("%s\n", words);
+    std::fflush(stdout);
+  }
   if (walker && !walker->succeeded() && code == 0)
     code = 1;
   // Background work may still be running (a reply being parsed, a picture download, the push
