@@ -165,7 +165,10 @@ std::string siteEnding(const base::Notification& notification) {
   static constexpr Ending kEndings[] = {
       {ZunoMediaPlayerCutOffNotification, "CUT_OFF", "cut the broadcast off"},
       {ZunoLiveLockRoomNotification, "ROOM_LOCK", "locked the room"},
-      {ZunoWebLiveRoomCutOffNotification, "PREPARING", "closed the room"},
+      // How the site tells a room it took off the air: a close the walk did not send (a second
+      // anchor's, or one of its own that reached the site after the room went live again).
+      {ZunoWebLiveRoomCutOffNotification, "PREPARING",
+       "took the room off the air while the walk was on it"},
       {ZunoMediaPlayerEndLiveNotification, "END", "ended the broadcast"}};
   for (const auto& ending : kEndings) {
     if (notification.name != ending.notification)
@@ -212,7 +215,8 @@ BroadcastWalk::BroadcastWalk(WalkReport::Broadcast& figures,
   auto& center = base::NotificationCenter::defaultCenter();
   siteCommands_ = base::ObserverToken(
       center, center.addObserver(this, "", nullptr, [this](const base::Notification& n) {
-        if (!endedBySite_.empty())
+        // Once the anchor has confirmed the close, the site's "PREPARING" answers it.
+        if (!endedBySite_.empty() || closeConfirmed_)
           return;
         endedBySite_ = siteEnding(n);
         endedBySiteAt_ = base::Clock::current().monotonic();
@@ -368,7 +372,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
   }
   // The site ended the broadcast before the anchor closed it: that is the cause, whatever the
   // room shows next (a tip, a closing room, a push that stops). Its tip is pictured first.
-  if (!endedBySite_.empty() && step_ != Step::Closing) {
+  if (!endedBySite_.empty()) {
     if (room && room->isViewLoaded() && now - endedBySiteAt_ < kPanelSettle + 0.4)
       return Outcome::Running;
     if (room && room->isViewLoaded())
@@ -573,6 +577,7 @@ BroadcastWalk::Outcome BroadcastWalk::tick(
           viewNamed(window.shared_from_this(), "ZunoImageAlertView"));
       if (alert && attempts_ == 0 && inStep >= kPanelSettle) {
         snapshot_(prefix_ + "stop-alert.png");
+        closeConfirmed_ = true;
         alert->optionClick();
         attempts_ = 1;
       } else if (idle > kLongestWait) {

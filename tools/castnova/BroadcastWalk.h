@@ -30,11 +30,12 @@ class Window;
 // Meanwhile it keeps the live core's, overlay's and gift rows' counters in the run's report.
 // A broadcast whose push published much less media than its time on the air (an ingest that
 // kept dropping or stalling it) fails once the room has closed, saying by how much and what the
-// push last ran into; one the site ends before the anchor closes it (a cut-off, a locked or
-// closed room) fails naming the site's command and message; a push that never starts names the
-// push address (its stream key hidden) and the kit's error. A step that waits on the site (the
-// room's meta, the topic list) waits for its request's outcome: its limit counts from when the
-// app last waited on the site, and its failure names what the request got.
+// push last ran into; one the site ends before the anchor has confirmed its close (a cut-off, a
+// locked room, a room the site took off the air by a close the walk did not send) fails naming
+// the site's command and message; a push that never starts names the push address (its stream
+// key hidden) and the kit's error. A step that waits on the site (the room's meta, the topic
+// list) waits for its request's outcome: its limit counts from when the app last waited on the
+// site, and its failure names what the request got.
 // Main thread only; driven by the walker's tick.
 class BroadcastWalk {
  public:
@@ -64,6 +65,8 @@ class BroadcastWalk {
   // Whether the anchor's close has taken the room away: what failed since then (a push that
   // fell short) was the push's, and the site had no part in it.
   bool closed() const { return step_ == Step::Closed; }
+  // Whether the site ended the broadcast (a room command) before the anchor closed it.
+  bool endedBySite() const { return !endedBySite_.empty(); }
   // Whether the anchor has asked the room to close, whether or not it has gone yet.
   bool closing() const { return step_ == Step::Closing || step_ == Step::Closed; }
 
@@ -122,6 +125,7 @@ class BroadcastWalk {
   std::string failure_;
   // How the site ended the broadcast ("" while it has not), and when the walk heard it.
   std::string endedBySite_;
+  bool closeConfirmed_ = false;  // the anchor has confirmed the close in the stop alert
   double endedBySiteAt_ = -1;
   base::ObserverToken siteCommands_;
   std::unordered_map<const std::type_info*, uint8_t> kinds_;  // kindOf's answers by class
