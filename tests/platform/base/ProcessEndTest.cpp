@@ -86,15 +86,17 @@ TEST(ProcessEndDeathTest, TheSettingsAreWrittenBeforeTheEnd) {
 TEST(ProcessEndDeathTest, AtomicWritesUnderWayLeaveNoTemporaryFileBehind) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   constexpr int kEnds = 20, kThreads = 4;
+  // Made by each child, not here: a child runs this test afresh up to its end, and a folder made
+  // here would be one of its own, left behind.
   const std::filesystem::path folder =
       testsupport::folderOfTestProcess("castnova-ending-writes", ::getpid());
-  std::filesystem::create_directories(folder);
   for (int end = 0; end < kEnds; ++end) {
     SCOPED_TRACE(end);
     EXPECT_EXIT(
         {
           const std::filesystem::path shared =
               testsupport::folderOfTestProcess("castnova-ending-writes", ::getppid());
+          std::filesystem::create_directories(shared);
           const std::string data(size_t{4} << 20, 'x');
           keepWorkingOnThreads(kThreads, [&data, shared](int t) {
             FileUtil::writeFileAtomically(shared / ("file" + std::to_string(t)), data, 0600,
