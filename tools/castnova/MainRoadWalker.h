@@ -192,6 +192,9 @@ class MainRoadWalker {
   // Set by the missing-picture handler, on whichever thread asked for the picture.
   base::CheckedMutex pictureMutex_;
   std::string brokenPicture_ GUARDED_BY(pictureMutex_);
+  // The first picture that could not be written, in words ("" while there is none); set on the
+  // pictures' queue.
+  std::string unwrittenPicture_ GUARDED_BY(pictureMutex_);
   gfx::MissingPictureHandler previousPictureHandler_;
   bool watchingPictures_ = false;
   Stage stage_ = Stage::Splash;
