@@ -12,6 +12,7 @@
 #include "site-sim/SiteCommon.h"
 #include "site-sim/SiteSim.h"
 #include "tests/service/ZunoTestHome.h"
+#include "tests/support/SlowBuild.h"
 
 // The simulated services on loopback with every site of the client pointed at them, a fresh
 // settings home, a reachable network and the demo anchor logged in.
@@ -22,6 +23,10 @@ class ServiceSiteFixture : public ::testing::Test {
     ASSERT_TRUE(sim.start(0, &error)) << error;
     state = sitesim::ServiceSites::install(sim.http());
     ZunoServiceHosts::setSiteOriginForTesting(sim.origin());
+    // The app's own time-out of a request, stretched as the tests' waits are: a reply of megabytes
+    // read by an instrumented client on a busy machine takes longer than the app's 15 s, and would
+    // be told as a time-out where it was only slow.
+    ZunoApi::setTimeoutInterval(15 * testsupport::kSlowBuild);
     ZunoLiveConfig& config = ZunoLiveConfig::sharedConfig();
     config.setHasReachableNetwork(true);
     {
