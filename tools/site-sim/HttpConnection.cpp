@@ -172,9 +172,10 @@ void HttpConnection::answer() {
   // Ended by its time or by releaseHold(): either way the request goes on to the site.
   holdTimer_.async_wait([this, self](std::error_code) {
     holding_ = false;
+    handle();
+    // Counted as held until the site has taken it: one that no longer counts is recorded.
     if (server_.holdEnded)
       server_.holdEnded();
-    handle();
   });
   // Keep reading so that a client giving up is noticed.
   readMore();
