@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -57,6 +58,17 @@ bool said(const testsupport::ToolProcess& walk, const std::string& text) {
 nlohmann::json readReport(const std::filesystem::path& folder) {
   std::ifstream in(folder / "report.json");
   return nlohmann::json::parse(in, nullptr, false);
+}
+
+// The requests to `path` with the query's `status` that reached the site: go-lives ("1") or
+// closes ("0") of the room.
+size_t requestsWithStatus(const sitesim::HttpServer& http,
+                          const std::string& path,
+                          const char* status) {
+  size_t count = 0;
+  for (const auto& request : http.requestsTo(path))
+    count += request.queryValue("status") == status;
+  return count;
 }
 
 // Whether the site has a room on the air.
@@ -166,7 +178,8 @@ class WalkEndingTest : public ::testing::Test {
   // A walk from a fresh app home (or from `home`), on the air `liveSeconds` after the panels.
   void startWalk(const std::string& origin,
                  const std::string& liveSeconds = "600",
-                 std::optional<std::filesystem::path> home = std::nullopt) {
+                 std::optional<std::filesystem::path> home = std::nullopt,
+                 const std::string& broadcasts = "portrait") {
     walk_.reset();
     home_ = std::make_unique<testsupport::TempDir>();
     pictures_ = std::make_unique<testsupport::TempDir>();
@@ -176,7 +189,7 @@ class WalkEndingTest : public ::testing::Test {
     walk_ = std::make_unique<testsupport::ToolProcess>(
         CASTNOVA_PATH,
         std::vector<std::string>{"--headless", "--snapshots", pictures_->str(), "--live-seconds",
-                                 liveSeconds, "--broadcasts", "portrait"});
+                                 liveSeconds, "--broadcasts", broadcasts});
     ASSERT_TRUE(walk_->started());
   }
 
@@ -288,12 +301,7 @@ TEST_P(EverySignalThatEndsTheAppClosesTheRoomOnTheSite, Walk) {
     auto roomLive = [state = env.siteState()] { return anyRoomLive(*state); };
     auto& http = env.sim().http();
     const std::string path = "/live/assistant/live_status_mng";
-    auto asked = [&](const char* status) {
-      for (const auto& request : http.requestsTo(path))
-        if (request.queryValue("status") == status)
-          return true;
-      return false;
-    };
+    auto asked = [&](const char* status) { return requestsWithStatus(http, path, status) > 0; };
     if (!c.onTheAir)
       http.script("GET", path,
                   sitesim::JsonEnvelope::ok({{"addr", "rtmp://127.0.0.1/live"}, {"code", "k"}})
@@ -328,21 +336,46 @@ bool settingsSay(const std::filesystem::path& home, const std::string& key) {
   return false;
 }
 
-// A site slower to answer the room's close (3 s) than the 2 s the app's other requests get as it
-// quits: Ctrl+C on the air waits for the close, up to its own time-out, saying so on the
-// terminal, and the room goes off the air; a second Ctrl+C while it waits ends the app at once.
-// Neither end leaves a temporary file of a write behind in the home.
+// The last line the terminal shows once the walk has ended.
+std::string lastLineOf(const testsupport::ToolProcess& walk) {
+  const auto lines = walk.lines();
+  return lines.empty() ? std::string() : lines.back();
+}
+
+// Ctrl+C on the air while the room's close is slow or fails. A site slower to answer the close
+// (3 s) than the 2 s the app's other requests get as it quits: the app waits for the close, up to
+// its own time-out, saying so on the terminal, and the room goes off the air; a second Ctrl+C
+// while it waits ends the app at once. Closes the site fails (HTTP 500) are tried again and given
+// up; one the site refuses in its own words ends there. Whichever way it ends, the last line says
+// what became of the room, and neither end leaves a temporary file of a write behind in the home.
 struct SlowCloseCase {
   const char* name;
+  // How the site answers each close: its own reply, late; or a scripted one.
   double closeAfter;
+  std::function<sitesim::Reply()> closeReply;
   bool secondSignal;
+  bool roomClosed;
+  // Whether the app keeps the room as one to close at its next start.
+  bool kept;
+  const char* lastLine;
 };
 using CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain = WalkEndingCaseTest<SlowCloseCase>;
 INSTANTIATE_TEST_SUITE_P(
     WalkEndingTest,
     CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain,
-    ::testing::Values(SlowCloseCase{"the close answered after 3 s", 3, false},
-                      SlowCloseCase{"a second Ctrl+C while the close is unanswered", 600, true}),
+    ::testing::Values(
+        SlowCloseCase{"the close answered after 3 s", 3, nullptr, false, true, false,
+                      "castnova: the room is closed on the site"},
+        SlowCloseCase{"a second Ctrl+C while the close is unanswered", 600, nullptr, true, true,
+                      true, "castnova: the room may still be on the air; the next start closes it"},
+        SlowCloseCase{"every close failing with HTTP 500", 0,
+                      [] { return sitesim::Reply::text("down", 500); }, false, false, true,
+                      "castnova: the room may still be on the air; the next start closes it"},
+        SlowCloseCase{"the close refused by the site", 0,
+                      [] { return sitesim::JsonEnvelope::error(-403, "权限不足").reply(); }, false,
+                      false, false,
+                      "castnova: the site refused to close the room (权限不足); it may still be on "
+                      "the air"}),
     NamedCase());
 TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
   {
@@ -360,15 +393,18 @@ TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
     auto roomLive = [state = env.siteState()] { return anyRoomLive(*state); };
     startWalk(env.sim().origin());
     ASSERT_TRUE(base::RunLoop::main().runUntil(roomLive, 120)) << joined(walk_->lines());
-    // The close's answer comes late; the site has closed the room when it takes the request.
-    // Every close is held back: a quitting app may send the close more than once (the room
-    // closes as the app ends and as it is torn down), and one answer confirms it.
-    http.delayNext("GET", path, c.closeAfter, 10);
+    // Every close gets the case's answer: a quitting app may send the close more than once (the
+    // room closes as the app ends and as it is torn down, and tries a failed close again). A
+    // late one's site has closed the room when it takes the request.
+    if (c.closeReply)
+      http.script("GET", path, c.closeReply(), 10);
+    else
+      http.delayNext("GET", path, c.closeAfter, 10);
     ASSERT_EQ(::kill(walk_->pid(), SIGINT), 0);
-    ASSERT_TRUE(base::RunLoop::main().runUntil(
-        [&] { return said(*walk_, "castnova: closing the room on the site…"); }, 60))
-        << joined(walk_->lines());
     if (c.secondSignal) {
+      ASSERT_TRUE(base::RunLoop::main().runUntil(
+          [&] { return said(*walk_, "castnova: closing the room on the site…"); }, 60))
+          << joined(walk_->lines());
       // Once the site has taken the close, whose answer it holds back: a second Ctrl+C before
       // the close has left the app ends it all the same, leaving the room to the next start.
       // Without it the app would wait up to the close's 15 s.
@@ -379,14 +415,77 @@ TEST_P(CtrlCOnTheAirWaitsForASlowRoomCloseUntilCtrlCComesAgain, Walk) {
     } else {
       EXPECT_EQ(walk_->exitStatus(), 128 + SIGINT) << joined(walk_->lines());
     }
-    EXPECT_FALSE(roomLive()) << "the close did not reach the site\n" << joined(walk_->lines());
-    // The app heard the site confirm the close before it ended, or it keeps the room as one to
-    // close at its next start.
-    EXPECT_EQ(settingsSay(home_->path(), "ROOM_MAYBE_LIVE"), c.secondSignal)
+    // A close the site answers late is waited for, saying so; one it fails or refuses at once
+    // may have its answer before the wait begins.
+    if (c.closeAfter > 0) {
+      EXPECT_TRUE(said(*walk_, "castnova: closing the room on the site…"))
+          << joined(walk_->lines());
+    }
+    EXPECT_EQ(!roomLive(), c.roomClosed) << joined(walk_->lines());
+    EXPECT_EQ(lastLineOf(*walk_), c.lastLine) << joined(walk_->lines());
+    // The app heard the site confirm the close (or refuse it) before it ended, or it keeps the
+    // room as one to close at its next start.
+    EXPECT_EQ(settingsSay(home_->path(), "ROOM_MAYBE_LIVE"), c.kept)
         << http.requestsTo(path).size() << " requests to " << path << "\n"
         << joined(walk_->lines());
     EXPECT_EQ(testsupport::temporaryFilesUnder(home_->path()), std::vector<std::string>{});
   }
+}
+
+// Ctrl+C while the site has not answered the start: a close leaves at once, and a second once
+// the start's answer comes (the start may have opened the room after the first close). Once a
+// close is confirmed after that answer the room is off the air, and the app ends saying so,
+// without waiting out the other close's 15 s.
+TEST_F(WalkEndingTest, CtrlCDuringASlowStartEndsOnceACloseIsConfirmed) {
+  ZunoTestEnvironment::Options options;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  ZunoTestEnvironment env(options);
+  ASSERT_TRUE(env.siteStarted()) << env.siteError();
+  testsupport::HostileRtmpServer ingest({});
+  ASSERT_TRUE(ingest.ok());
+  pushTo(*env.siteState(), ingest);
+  auto& http = env.sim().http();
+  const std::string path = "/live/assistant/live_status_mng";
+  auto sent = [&](const char* status) { return requestsWithStatus(http, path, status); };
+  // The start's answer comes 5 s after the site took it, time enough for the Ctrl+C to come
+  // first; the second close's never comes. The first close is held on its way until the test
+  // lets it go, once the second has left.
+  std::atomic<int> closes{0};
+  http.setAround([&](const sitesim::Request& request, const sitesim::HttpServer::Handler& handle) {
+    sitesim::Reply reply = handle(request);
+    if (request.path != path)
+      return reply;
+    if (request.queryValue("status") == "1")
+      return reply.delayed(5);
+    // The first close to reach the site is the second sent: the first is held on its way.
+    return ++closes == 1 ? reply.delayed(600) : reply;
+  });
+  http.holdNext("GET", path, 3600, 1, [](const sitesim::Request& request) {
+    return request.queryValue("status") == "0";
+  });
+  startWalk(env.sim().origin());
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return sent("1") == 1; }, 120))
+      << joined(walk_->lines());
+  ASSERT_EQ(::kill(walk_->pid(), SIGINT), 0);
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return http.heldCount() == 1; }, 60))
+      << "the first close did not leave\n"
+      << joined(walk_->lines());
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return sent("0") == 1; }, 60))
+      << "no close followed the start's answer\n"
+      << joined(walk_->lines());
+  http.releaseHeld();
+  // The app would wait for the second close until 15 s after the Ctrl+C, about 10 s from here;
+  // ended by the first, it goes in a moment. The bound is one only that wait can miss.
+  const auto released = std::chrono::steady_clock::now();
+  const int status = walk_->exitStatus();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
+  EXPECT_EQ(status, 128 + SIGINT) << joined(walk_->lines());
+  EXPECT_LT(seconds, 7) << joined(walk_->lines());
+  EXPECT_FALSE(anyRoomLive(*env.siteState())) << joined(walk_->lines());
+  EXPECT_EQ(lastLineOf(*walk_), "castnova: the room is closed on the site")
+      << joined(walk_->lines());
+  EXPECT_FALSE(settingsSay(home_->path(), "ROOM_MAYBE_LIVE")) << joined(walk_->lines());
 }
 
 // Refused at once or never answered: either way the walk ends by itself within 45 s, naming the
@@ -542,14 +641,16 @@ TEST_F(WalkEndingTest, AHomeThatCannotKeepSettingsIsNamedAsTheCause) {
 }
 
 // The room's close request answered, each time it is tried, with a reply that breaks off, one
-// that comes later than the request waits, a refusal, or no reply at all: the app leaves the
-// room all the same, but the
-// walk cannot tell that the site took the room off the air, so it stops there, its report and
-// its last line saying what became of the close.
+// that comes later than the request waits, or no reply at all: the app leaves the room all the
+// same, but the walk cannot tell that the site took the room off the air, so it stops there, its
+// report and its last line saying what became of the close. A close the site refuses in its own
+// words is not tried again, and the walk stops naming the refusal.
 struct CloseCase {
   const char* name;
   sitesim::Reply reply;
   const char* said;
+  // Refused by the site in its own words.
+  bool refused = false;
 };
 std::vector<CloseCase> closeCases() {
   using sitesim::Reply;
@@ -559,7 +660,7 @@ std::vector<CloseCase> closeCases() {
        "answered HTTP 200, then the reply broke off"},
       {"too late", Reply::json(nlohmann::json::parse(closeReply)).delayed(20), "timeout"},
       {"refused", sitesim::JsonEnvelope::error(-500, "关闭失败").reply(),
-       "answered code -500: {\"code\":-500"},
+       "answered code -500: {\"code\":-500", true},
       {"no reply", Reply::closeConnection(), "got no reply"},
   };
 }
@@ -603,15 +704,24 @@ TEST_P(AWalkWhoseRoomCloseTheSiteDidNotConfirmStopsSayingWhatTheCloseGot, Walk) 
     EXPECT_FALSE(report.value("ok", true)) << report.dump(2);
     const auto broadcasts = report.value("broadcasts", nlohmann::json::array());
     ASSERT_EQ(broadcasts.size(), 1u) << report.dump(2);
+    const std::string failure = report.value("failure", "");
+    EXPECT_TRUE(said(*walk_, "main road stopped: " + failure)) << joined(walk_->lines());
+    if (c.refused) {
+      // Met at the close (the screen's "关闭直播间被拒绝：" and the site's words) or, when the walk
+      // has gone on to the end figures by then, there: either way the refusal is named, and it
+      // was not tried again.
+      EXPECT_NE(failure.find("GET " + env.sim().origin() + path + " " + c.said), std::string::npos)
+          << failure;
+      EXPECT_EQ(requestsWithStatus(http, path, "0"), 1u) << "tried once";
+      return;
+    }
     const std::string told = broadcasts[0].value("closeReply", "");
     EXPECT_NE(told.find("GET " + env.sim().origin() + path), std::string::npos) << told;
     EXPECT_NE(told.find(c.said), std::string::npos) << told;
     EXPECT_NE(joined(walk_->lines()).find("its close: " + told), std::string::npos)
         << joined(walk_->lines());
-    const std::string failure = report.value("failure", "");
     EXPECT_NE(failure.find("the site did not confirm the room's close: " + told), std::string::npos)
         << failure;
-    EXPECT_TRUE(said(*walk_, "main road stopped: " + failure)) << joined(walk_->lines());
   }
 }
 
@@ -830,6 +940,18 @@ std::vector<StopCase> failureCases() {
         "the room model did not load: the reply of /live/api/room_info gives no room id",
         "/live/api/room_info answered: {\"code\":0"},
        {}},
+      // Refused as it was read, it names no room for that reason, in the reader's words.
+      {"a room meta giving its code twice",
+       "/live/api/room_info",
+       [] {
+         return Reply::bytes(R"({"code":0,"data":{"room_id":1,"title":"x"},"code":-101})",
+                             "application/json");
+       },
+       std::nullopt,
+       {"the tab panel",
+        "the room model did not load: the reply of /live/api/room_info is no JSON: the key "
+        "\"code\" is given twice"},
+       {"gives no room id"}},
       {"an attestation status the screen does not know, told late",
        "/account/api/identify/checkStatus",
        [] {
@@ -943,6 +1065,90 @@ TEST_F(WalkEndingTest, ARefusedGoLiveQuotingItsAddressIsToldWithTheAddressMasked
   for (const std::string secret : {"hunter3pw", "SECRETKEY123", "t0k3n", "fr4g"}) {
     EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in\n" << output;
     EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+  }
+}
+
+// A close of the room that reaches the site late: the portrait broadcast's close is held on its
+// way (a slow network) past the app's time-out, and its retry closes the room. Landing once the
+// landscape broadcast is on the air, it takes that broadcast off the air: the site tells the room
+// ("PREPARING"), and the walk stops, naming it, its report not ok. Landing between the
+// broadcasts, it finds the room off the air, and the walk walks the whole road.
+struct LateCloseCase {
+  const char* name;
+  bool landsOnTheAir;
+};
+using AWalkWhoseRoomTheSiteTookOffTheAirStopsNamingIt = WalkEndingCaseTest<LateCloseCase>;
+INSTANTIATE_TEST_SUITE_P(WalkEndingTest,
+                         AWalkWhoseRoomTheSiteTookOffTheAirStopsNamingIt,
+                         ::testing::Values(LateCloseCase{"landing on the next broadcast", true},
+                                           LateCloseCase{"landing between the broadcasts", false}),
+                         NamedCase());
+TEST_P(AWalkWhoseRoomTheSiteTookOffTheAirStopsNamingIt, Walk) {
+  const LateCloseCase& c = GetParam();
+  ZunoTestEnvironment::Options options;
+  options.site = ZunoTestEnvironment::Options::Site::Services;
+  ZunoTestEnvironment env(options);
+  testsupport::HostileRtmpServer ingest({});
+  ASSERT_NO_FATAL_FAILURE(startOnTheAirSite(env, ingest));
+  auto state = env.siteState();
+  auto& http = env.sim().http();
+  const std::string path = "/live/assistant/live_status_mng";
+  auto withStatus = [](const char* status) {
+    return [status](const sitesim::Request& r) { return r.queryValue("status") == status; };
+  };
+  auto reached = [&](const char* status) { return requestsWithStatus(http, path, status); };
+  // Both broadcasts, each a second on the air after its panels.
+  startWalk(env.sim().origin(), "1", std::nullopt, "both");
+  auto walkEnded = [&] {
+    return said(*walk_, "main road stopped") || said(*walk_, "main road walked");
+  };
+
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return anyRoomLive(*state); }, 120))
+      << joined(walk_->lines());
+  // The portrait broadcast's first close is held until the test lets it go; between the
+  // broadcasts, so is the landscape go-live, so that the late close lands before it.
+  http.holdNext("GET", path, 3600, 1, withStatus("0"));
+  if (!c.landsOnTheAir)
+    http.holdNext("GET", path, 3600, 1, withStatus("1"));
+  ASSERT_TRUE(
+      base::RunLoop::main().runUntil([&] { return http.heldCount() == 1 || walkEnded(); }, 300))
+      << joined(walk_->lines());
+  // The app gave it up and tried again: the retry closed the room.
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return reached("0") == 1 || walkEnded(); }, 60))
+      << joined(walk_->lines());
+  ASSERT_FALSE(walkEnded()) << joined(walk_->lines());
+  if (c.landsOnTheAir) {
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [&] { return (reached("1") == 2 && anyRoomLive(*state)) || walkEnded(); }, 180))
+        << joined(walk_->lines());
+    ASSERT_FALSE(walkEnded()) << joined(walk_->lines());
+    http.releaseHeld();
+  } else {
+    http.releaseHeld(withStatus("0"));
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return reached("0") == 2; }, 10));
+    EXPECT_FALSE(anyRoomLive(*state));
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return http.heldCount() == 1 || walkEnded(); }, 180))
+        << joined(walk_->lines());
+    http.releaseHeld();
+  }
+  ASSERT_TRUE(base::RunLoop::main().runUntil(walkEnded, 300)) << joined(walk_->lines());
+  const auto report = readReport(pictures_->path());
+  EXPECT_EQ(report.value("broadcasts", nlohmann::json::array()).size(), 2u) << report.dump(2);
+  if (c.landsOnTheAir) {
+    EXPECT_EQ(walk_->exitStatus(), 1) << joined(walk_->lines());
+    EXPECT_FALSE(report.value("ok", true)) << report.dump(2);
+    const std::string failure = report.value("failure", "");
+    EXPECT_NE(failure.find("landscape broadcast: the site took the room off the air while the walk "
+                           "was on it (PREPARING \"直播间已关闭\")"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(failure.find("its last request"), std::string::npos)
+        << "not the go-live: " << failure;
+    EXPECT_TRUE(said(*walk_, "main road stopped: " + failure)) << joined(walk_->lines());
+  } else {
+    EXPECT_EQ(walk_->exitStatus(), 0) << joined(walk_->lines());
+    EXPECT_TRUE(report.value("ok", false)) << report.dump(2);
   }
 }
 
