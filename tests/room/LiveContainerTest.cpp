@@ -195,8 +195,10 @@ TEST_F(LiveContainerTest, TheRoomAndItsStreamWaitForTheRoomMeta) {
                                 {"cmtPort", "7"},
                                 {"mid", SiteState::kDemoMid}})
                   .reply();
-  meta.delaySeconds = 0.6;
   site_.http().script("GET", "/live/api/room_info", meta);
+  // The meta request is held on its way until the checks before the meta are done: a reply
+  // merely late would race the waits, which a slow build stretches past it.
+  site_.http().holdNext("GET", "/live/api/room_info", 3600);
   env_.advance(0.75);
   show();
   // The start is reported at once, in whole seconds.
@@ -205,9 +207,12 @@ TEST_F(LiveContainerTest, TheRoomAndItsStreamWaitForTheRoomMeta) {
     if (record.find("castnova_start_push") != std::string::npos)
       start = record;
   EXPECT_NE(start.find("starttime%253A1767225600%26"), std::string::npos) << start;
+  ASSERT_TRUE(site_.waitFor([&] { return site_.http().heldCount() == 1; }, 5));
+  // The app goes on running while the meta is on its way.
   site_.waitFor([] { return false; }, 0.3);
   EXPECT_FALSE(container_->viewController()) << "no room before the meta reply";
   EXPECT_FALSE(ZunoLiveVideoCore::sharedinstance()->session()) << "no stream either";
+  site_.http().releaseHeld();
   ASSERT_TRUE(site_.waitFor([&] { return room() != nullptr; }, 5));
   EXPECT_TRUE(room()->isViewLoaded());
   EXPECT_EQ(room()->danmakuServerPath(), "127.0.0.1");
