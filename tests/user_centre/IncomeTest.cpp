@@ -111,25 +111,29 @@ TEST_F(IncomeTest, ADetailFailureShowsTheServersMessageAndKeepsZero) {
   EXPECT_FALSE(detail->tableView()->incomeDetailModel());
 }
 
-// A month of hundreds of thousands of records, among as many months: the screen keeps and shows
-// the first of each list, cut while the reply is read.
+// A month of tens of thousands of records, among as many months: the screen keeps and shows the
+// first of each list, cut while the reply is read. Forty times the kept start is as giant as the
+// cut needs; a list ten times longer took an instrumented build on a busy machine longer to read
+// than the request's own time-out of a minute, which cannot be stretched from here.
 TEST_F(IncomeTest, GiantIncomeListsKeepTheirFirstEntries) {
+  constexpr int kSent = 20000;
   {
     std::lock_guard lock(site_.state().mutex());
     auto& months = demoRoom(site_).incomeMonths;
     months.resize(1);
     months[0].label = "12月";
     months[0].entries.clear();
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < kSent; ++i)
       months[0].entries.emplace_back("12-" + std::to_string(i), "收到 x" + std::to_string(i));
-    for (int i = 1; i < 200000; ++i)
+    for (int i = 1; i < kSent; ++i)
       months.push_back({std::to_string(i) + "月", "m" + std::to_string(i), {}});
   }
   auto list = std::make_shared<ZunoUserIncomeListViewController>();
   site_.show(list);
-  // Writing and reading 400,000 entries takes seconds on a loaded machine; the wait ends as soon
-  // as the list is there, so only its bound is generous.
-  ASSERT_TRUE(ZunoShellTestSite::waitFor([&] { return list->incomeList() != nullptr; }, 120));
+  // A failure of the request is told on the HUD: it ends the wait and says why.
+  ASSERT_TRUE(ZunoShellTestSite::waitFor(
+      [&] { return list->incomeList() || !UserInfoTestSite::hudText().empty(); }, 90));
+  ASSERT_TRUE(list->incomeList()) << UserInfoTestSite::hudText();
   const auto& rows = list->tableView()->incomeListArray();
   // The first 500 of each list.
   ASSERT_EQ(rows.size(), 500u);
