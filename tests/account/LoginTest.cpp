@@ -9,6 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "prepare/ZunoPrepareViewController.h"
 #include "tests/app/ZunoShellTestSite.h"
+#include "tests/support/AlteredReplies.h"
 
 namespace {
 
@@ -247,19 +248,12 @@ TEST_F(LoginTest, AValueOfTheKeyOrTheLoginThatIsAListOrAnObjectIsADataError) {
       // time gets them, so that only the value tried is wrong.
       const std::string path = c.path;
       const std::string key = c.key;
-      site_.http().setAround([path, key, shape](const sitesim::Request& request,
-                                                const sitesim::HttpServer::Handler& handler) {
-        sitesim::Reply reply = handler(request);
-        if (request.path != path)
-          return reply;
-        nlohmann::json body = nlohmann::json::parse(reply.body);
+      testsupport::alterJsonRepliesTo(site_.http(), path, [path, key, shape](nlohmann::json& body) {
         if (path.ends_with("/v2")) {
           for (const char* given : {"mid", "ts", "message", "expires"})
             body.emplace(given, given == std::string("mid") ? nlohmann::json(100001) : "1");
         }
         body[key] = shape;
-        reply.body = body.dump();
-        return reply;
       });
       const size_t before = site_.http().requestsTo(c.path).size();
       login_->loginBtn();

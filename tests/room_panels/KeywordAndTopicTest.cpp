@@ -13,6 +13,7 @@
 #include "room_panels/ZunoLiveKeywordView.h"
 #include "room_panels/ZunoLiveTopicView.h"
 #include "room_panels/ZunoLiveTopicViewCell.h"
+#include "tests/support/AlteredReplies.h"
 #include "tests/user_centre/UserInfoTestSite.h"
 #include "uikit/ProgressHUD.h"
 
@@ -235,11 +236,9 @@ TEST_F(KeywordAndTopicTest, ATopicListThatCannotBeReadIsSaidAndListsNothing) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    site_.http().setAround(
-        [&c](const sitesim::Request& request, const sitesim::HttpServer::Handler& handler) {
-          sitesim::Reply reply = handler(request);
-          return request.path == "/live/Assistant/TopicList" ? c.alter(std::move(reply)) : reply;
-        });
+    testsupport::alterRepliesTo(
+        site_.http(), "/live/Assistant/TopicList",
+        [&c](const sitesim::Request&, sitesim::Reply reply) { return c.alter(std::move(reply)); });
     ProgressHUD::resetSharedForTesting();
     ZunoLiveConfig::sharedConfig().setCurrentTopicArray(base::Value());
     auto picker = ZunoLiveTopicView::make(0);

@@ -31,6 +31,7 @@
 #include "tab_panel/ZunoLiveOperationCell.h"
 #include "tab_panel/ZunoLiveOperationViewController.h"
 #include "tab_panel/ZunoLiveTabViewController.h"
+#include "tests/support/AlteredReplies.h"
 #include "tests/support/ReferencePicture.h"
 #include "tests/support/SlowBuild.h"
 #include "tests/support/ZunoTestEnvironment.h"
@@ -398,11 +399,9 @@ TEST_F(TabPanelTest, ARoomMetaRefusedAsItWasReadIsToldInTheReadersWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    env_.http().setAround(
-        [&c](const sitesim::Request& request, const sitesim::HttpServer::Handler& handler) {
-          Reply reply = handler(request);
-          return request.path == "/live/api/room_info" ? c.alter(std::move(reply)) : reply;
-        });
+    testsupport::alterRepliesTo(
+        env_.http(), "/live/api/room_info",
+        [&c](const sitesim::Request&, Reply reply) { return c.alter(std::move(reply)); });
     env_.http().clearRequests();
     // Asked on a thread of the room's as the live container asks it: the call waits for its reply.
     struct Asked {

@@ -13,6 +13,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImagePickerController.h"
 #include "site-sim/Reply.h"
+#include "tests/support/AlteredReplies.h"
 #include "tests/support/PressButton.h"
 #include "tests/user_centre/SyntheticPickerCamera.h"
 #include "tests/user_centre/UserInfoPictures.h"
@@ -337,18 +338,11 @@ TEST_F(AttestationTest, AValueOfTheAccountOrTheCheckThatIsAListOrAnObjectIsAData
     for (const nlohmann::json& shape : key.empty() ? dataShapes : valueShapes) {
       SCOPED_TRACE(testing::Message() << c.path << " " << c.key << ": " << shape.dump());
       const std::string path = c.path;
-      site_.http().setAround([path, key, shape](const sitesim::Request& request,
-                                                const sitesim::HttpServer::Handler& handler) {
-        sitesim::Reply reply = handler(request);
-        if (request.path != path)
-          return reply;
-        nlohmann::json body = nlohmann::json::parse(reply.body);
+      testsupport::alterJsonRepliesTo(site_.http(), path, [key, shape](nlohmann::json& body) {
         if (key.empty())
           body["data"] = shape;
         else
           (body.contains("data") ? body["data"] : body)[key] = shape;
-        reply.body = body.dump();
-        return reply;
       });
       ProgressHUD::resetSharedForTesting();
       auto screen = open();
