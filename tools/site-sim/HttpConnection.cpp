@@ -172,22 +172,23 @@ void HttpConnection::answer() {
   // Ended by its time or by releaseHold(): either way the request goes on to the site.
   holdTimer_.async_wait([this, self](std::error_code) {
     holding_ = false;
-    handle();
-    // Counted as held until the site has taken it: one that no longer counts is recorded.
-    if (server_.holdEnded)
-      server_.holdEnded();
+    handle(/*endsHold=*/true);
   });
   // Keep reading so that a client giving up is noticed.
   readMore();
 }
 
-void HttpConnection::handle() {
+void HttpConnection::handle(bool endsHold) {
   Reply reply;
   try {
     reply = server_.handle(parser_.request());
   } catch (const std::exception& e) {
     reply = Reply::text(std::string("handler failed: ") + e.what(), 500);
   }
+  // A held request counts as held until the site has taken it (one that no longer counts is
+  // recorded) and no longer once its reply may be on its way.
+  if (endsHold && server_.holdEnded)
+    server_.holdEnded();
   if (reply.delaySeconds > 0) {
     auto self = shared_from_this();
     timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -52,7 +52,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void readMore();
   void process();
   void answer();
-  void handle();
+  // Hands the request to the site and answers; `endsHold` for a request held until now.
+  void handle(bool endsHold = false);
   void deliver(const Reply& reply);
   void fail(int status);
   void send(std::string data, bool closeAfter);
